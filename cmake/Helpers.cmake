@@ -1,0 +1,35 @@
+# tx_library(NAME [DEPS ...]) — a static library of every .cpp in the calling folder.
+function(tx_library name)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  if(A_DEPS)
+    target_link_libraries(${name} PUBLIC ${A_DEPS})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY TX_LIBS ${name})
+endfunction()
+
+# tx_test(NAME [LIBS ...]) — one GoogleTest program of every .cpp in the calling folder.
+function(tx_test name)
+  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${srcs})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} tx_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    TX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    TX_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    TX_SCHEMA_DIR="${PROJECT_SOURCE_DIR}/../shared/schemas")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# Adds every listed sub-folder that has a CMakeLists.txt of its own.
+function(tx_add_subdirs)
+  foreach(d ${ARGN})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/CMakeLists.txt)
+      add_subdirectory(${d})
+    endif()
+  endforeach()
+endfunction()

@@ -1,0 +1,22 @@
+# Lays out a program folder: the contents of install/ and the standard sub-folders.
+# Usage: cmake -DSRC=<install dir> -DDST=<program folder> [-DTOOL=<tolmarix>] -P LayoutProgramFolder.cmake
+file(MAKE_DIRECTORY ${DST})
+foreach(d spr report arc TR insert export)
+  file(MAKE_DIRECTORY ${DST}/${d})
+endforeach()
+file(GLOB_RECURSE items RELATIVE ${SRC} ${SRC}/*)
+foreach(f ${items})
+  if(f MATCHES "(^|/)\\.keep$")
+    continue()
+  endif()
+  get_filename_component(dir ${DST}/${f} DIRECTORY)
+  file(MAKE_DIRECTORY ${dir})
+  file(COPY_FILE ${SRC}/${f} ${DST}/${f} ONLY_IF_DIFFERENT)
+endforeach()
+# The program writes its own empty template tables from the layouts declared in code.
+if(TOOL AND EXISTS ${TOOL})
+  execute_process(COMMAND ${TOOL} --write-templates ${DST} RESULT_VARIABLE rc OUTPUT_QUIET)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "tolmarix --write-templates failed: ${rc}")
+  endif()
+endif()

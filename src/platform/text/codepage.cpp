@@ -1,0 +1,189 @@
+#include "platform/text/codepage.h"
+
+#include <iconv.h>
+
+#include <array>
+#include <unordered_map>
+
+namespace tx {
+
+namespace {
+
+// Decoding and encoding tables of one single-byte code page, built once through iconv.
+struct Table {
+  std::array<char32_t, 256> toUnicode{};
+  std::unordered_map<char32_t, unsigned char> fromUnicode;
+};
+
+Table BuildTable(const char* name) {
+  Table t;
+  iconv_t cd = iconv_open("UTF-32LE", name);
+  for (int b = 0; b < 256; ++b) {
+    char32_t cp = 0;
+    bool ok = false;
+    if (cd != reinterpret_cast<iconv_t>(-1)) {
+      char in = static_cast<char>(b);
+      char* inp = &in;
+      size_t inleft = 1;
+      unsigned char out[4];
+      char* outp = reinterpret_cast<char*>(out);
+      size_t outleft = 4;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      if (iconv(cd, &inp, &inleft, &outp, &outleft) != static_cast<size_t>(-1) && outleft == 0) {
+        cp = out[0] | (out[1] << 8) | (out[2] << 16) | (static_cast<char32_t>(out[3]) << 24);
+        ok = true;
+      }
+    }
+    // A byte the code page leaves undefined (0x98 of windows-1251) keeps its own value as
+    // a code point, so that it still round-trips.
+    if (!ok) cp = static_cast<char32_t>(b);
+    t.toUnicode[b] = cp;
+  }
+  if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+  for (int b = 255; b >= 0; --b) t.fromUnicode[t.toUnicode[b]] = static_cast<unsigned char>(b);
+  return t;
+}
+
+const Table& Cp866Table() {
+  static const Table t = BuildTable("CP866");
+  return t;
+}
+const Table& Cp1251Table() {
+  static const Table t = BuildTable("CP1251");
+  return t;
+}
+
+std::string EncodeWith(const Table& t, std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    unsigned char c = static_cast<unsigned char>(utf8[pos]);
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+      ++pos;
+      continue;
+    }
+    char32_t cp = NextCodePoint(utf8, pos);
+    auto it = t.fromUnicode.find(cp);
+    out.push_back(it == t.fromUnicode.end() ? '?' : static_cast<char>(it->second));
+  }
+  return out;
+}
+
+std::string DecodeWith(const Table& t, std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (char ch : bytes) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 0x80 && t.toUnicode[c] == c)
+      out.push_back(ch);
+    else
+      AppendUtf8(out, t.toUnicode[c]);
+  }
+  return out;
+}
+
+}  // namespace
+
+char32_t NextCodePoint(std::string_view s, std::size_t& pos) {
+  unsigned char c = static_cast<unsigned char>(s[pos]);
+  if (c < 0x80) {
+    ++pos;
+    return c;
+  }
+  int len = 0;
+  char32_t cp = 0;
+  if ((c & 0xE0) == 0xC0) {
+    len = 2;
+    cp = c & 0x1F;
+  } else if ((c & 0xF0) == 0xE0) {
+    len = 3;
+    cp = c & 0x0F;
+  } else if ((c & 0xF8) == 0xF0) {
+    len = 4;
+    cp = c & 0x07;
+  } else {
+    ++pos;
+    return 0xFFFD;
+  }
+  if (pos + len > s.size()) {
+    ++pos;
+    return 0xFFFD;
+  }
+  for (int i = 1; i < len; ++i) {
+    unsigned char cc = static_cast<unsigned char>(s[pos + i]);
+    if ((cc & 0xC0) != 0x80) {
+      ++pos;
+      return 0xFFFD;
+    }
+    cp = (cp << 6) | (cc & 0x3F);
+  }
+  pos += len;
+  return cp;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+std::string ToCp866(std::string_view utf8) { return EncodeWith(Cp866Table(), utf8); }
+std::string FromCp866(std::string_view bytes) { return DecodeWith(Cp866Table(), bytes); }
+std::string ToCp1251(std::string_view utf8) { return EncodeWith(Cp1251Table(), utf8); }
+std::string FromCp1251(std::string_view bytes) { return DecodeWith(Cp1251Table(), bytes); }
+
+std::string Encode(std::string_view utf8, CodePage cp) {
+  switch (cp) {
+    case CodePage::Cp866: return ToCp866(utf8);
+    case CodePage::Cp1251: return ToCp1251(utf8);
+    case CodePage::Utf8: break;
+  }
+  return std::string(utf8);
+}
+
+std::string Decode(std::string_view bytes, CodePage cp) {
+  switch (cp) {
+    case CodePage::Cp866: return FromCp866(bytes);
+    case CodePage::Cp1251: return FromCp1251(bytes);
+    case CodePage::Utf8: break;
+  }
+  return std::string(bytes);
+}
+
+std::size_t CharCount(std::string_view s) {
+  std::size_t n = 0, pos = 0;
+  while (pos < s.size()) {
+    NextCodePoint(s, pos);
+    ++n;
+  }
+  return n;
+}
+
+std::size_t ByteOffsetOfChar(std::string_view s, std::size_t chars) {
+  std::size_t pos = 0;
+  while (chars > 0 && pos < s.size()) {
+    NextCodePoint(s, pos);
+    --chars;
+  }
+  return pos;
+}
+
+std::string_view LeftChars(std::string_view s, std::size_t chars) {
+  return s.substr(0, ByteOffsetOfChar(s, chars));
+}
+
+}  // namespace tx

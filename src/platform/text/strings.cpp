@@ -1,0 +1,162 @@
+#include "platform/text/strings.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "platform/text/codepage.h"
+
+namespace tx {
+
+char32_t UpperChar(char32_t c) {
+  if (c >= 'a' && c <= 'z') return c - 32;
+  if (c >= 0x430 && c <= 0x44F) return c - 0x20;  // а..я
+  if (c >= 0x450 && c <= 0x45F) return c - 0x50;  // ѐ..џ, ё among them
+  return c;
+}
+
+char32_t LowerChar(char32_t c) {
+  if (c >= 'A' && c <= 'Z') return c + 32;
+  if (c >= 0x410 && c <= 0x42F) return c + 0x20;
+  if (c >= 0x400 && c <= 0x40F) return c + 0x50;
+  return c;
+}
+
+namespace {
+template <typename F>
+std::string MapChars(std::string_view s, F f) {
+  std::string out;
+  out.reserve(s.size());
+  std::size_t pos = 0;
+  while (pos < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[pos]);
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(f(c)));
+      ++pos;
+      continue;
+    }
+    std::size_t start = pos;
+    char32_t cp = NextCodePoint(s, pos);
+    if (cp == 0xFFFD && pos == start + 1)
+      out.push_back(s[start]);  // keep invalid bytes as they were
+    else
+      AppendUtf8(out, f(cp));
+  }
+  return out;
+}
+}  // namespace
+
+std::string Upper(std::string_view s) { return MapChars(s, UpperChar); }
+std::string Lower(std::string_view s) { return MapChars(s, LowerChar); }
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  std::size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (UpperChar(NextCodePoint(a, i)) != UpperChar(NextCodePoint(b, j))) return false;
+  }
+  return i == a.size() && j == b.size();
+}
+
+namespace {
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0'; }
+}  // namespace
+
+std::string_view TrimLeftView(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && IsBlank(s[i])) ++i;
+  return s.substr(i);
+}
+std::string_view TrimRightView(std::string_view s) {
+  std::size_t n = s.size();
+  while (n > 0 && IsBlank(s[n - 1])) --n;
+  return s.substr(0, n);
+}
+std::string_view TrimView(std::string_view s) { return TrimRightView(TrimLeftView(s)); }
+std::string Trim(std::string_view s) { return std::string(TrimView(s)); }
+std::string TrimLeft(std::string_view s) { return std::string(TrimLeftView(s)); }
+std::string TrimRight(std::string_view s) { return std::string(TrimRightView(s)); }
+
+std::string PadRight(std::string_view s, std::size_t width) {
+  std::size_t n = CharCount(s);
+  if (n >= width) return std::string(LeftChars(s, width));
+  return std::string(s) + std::string(width - n, ' ');
+}
+
+std::string PadLeft(std::string_view s, std::size_t width) {
+  std::size_t n = CharCount(s);
+  if (n >= width) return std::string(LeftChars(s, width));
+  return std::string(width - n, ' ') + std::string(s);
+}
+
+std::optional<int> ParseInt(std::string_view s) {
+  s = TrimView(s);
+  if (s.empty()) return std::nullopt;
+  std::size_t i = 0;
+  bool neg = false;
+  if (s[0] == '+' || s[0] == '-') {
+    neg = s[0] == '-';
+    i = 1;
+  }
+  if (i == s.size()) return std::nullopt;
+  long long v = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return std::nullopt;
+    v = v * 10 + (s[i] - '0');
+    if (v > static_cast<long long>(INT_MAX) + 1) return std::nullopt;
+  }
+  if (neg) v = -v;
+  if (v > INT_MAX || v < INT_MIN) return std::nullopt;
+  return static_cast<int>(v);
+}
+
+int ParseIntOr(std::string_view s, int fallback) {
+  auto v = ParseInt(s);
+  return v ? *v : fallback;
+}
+
+std::optional<double> ParseDouble(std::string_view s) {
+  std::string t(TrimView(s));
+  if (t.empty()) return std::nullopt;
+  for (char& c : t)
+    if (c == ',') c = '.';
+  char* end = nullptr;
+  errno = 0;
+  double v = std::strtod(t.c_str(), &end);
+  if (end != t.c_str() + t.size() || errno == ERANGE) return std::nullopt;
+  // strtod also takes "inf", "nan" and hex: none of them is a number of ours.
+  for (char c : t)
+    if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
+      return std::nullopt;
+  return v;
+}
+
+std::vector<std::string> Split(std::string_view s, char sep) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t p = s.find(sep, start);
+    if (p == std::string_view::npos) {
+      out.emplace_back(s.substr(start));
+      return out;
+    }
+    out.emplace_back(s.substr(start, p - start));
+    start = p + 1;
+  }
+}
+
+bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+bool EndsWith(std::string_view s, std::string_view p) {
+  return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
+}
+
+std::string ReplaceAll(std::string s, std::string_view from, std::string_view to) {
+  if (from.empty()) return s;
+  std::size_t pos = 0;
+  while ((pos = s.find(from, pos)) != std::string::npos) {
+    s.replace(pos, from.size(), to);
+    pos += to.size();
+  }
+  return s;
+}
+
+}  // namespace tx

@@ -1,0 +1,43 @@
+#include "platform/text/codepage.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using tx::CodePage;
+
+class AllBytes : public ::testing::TestWithParam<CodePage> {};
+
+TEST_P(AllBytes, EveryByteRoundTrips) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  std::string utf8 = tx::Decode(all, GetParam());
+  EXPECT_EQ(tx::CharCount(utf8), 256u);
+  EXPECT_EQ(tx::Encode(utf8, GetParam()), all);
+}
+
+INSTANTIATE_TEST_SUITE_P(CodePages, AllBytes, ::testing::Values(CodePage::Cp866, CodePage::Cp1251));
+
+TEST(CodePage, KnownLetters) {
+  // "Ёж" in cp866: Ё = 0xF0, ж = 0xA6; in windows-1251: Ё = 0xA8, ж = 0xE6.
+  EXPECT_EQ(tx::ToCp866("Ёж"), "\xF0\xA6");
+  EXPECT_EQ(tx::ToCp1251("Ёж"), "\xA8\xE6");
+  EXPECT_EQ(tx::FromCp866("\x8F\xE4\xE0"), "Пфр");
+  EXPECT_EQ(tx::FromCp1251("\xCF\xD4\xD0"), "ПФР");
+  EXPECT_EQ(tx::ToCp1251("№"), "\xB9");
+}
+
+TEST(CodePage, UnmappableBecomesQuestionMarkWithoutCutting) {
+  EXPECT_EQ(tx::ToCp866("a€b"), "a?b");     // no euro sign in cp866
+  EXPECT_EQ(tx::ToCp1251("a漢b"), "a?b");
+  EXPECT_EQ(tx::ToCp1251(std::string("x\xC3y", 3)), "x?y");  // broken UTF-8
+  EXPECT_EQ(tx::ToCp866(std::string("\xE2\x82", 2)), "??");  // truncated sequence
+}
+
+TEST(CodePage, CharCountsAndPrefixes) {
+  EXPECT_EQ(tx::CharCount("Иванов"), 6u);
+  EXPECT_EQ(tx::LeftChars("Иванов", 3), "Ива");
+  EXPECT_EQ(tx::LeftChars("ab", 5), "ab");
+}
+
+}  // namespace
