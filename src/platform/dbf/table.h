@@ -1,0 +1,307 @@
+#pragma once
+// The table component of the program: one DBF file (or an in-memory table) with a cursor,
+// index tags, a filter and an edit buffer, in the shape every form of the program uses.
+//
+//   dbf::Table t("AdsStag");
+//   t.SetDatabaseName(yearDir);          // folder
+//   t.SetTableName("SPS_STG.DBF");       // file, found case-insensitively in the folder
+//   t.Open();                            // shared; throws dbf::Error on any fault
+//   t.SetIndexName("tag_poz");
+//   t.SetFilter(tx::Format("Ident==%15.2f", ident));
+//   t.SetFiltered(true);
+//   for (t.First(); !t.Eof(); t.Next()) total += t.FieldByName("Poz").AsFloat();
+//
+// Errors: every fault (missing or damaged file, unknown field, write in browse state, bad
+// expression) throws dbf::Error with a message that names the table file. A failed call
+// leaves the file as it was.
+//
+// Text: values are UTF-8 to the caller and stored in the table's code page (cp866 unless
+// SetCodePage says otherwise). Numbers are doubles to the caller. An empty date is day 0.
+//
+// Order and filter: the cursor walks the rows of the active tag (natural order when no tag
+// is active), skipping deleted rows that the tag's condition excludes and rows the filter
+// rejects. Moving the cursor while a row is being edited posts the row first.
+//
+// Tags live in memory only: built when the table opens (for tags declared with AddIndex
+// before or after opening) and kept current on every post, delete and recall. CDX files
+// beside a table are neither read nor written.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/text/codepage.h"
+#include "platform/text/date.h"
+
+namespace dbf {
+
+class Error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Field types as the DBF header writes them. Integer is the 4-byte FoxPro 'I' field; the
+// program's 16-bit whole numbers use it as well (ShortInt marks them in layouts so that
+// conversions can tell the two apart; both are stored as 'I').
+enum class FieldType : char {
+  Character = 'C',
+  Numeric = 'N',
+  Float = 'F',
+  Date = 'D',
+  Logical = 'L',
+  Integer = 'I',
+  ShortInt = 'i',   // stored as 'I', reported as ShortInt only through a layout
+  Double = 'B',
+  DateTime = 'T',
+  Memo = 'M',
+};
+
+struct FieldDef {
+  std::string name;       // at most 10 characters, stored in upper case
+  FieldType type = FieldType::Character;
+  int width = 10;         // characters for C, digits for N/F; ignored for D, L, I, B, T
+  int decimals = 0;
+};
+
+// A value of an expression, a key or a locate.
+using Value = std::variant<std::monostate, std::string, double, bool, tx::Date>;
+
+class Table;
+
+// One field of the current row. Objects are owned by the table and stay valid while it
+// is open. Reading a field of an empty view (Eof and Bof) gives the empty value.
+class Field {
+ public:
+  const std::string& Name() const;
+  FieldType Type() const;
+  int Width() const;
+  int Decimals() const;
+  int Index() const { return index_; }
+
+  // Text without trailing blanks; numbers as stored ("12.50"), dates "DD.MM.YYYY",
+  // logicals "True"/"False".
+  std::string AsString() const;
+  // The stored text as it stands, blank-padded (character fields).
+  std::string AsRawString() const;
+  double AsFloat() const;      // blank numbers read as 0
+  int AsInteger() const;       // rounded half away from zero
+  bool AsBoolean() const;      // T, t, Y, y are true
+  tx::Date AsDate() const;     // D and T fields; empty when blank
+  double AsDateTime() const;   // day number with the time as the fraction
+  bool IsNull() const;         // all blanks / no value stored
+  Value AsValue() const;
+
+  // Setters need the table in edit or insert state. A text longer than a character field
+  // is cut to its width; a number too wide for a numeric field throws.
+  void SetAsString(std::string_view v);
+  void SetAsFloat(double v);
+  void SetAsInteger(int v);
+  void SetAsBoolean(bool v);
+  void SetAsDate(tx::Date v);
+  void SetAsDateTime(double v);
+  void SetValue(const Value& v);
+  void Clear();
+
+ private:
+  friend class Table;
+  Field(Table* t, int index) : table_(t), index_(index) {}
+  Table* table_;
+  int index_;
+};
+
+enum class TableState { Inactive, Browse, Edit, Insert };
+
+enum class TableEvent {
+  Opened,
+  Closed,
+  Scrolled,      // the current row changed
+  DataChanged,   // rows, order or filter changed: views must be read again
+  StateChanged,  // browse / edit / insert
+  FieldChanged,  // a field of the edit buffer changed (argument: field index)
+};
+
+struct IndexDef {
+  std::string name;        // tag name, compared without regard to case
+  std::string expression;  // key expression, e.g. "TN+DTOS(DATA_N)"
+  std::string condition;   // FOR condition, e.g. "Deleted()!=true"; empty = every row
+  bool descending = false;
+};
+
+struct LocateOptions {
+  bool caseInsensitive = false;
+  bool partialKey = false;  // text values match a prefix of the field
+};
+
+// Opaque position of a row, valid while the table stays open.
+struct Bookmark {
+  std::int64_t recno = 0;
+  bool valid() const { return recno > 0; }
+};
+
+class Table {
+ public:
+  explicit Table(std::string componentName = "Table");
+  ~Table();
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+
+  const std::string& ComponentName() const { return componentName_; }
+
+  // --- set-up before Open -----------------------------------------------------------
+  void SetDatabaseName(const std::filesystem::path& folder);
+  void SetTableName(const std::string& fileName);
+  const std::filesystem::path& DatabaseName() const;
+  const std::string& TableName() const;
+  // The file the table opens: the folder joined with the name, resolved case-insensitively.
+  std::filesystem::path FilePath() const;
+  void SetCodePage(tx::CodePage cp);
+  tx::CodePage CodePage() const;
+  // Turns the component into an in-memory table with these fields (no file). Open() then
+  // starts it empty; Close() drops its rows.
+  void SetInMemory(std::vector<FieldDef> fields);
+  bool InMemory() const;
+
+  // Creates a new empty DBF file (replacing any file of that name).
+  static void CreateFile(const std::filesystem::path& path, const std::vector<FieldDef>& fields,
+                         tx::CodePage cp = tx::CodePage::Cp866);
+  // Reads the field list of a DBF file without opening it as a table.
+  static std::vector<FieldDef> ReadFieldDefs(const std::filesystem::path& path);
+
+  // --- events -------------------------------------------------------------------------
+  std::function<void(Table&)> BeforeOpen;   // may still set folder and name
+  std::function<void(Table&)> AfterOpen;
+  std::function<void(Table&)> AfterScroll;
+  std::function<void(Table&)> AfterInsert;  // after Append/Insert made the new row current
+  std::function<void(Table&)> BeforePost;
+  std::function<void(Table&)> AfterPost;
+  std::function<void(Table&)> BeforeDelete;
+  std::function<void(Table&, Field&)> OnFieldChange;
+  // Calculated fields: declared with AddCalcField, filled by OnCalcFields for every row read.
+  std::function<void(Table&)> OnCalcFields;
+  void AddCalcField(const FieldDef& def);
+
+  // Observers (data-aware controls). The callback receives the event and, for
+  // FieldChanged, the field index (else -1). Returns an id for Unsubscribe.
+  int Subscribe(std::function<void(TableEvent, int)> observer);
+  void Unsubscribe(int id);
+  // Suppresses observer notifications until the matching EnableControls, which then
+  // sends one DataChanged.
+  void DisableControls();
+  void EnableControls();
+
+  // --- open and close ---------------------------------------------------------------
+  void Open();
+  void Close();
+  bool Active() const;
+  void SetActive(bool on) { on ? Open() : Close(); }
+  // Shared is the default; exclusive is asked for by zap, pack and tag creation.
+  void SetExclusive(bool exclusive);
+  bool Exclusive() const;
+
+  // --- fields -----------------------------------------------------------------------
+  int FieldCount() const;
+  const FieldDef& FieldDefAt(int index) const;
+  std::vector<FieldDef> FieldDefs() const;
+  Field& FieldAt(int index);
+  // Case-insensitive; throws dbf::Error naming the table and the field when missing.
+  Field& FieldByName(std::string_view name);
+  Field* FindField(std::string_view name);
+
+  // --- navigation -------------------------------------------------------------------
+  void First();
+  void Last();
+  void Next();
+  void Prior();
+  // Moves by n rows of the current view (negative: backwards); stops at the ends.
+  void MoveBy(int n);
+  bool Eof() const;
+  bool Bof() const;
+  bool IsEmpty() const;
+  // Physical record number of the current row (1-based); 0 when there is none.
+  std::int64_t RecNo() const;
+  void SetRecNo(std::int64_t recno);
+  // Rows of the current view (filter and tag condition applied) when the filter option
+  // "respect when counting" is on (default), else all rows but the deleted ones that the
+  // tag's condition hides.
+  std::int64_t RecordCount() const;
+  void SetFilterCountsRows(bool respect);
+  // Physical number of rows in the file, deleted ones included.
+  std::int64_t PhysicalRecordCount() const;
+
+  Bookmark GetBookmark() const;
+  void GotoBookmark(const Bookmark& b);
+  bool BookmarkValid(const Bookmark& b) const;
+
+  // Finds the first row of the current view, from the top, whose fields equal the values.
+  // `fields` is one name or names joined by ";". Not found: false, cursor unchanged.
+  bool Locate(std::string_view fields, const std::vector<Value>& values, LocateOptions opt = {});
+
+  // Seek on the active tag. `key` is compared with the tag's keys: exact means equal
+  // after the key is padded to the tag's key width; partial means a key that begins
+  // with `key`. Not found: false, cursor unchanged.
+  bool FindKey(const Value& key, bool partial = false);
+  // Positions on the first key >= `key` (or the end); true when the key matched exactly.
+  bool FindNearest(const Value& key);
+
+  // --- editing ----------------------------------------------------------------------
+  TableState State() const;
+  bool Modified() const;  // the edit buffer differs from the stored row
+  void Append();          // new blank row at the end, insert state
+  void Insert() { Append(); }
+  void Edit();
+  void Post();
+  void Cancel();
+  void Delete();  // marks the current row deleted and moves to the next row of the view
+  void Recall();  // clears the deletion mark of the current row
+  bool IsDeleted() const;
+
+  // --- filter -----------------------------------------------------------------------
+  // Expression text of the table language; takes effect while Filtered is on.
+  void SetFilter(std::string_view expression);
+  const std::string& Filter() const;
+  void SetFiltered(bool on);
+  bool Filtered() const;
+
+  // --- index tags -------------------------------------------------------------------
+  // Adds (or replaces) a tag and builds it; works open or closed.
+  void AddIndex(const IndexDef& def);
+  void DeleteIndex(std::string_view name);
+  std::vector<IndexDef> IndexDefs() const;
+  // Activates a tag (case-insensitive); "" means natural order. The current row stays.
+  void SetIndexName(std::string_view tag);
+  const std::string& IndexName() const;
+
+  // --- whole-table operations -------------------------------------------------------
+  // Removes every row. Writes a new empty file and renames it over the old one.
+  void Zap();
+  // Removes the deleted rows, the same safe way.
+  void Pack();
+
+  // --- views for grids ----------------------------------------------------------------
+  // Rows of the current view in order, by position 0..ViewCount()-1, without moving the
+  // cursor or firing events.
+  std::int64_t ViewCount() const;
+  std::int64_t ViewPosition() const;  // position of the current row, -1 when none
+  void GotoViewPosition(std::int64_t pos);
+  std::string ViewCellText(std::int64_t pos, int fieldIndex) const;
+  Value ViewCellValue(std::int64_t pos, int fieldIndex) const;
+
+ private:
+  friend class Field;
+  struct Impl;
+  std::string componentName_;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Copies every row of `from` into `to` (both open), field by field where the names agree
+// (case-insensitive); fields of `to` that `from` lacks stay blank, values that do not
+// convert are left blank. Deleted rows are not copied.
+void CopyRowsByName(Table& from, Table& to);
+
+}  // namespace dbf
