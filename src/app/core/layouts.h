@@ -8,6 +8,8 @@
 // new year folders are made from those templates, and tests build their fixtures from
 // the same declarations, so a layout is written down once.
 #include <filesystem>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,8 +25,10 @@ enum class TablePlace {
   OldDir,      // template beside the program, copied into <year>\OLD (pre-2002 service)
   SprDir,      // reference table of spr\ (shipped with its rows, or empty)
   ReportDir,   // print table of report\, emptied and filled by a report
-  ExportDir,   // template of the export\ folder (files written for the payroll program)
+  ExportDir,   // file of the export\ folder (written for the payroll program); its empty
+               // template lies beside the program, from where each export copies it
   Import,      // written by the payroll program and only read here: no template
+  Legacy,      // older file of a year folder that is only read (upgrade source): no template
   Memory,      // in-memory table of a form: no file
 };
 
@@ -34,21 +38,90 @@ struct TableLayout {
   tx::CodePage codePage = tx::CodePage::Cp866;
   std::vector<dbf::FieldDef> fields;
   std::string purpose;  // one line: what a row is
+  // Reporting years in which this version of the file is the one in force (0 = open).
+  // Only files whose layout changed with the years (the payroll program's pf.dbf) have
+  // several versions; the others leave both at 0.
+  int firstYear = 0;
+  int lastYear = 0;
+
+  bool AppliesTo(int reportYear) const {
+    return (firstYear == 0 || reportYear >= firstYear) && (lastYear == 0 || reportYear <= lastYear);
+  }
 };
 
 // Every declared layout.
 const std::vector<TableLayout>& AllLayouts();
 
-// The layout of a file name or memory-table name (case-insensitive), or nullptr.
+// The layout of a file name or memory-table name (case-insensitive), or nullptr. For a
+// file with versions by year this is the current (latest) version.
 const TableLayout* FindLayout(std::string_view fileName);
+// The version of a file in force in a reporting year, or nullptr.
+const TableLayout* FindLayout(std::string_view fileName, int reportYear);
 
 // Same, but throws std::logic_error naming the table when it is not declared.
 const TableLayout& LayoutOf(std::string_view fileName);
 
-// Writes the empty template of every layout whose place has a template (ProgramDir,
-// OldDir, ReportDir, ExportDir; SprDir tables only when the file is missing) into a
-// program folder laid out as programDir, programDir/spr, programDir/report and
-// programDir/export. Existing empty templates are replaced.
+// Writes the empty template of every layout whose place has a template into a program
+// folder: ProgramDir, OldDir and ExportDir templates into programDir itself (the year
+// opening copies the OLD templates into <year>\OLD, the export copies its template into
+// export\), ReportDir ones into programDir/report, SprDir ones into programDir/spr only
+// when no file of that name (in any case) is there. Folders are created as needed;
+// existing empty templates are replaced. Throws dbf::Error on a write fault.
 void WriteTemplates(const std::filesystem::path& programDir);
+
+// The folder (relative to the program folder) whose template WriteTemplates writes for a
+// place: "" for ProgramDir, OldDir and ExportDir, "spr", "report"; nullopt for places
+// without a template (Import, Legacy, Memory).
+std::optional<std::filesystem::path> TemplateFolder(TablePlace place);
+
+// --- Declaring layouts --------------------------------------------------------------
+// Small builders that keep the declarations short. Widths follow the conventions of the
+// tables: amounts N 15.2, counts and codes N 10.0, the account key IDENT N 15.2.
+namespace fields {
+
+using Fields = std::vector<dbf::FieldDef>;
+
+inline dbf::FieldDef C(std::string name, int width) {
+  return {std::move(name), dbf::FieldType::Character, width, 0};
+}
+inline dbf::FieldDef N(std::string name, int width, int decimals = 0) {
+  return {std::move(name), dbf::FieldType::Numeric, width, decimals};
+}
+inline dbf::FieldDef F(std::string name, int width, int decimals) {
+  return {std::move(name), dbf::FieldType::Float, width, decimals};
+}
+inline dbf::FieldDef D(std::string name) { return {std::move(name), dbf::FieldType::Date, 8, 0}; }
+inline dbf::FieldDef L(std::string name) { return {std::move(name), dbf::FieldType::Logical, 1, 0}; }
+// 32-bit whole number.
+inline dbf::FieldDef I(std::string name) { return {std::move(name), dbf::FieldType::Integer, 4, 0}; }
+// 16-bit whole number.
+inline dbf::FieldDef S(std::string name) { return {std::move(name), dbf::FieldType::ShortInt, 4, 0}; }
+inline dbf::FieldDef Amount(std::string name) { return N(std::move(name), 15, 2); }
+inline dbf::FieldDef Count(std::string name) { return N(std::move(name), 10, 0); }
+inline dbf::FieldDef Ident(std::string name = "IDENT") { return N(std::move(name), 15, 2); }
+// A date-time field (memory tables).
+inline dbf::FieldDef T(std::string name) { return {std::move(name), dbf::FieldType::DateTime, 8, 0}; }
+
+// The family proto.name + from .. proto.name + to ("SUM1".."SUM12"), each like proto.
+Fields Numbered(const dbf::FieldDef& proto, int from, int to);
+// Stem plus month 1..12 without a leading zero.
+inline Fields Months(const dbf::FieldDef& proto) { return Numbered(proto, 1, 12); }
+// Stem plus quarter 1..4.
+inline Fields Quarters(const dbf::FieldDef& proto) { return Numbered(proto, 1, 4); }
+// Concatenation of field lists, in order.
+Fields Join(std::initializer_list<Fields> parts);
+
+}  // namespace fields
+
+// Declarations by area, gathered by AllLayouts (one function per source file).
+namespace layout_parts {
+void AddAccountLayouts(std::vector<TableLayout>& out);
+void AddLedgerLayouts(std::vector<TableLayout>& out);
+void AddTaxLayouts(std::vector<TableLayout>& out);
+void AddPrintLayouts(std::vector<TableLayout>& out);
+void AddPayrollLayouts(std::vector<TableLayout>& out);
+void AddPacketLayouts(std::vector<TableLayout>& out);
+void AddMemoryLayouts(std::vector<TableLayout>& out);
+}  // namespace layout_parts
 
 }  // namespace core

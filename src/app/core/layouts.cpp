@@ -1,0 +1,121 @@
+// The registry of table layouts and the writer of the empty template files.
+#include "app/core/layouts.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+#include <stdexcept>
+#include <system_error>
+
+namespace core {
+
+namespace fields {
+
+Fields Numbered(const dbf::FieldDef& proto, int from, int to) {
+  Fields out;
+  for (int k = from; k <= to; ++k) {
+    dbf::FieldDef f = proto;
+    f.name += std::to_string(k);
+    out.push_back(std::move(f));
+  }
+  return out;
+}
+
+Fields Join(std::initializer_list<Fields> parts) {
+  Fields out;
+  for (const Fields& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+}  // namespace fields
+
+namespace {
+
+std::string UpperAscii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::vector<TableLayout> BuildAll() {
+  std::vector<TableLayout> all;
+  layout_parts::AddAccountLayouts(all);
+  layout_parts::AddLedgerLayouts(all);
+  layout_parts::AddTaxLayouts(all);
+  layout_parts::AddPacketLayouts(all);
+  layout_parts::AddPayrollLayouts(all);
+  layout_parts::AddPrintLayouts(all);
+  layout_parts::AddMemoryLayouts(all);
+  return all;
+}
+
+// A file of that name in the folder, whatever the case of its letters.
+bool ExistsIgnoringCase(const std::filesystem::path& folder, const std::string& name) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) return false;
+  const std::string wanted = UpperAscii(name);
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    if (UpperAscii(entry.path().filename().string()) == wanted) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+const std::vector<TableLayout>& AllLayouts() {
+  static const std::vector<TableLayout> all = BuildAll();
+  return all;
+}
+
+const TableLayout* FindLayout(std::string_view fileName) {
+  const std::string wanted = UpperAscii(fileName);
+  for (const TableLayout& l : AllLayouts()) {
+    if (UpperAscii(l.fileName) == wanted) return &l;
+  }
+  return nullptr;
+}
+
+const TableLayout* FindLayout(std::string_view fileName, int reportYear) {
+  const std::string wanted = UpperAscii(fileName);
+  for (const TableLayout& l : AllLayouts()) {
+    if (UpperAscii(l.fileName) == wanted && l.AppliesTo(reportYear)) return &l;
+  }
+  return nullptr;
+}
+
+const TableLayout& LayoutOf(std::string_view fileName) {
+  if (const TableLayout* l = FindLayout(fileName)) return *l;
+  throw std::logic_error("No table layout is declared for " + std::string(fileName));
+}
+
+std::optional<std::filesystem::path> TemplateFolder(TablePlace place) {
+  switch (place) {
+    case TablePlace::ProgramDir:
+    case TablePlace::OldDir:
+    case TablePlace::ExportDir:
+      return std::filesystem::path();
+    case TablePlace::SprDir:
+      return std::filesystem::path("spr");
+    case TablePlace::ReportDir:
+      return std::filesystem::path("report");
+    case TablePlace::Import:
+    case TablePlace::Legacy:
+    case TablePlace::Memory:
+      break;
+  }
+  return std::nullopt;
+}
+
+void WriteTemplates(const std::filesystem::path& programDir) {
+  for (const TableLayout& l : AllLayouts()) {
+    const std::optional<std::filesystem::path> sub = TemplateFolder(l.place);
+    if (!sub) continue;
+    const std::filesystem::path folder = sub->empty() ? programDir : programDir / *sub;
+    std::filesystem::create_directories(folder);
+    // Reference tables may ship with rows: never overwrite one that is there.
+    if (l.place == TablePlace::SprDir && ExistsIgnoringCase(folder, l.fileName)) continue;
+    dbf::Table::CreateFile(folder / l.fileName, l.fields, l.codePage);
+  }
+}
+
+}  // namespace core
