@@ -1,0 +1,411 @@
+#include "platform/os/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+#include "platform/os/internal.h"
+#include "platform/text/strings.h"
+
+namespace os {
+
+namespace detail {
+
+void Fail(std::string_view what, const fs::path& p, const std::error_code& ec) {
+  throw Error(std::string(what) + " " + p.string() + ": " + ec.message());
+}
+
+void FailErrno(std::string_view what, const fs::path& p, int err) {
+  Fail(what, p, std::error_code(err, std::generic_category()));
+}
+
+int CreateTempBeside(const fs::path& target, TempFile& out) {
+  fs::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  struct stat existing;
+  bool keep_mode = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+  std::string base = "." + target.filename().string() + ".tmp-";
+  static thread_local std::mt19937_64 rng{std::random_device{}()};
+  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = base;
+    for (int i = 0; i < 8; ++i) name += kDigits[rng() % 36];
+    fs::path tmp = folder / name;
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      if (keep_mode) ::fchmod(fd, existing.st_mode & 07777);
+      out = TempFile{fd, tmp};
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
+int WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+void CommitTemp(int fd, const fs::path& tmp, const fs::path& target) {
+  int err = 0;
+  if (::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && ::rename(tmp.c_str(), target.c_str()) != 0) err = errno;
+  if (err != 0) {
+    ::unlink(tmp.c_str());
+    FailErrno("cannot write", target, err);
+  }
+}
+
+void DiscardTemp(int fd, const fs::path& tmp) noexcept {
+  if (fd >= 0) ::close(fd);
+  if (!tmp.empty()) ::unlink(tmp.c_str());
+}
+
+}  // namespace detail
+
+using detail::Fail;
+using detail::FailErrno;
+
+namespace {
+
+// Case-insensitive comparison only makes sense between valid UTF-8 names: every invalid
+// byte decodes to the same replacement character, which would make unrelated names equal.
+bool IsValidUtf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    std::size_t len;
+    char32_t cp;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      len = 2;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      len = 4;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + len > s.size()) return false;
+    for (std::size_t k = 1; k < len; ++k) {
+      unsigned char d = static_cast<unsigned char>(s[i + k]);
+      if ((d & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    static const char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += len;
+  }
+  return true;
+}
+
+bool Lexists(const fs::path& p) {
+  struct stat st;
+  return ::lstat(p.c_str(), &st) == 0;
+}
+
+bool IsDriveComponent(std::string_view c) {
+  return c.size() == 2 && c[1] == ':' &&
+         ((c[0] >= 'A' && c[0] <= 'Z') || (c[0] >= 'a' && c[0] <= 'z'));
+}
+
+}  // namespace
+
+bool FileExists(const fs::path& p) {
+  std::error_code ec;
+  fs::file_status st = fs::status(p, ec);
+  if (ec && st.type() != fs::file_type::not_found) Fail("cannot examine", p, ec);
+  return st.type() == fs::file_type::regular;
+}
+
+bool FolderExists(const fs::path& p) {
+  std::error_code ec;
+  fs::file_status st = fs::status(p, ec);
+  if (ec && st.type() != fs::file_type::not_found) Fail("cannot examine", p, ec);
+  return st.type() == fs::file_type::directory;
+}
+
+bool IsPlainName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (char ch : name) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F) return false;
+    if (std::strchr("/\\:<>\"|?*", ch) != nullptr) return false;
+  }
+  return true;
+}
+
+fs::path ResolveName(const fs::path& folder, std::string_view name) {
+  if (!IsPlainName(name)) throw Error("not a plain file name: \"" + std::string(name) + "\"");
+  fs::path exact = folder / std::string(name);
+  if (Lexists(exact)) return exact;
+  if (!IsValidUtf8(name)) return exact;
+
+  std::error_code ec;
+  fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
+  if (ec) return exact;  // a missing or unreadable folder has nothing to match
+  std::string best;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    std::string candidate = it->path().filename().string();
+    if (!IsValidUtf8(candidate) || !tx::EqualsNoCase(candidate, name)) continue;
+    if (best.empty() || candidate < best) best = candidate;
+  }
+  return best.empty() ? exact : folder / best;
+}
+
+fs::path Join(const fs::path& base, std::string_view fragment) {
+  if (fragment.find('\0') != std::string_view::npos)
+    throw Error("path fragment holds a zero byte");
+  fs::path result = base;
+  std::size_t start = 0;
+  while (start <= fragment.size()) {
+    std::size_t end = fragment.find_first_of("\\/", start);
+    if (end == std::string_view::npos) end = fragment.size();
+    std::string_view comp = fragment.substr(start, end - start);
+    start = end + 1;
+    if (comp.empty() || comp == ".") continue;
+    if (comp == "..") throw Error("path fragment leaves its folder: \"" + std::string(fragment) + "\"");
+    if (IsDriveComponent(comp))
+      throw Error("path fragment names a drive: \"" + std::string(fragment) + "\"");
+    if (IsPlainName(comp)) {
+      result = ResolveName(result, comp);
+    } else {
+      result /= std::string(comp);  // odd characters are Linux-legal; only lookup is skipped
+    }
+  }
+  return result;
+}
+
+void CreateFolder(const fs::path& p) {
+  std::error_code ec;
+  fs::create_directories(p, ec);
+  if (ec) Fail("cannot create folder", p, ec);
+  if (!FolderExists(p)) FailErrno("cannot create folder", p, ENOTDIR);
+}
+
+void CopyFile(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  fs::file_status st = fs::status(from, ec);
+  if (ec) Fail("cannot copy", from, ec);
+  if (st.type() != fs::file_type::regular) FailErrno("cannot copy", from, EISDIR);
+  if (fs::equivalent(from, to, ec) && !ec) return;
+  if (FolderExists(to)) FailErrno("cannot copy to", to, EISDIR);
+
+  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) FailErrno("cannot copy", from, errno);
+  detail::TempFile tmp;
+  if (int terr = detail::CreateTempBeside(to, tmp); terr != 0) {
+    ::close(in);
+    FailErrno("cannot copy " + from.string() + " to", to, terr);
+  }
+  char buf[1 << 16];
+  int err = 0;
+  for (;;) {
+    ssize_t n = ::read(in, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      break;
+    }
+    if (n == 0) break;
+    if ((err = detail::WriteAll(tmp.fd, std::string_view(buf, static_cast<std::size_t>(n)))) != 0) break;
+  }
+  struct stat sst;
+  if (err == 0 && ::fstat(in, &sst) == 0) {
+    ::fchmod(tmp.fd, (sst.st_mode & 07777) | S_IWUSR);
+    struct timespec times[2] = {sst.st_atim, sst.st_mtim};
+    ::futimens(tmp.fd, times);
+  }
+  ::close(in);
+  if (err != 0) {
+    detail::DiscardTemp(tmp.fd, tmp.path);
+    FailErrno("cannot copy " + from.string() + " to", to, err);
+  }
+  detail::CommitTemp(tmp.fd, tmp.path, to);
+}
+
+bool DeleteFile(const fs::path& p) {
+  struct stat st;
+  if (::lstat(p.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    FailErrno("cannot delete", p, errno);
+  }
+  if (S_ISDIR(st.st_mode)) FailErrno("cannot delete", p, EISDIR);
+  if (::unlink(p.c_str()) != 0) FailErrno("cannot delete", p, errno);
+  return true;
+}
+
+void RenameFile(const fs::path& from, const fs::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0)
+    FailErrno("cannot rename " + from.string() + " to", to, errno);
+}
+
+namespace {
+
+struct TreeFailures {
+  std::string first;
+  int count = 0;
+  void Add(const fs::path& p, int err) {
+    if (count++ == 0) first = p.string() + ": " + std::strerror(err);
+  }
+};
+
+void DeleteTreeContents(const fs::path& dir, TreeFailures& failures) {
+  // A folder without write or search permission cannot give up its entries.
+  struct stat dst;
+  if (::lstat(dir.c_str(), &dst) == 0 && (dst.st_mode & S_IRWXU) != S_IRWXU)
+    ::chmod(dir.c_str(), (dst.st_mode & 07777) | S_IRWXU);
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  if (ec) {
+    failures.Add(dir, ec.value());
+    return;
+  }
+  std::vector<fs::path> entries;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    entries.push_back(it->path());
+  }
+  if (ec) failures.Add(dir, ec.value());
+  for (const fs::path& e : entries) {
+    struct stat st;
+    if (::lstat(e.c_str(), &st) != 0) {
+      if (errno != ENOENT) failures.Add(e, errno);
+      continue;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      DeleteTreeContents(e, failures);
+      if (::rmdir(e.c_str()) != 0) failures.Add(e, errno);
+    } else if (::unlink(e.c_str()) != 0) {
+      failures.Add(e, errno);
+    }
+  }
+}
+
+}  // namespace
+
+void DeleteFolderTree(const fs::path& p) {
+  if (p.empty()) throw Error("cannot delete a folder tree: empty path");
+  struct stat st;
+  if (::lstat(p.c_str(), &st) != 0) {
+    if (errno == ENOENT) return;
+    FailErrno("cannot delete folder", p, errno);
+  }
+  if (S_ISLNK(st.st_mode)) {  // a link to a folder: the link goes, the folder stays
+    if (::unlink(p.c_str()) != 0) FailErrno("cannot delete", p, errno);
+    return;
+  }
+  if (!S_ISDIR(st.st_mode)) FailErrno("cannot delete folder", p, ENOTDIR);
+  std::error_code ec;
+  fs::path target = fs::canonical(p, ec);
+  if (ec) Fail("cannot delete folder", p, ec);
+  if (target == target.root_path()) throw Error("refusing to delete the root folder " + p.string());
+  fs::path cwd = CurrentFolder();
+  auto [mis, _] = std::mismatch(target.begin(), target.end(), cwd.begin(), cwd.end());
+  if (mis == target.end())
+    throw Error("refusing to delete " + p.string() + ": it holds the current folder");
+
+  TreeFailures failures;
+  DeleteTreeContents(target, failures);
+  if (::rmdir(target.c_str()) != 0) failures.Add(target, errno);
+  if (failures.count > 0) {
+    throw Error("cannot delete folder " + p.string() + " completely: " + failures.first +
+                (failures.count > 1 ? " (and " + std::to_string(failures.count - 1) + " more)" : ""));
+  }
+}
+
+std::vector<FolderEntry> ListFolder(const fs::path& p) {
+  std::error_code ec;
+  fs::directory_iterator it(p, ec);
+  if (ec) Fail("cannot list folder", p, ec);
+  std::vector<FolderEntry> out;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) Fail("cannot list folder", p, ec);
+    FolderEntry e;
+    e.name = it->path().filename().string();
+    struct stat st;
+    if (::stat(it->path().c_str(), &st) != 0 && ::lstat(it->path().c_str(), &st) != 0) continue;
+    e.is_folder = S_ISDIR(st.st_mode);
+    e.is_hidden = !e.name.empty() && e.name[0] == '.';
+    e.is_read_only = (st.st_mode & S_IWUSR) == 0;
+    e.size = e.is_folder ? 0 : static_cast<std::uintmax_t>(st.st_size);
+    out.push_back(std::move(e));
+  }
+  if (ec) Fail("cannot list folder", p, ec);
+  std::sort(out.begin(), out.end(),
+            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+  return out;
+}
+
+fs::path CurrentFolder() {
+  std::error_code ec;
+  fs::path p = fs::current_path(ec);
+  if (ec) Fail("cannot read", "the current folder", ec);
+  return p;
+}
+
+void SetCurrentFolder(const fs::path& p) {
+  std::error_code ec;
+  fs::current_path(p, ec);
+  if (ec) Fail("cannot enter folder", p, ec);
+}
+
+CurrentFolderGuard::CurrentFolderGuard() : saved_(CurrentFolder()) {}
+
+CurrentFolderGuard::~CurrentFolderGuard() {
+  std::error_code ec;
+  fs::current_path(saved_, ec);
+}
+
+std::string ReadFile(const fs::path& p) {
+  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) FailErrno("cannot read", p, errno);
+  std::string out;
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      FailErrno("cannot read", p, err);
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return out;
+}
+
+void WriteFile(const fs::path& p, std::string_view bytes) {
+  if (FolderExists(p)) FailErrno("cannot write", p, EISDIR);
+  detail::TempFile tmp;
+  if (int terr = detail::CreateTempBeside(p, tmp); terr != 0) FailErrno("cannot write", p, terr);
+  if (int err = detail::WriteAll(tmp.fd, bytes); err != 0) {
+    detail::DiscardTemp(tmp.fd, tmp.path);
+    FailErrno("cannot write", p, err);
+  }
+  detail::CommitTemp(tmp.fd, tmp.path, p);
+}
+
+}  // namespace os

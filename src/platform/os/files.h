@@ -1,0 +1,119 @@
+#pragma once
+// Files and folders of the program: existence, creation, copy, delete, rename, recursive
+// delete, the current folder, whole-file read and write, and the lookup of names that came
+// from Windows.
+//
+// Data folders were written on Windows, where "SPS_STG.DBF" and "sps_stg.dbf" are one
+// file. ResolveName and Join look a name up case-insensitively (Latin and Cyrillic) inside
+// a folder: an exact match wins, else the first case-insensitive match in byte order of
+// the names; when nothing matches, the name is used as spelled, so that a new file is
+// created with the spelling the caller gave.
+//
+//   auto stg = os::Join(yearDir, "SPS_STG.DBF");         // finds sps_stg.dbf
+//   auto tr  = os::Join(programDir, "TR\\" + tn + ".stg"); // "\" and "/" both separate
+//
+// Errors: every call that fails throws os::Error naming the path(s) and the system's
+// reason. Nothing fails silently: a call that returns normally did what it says.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/os/error.h"
+
+namespace os {
+
+namespace fs = std::filesystem;
+
+// True when `p` is a regular file (a symbolic link counts by its target). False when there
+// is nothing, or something else, under that name. Throws only when the system cannot tell
+// (for example no permission to look into the parent folder).
+bool FileExists(const fs::path& p);
+// Same for a folder.
+bool FolderExists(const fs::path& p);
+
+// The path of `name` inside `folder`: exact match first, then a case-insensitive match,
+// else folder / name as spelled (also when the folder does not exist). `name` must be one
+// plain name (see IsPlainName); otherwise throws.
+fs::path ResolveName(const fs::path& folder, std::string_view name);
+
+// Joins a relative fragment written Windows-style ("spr", "TR\\00012.stg",
+// "\\pf-03-2015\\") to `base`, resolving each component with ResolveName while it exists.
+// "\" and "/" both separate; empty and "." components are skipped. Throws for a fragment
+// that could leave `base`: a ".." component, a drive ("C:") or a NUL byte. A fragment with a
+// leading separator is still taken relative to `base`.
+fs::path Join(const fs::path& base, std::string_view fragment);
+
+// True when `name` can be used as one file name taken from data (a personnel number, a
+// folder name typed by the user): not empty, not "." or "..", and free of separators,
+// drive colons, control characters and the characters Windows forbids (< > " | ? *).
+// Callers check names built from table values with it before joining them to a folder.
+bool IsPlainName(std::string_view name);
+
+// Creates the folder with any missing parents. An existing folder is fine; a file in the
+// way, or a folder that cannot be made, throws.
+void CreateFolder(const fs::path& p);
+
+// Copies the file `from` to `to`, replacing `to` when it exists (the copy is written under a
+// temporary name in the target folder and renamed, so `to` is never half written). Keeps
+// the source's modification time; the copy is writable by its owner. Throws when the
+// source is missing or not a file, the target folder is missing, or the write fails.
+// Copying a file onto itself changes nothing.
+void CopyFile(const fs::path& from, const fs::path& to);
+
+// Deletes the file `p`. Returns true when a file was deleted, false when there was none.
+// Throws when the file exists but cannot be deleted, or `p` is a folder.
+bool DeleteFile(const fs::path& p);
+
+// Renames (moves within one file system) `from` to `to`, replacing a file `to`. Throws
+// when `from` is missing or the rename fails.
+void RenameFile(const fs::path& from, const fs::path& to);
+
+// Deletes the folder `p` with everything in it, making read-only folders writable first.
+// Symbolic links inside are removed, never followed. A folder that does not exist is
+// not an error. Tries every entry, then throws when any could not be deleted (the
+// message names the first and the count). Refuses (throws, deletes nothing) an empty path,
+// a root, and the current folder or any folder that contains it.
+void DeleteFolderTree(const fs::path& p);
+
+// One entry of a folder listing.
+struct FolderEntry {
+  std::string name;          // as stored on disk
+  bool is_folder = false;
+  bool is_hidden = false;    // the name starts with "."
+  bool is_read_only = false; // the owner may not write it
+  std::uintmax_t size = 0;   // bytes; 0 for folders
+};
+// The entries of folder `p` (without "." and ".."), sorted by name in byte order.
+// Symbolic links are listed by their target's kind. Throws when `p` cannot be read.
+std::vector<FolderEntry> ListFolder(const fs::path& p);
+
+// The absolute path of the process's current folder.
+fs::path CurrentFolder();
+// Makes `p` the current folder; throws when it cannot be entered.
+void SetCurrentFolder(const fs::path& p);
+
+// Remembers the current folder and enters it again when destroyed (dialogs that browse
+// elsewhere restore the year folder this way). Errors on restore are ignored.
+class CurrentFolderGuard {
+ public:
+  CurrentFolderGuard();
+  ~CurrentFolderGuard();
+  CurrentFolderGuard(const CurrentFolderGuard&) = delete;
+  CurrentFolderGuard& operator=(const CurrentFolderGuard&) = delete;
+
+ private:
+  fs::path saved_;
+};
+
+// The whole content of file `p` as bytes. Throws when it cannot be read.
+std::string ReadFile(const fs::path& p);
+
+// Writes `bytes` as the whole content of file `p`, replacing it. The data goes to a
+// temporary file in the same folder, is flushed to disk and renamed over `p`, so a crash
+// leaves either the old or the new content. Throws when the folder is missing or the
+// write fails (the temporary file is removed then).
+void WriteFile(const fs::path& p, std::string_view bytes);
+
+}  // namespace os

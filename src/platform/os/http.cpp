@@ -1,0 +1,189 @@
+#include "platform/os/http.h"
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+
+#include "platform/os/files.h"
+#include "platform/os/internal.h"
+
+namespace os {
+
+namespace {
+
+void GlobalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// The address as it may appear in a message: without user name and password.
+std::string ShownUrl(const std::string& url) {
+  std::size_t scheme = url.find("://");
+  if (scheme == std::string::npos) return url;
+  std::size_t host = scheme + 3;
+  std::size_t end = url.find_first_of("/?#", host);
+  std::size_t at = url.rfind('@', end == std::string::npos ? url.size() : end);
+  if (at == std::string::npos || at < host) return url;
+  return url.substr(0, host) + url.substr(at + 1);
+}
+
+struct Sink {
+  int fd = -1;                    // file target, or
+  std::string* memory = nullptr;  // memory target
+  std::size_t max_bytes = 0;
+  int file_error = 0;
+  bool too_large = false;
+  // Idle watch: libcurl's own low-speed check averages over several seconds, so a server
+  // that sent a little and fell silent would be waited for much longer than asked.
+  std::chrono::milliseconds idle_timeout{0};
+  std::chrono::steady_clock::time_point last_progress = std::chrono::steady_clock::now();
+  curl_off_t last_bytes = -1;
+  bool idle_expired = false;
+};
+
+int OnProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow) {
+  Sink* sink = static_cast<Sink*>(user);
+  auto now = std::chrono::steady_clock::now();
+  curl_off_t bytes = dlnow + ulnow;
+  if (bytes != sink->last_bytes) {
+    sink->last_bytes = bytes;
+    sink->last_progress = now;
+    return 0;
+  }
+  if (sink->idle_timeout.count() > 0 && now - sink->last_progress >= sink->idle_timeout) {
+    sink->idle_expired = true;
+    return 1;
+  }
+  return 0;
+}
+
+std::size_t OnData(char* ptr, std::size_t size, std::size_t nmemb, void* user) {
+  Sink* sink = static_cast<Sink*>(user);
+  std::size_t n = size * nmemb;
+  if (sink->memory != nullptr) {
+    if (sink->memory->size() + n > sink->max_bytes) {
+      sink->too_large = true;
+      return 0;
+    }
+    sink->memory->append(ptr, n);
+    return n;
+  }
+  if ((sink->file_error = detail::WriteAll(sink->fd, std::string_view(ptr, n))) != 0) return 0;
+  return n;
+}
+
+struct CurlDeleter {
+  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct ListDeleter {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+void Perform(const std::string& url, const HttpOptions& o, Sink& sink, const std::filesystem::path* target) {
+  GlobalInit();
+  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  if (!curl) throw HttpError(HttpFailure::Other, 0, "cannot download " + ShownUrl(url) + ": libcurl failed to start");
+  CURL* c = curl.get();
+
+  std::unique_ptr<curl_slist, ListDeleter> headers;
+  for (const std::string& h : o.headers) {
+    curl_slist* next = curl_slist_append(headers.get(), h.c_str());
+    if (next == nullptr) throw HttpError(HttpFailure::Other, 0, "cannot download " + ShownUrl(url) + ": out of memory");
+    headers.release();
+    headers.reset(next);
+  }
+
+  char errbuf[CURL_ERROR_SIZE] = {0};
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(c, CURLOPT_MAXREDIRS, static_cast<long>(o.max_redirects));
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.connect_timeout.count()));
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(o.total_timeout.count()));
+  sink.idle_timeout = o.idle_timeout;
+  sink.last_progress = std::chrono::steady_clock::now();
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &sink);
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnData);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
+
+  CURLcode rc = curl_easy_perform(c);
+  if (rc == CURLE_OK) return;
+
+  std::string prefix = "cannot download " + ShownUrl(url) + ": ";
+  std::string reason = errbuf[0] != '\0' ? errbuf : curl_easy_strerror(rc);
+  switch (rc) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+      throw HttpError(HttpFailure::ConnectFailed, 0, prefix + reason);
+    case CURLE_ABORTED_BY_CALLBACK:
+      if (!sink.idle_expired) throw HttpError(HttpFailure::Other, 0, prefix + reason);
+      reason = "nothing arrived for " + std::to_string(o.idle_timeout.count()) + " ms";
+      [[fallthrough]];
+    case CURLE_OPERATION_TIMEDOUT: {
+      curl_off_t connected = 0;
+      curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connected);
+      throw HttpError(connected > 0 ? HttpFailure::TimedOut : HttpFailure::ConnectFailed, 0, prefix + reason);
+    }
+    case CURLE_HTTP_RETURNED_ERROR: {
+      long status = 0;
+      curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+      throw HttpError(HttpFailure::HttpStatus, status,
+                      prefix + "the server answered with status " + std::to_string(status));
+    }
+    case CURLE_WRITE_ERROR:
+      if (sink.file_error != 0 && target != nullptr) detail::FailErrno("cannot write", *target, sink.file_error);
+      if (sink.too_large)
+        throw HttpError(HttpFailure::Other, 0,
+                        prefix + "the answer is longer than " + std::to_string(sink.max_bytes) + " bytes");
+      [[fallthrough]];
+    default:
+      throw HttpError(HttpFailure::Other, 0, prefix + reason);
+  }
+}
+
+}  // namespace
+
+void HttpGetToFile(const std::string& url, const std::filesystem::path& target, const HttpOptions& options) {
+  if (FolderExists(target)) detail::FailErrno("cannot download into", target, EISDIR);
+  detail::TempFile tmp;
+  if (int err = detail::CreateTempBeside(target, tmp); err != 0) detail::FailErrno("cannot write", target, err);
+  Sink sink;
+  sink.fd = tmp.fd;
+  try {
+    Perform(url, options, sink, &target);
+  } catch (...) {
+    detail::DiscardTemp(tmp.fd, tmp.path);
+    throw;
+  }
+  detail::CommitTemp(tmp.fd, tmp.path, target);
+}
+
+std::string HttpGet(const std::string& url, const HttpOptions& options, std::size_t max_bytes) {
+  std::string body;
+  Sink sink;
+  sink.memory = &body;
+  sink.max_bytes = max_bytes;
+  Perform(url, options, sink, nullptr);
+  return body;
+}
+
+std::string UrlJoin(std::string_view base, std::string_view path) {
+  while (!base.empty() && base.back() == '/') base.remove_suffix(1);
+  while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+  std::string out(base);
+  out += '/';
+  out += path;
+  return out;
+}
+
+}  // namespace os

@@ -1,0 +1,35 @@
+#pragma once
+// Helpers shared by the .cpp files of this folder; not part of the layer's interface.
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "platform/os/error.h"
+
+namespace os::detail {
+
+// "<what> <path>: <reason>" as an os::Error.
+[[noreturn]] void Fail(std::string_view what, const std::filesystem::path& p, const std::error_code& ec);
+[[noreturn]] void FailErrno(std::string_view what, const std::filesystem::path& p, int err);
+
+// A new empty file beside `target` (same folder, hidden name derived from the target's),
+// opened for writing with O_CLOEXEC and given the mode of an existing `target` (0644 less
+// the umask otherwise). Returns 0, or the errno of the failure with `out` untouched.
+struct TempFile {
+  int fd = -1;
+  std::filesystem::path path;
+};
+int CreateTempBeside(const std::filesystem::path& target, TempFile& out);
+
+// Writes all of `data` to `fd`; returns 0 or the errno of the failure.
+int WriteAll(int fd, std::string_view data);
+
+// Renames `tmp` over `target` after fsync and close of `fd`; on any failure removes `tmp`
+// and throws. `fd` is closed in every case.
+void CommitTemp(int fd, const std::filesystem::path& tmp, const std::filesystem::path& target);
+
+// Closes `fd` (when open) and removes `tmp`, ignoring errors.
+void DiscardTemp(int fd, const std::filesystem::path& tmp) noexcept;
+
+}  // namespace os::detail

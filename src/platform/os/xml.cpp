@@ -1,0 +1,138 @@
+#include "platform/os/xml.h"
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/tree.h>
+
+#include <cerrno>
+#include <memory>
+#include <mutex>
+
+#include "platform/os/files.h"
+#include "platform/os/internal.h"
+#include "platform/text/strings.h"
+
+namespace os {
+
+namespace {
+
+struct ParseState {
+  bool entity_declared = false;
+  int entity_line = 0;
+};
+
+void RefuseEntity(void* ctx) {
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+  auto* state = static_cast<ParseState*>(ctxt->_private);
+  if (!state->entity_declared) {
+    state->entity_declared = true;
+    state->entity_line = ctxt->input != nullptr ? ctxt->input->line : 0;
+  }
+  xmlStopParser(ctxt);
+}
+
+void OnEntityDecl(void* ctx, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) { RefuseEntity(ctx); }
+void OnUnparsedEntityDecl(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*, const xmlChar*) {
+  RefuseEntity(ctx);
+}
+xmlParserInputPtr NoExternalInput(void*, const xmlChar*, const xmlChar*) { return nullptr; }
+
+std::string Str(const xmlChar* s) { return s != nullptr ? std::string(reinterpret_cast<const char*>(s)) : std::string(); }
+
+std::string QualifiedName(const xmlChar* name, xmlNsPtr ns) {
+  std::string out;
+  if (ns != nullptr && ns->prefix != nullptr) out = Str(ns->prefix) + ":";
+  return out + Str(name);
+}
+
+bool IsBlank(std::string_view s) {
+  for (char c : s)
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+  return true;
+}
+
+}  // namespace
+
+// Builds our tree from libxml2's; the depth is bounded by libxml2's own nesting limit.
+struct XmlBuilder {
+  static void Fill(XmlElement& out, xmlNodePtr node) {
+    out.name_ = QualifiedName(node->name, node->ns);
+    out.line_ = static_cast<int>(xmlGetLineNo(node));
+    for (xmlAttrPtr a = node->properties; a != nullptr; a = a->next) {
+      xmlChar* v = xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(a));
+      out.attributes_.push_back({QualifiedName(a->name, a->ns), Str(v)});
+      xmlFree(v);
+    }
+    for (xmlNodePtr c = node->children; c != nullptr; c = c->next) {
+      if (c->type == XML_ELEMENT_NODE) {
+        out.children_.emplace_back();
+        Fill(out.children_.back(), c);
+      } else if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) {
+        out.text_ += Str(c->content);
+      }
+    }
+    if (!out.children_.empty() && IsBlank(out.text_)) out.text_.clear();
+  }
+};
+
+const std::string* XmlElement::Attribute(std::string_view name) const {
+  for (const XmlAttribute& a : attributes_)
+    if (a.name == name) return &a.value;
+  return nullptr;
+}
+
+const XmlElement* XmlElement::Child(std::string_view name) const {
+  for (const XmlElement& c : children_)
+    if (c.name_ == name) return &c;
+  return nullptr;
+}
+
+const XmlElement* XmlElement::ChildAt(std::size_t i) const { return i < children_.size() ? &children_[i] : nullptr; }
+
+XmlDocument XmlDocument::LoadFile(const std::filesystem::path& path, std::size_t max_bytes) {
+  std::error_code ec;
+  auto size = std::filesystem::file_size(path, ec);
+  if (ec) detail::Fail("cannot read", path, ec);
+  if (size > max_bytes)
+    throw Error("cannot read " + path.string() + ": the file is larger than " + std::to_string(max_bytes) + " bytes");
+  return Parse(ReadFile(path), path.string());
+}
+
+XmlDocument XmlDocument::Parse(std::string_view bytes, std::string_view source_name) {
+  static std::once_flag once;
+  std::call_once(once, [] { xmlInitParser(); });
+  std::string source(source_name);
+  if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) throw Error(source + ": the document is too large");
+
+  std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> ctxt(xmlNewParserCtxt(), xmlFreeParserCtxt);
+  if (!ctxt) throw Error(source + ": the XML parser could not be created");
+  ParseState state;
+  ctxt->_private = &state;
+  ctxt->sax->entityDecl = OnEntityDecl;
+  ctxt->sax->unparsedEntityDecl = OnUnparsedEntityDecl;
+  ctxt->sax->resolveEntity = NoExternalInput;
+
+  const int options = XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+  std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc(
+      xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, options),
+      xmlFreeDoc);
+
+  if (state.entity_declared) {
+    throw Error(source + ", line " + std::to_string(state.entity_line) +
+                ": the document declares entities, which are not accepted");
+  }
+  if (!doc || !ctxt->wellFormed) {
+    const xmlError* err = xmlCtxtGetLastError(ctxt.get());
+    std::string message = err != nullptr && err->message != nullptr ? tx::Trim(err->message) : "not well-formed XML";
+    int line = err != nullptr ? err->line : 0;
+    throw Error(source + ", line " + std::to_string(line) + ": " + message);
+  }
+  xmlNodePtr root = xmlDocGetRootElement(doc.get());
+  if (root == nullptr) throw Error(source + ": the document has no root element");
+
+  XmlDocument out;
+  XmlBuilder::Fill(out.root_, root);
+  return out;
+}
+
+}  // namespace os

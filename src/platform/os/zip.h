@@ -1,0 +1,71 @@
+#pragma once
+// ZIP archives of a year's data (libzip over zlib).
+//
+// An archive is opened (or created when the file is missing), filled and then saved with
+// Close(). Entries are compressed with deflate at the fastest level. An entry whose name
+// is already in the archive is replaced, so archiving the same folder twice updates the
+// archive in place. Nothing reaches the disk before Close(): libzip writes a new file
+// beside the archive and renames it over the old one, so a failed run leaves the earlier
+// archive intact; destroying the object without Close() discards the changes.
+//
+// Entry names are given and returned in UTF-8 with "/" between folders. They are stored
+// in the encoding the archive was opened with: Oem writes cp866 bytes without the UTF-8
+// flag, the way DOS and older Windows archivers wrote Russian names (a character cp866
+// lacks becomes "?"); Utf8 writes UTF-8 with the flag set.
+//
+//   os::ZipArchive zip(arcDir / "240305.zip", os::ZipNames::Oem);
+//   zip.AddFolder(programDir / "2024", programDir);   // entries "2024/sps_ls.dbf", ...
+//   zip.Close();
+//
+// Errors: every failure (archive not readable or not a ZIP, file to add missing, folder
+// of the archive missing, write failure at Close) throws os::Error naming the archive and
+// the reason. An object is used from one thread at a time.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/os/error.h"
+
+namespace os {
+
+enum class ZipNames { Oem, Utf8 };
+
+class ZipArchive {
+ public:
+  // Opens `path`, or prepares a new archive when no file has that name.
+  ZipArchive(const std::filesystem::path& path, ZipNames names);
+  ~ZipArchive();
+  ZipArchive(const ZipArchive&) = delete;
+  ZipArchive& operator=(const ZipArchive&) = delete;
+
+  // Adds the file `file` as entry `entry_name`, replacing an entry of that name. The
+  // file is read at Close(); it must still exist then.
+  void AddFile(const std::filesystem::path& file, std::string_view entry_name);
+
+  // Adds a folder entry ("name/"); an existing one is kept.
+  void AddFolderEntry(std::string_view entry_name);
+
+  // Adds every file below `folder`, at any depth, named by its path relative to `base`
+  // ("2024/OLD/old_stg.dbf" for base /prog and folder /prog/2024), plus a folder entry for
+  // `folder` and each folder below it, so empty folders survive. `folder` must lie inside
+  // `base` (or be it). Hidden and read-only files are included; symbolic links are
+  // skipped; so is the archive itself should it lie inside `folder`. Entries are added
+  // in byte order of the names.
+  void AddFolder(const std::filesystem::path& folder, const std::filesystem::path& base);
+
+  // The names of the entries (as UTF-8, decoded with the archive's name encoding),
+  // including those added since opening, in archive order.
+  std::vector<std::string> EntryNames() const;
+
+  // Writes the archive and closes it. Throws on failure (the earlier archive, if any,
+  // stays unchanged); the object may then only be destroyed.
+  void Close();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace os

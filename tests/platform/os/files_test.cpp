@@ -1,0 +1,262 @@
+#include "platform/os/files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/tempdir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ReadFileBytes;
+using testsupport::TempDir;
+using testsupport::WriteFileBytes;
+using ::testing::HasSubstr;
+
+std::string Name(const fs::path& p) { return p.filename().string(); }
+
+TEST(ResolveName, FindsNamesWrittenInAnotherCase) {
+  TempDir dir;
+  WriteFileBytes(dir / "sps_stg.dbf", "lower");
+  WriteFileBytes(dir / "Отчет.txt", "cyr");
+  fs::create_directory(dir / "tr");
+
+  struct Case {
+    const char* asked;
+    const char* found;
+  } cases[] = {
+      {"SPS_STG.DBF", "sps_stg.dbf"},
+      {"Sps_Stg.dbf", "sps_stg.dbf"},
+      {"ОТЧЕТ.TXT", "Отчет.txt"},
+      {"TR", "tr"},
+      {"new_file.dbf", "new_file.dbf"},  // nothing matches: spelled as asked
+      {"ОТЧЁТ.TXT", "ОТЧЁТ.TXT"},        // Ё is another letter than Е
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(os::ResolveName(dir.path(), c.asked), dir / c.found) << c.asked;
+  }
+}
+
+TEST(ResolveName, ExactMatchWinsOverOtherSpellings) {
+  TempDir dir;
+  WriteFileBytes(dir / "PAY.DBF", "upper");
+  WriteFileBytes(dir / "pay.dbf", "lower");
+  WriteFileBytes(dir / "Pay.dbf", "mixed");
+  EXPECT_EQ(Name(os::ResolveName(dir.path(), "pay.dbf")), "pay.dbf");
+  EXPECT_EQ(Name(os::ResolveName(dir.path(), "PAY.DBF")), "PAY.DBF");
+  // No exact match: the first in byte order of the candidates.
+  EXPECT_EQ(Name(os::ResolveName(dir.path(), "pAY.dbf")), "PAY.DBF");
+}
+
+TEST(ResolveName, MissingFolderAndBadNames) {
+  TempDir dir;
+  EXPECT_EQ(os::ResolveName(dir / "none", "X.DBF"), dir / "none" / "X.DBF");
+  for (const char* bad : {"", "..", "a/b", "a\\b"}) {
+    EXPECT_THROW(os::ResolveName(dir.path(), bad), os::Error) << bad;
+  }
+}
+
+TEST(ResolveName, InvalidUtf8NamesMatchOnlyExactly) {
+  TempDir dir;
+  WriteFileBytes(dir / "\xE0.dbf", "cp866 name left by an old tool");
+  EXPECT_EQ(Name(os::ResolveName(dir.path(), "\xE1.dbf")), "\xE1.dbf");
+  EXPECT_EQ(Name(os::ResolveName(dir.path(), "\xE0.dbf")), "\xE0.dbf");
+}
+
+TEST(Join, BuildsWindowsStyleFragmentsComponentByComponent) {
+  TempDir dir;
+  fs::create_directories(dir / "tr");
+  fs::create_directories(dir / "2024" / "old");
+  WriteFileBytes(dir / "tr" / "00012.stg", "x");
+  WriteFileBytes(dir / "2024" / "old" / "old_stg.dbf", "x");
+
+  EXPECT_EQ(os::Join(dir.path(), "TR\\00012.STG"), dir / "tr" / "00012.stg");
+  EXPECT_EQ(os::Join(dir.path(), "2024\\OLD\\OLD_STG.DBF"), dir / "2024" / "old" / "old_stg.dbf");
+  EXPECT_EQ(os::Join(dir.path(), "2024/OLD"), dir / "2024" / "old");
+  // Leading, trailing and doubled separators and "." are harmless.
+  EXPECT_EQ(os::Join(dir.path(), "\\pf-03-2015\\"), dir / "pf-03-2015");
+  EXPECT_EQ(os::Join(dir.path(), ".\\tr\\\\x.stg"), dir / "tr" / "x.stg");
+  // A missing folder keeps the rest as spelled.
+  EXPECT_EQ(os::Join(dir.path(), "SPR\\2024\\PAY.DBF"), dir / "SPR" / "2024" / "PAY.DBF");
+}
+
+TEST(Join, RefusesFragmentsThatLeaveTheBase) {
+  TempDir dir;
+  for (const char* bad : {"..\\etc\\passwd", "TR\\..\\..\\x", "C:\\Windows", "d:"}) {
+    EXPECT_THROW(os::Join(dir.path(), bad), os::Error) << bad;
+  }
+  EXPECT_THROW(os::Join(dir.path(), std::string_view("a\0b", 3)), os::Error);
+}
+
+TEST(IsPlainName, AcceptsOnlySingleHarmlessNames) {
+  for (const char* ok : {"00012", "sps_ls.dbf", "Иванов И.И", "a b"}) EXPECT_TRUE(os::IsPlainName(ok)) << ok;
+  for (const char* bad : {"", ".", "..", "../x", "a\\b", "c:", "a*b", "x?", "a|b", "tab\there"}) {
+    EXPECT_FALSE(os::IsPlainName(bad)) << bad;
+  }
+}
+
+TEST(CopyFile, ReplacesTheTargetAndKeepsTheTime) {
+  TempDir dir;
+  WriteFileBytes(dir / "sps_ls.dbf", "template");
+  WriteFileBytes(dir / "old.dbf", "previous content that is longer");
+  fs::last_write_time(dir / "sps_ls.dbf", fs::file_time_type::clock::now() - std::chrono::hours(48));
+  os::CopyFile(dir / "sps_ls.dbf", dir / "old.dbf");
+  EXPECT_EQ(ReadFileBytes(dir / "old.dbf"), "template");
+  EXPECT_EQ(fs::last_write_time(dir / "old.dbf"), fs::last_write_time(dir / "sps_ls.dbf"));
+
+  os::CopyFile(dir / "sps_ls.dbf", dir / "sps_ls.dbf");  // onto itself: nothing lost
+  EXPECT_EQ(ReadFileBytes(dir / "sps_ls.dbf"), "template");
+  // No temporary files are left behind.
+  EXPECT_EQ(os::ListFolder(dir.path()).size(), 2u);
+}
+
+TEST(CopyFile, ReportsEveryFailure) {
+  TempDir dir;
+  WriteFileBytes(dir / "a.dbf", "x");
+  fs::create_directory(dir / "folder");
+  try {
+    os::CopyFile(dir / "a.dbf", dir / "missing" / "a.dbf");
+    FAIL() << "copy into a missing folder succeeded";
+  } catch (const os::Error& e) {
+    EXPECT_THAT(e.what(), HasSubstr((dir / "missing" / "a.dbf").string()));
+    EXPECT_THAT(e.what(), HasSubstr("No such file or directory"));
+  }
+  EXPECT_THROW(os::CopyFile(dir / "none.dbf", dir / "b.dbf"), os::Error);
+  EXPECT_THROW(os::CopyFile(dir / "folder", dir / "b.dbf"), os::Error);
+  EXPECT_THROW(os::CopyFile(dir / "a.dbf", dir / "folder"), os::Error);
+  EXPECT_FALSE(fs::exists(dir / "b.dbf"));
+}
+
+TEST(DeleteFile, TellsDeletedFromAbsentAndThrowsOnFolders) {
+  TempDir dir;
+  WriteFileBytes(dir / "sps_ls.cdx", "x");
+  fs::create_directory(dir / "BAK");
+  EXPECT_TRUE(os::DeleteFile(dir / "sps_ls.cdx"));
+  EXPECT_FALSE(fs::exists(dir / "sps_ls.cdx"));
+  EXPECT_FALSE(os::DeleteFile(dir / "sps_ls.cdx"));
+  EXPECT_FALSE(os::DeleteFile(dir / "nofolder" / "x.cdx"));
+  EXPECT_THROW(os::DeleteFile(dir / "BAK"), os::Error);
+}
+
+TEST(RenameFile, ReplacesTargetAndReportsMissingSource) {
+  TempDir dir;
+  WriteFileBytes(dir / "bak.dbf", "new");
+  WriteFileBytes(dir / "sps_stg.dbf", "old");
+  os::RenameFile(dir / "bak.dbf", dir / "sps_stg.dbf");
+  EXPECT_EQ(ReadFileBytes(dir / "sps_stg.dbf"), "new");
+  EXPECT_FALSE(fs::exists(dir / "bak.dbf"));
+  EXPECT_THROW(os::RenameFile(dir / "bak.dbf", dir / "x.dbf"), os::Error);
+}
+
+TEST(CreateFolder, MakesParentsAndReportsAFileInTheWay) {
+  TempDir dir;
+  os::CreateFolder(dir / "2024" / "efs13" / "01-2024");
+  EXPECT_TRUE(os::FolderExists(dir / "2024" / "efs13" / "01-2024"));
+  os::CreateFolder(dir / "2024");  // existing: fine
+  WriteFileBytes(dir / "file", "x");
+  EXPECT_THROW(os::CreateFolder(dir / "file"), os::Error);
+  EXPECT_THROW(os::CreateFolder(dir / "file" / "sub"), os::Error);
+}
+
+TEST(Exists, FilesAndFoldersAreTold) {
+  TempDir dir;
+  WriteFileBytes(dir / "f", "x");
+  fs::create_directory(dir / "d");
+  EXPECT_TRUE(os::FileExists(dir / "f"));
+  EXPECT_FALSE(os::FileExists(dir / "d"));
+  EXPECT_FALSE(os::FileExists(dir / "none"));
+  EXPECT_TRUE(os::FolderExists(dir / "d"));
+  EXPECT_FALSE(os::FolderExists(dir / "f"));
+  EXPECT_FALSE(os::FolderExists(dir / "f" / "sub"));
+}
+
+TEST(DeleteFolderTree, RemovesEverythingButNeverFollowsLinks) {
+  TempDir dir;
+  fs::path tree = dir / "otch";
+  fs::create_directories(tree / "1" / "deep");
+  WriteFileBytes(tree / "1.frp", "x");
+  WriteFileBytes(tree / ".hidden", "x");
+  WriteFileBytes(tree / "1" / "deep" / "ro.amb", "x");
+  fs::permissions(tree / "1" / "deep" / "ro.amb", fs::perms::owner_read);
+  fs::permissions(tree / "1" / "deep", fs::perms::owner_read | fs::perms::owner_exec);
+  fs::create_directory(dir / "outside");
+  WriteFileBytes(dir / "outside" / "keep.dbf", "keep");
+  fs::create_directory_symlink(dir / "outside", tree / "link");
+
+  os::DeleteFolderTree(tree);
+  EXPECT_FALSE(fs::exists(tree));
+  EXPECT_EQ(ReadFileBytes(dir / "outside" / "keep.dbf"), "keep");
+
+  os::DeleteFolderTree(tree);  // already gone: nothing to do
+}
+
+TEST(DeleteFolderTree, RefusesTheCurrentFolderAndItsParentsAndEmptyPaths) {
+  TempDir dir;
+  fs::create_directories(dir / "prog" / "2024");
+  os::CurrentFolderGuard guard;
+  os::SetCurrentFolder(dir / "prog" / "2024");
+  EXPECT_THROW(os::DeleteFolderTree(dir / "prog"), os::Error);
+  EXPECT_THROW(os::DeleteFolderTree("."), os::Error);
+  EXPECT_THROW(os::DeleteFolderTree(""), os::Error);
+  EXPECT_TRUE(fs::exists(dir / "prog" / "2024"));
+  WriteFileBytes(dir / "prog" / "2024" / "x", "x");
+  EXPECT_THROW(os::DeleteFolderTree(dir / "prog" / "2024" / "x"), os::Error) << "not a folder";
+}
+
+TEST(ListFolder, SortedEntriesWithKinds) {
+  TempDir dir;
+  WriteFileBytes(dir / "b.zip", "12345");
+  WriteFileBytes(dir / ".hidden", "");
+  fs::create_directory(dir / "a");
+  WriteFileBytes(dir / "ro", "x");
+  fs::permissions(dir / "ro", fs::perms::owner_read);
+  auto entries = os::ListFolder(dir.path());
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(entries[0].name, ".hidden");
+  EXPECT_TRUE(entries[0].is_hidden);
+  EXPECT_EQ(entries[1].name, "a");
+  EXPECT_TRUE(entries[1].is_folder);
+  EXPECT_EQ(entries[2].name, "b.zip");
+  EXPECT_EQ(entries[2].size, 5u);
+  EXPECT_FALSE(entries[2].is_read_only);
+  EXPECT_TRUE(entries[3].is_read_only);
+  EXPECT_THROW(os::ListFolder(dir / "none"), os::Error);
+}
+
+TEST(CurrentFolder, GuardRestoresAndSetReportsFailure) {
+  TempDir dir;
+  fs::path before = os::CurrentFolder();
+  {
+    os::CurrentFolderGuard guard;
+    os::SetCurrentFolder(dir.path());
+    EXPECT_EQ(os::CurrentFolder(), fs::canonical(dir.path()));
+    EXPECT_THROW(os::SetCurrentFolder(dir / "none"), os::Error);
+  }
+  EXPECT_EQ(os::CurrentFolder(), before);
+}
+
+TEST(WriteFile, ReplacesWholeContentKeepingMode) {
+  TempDir dir;
+  fs::path p = dir / "sps_sost.amb";
+  os::WriteFile(p, std::string("\x05\0\0\0", 4));
+  EXPECT_EQ(os::ReadFile(p), std::string("\x05\0\0\0", 4));
+  fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write);
+  os::WriteFile(p, "x");
+  EXPECT_EQ(os::ReadFile(p), "x");
+  EXPECT_EQ(fs::status(p).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(os::ListFolder(dir.path()).size(), 1u);
+}
+
+TEST(WriteFile, FailuresLeaveNothingBehind) {
+  TempDir dir;
+  EXPECT_THROW(os::WriteFile(dir / "none" / "x.amb", "x"), os::Error);
+  fs::create_directory(dir / "d");
+  EXPECT_THROW(os::WriteFile(dir / "d", "x"), os::Error);
+  EXPECT_THROW(os::ReadFile(dir / "absent.amb"), os::Error);
+  EXPECT_EQ(os::ListFolder(dir.path()).size(), 1u);
+}
+
+}  // namespace
