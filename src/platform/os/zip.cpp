@@ -89,22 +89,22 @@ void ZipArchive::AddFile(const fs::path& file, std::string_view entry_name) {
 
   zip_source_t* src = zip_source_file(impl_->za, file.c_str(), 0, 0);
   if (src == nullptr) impl_->Fail("cannot read " + file.string());
-  zip_uint64_t idx;
+  // A replaced entry is deleted and added anew: libzip keeps the old compression level of
+  // an entry that was deflated before, whatever level is asked for it.
   if (auto it = impl_->index.find(raw); it != impl_->index.end()) {
-    idx = it->second;
-    if (zip_file_replace(impl_->za, idx, src, 0) < 0) {
+    if (zip_delete(impl_->za, it->second) < 0) {
       zip_source_free(src);
       impl_->Fail("cannot replace entry " + name);
     }
-  } else {
-    zip_int64_t added = zip_file_add(impl_->za, raw.c_str(), src, impl_->EncodingFlag());
-    if (added < 0) {
-      zip_source_free(src);
-      impl_->Fail("cannot add entry " + name);
-    }
-    idx = static_cast<zip_uint64_t>(added);
-    impl_->index.emplace(raw, idx);
+    impl_->index.erase(it);
   }
+  zip_int64_t added = zip_file_add(impl_->za, raw.c_str(), src, impl_->EncodingFlag());
+  if (added < 0) {
+    zip_source_free(src);
+    impl_->Fail("cannot add entry " + name);
+  }
+  zip_uint64_t idx = static_cast<zip_uint64_t>(added);
+  impl_->index.emplace(raw, idx);
   if (zip_set_file_compression(impl_->za, idx, ZIP_CM_DEFLATE, 1) < 0)
     impl_->Fail("cannot set the compression of " + name);
 }

@@ -1,0 +1,213 @@
+#include "platform/os/zip.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+#include "platform/os/files.h"
+#include "platform/text/codepage.h"
+#include "support/tempdir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ReadFileBytes;
+using testsupport::RunCommand;
+using testsupport::TempDir;
+using testsupport::WriteFileBytes;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// What Python's zipfile sees in an archive, entry by entry: the stored name bytes, the
+// general-purpose flags, the compression method and the extra field.
+struct StoredEntry {
+  std::string raw_name;
+  int flags = 0;
+  int method = 0;
+  std::string extra_hex;
+};
+
+std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+
+std::string Unhex(const std::string& hex) {
+  std::string out;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return out;
+}
+
+std::map<std::string, StoredEntry> InspectWithPython(const fs::path& zip) {
+  // zipfile decodes names without the UTF-8 flag as cp437; encoding back gives the bytes.
+  const std::string script =
+      "import sys, zipfile\n"
+      "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+      "    raw = i.filename.encode('utf-8' if i.flag_bits & 0x800 else 'cp437')\n"
+      "    print(raw.hex(), i.flag_bits, i.compress_type, i.extra.hex() or '-')\n";
+  TempDir dir;
+  WriteFileBytes(dir / "inspect.py", script);
+  auto r = RunCommand("/usr/bin/python3 " + Quote(dir / "inspect.py") + " " + Quote(zip));
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  std::map<std::string, StoredEntry> out;
+  std::istringstream in(r.output);
+  std::string hex, extra;
+  StoredEntry e;
+  while (in >> hex >> e.flags >> e.method >> extra) {
+    e.raw_name = Unhex(hex);
+    e.extra_hex = extra == "-" ? "" : extra;
+    out[e.raw_name] = e;
+  }
+  return out;
+}
+
+// The names `unzip -l` lists, as the bytes it prints (it does not convert cp866 names).
+std::vector<std::string> UnzipList(const fs::path& zip) {
+  auto r = RunCommand("unzip -l " + Quote(zip));
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  std::vector<std::string> names;
+  std::istringstream in(r.output);
+  std::string line;
+  while (std::getline(in, line)) {
+    // "     1234  2024-03-05 10:00   2024/sps_ls.dbf"
+    if (line.size() < 31 || line[2] == '-' || line.find("Length") != std::string::npos) continue;
+    std::istringstream fields(line);
+    std::string length, date, time;
+    if (!(fields >> length >> date >> time) || date.size() != 10 || date[4] != '-') continue;
+    names.push_back(line.substr(30));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class YearFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    prog_ = tmp_.path() / "prog";
+    fs::create_directories(prog_ / "2024" / "OLD");
+    fs::create_directories(prog_ / "2024" / "BAK");
+    fs::create_directories(prog_ / "arc");
+    WriteFileBytes(prog_ / "2024" / "sps_ls.dbf", std::string(5000, 'x'));
+    WriteFileBytes(prog_ / "2024" / "OLD" / "old_stg.dbf", "old");
+    // "сам" in cp866 is E1 A0 AC, which is also valid UTF-8: a decoder that guesses would
+    // take it for U+182C.
+    WriteFileBytes(prog_ / "2024" / "Отчет сам.txt", "report");
+    WriteFileBytes(prog_ / "2024" / "ro.amb", "ro");
+    fs::permissions(prog_ / "2024" / "ro.amb", fs::perms::owner_read);
+    WriteFileBytes(prog_ / "elsewhere.dbf", "not in the year");
+    zip_ = prog_ / "arc" / "240305.zip";
+  }
+
+  void Archive(os::ZipNames names) {
+    os::ZipArchive zip(zip_, names);
+    zip.AddFolder(prog_ / "2024", prog_);
+    zip.Close();
+  }
+
+  TempDir tmp_;
+  fs::path prog_;
+  fs::path zip_;
+};
+
+TEST_F(YearFolder, OemArchiveListsTheYearWithCp866Names) {
+  Archive(os::ZipNames::Oem);
+  std::vector<std::string> expected = {
+      "2024/", "2024/BAK/", "2024/OLD/", "2024/OLD/old_stg.dbf", "2024/ro.amb", "2024/sps_ls.dbf",
+      tx::ToCp866("2024/Отчет сам.txt")};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(UnzipList(zip_), expected);
+
+  auto stored = InspectWithPython(zip_);
+  ASSERT_EQ(stored.size(), expected.size());
+  for (const auto& [name, e] : stored) {
+    EXPECT_EQ(e.flags & 0x800, 0) << "UTF-8 flag on " << name;
+    EXPECT_EQ(e.extra_hex.find("7570"), std::string::npos) << "Unicode path field on " << name;
+    if (name.back() != '/') {
+      EXPECT_EQ(e.method, 8) << name;           // deflate
+      EXPECT_EQ(e.flags & 6, 4) << name;        // the fast-compression option bits
+    }
+  }
+  auto r = RunCommand("unzip -p " + Quote(zip_) + " 2024/sps_ls.dbf");
+  EXPECT_EQ(r.output, std::string(5000, 'x'));
+}
+
+TEST_F(YearFolder, SecondRunUpdatesInPlace) {
+  Archive(os::ZipNames::Oem);
+  WriteFileBytes(prog_ / "2024" / "sps_ls.dbf", "changed");
+  WriteFileBytes(prog_ / "2024" / "BAK" / "sps_ls.dbf", "backup");
+  Archive(os::ZipNames::Oem);
+
+  std::vector<std::string> names = UnzipList(zip_);
+  EXPECT_EQ(names.size(), 8u);
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size()) << "duplicate entries";
+  EXPECT_EQ(RunCommand("unzip -p " + Quote(zip_) + " 2024/sps_ls.dbf").output, "changed");
+  EXPECT_EQ(RunCommand("unzip -p " + Quote(zip_) + " 2024/BAK/sps_ls.dbf").output, "backup");
+  // Names kept from the first run are still plain cp866 after the rewrite.
+  auto stored = InspectWithPython(zip_);
+  const std::string cyr = tx::ToCp866("2024/Отчет сам.txt");
+  ASSERT_EQ(stored.count(cyr), 1u);
+  EXPECT_EQ(stored[cyr].flags & 0x800, 0);
+  EXPECT_EQ(stored[cyr].extra_hex.find("7570"), std::string::npos);
+  for (const auto& [name, e] : stored) {
+    if (name.back() != '/') EXPECT_EQ(e.flags & 6, 4) << "replaced without the fast level: " << name;
+  }
+
+  os::ZipArchive reopened(zip_, os::ZipNames::Oem);
+  auto entries = reopened.EntryNames();
+  EXPECT_EQ(std::count(entries.begin(), entries.end(), "2024/Отчет сам.txt"), 1);
+}
+
+TEST_F(YearFolder, Utf8ArchiveSetsTheFlag) {
+  Archive(os::ZipNames::Utf8);
+  auto stored = InspectWithPython(zip_);
+  const std::string cyr = "2024/Отчет сам.txt";
+  ASSERT_EQ(stored.count(cyr), 1u);
+  EXPECT_EQ(stored[cyr].flags & 0x800, 0x800);
+}
+
+TEST_F(YearFolder, FailedCloseKeepsTheEarlierArchive) {
+  Archive(os::ZipNames::Oem);
+  std::string before = ReadFileBytes(zip_);
+  {
+    os::ZipArchive zip(zip_, os::ZipNames::Oem);
+    WriteFileBytes(prog_ / "2024" / "gone.dbf", "x");
+    zip.AddFile(prog_ / "2024" / "gone.dbf", "2024/gone.dbf");
+    fs::remove(prog_ / "2024" / "gone.dbf");
+    EXPECT_THROW(zip.Close(), os::Error);
+  }
+  EXPECT_EQ(ReadFileBytes(zip_), before);
+  {
+    os::ZipArchive zip(zip_, os::ZipNames::Oem);  // dropped without Close: nothing written
+    zip.AddFile(prog_ / "elsewhere.dbf", "2024/extra.dbf");
+  }
+  EXPECT_EQ(ReadFileBytes(zip_), before);
+  EXPECT_EQ(os::ListFolder(prog_ / "arc").size(), 1u) << "a temporary file was left";
+}
+
+TEST_F(YearFolder, RefusesBadInput) {
+  EXPECT_THROW(os::ZipArchive(prog_ / "noarc" / "x.zip", os::ZipNames::Oem), os::Error);
+  WriteFileBytes(prog_ / "arc" / "bad.zip", "this is not a zip archive at all");
+  EXPECT_THROW(os::ZipArchive(prog_ / "arc" / "bad.zip", os::ZipNames::Oem), os::Error);
+
+  os::ZipArchive zip(zip_, os::ZipNames::Oem);
+  for (const char* name : {"../evil.dbf", "/etc/x", "2024/../../x", "C:/x", ""}) {
+    EXPECT_THROW(zip.AddFile(prog_ / "elsewhere.dbf", name), os::Error) << name;
+  }
+  EXPECT_THROW(zip.AddFile(prog_ / "missing.dbf", "2024/missing.dbf"), os::Error);
+  EXPECT_THROW(zip.AddFolder(prog_, prog_ / "2024"), os::Error) << "folder outside the base";
+  // Windows separators become "/".
+  zip.AddFile(prog_ / "elsewhere.dbf", "2024\\sub\\e.dbf");
+  EXPECT_THAT(zip.EntryNames(), ElementsAre("2024/sub/e.dbf"));
+}
+
+TEST_F(YearFolder, TheArchiveNeverHoldsItself) {
+  fs::path inside = prog_ / "2024" / "self.zip";
+  os::ZipArchive first(inside, os::ZipNames::Oem);
+  first.AddFile(prog_ / "elsewhere.dbf", "x.dbf");
+  first.Close();
+  os::ZipArchive zip(inside, os::ZipNames::Oem);
+  zip.AddFolder(prog_ / "2024", prog_);
+  zip.Close();
+  for (const std::string& n : UnzipList(inside)) EXPECT_THAT(n, ::testing::Not(HasSubstr("self.zip")));
+}
+
+}  // namespace
