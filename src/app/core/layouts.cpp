@@ -49,15 +49,17 @@ std::vector<TableLayout> BuildAll() {
   return all;
 }
 
-// A file of that name in the folder, whatever the case of its letters.
-bool ExistsIgnoringCase(const std::filesystem::path& folder, const std::string& name) {
+// The files of the folder whose names equal `name` whatever the case of their letters.
+std::vector<std::filesystem::path> SameNameFiles(const std::filesystem::path& folder,
+                                                 const std::string& name) {
+  std::vector<std::filesystem::path> found;
   std::error_code ec;
-  if (!std::filesystem::is_directory(folder, ec)) return false;
+  if (!std::filesystem::is_directory(folder, ec)) return found;
   const std::string wanted = UpperAscii(name);
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    if (UpperAscii(entry.path().filename().string()) == wanted) return true;
+    if (UpperAscii(entry.path().filename().string()) == wanted) found.push_back(entry.path());
   }
-  return false;
+  return found;
 }
 
 }  // namespace
@@ -112,8 +114,13 @@ void WriteTemplates(const std::filesystem::path& programDir) {
     if (!sub) continue;
     const std::filesystem::path folder = sub->empty() ? programDir : programDir / *sub;
     std::filesystem::create_directories(folder);
+    const std::vector<std::filesystem::path> existing = SameNameFiles(folder, l.fileName);
     // Reference tables may ship with rows: never overwrite one that is there.
-    if (l.place == TablePlace::SprDir && ExistsIgnoringCase(folder, l.fileName)) continue;
+    if (l.place == TablePlace::SprDir && !existing.empty()) continue;
+    // The program finds files whatever their case; keep a single file of the name.
+    for (const auto& p : existing) {
+      if (p.filename() != l.fileName) std::filesystem::remove(p);
+    }
     dbf::Table::CreateFile(folder / l.fileName, l.fields, l.codePage);
   }
 }

@@ -171,10 +171,11 @@ void AddAccountLayouts(std::vector<TableLayout>& out) {
 
   // Reference tables of spr (or spr\<year>).
   Add(out, "OTDEL.DBF", Spr, {C("NOMER", 8), C("NAME", 100)}, "department");
-  Add(out, "DOCS.DBF", Spr, {C("KOD_DOC", 2), C("NAME", 100), C("KOD_PF", 10), C("NM_DOC", 40)},
+  Add(out, "DOCS.DBF", Spr, {C("KOD_DOC", 2), C("NAME", 100), C("KOD_PF", 40), C("NM_DOC", 40)},
       "identity-document type");
   Add(out, "FORM.DBF", Spr, CodeList(4, 100), "form type of a personal account");
-  Add(out, "STATE.DBF", Spr, CodeList(3, 100), "country (citizenship)");
+  // Citizenship is a number in the account (GRAGD), so the country code is one too.
+  Add(out, "STATE.DBF", Spr, {N("KOD", 3), C("NAME", 100)}, "country (citizenship)");
   Add(out, "PROF.DBF", Spr, CodeList(10, 100), "activity code of an employer");
   Add(out, "TERRIT.DBF", Spr, CodeList(5), "territorial condition of service");
   Add(out, "WORKS.DBF", Spr, CodeList(8), "special working condition");

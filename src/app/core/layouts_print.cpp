@@ -254,7 +254,7 @@ void AddPrintLayouts(std::vector<TableLayout>& out) {
   Add(out, "PENS1.DBF",
       Join({{Pos(), D("DATE")}, Names(),
             {C("SEX", 1), D("DATA_BORN"), C("TYPE_BORN", 8), C("PNK_BORN", 40), C("RYN_BORN", 40),
-             C("OBL_BORN", 40), C("CONT_BORN", 40), C("GRAGD", 100), C("TYPE_DOC", 10),
+             C("OBL_BORN", 40), C("CONT_BORN", 40), C("GRAGD", 100), C("TYPE_DOC", 40),
              C("NAME_DOC", 100), C("SERIA", 18), C("NOMER", 10), D("DATA_PASP"),
              C("KOMM_PASP", 80), C("ADR_REG", 200), N("IND_REG", 6), C("ADR_PRG", 200),
              N("IND_PRG", 6), C("TELEF", 40)}}),
@@ -266,7 +266,7 @@ void AddPrintLayouts(std::vector<TableLayout>& out) {
        C("TYPE_BORN1", 8), C("PNK_BORN1", 40), C("RYN_BORN1", 40), C("OBL_BORN1", 40),
        C("CONT_BORN1", 40), C("FAM", 40), C("IMA", 40), C("OTCH", 40), D("DATE_R"), C("SEX", 1),
        C("TYPEBORN", 8), C("TOWNBORN", 40), C("RAIONBORN", 40), C("OBLBORN", 40),
-       C("CONTBORN", 40), C("GRAGD", 100), Snils("STR_NOM"), C("KOD_DOC", 10), C("NAME_DOC", 100),
+       C("CONTBORN", 40), C("GRAGD", 100), Snils("STR_NOM"), C("KOD_DOC", 40), C("NAME_DOC", 100),
        C("SERIA", 18), C("NOMER", 10), D("DATA_PASP"), C("KOMM_PASP", 80), C("ADR_REG", 200),
        N("IND_REG", 6), N("IND_PRG", 6), C("ADR_PRG", 200), C("TELEFON", 40), C("INF", 100)},
       "application for the exchange or a duplicate of the insurance certificate");

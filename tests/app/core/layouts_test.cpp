@@ -279,10 +279,15 @@ TEST(Layouts, WriteTemplatesLaysOutTheProgramFolder) {
   std::filesystem::create_directories(dir.path() / "spr");
   // A reference table that came with the installation keeps its rows.
   testsupport::WriteFileBytes(dir.path() / "spr" / "otdel.dbf", "installed");
+  // A template of another spelling is replaced, not doubled.
+  testsupport::WriteFileBytes(dir.path() / "sps_stg.dbf", "old");
 
   core::WriteTemplates(dir.path());
 
   namespace fs = std::filesystem;
+  int stg = 0;
+  for (const auto& e : fs::directory_iterator(dir.path())) stg += Upper(e.path().filename().string()) == "SPS_STG.DBF";
+  EXPECT_EQ(stg, 1);
   EXPECT_EQ(testsupport::ReadFileBytes(dir.path() / "spr" / "otdel.dbf"), "installed");
   EXPECT_FALSE(fs::exists(dir.path() / "spr" / "OTDEL.DBF"));
   for (const char* f : {"sps_ls.dbf", "SPS_STG.DBF", "old_work.dbf", "vpl_dl.dbf", "pch2014.dbf"})
