@@ -4,10 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <random>
+#include <unordered_map>
 
 #include "platform/os/internal.h"
 #include "platform/text/strings.h"
@@ -154,23 +158,94 @@ bool IsPlainName(std::string_view name) {
   return true;
 }
 
+namespace {
+
+// Upper-cased names of one folder, kept while the folder's modification time stays the
+// same: a walk over the accounts looks up one file per person in folders of thousands.
+struct FolderNames {
+  struct timespec mtime {};
+  std::unordered_map<std::string, std::string> by_upper;  // upper case -> first name in byte order
+};
+
+class FolderNameCache {
+ public:
+  // The stored spelling of `name` in `folder`, or "" when none matches.
+  std::string Find(const fs::path& folder, const std::string& name) {
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    std::string upper = tx::Upper(name);
+    Key key{st.st_dev, st.st_ino};
+    std::lock_guard<std::mutex> lock(mu_);
+    auto it = cache_.find(key);
+    if (it == cache_.end() || !Same(it->second.mtime, st.st_mtim) || Recent(st.st_mtim)) {
+      FolderNames fresh;
+      fresh.mtime = st.st_mtim;
+      if (!Scan(folder, fresh)) return {};
+      if (cache_.size() >= kMaxFolders) cache_.clear();
+      it = cache_.insert_or_assign(key, std::move(fresh)).first;
+    }
+    auto found = it->second.by_upper.find(upper);
+    return found == it->second.by_upper.end() ? std::string() : found->second;
+  }
+
+ private:
+  static constexpr std::size_t kMaxFolders = 64;
+
+  // By identity, not by path: a relative path names another folder after a change of
+  // the current folder.
+  struct Key {
+    dev_t dev;
+    ino_t ino;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const { return std::hash<ino_t>()(k.ino) * 31 + std::hash<dev_t>()(k.dev); }
+  };
+
+  static bool Same(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+  }
+  // A folder changed within the last two seconds may change again without its time
+  // moving on a file system with coarse timestamps; such a folder is read afresh.
+  static bool Recent(const struct timespec& t) {
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec - t.tv_sec < 2;
+  }
+  static bool Scan(const fs::path& folder, FolderNames& out) {
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) return false;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+      if (ec) return false;
+      std::string candidate = it->path().filename().string();
+      if (!IsValidUtf8(candidate)) continue;
+      auto [pos, inserted] = out.by_upper.try_emplace(tx::Upper(candidate), candidate);
+      if (!inserted && candidate < pos->second) pos->second = candidate;
+    }
+    return true;
+  }
+
+  std::mutex mu_;
+  std::unordered_map<Key, FolderNames, KeyHash> cache_;
+};
+
+FolderNameCache& NameCache() {
+  static FolderNameCache cache;
+  return cache;
+}
+
+}  // namespace
+
 fs::path ResolveName(const fs::path& folder, std::string_view name) {
   if (!IsPlainName(name)) throw Error("not a plain file name: \"" + std::string(name) + "\"");
   fs::path exact = folder / std::string(name);
   if (Lexists(exact)) return exact;
   if (!IsValidUtf8(name)) return exact;
-
-  std::error_code ec;
-  fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
-  if (ec) return exact;  // a missing or unreadable folder has nothing to match
-  std::string best;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    std::string candidate = it->path().filename().string();
-    if (!IsValidUtf8(candidate) || !tx::EqualsNoCase(candidate, name)) continue;
-    if (best.empty() || candidate < best) best = candidate;
-  }
-  return best.empty() ? exact : folder / best;
+  std::string found = NameCache().Find(folder.empty() ? fs::path(".") : folder, std::string(name));
+  // The listing may be older than the file system: trust it only when the name still exists.
+  if (found.empty() || !Lexists(folder / found)) return exact;
+  return folder / found;
 }
 
 fs::path Join(const fs::path& base, std::string_view fragment) {

@@ -19,7 +19,22 @@ namespace {
 struct ParseState {
   bool entity_declared = false;
   int entity_line = 0;
+  // The first error tells what went wrong; later ones only echo it ("premature end").
+  bool has_error = false;
+  std::string error_message;
+  int error_line = 0;
 };
+
+void OnError(void* user, xmlErrorPtr err) {
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(user);
+  auto* state = static_cast<ParseState*>(ctxt->_private);
+  if (state == nullptr || state->has_error || err == nullptr || err->level < XML_ERR_ERROR) return;
+  state->has_error = true;
+  state->error_message = err->message != nullptr ? tx::Trim(err->message) : "not well-formed XML";
+  for (char& c : state->error_message)
+    if (c == '\n' || c == '\r') c = ' ';
+  state->error_line = err->line;
+}
 
 void RefuseEntity(void* ctx) {
   auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
@@ -111,6 +126,7 @@ XmlDocument XmlDocument::Parse(std::string_view bytes, std::string_view source_n
   ctxt->sax->entityDecl = OnEntityDecl;
   ctxt->sax->unparsedEntityDecl = OnUnparsedEntityDecl;
   ctxt->sax->resolveEntity = NoExternalInput;
+  ctxt->sax->serror = OnError;
 
   const int options = XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
   std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc(
@@ -122,6 +138,8 @@ XmlDocument XmlDocument::Parse(std::string_view bytes, std::string_view source_n
                 ": the document declares entities, which are not accepted");
   }
   if (!doc || !ctxt->wellFormed) {
+    if (state.has_error)
+      throw Error(source + ", line " + std::to_string(state.error_line) + ": " + state.error_message);
     const xmlError* err = xmlCtxtGetLastError(ctxt.get());
     std::string message = err != nullptr && err->message != nullptr ? tx::Trim(err->message) : "not well-formed XML";
     int line = err != nullptr ? err->line : 0;

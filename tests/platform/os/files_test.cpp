@@ -66,6 +66,27 @@ TEST(ResolveName, InvalidUtf8NamesMatchOnlyExactly) {
   EXPECT_EQ(Name(os::ResolveName(dir.path(), "\xE0.dbf")), "\xE0.dbf");
 }
 
+TEST(ResolveName, RemembersOldFoldersButSeesTheirChanges) {
+  TempDir dir;
+  fs::path tr = dir / "TR";
+  fs::create_directory(tr);
+  WriteFileBytes(tr / "00012.STG", "x");
+  auto age = [&](int hours) {
+    fs::last_write_time(tr, fs::file_time_type::clock::now() - std::chrono::hours(hours));
+  };
+  age(10);  // an old folder: its listing is kept between lookups
+  EXPECT_EQ(os::ResolveName(tr, "00012.stg"), tr / "00012.STG");
+  EXPECT_EQ(os::ResolveName(tr, "00013.stg"), tr / "00013.stg");
+
+  WriteFileBytes(tr / "00013.STG", "x");
+  age(9);  // the folder's time moved on: read again
+  EXPECT_EQ(os::ResolveName(tr, "00013.stg"), tr / "00013.STG");
+
+  fs::remove(tr / "00012.STG");
+  age(9);  // same time as before the removal, as on a file system with coarse times
+  EXPECT_EQ(os::ResolveName(tr, "00012.stg"), tr / "00012.stg");
+}
+
 TEST(Join, BuildsWindowsStyleFragmentsComponentByComponent) {
   TempDir dir;
   fs::create_directories(dir / "tr");
