@@ -41,6 +41,8 @@
 
 namespace dbf {
 
+class Expression;
+
 class Error : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -205,7 +207,9 @@ class Table {
   bool Exclusive() const;
 
   // --- fields -----------------------------------------------------------------------
+  // Stored fields first, then the calculated ones.
   int FieldCount() const;
+  int DataFieldCount() const;
   const FieldDef& FieldDefAt(int index) const;
   std::vector<FieldDef> FieldDefs() const;
   Field& FieldAt(int index);
@@ -223,7 +227,8 @@ class Table {
   bool Eof() const;
   bool Bof() const;
   bool IsEmpty() const;
-  // Physical record number of the current row (1-based); 0 when there is none.
+  // Physical record number of the current row (1-based); 0 when there is none or the row
+  // is a new one not yet posted.
   std::int64_t RecNo() const;
   void SetRecNo(std::int64_t recno);
   // Rows of the current view (filter and tag condition applied) when the filter option
@@ -233,6 +238,11 @@ class Table {
   void SetFilterCountsRows(bool respect);
   // Physical number of rows in the file, deleted ones included.
   std::int64_t PhysicalRecordCount() const;
+  // Deleted rows are hidden from every view (as the program expects: "deleted rows are not
+  // shown and not visited") unless this is switched on; then only a tag condition or the
+  // filter hides them.
+  void SetShowDeleted(bool show);
+  bool ShowDeleted() const;
 
   Bookmark GetBookmark() const;
   void GotoBookmark(const Bookmark& b);
@@ -282,6 +292,22 @@ class Table {
   void Zap();
   // Removes the deleted rows, the same safe way.
   void Pack();
+  // Both throw dbf::Error when another component has the same file open.
+  // Sorts the rows physically by one or more fields ("dn", "stat;punkt"), texts in the
+  // byte order of the code page, the whole key descending when asked; equal keys keep
+  // their order. Meant for memory tables (a file table is rewritten the safe way). The
+  // cursor goes to the first row.
+  void SortOn(std::string_view fields, bool descending = false);
+
+  // --- expressions on the current row -----------------------------------------------
+  // Parses `text` against this table's fields (the table must be open); throws dbf::Error.
+  Expression Compile(std::string_view text) const;
+  // Value of an expression for the current row (the edit buffer while editing); an empty
+  // view evaluates a blank row. Text comes back UTF-8 with its blank padding.
+  Value Evaluate(std::string_view text) const;
+  Value Evaluate(const Expression& e) const;
+  // True when the current row satisfies the logical expression `text`.
+  bool Matches(std::string_view text) const;
 
   // --- views for grids ----------------------------------------------------------------
   // Rows of the current view in order, by position 0..ViewCount()-1, without moving the
@@ -292,16 +318,20 @@ class Table {
   std::string ViewCellText(std::int64_t pos, int fieldIndex) const;
   Value ViewCellValue(std::int64_t pos, int fieldIndex) const;
 
+  struct Impl;  // the implementation (table.cpp); not for callers
+
  private:
   friend class Field;
-  struct Impl;
+  friend void CopyRowsByName(Table& from, Table& to);
   std::string componentName_;
   std::unique_ptr<Impl> impl_;
 };
 
 // Copies every row of `from` into `to` (both open), field by field where the names agree
 // (case-insensitive); fields of `to` that `from` lacks stay blank, values that do not
-// convert are left blank. Deleted rows are not copied.
+// convert are left blank. Deleted rows are not copied. The rows of `from` are taken in
+// file order, whatever its tag and filter; its cursor does not move. Each copied row is
+// appended and posted in `to`.
 void CopyRowsByName(Table& from, Table& to);
 
 }  // namespace dbf

@@ -1,0 +1,965 @@
+#include "platform/dbf/expr.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/text/date.h"
+#include "platform/text/strings.h"
+
+namespace dbf {
+
+namespace {
+
+enum class Op {
+  None, Add, Sub, Mul, Div, Mod, EqPartial, EqExact, Ne, Lt, Le, Gt, Ge, Contains, Neg, Plus,
+};
+
+enum class Fn {
+  Deleted, RecNo, Str, Dtos, Dtoc, Ctod, Stod, Upper, Lower, Trim, LTrim, AllTrim, Substr,
+  Left, Right, Len, Val, Iif, Empty, Year, Month, Day, Abs, Int, Round,
+};
+
+constexpr int kJulianOf18991230 = 2415019;
+
+std::uint32_t ReadU32(std::string_view raw) {
+  if (raw.size() < 4) return 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(raw.data());
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\0')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
+  return s;
+}
+
+std::string_view TrimRightBlanks(std::string_view s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
+  return s;
+}
+
+bool NumEq(double a, double b) {
+  double scale = std::max({1.0, std::fabs(a), std::fabs(b)});
+  return std::fabs(a - b) <= 1e-11 * scale;
+}
+
+// Leading number of a text (VAL): blanks, sign, digits, one decimal point.
+double LeadingNumber(std::string_view s) {
+  s = TrimBlanks(s);
+  std::size_t i = 0;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+  bool dot = false;
+  while (i < s.size() && (std::isdigit(static_cast<unsigned char>(s[i])) || (!dot && (s[i] == '.' || s[i] == ',')))) {
+    if (s[i] == '.' || s[i] == ',') dot = true;
+    ++i;
+  }
+  std::string t(s.substr(0, i));
+  std::replace(t.begin(), t.end(), ',', '.');
+  if (!t.empty() && t[0] == '+') t.erase(0, 1);
+  double v = 0;
+  std::from_chars(t.data(), t.data() + t.size(), v);
+  return v;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Stored forms
+
+double ParseStoredNumber(std::string_view raw, FieldType type) {
+  switch (type) {
+    case FieldType::Integer:
+    case FieldType::ShortInt:
+      return static_cast<double>(static_cast<std::int32_t>(ReadU32(raw)));
+    case FieldType::Double: {
+      if (raw.size() < 8) return 0;
+      std::uint64_t bits = 0;
+      for (int i = 7; i >= 0; --i) bits = (bits << 8) | static_cast<unsigned char>(raw[i]);
+      double d = std::bit_cast<double>(bits);
+      return std::isfinite(d) ? d : 0;
+    }
+    case FieldType::Logical:
+      return ParseStoredLogical(raw) ? 1 : 0;
+    case FieldType::Date:
+    case FieldType::DateTime:
+      return ParseStoredDate(raw, type);
+    default: {
+      std::string_view s = TrimBlanks(raw);
+      if (s.empty()) return 0;
+      if (s.front() == '+') s.remove_prefix(1);
+      double v = 0;
+      auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+      if (r.ec != std::errc()) {
+        // "1,5" or other damaged text: take what reads as a number.
+        return LeadingNumber(s);
+      }
+      return std::isfinite(v) ? v : 0;
+    }
+  }
+}
+
+int ParseStoredDate(std::string_view raw, FieldType type) {
+  if (type == FieldType::DateTime) {
+    std::int32_t jdn = static_cast<std::int32_t>(ReadU32(raw));
+    if (jdn <= 0) return 0;
+    return jdn - kJulianOf18991230;
+  }
+  if (type == FieldType::Date) return tx::Date::FromDbf(raw).Serial();
+  return 0;
+}
+
+bool ParseStoredLogical(std::string_view raw) {
+  if (raw.empty()) return false;
+  char c = raw[0];
+  return c == 'T' || c == 't' || c == 'Y' || c == 'y';
+}
+
+std::string XbaseStr(double v, int width, int decimals) {
+  width = std::clamp(width, 1, 255);
+  decimals = std::clamp(decimals, 0, 18);
+  if (!std::isfinite(v)) return std::string(width, '*');
+  char buf[400];
+  int n = std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, v);
+  if (n < 0 || n > width) return std::string(width, '*');
+  return std::string(buf, n);
+}
+
+std::string NumberKey(double v) {
+  if (v == 0) v = 0;  // -0 sorts as 0
+  if (std::isnan(v)) v = 0;
+  std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
+  bits = (bits & (1ull << 63)) ? ~bits : (bits | (1ull << 63));
+  std::string out(8, '\0');
+  for (int i = 7; i >= 0; --i) {
+    out[i] = static_cast<char>(bits & 0xFF);
+    bits >>= 8;
+  }
+  return out;
+}
+
+void AppendKeyBytes(const Scalar& v, std::string& out) {
+  switch (v.type) {
+    case ExprType::Text: out += v.text; break;
+    case ExprType::Number: out += NumberKey(v.number); break;
+    case ExprType::Date: out += tx::Date(v.date).ToDbf(); break;
+    case ExprType::Logical: out += v.logical ? 'T' : 'F'; break;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Tree
+
+struct Expression::Node {
+  enum Kind { Lit, Field, Unary, Binary, Call, And, Or, Not } kind = Lit;
+  ExprType type = ExprType::Logical;
+  Op op = Op::None;
+  Fn fn = Fn::Deleted;
+  Scalar lit;
+  int field = -1;
+  FieldType ftype = FieldType::Character;
+  tx::CodePage cp = tx::CodePage::Cp866;
+  std::vector<std::shared_ptr<const Node>> kids;
+};
+
+namespace {
+
+using Node = Expression::Node;
+using NodeP = std::shared_ptr<const Node>;
+
+void EvalNode(const Node& n, const RecordAccess& r, Scalar& out);
+
+// Text of a text node: a view into the record or the literal where possible, else `tmp`.
+std::string_view TextOf(const Node& n, const RecordAccess& r, Scalar& tmp) {
+  if (n.kind == Node::Field) {
+    std::string_view raw = r.Raw(n.field);
+    if (std::memchr(raw.data(), '\0', raw.size()) == nullptr) return raw;
+    tmp.text.assign(raw);
+    std::replace(tmp.text.begin(), tmp.text.end(), '\0', ' ');
+    return tmp.text;
+  }
+  if (n.kind == Node::Lit) return n.lit.text;
+  EvalNode(n, r, tmp);
+  return tmp.text;
+}
+
+double NumOf(const Node& n, const RecordAccess& r) {
+  if (n.kind == Node::Field) return ParseStoredNumber(r.Raw(n.field), n.ftype);
+  if (n.kind == Node::Lit) return n.lit.type == ExprType::Logical ? (n.lit.logical ? 1 : 0) : n.lit.number;
+  Scalar s;
+  EvalNode(n, r, s);
+  if (s.type == ExprType::Logical) return s.logical ? 1 : 0;
+  if (s.type == ExprType::Date) return s.date;
+  return s.number;
+}
+
+int DateOf(const Node& n, const RecordAccess& r) {
+  if (n.kind == Node::Field) return ParseStoredDate(r.Raw(n.field), n.ftype);
+  if (n.kind == Node::Lit) return n.lit.date;
+  Scalar s;
+  EvalNode(n, r, s);
+  return s.date;
+}
+
+bool BoolOf(const Node& n, const RecordAccess& r) {
+  switch (n.kind) {
+    case Node::Field: return ParseStoredLogical(r.Raw(n.field));
+    case Node::Lit: return n.lit.logical;
+    case Node::And: return BoolOf(*n.kids[0], r) && BoolOf(*n.kids[1], r);
+    case Node::Or: return BoolOf(*n.kids[0], r) || BoolOf(*n.kids[1], r);
+    case Node::Not: return !BoolOf(*n.kids[0], r);
+    default: {
+      Scalar s;
+      EvalNode(n, r, s);
+      return s.logical;
+    }
+  }
+}
+
+// -1, 0, 1 comparing with the shorter side blank-padded.
+int ComparePadded(std::string_view a, std::string_view b) {
+  std::size_t m = std::min(a.size(), b.size());
+  int c = m ? std::memcmp(a.data(), b.data(), m) : 0;
+  if (c != 0) return c < 0 ? -1 : 1;
+  for (std::size_t i = m; i < a.size(); ++i)
+    if (a[i] != ' ') return static_cast<unsigned char>(a[i]) < ' ' ? -1 : 1;
+  for (std::size_t i = m; i < b.size(); ++i)
+    if (b[i] != ' ') return static_cast<unsigned char>(b[i]) < ' ' ? 1 : -1;
+  return 0;
+}
+
+bool BeginsWith(std::string_view a, std::string_view b) {
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    char c = i < a.size() ? a[i] : ' ';
+    if (c != b[i]) return false;
+  }
+  return true;
+}
+
+bool CompareText(Op op, std::string_view a, std::string_view b) {
+  switch (op) {
+    case Op::EqPartial: return BeginsWith(a, b);
+    case Op::EqExact: return TrimRightBlanks(a) == TrimRightBlanks(b);
+    case Op::Ne: return !BeginsWith(a, b);
+    case Op::Lt: return ComparePadded(a, b) < 0;
+    case Op::Le: return ComparePadded(a, b) <= 0;
+    case Op::Gt: return ComparePadded(a, b) > 0;
+    case Op::Ge: return ComparePadded(a, b) >= 0;
+    case Op::Contains: return b.find(a) != std::string_view::npos;
+    default: return false;
+  }
+}
+
+template <typename T>
+bool CompareOrdered(Op op, T a, T b, bool numeric) {
+  bool eq = numeric ? NumEq(static_cast<double>(a), static_cast<double>(b)) : a == b;
+  switch (op) {
+    case Op::EqPartial:
+    case Op::EqExact: return eq;
+    case Op::Ne: return !eq;
+    case Op::Lt: return !eq && a < b;
+    case Op::Le: return eq || a < b;
+    case Op::Gt: return !eq && a > b;
+    case Op::Ge: return eq || a > b;
+    default: return false;
+  }
+}
+
+std::string ToCase(std::string_view bytes, tx::CodePage cp, bool upper) {
+  bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) {
+    std::string s(bytes);
+    for (char& c : s) c = static_cast<char>(upper ? std::toupper(static_cast<unsigned char>(c)) : std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  }
+  std::string u = tx::Decode(bytes, cp);
+  return tx::Encode(upper ? tx::Upper(u) : tx::Lower(u), cp);
+}
+
+void EvalCall(const Node& n, const RecordAccess& r, Scalar& out) {
+  out.type = n.type;
+  auto arg = [&](std::size_t i) -> const Node& { return *n.kids[i]; };
+  Scalar t1;
+  switch (n.fn) {
+    case Fn::Deleted: out.logical = r.Deleted(); return;
+    case Fn::RecNo: out.number = static_cast<double>(r.RecNo()); return;
+    case Fn::Str: {
+      int w = n.kids.size() > 1 ? static_cast<int>(std::lround(NumOf(arg(1), r))) : 10;
+      int d = n.kids.size() > 2 ? static_cast<int>(std::lround(NumOf(arg(2), r))) : 0;
+      out.text = XbaseStr(NumOf(arg(0), r), w, d);
+      return;
+    }
+    case Fn::Dtos: out.text = tx::Date(DateOf(arg(0), r)).ToDbf(); return;
+    case Fn::Dtoc: {
+      tx::Date d(DateOf(arg(0), r));
+      out.text = d.IsEmpty() ? std::string(10, ' ') : d.ToDmy('.');
+      return;
+    }
+    case Fn::Ctod: {
+      auto d = tx::Date::ParseDmy(TrimBlanks(TextOf(arg(0), r, t1)));
+      out.date = d ? d->Serial() : 0;
+      return;
+    }
+    case Fn::Stod: out.date = tx::Date::FromDbf(TrimBlanks(TextOf(arg(0), r, t1))).Serial(); return;
+    case Fn::Upper: out.text = ToCase(TextOf(arg(0), r, t1), n.cp, true); return;
+    case Fn::Lower: out.text = ToCase(TextOf(arg(0), r, t1), n.cp, false); return;
+    case Fn::Trim: out.text = std::string(TrimRightBlanks(TextOf(arg(0), r, t1))); return;
+    case Fn::LTrim: {
+      std::string_view s = TextOf(arg(0), r, t1);
+      while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+      out.text = std::string(s);
+      return;
+    }
+    case Fn::AllTrim: out.text = std::string(TrimBlanks(TextOf(arg(0), r, t1))); return;
+    case Fn::Substr: {
+      std::string_view s = TextOf(arg(0), r, t1);
+      long start = std::lround(NumOf(arg(1), r));
+      long len = n.kids.size() > 2 ? std::lround(NumOf(arg(2), r)) : static_cast<long>(s.size());
+      if (start < 1) start = 1;
+      if (len < 0) len = 0;
+      if (static_cast<std::size_t>(start) > s.size()) {
+        out.text.clear();
+      } else {
+        out.text = std::string(s.substr(start - 1, len));
+      }
+      return;
+    }
+    case Fn::Left: {
+      std::string_view s = TextOf(arg(0), r, t1);
+      long k = std::max(0L, std::lround(NumOf(arg(1), r)));
+      out.text = std::string(s.substr(0, std::min<std::size_t>(k, s.size())));
+      return;
+    }
+    case Fn::Right: {
+      std::string_view s = TextOf(arg(0), r, t1);
+      std::size_t k = std::min<std::size_t>(std::max(0L, std::lround(NumOf(arg(1), r))), s.size());
+      out.text = std::string(s.substr(s.size() - k));
+      return;
+    }
+    case Fn::Len: out.number = static_cast<double>(TextOf(arg(0), r, t1).size()); return;
+    case Fn::Val: out.number = LeadingNumber(TextOf(arg(0), r, t1)); return;
+    case Fn::Iif: EvalNode(BoolOf(arg(0), r) ? arg(1) : arg(2), r, out); return;
+    case Fn::Empty: {
+      const Node& a = arg(0);
+      switch (a.type) {
+        case ExprType::Text: out.logical = TrimBlanks(TextOf(a, r, t1)).empty(); break;
+        case ExprType::Number: out.logical = NumOf(a, r) == 0; break;
+        case ExprType::Date: out.logical = DateOf(a, r) == 0; break;
+        case ExprType::Logical: out.logical = !BoolOf(a, r); break;
+      }
+      return;
+    }
+    case Fn::Year:
+    case Fn::Month:
+    case Fn::Day: {
+      tx::Date d(DateOf(arg(0), r));
+      out.number = d.IsEmpty() ? 0 : (n.fn == Fn::Year ? d.Year() : n.fn == Fn::Month ? d.Month() : d.Day());
+      return;
+    }
+    case Fn::Abs: out.number = std::fabs(NumOf(arg(0), r)); return;
+    case Fn::Int: out.number = std::trunc(NumOf(arg(0), r)); return;
+    case Fn::Round: {
+      double v = NumOf(arg(0), r);
+      int d = std::clamp(static_cast<int>(std::lround(NumOf(arg(1), r))), -15, 15);
+      double p = std::pow(10.0, d);
+      out.number = std::round(v * p) / p;
+      return;
+    }
+  }
+}
+
+void EvalBinary(const Node& n, const RecordAccess& r, Scalar& out) {
+  const Node& a = *n.kids[0];
+  const Node& b = *n.kids[1];
+  out.type = n.type;
+  switch (n.op) {
+    case Op::Add:
+    case Op::Sub: {
+      if (n.type == ExprType::Text) {
+        Scalar ta, tb;
+        std::string_view x = TextOf(a, r, ta);
+        std::string_view y = TextOf(b, r, tb);
+        if (n.op == Op::Add) {
+          out.text.reserve(x.size() + y.size());
+          out.text.assign(x);
+          out.text.append(y);
+        } else {
+          std::string_view xt = TrimRightBlanks(x);
+          out.text.assign(xt);
+          out.text.append(y);
+          out.text.append(x.size() - xt.size(), ' ');
+        }
+        return;
+      }
+      if (n.type == ExprType::Date) {
+        if (a.type == ExprType::Date)
+          out.date = DateOf(a, r) + static_cast<int>(std::lround(n.op == Op::Add ? NumOf(b, r) : -NumOf(b, r)));
+        else
+          out.date = DateOf(b, r) + static_cast<int>(std::lround(NumOf(a, r)));
+        return;
+      }
+      if (a.type == ExprType::Date) {  // date - date
+        out.number = DateOf(a, r) - DateOf(b, r);
+        return;
+      }
+      out.number = n.op == Op::Add ? NumOf(a, r) + NumOf(b, r) : NumOf(a, r) - NumOf(b, r);
+      return;
+    }
+    case Op::Mul: out.number = NumOf(a, r) * NumOf(b, r); return;
+    case Op::Div: {
+      double d = NumOf(b, r);
+      out.number = d == 0 ? 0 : NumOf(a, r) / d;
+      return;
+    }
+    case Op::Mod: {
+      double d = NumOf(b, r);
+      out.number = d == 0 ? 0 : std::fmod(NumOf(a, r), d);
+      return;
+    }
+    default: break;
+  }
+  // Comparisons.
+  if (a.type == ExprType::Text) {
+    Scalar ta, tb;
+    out.logical = CompareText(n.op, TextOf(a, r, ta), TextOf(b, r, tb));
+  } else if (a.type == ExprType::Date && b.type == ExprType::Date) {
+    out.logical = CompareOrdered(n.op, DateOf(a, r), DateOf(b, r), false);
+  } else if (a.type == ExprType::Logical && b.type == ExprType::Logical) {
+    out.logical = CompareOrdered(n.op, static_cast<int>(BoolOf(a, r)), static_cast<int>(BoolOf(b, r)), false);
+  } else {
+    out.logical = CompareOrdered(n.op, NumOf(a, r), NumOf(b, r), true);
+  }
+}
+
+void EvalNode(const Node& n, const RecordAccess& r, Scalar& out) {
+  out.type = n.type;
+  switch (n.kind) {
+    case Node::Lit:
+      out = n.lit;
+      return;
+    case Node::Field: {
+      std::string_view raw = r.Raw(n.field);
+      switch (n.type) {
+        case ExprType::Text:
+          out.text.assign(raw);
+          std::replace(out.text.begin(), out.text.end(), '\0', ' ');
+          return;
+        case ExprType::Number: out.number = ParseStoredNumber(raw, n.ftype); return;
+        case ExprType::Date: out.date = ParseStoredDate(raw, n.ftype); return;
+        case ExprType::Logical: out.logical = ParseStoredLogical(raw); return;
+      }
+      return;
+    }
+    case Node::Unary: {
+      double v = NumOf(*n.kids[0], r);
+      out.number = n.op == Op::Neg ? -v : v;
+      return;
+    }
+    case Node::Binary: EvalBinary(n, r, out); return;
+    case Node::Call: EvalCall(n, r, out); return;
+    case Node::And:
+    case Node::Or:
+    case Node::Not: out.logical = BoolOf(n, r); return;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Parser
+
+struct Token {
+  enum Kind { End, Number, Text, Ident, Sym, LParen, RParen, Comma } kind = End;
+  std::string text;  // symbol text upper-cased for dotted words; identifier as written
+  double number = 0;
+  std::size_t pos = 0;
+};
+
+const char* TypeName(ExprType t) {
+  switch (t) {
+    case ExprType::Text: return "text";
+    case ExprType::Number: return "number";
+    case ExprType::Date: return "date";
+    case ExprType::Logical: return "logical";
+  }
+  return "?";
+}
+
+class Parser {
+ public:
+  Parser(std::string_view text, const std::vector<FieldDef>& fields, tx::CodePage cp)
+      : text_(text), fields_(fields), cp_(cp) {
+    Tokenize();
+  }
+
+  NodeP ParseAll() {
+    if (toks_.size() == 1) Fail(0, "the expression is empty");
+    NodeP n = ParseOr();
+    if (Cur().kind != Token::End) Fail(Cur().pos, "unexpected \"" + Cur().text + "\"");
+    return n;
+  }
+
+ private:
+  [[noreturn]] void Fail(std::size_t pos, const std::string& what) const {
+    throw Error("bad expression \"" + std::string(text_) + "\": " + what + " at position " + std::to_string(pos + 1));
+  }
+
+  void Tokenize() {
+    std::size_t i = 0;
+    const std::size_t n = text_.size();
+    auto isIdStart = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; };
+    auto isId = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    while (true) {
+      while (i < n && (text_[i] == ' ' || text_[i] == '\t' || text_[i] == '\r' || text_[i] == '\n')) ++i;
+      Token t;
+      t.pos = i;
+      if (i >= n) {
+        toks_.push_back(t);
+        return;
+      }
+      char c = text_[i];
+      if (std::isdigit(static_cast<unsigned char>(c)) || (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(text_[i + 1])))) {
+        std::size_t j = i;
+        while (j < n && std::isdigit(static_cast<unsigned char>(text_[j]))) ++j;
+        if (j < n && text_[j] == '.' && !(j + 1 < n && std::isalpha(static_cast<unsigned char>(text_[j + 1])))) {
+          ++j;
+          while (j < n && std::isdigit(static_cast<unsigned char>(text_[j]))) ++j;
+        }
+        t.kind = Token::Number;
+        t.text = std::string(text_.substr(i, j - i));
+        std::string s = t.text;
+        if (!s.empty() && s[0] == '.') s = "0" + s;
+        auto res = std::from_chars(s.data(), s.data() + s.size(), t.number);
+        if (res.ec != std::errc() || !std::isfinite(t.number)) Fail(i, "bad number \"" + t.text + "\"");
+        i = j;
+      } else if (c == '\'' || c == '"') {
+        std::size_t j = text_.find(c, i + 1);
+        if (j == std::string_view::npos) Fail(i, "unterminated text literal");
+        t.kind = Token::Text;
+        t.text = std::string(text_.substr(i + 1, j - i - 1));
+        i = j + 1;
+      } else if (isIdStart(c)) {
+        std::size_t j = i;
+        while (j < n && isId(text_[j])) ++j;
+        t.kind = Token::Ident;
+        t.text = std::string(text_.substr(i, j - i));
+        i = j;
+      } else if (c == '.') {
+        std::size_t j = text_.find('.', i + 1);
+        std::string word = j == std::string_view::npos ? "" : tx::Upper(text_.substr(i + 1, j - i - 1));
+        if (word == "AND" || word == "OR" || word == "NOT" || word == "T" || word == "F" || word == "Y" || word == "N") {
+          t.kind = Token::Sym;
+          t.text = "." + word + ".";
+          i = j + 1;
+        } else {
+          Fail(i, "unexpected \".\"");
+        }
+      } else if (c == '(') {
+        t.kind = Token::LParen, t.text = "(", ++i;
+      } else if (c == ')') {
+        t.kind = Token::RParen, t.text = ")", ++i;
+      } else if (c == ',') {
+        t.kind = Token::Comma, t.text = ",", ++i;
+      } else {
+        static const char* const kSyms[] = {"==", "!=", "<>", "<=", ">=", "=", "<", ">", "#", "+", "-", "*", "/", "%", "$", "!"};
+        bool found = false;
+        for (const char* s : kSyms) {
+          std::size_t len = std::strlen(s);
+          if (text_.substr(i, len) == s) {
+            t.kind = Token::Sym;
+            t.text = s;
+            i += len;
+            found = true;
+            break;
+          }
+        }
+        if (!found) Fail(i, std::string("unexpected character \"") + c + "\"");
+      }
+      toks_.push_back(std::move(t));
+    }
+  }
+
+  const Token& Cur() const { return toks_[p_]; }
+  bool IsSym(const char* s) const { return Cur().kind == Token::Sym && Cur().text == s; }
+  bool IsWord(const char* w) const { return Cur().kind == Token::Ident && tx::EqualsNoCase(Cur().text, w); }
+
+  NodeP Make(Node::Kind k, ExprType t, Op op, std::vector<NodeP> kids) {
+    auto n = std::make_shared<Node>();
+    n->kind = k;
+    n->type = t;
+    n->op = op;
+    n->cp = cp_;
+    n->kids = std::move(kids);
+    return n;
+  }
+
+  void Expect(const NodeP& n, ExprType t, std::size_t pos, const char* what) {
+    if (n->type != t && !(t == ExprType::Number && n->type == ExprType::Logical && false))
+      Fail(pos, std::string(what) + " needs a " + TypeName(t) + ", not a " + TypeName(n->type));
+  }
+
+  NodeP ParseOr() {
+    NodeP l = ParseAnd();
+    while (IsWord("or") || IsSym(".OR.")) {
+      std::size_t pos = Cur().pos;
+      ++p_;
+      NodeP r = ParseAnd();
+      Expect(l, ExprType::Logical, pos, "OR");
+      Expect(r, ExprType::Logical, pos, "OR");
+      l = Make(Node::Or, ExprType::Logical, Op::None, {l, r});
+    }
+    return l;
+  }
+
+  NodeP ParseAnd() {
+    NodeP l = ParseNot();
+    while (IsWord("and") || IsSym(".AND.")) {
+      std::size_t pos = Cur().pos;
+      ++p_;
+      NodeP r = ParseNot();
+      Expect(l, ExprType::Logical, pos, "AND");
+      Expect(r, ExprType::Logical, pos, "AND");
+      l = Make(Node::And, ExprType::Logical, Op::None, {l, r});
+    }
+    return l;
+  }
+
+  NodeP ParseNot() {
+    if (IsWord("not") || IsSym(".NOT.") || IsSym("!")) {
+      std::size_t pos = Cur().pos;
+      ++p_;
+      NodeP k = ParseNot();
+      Expect(k, ExprType::Logical, pos, "NOT");
+      return Make(Node::Not, ExprType::Logical, Op::None, {k});
+    }
+    return ParseCompare();
+  }
+
+  NodeP ParseCompare() {
+    NodeP l = ParseSum();
+    static const std::pair<const char*, Op> kOps[] = {
+        {"==", Op::EqExact}, {"=", Op::EqPartial}, {"!=", Op::Ne}, {"<>", Op::Ne}, {"#", Op::Ne},
+        {"<", Op::Lt},       {"<=", Op::Le},       {">", Op::Gt},  {">=", Op::Ge}, {"$", Op::Contains}};
+    for (auto& [s, op] : kOps) {
+      if (!IsSym(s)) continue;
+      std::size_t pos = Cur().pos;
+      ++p_;
+      NodeP r = ParseSum();
+      bool ok = l->type == r->type ||
+                (l->type == ExprType::Logical && r->type == ExprType::Number) ||
+                (l->type == ExprType::Number && r->type == ExprType::Logical);
+      if (!ok) Fail(pos, std::string("cannot compare a ") + TypeName(l->type) + " with a " + TypeName(r->type));
+      if (op == Op::Contains && l->type != ExprType::Text) Fail(pos, "$ needs texts");
+      if (l->type == ExprType::Logical && r->type == ExprType::Logical &&
+          !(op == Op::EqExact || op == Op::EqPartial || op == Op::Ne || op == Op::Lt || op == Op::Le ||
+            op == Op::Gt || op == Op::Ge))
+        Fail(pos, "bad comparison of logicals");
+      return Make(Node::Binary, ExprType::Logical, op, {l, r});
+    }
+    return l;
+  }
+
+  NodeP ParseSum() {
+    NodeP l = ParseTerm();
+    while (IsSym("+") || IsSym("-")) {
+      Op op = IsSym("+") ? Op::Add : Op::Sub;
+      std::size_t pos = Cur().pos;
+      ++p_;
+      NodeP r = ParseTerm();
+      ExprType t;
+      if (l->type == ExprType::Text && r->type == ExprType::Text) t = ExprType::Text;
+      else if (l->type == ExprType::Number && r->type == ExprType::Number) t = ExprType::Number;
+      else if (l->type == ExprType::Date && r->type == ExprType::Number) t = ExprType::Date;
+      else if (op == Op::Add && l->type == ExprType::Number && r->type == ExprType::Date) t = ExprType::Date;
+      else if (op == Op::Sub && l->type == ExprType::Date && r->type == ExprType::Date) t = ExprType::Number;
+      else
+        Fail(pos, std::string("cannot ") + (op == Op::Add ? "add" : "subtract") + " a " + TypeName(l->type) +
+                      " and a " + TypeName(r->type));
+      l = Make(Node::Binary, t, op, {l, r});
+    }
+    return l;
+  }
+
+  NodeP ParseTerm() {
+    NodeP l = ParseUnary();
+    while (IsSym("*") || IsSym("/") || IsSym("%")) {
+      Op op = IsSym("*") ? Op::Mul : IsSym("/") ? Op::Div : Op::Mod;
+      std::size_t pos = Cur().pos;
+      ++p_;
+      NodeP r = ParseUnary();
+      if (l->type != ExprType::Number || r->type != ExprType::Number) Fail(pos, "arithmetic needs numbers");
+      l = Make(Node::Binary, ExprType::Number, op, {l, r});
+    }
+    return l;
+  }
+
+  NodeP ParseUnary() {
+    if (IsSym("-") || IsSym("+")) {
+      Op op = IsSym("-") ? Op::Neg : Op::Plus;
+      std::size_t pos = Cur().pos;
+      ++p_;
+      NodeP k = ParseUnary();
+      if (k->type != ExprType::Number) Fail(pos, "a sign needs a number");
+      if (k->kind == Node::Lit) {
+        auto lit = std::make_shared<Node>(*k);
+        if (op == Op::Neg) lit->lit.number = -lit->lit.number;
+        return lit;
+      }
+      return Make(Node::Unary, ExprType::Number, op, {k});
+    }
+    return ParsePrimary();
+  }
+
+  NodeP Literal(Scalar s) {
+    auto n = std::make_shared<Node>();
+    n->kind = Node::Lit;
+    n->type = s.type;
+    n->cp = cp_;
+    n->lit = std::move(s);
+    return n;
+  }
+
+  NodeP ParsePrimary() {
+    const Token& t = Cur();
+    switch (t.kind) {
+      case Token::Number: {
+        Scalar s;
+        s.type = ExprType::Number;
+        s.number = t.number;
+        ++p_;
+        return Literal(s);
+      }
+      case Token::Text: {
+        Scalar s;
+        s.type = ExprType::Text;
+        s.text = tx::Encode(t.text, cp_);
+        ++p_;
+        return Literal(s);
+      }
+      case Token::LParen: {
+        ++p_;
+        NodeP n = ParseOr();
+        if (Cur().kind != Token::RParen) Fail(Cur().pos, "\")\" expected");
+        ++p_;
+        return n;
+      }
+      case Token::Sym: {
+        if (t.text == ".T." || t.text == ".F." || t.text == ".Y." || t.text == ".N.") {
+          Scalar s;
+          s.type = ExprType::Logical;
+          s.logical = t.text == ".T." || t.text == ".Y.";
+          ++p_;
+          return Literal(s);
+        }
+        Fail(t.pos, "unexpected \"" + t.text + "\"");
+      }
+      case Token::Ident: {
+        if (toks_[p_ + 1].kind == Token::LParen) return ParseCall();
+        if (tx::EqualsNoCase(t.text, "true") || tx::EqualsNoCase(t.text, "false")) {
+          Scalar s;
+          s.type = ExprType::Logical;
+          s.logical = tx::EqualsNoCase(t.text, "true");
+          ++p_;
+          return Literal(s);
+        }
+        for (std::size_t i = 0; i < fields_.size(); ++i) {
+          if (!tx::EqualsNoCase(fields_[i].name, t.text)) continue;
+          auto n = std::make_shared<Node>();
+          n->kind = Node::Field;
+          n->field = static_cast<int>(i);
+          n->ftype = fields_[i].type;
+          n->cp = cp_;
+          switch (fields_[i].type) {
+            case FieldType::Character: n->type = ExprType::Text; break;
+            case FieldType::Date:
+            case FieldType::DateTime: n->type = ExprType::Date; break;
+            case FieldType::Logical: n->type = ExprType::Logical; break;
+            case FieldType::Memo: Fail(t.pos, "memo field " + t.text + " cannot be used");
+            default: n->type = ExprType::Number; break;
+          }
+          ++p_;
+          return n;
+        }
+        Fail(t.pos, "unknown field " + t.text);
+      }
+      default:
+        Fail(t.pos, t.kind == Token::End ? "unexpected end" : "unexpected \"" + t.text + "\"");
+    }
+  }
+
+  NodeP ParseCall() {
+    const Token name = Cur();
+    p_ += 2;
+    std::vector<NodeP> args;
+    if (Cur().kind != Token::RParen) {
+      while (true) {
+        args.push_back(ParseOr());
+        if (Cur().kind == Token::Comma) {
+          ++p_;
+          continue;
+        }
+        break;
+      }
+    }
+    if (Cur().kind != Token::RParen) Fail(Cur().pos, "\")\" expected");
+    ++p_;
+    struct Sig {
+      const char* name;
+      Fn fn;
+      ExprType result;
+      std::vector<ExprType> args;
+      std::size_t required;
+    };
+    using T = ExprType;
+    static const Sig kSigs[] = {
+        {"DELETED", Fn::Deleted, T::Logical, {}, 0},
+        {"RECNO", Fn::RecNo, T::Number, {}, 0},
+        {"STR", Fn::Str, T::Text, {T::Number, T::Number, T::Number}, 1},
+        {"DTOS", Fn::Dtos, T::Text, {T::Date}, 1},
+        {"DTOC", Fn::Dtoc, T::Text, {T::Date}, 1},
+        {"CTOD", Fn::Ctod, T::Date, {T::Text}, 1},
+        {"STOD", Fn::Stod, T::Date, {T::Text}, 1},
+        {"UPPER", Fn::Upper, T::Text, {T::Text}, 1},
+        {"LOWER", Fn::Lower, T::Text, {T::Text}, 1},
+        {"TRIM", Fn::Trim, T::Text, {T::Text}, 1},
+        {"RTRIM", Fn::Trim, T::Text, {T::Text}, 1},
+        {"LTRIM", Fn::LTrim, T::Text, {T::Text}, 1},
+        {"ALLTRIM", Fn::AllTrim, T::Text, {T::Text}, 1},
+        {"SUBSTR", Fn::Substr, T::Text, {T::Text, T::Number, T::Number}, 2},
+        {"LEFT", Fn::Left, T::Text, {T::Text, T::Number}, 2},
+        {"RIGHT", Fn::Right, T::Text, {T::Text, T::Number}, 2},
+        {"LEN", Fn::Len, T::Number, {T::Text}, 1},
+        {"VAL", Fn::Val, T::Number, {T::Text}, 1},
+        {"IIF", Fn::Iif, T::Logical, {T::Logical, T::Logical, T::Logical}, 3},
+        {"EMPTY", Fn::Empty, T::Logical, {T::Logical}, 1},
+        {"YEAR", Fn::Year, T::Number, {T::Date}, 1},
+        {"MONTH", Fn::Month, T::Number, {T::Date}, 1},
+        {"DAY", Fn::Day, T::Number, {T::Date}, 1},
+        {"ABS", Fn::Abs, T::Number, {T::Number}, 1},
+        {"INT", Fn::Int, T::Number, {T::Number}, 1},
+        {"ROUND", Fn::Round, T::Number, {T::Number, T::Number}, 2},
+    };
+    for (const Sig& s : kSigs) {
+      if (!tx::EqualsNoCase(name.text, s.name)) continue;
+      if (args.size() < s.required || args.size() > s.args.size())
+        Fail(name.pos, std::string(s.name) + "() takes " +
+                           (s.required == s.args.size() ? std::to_string(s.required)
+                                                        : std::to_string(s.required) + " to " + std::to_string(s.args.size())) +
+                           " arguments");
+      ExprType result = s.result;
+      if (s.fn == Fn::Iif) {
+        Expect(args[0], T::Logical, name.pos, "IIF condition");
+        if (args[1]->type != args[2]->type) Fail(name.pos, "IIF() branches differ in type");
+        result = args[1]->type;
+      } else if (s.fn != Fn::Empty) {
+        for (std::size_t i = 0; i < args.size(); ++i) Expect(args[i], s.args[i], name.pos, s.name);
+      }
+      NodeP n = Make(Node::Call, result, Op::None, std::move(args));
+      const_cast<Node&>(*n).fn = s.fn;
+      return n;
+    }
+    Fail(name.pos, "unknown function " + name.text + "()");
+  }
+
+  std::string_view text_;
+  const std::vector<FieldDef>& fields_;
+  tx::CodePage cp_;
+  std::vector<Token> toks_;
+  std::size_t p_ = 0;
+};
+
+void CollectConjuncts(const NodeP& n, std::vector<const Node*>& out) {
+  if (n->kind == Node::And) {
+    CollectConjuncts(n->kids[0], out);
+    CollectConjuncts(n->kids[1], out);
+  } else {
+    out.push_back(n.get());
+  }
+}
+
+void CollectFields(const Node& n, std::vector<int>& out) {
+  if (n.kind == Node::Field && std::find(out.begin(), out.end(), n.field) == out.end()) out.push_back(n.field);
+  for (const auto& k : n.kids) CollectFields(*k, out);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+
+Expression::Expression() = default;
+Expression::~Expression() = default;
+Expression::Expression(const Expression&) = default;
+Expression& Expression::operator=(const Expression&) = default;
+Expression::Expression(Expression&&) noexcept = default;
+Expression& Expression::operator=(Expression&&) noexcept = default;
+
+Expression Expression::Parse(std::string_view text, const std::vector<FieldDef>& fields, tx::CodePage cp) {
+  Expression e;
+  Parser p(text, fields, cp);
+  e.root_ = p.ParseAll();
+  e.text_ = std::string(text);
+  e.cp_ = cp;
+  return e;
+}
+
+bool Expression::Empty() const { return root_ == nullptr; }
+const std::string& Expression::Text() const { return text_; }
+ExprType Expression::Type() const { return root_ ? root_->type : ExprType::Logical; }
+
+void Expression::Eval(const RecordAccess& rec, Scalar& out) const {
+  if (!root_) {
+    out.type = ExprType::Logical;
+    out.logical = true;
+    return;
+  }
+  EvalNode(*root_, rec, out);
+}
+
+Value Expression::Evaluate(const RecordAccess& rec) const {
+  Scalar s;
+  Eval(rec, s);
+  switch (s.type) {
+    case ExprType::Text: return tx::Decode(s.text, cp_);
+    case ExprType::Number: return s.number;
+    case ExprType::Date: return tx::Date(s.date);
+    case ExprType::Logical: return s.logical;
+  }
+  return {};
+}
+
+bool Expression::Test(const RecordAccess& rec) const {
+  if (!root_) return true;
+  if (root_->type != ExprType::Logical) return false;
+  return BoolOf(*root_, rec);
+}
+
+std::vector<Expression::EqualityTerm> Expression::IndexableTerms() const {
+  std::vector<EqualityTerm> out;
+  if (!root_) return out;
+  std::vector<const Node*> terms;
+  CollectConjuncts(root_, terms);
+  for (const Node* t : terms) {
+    if (t->kind != Node::Binary || (t->op != Op::EqExact && t->op != Op::EqPartial)) continue;
+    const Node* a = t->kids[0].get();
+    const Node* b = t->kids[1].get();
+    bool exact = t->op == Op::EqExact;
+    if (a->kind == Node::Lit && b->kind == Node::Field && (exact || a->type != ExprType::Text)) std::swap(a, b);
+    if (a->kind != Node::Field || b->kind != Node::Lit || a->type != b->type) continue;
+    if (a->type == ExprType::Text && !exact && TrimRightBlanks(b->lit.text).empty()) continue;  // matches all
+    EqualityTerm e;
+    e.field = a->field;
+    e.exact = exact || a->type != ExprType::Text;
+    e.value = b->lit;
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+std::vector<int> Expression::FieldsUsed() const {
+  std::vector<int> out;
+  if (root_) CollectFields(*root_, out);
+  return out;
+}
+
+}  // namespace dbf

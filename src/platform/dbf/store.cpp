@@ -1,0 +1,636 @@
+#include "platform/dbf/store.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <numeric>
+
+#include "platform/text/strings.h"
+
+namespace dbf::detail {
+
+namespace {
+
+constexpr unsigned char kLdidCp866 = 0x65;
+constexpr unsigned char kLdidCp1251 = 0xC9;
+
+std::string Errno() { return std::strerror(errno); }
+
+void PutU32(char* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+std::uint32_t GetU32(const char* p) {
+  const auto* u = reinterpret_cast<const unsigned char*>(p);
+  return u[0] | (u[1] << 8) | (u[2] << 16) | (static_cast<std::uint32_t>(u[3]) << 24);
+}
+std::uint16_t GetU16(const char* p) {
+  const auto* u = reinterpret_cast<const unsigned char*>(p);
+  return static_cast<std::uint16_t>(u[0] | (u[1] << 8));
+}
+
+void StampDate(std::string& header) {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  header[1] = static_cast<char>(tm.tm_year % 256);
+  header[2] = static_cast<char>(tm.tm_mon + 1);
+  header[3] = static_cast<char>(tm.tm_mday);
+}
+
+bool WriteAll(int fd, const char* p, std::size_t n, off_t off) {
+  while (n > 0) {
+    ssize_t w = ::pwrite(fd, p, n, off);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += w;
+    n -= static_cast<std::size_t>(w);
+    off += w;
+  }
+  return true;
+}
+
+int NormalWidth(const FieldDef& d) {
+  switch (d.type) {
+    case FieldType::Date: return 8;
+    case FieldType::Logical: return 1;
+    case FieldType::Integer:
+    case FieldType::ShortInt: return 4;
+    case FieldType::Double:
+    case FieldType::DateTime: return 8;
+    case FieldType::Memo: return 10;
+    default: return d.width;
+  }
+}
+
+char FileTypeChar(FieldType t) { return t == FieldType::ShortInt ? 'I' : static_cast<char>(t); }
+
+bool NeedsFoxPro(const Layout& l) {
+  for (const auto& d : l.defs)
+    if (d.type == FieldType::Integer || d.type == FieldType::ShortInt || d.type == FieldType::Double ||
+        d.type == FieldType::DateTime)
+      return true;
+  return false;
+}
+
+std::string BuildHeader(const Layout& l, tx::CodePage cp) {
+  bool fox = NeedsFoxPro(l);
+  std::size_t n = l.defs.size();
+  std::size_t headerLen = 32 + 32 * n + 1 + (fox ? 263 : 0);
+  std::string h(headerLen, '\0');
+  h[0] = static_cast<char>(fox ? 0x30 : 0x03);
+  StampDate(h);
+  PutU32(&h[4], 0);
+  h[8] = static_cast<char>(headerLen & 0xFF);
+  h[9] = static_cast<char>(headerLen >> 8);
+  h[10] = static_cast<char>(l.recordLength & 0xFF);
+  h[11] = static_cast<char>(l.recordLength >> 8);
+  h[29] = static_cast<char>(cp == tx::CodePage::Cp1251 ? kLdidCp1251 : kLdidCp866);
+  for (std::size_t i = 0; i < n; ++i) {
+    char* d = &h[32 + 32 * i];
+    const FieldDef& f = l.defs[i];
+    std::memcpy(d, f.name.data(), std::min<std::size_t>(f.name.size(), 10));
+    d[11] = FileTypeChar(f.type);
+    if (fox) PutU32(d + 12, static_cast<std::uint32_t>(l.offsets[i]));
+    d[16] = static_cast<char>(l.lengths[i]);
+    d[17] = static_cast<char>(f.decimals);
+  }
+  h[32 + 32 * n] = 0x0D;
+  return h;
+}
+
+void FsyncDir(const std::filesystem::path& dir) {
+  int d = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (d >= 0) {
+    ::fsync(d);
+    ::close(d);
+  }
+}
+
+// Writes header + rows + EOF into a new file beside `path` and renames it over `path`.
+void WriteWholeFile(const std::filesystem::path& path, const std::string& header, const char* data, std::size_t bytes) {
+  std::filesystem::path tmp = path;
+  tmp += ".tmp~";
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) throw Error(path.string() + ": cannot write a new copy: " + Errno());
+  bool ok = WriteAll(fd, header.data(), header.size(), 0) &&
+            (bytes == 0 || WriteAll(fd, data, bytes, static_cast<off_t>(header.size())));
+  char eof = 0x1A;
+  ok = ok && WriteAll(fd, &eof, 1, static_cast<off_t>(header.size() + bytes));
+  std::string err = ok ? "" : Errno();
+  if (ok && ::fsync(fd) != 0) ok = false, err = Errno();
+  ::close(fd);
+  if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false, err = Errno();
+  if (!ok) {
+    ::unlink(tmp.c_str());
+    throw Error(path.string() + ": cannot write the table: " + err);
+  }
+  FsyncDir(path.parent_path());
+}
+
+const char* TypeWord(FieldType t) {
+  switch (t) {
+    case FieldType::Character: return "C";
+    case FieldType::Numeric: return "N";
+    case FieldType::Float: return "F";
+    default: return "";
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+
+Layout Layout::FromDefs(std::vector<FieldDef> defs, const std::string& what) {
+  Layout l;
+  if (defs.empty()) throw Error(what + ": a table needs at least one field");
+  int off = 1;
+  for (auto& d : defs) {
+    std::string up = tx::Upper(d.name);
+    bool okName = !up.empty() && up.size() <= 10 && std::isalpha(static_cast<unsigned char>(up[0]));
+    for (char c : up) okName = okName && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
+    if (!okName) throw Error(what + ": bad field name \"" + d.name + "\"");
+    for (const auto& prev : l.defs)
+      if (prev.name == up) throw Error(what + ": field " + up + " is declared twice");
+    d.name = up;
+    if (d.type == FieldType::Memo) throw Error(what + ": memo field " + up + " is not supported");
+    int w = NormalWidth(d);
+    if ((d.type == FieldType::Character && (w < 1 || w > 254)) ||
+        ((d.type == FieldType::Numeric || d.type == FieldType::Float) && (w < 1 || w > 20)))
+      throw Error(what + ": bad width " + std::to_string(d.width) + " of " + TypeWord(d.type) + " field " + up);
+    if (d.type == FieldType::Numeric || d.type == FieldType::Float) {
+      if (d.decimals < 0 || d.decimals > 15 || (d.decimals > 0 && d.decimals > w - 2))
+        throw Error(what + ": bad decimals of field " + up);
+    } else if (d.type != FieldType::Double) {
+      d.decimals = 0;
+    }
+    d.width = w;
+    l.defs.push_back(d);
+    l.offsets.push_back(off);
+    l.lengths.push_back(w);
+    off += w;
+  }
+  if (off > 65535) throw Error(what + ": the record is too long");
+  l.recordLength = off;
+  l.blank.assign(off, ' ');
+  for (std::size_t i = 0; i < l.defs.size(); ++i) {
+    FieldType t = l.defs[i].type;
+    if (t == FieldType::Integer || t == FieldType::ShortInt || t == FieldType::Double || t == FieldType::DateTime)
+      std::fill_n(l.blank.begin() + l.offsets[i], l.lengths[i], '\0');
+  }
+  return l;
+}
+
+int Layout::Find(std::string_view name) const {
+  for (std::size_t i = 0; i < defs.size(); ++i)
+    if (tx::EqualsNoCase(defs[i].name, name)) return static_cast<int>(i);
+  return -1;
+}
+
+// ---------------------------------------------------------------------------------------
+
+bool Tag::Less(std::uint32_t a, std::uint32_t b) const {
+  int c = width ? std::memcmp(KeyOf(a), KeyOf(b), width) : 0;
+  if (def.descending) c = -c;
+  if (c != 0) return c < 0;
+  return a < b;
+}
+
+std::size_t Tag::LowerPos(std::uint32_t row) const {
+  return std::lower_bound(order.begin(), order.end(), row, [&](std::uint32_t a, std::uint32_t b) { return Less(a, b); }) -
+         order.begin();
+}
+
+std::pair<std::size_t, std::size_t> Tag::Range(std::string_view lo, std::string_view hi) const {
+  auto cmp = [&](std::uint32_t r, std::string_view s) {
+    std::size_t n = std::min<std::size_t>(width, s.size());
+    return n ? std::memcmp(KeyOf(r), s.data(), n) : 0;
+  };
+  std::size_t first, last;
+  if (!def.descending) {
+    first = std::partition_point(order.begin(), order.end(), [&](std::uint32_t r) { return cmp(r, lo) < 0; }) - order.begin();
+    last = std::partition_point(order.begin(), order.end(), [&](std::uint32_t r) { return cmp(r, hi) <= 0; }) - order.begin();
+  } else {
+    first = std::partition_point(order.begin(), order.end(), [&](std::uint32_t r) { return cmp(r, hi) > 0; }) - order.begin();
+    last = std::partition_point(order.begin(), order.end(), [&](std::uint32_t r) { return cmp(r, lo) >= 0; }) - order.begin();
+  }
+  if (last < first) last = first;
+  return {first, last};
+}
+
+// ---------------------------------------------------------------------------------------
+
+std::filesystem::path ResolveCaseInsensitive(const std::filesystem::path& folder, const std::string& name) {
+  std::filesystem::path direct = folder / name;
+  std::error_code ec;
+  if (std::filesystem::exists(direct, ec)) return direct;
+  for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (tx::EqualsNoCase(it->path().filename().string(), name)) return folder / it->path().filename();
+  }
+  return direct;
+}
+
+Store::~Store() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::string Store::Describe() const { return inMemory_ ? std::string("memory table") : path_.string(); }
+
+std::shared_ptr<Store> Store::Memory(const std::vector<FieldDef>& defs, tx::CodePage cp) {
+  std::shared_ptr<Store> s(new Store());
+  s->inMemory_ = true;
+  s->cp_ = cp;
+  s->layout_ = Layout::FromDefs(defs, "memory table");
+  return s;
+}
+
+void Store::Create(const std::filesystem::path& p, const std::vector<FieldDef>& defs, tx::CodePage cp) {
+  std::filesystem::path path = ResolveCaseInsensitive(p.parent_path(), p.filename().string());
+  Layout l = Layout::FromDefs(defs, path.string());
+  WriteWholeFile(path, BuildHeader(l, cp), nullptr, 0);
+}
+
+std::shared_ptr<Store> Store::Load(const std::filesystem::path& path, std::optional<tx::CodePage> cp, bool readOnlyOk) {
+  const std::string what = path.string();
+  int fd = ::open(path.c_str(), O_RDWR);
+  bool readOnly = false;
+  if (fd < 0 && (errno == EACCES || errno == EROFS) && readOnlyOk) {
+    fd = ::open(path.c_str(), O_RDONLY);
+    readOnly = true;
+  }
+  if (fd < 0) {
+    if (errno == ENOENT) throw Error("table file not found: " + what);
+    throw Error(what + ": cannot open: " + Errno());
+  }
+  std::shared_ptr<Store> s(new Store());
+  s->fd_ = fd;  // closed by the destructor on every error below
+  s->readOnly_ = readOnly;
+  s->path_ = path;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw Error(what + ": cannot read: " + Errno());
+  if (S_ISDIR(st.st_mode)) throw Error(what + ": is a folder, not a table");
+  const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+  if (size < 32) throw Error(what + ": not a DBF table (the file is too short)");
+  char h32[32];
+  if (::pread(fd, h32, 32, 0) != 32) throw Error(what + ": cannot read: " + Errno());
+  const unsigned char version = static_cast<unsigned char>(h32[0]);
+  static const unsigned char kVersions[] = {0x02, 0x03, 0x04, 0x05, 0x30, 0x31, 0x32, 0x43, 0x63,
+                                            0x83, 0x8B, 0x8E, 0xCB, 0xF5, 0xFB};
+  if (std::find(std::begin(kVersions), std::end(kVersions), version) == std::end(kVersions))
+    throw Error(what + ": not a DBF table (unknown version byte)");
+  const std::uint32_t count = GetU32(h32 + 4);
+  const std::uint32_t headerLen = GetU16(h32 + 8);
+  const std::uint32_t recLen = GetU16(h32 + 10);
+  if (headerLen < 33 + 32 || headerLen > size) throw Error(what + ": not a DBF table (bad header length)");
+  if (recLen < 2) throw Error(what + ": not a DBF table (bad record length)");
+  std::string header(headerLen, '\0');
+  if (::pread(fd, header.data(), headerLen, 0) != static_cast<ssize_t>(headerLen)) throw Error(what + ": cannot read: " + Errno());
+
+  // Field descriptors until 0x0D.
+  Layout l;
+  int off = 1;
+  std::size_t pos = 32;
+  while (true) {
+    if (pos >= headerLen) throw Error(what + ": not a DBF table (field list not terminated)");
+    if (header[pos] == 0x0D) break;
+    if (pos + 32 > headerLen) throw Error(what + ": not a DBF table (field list not terminated)");
+    const char* d = header.data() + pos;
+    std::size_t nameLen = 0;
+    while (nameLen < 11 && d[nameLen] != '\0') ++nameLen;
+    FieldDef f;
+    f.name = tx::Upper(tx::TrimRightView(std::string_view(d, nameLen)));
+    char type = d[11];
+    int len = static_cast<unsigned char>(d[16]);
+    int dec = static_cast<unsigned char>(d[17]);
+    if (f.name.empty()) throw Error(what + ": damaged field list (a field without a name)");
+    bool okLen = true;
+    switch (type) {
+      case 'C': f.type = FieldType::Character;
+        if (version != 0x30 && version != 0x31 && version != 0x32 && dec > 0) len += dec * 256;  // Clipper long text
+        dec = 0;
+        okLen = len >= 1;
+        break;
+      case 'N': f.type = FieldType::Numeric; okLen = len >= 1 && len <= 32; break;
+      case 'F': f.type = FieldType::Float; okLen = len >= 1 && len <= 32; break;
+      case 'D': f.type = FieldType::Date; okLen = len == 8; break;
+      case 'L': f.type = FieldType::Logical; okLen = len == 1; break;
+      case 'I': f.type = FieldType::Integer; okLen = len == 4; break;
+      case 'B': f.type = FieldType::Double; okLen = len == 8; break;
+      case 'T': f.type = FieldType::DateTime; okLen = len == 8; break;
+      case 'M': f.type = FieldType::Memo; okLen = len == 4 || len == 10; break;
+      default: {
+        std::string shown = std::isprint(static_cast<unsigned char>(type)) ? std::string(1, type)
+                                                                              : "0x" + std::to_string(static_cast<unsigned char>(type));
+        throw Error(what + ": unknown field type '" + shown + "' of field " + f.name);
+      }
+    }
+    if (!okLen) throw Error(what + ": bad length " + std::to_string(len) + " of field " + f.name);
+    f.width = len;
+    f.decimals = dec;
+    for (const auto& prev : l.defs)
+      if (prev.name == f.name) throw Error(what + ": field " + f.name + " appears twice");
+    l.defs.push_back(f);
+    l.offsets.push_back(off);
+    l.lengths.push_back(len);
+    off += len;
+    pos += 32;
+  }
+  if (l.defs.empty()) throw Error(what + ": not a DBF table (no fields)");
+  if (static_cast<std::uint32_t>(off) > recLen) throw Error(what + ": damaged header (fields longer than the record)");
+  l.recordLength = static_cast<int>(recLen);
+  l.blank.assign(recLen, ' ');
+  for (std::size_t i = 0; i < l.defs.size(); ++i) {
+    FieldType t = l.defs[i].type;
+    if (t == FieldType::Integer || t == FieldType::Double || t == FieldType::DateTime)
+      std::fill_n(l.blank.begin() + l.offsets[i], l.lengths[i], '\0');
+  }
+
+  const std::uint64_t need = static_cast<std::uint64_t>(headerLen) + static_cast<std::uint64_t>(count) * recLen;
+  if (size < need) {
+    std::uint64_t held = (size - headerLen) / recLen;
+    throw Error(what + ": the file is truncated: the header counts " + std::to_string(count) + " rows, the file holds " +
+                std::to_string(held));
+  }
+  s->data_.resize(static_cast<std::size_t>(count) * recLen);
+  std::size_t done = 0;
+  while (done < s->data_.size()) {
+    ssize_t r = ::pread(fd, s->data_.data() + done, s->data_.size() - done, static_cast<off_t>(headerLen + done));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) throw Error(what + ": cannot read: " + Errno());
+    done += static_cast<std::size_t>(r);
+  }
+  s->rows_ = count;
+  for (std::uint32_t i = 0; i < count; ++i)
+    if (s->IsDeleted(i)) ++s->deleted_;
+  s->header_ = std::move(header);
+  s->layout_ = std::move(l);
+  if (cp) {
+    s->cp_ = *cp;
+  } else {
+    s->cp_ = static_cast<unsigned char>(s->header_[29]) == kLdidCp1251 ? tx::CodePage::Cp1251 : tx::CodePage::Cp866;
+  }
+  return s;
+}
+
+// ---------------------------------------------------------------------------------------
+// Writes
+
+void Store::WriteRowToFile(std::uint32_t i, const char* rec, bool appended) {
+  if (inMemory_) return;
+  if (readOnly_) throw Error(path_.string() + ": the file is read-only");
+  const std::size_t recLen = layout_.recordLength;
+  const off_t off = static_cast<off_t>(header_.size() + static_cast<std::size_t>(i) * recLen);
+  if (!WriteAll(fd_, rec, recLen, off)) throw Error(path_.string() + ": cannot write a row: " + Errno());
+  if (appended) {
+    char eof = 0x1A;
+    std::string h8 = header_.substr(0, 8);
+    PutU32(&h8[4], i + 1);
+    StampDate(h8);
+    // The row first, the count after: a crash in between leaves the old count.
+    if (!WriteAll(fd_, &eof, 1, off + static_cast<off_t>(recLen)) || !WriteAll(fd_, h8.data(), 8, 0))
+      throw Error(path_.string() + ": cannot write a row: " + Errno());
+    std::memcpy(header_.data(), h8.data(), 8);
+  }
+}
+
+void Store::Update(std::uint32_t i, const char* rec) {
+  const std::size_t recLen = layout_.recordLength;
+  if (std::memcmp(Row(i), rec, recLen) == 0) return;
+  WriteRowToFile(i, rec, false);
+  bool wasDel = IsDeleted(i);
+  std::memcpy(data_.data() + static_cast<std::size_t>(i) * recLen, rec, recLen);
+  bool isDel = IsDeleted(i);
+  if (wasDel != isDel) isDel ? ++deleted_ : --deleted_;
+  for (auto& t : tags_) UpdateTagRow(*t, i, false);
+  for (auto& t : fieldIndexes_)
+    if (t) UpdateTagRow(*t, i, false);
+  ++version_;
+}
+
+std::uint32_t Store::Append(const char* rec) {
+  if (rows_ == UINT32_MAX - 1) throw Error(Describe() + ": too many rows");
+  const std::uint32_t i = rows_;
+  WriteRowToFile(i, rec, true);
+  data_.insert(data_.end(), rec, rec + layout_.recordLength);
+  ++rows_;
+  if (IsDeleted(i)) ++deleted_;
+  auto add = [&](Tag& t) {
+    t.keys.resize(static_cast<std::size_t>(rows_) * t.width, ' ');
+    t.in.push_back(0);
+    UpdateTagRow(t, i, true);
+  };
+  for (auto& t : tags_) add(*t);
+  for (auto& t : fieldIndexes_)
+    if (t) add(*t);
+  ++version_;
+  return i;
+}
+
+void Store::SetDeleted(std::uint32_t i, bool deleted) {
+  if (IsDeleted(i) == deleted) return;
+  std::string rec(Row(i), layout_.recordLength);
+  rec[0] = deleted ? '*' : ' ';
+  Update(i, rec.data());
+}
+
+std::string Store::HeaderFor(std::uint32_t rows) const {
+  std::string h = header_;
+  PutU32(&h[4], rows);
+  StampDate(h);
+  return h;
+}
+
+void Store::Rewrite(const std::vector<char>& data, std::uint32_t rows) {
+  if (inMemory_) return;
+  if (readOnly_) throw Error(path_.string() + ": the file is read-only");
+  std::string h = HeaderFor(rows);
+  WriteWholeFile(path_, h, data.data(), static_cast<std::size_t>(rows) * layout_.recordLength);
+  int fd = ::open(path_.c_str(), O_RDWR);
+  if (fd < 0) throw Error(path_.string() + ": cannot reopen after rewriting: " + Errno());
+  ::close(fd_);
+  fd_ = fd;
+  header_ = std::move(h);
+}
+
+void Store::Zap() {
+  std::vector<char> none;
+  Rewrite(none, 0);
+  data_.clear();
+  data_.shrink_to_fit();
+  rows_ = 0;
+  deleted_ = 0;
+  RebuildTags();
+}
+
+void Store::Pack() {
+  const std::size_t recLen = layout_.recordLength;
+  std::vector<char> kept;
+  kept.reserve(static_cast<std::size_t>(rows_ - deleted_) * recLen);
+  std::uint32_t n = 0;
+  for (std::uint32_t i = 0; i < rows_; ++i) {
+    if (IsDeleted(i)) continue;
+    kept.insert(kept.end(), Row(i), Row(i) + recLen);
+    ++n;
+  }
+  Rewrite(kept, n);
+  data_ = std::move(kept);
+  rows_ = n;
+  deleted_ = 0;
+  RebuildTags();
+}
+
+void Store::Reorder(const std::vector<std::uint32_t>& newOrder) {
+  const std::size_t recLen = layout_.recordLength;
+  std::vector<char> d;
+  d.reserve(data_.size());
+  for (std::uint32_t i : newOrder) d.insert(d.end(), Row(i), Row(i) + recLen);
+  Rewrite(d, rows_);
+  data_ = std::move(d);
+  RebuildTags();
+}
+
+void Store::RebuildTags() {
+  for (auto& t : tags_) Fill(*t);
+  for (auto& t : fieldIndexes_)
+    if (t) Fill(*t);
+  ++version_;
+  ++tagsVersion_;
+}
+
+// ---------------------------------------------------------------------------------------
+// Tags
+
+namespace {
+
+void KeyBytes(const Tag& t, const RecordAccess& r, Scalar& s, std::string& out) {
+  out.clear();
+  t.key.Eval(r, s);
+  AppendKeyBytes(s, out);
+}
+
+void Widen(Tag& t, int w, std::uint32_t rows) {
+  std::vector<char> k(static_cast<std::size_t>(rows) * w, ' ');
+  for (std::uint32_t i = 0; i < rows; ++i) std::memcpy(k.data() + static_cast<std::size_t>(i) * w, t.KeyOf(i), t.width);
+  t.keys = std::move(k);
+  t.width = w;
+}
+
+}  // namespace
+
+void Store::Fill(Tag& t) const {
+  Scalar s;
+  std::string key;
+  RowAccess blank(layout_, layout_.blank.data(), 0);
+  KeyBytes(t, blank, s, key);
+  t.keyType = t.key.Type();
+  t.numeric = t.keyType == ExprType::Number;
+  t.width = std::max<int>(1, static_cast<int>(key.size()));
+  t.keys.assign(static_cast<std::size_t>(rows_) * t.width, ' ');
+  t.in.assign(rows_, 0);
+  t.order.clear();
+  // Every row gets its key, also one the condition leaves out, so that a cursor standing
+  // on such a row still knows its place in the order.
+  for (std::uint32_t i = 0; i < rows_; ++i) {
+    RowAccess r(layout_, Row(i), i + 1);
+    KeyBytes(t, r, s, key);
+    if (static_cast<int>(key.size()) > t.width) Widen(t, static_cast<int>(key.size()), rows_);
+    std::memcpy(t.keys.data() + static_cast<std::size_t>(i) * t.width, key.data(), key.size());
+    if (!t.cond.Empty() && !t.cond.Test(r)) continue;
+    t.in[i] = 1;
+    t.order.push_back(i);
+  }
+  std::sort(t.order.begin(), t.order.end(), [&](std::uint32_t a, std::uint32_t b) { return t.Less(a, b); });
+}
+
+void Store::UpdateTagRow(Tag& t, std::uint32_t row, bool isNew) {
+  RowAccess r(layout_, Row(row), row + 1);
+  bool newIn = t.cond.Empty() || t.cond.Test(r);
+  Scalar s;
+  std::string key;
+  KeyBytes(t, r, s, key);
+  if (static_cast<int>(key.size()) > t.width) Widen(t, static_cast<int>(key.size()), rows_);
+  key.resize(t.width, ' ');
+  bool sameKey = !isNew && std::memcmp(t.KeyOf(row), key.data(), t.width) == 0;
+  if (!isNew && sameKey && static_cast<bool>(t.in[row]) == newIn) return;
+  if (!isNew && t.in[row]) {
+    std::size_t pos = t.LowerPos(row);
+    if (pos < t.order.size() && t.order[pos] == row) t.order.erase(t.order.begin() + pos);
+  }
+  t.in[row] = newIn;
+  std::memcpy(t.keys.data() + static_cast<std::size_t>(row) * t.width, key.data(), t.width);
+  if (newIn) t.order.insert(t.order.begin() + t.LowerPos(row), row);
+}
+
+std::shared_ptr<Tag> Store::BuildTag(const IndexDef& def, bool hidden) const {
+  auto t = std::make_shared<Tag>();
+  t->def = def;
+  t->hidden = hidden;
+  try {
+    t->key = Expression::Parse(def.expression, layout_.defs, cp_);
+    if (!tx::TrimView(def.condition).empty()) {
+      t->cond = Expression::Parse(def.condition, layout_.defs, cp_);
+      if (t->cond.Type() != ExprType::Logical)
+        throw Error("the condition \"" + def.condition + "\" is not a logical expression");
+    }
+  } catch (const Error& e) {
+    throw Error(Describe() + ": index tag " + def.name + ": " + e.what());
+  }
+  Fill(*t);
+  return t;
+}
+
+void Store::PutTag(std::shared_ptr<Tag> t) {
+  for (auto& old : tags_) {
+    if (tx::EqualsNoCase(old->def.name, t->def.name)) {
+      old = std::move(t);
+      ++tagsVersion_;
+      ++version_;
+      return;
+    }
+  }
+  tags_.push_back(std::move(t));
+  ++tagsVersion_;
+  ++version_;
+}
+
+void Store::DropTag(std::string_view name) {
+  auto it = std::remove_if(tags_.begin(), tags_.end(), [&](const auto& t) { return tx::EqualsNoCase(t->def.name, name); });
+  if (it == tags_.end()) return;
+  tags_.erase(it, tags_.end());
+  ++tagsVersion_;
+  ++version_;
+}
+
+std::shared_ptr<Tag> Store::FindTag(std::string_view name) const {
+  for (const auto& t : tags_)
+    if (tx::EqualsNoCase(t->def.name, name)) return t;
+  return nullptr;
+}
+
+Tag* Store::FieldIndex(int field) {
+  if (field < 0 || field >= static_cast<int>(layout_.defs.size())) return nullptr;
+  if (fieldIndexes_.size() < layout_.defs.size()) fieldIndexes_.resize(layout_.defs.size());
+  if (!fieldIndexes_[field]) {
+    if (layout_.defs[field].type == FieldType::Memo) return nullptr;
+    IndexDef def;
+    def.name = "#" + layout_.defs[field].name;
+    def.expression = layout_.defs[field].name;
+    try {
+      auto t = BuildTag(def, true);
+      auto used = t->key.FieldsUsed();
+      if (used.size() != 1 || used[0] != field) return nullptr;
+      fieldIndexes_[field] = std::make_unique<Tag>(std::move(*t));
+    } catch (const Error&) {
+      return nullptr;
+    }
+  }
+  return fieldIndexes_[field].get();
+}
+
+}  // namespace dbf::detail

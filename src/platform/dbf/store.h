@@ -1,0 +1,145 @@
+#pragma once
+// Internal to the table engine: the rows of one DBF file (or memory table) and its index
+// tags, shared by every Table component that has the file open. Not for use outside
+// src/platform/dbf.
+//
+// File format written and read (dBase III / FoxPro):
+//   header 32 bytes: version (0x03 dBase III, 0x30 Visual FoxPro when I, B or T fields are
+//   present), last update YY MM DD, record count (uint32 LE), header length (uint16),
+//   record length (uint16), byte 29 = code-page mark (0x65 cp866, 0xC9 windows-1251);
+//   then one 32-byte descriptor per field (name 11 bytes NUL-padded, type, offset uint32,
+//   length, decimals), 0x0D, and for Visual FoxPro 263 zero bytes; then the records, each
+//   a deletion byte (' ' or '*') followed by the fields; then 0x1A.
+//   C text blank-padded, N/F right-aligned numeric text, D "YYYYMMDD", L "T"/"F"/" ",
+//   I int32 LE, B double LE, T int32 Julian day + int32 milliseconds.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dbf/expr.h"
+#include "platform/dbf/table.h"
+
+namespace dbf::detail {
+
+struct Layout {
+  std::vector<FieldDef> defs;  // as callers see them (names upper case)
+  std::vector<int> offsets;    // byte offset in the record (the deletion byte is 0)
+  std::vector<int> lengths;
+  int recordLength = 1;
+  std::string blank;           // an empty record
+
+  static Layout FromDefs(std::vector<FieldDef> defs, const std::string& what);
+  int Find(std::string_view name) const;  // -1 when absent
+};
+
+// Reads one record of the row store as expressions see it.
+class RowAccess : public RecordAccess {
+ public:
+  RowAccess(const Layout& l, const char* rec, std::int64_t recno) : l_(l), rec_(rec), recno_(recno) {}
+  std::string_view Raw(int i) const override { return {rec_ + l_.offsets[i], static_cast<std::size_t>(l_.lengths[i])}; }
+  bool Deleted() const override { return rec_[0] == '*'; }
+  std::int64_t RecNo() const override { return recno_; }
+
+ private:
+  const Layout& l_;
+  const char* rec_;
+  std::int64_t recno_;
+};
+
+// An index tag: the key of every row and the included rows in key order.
+struct Tag {
+  IndexDef def;
+  Expression key;
+  Expression cond;
+  bool hidden = false;         // an index the engine made for filters and locates
+  bool numeric = false;        // keys are NumberKey bytes
+  ExprType keyType = ExprType::Text;
+  int width = 0;
+  std::vector<char> keys;      // width bytes per row, blank-padded
+  std::vector<std::uint8_t> in;
+  std::vector<std::uint32_t> order;  // row indexes (0-based) in key order
+
+  const char* KeyOf(std::uint32_t row) const { return keys.data() + static_cast<std::size_t>(row) * width; }
+  bool Less(std::uint32_t a, std::uint32_t b) const;
+  // Positions [first, last) of `order` whose key prefixes lie between lo and hi (compared
+  // over their own lengths, at most width bytes).
+  std::pair<std::size_t, std::size_t> Range(std::string_view lo, std::string_view hi) const;
+  std::size_t LowerPos(std::uint32_t row) const;  // where `row` is or would be in order
+};
+
+class Store {
+ public:
+  // Loads a DBF file. Throws dbf::Error naming the file; writes nothing.
+  static std::shared_ptr<Store> Load(const std::filesystem::path& path, std::optional<tx::CodePage> cp, bool readOnlyOk);
+  static std::shared_ptr<Store> Memory(const std::vector<FieldDef>& defs, tx::CodePage cp);
+  // Writes a new empty DBF file (through a temporary file renamed over `path`).
+  static void Create(const std::filesystem::path& path, const std::vector<FieldDef>& defs, tx::CodePage cp);
+  ~Store();
+
+  const Layout& layout() const { return layout_; }
+  tx::CodePage cp() const { return cp_; }
+  bool inMemory() const { return inMemory_; }
+  const std::filesystem::path& path() const { return path_; }
+  std::uint32_t rows() const { return rows_; }
+  std::uint32_t deletedRows() const { return deleted_; }
+  const char* Row(std::uint32_t i) const { return data_.data() + static_cast<std::size_t>(i) * layout_.recordLength; }
+  bool IsDeleted(std::uint32_t i) const { return Row(i)[0] == '*'; }
+  std::uint64_t version() const { return version_; }
+  std::string Describe() const;  // file path or "memory table"
+
+  // Row changes: written to the file at once (in place, header count kept right) and
+  // reflected in every tag. Throw dbf::Error on a write fault (the row stays unchanged).
+  void Update(std::uint32_t i, const char* rec);
+  std::uint32_t Append(const char* rec);
+  void SetDeleted(std::uint32_t i, bool deleted);
+  // Whole-table rewrites through a new file renamed over the old one.
+  void Zap();
+  void Pack();
+  // Reorders the rows (memory tables only).
+  void Reorder(const std::vector<std::uint32_t>& newOrder);
+
+  // Tags.
+  std::shared_ptr<Tag> BuildTag(const IndexDef& def, bool hidden) const;
+  void PutTag(std::shared_ptr<Tag> t);  // replaces a tag of the same name
+  void DropTag(std::string_view name);
+  std::shared_ptr<Tag> FindTag(std::string_view name) const;
+  const std::vector<std::shared_ptr<Tag>>& tags() const { return tags_; }
+  std::uint64_t tagsVersion() const { return tagsVersion_; }
+  // The engine's own index on one field, built on first use.
+  Tag* FieldIndex(int field);
+
+  // Sharing among components.
+  int users = 0;
+  bool exclusive = false;
+
+ private:
+  Store() = default;
+  void Fill(Tag& t) const;
+  void UpdateTagRow(Tag& t, std::uint32_t row, bool isNew);
+  void RebuildTags();
+  void WriteRowToFile(std::uint32_t i, const char* rec, bool appended);
+  void Rewrite(const std::vector<char>& data, std::uint32_t rows);
+  std::string HeaderFor(std::uint32_t rows) const;
+
+  std::filesystem::path path_;
+  bool inMemory_ = false;
+  bool readOnly_ = false;
+  tx::CodePage cp_ = tx::CodePage::Cp866;
+  Layout layout_;
+  std::string header_;  // the file's header bytes as read
+  std::vector<char> data_;
+  std::uint32_t rows_ = 0;
+  std::uint32_t deleted_ = 0;
+  int fd_ = -1;
+  std::uint64_t version_ = 1;
+  std::uint64_t tagsVersion_ = 1;
+  std::vector<std::shared_ptr<Tag>> tags_;
+  std::vector<std::unique_ptr<Tag>> fieldIndexes_;  // by field, built on demand
+};
+
+// Finds `name` in `folder` without regard to case; the joined path when none matches.
+std::filesystem::path ResolveCaseInsensitive(const std::filesystem::path& folder, const std::string& name);
+
+}  // namespace dbf::detail

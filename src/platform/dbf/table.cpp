@@ -1,0 +1,1883 @@
+#include "platform/dbf/table.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "platform/dbf/expr.h"
+#include "platform/dbf/store.h"
+#include "platform/text/strings.h"
+
+namespace dbf {
+
+using detail::Layout;
+using detail::RowAccess;
+using detail::Store;
+using detail::Tag;
+
+namespace {
+
+constexpr int kJulianOf18991230 = 2415019;
+
+std::mutex& RegistryMutex() {
+  static std::mutex m;
+  return m;
+}
+// Files open in this process, so that components on one file share rows and tags.
+std::map<std::string, std::weak_ptr<Store>>& OpenStores() {
+  static std::map<std::string, std::weak_ptr<Store>> m;
+  return m;
+}
+// Tags created on a file during this run: like a CDX file, they are there for every
+// component that opens the file later.
+std::map<std::string, std::vector<IndexDef>>& Catalog() {
+  static std::map<std::string, std::vector<IndexDef>> m;
+  return m;
+}
+
+std::string StoreKey(const std::filesystem::path& p) {
+  std::error_code ec;
+  auto c = std::filesystem::weakly_canonical(p, ec);
+  return ec ? std::filesystem::absolute(p).lexically_normal().string() : c.string();
+}
+
+void RememberTag(const std::string& key, const IndexDef& def) {
+  std::lock_guard lock(RegistryMutex());
+  auto& v = Catalog()[key];
+  for (auto& d : v)
+    if (tx::EqualsNoCase(d.name, def.name)) {
+      d = def;
+      return;
+    }
+  v.push_back(def);
+}
+
+void ForgetTag(const std::string& key, std::string_view name) {
+  std::lock_guard lock(RegistryMutex());
+  auto it = Catalog().find(key);
+  if (it == Catalog().end()) return;
+  auto& v = it->second;
+  v.erase(std::remove_if(v.begin(), v.end(), [&](const IndexDef& d) { return tx::EqualsNoCase(d.name, name); }), v.end());
+}
+
+bool SameDef(const IndexDef& a, const IndexDef& b) {
+  return tx::EqualsNoCase(a.name, b.name) && a.expression == b.expression && a.condition == b.condition &&
+         a.descending == b.descending;
+}
+
+std::string ShortestNumber(double v) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+std::string_view TrimPad(std::string_view s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
+  return s;
+}
+
+bool AllBlank(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\0'; });
+}
+
+bool NumEqual(double a, double b) {
+  double scale = std::max({1.0, std::fabs(a), std::fabs(b)});
+  return std::fabs(a - b) <= 1e-11 * scale;
+}
+
+std::optional<tx::Date> ParseDateText(std::string_view s) {
+  s = tx::TrimView(s);
+  if (auto d = tx::Date::ParseDmy(s)) return d;
+  if (auto d = tx::Date::ParseIso(s)) return d;
+  if (s.size() == 8 && std::all_of(s.begin(), s.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+    tx::Date d = tx::Date::FromDbf(s);
+    if (!d.IsEmpty()) return d;
+  }
+  return std::nullopt;
+}
+
+std::optional<bool> ParseBoolText(std::string_view s) {
+  std::string u = tx::Upper(tx::TrimView(s));
+  if (u == "T" || u == "TRUE" || u == "Y" || u == "YES" || u == "1" || u == ".T.") return true;
+  if (u == "F" || u == "FALSE" || u == "N" || u == "NO" || u == "0" || u == ".F.") return false;
+  return std::nullopt;
+}
+
+}  // namespace
+
+// =======================================================================================
+
+struct Table::Impl {
+  Table* self = nullptr;
+  std::filesystem::path folder;
+  std::string tableName;
+  std::optional<tx::CodePage> cp;
+  bool inMemory = false;
+  std::vector<FieldDef> memFields;
+  bool exclusive = false;
+  std::vector<IndexDef> declared;
+  std::vector<FieldDef> calcDefs;
+
+  std::shared_ptr<Store> store;
+  std::string storeKey;
+  std::vector<std::unique_ptr<Field>> fields;
+  std::vector<Value> calcValues;
+  bool inCalc = false;
+
+  bool active = false;
+  std::int64_t cur = -1;  // 0-based row, -1 none
+  bool eof = true, bof = true;
+  std::string indexName;
+  std::shared_ptr<Tag> tag;
+  std::uint64_t tagStamp = 0;
+
+  std::string filterText;
+  bool filtered = false;
+  Expression filter;
+  bool havePlan = false;
+  Expression::EqualityTerm plan;
+  std::vector<std::uint32_t> cand;
+  std::uint64_t candStamp = 0, candCfg = 0;
+  bool countRespects = true;
+  bool showDeleted = false;
+
+  TableState state = TableState::Inactive;
+  std::string buf;
+  std::int64_t prevCur = -1;
+
+  std::vector<std::pair<int, std::function<void(TableEvent, int)>>> observers;
+  int nextObserver = 1;
+  int disabled = 0;
+
+  std::vector<std::uint32_t> view;
+  std::uint64_t viewStamp = 0, viewCfg = 0;
+  std::uint64_t cfg = 1;
+  const char* readOverride = nullptr;
+
+  // --- basics -------------------------------------------------------------------------
+  std::string Name() const {
+    if (store) return store->Describe();
+    if (inMemory) return "memory table " + self->componentName_;
+    return (folder / tableName).string();
+  }
+  [[noreturn]] void Fail(const std::string& what) const { throw Error(Name() + ": " + what); }
+  void CheckActive() const {
+    if (!active) throw Error(self->componentName_ + " (" + Name() + "): the table is not open");
+  }
+  const Layout& L() const { return store->layout(); }
+  int DataCount() const { return store ? static_cast<int>(L().defs.size()) : 0; }
+  bool Editing() const { return state == TableState::Edit || state == TableState::Insert; }
+
+  const char* RowPtr() const {
+    if (readOverride) return readOverride;
+    if (!active) return nullptr;
+    if (Editing()) return buf.data();
+    if (cur >= 0) return store->Row(static_cast<std::uint32_t>(cur));
+    return nullptr;
+  }
+
+  Tag* ActiveTag() {
+    if (indexName.empty() || !store) return nullptr;
+    if (tag && tagStamp == store->tagsVersion()) return tag.get();
+    tag = store->FindTag(indexName);
+    tagStamp = store->tagsVersion();
+    if (!tag) indexName.clear();
+    return tag.get();
+  }
+
+  bool UsingCand() const { return filtered && havePlan; }
+
+  bool Visible(std::uint32_t r) {
+    if (!showDeleted && store->IsDeleted(r)) return false;
+    Tag* t = ActiveTag();
+    if (t && !t->in[r]) return false;
+    if (filtered && !filter.Empty()) {
+      RowAccess ra(L(), store->Row(r), r + 1);
+      if (!filter.Test(ra)) return false;
+    }
+    return true;
+  }
+
+  bool OrderLess(std::uint32_t a, std::uint32_t b) {
+    Tag* t = ActiveTag();
+    return t ? t->Less(a, b) : a < b;
+  }
+
+  // --- the candidate rows of an indexable filter ----------------------------------------
+  void ComputePlan() {
+    havePlan = false;
+    if (filter.Empty()) return;
+    int best = 99;
+    for (auto& term : filter.IndexableTerms()) {
+      int rank;
+      switch (term.value.type) {
+        case ExprType::Number:
+        case ExprType::Date: rank = 0; break;
+        case ExprType::Text: rank = term.exact ? 1 : 2; break;
+        default: rank = 3; break;
+      }
+      if (rank < best) best = rank, plan = term, havePlan = true;
+    }
+  }
+
+  // Rows of `idx` whose key may equal `v` (a superset; callers check the rows).
+  static bool KeyRange(const Tag& idx, const Scalar& v, bool exact, std::string& lo, std::string& hi) {
+    lo.clear();
+    hi.clear();
+    switch (v.type) {
+      case ExprType::Number: {
+        double e = 2e-11 * std::max(1.0, std::fabs(v.number));
+        lo = NumberKey(v.number - e);
+        hi = NumberKey(v.number + e);
+        return true;
+      }
+      case ExprType::Text: {
+        std::string t = v.text;
+        std::replace(t.begin(), t.end(), '\0', ' ');
+        if (static_cast<int>(t.size()) > idx.width) {
+          if (!AllBlank(std::string_view(t).substr(idx.width))) return false;
+          t.resize(idx.width);
+        }
+        if (exact) t.resize(idx.width, ' ');
+        lo = hi = t;
+        return true;
+      }
+      default:
+        AppendKeyBytes(v, lo);
+        hi = lo;
+        return true;
+    }
+  }
+
+  void EnsureCand() {
+    if (candStamp == store->version() && candCfg == cfg) return;
+    cand.clear();
+    Tag* idx = store->FieldIndex(plan.field);
+    if (!idx) {
+      havePlan = false;
+      return;
+    }
+    std::string lo, hi;
+    if (KeyRange(*idx, plan.value, plan.exact, lo, hi)) {
+      auto [a, b] = idx->Range(lo, hi);
+      cand.assign(idx->order.begin() + a, idx->order.begin() + b);
+    }
+    if (Tag* t = ActiveTag()) {
+      cand.erase(std::remove_if(cand.begin(), cand.end(), [&](std::uint32_t r) { return !t->in[r]; }), cand.end());
+      std::sort(cand.begin(), cand.end(), [&](std::uint32_t a, std::uint32_t b) { return t->Less(a, b); });
+    } else {
+      std::sort(cand.begin(), cand.end());
+    }
+    candStamp = store->version();
+    candCfg = cfg;
+  }
+
+  // --- the sequence the cursor walks: candidates, tag order or file order ---------------
+  std::size_t SeqSize() {
+    if (UsingCand()) {
+      EnsureCand();
+      if (UsingCand()) return cand.size();
+    }
+    if (Tag* t = ActiveTag()) return t->order.size();
+    return store->rows();
+  }
+  std::uint32_t SeqAt(std::size_t p) {
+    if (UsingCand()) return cand[p];
+    if (Tag* t = ActiveTag()) return t->order[p];
+    return static_cast<std::uint32_t>(p);
+  }
+  // Position where `row` stands or would stand.
+  std::size_t SeqLower(std::uint32_t row) {
+    if (UsingCand()) {
+      EnsureCand();
+      if (UsingCand())
+        return std::lower_bound(cand.begin(), cand.end(), row, [&](std::uint32_t a, std::uint32_t b) { return OrderLess(a, b); }) -
+               cand.begin();
+    }
+    if (Tag* t = ActiveTag()) return t->LowerPos(row);
+    return row;
+  }
+  std::int64_t ScanForward(std::size_t p) {
+    for (std::size_t n = SeqSize(); p < n; ++p) {
+      std::uint32_t r = SeqAt(p);
+      if (Visible(r)) return r;
+    }
+    return -1;
+  }
+  std::int64_t ScanBackward(std::int64_t p) {
+    SeqSize();
+    for (; p >= 0; --p) {
+      std::uint32_t r = SeqAt(static_cast<std::size_t>(p));
+      if (Visible(r)) return r;
+    }
+    return -1;
+  }
+  std::int64_t NextAfter(std::uint32_t row) {
+    std::size_t p = SeqLower(row);
+    if (p < SeqSize() && SeqAt(p) == row) ++p;
+    return ScanForward(p);
+  }
+  std::int64_t PriorBefore(std::uint32_t row) {
+    std::size_t p = SeqLower(row);
+    return ScanBackward(static_cast<std::int64_t>(p) - 1);
+  }
+
+  const std::vector<std::uint32_t>& View() {
+    if (viewStamp == store->version() && viewCfg == cfg) return view;
+    view.clear();
+    for (std::size_t p = 0, n = SeqSize(); p < n; ++p) {
+      std::uint32_t r = SeqAt(p);
+      if (Visible(r)) view.push_back(r);
+    }
+    viewStamp = store->version();
+    viewCfg = cfg;
+    return view;
+  }
+
+  // --- events -------------------------------------------------------------------------
+  void Notify(TableEvent e, int arg = -1) {
+    if (disabled > 0) return;
+    auto copy = observers;
+    for (auto& [id, fn] : copy)
+      if (fn) fn(e, arg);
+  }
+  void Calc() {
+    if (calcDefs.empty() || !self->OnCalcFields || inCalc) return;
+    std::fill(calcValues.begin(), calcValues.end(), Value{});
+    inCalc = true;
+    try {
+      self->OnCalcFields(*self);
+    } catch (...) {
+      inCalc = false;
+      throw;
+    }
+    inCalc = false;
+  }
+  void Scrolled() {
+    Calc();
+    Notify(TableEvent::Scrolled);
+    if (self->AfterScroll) self->AfterScroll(*self);
+  }
+  void PostIfEditing() {
+    if (Editing()) self->Post();
+  }
+  void Changed() {
+    ++cfg;
+    Notify(TableEvent::DataChanged);
+  }
+
+  // --- writing the edit buffer ----------------------------------------------------------
+  void CheckWritable(int fi) const {
+    if (!Editing()) Fail("field " + L().defs[fi].name + " can be set only while a row is edited or inserted");
+  }
+  void SetBytes(int fi, std::string_view bytes) {
+    CheckWritable(fi);
+    std::memcpy(buf.data() + L().offsets[fi], bytes.data(), std::min<std::size_t>(bytes.size(), L().lengths[fi]));
+    FieldChanged(fi);
+  }
+  void FieldChanged(int fi) {
+    Field& f = *fields[fi];
+    if (self->OnFieldChange) self->OnFieldChange(*self, f);
+    Notify(TableEvent::FieldChanged, fi);
+    if (fi < DataCount()) Calc();
+  }
+
+  void ReleaseStore() {
+    if (!store) return;
+    std::lock_guard lock(RegistryMutex());
+    --store->users;
+    if (exclusive) store->exclusive = false;
+    if (store->users == 0 && !store->inMemory()) OpenStores().erase(storeKey);
+    store.reset();
+  }
+
+  bool LocateMatch(std::uint32_t r, int fi, const Value& v, const LocateOptions& opt, const std::string& encoded) const;
+};
+
+// =======================================================================================
+// Field
+
+const std::string& Field::Name() const { return table_->FieldDefAt(index_).name; }
+FieldType Field::Type() const { return table_->FieldDefAt(index_).type; }
+int Field::Width() const { return table_->FieldDefAt(index_).width; }
+int Field::Decimals() const { return table_->FieldDefAt(index_).decimals; }
+
+namespace {
+
+// Raw bytes of a stored field of the row being read; nullopt when there is no row.
+std::optional<std::string_view> RawOf(const Table::Impl& im, int i) {
+  const char* p = im.RowPtr();
+  if (!p) return std::nullopt;
+  return std::string_view(p + im.store->layout().offsets[i], im.store->layout().lengths[i]);
+}
+
+}  // namespace
+
+#define TX_CALC_VALUE(im, idx) ((im).calcValues[(idx) - (im).DataCount()])
+
+std::string Field::AsString() const {
+  auto& im = *table_->impl_;
+  if (index_ >= im.DataCount()) {
+    const Value& v = TX_CALC_VALUE(im, index_);
+    if (auto* s = std::get_if<std::string>(&v)) return tx::TrimRight(*s);
+    if (auto* d = std::get_if<double>(&v)) return ShortestNumber(*d);
+    if (auto* b = std::get_if<bool>(&v)) return *b ? "True" : "False";
+    if (auto* d = std::get_if<tx::Date>(&v)) return d->ToDmy('.');
+    return "";
+  }
+  auto raw = RawOf(im, index_);
+  if (!raw) return "";
+  switch (Type()) {
+    case FieldType::Character: return tx::Decode(TrimPad(*raw), im.store->cp());
+    case FieldType::Numeric:
+    case FieldType::Float: return std::string(tx::TrimView(*raw));
+    case FieldType::Date: return tx::Date::FromDbf(*raw).ToDmy('.');
+    case FieldType::Logical:
+      if (AllBlank(*raw) || (*raw)[0] == '?') return "";
+      return ParseStoredLogical(*raw) ? "True" : "False";
+    case FieldType::Integer:
+    case FieldType::ShortInt: return std::to_string(static_cast<long long>(ParseStoredNumber(*raw, Type())));
+    case FieldType::Double: return ShortestNumber(ParseStoredNumber(*raw, Type()));
+    case FieldType::DateTime: {
+      if (IsNull()) return "";
+      double v = AsDateTime();
+      tx::Date d(static_cast<int>(std::floor(v)));
+      long ms = std::lround((v - std::floor(v)) * 86400000.0);
+      long sec = ms / 1000;
+      char buf[32];
+      std::snprintf(buf, sizeof buf, " %02ld:%02ld:%02ld", sec / 3600, (sec / 60) % 60, sec % 60);
+      return d.ToDmy('.') + buf;
+    }
+    case FieldType::Memo: im.Fail("memo field " + Name() + " is not supported");
+  }
+  return "";
+}
+
+std::string Field::AsRawString() const {
+  auto& im = *table_->impl_;
+  if (index_ < im.DataCount() && Type() == FieldType::Character) {
+    auto raw = RawOf(im, index_);
+    if (!raw) return std::string(Width(), ' ');
+    std::string s(*raw);
+    std::replace(s.begin(), s.end(), '\0', ' ');
+    return tx::Decode(s, im.store->cp());
+  }
+  return AsString();
+}
+
+double Field::AsFloat() const {
+  auto& im = *table_->impl_;
+  if (index_ >= im.DataCount()) {
+    const Value& v = TX_CALC_VALUE(im, index_);
+    if (auto* d = std::get_if<double>(&v)) return *d;
+    if (auto* s = std::get_if<std::string>(&v)) return tx::ParseDouble(*s).value_or(0);
+    if (auto* b = std::get_if<bool>(&v)) return *b ? 1 : 0;
+    if (auto* d = std::get_if<tx::Date>(&v)) return d->Serial();
+    return 0;
+  }
+  auto raw = RawOf(im, index_);
+  if (!raw) return 0;
+  switch (Type()) {
+    case FieldType::Character: return tx::ParseDouble(tx::Decode(TrimPad(*raw), im.store->cp())).value_or(0);
+    case FieldType::DateTime: return AsDateTime();
+    case FieldType::Memo: im.Fail("memo field " + Name() + " is not supported");
+    default: return ParseStoredNumber(*raw, Type());
+  }
+}
+
+int Field::AsInteger() const {
+  double v = AsFloat();
+  if (v >= 2147483647.0) return 2147483647;
+  if (v <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<int>(std::lround(v));
+}
+
+bool Field::AsBoolean() const {
+  auto& im = *table_->impl_;
+  if (index_ >= im.DataCount()) {
+    const Value& v = TX_CALC_VALUE(im, index_);
+    if (auto* b = std::get_if<bool>(&v)) return *b;
+    return AsFloat() != 0;
+  }
+  auto raw = RawOf(im, index_);
+  if (!raw) return false;
+  switch (Type()) {
+    case FieldType::Logical: return ParseStoredLogical(*raw);
+    case FieldType::Character: return ParseBoolText(tx::Decode(*raw, im.store->cp())).value_or(false);
+    case FieldType::Memo: im.Fail("memo field " + Name() + " is not supported");
+    default: return AsFloat() != 0;
+  }
+}
+
+tx::Date Field::AsDate() const {
+  auto& im = *table_->impl_;
+  if (index_ >= im.DataCount()) {
+    const Value& v = TX_CALC_VALUE(im, index_);
+    if (auto* d = std::get_if<tx::Date>(&v)) return *d;
+    if (auto* s = std::get_if<std::string>(&v)) return ParseDateText(*s).value_or(tx::Date());
+    if (auto* d = std::get_if<double>(&v)) return tx::Date(static_cast<int>(std::floor(*d)));
+    return {};
+  }
+  auto raw = RawOf(im, index_);
+  if (!raw) return {};
+  switch (Type()) {
+    case FieldType::Date:
+    case FieldType::DateTime: return tx::Date(ParseStoredDate(*raw, Type()));
+    case FieldType::Character: return ParseDateText(tx::Decode(*raw, im.store->cp())).value_or(tx::Date());
+    case FieldType::Logical: return {};
+    case FieldType::Memo: im.Fail("memo field " + Name() + " is not supported");
+    default: return tx::Date(static_cast<int>(std::floor(AsFloat())));
+  }
+}
+
+double Field::AsDateTime() const {
+  auto& im = *table_->impl_;
+  if (index_ < im.DataCount() && Type() == FieldType::DateTime) {
+    auto raw = RawOf(im, index_);
+    if (!raw || raw->size() < 8) return 0;
+    int day = ParseStoredDate(*raw, FieldType::DateTime);
+    if (day == 0) return 0;
+    auto ms = static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(static_cast<unsigned char>((*raw)[4])) |
+        (static_cast<std::uint32_t>(static_cast<unsigned char>((*raw)[5])) << 8) |
+        (static_cast<std::uint32_t>(static_cast<unsigned char>((*raw)[6])) << 16) |
+        (static_cast<std::uint32_t>(static_cast<unsigned char>((*raw)[7])) << 24));
+    return day + ms / 86400000.0;
+  }
+  if (index_ < im.DataCount() && Type() == FieldType::Date) return AsDate().Serial();
+  return AsFloat();
+}
+
+bool Field::IsNull() const {
+  auto& im = *table_->impl_;
+  if (index_ >= im.DataCount()) return std::holds_alternative<std::monostate>(TX_CALC_VALUE(im, index_));
+  auto raw = RawOf(im, index_);
+  if (!raw) return true;
+  switch (Type()) {
+    case FieldType::Integer:
+    case FieldType::ShortInt:
+    case FieldType::Double: return false;
+    case FieldType::DateTime: return std::all_of(raw->begin(), raw->end(), [](char c) { return c == '\0'; }) || AllBlank(*raw);
+    default: return AllBlank(*raw);
+  }
+}
+
+Value Field::AsValue() const {
+  auto& im = *table_->impl_;
+  if (index_ >= im.DataCount()) return TX_CALC_VALUE(im, index_);
+  if (!RawOf(im, index_)) return {};
+  switch (Type()) {
+    case FieldType::Character: return AsString();
+    case FieldType::Logical: return AsBoolean();
+    case FieldType::Date:
+    case FieldType::DateTime:
+      if (IsNull()) return {};
+      return AsDate();
+    case FieldType::Memo: return AsString();
+    default:
+      if (IsNull()) return {};
+      return AsFloat();
+  }
+}
+
+void Field::SetAsString(std::string_view v) {
+  auto& im = *table_->impl_;
+  if (index_ >= im.DataCount()) {
+    TX_CALC_VALUE(im, index_) = std::string(v);
+    im.FieldChanged(index_);
+    return;
+  }
+  im.CheckWritable(index_);
+  switch (Type()) {
+    case FieldType::Character: {
+      std::string enc = tx::Encode(v, im.store->cp());
+      enc.resize(Width(), ' ');
+      im.SetBytes(index_, enc);
+      return;
+    }
+    case FieldType::Numeric:
+    case FieldType::Float:
+    case FieldType::Double:
+    case FieldType::Integer:
+    case FieldType::ShortInt: {
+      if (tx::TrimView(v).empty()) return Clear();
+      auto d = tx::ParseDouble(v);
+      if (!d) im.Fail("field " + Name() + ": \"" + std::string(v) + "\" is not a number");
+      return SetAsFloat(*d);
+    }
+    case FieldType::Date:
+    case FieldType::DateTime: {
+      if (tx::TrimView(v).empty()) return Clear();
+      auto d = ParseDateText(v.substr(0, std::min<std::size_t>(v.size(), 10)));
+      if (!d) im.Fail("field " + Name() + ": \"" + std::string(v) + "\" is not a date");
+      if (Type() == FieldType::Date) return SetAsDate(*d);
+      double t = d->Serial();
+      int hh = 0, mm = 0, ss = 0;
+      if (v.size() > 11 && std::sscanf(std::string(v.substr(11)).c_str(), "%d:%d:%d", &hh, &mm, &ss) >= 2)
+        t += (hh * 3600 + mm * 60 + ss) / 86400.0;
+      return SetAsDateTime(t);
+    }
+    case FieldType::Logical: {
+      if (tx::TrimView(v).empty()) return Clear();
+      auto b = ParseBoolText(v);
+      if (!b) im.Fail("field " + Name() + ": \"" + std::string(v) + "\" is not a logical value");
+      return SetAsBoolean(*b);
+    }
+    case FieldType::Memo: im.Fail("memo field " + Name() + " is not supported");
+  }
+}
+
+void Field::SetAsFloat(double v) {
+  auto& im = *table_->impl_;
+  if (index_ >= im.DataCount()) {
+    TX_CALC_VALUE(im, index_) = v;
+    im.FieldChanged(index_);
+    return;
+  }
+  im.CheckWritable(index_);
+  if (!std::isfinite(v)) im.Fail("field " + Name() + ": not a finite number");
+  switch (Type()) {
+    case FieldType::Numeric:
+    case FieldType::Float: {
+      std::string s = XbaseStr(v, Width(), Decimals());
+      if (s.find('*') != std::string::npos)
+        im.Fail("field " + Name() + ": " + ShortestNumber(v) + " does not fit N(" + std::to_string(Width()) + "," +
+                std::to_string(Decimals()) + ")");
+      return im.SetBytes(index_, s);
+    }
+    case FieldType::Integer:
+    case FieldType::ShortInt: {
+      double r = std::round(v);
+      bool shortInt = Type() == FieldType::ShortInt;
+      double lo = shortInt ? -32768.0 : -2147483648.0, hi = shortInt ? 32767.0 : 2147483647.0;
+      if (r < lo || r > hi) im.Fail("field " + Name() + ": " + ShortestNumber(v) + " is out of range");
+      auto u = static_cast<std::uint32_t>(static_cast<std::int32_t>(r));
+      char b[4];
+      for (int i = 0; i < 4; ++i) b[i] = static_cast<char>((u >> (8 * i)) & 0xFF);
+      return im.SetBytes(index_, std::string_view(b, 4));
+    }
+    case FieldType::Double: {
+      auto u = std::bit_cast<std::uint64_t>(v);
+      char b[8];
+      for (int i = 0; i < 8; ++i) b[i] = static_cast<char>((u >> (8 * i)) & 0xFF);
+      return im.SetBytes(index_, std::string_view(b, 8));
+    }
+    case FieldType::Date: return SetAsDate(tx::Date(static_cast<int>(std::floor(v))));
+    case FieldType::DateTime: return SetAsDateTime(v);
+    case FieldType::Logical: return SetAsBoolean(v != 0);
+    case FieldType::Character: return SetAsString(ShortestNumber(v));
+    case FieldType::Memo: im.Fail("memo field " + Name() + " is not supported");
+  }
+}
+
+void Field::SetAsInteger(int v) { SetAsFloat(static_cast<double>(v)); }
+
+void Field::SetAsBoolean(bool v) {
+  auto& im = *table_->impl_;
+  if (index_ >= im.DataCount()) {
+    TX_CALC_VALUE(im, index_) = v;
+    im.FieldChanged(index_);
+    return;
+  }
+  im.CheckWritable(index_);
+  switch (Type()) {
+    case FieldType::Logical: return im.SetBytes(index_, v ? "T" : "F");
+    case FieldType::Character: return SetAsString(v ? "T" : "F");
+    case FieldType::Date:
+    case FieldType::DateTime: im.Fail("field " + Name() + ": a logical value does not fit a date");
+    case FieldType::Memo: im.Fail("memo field " + Name() + " is not supported");
+    default: return SetAsFloat(v ? 1 : 0);
+  }
+}
+
+void Field::SetAsDate(tx::Date v) {
+  auto& im = *table_->impl_;
+  if (index_ >= im.DataCount()) {
+    TX_CALC_VALUE(im, index_) = v;
+    im.FieldChanged(index_);
+    return;
+  }
+  im.CheckWritable(index_);
+  switch (Type()) {
+    case FieldType::Date: return im.SetBytes(index_, v.ToDbf());
+    case FieldType::DateTime: return SetAsDateTime(v.Serial());
+    case FieldType::Character: return SetAsString(v.ToDmy('.'));
+    case FieldType::Logical: im.Fail("field " + Name() + ": a date does not fit a logical field");
+    case FieldType::Memo: im.Fail("memo field " + Name() + " is not supported");
+    default: return SetAsFloat(v.Serial());
+  }
+}
+
+void Field::SetAsDateTime(double v) {
+  auto& im = *table_->impl_;
+  if (index_ >= im.DataCount()) {
+    TX_CALC_VALUE(im, index_) = v;
+    im.FieldChanged(index_);
+    return;
+  }
+  im.CheckWritable(index_);
+  if (Type() != FieldType::DateTime) {
+    if (Type() == FieldType::Date) return SetAsDate(tx::Date(static_cast<int>(std::floor(v))));
+    return SetAsFloat(v);
+  }
+  char b[8] = {};
+  if (v != 0 && std::isfinite(v)) {
+    double day = std::floor(v);
+    long ms = std::lround((v - day) * 86400000.0);
+    if (ms >= 86400000) ms = 86400000 - 1;
+    auto jdn = static_cast<std::uint32_t>(static_cast<std::int32_t>(day) + kJulianOf18991230);
+    auto ums = static_cast<std::uint32_t>(ms);
+    for (int i = 0; i < 4; ++i) {
+      b[i] = static_cast<char>((jdn >> (8 * i)) & 0xFF);
+      b[4 + i] = static_cast<char>((ums >> (8 * i)) & 0xFF);
+    }
+  }
+  im.SetBytes(index_, std::string_view(b, 8));
+}
+
+void Field::SetValue(const Value& v) {
+  std::visit(
+      [this](const auto& x) {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, std::monostate>) Clear();
+        else if constexpr (std::is_same_v<T, std::string>) SetAsString(x);
+        else if constexpr (std::is_same_v<T, double>) SetAsFloat(x);
+        else if constexpr (std::is_same_v<T, bool>) SetAsBoolean(x);
+        else SetAsDate(x);
+      },
+      v);
+}
+
+void Field::Clear() {
+  auto& im = *table_->impl_;
+  if (index_ >= im.DataCount()) {
+    TX_CALC_VALUE(im, index_) = Value{};
+    im.FieldChanged(index_);
+    return;
+  }
+  im.CheckWritable(index_);
+  const Layout& l = im.L();
+  im.SetBytes(index_, std::string_view(l.blank.data() + l.offsets[index_], l.lengths[index_]));
+}
+
+// =======================================================================================
+// Table: set-up
+
+Table::Table(std::string componentName) : componentName_(std::move(componentName)), impl_(std::make_unique<Impl>()) {
+  impl_->self = this;
+}
+
+Table::~Table() {
+  try {
+    Close();
+  } catch (...) {
+    // A destructor cannot report; the row stays unposted.
+    impl_->ReleaseStore();
+  }
+}
+
+void Table::SetDatabaseName(const std::filesystem::path& folder) {
+  if (impl_->active) impl_->Fail("cannot change the folder of an open table");
+  impl_->folder = folder;
+}
+void Table::SetTableName(const std::string& fileName) {
+  if (impl_->active) impl_->Fail("cannot change the file of an open table");
+  impl_->tableName = fileName;
+}
+const std::filesystem::path& Table::DatabaseName() const { return impl_->folder; }
+const std::string& Table::TableName() const { return impl_->tableName; }
+
+std::filesystem::path Table::FilePath() const {
+  auto p = detail::ResolveCaseInsensitive(impl_->folder, impl_->tableName);
+  std::error_code ec;
+  if (!std::filesystem::exists(p, ec) && std::filesystem::path(impl_->tableName).extension().empty()) {
+    auto q = detail::ResolveCaseInsensitive(impl_->folder, impl_->tableName + ".dbf");
+    if (std::filesystem::exists(q, ec)) return q;
+  }
+  return p;
+}
+
+void Table::SetCodePage(tx::CodePage cp) {
+  if (impl_->active) impl_->Fail("cannot change the code page of an open table");
+  impl_->cp = cp;
+}
+tx::CodePage Table::CodePage() const {
+  if (impl_->store) return impl_->store->cp();
+  return impl_->cp.value_or(impl_->inMemory ? tx::CodePage::Cp1251 : tx::CodePage::Cp866);
+}
+
+void Table::SetInMemory(std::vector<FieldDef> fields) {
+  if (impl_->active) impl_->Fail("cannot change the layout of an open table");
+  detail::Layout::FromDefs(fields, "memory table " + componentName_);  // validates
+  impl_->inMemory = true;
+  impl_->memFields = std::move(fields);
+}
+bool Table::InMemory() const { return impl_->inMemory; }
+
+void Table::CreateFile(const std::filesystem::path& path, const std::vector<FieldDef>& fields, tx::CodePage cp) {
+  Store::Create(path, fields, cp);
+}
+
+std::vector<FieldDef> Table::ReadFieldDefs(const std::filesystem::path& path) {
+  auto p = detail::ResolveCaseInsensitive(path.parent_path(), path.filename().string());
+  return Store::Load(p, std::nullopt, true)->layout().defs;
+}
+
+void Table::AddCalcField(const FieldDef& def) {
+  if (impl_->active) impl_->Fail("calculated fields are declared before the table opens");
+  FieldDef d = def;
+  d.name = tx::Upper(d.name);
+  impl_->calcDefs.push_back(d);
+}
+
+int Table::Subscribe(std::function<void(TableEvent, int)> observer) {
+  int id = impl_->nextObserver++;
+  impl_->observers.emplace_back(id, std::move(observer));
+  return id;
+}
+void Table::Unsubscribe(int id) {
+  auto& o = impl_->observers;
+  o.erase(std::remove_if(o.begin(), o.end(), [&](const auto& p) { return p.first == id; }), o.end());
+}
+void Table::DisableControls() { ++impl_->disabled; }
+void Table::EnableControls() {
+  if (impl_->disabled > 0 && --impl_->disabled == 0) impl_->Notify(TableEvent::DataChanged);
+}
+
+// =======================================================================================
+// Open and close
+
+void Table::Open() {
+  Impl& im = *impl_;
+  if (im.active) return;
+  if (BeforeOpen) BeforeOpen(*this);
+  std::shared_ptr<Store> store;
+  std::string key;
+  if (im.inMemory) {
+    store = Store::Memory(im.memFields, im.cp.value_or(tx::CodePage::Cp1251));
+    store->users = 1;
+  } else {
+    if (im.tableName.empty()) throw Error(componentName_ + ": no table name is set");
+    auto path = FilePath();
+    key = StoreKey(path);
+    std::lock_guard lock(RegistryMutex());
+    auto it = OpenStores().find(key);
+    if (it != OpenStores().end()) store = it->second.lock();
+    if (store) {
+      if (im.exclusive || store->exclusive)
+        throw Error(path.string() + ": the table is open elsewhere and cannot be opened exclusively");
+    } else {
+      store = Store::Load(path, im.cp, true);
+      OpenStores()[key] = store;
+    }
+    ++store->users;
+    if (im.exclusive) store->exclusive = true;
+  }
+  im.store = store;
+  im.storeKey = key;
+  try {
+    // Tags: this component's declarations, then the ones made on the file earlier.
+    for (const auto& def : im.declared) {
+      auto have = store->FindTag(def.name);
+      if (!have || !SameDef(have->def, def)) store->PutTag(store->BuildTag(def, false));
+      if (!key.empty()) RememberTag(key, def);
+    }
+    if (!key.empty()) {
+      std::vector<IndexDef> known;
+      {
+        std::lock_guard lock(RegistryMutex());
+        known = Catalog()[key];
+      }
+      for (const auto& def : known) {
+        if (store->FindTag(def.name)) continue;
+        try {
+          store->PutTag(store->BuildTag(def, false));
+        } catch (const Error&) {
+          ForgetTag(key, def.name);  // the file changed its layout since
+        }
+      }
+    }
+    im.fields.clear();
+    int total = static_cast<int>(store->layout().defs.size() + im.calcDefs.size());
+    for (int i = 0; i < total; ++i) im.fields.push_back(std::unique_ptr<Field>(new Field(this, i)));
+    im.calcValues.assign(im.calcDefs.size(), Value{});
+    im.filter = Expression();
+    if (!tx::TrimView(im.filterText).empty()) {
+      im.filter = Expression::Parse(im.filterText, store->layout().defs, store->cp());
+      if (im.filter.Type() != ExprType::Logical) throw Error("the filter \"" + im.filterText + "\" is not a logical expression");
+    }
+    im.ComputePlan();
+    im.tag.reset();
+    if (!im.indexName.empty()) {
+      auto t = store->FindTag(im.indexName);
+      if (!t) throw Error(store->Describe() + ": no index tag " + im.indexName);
+      im.indexName = t->def.name;
+    }
+  } catch (...) {
+    im.fields.clear();
+    im.ReleaseStore();
+    throw;
+  }
+  im.active = true;
+  im.state = TableState::Browse;
+  ++im.cfg;
+  im.cur = im.ScanForward(0);
+  im.bof = true;
+  im.eof = im.cur < 0;
+  if (AfterOpen) AfterOpen(*this);
+  im.Notify(TableEvent::Opened);
+  im.Scrolled();
+}
+
+void Table::Close() {
+  Impl& im = *impl_;
+  if (!im.active) return;
+  // A row left in edit state is kept, not lost.
+  im.PostIfEditing();
+  im.active = false;
+  im.state = TableState::Inactive;
+  im.cur = -1;
+  im.eof = im.bof = true;
+  im.fields.clear();
+  im.tag.reset();
+  im.view.clear();
+  im.cand.clear();
+  im.ReleaseStore();
+  im.Notify(TableEvent::Closed);
+}
+
+bool Table::Active() const { return impl_->active; }
+
+void Table::SetExclusive(bool exclusive) {
+  if (impl_->active) impl_->Fail("close the table before changing its sharing");
+  impl_->exclusive = exclusive;
+}
+bool Table::Exclusive() const { return impl_->exclusive; }
+
+// =======================================================================================
+// Fields
+
+int Table::FieldCount() const {
+  return impl_->active ? static_cast<int>(impl_->fields.size()) : 0;
+}
+int Table::DataFieldCount() const { return impl_->DataCount(); }
+
+const FieldDef& Table::FieldDefAt(int index) const {
+  Impl& im = *impl_;
+  im.CheckActive();
+  if (index < 0 || index >= FieldCount()) im.Fail("no field number " + std::to_string(index));
+  if (index < im.DataCount()) return im.L().defs[index];
+  return im.calcDefs[index - im.DataCount()];
+}
+
+std::vector<FieldDef> Table::FieldDefs() const {
+  if (impl_->store) return impl_->L().defs;
+  if (impl_->inMemory) return Layout::FromDefs(impl_->memFields, "memory table").defs;
+  return {};
+}
+
+Field& Table::FieldAt(int index) {
+  impl_->CheckActive();
+  if (index < 0 || index >= FieldCount()) impl_->Fail("no field number " + std::to_string(index));
+  return *impl_->fields[index];
+}
+
+Field* Table::FindField(std::string_view name) {
+  Impl& im = *impl_;
+  if (!im.active) return nullptr;
+  int i = im.L().Find(name);
+  if (i >= 0) return im.fields[i].get();
+  for (std::size_t c = 0; c < im.calcDefs.size(); ++c)
+    if (tx::EqualsNoCase(im.calcDefs[c].name, name)) return im.fields[im.DataCount() + c].get();
+  return nullptr;
+}
+
+Field& Table::FieldByName(std::string_view name) {
+  impl_->CheckActive();
+  Field* f = FindField(name);
+  if (!f) impl_->Fail("no field " + std::string(name) + " in " + componentName_);
+  return *f;
+}
+
+// =======================================================================================
+// Navigation
+
+void Table::First() {
+  Impl& im = *impl_;
+  im.CheckActive();
+  im.PostIfEditing();
+  im.cur = im.ScanForward(0);
+  im.bof = true;
+  im.eof = im.cur < 0;
+  im.Scrolled();
+}
+
+void Table::Last() {
+  Impl& im = *impl_;
+  im.CheckActive();
+  im.PostIfEditing();
+  im.cur = im.ScanBackward(static_cast<std::int64_t>(im.SeqSize()) - 1);
+  im.eof = true;
+  im.bof = im.cur < 0;
+  im.Scrolled();
+}
+
+void Table::Next() {
+  Impl& im = *impl_;
+  im.CheckActive();
+  im.PostIfEditing();
+  if (im.cur >= 0) {
+    std::int64_t r = im.NextAfter(static_cast<std::uint32_t>(im.cur));
+    if (r >= 0) {
+      im.cur = r;
+      im.eof = false;
+    } else {
+      im.eof = true;
+    }
+    im.bof = false;
+  } else {
+    im.eof = true;
+  }
+  im.Scrolled();
+}
+
+void Table::Prior() {
+  Impl& im = *impl_;
+  im.CheckActive();
+  im.PostIfEditing();
+  if (im.cur >= 0) {
+    std::int64_t r = im.PriorBefore(static_cast<std::uint32_t>(im.cur));
+    if (r >= 0) {
+      im.cur = r;
+      im.bof = false;
+    } else {
+      im.bof = true;
+    }
+    im.eof = false;
+  } else {
+    im.bof = true;
+  }
+  im.Scrolled();
+}
+
+void Table::MoveBy(int n) {
+  Impl& im = *impl_;
+  im.CheckActive();
+  im.PostIfEditing();
+  for (; n > 0 && im.cur >= 0; --n) {
+    std::int64_t r = im.NextAfter(static_cast<std::uint32_t>(im.cur));
+    if (r < 0) {
+      im.eof = true;
+      break;
+    }
+    im.cur = r;
+    im.bof = false;
+    im.eof = false;
+  }
+  for (; n < 0 && im.cur >= 0; ++n) {
+    std::int64_t r = im.PriorBefore(static_cast<std::uint32_t>(im.cur));
+    if (r < 0) {
+      im.bof = true;
+      break;
+    }
+    im.cur = r;
+    im.eof = false;
+    im.bof = false;
+  }
+  im.Scrolled();
+}
+
+bool Table::Eof() const { return !impl_->active || impl_->eof; }
+bool Table::Bof() const { return !impl_->active || impl_->bof; }
+
+bool Table::IsEmpty() const {
+  Impl& im = *impl_;
+  if (!im.active) return true;
+  if (im.state == TableState::Insert) return false;
+  if (im.cur >= 0 && im.Visible(static_cast<std::uint32_t>(im.cur))) return false;
+  return im.ScanForward(0) < 0;
+}
+
+std::int64_t Table::RecNo() const {
+  const Impl& im = *impl_;
+  if (!im.active || im.cur < 0 || im.state == TableState::Insert) return 0;
+  return im.cur + 1;
+}
+
+void Table::SetRecNo(std::int64_t recno) {
+  Impl& im = *impl_;
+  im.CheckActive();
+  im.PostIfEditing();
+  if (recno < 1 || recno > static_cast<std::int64_t>(im.store->rows())) im.Fail("no row number " + std::to_string(recno));
+  im.cur = recno - 1;
+  im.eof = im.bof = false;
+  im.Scrolled();
+}
+
+std::int64_t Table::RecordCount() const {
+  Impl& im = *impl_;
+  if (!im.active) return 0;
+  if (im.countRespects || !im.filtered) {
+    if (!im.filtered && !im.ActiveTag() && !im.showDeleted) return im.store->rows() - im.store->deletedRows();
+    return static_cast<std::int64_t>(im.View().size());
+  }
+  // The filter is left out of the count; the tag condition and deletion marks are not.
+  Tag* t = im.ActiveTag();
+  if (!t) return im.showDeleted ? im.store->rows() : im.store->rows() - im.store->deletedRows();
+  std::int64_t n = 0;
+  for (std::uint32_t r : t->order)
+    if (im.showDeleted || !im.store->IsDeleted(r)) ++n;
+  return n;
+}
+
+void Table::SetFilterCountsRows(bool respect) { impl_->countRespects = respect; }
+
+std::int64_t Table::PhysicalRecordCount() const { return impl_->active ? impl_->store->rows() : 0; }
+
+void Table::SetShowDeleted(bool show) {
+  Impl& im = *impl_;
+  if (im.showDeleted == show) return;
+  im.showDeleted = show;
+  if (im.active) {
+    im.Changed();
+  }
+}
+bool Table::ShowDeleted() const { return impl_->showDeleted; }
+
+Bookmark Table::GetBookmark() const {
+  Bookmark b;
+  b.recno = RecNo();
+  return b;
+}
+
+void Table::GotoBookmark(const Bookmark& b) {
+  if (!BookmarkValid(b)) impl_->Fail("the bookmark is not valid");
+  SetRecNo(b.recno);
+}
+
+bool Table::BookmarkValid(const Bookmark& b) const {
+  return impl_->active && b.recno >= 1 && b.recno <= static_cast<std::int64_t>(impl_->store->rows());
+}
+
+// =======================================================================================
+// Locate and seek
+
+bool Table::Impl::LocateMatch(std::uint32_t r, int fi, const Value& v, const LocateOptions& opt,
+                              const std::string& encoded) const {
+  const Layout& l = L();
+  std::string_view raw(store->Row(r) + l.offsets[fi], l.lengths[fi]);
+  FieldType t = l.defs[fi].type;
+  if (std::holds_alternative<std::monostate>(v)) return AllBlank(raw) || raw.find_first_not_of('\0') == std::string_view::npos;
+  switch (t) {
+    case FieldType::Character: {
+      std::string field(raw);
+      std::replace(field.begin(), field.end(), '\0', ' ');
+      std::string want = encoded;
+      if (opt.caseInsensitive) {
+        field = tx::Encode(tx::Upper(tx::Decode(field, store->cp())), store->cp());
+        want = tx::Encode(tx::Upper(tx::Decode(want, store->cp())), store->cp());
+      }
+      if (opt.partialKey) return field.compare(0, want.size(), want) == 0 || (want.size() > field.size() && AllBlank(std::string_view(want).substr(field.size())) && want.compare(0, field.size(), field) == 0);
+      return TrimPad(field) == TrimPad(want);
+    }
+    case FieldType::Logical: {
+      bool want = false;
+      if (auto* b = std::get_if<bool>(&v)) want = *b;
+      else if (auto* d = std::get_if<double>(&v)) want = *d != 0;
+      else if (auto* s = std::get_if<std::string>(&v)) want = ParseBoolText(*s).value_or(false);
+      return ParseStoredLogical(raw) == want;
+    }
+    case FieldType::Date:
+    case FieldType::DateTime: {
+      int want = 0;
+      if (auto* d = std::get_if<tx::Date>(&v)) want = d->Serial();
+      else if (auto* n = std::get_if<double>(&v)) want = static_cast<int>(std::floor(*n));
+      else if (auto* s = std::get_if<std::string>(&v)) want = ParseDateText(*s).value_or(tx::Date()).Serial();
+      return ParseStoredDate(raw, t) == want;
+    }
+    case FieldType::Memo: return false;
+    default: {
+      double want = 0;
+      if (auto* d = std::get_if<double>(&v)) want = *d;
+      else if (auto* s = std::get_if<std::string>(&v)) {
+        auto p = tx::ParseDouble(*s);
+        if (!p) return false;
+        want = *p;
+      } else if (auto* b = std::get_if<bool>(&v)) want = *b ? 1 : 0;
+      else if (auto* dt = std::get_if<tx::Date>(&v)) want = dt->Serial();
+      if (t == FieldType::Numeric || t == FieldType::Float) {
+        // Compare as the field would store the value.
+        std::string s = XbaseStr(want, 30, l.defs[fi].decimals);
+        want = ParseStoredNumber(s, FieldType::Numeric);
+      }
+      return NumEqual(ParseStoredNumber(raw, t), want);
+    }
+  }
+}
+
+bool Table::Locate(std::string_view fieldNames, const std::vector<Value>& values, LocateOptions opt) {
+  Impl& im = *impl_;
+  im.CheckActive();
+  im.PostIfEditing();
+  std::vector<int> idx;
+  for (const auto& name : tx::Split(fieldNames, ';')) {
+    std::string n = tx::Trim(name);
+    if (n.empty()) continue;
+    int i = im.L().Find(n);
+    if (i < 0) im.Fail("no field " + n + " in " + componentName_);
+    idx.push_back(i);
+  }
+  if (idx.empty() || idx.size() != values.size()) im.Fail("Locate needs one value per field");
+  std::vector<std::string> enc(values.size());
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    if (auto* s = std::get_if<std::string>(&values[k])) enc[k] = tx::Encode(*s, im.store->cp());
+    else if (auto* d = std::get_if<double>(&values[k])) enc[k] = tx::Encode(ShortestNumber(*d), im.store->cp());
+  }
+  auto matches = [&](std::uint32_t r) {
+    for (std::size_t k = 0; k < idx.size(); ++k)
+      if (!im.LocateMatch(r, idx[k], values[k], opt, enc[k])) return false;
+    return im.Visible(r);
+  };
+  std::int64_t found = -1;
+  // An index on the first field finds the candidates without a scan.
+  Tag* fidx = nullptr;
+  Scalar key;
+  const FieldDef& f0 = im.L().defs[idx[0]];
+  bool keyOk = !opt.caseInsensitive && !std::holds_alternative<std::monostate>(values[0]);
+  if (keyOk) {
+    const Value& v = values[0];
+    switch (f0.type) {
+      case FieldType::Character:
+        keyOk = std::holds_alternative<std::string>(v);
+        key.type = ExprType::Text;
+        key.text = enc[0];
+        break;
+      case FieldType::Date:
+      case FieldType::DateTime:
+        keyOk = std::holds_alternative<tx::Date>(v);
+        key.type = ExprType::Date;
+        if (keyOk) key.date = std::get<tx::Date>(v).Serial();
+        break;
+      case FieldType::Logical:
+        keyOk = std::holds_alternative<bool>(v);
+        key.type = ExprType::Logical;
+        if (keyOk) key.logical = std::get<bool>(v);
+        break;
+      case FieldType::Memo: keyOk = false; break;
+      default:
+        keyOk = std::holds_alternative<double>(v);
+        key.type = ExprType::Number;
+        if (keyOk) {
+          double w = std::get<double>(v);
+          if (f0.type == FieldType::Numeric || f0.type == FieldType::Float)
+            w = ParseStoredNumber(XbaseStr(w, 30, f0.decimals), FieldType::Numeric);
+          key.number = w;
+        }
+        break;
+    }
+    if (keyOk) fidx = im.store->FieldIndex(idx[0]);
+  }
+  if (fidx) {
+    std::string lo, hi;
+    if (Impl::KeyRange(*fidx, key, !opt.partialKey || key.type != ExprType::Text, lo, hi)) {
+      auto [a, b] = fidx->Range(lo, hi);
+      for (std::size_t p = a; p < b; ++p) {
+        std::uint32_t r = fidx->order[p];
+        if (!matches(r)) continue;
+        if (found < 0 || im.OrderLess(r, static_cast<std::uint32_t>(found))) found = r;
+      }
+    }
+  } else {
+    for (std::size_t p = 0, n = im.SeqSize(); p < n; ++p) {
+      std::uint32_t r = im.SeqAt(p);
+      if (matches(r)) {
+        found = r;
+        break;
+      }
+    }
+  }
+  if (found < 0) return false;
+  im.cur = found;
+  im.eof = im.bof = false;
+  im.Scrolled();
+  return true;
+}
+
+namespace {
+
+// Key bytes of a seek value for a tag; false when no key of the tag can match.
+bool SeekBytes(const Tag& t, const Value& key, bool partial, tx::CodePage cp, std::string& lo, std::string& hi,
+               const std::string& what) {
+  Scalar s;
+  s.type = t.keyType;
+  switch (t.keyType) {
+    case ExprType::Text:
+      if (auto* str = std::get_if<std::string>(&key)) s.text = tx::Encode(*str, cp);
+      else if (auto* d = std::get_if<tx::Date>(&key)) s.text = d->ToDbf();
+      else throw Error(what + ": the key of tag " + t.def.name + " is a text");
+      break;
+    case ExprType::Number:
+      if (auto* d = std::get_if<double>(&key)) s.number = *d;
+      else if (auto* str = std::get_if<std::string>(&key); str && tx::ParseDouble(*str)) s.number = *tx::ParseDouble(*str);
+      else throw Error(what + ": the key of tag " + t.def.name + " is a number");
+      partial = false;
+      break;
+    case ExprType::Date:
+      if (auto* d = std::get_if<tx::Date>(&key)) s.date = d->Serial();
+      else if (auto* str = std::get_if<std::string>(&key); str && ParseDateText(*str)) s.date = ParseDateText(*str)->Serial();
+      else throw Error(what + ": the key of tag " + t.def.name + " is a date");
+      partial = false;
+      break;
+    case ExprType::Logical:
+      if (auto* b = std::get_if<bool>(&key)) s.logical = *b;
+      else throw Error(what + ": the key of tag " + t.def.name + " is a logical value");
+      partial = false;
+      break;
+  }
+  return Table::Impl::KeyRange(t, s, !partial, lo, hi);
+}
+
+}  // namespace
+
+bool Table::FindKey(const Value& key, bool partial) {
+  Impl& im = *impl_;
+  im.CheckActive();
+  im.PostIfEditing();
+  Tag* t = im.ActiveTag();
+  if (!t) im.Fail("FindKey needs an active index tag");
+  std::string lo, hi;
+  if (!SeekBytes(*t, key, partial, im.store->cp(), lo, hi, im.Name())) return false;
+  auto [a, b] = t->Range(lo, hi);
+  for (std::size_t p = a; p < b; ++p) {
+    std::uint32_t r = t->order[p];
+    if (!im.Visible(r)) continue;
+    im.cur = r;
+    im.eof = im.bof = false;
+    im.Scrolled();
+    return true;
+  }
+  return false;
+}
+
+bool Table::FindNearest(const Value& key) {
+  Impl& im = *impl_;
+  im.CheckActive();
+  im.PostIfEditing();
+  Tag* t = im.ActiveTag();
+  if (!t) im.Fail("FindNearest needs an active index tag");
+  std::string lo, hi;
+  bool exactPossible = SeekBytes(*t, key, false, im.store->cp(), lo, hi, im.Name());
+  if (!exactPossible) {
+    // A text longer than the key: the nearest key is the one after its first width bytes.
+    if (auto* s = std::get_if<std::string>(&key)) lo = hi = tx::Encode(*s, im.store->cp()).substr(0, t->width);
+  }
+  auto [a, b] = t->Range(lo, hi);
+  bool exact = false;
+  std::int64_t found = -1;
+  for (std::size_t p = a; p < b; ++p)
+    if (im.Visible(t->order[p])) {
+      found = t->order[p];
+      exact = exactPossible;
+      break;
+    }
+  if (found < 0) {
+    for (std::size_t p = b; p < t->order.size(); ++p)
+      if (im.Visible(t->order[p])) {
+        found = t->order[p];
+        break;
+      }
+  }
+  if (found < 0) {
+    im.eof = true;
+  } else {
+    im.cur = found;
+    im.eof = im.bof = false;
+  }
+  im.Scrolled();
+  return exact;
+}
+
+// =======================================================================================
+// Editing
+
+TableState Table::State() const { return impl_->state; }
+
+bool Table::Modified() const {
+  const Impl& im = *impl_;
+  if (im.state == TableState::Edit) return std::memcmp(im.buf.data(), im.store->Row(static_cast<std::uint32_t>(im.cur)), im.buf.size()) != 0;
+  if (im.state == TableState::Insert) return im.buf != im.L().blank;
+  return false;
+}
+
+void Table::Append() {
+  Impl& im = *impl_;
+  im.CheckActive();
+  im.PostIfEditing();
+  im.prevCur = im.cur;
+  im.buf = im.L().blank;
+  im.state = TableState::Insert;
+  im.eof = im.bof = false;
+  im.Calc();
+  im.Notify(TableEvent::StateChanged);
+  if (AfterInsert) AfterInsert(*this);
+  im.Scrolled();
+}
+
+void Table::Edit() {
+  Impl& im = *impl_;
+  im.CheckActive();
+  if (im.Editing()) return;
+  if (im.cur < 0) return Append();  // an empty view: the edit becomes a new row
+  im.buf.assign(im.store->Row(static_cast<std::uint32_t>(im.cur)), im.L().recordLength);
+  im.state = TableState::Edit;
+  im.Notify(TableEvent::StateChanged);
+}
+
+void Table::Post() {
+  Impl& im = *impl_;
+  if (!im.active || !im.Editing()) return;
+  if (BeforePost) BeforePost(*this);
+  if (im.state == TableState::Insert) {
+    im.cur = im.store->Append(im.buf.data());
+  } else {
+    im.store->Update(static_cast<std::uint32_t>(im.cur), im.buf.data());
+  }
+  im.state = TableState::Browse;
+  im.buf.clear();
+  im.eof = im.bof = false;
+  if (AfterPost) AfterPost(*this);
+  im.Notify(TableEvent::StateChanged);
+  im.Notify(TableEvent::DataChanged);
+}
+
+void Table::Cancel() {
+  Impl& im = *impl_;
+  if (!im.active || !im.Editing()) return;
+  bool wasInsert = im.state == TableState::Insert;
+  im.state = TableState::Browse;
+  im.buf.clear();
+  if (wasInsert) {
+    im.cur = im.prevCur;
+    if (im.cur >= static_cast<std::int64_t>(im.store->rows())) im.cur = -1;
+    im.eof = im.bof = im.cur < 0;
+  }
+  im.Notify(TableEvent::StateChanged);
+  im.Notify(TableEvent::DataChanged);
+  if (wasInsert) im.Scrolled();
+  else im.Calc();
+}
+
+void Table::Delete() {
+  Impl& im = *impl_;
+  im.CheckActive();
+  if (im.state == TableState::Insert) return Cancel();
+  if (im.state == TableState::Edit) {
+    im.state = TableState::Browse;
+    im.buf.clear();
+    im.Notify(TableEvent::StateChanged);
+  }
+  if (im.cur < 0) im.Fail("there is no row to delete");
+  if (BeforeDelete) BeforeDelete(*this);
+  auto row = static_cast<std::uint32_t>(im.cur);
+  im.store->SetDeleted(row, true);
+  std::int64_t next = im.NextAfter(row);
+  if (next < 0) next = im.PriorBefore(row);
+  if (next < 0 && im.showDeleted && im.Visible(row)) next = row;
+  im.cur = next;
+  im.eof = next < 0;
+  im.bof = next < 0;
+  im.Notify(TableEvent::DataChanged);
+  im.Scrolled();
+}
+
+void Table::Recall() {
+  Impl& im = *impl_;
+  im.CheckActive();
+  im.PostIfEditing();
+  if (im.cur < 0) return;
+  im.store->SetDeleted(static_cast<std::uint32_t>(im.cur), false);
+  im.Notify(TableEvent::DataChanged);
+}
+
+bool Table::IsDeleted() const {
+  const char* p = impl_->RowPtr();
+  return p && p[0] == '*';
+}
+
+// =======================================================================================
+// Filter and tags
+
+void Table::SetFilter(std::string_view expression) {
+  Impl& im = *impl_;
+  std::string text(expression);
+  if (im.active) {
+    Expression e;
+    if (!tx::TrimView(text).empty()) {
+      e = Expression::Parse(text, im.L().defs, im.store->cp());
+      if (e.Type() != ExprType::Logical) im.Fail("the filter \"" + text + "\" is not a logical expression");
+    }
+    im.PostIfEditing();
+    im.filter = std::move(e);
+    im.filterText = std::move(text);
+    im.ComputePlan();
+    if (im.filtered) {
+      ++im.cfg;
+      im.Notify(TableEvent::DataChanged);
+      First();
+    }
+  } else {
+    im.filterText = std::move(text);
+  }
+}
+
+const std::string& Table::Filter() const { return impl_->filterText; }
+
+void Table::SetFiltered(bool on) {
+  Impl& im = *impl_;
+  if (im.filtered == on) return;
+  if (im.active) im.PostIfEditing();
+  im.filtered = on;
+  if (im.active) {
+    ++im.cfg;
+    im.Notify(TableEvent::DataChanged);
+    First();
+  }
+}
+
+bool Table::Filtered() const { return impl_->filtered; }
+
+void Table::AddIndex(const IndexDef& defIn) {
+  Impl& im = *impl_;
+  IndexDef def = defIn;
+  def.name = tx::Trim(def.name);
+  if (def.name.empty()) im.Fail("an index tag needs a name");
+  if (tx::TrimView(def.expression).empty()) im.Fail("index tag " + def.name + " needs a key expression");
+  if (im.active) {
+    im.PostIfEditing();
+    im.store->PutTag(im.store->BuildTag(def, false));  // throws on a bad expression
+    if (!im.storeKey.empty()) RememberTag(im.storeKey, def);
+    im.tag.reset();
+    ++im.cfg;
+  }
+  auto& d = im.declared;
+  d.erase(std::remove_if(d.begin(), d.end(), [&](const IndexDef& x) { return tx::EqualsNoCase(x.name, def.name); }), d.end());
+  d.push_back(def);
+  if (im.active && tx::EqualsNoCase(im.indexName, def.name)) im.Changed();
+}
+
+void Table::DeleteIndex(std::string_view name) {
+  Impl& im = *impl_;
+  auto& d = im.declared;
+  d.erase(std::remove_if(d.begin(), d.end(), [&](const IndexDef& x) { return tx::EqualsNoCase(x.name, name); }), d.end());
+  std::string key = im.storeKey;
+  if (key.empty() && !im.inMemory && !im.tableName.empty()) key = StoreKey(FilePath());
+  if (!key.empty()) ForgetTag(key, name);
+  if (im.active) {
+    im.store->DropTag(name);
+    if (tx::EqualsNoCase(im.indexName, name)) im.indexName.clear();
+    im.tag.reset();
+    im.Changed();
+  }
+}
+
+std::vector<IndexDef> Table::IndexDefs() const {
+  const Impl& im = *impl_;
+  std::vector<IndexDef> out;
+  if (im.active) {
+    for (const auto& t : im.store->tags()) out.push_back(t->def);
+    return out;
+  }
+  out = im.declared;
+  if (!im.inMemory && !im.tableName.empty()) {
+    std::string key = StoreKey(FilePath());
+    std::lock_guard lock(RegistryMutex());
+    auto it = Catalog().find(key);
+    if (it != Catalog().end())
+      for (const auto& def : it->second)
+        if (std::none_of(out.begin(), out.end(), [&](const IndexDef& x) { return tx::EqualsNoCase(x.name, def.name); }))
+          out.push_back(def);
+  }
+  return out;
+}
+
+void Table::SetIndexName(std::string_view tagName) {
+  Impl& im = *impl_;
+  std::string name = tx::Trim(tagName);
+  if (!im.active) {
+    im.indexName = name;
+    im.tag.reset();
+    return;
+  }
+  im.PostIfEditing();
+  if (name.empty()) {
+    im.indexName.clear();
+  } else {
+    auto t = im.store->FindTag(name);
+    if (!t) im.Fail("no index tag " + name);
+    im.indexName = t->def.name;
+  }
+  im.tag.reset();
+  im.Changed();
+}
+
+const std::string& Table::IndexName() const { return impl_->indexName; }
+
+// =======================================================================================
+// Whole-table operations
+
+void Table::Zap() {
+  Impl& im = *impl_;
+  im.CheckActive();
+  if (im.state == TableState::Insert) Cancel();
+  im.PostIfEditing();
+  if (im.store->users > 1) im.Fail("the table is open in another component and cannot be emptied");
+  im.store->Zap();
+  im.cur = -1;
+  im.eof = im.bof = true;
+  im.Changed();
+  im.Scrolled();
+}
+
+void Table::Pack() {
+  Impl& im = *impl_;
+  im.CheckActive();
+  im.PostIfEditing();
+  if (im.store->users > 1) im.Fail("the table is open in another component and cannot be packed");
+  im.store->Pack();
+  im.Changed();
+  First();
+}
+
+void Table::SortOn(std::string_view fieldNames, bool descending) {
+  Impl& im = *impl_;
+  im.CheckActive();
+  im.PostIfEditing();
+  if (im.store->users > 1) im.Fail("the table is open in another component and cannot be sorted");
+  std::vector<int> idx;
+  for (const auto& name : tx::Split(fieldNames, ';')) {
+    std::string n = tx::Trim(name);
+    if (n.empty()) continue;
+    int i = im.L().Find(n);
+    if (i < 0) im.Fail("no field " + n + " to sort on");
+    idx.push_back(i);
+  }
+  if (idx.empty()) im.Fail("SortOn needs a field");
+  const Layout& l = im.L();
+  auto cmpField = [&](std::uint32_t a, std::uint32_t b, int f) -> int {
+    std::string_view ra(im.store->Row(a) + l.offsets[f], l.lengths[f]);
+    std::string_view rb(im.store->Row(b) + l.offsets[f], l.lengths[f]);
+    switch (l.defs[f].type) {
+      case FieldType::Character: return ra.compare(rb) < 0 ? -1 : (ra == rb ? 0 : 1);
+      case FieldType::Date:
+      case FieldType::DateTime: {
+        double x = ParseStoredDate(ra, l.defs[f].type), y = ParseStoredDate(rb, l.defs[f].type);
+        if (l.defs[f].type == FieldType::DateTime) {
+          // Same day: compare the milliseconds too.
+          if (x == y) return ra.substr(4).compare(rb.substr(4)) == 0 ? 0 : (ParseStoredNumber(ra.substr(4), FieldType::Integer) < ParseStoredNumber(rb.substr(4), FieldType::Integer) ? -1 : 1);
+        }
+        return x < y ? -1 : x > y ? 1 : 0;
+      }
+      case FieldType::Logical: return static_cast<int>(ParseStoredLogical(ra)) - static_cast<int>(ParseStoredLogical(rb));
+      default: {
+        double x = ParseStoredNumber(ra, l.defs[f].type), y = ParseStoredNumber(rb, l.defs[f].type);
+        return x < y ? -1 : x > y ? 1 : 0;
+      }
+    }
+  };
+  std::vector<std::uint32_t> order(im.store->rows());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    for (int f : idx) {
+      int c = cmpField(a, b, f);
+      if (c != 0) return descending ? c > 0 : c < 0;
+    }
+    return false;
+  });
+  im.store->Reorder(order);
+  im.Changed();
+  First();
+}
+
+// =======================================================================================
+// Expressions on the current row
+
+Expression Table::Compile(std::string_view text) const {
+  impl_->CheckActive();
+  return Expression::Parse(text, impl_->L().defs, impl_->store->cp());
+}
+
+Value Table::Evaluate(const Expression& e) const {
+  const Impl& im = *impl_;
+  im.CheckActive();
+  const char* p = im.RowPtr();
+  if (!p) p = im.L().blank.data();
+  RowAccess r(im.L(), p, RecNo());
+  return e.Evaluate(r);
+}
+
+Value Table::Evaluate(std::string_view text) const { return Evaluate(Compile(text)); }
+
+bool Table::Matches(std::string_view text) const {
+  Expression e = Compile(text);
+  if (e.Type() != ExprType::Logical) impl_->Fail("\"" + std::string(text) + "\" is not a logical expression");
+  const Impl& im = *impl_;
+  const char* p = im.RowPtr();
+  if (!p) return false;
+  RowAccess r(im.L(), p, RecNo());
+  return e.Test(r);
+}
+
+// =======================================================================================
+// Views
+
+std::int64_t Table::ViewCount() const {
+  if (!impl_->active) return 0;
+  return static_cast<std::int64_t>(impl_->View().size());
+}
+
+std::int64_t Table::ViewPosition() const {
+  Impl& im = *impl_;
+  if (!im.active || im.cur < 0 || im.state == TableState::Insert) return -1;
+  const auto& v = im.View();
+  auto row = static_cast<std::uint32_t>(im.cur);
+  auto it = std::lower_bound(v.begin(), v.end(), row, [&](std::uint32_t a, std::uint32_t b) { return im.OrderLess(a, b); });
+  if (it == v.end() || *it != row) return -1;
+  return it - v.begin();
+}
+
+void Table::GotoViewPosition(std::int64_t pos) {
+  Impl& im = *impl_;
+  im.CheckActive();
+  im.PostIfEditing();
+  const auto& v = im.View();
+  if (pos < 0 || pos >= static_cast<std::int64_t>(v.size())) im.Fail("no row at view position " + std::to_string(pos));
+  im.cur = v[pos];
+  im.eof = im.bof = false;
+  im.Scrolled();
+}
+
+namespace {
+
+// Reads one cell of another row through the field objects, without events.
+template <typename F>
+auto WithRow(Table::Impl& im, std::int64_t pos, F&& f) {
+  const auto& v = im.View();
+  if (pos < 0 || pos >= static_cast<std::int64_t>(v.size())) im.Fail("no row at view position " + std::to_string(pos));
+  std::uint32_t row = v[pos];
+  const char* saved = im.readOverride;
+  if (!(im.state == TableState::Edit && row == im.cur)) im.readOverride = im.store->Row(row);
+  auto savedCalc = im.calcValues;
+  auto restore = [&] {
+    im.readOverride = saved;
+    im.calcValues = std::move(savedCalc);
+  };
+  try {
+    if (!im.calcDefs.empty() && im.self->OnCalcFields && !im.inCalc) {
+      int d = im.disabled;
+      im.disabled = 1;  // no observer traffic while computing another row
+      try {
+        im.Calc();
+      } catch (...) {
+        im.disabled = d;
+        throw;
+      }
+      im.disabled = d;
+    }
+    auto result = f();
+    restore();
+    return result;
+  } catch (...) {
+    restore();
+    throw;
+  }
+}
+
+}  // namespace
+
+std::string Table::ViewCellText(std::int64_t pos, int fieldIndex) const {
+  Impl& im = *impl_;
+  im.CheckActive();
+  Field& f = const_cast<Table*>(this)->FieldAt(fieldIndex);
+  return WithRow(im, pos, [&] { return f.AsString(); });
+}
+
+Value Table::ViewCellValue(std::int64_t pos, int fieldIndex) const {
+  Impl& im = *impl_;
+  im.CheckActive();
+  Field& f = const_cast<Table*>(this)->FieldAt(fieldIndex);
+  return WithRow(im, pos, [&] { return f.AsValue(); });
+}
+
+// =======================================================================================
+
+void CopyRowsByName(Table& from, Table& to) {
+  Table::Impl& src = *from.impl_;
+  Table::Impl& dst = *to.impl_;
+  src.CheckActive();
+  dst.CheckActive();
+  to.Post();
+  struct Pair {
+    int s, d;
+    bool raw;
+  };
+  std::vector<Pair> pairs;
+  const Layout& sl = src.L();
+  const Layout& dl = dst.L();
+  for (int d = 0; d < static_cast<int>(dl.defs.size()); ++d) {
+    int s = sl.Find(dl.defs[d].name);
+    if (s < 0 || sl.defs[s].type == FieldType::Memo || dl.defs[d].type == FieldType::Memo) continue;
+    const FieldDef& a = sl.defs[s];
+    const FieldDef& b = dl.defs[d];
+    bool sameForm = a.width == b.width && a.decimals == b.decimals &&
+                    (a.type == b.type || ((a.type == FieldType::Integer || a.type == FieldType::ShortInt) &&
+                                          (b.type == FieldType::Integer || b.type == FieldType::ShortInt))) &&
+                    (a.type != FieldType::Character || src.store->cp() == dst.store->cp()) &&
+                    b.type != FieldType::ShortInt;
+    pairs.push_back({s, d, sameForm});
+  }
+  const std::uint32_t rows = src.store->rows();
+  for (std::uint32_t r = 0; r < rows; ++r) {
+    if (src.store->IsDeleted(r)) continue;
+    to.Append();
+    const char* saved = src.readOverride;
+    src.readOverride = src.store->Row(r);
+    try {
+      for (const Pair& p : pairs) {
+        Field& sf = from.FieldAt(p.s);
+        Field& df = to.FieldAt(p.d);
+        if (p.raw) {
+          dst.SetBytes(p.d, std::string_view(src.readOverride + sl.offsets[p.s], sl.lengths[p.s]));
+          continue;
+        }
+        try {
+          if (sf.IsNull()) continue;
+          switch (sf.Type()) {
+            case FieldType::Character: df.SetAsString(sf.AsString()); break;
+            case FieldType::Integer:
+            case FieldType::ShortInt: df.SetAsInteger(sf.AsInteger()); break;
+            case FieldType::Date: df.SetAsDate(sf.AsDate()); break;
+            case FieldType::DateTime: df.SetAsDateTime(sf.AsDateTime()); break;
+            case FieldType::Logical: df.SetAsBoolean(sf.AsBoolean()); break;
+            default:
+              if (df.Type() == FieldType::Character) df.SetAsString(sf.AsString());
+              else df.SetAsFloat(sf.AsFloat());
+              break;
+          }
+        } catch (const Error&) {
+          df.Clear();  // a value that does not convert stays blank
+        }
+      }
+    } catch (...) {
+      src.readOverride = saved;
+      throw;
+    }
+    src.readOverride = saved;
+    to.Post();
+  }
+}
+
+}  // namespace dbf
