@@ -38,7 +38,8 @@
 // gives 0); date + number and date - number shift by days; date - date is a day count.
 //
 // Functions: DELETED(), RECNO(), STR(n [,width [,decimals]]) (width 10 and 0 decimals by
-// default, right-aligned, rounded; asterisks when too wide), DTOS(d) ("YYYYMMDD", eight
+// default, right-aligned, rounded as printf's "%*.*f" rounds, so that STR(IDENT,10,2) is
+// the text Format("%10.2f", ident) gives; asterisks when too wide), DTOS(d) ("YYYYMMDD", eight
 // blanks when empty), DTOC(d) ("DD.MM.YYYY"), CTOD(text "DD.MM.YYYY"), STOD(text
 // "YYYYMMDD"), UPPER, LOWER, TRIM/RTRIM, LTRIM, ALLTRIM, SUBSTR(s, start [,len]),
 // LEFT(s, n), RIGHT(s, n), LEN(s), VAL(s), IIF(cond, a, b), EMPTY(x), YEAR(d), MONTH(d),

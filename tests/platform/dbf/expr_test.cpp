@@ -1,0 +1,326 @@
+// The expression language against real tables: every filter, tag key and seek text the
+// program uses, with what it selects or how it orders.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/dbf/expr.h"
+#include "platform/dbf/table.h"
+#include "platform/text/format.h"
+#include "platform/dbf/fixtures.h"
+
+using namespace dbftest;
+using tx::Format;
+
+namespace {
+
+class ExprTables : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new testsupport::TempDir();
+    // Accounts: row 6 is deleted and must never show.
+    MakeTable(dir_->path(), "sps_ls.dbf",
+              {N("IDENT", 10, 2), C("TN", 8), C("FAM", 20), C("IMA", 15), C("OTDEL", 3), L("PRIZ"), L("PRZ"),
+               C("KAT_PAY", 4), C("OKATO", 11), C("STR_NOM", 14), N("PCHK", 4)},
+              {
+                  {{"IDENT", 0.01}, {"TN", "100"}, {"FAM", "Петров"}, {"IMA", "Иван"}, {"OTDEL", "2"}, {"PRIZ", true},
+                   {"PRZ", false}, {"KAT_PAY", "НР"}, {"OKATO", "45000000"}, {"STR_NOM", "112-233-445 95"}, {"PCHK", 3.0}},
+                  {{"IDENT", 0.02}, {"TN", "20"}, {"FAM", "Андреев"}, {"IMA", "Олег"}, {"OTDEL", "1"}, {"PRIZ", false},
+                   {"PRZ", false}, {"KAT_PAY", "ВЖНР"}, {"OKATO", "45000000"}, {"PCHK", 1.0}},
+                  {{"IDENT", 5.01}, {"TN", "3"}, {"FAM", "Яковлев"}, {"IMA", "Пётр"}, {"OTDEL", "1"}, {"PRIZ", true},
+                   {"PRZ", true}, {"KAT_PAY", "НР"}, {"OKATO", "46000000"}, {"PCHK", 2.0}},
+                  {{"IDENT", 5.02}, {"TN", "1000"}, {"FAM", "Борисов"}, {"IMA", "Анна"}, {"OTDEL", "3"}, {"PRIZ", false},
+                   {"PRZ", true}, {"PCHK", 0.0}},
+                  {{"IDENT", 12.5}, {"TN", "20"}, {"FAM", "Петренко"}, {"IMA", "Ольга"}, {"OTDEL", "2"}, {"PRIZ", true},
+                   {"PRZ", false}, {"KAT_PAY", "ВЖНР"}, {"OKATO", "46000000"}, {"PCHK", 1.0}},
+                  {{"IDENT", 5.01}, {"TN", "3"}, {"FAM", "Удалённый"}, {"PRIZ", true}, {"KAT_PAY", "НР"}},
+              });
+    {
+      dbf::Table t;
+      t.SetDatabaseName(dir_->path());
+      t.SetTableName("sps_ls.dbf");
+      t.Open();
+      t.SetRecNo(6);
+      t.Delete();
+      t.Close();
+    }
+    // Per-person rows: service periods, income lines, register rows in one layout.
+    MakeTable(dir_->path(), "rows.dbf",
+              {N("IDENT", 10, 2), N("IDENT_STG", 3), N("IDENT_PDR", 3), N("MONTH", 2), N("POZ", 3), N("PRZ", 1),
+               D("DATA_N"), C("TN", 8), N("KVART", 1), C("TYPE", 4), N("YEAR", 4), N("MES", 2), C("DOXOD", 4),
+               N("PROC", 2), N("NOM_POZ", 3), C("PR", 1)},
+              {
+                  {{"IDENT", 5.01}, {"IDENT_STG", 1.0}, {"IDENT_PDR", 1.0}, {"MONTH", 1.0}, {"POZ", 2.0}, {"PRZ", 0.0},
+                   {"DATA_N", Ymd(2020, 3, 1)}, {"TN", "20"}, {"KVART", 1.0}, {"TYPE", "ИСХ"}, {"YEAR", 2020.0},
+                   {"MES", 1.0}, {"DOXOD", "2000"}, {"PROC", 13.0}, {"NOM_POZ", 2.0}, {"PR", "0"}},
+                  {{"IDENT", 5.01}, {"IDENT_STG", 2.0}, {"IDENT_PDR", 1.0}, {"MONTH", 2.0}, {"POZ", 1.0}, {"PRZ", 1.0},
+                   {"DATA_N", Ymd(2019, 1, 15)}, {"TN", "20"}, {"KVART", 2.0}, {"TYPE", "КОР"}, {"YEAR", 2019.0},
+                   {"MES", 12.0}, {"DOXOD", "2010"}, {"PROC", 30.0}, {"NOM_POZ", 1.0}, {"PR", "1"}},
+                  {{"IDENT", 0.01}, {"IDENT_STG", 1.0}, {"IDENT_PDR", 2.0}, {"MONTH", 1.0}, {"POZ", 1.0}, {"PRZ", 1.0},
+                   {"TN", "100"}, {"KVART", 1.0}, {"TYPE", "ИСХ"}, {"YEAR", 2020.0}, {"MES", 2.0}, {"DOXOD", "2000"},
+                   {"PROC", 13.0}, {"NOM_POZ", 1.0}, {"PR", "0"}},
+                  {{"IDENT", 5.01}, {"IDENT_STG", 1.0}, {"IDENT_PDR", 2.0}, {"MONTH", 1.0}, {"POZ", 3.0}, {"PRZ", 0.0},
+                   {"DATA_N", Ymd(2021, 7, 1)}, {"TN", "20"}, {"KVART", 4.0}, {"TYPE", "ОТМ"}, {"YEAR", 2021.0},
+                   {"MES", 1.0}, {"DOXOD", "1400"}, {"PROC", 35.0}, {"NOM_POZ", 3.0}, {"PR", "2"}},
+                  {{"IDENT", 7.25}, {"IDENT_STG", 3.0}, {"IDENT_PDR", 1.0}, {"MONTH", 12.0}, {"POZ", 2.0}, {"PRZ", 1.0},
+                   {"DATA_N", Ymd(2018, 5, 5)}, {"TN", "3"}, {"KVART", 3.0}, {"TYPE", "ИСХ"}, {"YEAR", 2018.0},
+                   {"MES", 3.0}, {"DOXOD", "2000"}, {"PROC", 13.0}, {"NOM_POZ", 1.0}, {"PR", "1"}},
+              });
+    // Address classifier.
+    MakeTable(dir_->path(), "K4NAS.DBF",
+              {C("NAME", 40), C("TIP", 10), C("KODREG", 2), C("KODRAI", 3), C("KODTOW", 3), C("KODNAS", 3)},
+              {
+                  {{"NAME", "Москва"}, {"TIP", "г"}, {"KODREG", "77"}, {"KODRAI", "000"}, {"KODTOW", "000"}, {"KODNAS", "000"}},
+                  {{"NAME", "Зеленоград"}, {"TIP", "г"}, {"KODREG", "77"}, {"KODRAI", "000"}, {"KODTOW", "001"}, {"KODNAS", "000"}},
+                  {{"NAME", "Тверская"}, {"TIP", "обл"}, {"KODREG", "69"}, {"KODRAI", "000"}, {"KODTOW", "000"}, {"KODNAS", "000"}},
+                  {{"NAME", "Калининский"}, {"TIP", "р-н"}, {"KODREG", "69"}, {"KODRAI", "005"}, {"KODTOW", "000"}, {"KODNAS", "000"}},
+                  {{"NAME", "Эммаус"}, {"TIP", "п"}, {"KODREG", "69"}, {"KODRAI", "005"}, {"KODTOW", "000"}, {"KODNAS", "012"}},
+              });
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+
+  static std::unique_ptr<dbf::Table> Open(const std::string& file) {
+    auto t = std::make_unique<dbf::Table>("T");
+    t->SetDatabaseName(dir_->path());
+    t->SetTableName(file);
+    t->Open();
+    return t;
+  }
+
+  static testsupport::TempDir* dir_;
+};
+testsupport::TempDir* ExprTables::dir_ = nullptr;
+
+struct FilterCase {
+  const char* file;
+  std::string filter;
+  std::vector<long> rows;
+};
+
+TEST_F(ExprTables, FiltersSelectWhatTheyMean) {
+  const FilterCase cases[] = {
+      // The per-account filter, printed "%15.2f", alone and AND-ed.
+      {"sps_ls.dbf", Format("Ident==%15.2f", 5.01), {3}},
+      {"sps_ls.dbf", "Ident==           5.01", {3}},
+      {"sps_ls.dbf", "Ident==0.01", {1}},
+      {"sps_ls.dbf", "IDENT=12.5", {5}},
+      {"sps_ls.dbf", "Ident==5.010", {3}},
+      {"rows.dbf", Format("Ident==%15.2f", 5.01), {1, 2, 4}},
+      {"rows.dbf", Format("Ident==%15.2f and Ident_stg==%i", 5.01, 1), {1, 4}},
+      {"rows.dbf", "Ident==0.01 and Ident_stg==1", {3}},
+      {"rows.dbf", Format("Ident==%15.2f and Ident_pdr==%i", 5.01, 1), {1, 2}},
+      {"rows.dbf", Format("Ident==%15.2f and Ident_pdr==%i and Ident_stg==%i", 5.01, 2, 1), {4}},
+      {"rows.dbf", Format("Ident==%15.2f and month==%i", 5.01, 1), {1, 4}},
+      {"rows.dbf", Format("Ident==%15.2f and month==%i and poz==%i", 5.01, 1, 3), {4}},
+      {"rows.dbf", Format("Ident==%15.2f and Prz==%i", 5.01, 1), {2}},
+      {"rows.dbf", Format("Pr==\"%1i\"", 0), {1, 3}},
+      // Logical fields, any case of names and literals.
+      {"sps_ls.dbf", "priz=True", {1, 3, 5}},
+      {"sps_ls.dbf", "Priz==true", {1, 3, 5}},
+      {"sps_ls.dbf", "prz=true and Priz=true", {3}},
+      {"sps_ls.dbf", "prz=false and Priz=true", {1, 5}},
+      {"sps_ls.dbf", "PRIZ=.T. .AND. .NOT. PRZ", {1, 5}},
+      {"sps_ls.dbf", "PCHK==3 .OR. PCHK==0", {1, 4}},
+      // Classifier filters; the last has no blank between the quote and "and".
+      {"K4NAS.DBF", Format("Kodreg='%s'", "77"), {1, 2}},
+      {"K4NAS.DBF", Format("Kodreg='%s' and Kodrai='%s'", "69", "005"), {4, 5}},
+      {"K4NAS.DBF", Format("Kodreg='%s' and Kodrai='%s' and Kodtow='%s'", "69", "005", "000"), {4, 5}},
+      {"K4NAS.DBF", Format("Kodreg='%s' and Kodrai='%s' and Kodtow='%s'and Kodnas='%s'", "69", "005", "000", "012"), {5}},
+      // = is "begins with", == is exact after trailing blanks go.
+      {"sps_ls.dbf", "Kat_pay='НР'", {1, 3}},
+      {"sps_ls.dbf", "Kat_pay=='НР'", {1, 3}},
+      {"sps_ls.dbf", "Kat_pay='ВЖ'", {2, 5}},
+      {"sps_ls.dbf", "Kat_pay=='ВЖ'", {}},
+      {"sps_ls.dbf", "Kat_pay=''", {1, 2, 3, 4, 5}},
+      {"sps_ls.dbf", "Kat_pay==''", {4}},
+      {"sps_ls.dbf", "Kat_pay!='НР'", {2, 4, 5}},
+      {"sps_ls.dbf", "Kat_pay<>'НР'", {2, 4, 5}},
+      {"sps_ls.dbf", "TN='10'", {1, 4}},
+      {"sps_ls.dbf", "TN=='10'", {}},
+      {"sps_ls.dbf", "TN=='20      '", {2, 5}},
+      {"sps_ls.dbf", "TN='20      '", {2, 5}},
+      {"sps_ls.dbf", "TN='20       x'", {}},
+      // Deleted rows stay hidden whatever the filter says.
+      {"sps_ls.dbf", "Deleted()", {}},
+      {"sps_ls.dbf", "Deleted()!=true", {1, 2, 3, 4, 5}},
+      // Order comparisons, functions.
+      {"sps_ls.dbf", "FAM>'П'", {1, 3, 5}},
+      {"sps_ls.dbf", "Ident>5 and Ident<12", {3, 4}},
+      {"sps_ls.dbf", "OTDEL='1' or OTDEL='3'", {2, 3, 4}},
+      {"sps_ls.dbf", "'Андр' $ FAM", {2}},
+      {"sps_ls.dbf", "UPPER(IMA)='ПЁТР'", {3}},
+      {"sps_ls.dbf", "STR(PCHK,2)==' 3'", {1}},
+      {"sps_ls.dbf", "IIF(PRIZ, PCHK, 0) > 1", {1, 3}},
+      {"sps_ls.dbf", "SUBSTR(STR_NOM,1,3)=='112'", {1}},
+      {"sps_ls.dbf", "TRIM(FAM)+'/'+TRIM(IMA)=='Петров/Иван'", {1}},
+      {"sps_ls.dbf", "VAL(TN)>=100", {1, 4}},
+      {"sps_ls.dbf", "LEN(TRIM(TN))==2 and not EMPTY(OKATO)", {2, 5}},
+      {"rows.dbf", "DATA_N>=CTOD('01.01.2020')", {1, 4}},
+      {"rows.dbf", "DTOS(DATA_N)=='        ' and EMPTY(DATA_N)", {3}},
+      {"rows.dbf", "YEAR(DATA_N)==2019 or DATA_N-STOD('20180505')==0", {2, 5}},
+      {"rows.dbf", "(MES*2+1)/5==1 and -PROC<-12", {3}},
+  };
+  for (const auto& c : cases) {
+    auto t = Open(c.file);
+    t->SetFilter(c.filter);
+    t->SetFiltered(true);
+    EXPECT_EQ(Walk(*t), c.rows) << c.filter;
+    EXPECT_EQ(t->RecordCount(), static_cast<long>(c.rows.size())) << c.filter;
+    // The same rows in a tag order; the tag only reorders them.
+    t->AddIndex({"by_recno_desc", "RECNO()", "", true});
+    t->SetIndexName("by_recno_desc");
+    std::vector<long> reversed(c.rows.rbegin(), c.rows.rend());
+    EXPECT_EQ(Walk(*t), reversed) << c.filter << " under a tag";
+  }
+}
+
+struct TagCase {
+  const char* file;
+  const char* expression;
+  bool descending;
+  std::vector<long> order;
+};
+
+TEST_F(ExprTables, TagKeysOrderRows) {
+  const TagCase cases[] = {
+      {"sps_ls.dbf", "TN", false, {1, 4, 2, 5, 3}},
+      {"sps_ls.dbf", "Ident", false, {1, 2, 3, 4, 5}},
+      // Cyrillic in the OEM byte order: Андреев, Борисов, Петренко, Петров, Яковлев.
+      {"sps_ls.dbf", "FAM", false, {2, 4, 5, 1, 3}},
+      {"sps_ls.dbf", "Priz", true, {1, 3, 5, 2, 4}},
+      {"sps_ls.dbf", "Kat_pay+FAM", false, {4, 2, 5, 1, 3}},
+      {"sps_ls.dbf", "OKATO+FAM", false, {4, 2, 1, 5, 3}},
+      {"sps_ls.dbf", "STR(PCHK)", false, {4, 2, 5, 3, 1}},
+      {"rows.dbf", "TN+DTOS(DATA_N)", false, {3, 2, 1, 4, 5}},
+      {"rows.dbf", "STR(IDENT)+STR(MES)+DOXOD", false, {3, 4, 1, 2, 5}},
+      {"rows.dbf", "STR(KVART)+TYPE", false, {1, 3, 2, 5, 4}},
+      {"rows.dbf", "STR(year)", false, {5, 2, 1, 3, 4}},
+      {"rows.dbf", "STR(MONTH)", false, {1, 3, 4, 2, 5}},
+      {"rows.dbf", "STR(PROC)+STR(NOM_POZ)+TN", false, {3, 5, 1, 2, 4}},
+      {"rows.dbf", "Poz", false, {2, 3, 1, 5, 4}},
+      {"rows.dbf", "Data_n", false, {3, 5, 2, 1, 4}},
+      {"K4NAS.DBF", "Name+Tip", false, {2, 4, 1, 3, 5}},
+      {"K4NAS.DBF", "Kodreg+Name+Tip", false, {4, 3, 5, 2, 1}},
+      {"K4NAS.DBF", "Kodreg+Kodrai+Name+Tip", false, {3, 4, 5, 2, 1}},
+      {"K4NAS.DBF", "Kodreg+Kodrai+Kodtow+Name+Tip", false, {3, 4, 5, 1, 2}},
+      {"K4NAS.DBF", "Kodreg+Kodrai+Kodtow+Kodnas+Name+Tip", false, {3, 4, 5, 1, 2}},
+  };
+  for (const auto& c : cases) {
+    auto t = Open(c.file);
+    t->AddIndex({"tag_x", c.expression, "Deleted()!=true", c.descending});
+    t->SetIndexName("TAG_X");  // tag names without regard to case
+    EXPECT_EQ(Walk(*t), c.order) << c.expression;
+  }
+}
+
+TEST_F(ExprTables, SeeksWithPaddedCompositeKeys) {
+  auto t = Open("K4NAS.DBF");
+  t->AddIndex({"tag_reg1", "Name+Tip", "Deleted()!=true", false});
+  t->AddIndex({"tag_rai2", "Kodreg+Name+Tip", "Deleted()!=true", false});
+  t->SetIndexName("tag_reg1");
+  EXPECT_TRUE(t->FindKey(Format("%-40s%-10s", "Москва", "г")));
+  EXPECT_EQ(t->RecNo(), 1);
+  EXPECT_FALSE(t->FindKey(Format("%-40s%-10s", "Москва", "п")));
+  EXPECT_EQ(t->RecNo(), 1) << "a failed seek leaves the cursor";
+  EXPECT_TRUE(t->FindKey(std::string("Эм"), /*partial=*/true));
+  EXPECT_EQ(t->RecNo(), 5);
+  EXPECT_FALSE(t->FindKey(std::string("Эм")));  // exact: "Эм" padded is no key
+  t->SetIndexName("tag_rai2");
+  EXPECT_TRUE(t->FindKey(Format("%s%-40s%-10s", "69", "Тверская", "обл")));
+  EXPECT_EQ(t->RecNo(), 3);
+  EXPECT_FALSE(t->FindNearest(Format("%s%-40s%-10s", "69", "М", "")));
+  EXPECT_EQ(t->RecNo(), 3) << "nearest after 69/М is 69/Тверская";
+}
+
+TEST_F(ExprTables, StrKeysMatchPrintfSeekKeysOnlyWithExplicitWidths) {
+  auto t = Open("rows.dbf");
+  // Classic STR(): width 10, no decimals, so 5.01 and 5.02 would share a key and the
+  // key "%10.2f%2i%s" never matches it.
+  EXPECT_EQ(std::get<std::string>(t->Evaluate("STR(IDENT)+STR(MES)+DOXOD")), "         5         12000");
+  t->AddIndex({"imp_dox_classic", "STR(IDENT)+STR(MES)+DOXOD", "Deleted()!=true", false});
+  t->SetIndexName("imp_dox_classic");
+  EXPECT_FALSE(t->FindKey(Format("%10.2f%2i%s", 5.01, 1, "2000")));
+  // With the widths spelled out key and seek agree.
+  t->AddIndex({"imp_dox", "STR(IDENT,10,2)+STR(MES,2)+DOXOD", "Deleted()!=true", false});
+  t->SetIndexName("imp_dox");
+  EXPECT_TRUE(t->FindKey(Format("%10.2f%2i%s", 5.01, 1, "2000")));
+  EXPECT_EQ(t->RecNo(), 1);
+  EXPECT_TRUE(t->FindKey(Format("%10.2f%2i%s", 5.01, 1, "1400")));
+  EXPECT_EQ(t->RecNo(), 4);
+  EXPECT_FALSE(t->FindKey(Format("%10.2f%2i%s", 5.01, 3, "2000")));
+  // A numeric key takes a number.
+  t->AddIndex({"by_ident", "IDENT", "", false});
+  t->SetIndexName("by_ident");
+  EXPECT_TRUE(t->FindKey(7.25));
+  EXPECT_EQ(t->RecNo(), 5);
+  EXPECT_THROW(t->FindKey(std::string("7.25x")), dbf::Error);
+}
+
+TEST_F(ExprTables, LocatesExactPartialAndNumeric) {
+  auto t = Open("sps_ls.dbf");
+  t->AddIndex({"tag_fam", "FAM", "Deleted()!=true", false});
+  t->SetIndexName("tag_fam");
+  EXPECT_TRUE(t->Locate("IDENT", {5.01}));
+  EXPECT_EQ(t->RecNo(), 3) << "the deleted row with the same Ident is not found";
+  EXPECT_TRUE(t->Locate("IDENT", {5.0 + 0.01}));  // a computed value, as the field stores it
+  EXPECT_EQ(t->RecNo(), 3);
+  EXPECT_TRUE(t->Locate("TN", {std::string("20")}));
+  EXPECT_EQ(t->RecNo(), 2) << "the first in the current order: Андреев before Петренко";
+  EXPECT_FALSE(t->Locate("TN", {std::string("2")}));
+  EXPECT_TRUE(t->Locate("TN", {std::string("2")}, {false, true}));
+  EXPECT_TRUE(t->Locate("FAM", {std::string("Петр")}, {false, true}));
+  EXPECT_EQ(t->RecNo(), 5) << "Петренко comes before Петров under tag_fam";
+  EXPECT_FALSE(t->Locate("FAM", {std::string("петр")}, {false, true})) << "case counts";
+  EXPECT_TRUE(t->Locate("FAM", {std::string("петр")}, {true, true}));
+  EXPECT_FALSE(t->Locate("OKATO;PRIZ", {std::string("46000000"), false}));
+  EXPECT_TRUE(t->Locate("okato;priz", {std::string("46000000"), true}));
+  EXPECT_EQ(t->RecNo(), 5);
+  EXPECT_THROW(t->Locate("NOPE", {1.0}), dbf::Error);
+}
+
+TEST_F(ExprTables, ParseErrorsNameTheText) {
+  auto t = Open("sps_ls.dbf");
+  const char* bad[] = {"",          "Ident==",        "FAM=='x",     "NOFIELD==1", "FAM==5",   "Ident+'a'",
+                       "STR()",     "NOSUCH(1)",      "Ident==1 and", "(Ident==1",  "PRIZ+1",   "FAM==\"x\" ^ 2",
+                       "DTOS(FAM)", "IIF(PRIZ,1,'a')", ".X.",         "Ident==1 2"};
+  for (const char* text : bad) {
+    try {
+      t->SetFilter(text);
+      if (*text) ADD_FAILURE() << "accepted: " << text;
+    } catch (const dbf::Error& e) {
+      EXPECT_NE(std::string(e.what()).find(text), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_THROW(t->SetFilter("Ident+1"), dbf::Error) << "a filter must be logical";
+  // A failed SetFilter keeps the previous filter.
+  t->SetFilter("Priz==true");
+  EXPECT_THROW(t->SetFilter("Priz=="), dbf::Error);
+  EXPECT_EQ(t->Filter(), "Priz==true");
+}
+
+TEST_F(ExprTables, ExpressionsEvaluateOnTheCurrentRow) {
+  auto t = Open("rows.dbf");
+  t->SetRecNo(1);
+  EXPECT_EQ(std::get<std::string>(t->Evaluate("TN+DTOS(DATA_N)")), "20      20200301");
+  EXPECT_EQ(std::get<double>(t->Evaluate("MES*10+PROC")), 23.0);
+  EXPECT_EQ(std::get<tx::Date>(t->Evaluate("DATA_N+30")), Ymd(2020, 3, 31));
+  EXPECT_EQ(std::get<std::string>(t->Evaluate("DTOC(DATA_N)")), "01.03.2020");
+  EXPECT_EQ(std::get<std::string>(t->Evaluate("STR(-1.5,6,2)+STR(123456,3)")), " -1.50***");
+  EXPECT_EQ(std::get<std::string>(t->Evaluate("'ab  '-'cd'")), "abcd  ");
+  EXPECT_EQ(std::get<double>(t->Evaluate("PROC/0")), 0.0);
+  EXPECT_TRUE(t->Matches("TYPE='ИСХ' and RECNO()==1"));
+  EXPECT_FALSE(t->Matches("DELETED()"));
+  // Expressions are usable without a table too.
+  auto e = dbf::Expression::Parse("LEFT(TN,1)=='2' .and. MES>0", t->FieldDefs());
+  EXPECT_EQ(e.Type(), dbf::ExprType::Logical);
+  auto terms = dbf::Expression::Parse(Format("Ident==%15.2f and Prz==%i and TN='2'", 5.01, 1), t->FieldDefs())
+                   .IndexableTerms();
+  ASSERT_EQ(terms.size(), 3u);
+  EXPECT_TRUE(terms[0].exact);
+  EXPECT_FALSE(terms[2].exact);
+}
+
+}  // namespace
