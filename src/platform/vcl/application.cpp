@@ -1,0 +1,210 @@
+#include "platform/vcl/application.h"
+
+#include <algorithm>
+
+#include "platform/text/strings.h"
+#include "platform/vcl/backend.h"
+#include "platform/vcl/form.h"
+#include "platform/vcl/headless.h"
+
+namespace vcl {
+
+namespace {
+int g_level = 0;
+std::vector<std::string> g_splashes;
+}  // namespace
+
+void Guarded(const std::function<void()>& fn) {
+  if (g_level > 0) {
+    fn();
+    return;
+  }
+  ++g_level;
+  struct Leave {
+    ~Leave() { --g_level; }
+  } leave;
+  try {
+    fn();
+  } catch (const ScriptFailure&) {
+    throw;
+  } catch (const std::exception& e) {
+    App().ShowException(e);
+  } catch (...) {
+    App().ShowException(std::runtime_error("Неизвестная ошибка"));
+  }
+  if (g_level == 1) App().FlushReleased();
+}
+
+bool InCommand() { return g_level > 0; }
+
+namespace detail {
+CommandLevelReset::CommandLevelReset() : saved_(g_level) { g_level = 0; }
+CommandLevelReset::~CommandLevelReset() { g_level = saved_; }
+}  // namespace detail
+
+// --- message boxes ----------------------------------------------------------------------------
+
+std::vector<int> AnswersOf(int flags) {
+  switch (flags & 0xF) {
+    case MB_OKCANCEL: return {IDOK, IDCANCEL};
+    case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
+    case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO: return {IDYES, IDNO};
+    case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
+    default: return {IDOK};
+  }
+}
+
+std::string ButtonsText(int flags) {
+  std::string out;
+  for (int id : AnswersOf(flags)) out += (out.empty() ? "" : "/") + std::string(AnswerName(id));
+  return out;
+}
+
+int MessageBox(std::string_view text, std::string_view caption, int flags) {
+  MessageBoxInfo info{std::string(text), std::string(caption), flags};
+  return App().GetBackend().ShowMessageBox(info);
+}
+
+void ShowMessage(std::string_view text) { MessageBox(text, "", MB_OK); }
+
+// --- splash -------------------------------------------------------------------------------------
+
+Splash::Splash(std::string text) : text_(std::move(text)) {
+  g_splashes.push_back(text_);
+  App().GetBackend().SplashChanged(g_splashes);
+}
+
+Splash::~Splash() {
+  if (!g_splashes.empty()) g_splashes.pop_back();
+  App().GetBackend().SplashChanged(g_splashes);
+}
+
+const std::vector<std::string>& ActiveSplashes() { return g_splashes; }
+
+// --- Application --------------------------------------------------------------------------------
+
+Application::Application() : backend_(std::make_unique<HeadlessBackend>()) {}
+
+Application::~Application() { DestroyForms(); }
+
+Application& App() {
+  static Application app;
+  return app;
+}
+
+void Application::SetBackend(std::unique_ptr<Backend> backend) {
+  if (backend_) {
+    for (Form* f : forms_) backend_->FormDestroyed(*f);
+  }
+  backend_ = std::move(backend);
+  if (!backend_) backend_ = std::make_unique<HeadlessBackend>();
+}
+
+Backend& Application::GetBackend() { return *backend_; }
+
+HeadlessBackend& Application::UseHeadless() {
+  auto h = std::make_unique<HeadlessBackend>();
+  HeadlessBackend* raw = h.get();
+  SetBackend(std::move(h));
+  return *raw;
+}
+
+HeadlessBackend* Application::Headless() { return dynamic_cast<HeadlessBackend*>(backend_.get()); }
+
+void Application::SetArgs(std::vector<std::string> args) { args_ = std::move(args); }
+
+void Application::SetArgs(int argc, char** argv) {
+  args_.clear();
+  for (int i = 0; i < argc; ++i) args_.emplace_back(argv[i] ? argv[i] : "");
+}
+
+std::string Application::ParamStr(int i) const {
+  if (i < 0 || i >= static_cast<int>(args_.size())) return "";
+  return args_[i];
+}
+
+int Application::ParamCount() const {
+  return args_.empty() ? 0 : static_cast<int>(args_.size()) - 1;
+}
+
+Form* Application::FindForm(std::string_view name) const {
+  for (Form* f : forms_) {
+    if (tx::EqualsNoCase(f->Name(), name)) return f;
+  }
+  return nullptr;
+}
+
+void Application::Adopt(std::unique_ptr<Form> form, std::function<void()> clearGlobal) {
+  Form* f = form.get();
+  owned_.push_back({std::move(form), std::move(clearGlobal)});
+  if (!mainForm_) mainForm_ = f;
+  f->DoCreate();
+}
+
+void Application::DestroyForms() {
+  released_.clear();
+  while (!owned_.empty()) {
+    Owned o = std::move(owned_.back());
+    owned_.pop_back();
+    if (o.clearGlobal) o.clearGlobal();
+    if (mainForm_ == o.form.get()) mainForm_ = nullptr;
+    o.form.reset();
+  }
+  mainForm_ = nullptr;
+  terminated_ = false;
+}
+
+void Application::ReleaseForm(Form* f) {
+  bool owned = std::any_of(owned_.begin(), owned_.end(),
+                           [f](const Owned& o) { return o.form.get() == f; });
+  if (owned && std::find(released_.begin(), released_.end(), f) == released_.end()) {
+    released_.push_back(f);
+  }
+}
+
+void Application::FlushReleased() {
+  auto list = std::move(released_);
+  released_.clear();
+  for (Form* f : list) {
+    auto it = std::find_if(owned_.begin(), owned_.end(),
+                           [f](const Owned& o) { return o.form.get() == f; });
+    if (it == owned_.end() || f->Modal()) continue;
+    Owned o = std::move(*it);
+    owned_.erase(it);
+    if (o.clearGlobal) o.clearGlobal();
+    if (mainForm_ == f) mainForm_ = nullptr;
+    o.form.reset();
+  }
+}
+
+void Application::RegisterForm(Form* f) { forms_.push_back(f); }
+
+void Application::UnregisterForm(Form* f) {
+  forms_.erase(std::remove(forms_.begin(), forms_.end(), f), forms_.end());
+  released_.erase(std::remove(released_.begin(), released_.end(), f), released_.end());
+  if (mainForm_ == f) mainForm_ = nullptr;
+}
+
+int Application::Run() {
+  terminated_ = false;
+  if (mainForm_) Guarded([this] { mainForm_->Show(); });
+  if (terminated_ || !mainForm_) return 0;
+  backend_->Run();
+  return 0;
+}
+
+void Application::Terminate() {
+  terminated_ = true;
+  backend_->Quit();
+}
+
+void Application::ProcessMessages() { backend_->ProcessMessages(); }
+
+void Application::ShowException(const std::exception& e) {
+  std::string text = e.what();
+  if (text.empty()) text = "Неизвестная ошибка";
+  MessageBox(text, "Ошибка", MB_OK | MB_ICONERROR);
+}
+
+}  // namespace vcl

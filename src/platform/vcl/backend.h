@@ -1,0 +1,50 @@
+#pragma once
+// The interface between the window layer and what draws it (or pretends to). The program
+// never calls a backend directly; forms, boxes and splashes do. Two implementations exist:
+// the headless one (headless.h: queued answers, records) and the Qt one (qt/qt_backend.h).
+#include <string>
+#include <vector>
+
+#include "platform/vcl/application.h"
+
+namespace vcl {
+
+class Component;
+class Form;
+class CommonDialog;
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual std::string Name() const = 0;
+
+  // A form became visible (Show or the start of ShowModal) / was hidden.
+  virtual void ShowForm(Form& form) = 0;
+  virtual void HideForm(Form& form) = 0;
+  // A component was added to a form after the form got its peers.
+  virtual void ComponentAdded(Component& c) {}
+  // The form is being destroyed; its peers go with it.
+  virtual void FormDestroyed(Form& form) {}
+
+  // One turn of a modal showing. Returns when the form's modal result is set (Qt: the user
+  // closed it) or, headless, after one queued answer was applied, whether or not that set a
+  // result. Throws ScriptFailure when headless has no answer for the form.
+  virtual void RunModal(Form& form) = 0;
+  // The modal result of a modal form was set: leave RunModal.
+  virtual void EndModal(Form& form) {}
+
+  virtual int ShowMessageBox(const MessageBoxInfo& box) = 0;
+  // Open/save/folder dialogs; true when the user chose (the dialog's fields hold the choice).
+  virtual bool ExecuteDialog(CommonDialog& dialog) = 0;
+
+  // A splash came or went; `stack` holds the texts showing now, outermost first (the last
+  // one is shown; empty: no splash).
+  virtual void SplashChanged(const std::vector<std::string>& stack) = 0;
+
+  virtual void ProcessMessages() {}
+  // The message loop; returns when Quit is called.
+  virtual void Run() = 0;
+  virtual void Quit() {}
+};
+
+}  // namespace vcl

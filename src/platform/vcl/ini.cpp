@@ -1,0 +1,85 @@
+#include "platform/vcl/ini.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/text/strings.h"
+
+namespace vcl {
+
+IniFile IniFile::Load(const std::filesystem::path& path) {
+  IniFile ini;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return ini;
+  std::string line;
+  Section* cur = nullptr;
+  while (std::getline(in, line)) {
+    std::string_view l = tx::TrimView(line);
+    if (l.empty() || l[0] == ';' || l[0] == '#') continue;
+    if (l.front() == '[' && l.back() == ']') {
+      ini.sections_.push_back({std::string(tx::TrimView(l.substr(1, l.size() - 2))), {}});
+      cur = &ini.sections_.back();
+      continue;
+    }
+    auto eq = l.find('=');
+    if (!cur || eq == std::string_view::npos) continue;
+    cur->entries.emplace_back(std::string(tx::TrimView(l.substr(0, eq))),
+                              std::string(tx::TrimView(l.substr(eq + 1))));
+  }
+  return ini;
+}
+
+void IniFile::Save(const std::filesystem::path& path) const {
+  std::ostringstream out;
+  for (const auto& s : sections_) {
+    out << '[' << s.name << "]\r\n";
+    for (const auto& [k, v] : s.entries) out << k << '=' << v << "\r\n";
+    out << "\r\n";
+  }
+  auto tmp = path;
+  tmp += ".tmp";
+  {
+    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+    if (!f) throw std::runtime_error("cannot write " + tmp.string());
+    f << out.str();
+    f.flush();
+    if (!f) throw std::runtime_error("cannot write " + tmp.string());
+  }
+  std::error_code ec;
+  std::filesystem::rename(tmp, path, ec);
+  if (ec) {
+    std::filesystem::remove(tmp, ec);
+    throw std::runtime_error("cannot replace " + path.string());
+  }
+}
+
+std::optional<std::string> IniFile::Read(std::string_view section, std::string_view key) const {
+  for (const auto& s : sections_) {
+    if (!tx::EqualsNoCase(s.name, section)) continue;
+    for (const auto& [k, v] : s.entries) {
+      if (tx::EqualsNoCase(k, key)) return v;
+    }
+  }
+  return std::nullopt;
+}
+
+void IniFile::Write(std::string_view section, std::string_view key, std::string value) {
+  Section* sec = nullptr;
+  for (auto& s : sections_) {
+    if (tx::EqualsNoCase(s.name, section)) sec = &s;
+  }
+  if (!sec) {
+    sections_.push_back({std::string(section), {}});
+    sec = &sections_.back();
+  }
+  for (auto& [k, v] : sec->entries) {
+    if (tx::EqualsNoCase(k, key)) {
+      v = std::move(value);
+      return;
+    }
+  }
+  sec->entries.emplace_back(std::string(key), std::move(value));
+}
+
+}  // namespace vcl

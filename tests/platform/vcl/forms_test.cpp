@@ -1,0 +1,383 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "demo_forms.h"
+#include "platform/vcl/headless.h"
+#include "platform/vcl/ini.h"
+#include "support/tempdir.h"
+
+namespace {
+
+using vcl::App;
+using vcl::DialogAnswer;
+
+class Vcl : public ::testing::Test {
+ protected:
+  void SetUp() override { h = &App().UseHeadless(); }
+  void TearDown() override {
+    App().DestroyForms();
+    App().SetPlacementFile({});
+    App().SetArgs(std::vector<std::string>{});
+  }
+  vcl::HeadlessBackend* h = nullptr;
+};
+
+demo::TStart* Start = nullptr;
+demo::TCard* Card = nullptr;
+demo::TMain* MainWin = nullptr;
+
+TEST_F(Vcl, FirstCreatedFormIsMainAndRunShowsIt) {
+  App().CreateForm(Start);
+  App().CreateForm(Card);
+  EXPECT_EQ(App().MainForm(), Start);
+  EXPECT_EQ(App().FindForm("card"), Card);
+  EXPECT_FALSE(Start->Visible());
+  EXPECT_EQ(App().Run(), 0);
+  EXPECT_TRUE(Start->Visible());
+  EXPECT_EQ(Start->shows, 1);
+  EXPECT_EQ(Start->Label2->Caption(), "2024");
+  EXPECT_EQ(vcl::ActiveForm(), Start);
+
+  App().DestroyForms();
+  EXPECT_EQ(Start, nullptr);
+  EXPECT_EQ(Card, nullptr);
+  EXPECT_EQ(App().FindForm("Start"), nullptr);
+}
+
+TEST_F(Vcl, HiddenControlCannotBeSetUntilShown) {
+  App().CreateForm(Start);
+  App().Run();
+  EXPECT_THROW(Start->ComboBox1->UserSet("Text", "1996"), vcl::ScriptFailure);
+  Start->Button6->UserClick();
+  Start->ComboBox1->UserSet("Text", "1996");
+  Start->Button1->UserClick();
+  ASSERT_EQ(h->Boxes().size(), 1u);
+  EXPECT_EQ(h->Boxes()[0].caption, "Ошибка");
+  EXPECT_EQ(h->Boxes()[0].text, "Установите отчетный год!");
+  EXPECT_EQ(Start->opened, 0);
+
+  Start->ComboBox1->UserSet("Text", "2023");
+  EXPECT_TRUE(Start->ComboBox1->UserKey(vcl::VK_RETURN, vcl::ssNone));  // default button
+  EXPECT_EQ(Start->opened, 2023);
+}
+
+TEST_F(Vcl, EscapeClosesTheMainFormAndEndsTheRun) {
+  App().CreateForm(Start);
+  App().Run();
+  Start->Button1->UserKey(vcl::VK_ESCAPE, vcl::ssNone);
+  EXPECT_FALSE(Start->Visible());
+  EXPECT_TRUE(App().Terminated());
+}
+
+TEST_F(Vcl, ModalDialogTakesQueuedAnswerAndFiresEventsInOrder) {
+  App().CreateForm(Card);
+  h->QueueDialog("Card", DialogAnswer::Ok({{"Edit1.Text", "иванов-петров"}}));
+  EXPECT_EQ(Card->ShowModal(), vcl::mrOk);
+  EXPECT_EQ(Card->Edit1->Text(), "ИВАНОВ-ПЕТ");  // upper case, cut to 10 characters
+  std::vector<std::string> expected = {"Show",       "Activate", "Edit1.Enter",
+                                       "Edit1.Change", "Edit1.Exit", "Close"};
+  EXPECT_EQ(Card->log, expected);
+  EXPECT_FALSE(Card->Visible());
+  EXPECT_FALSE(Card->Modal());
+  EXPECT_EQ(h->ModalForms(), std::vector<std::string>{"Card"});
+}
+
+TEST_F(Vcl, RefusingHandlerKeepsDialogOpenForTheNextAnswer) {
+  App().CreateForm(Card);
+  h->QueueDialog("Card", DialogAnswer::Ok());
+  h->QueueDialog("Card", DialogAnswer::Ok({{"Edit1.Text", "Ким"}}));
+  EXPECT_EQ(Card->ShowModal(), vcl::mrOk);
+  ASSERT_EQ(h->Boxes().size(), 1u);
+  EXPECT_EQ(h->Boxes()[0].text, "Введите фамилию!");
+  EXPECT_TRUE(h->PendingAnswers().empty());
+
+  Card->Edit1->SetText("");
+  h->QueueDialog("Card", DialogAnswer::Ok());
+  try {
+    Card->ShowModal();
+    FAIL() << "the dialog should have stayed open";
+  } catch (const vcl::ScriptFailure& e) {
+    EXPECT_NE(std::string(e.what()).find("stayed open after \"ok\""), std::string::npos)
+        << e.what();
+  }
+  EXPECT_FALSE(Card->Visible());
+  EXPECT_FALSE(Card->Modal());
+}
+
+TEST_F(Vcl, DialogWithoutAnswerFailsWithItsName) {
+  App().CreateForm(Card);
+  try {
+    Card->ShowModal();
+    FAIL();
+  } catch (const vcl::ScriptFailure& e) {
+    EXPECT_NE(std::string(e.what()).find("dialog Card"), std::string::npos) << e.what();
+  }
+}
+
+TEST_F(Vcl, CancelAndClickAnswersAndCustomModalResults) {
+  App().CreateForm(Card);
+  h->QueueDialog("Card", DialogAnswer::Cancel({{"Edit1.Text", "x"}}));
+  EXPECT_EQ(Card->ShowModal(), vcl::mrCancel);
+  EXPECT_EQ(Card->log.back(), "Close");
+
+  auto* yes = Card->Add<vcl::Button>(Card->StPan, "Button7", "Да");
+  yes->SetModalResult(vcl::mrYes);
+  h->QueueDialog("Card", DialogAnswer::Click("Button7"));
+  EXPECT_EQ(Card->ShowModal(), vcl::mrYes);
+
+  // A handler may set any number; ShowModal passes it through.
+  yes->OnClick = [] { Card->SetModalResult(42); };
+  h->QueueDialog("Card", DialogAnswer::Click("Button7"));
+  EXPECT_EQ(Card->ShowModal(), 42);
+}
+
+TEST_F(Vcl, CloseQueryCanRefuseAModalClose) {
+  App().CreateForm(Card);
+  int asked = 0;
+  Card->OnCloseQuery = [&](bool& can) { can = ++asked > 1; };
+  h->QueueDialog("Card", DialogAnswer::Cancel());
+  h->QueueDialog("Card", DialogAnswer::Cancel());
+  EXPECT_EQ(Card->ShowModal(), vcl::mrCancel);
+  EXPECT_EQ(asked, 2);
+}
+
+TEST_F(Vcl, NestedModalDialogsReactivateTheirCaller) {
+  App().CreateForm(MainWin);
+  App().CreateForm(Card);
+  App().Run();
+  int activations = 0;
+  MainWin->OnActivate = [&] { ++activations; };
+  MainWin->N4->OnClick = [] { Card->ShowModal(); };
+  h->QueueDialog("Card", DialogAnswer::Ok({{"Edit1.Text", "Ли"}}));
+  MainWin->Edit1->UserKey(vcl::VK_F3, vcl::ssNone);
+  EXPECT_EQ(Card->Edit1->Text(), "ЛИ");
+  EXPECT_EQ(activations, 1);
+  EXPECT_EQ(vcl::ActiveForm(), MainWin);
+}
+
+struct BoxCase {
+  int flags;
+  std::vector<int> queued;
+  int expected;  // 0: ScriptFailure
+};
+
+TEST_F(Vcl, MessageBoxAnswersComeFromTheQueue) {
+  const BoxCase cases[] = {
+      {vcl::MB_OK, {}, vcl::IDOK},
+      {vcl::MB_OK | vcl::MB_ICONINFORMATION, {vcl::IDOK}, vcl::IDOK},
+      {vcl::MB_YESNO | vcl::MB_ICONQUESTION, {vcl::IDNO}, vcl::IDNO},
+      {vcl::MB_OKCANCEL, {vcl::IDCANCEL}, vcl::IDCANCEL},
+      {vcl::MB_YESNOCANCEL, {vcl::IDYES}, vcl::IDYES},
+      {vcl::MB_YESNO, {}, 0},
+      {vcl::MB_OKCANCEL, {vcl::IDYES}, 0},
+  };
+  for (const auto& c : cases) {
+    h->ClearQueues();
+    for (int r : c.queued) h->QueueReply(r);
+    if (c.expected == 0) {
+      EXPECT_THROW(vcl::MessageBox("Перенести данные с предыдущего года? ", "Сообщение", c.flags),
+                   vcl::ScriptFailure)
+          << c.flags;
+    } else {
+      EXPECT_EQ(vcl::MessageBox("Текст", "Подтверждение", c.flags), c.expected) << c.flags;
+      EXPECT_EQ(h->Boxes().back().answer, c.expected);
+      EXPECT_TRUE(h->PendingAnswers().empty());
+    }
+  }
+  // An OK box leaves a queued question answer alone.
+  h->ClearQueues();
+  h->QueueReply(vcl::IDYES);
+  vcl::ShowMessage("Готово");
+  EXPECT_EQ(h->Boxes().back().caption, "");
+  EXPECT_EQ(h->PendingAnswers(), std::vector<std::string>{"reply Yes"});
+}
+
+TEST_F(Vcl, GuardTurnsAnExceptionIntoTheErrorBoxAndEndsTheWholeCommand) {
+  App().CreateForm(MainWin);
+  App().Run();
+  bool after = false;
+  MainWin->N17->OnClick = [] { throw std::runtime_error("Нет доступа к файлу sps_ls.dbf"); };
+  MainWin->N4->OnClick = [&] {
+    MainWin->N17->UserClick();  // nested: the exception passes through
+    after = true;
+  };
+  EXPECT_TRUE(MainWin->N4->UserClick());
+  EXPECT_FALSE(after);
+  ASSERT_EQ(h->Boxes().size(), 1u);
+  EXPECT_EQ(h->Boxes()[0].caption, "Ошибка");
+  EXPECT_EQ(h->Boxes()[0].text, "Нет доступа к файлу sps_ls.dbf");
+  EXPECT_EQ(h->Boxes()[0].flags, vcl::MB_OK | vcl::MB_ICONERROR);
+  // The program goes on.
+  MainWin->N17->OnClick = [&] { after = true; };
+  MainWin->N17->UserClick();
+  EXPECT_TRUE(after);
+}
+
+TEST_F(Vcl, ExceptionInsideADialogButtonKeepsTheDialogOpen) {
+  App().CreateForm(Card);
+  Card->Button5->OnClick = [] { throw std::runtime_error("сбой"); };
+  h->QueueDialog("Card", DialogAnswer::Ok());
+  h->QueueDialog("Card", DialogAnswer::Cancel());
+  // The button's mrOk is withdrawn when its handler fails: the error box shows and the
+  // dialog waits for the next answer instead of closing as if saved.
+  EXPECT_EQ(Card->ShowModal(), vcl::mrCancel);
+  EXPECT_EQ(h->Boxes().at(0).text, "сбой");
+  EXPECT_TRUE(h->PendingAnswers().empty());
+}
+
+TEST_F(Vcl, ShortcutsReachHiddenItemsButNotDisabledOnes) {
+  App().CreateForm(MainWin);
+  App().Run();
+  MainWin->Edit1->SetFocus();
+  EXPECT_TRUE(MainWin->Edit1->UserKey(vcl::ParseShortCut("Ctrl+I")));
+  EXPECT_TRUE(MainWin->Edit1->UserKey(vcl::ParseShortCut("F8")));  // pop-up of the edit
+  MainWin->N17->SetEnabled(false);
+  EXPECT_FALSE(MainWin->Edit1->UserKey(vcl::ParseShortCut("F7")));
+  EXPECT_FALSE(MainWin->Memo1->UserKey(vcl::ParseShortCut("F8")));  // no pop-up there
+  EXPECT_EQ(MainWin->clicks, (std::vector<std::string>{"XML1", "P1"}));
+}
+
+TEST_F(Vcl, MenuItemsAreFoundByTheirCaptionPath) {
+  App().CreateForm(MainWin);
+  EXPECT_EQ(MainWin->MainMenu1->FindItem("Лицевой счет/Кадровые данные"), MainWin->N4);
+  EXPECT_EQ(MainWin->MainMenu1->FindItem("лицевой СЧЕТ / Добавить"), MainWin->N17);
+  EXPECT_EQ(MainWin->MainMenu1->FindItem("Отчеты/Помесячный отчет (СЗВ-М)/Создать отчет"),
+            MainWin->N120);
+  EXPECT_EQ(MainWin->MainMenu1->FindItem("Отчеты/Нет такого"), nullptr);
+  EXPECT_EQ(MainWin->Find<vcl::MenuItem>("n120"), MainWin->N120);
+  EXPECT_EQ(vcl::ShortCutText(MainWin->XML1->GetShortCut()), "Ctrl+I");
+  EXPECT_EQ(*MainWin->N4->GetProperty("ShortCut"), "F3");
+}
+
+TEST_F(Vcl, KeyPreviewSeesKeysFirstAndCanSwallowThem) {
+  App().CreateForm(MainWin);
+  App().Run();
+  std::vector<std::string> order;
+  MainWin->SetKeyPreview(true);
+  MainWin->OnKeyDown = [&](vcl::Word& key, vcl::ShiftState) {
+    order.push_back("form");
+    if (key == vcl::VK_F4) key = 0;
+  };
+  MainWin->Edit1->OnKeyDown = [&](vcl::Word&, vcl::ShiftState) { order.push_back("edit"); };
+  MainWin->Edit1->UserKey(vcl::VK_F4, vcl::ssNone);
+  MainWin->Edit1->UserKey(vcl::VK_F5, vcl::ssNone);
+  EXPECT_EQ(order, (std::vector<std::string>{"form", "form", "edit"}));
+}
+
+TEST_F(Vcl, TypedCharactersGoThroughKeyPressAndTheEditsRules) {
+  App().CreateForm(Card);
+  Card->Show();
+  Card->Edit1->OnKeyPress = [](char32_t& ch) {
+    if (ch == U'0') ch = 0;  // digits refused by the handler
+  };
+  for (char32_t ch : std::u32string(U"ли0в")) Card->Edit1->UserChar(ch);
+  EXPECT_EQ(Card->Edit1->Text(), "ЛИВ");
+  Card->Edit1->UserChar(U'\b');
+  EXPECT_EQ(Card->Edit1->Text(), "ЛИ");
+}
+
+TEST_F(Vcl, ProgrammaticSettersFireNoEvents) {
+  App().CreateForm(Card);
+  Card->Show();
+  Card->log.clear();
+  Card->Edit1->SetText("x");
+  Card->CheckBox1->SetChecked(true);
+  Card->RadioGroup1->SetItemIndex(1);
+  EXPECT_TRUE(Card->log.empty());
+  Card->CheckBox1->UserSet("Checked", "False");
+  Card->RadioGroup1->UserSet("ItemIndex", "0");
+  Card->RadioGroup1->UserSet("ItemIndex", "0");  // no change, no click
+  EXPECT_EQ(Card->log, (std::vector<std::string>{"CheckBox1.Click", "RadioGroup1.Click"}));
+}
+
+TEST_F(Vcl, CaFreeDestroysTheFormAfterTheCommand) {
+  App().CreateForm(MainWin);
+  App().CreateForm(Card);
+  App().Run();
+  Card->OnClose = [](vcl::CloseAction& a) { a = vcl::CloseAction::caFree; };
+  Card->Show();
+  MainWin->N4->OnClick = [] {
+    Card->Close();
+    EXPECT_NE(Card, nullptr);  // still there until the command ends
+  };
+  MainWin->N4->UserClick();
+  EXPECT_EQ(Card, nullptr);
+  EXPECT_EQ(App().FindForm("Card"), nullptr);
+}
+
+TEST_F(Vcl, MakeFormGivesTheCallerAFormToFree) {
+  auto box = vcl::MakeForm<demo::TCard>();
+  EXPECT_EQ(App().FindForm("Card"), box.get());
+  h->QueueDialog("Card", DialogAnswer::Cancel());
+  EXPECT_EQ(box->ShowModal(), vcl::mrCancel);
+  box.reset();
+  EXPECT_EQ(App().FindForm("Card"), nullptr);
+}
+
+TEST_F(Vcl, DuplicateComponentNamesAreRefused) {
+  vcl::Form f("F");
+  f.Add<vcl::Edit>("Edit1");
+  EXPECT_THROW(f.Add<vcl::Label>("EDIT1"), std::logic_error);
+}
+
+TEST_F(Vcl, WindowPlacementIsKeptInTheIniFile) {
+  testsupport::TempDir dir;
+  auto ini = dir / "Tolmarix.ini";
+  App().SetPlacementFile(ini);
+  {
+    demo::TCard card;
+    card.SetKeepPlacement(true);
+    card.SetBounds(10, 20, 640, 480);
+    card.Show();
+    card.SetBounds(30, 40, 700, 500);  // the user moved it
+    card.Hide();
+  }
+  auto file = vcl::IniFile::Load(ini);
+  EXPECT_EQ(file.Read("card", "width"), "700");
+  demo::TCard again;
+  again.SetKeepPlacement(true);
+  again.Show();
+  EXPECT_EQ(again.Left(), 30);
+  EXPECT_EQ(again.Top(), 40);
+  EXPECT_EQ(again.Height(), 500);
+  // Sections of other forms survive a write.
+  file.Write("Other", "Left", "5");
+  file.Save(ini);
+  again.Hide();
+  EXPECT_EQ(vcl::IniFile::Load(ini).Read("Other", "Left"), "5");
+}
+
+TEST_F(Vcl, SplashTextsAreRecordedAndNest) {
+  {
+    vcl::Splash outer("Подождите!Идет обработка Лицевых счетов!");
+    {
+      vcl::Splash inner("Подождите!Идет создание архива!");
+      EXPECT_EQ(vcl::ActiveSplashes().size(), 2u);
+    }
+    EXPECT_EQ(vcl::ActiveSplashes().back(), "Подождите!Идет обработка Лицевых счетов!");
+  }
+  EXPECT_TRUE(vcl::ActiveSplashes().empty());
+  EXPECT_EQ(h->SplashTexts(), (std::vector<std::string>{"Подождите!Идет обработка Лицевых счетов!",
+                                                       "Подождите!Идет создание архива!"}));
+  // An exception leaving the scope takes the splash with it.
+  try {
+    vcl::Splash s("Подождите!");
+    throw std::runtime_error("x");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_TRUE(vcl::ActiveSplashes().empty());
+}
+
+TEST_F(Vcl, CommandLineArguments) {
+  char a0[] = "tolmarix", a1[] = "", a2[] = "1", a3[] = "3", a4[] = "2024";
+  char* argv[] = {a0, a1, a2, a3, a4};
+  App().SetArgs(5, argv);
+  EXPECT_EQ(App().ParamCount(), 4);
+  EXPECT_EQ(App().ParamStr(4), "2024");
+  EXPECT_EQ(App().ParamStr(5), "");
+  EXPECT_EQ(App().ParamStr(-1), "");
+}
+
+}  // namespace
