@@ -1,0 +1,90 @@
+#include "platform/report/csv_export.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "platform/report/value.h"
+#include "platform/text/strings.h"
+
+namespace report {
+
+namespace {
+
+std::string Cell(std::string s, char delimiter) {
+  for (char& c : s)
+    if (c == '\n' || c == '\r') c = ' ';
+  if (!s.empty()) {
+    char c = s[0];
+    bool formula = c == '=' || c == '@';
+    if ((c == '+' || c == '-') && s.size() > 1 && !tx::ParseDouble(s)) formula = true;
+    if (formula) s.insert(s.begin(), '\'');
+  }
+  if (s.find(delimiter) != std::string::npos || s.find('"') != std::string::npos) {
+    std::string q = "\"";
+    for (char c : s) {
+      if (c == '"') q.push_back('"');
+      q.push_back(c);
+    }
+    q.push_back('"');
+    return q;
+  }
+  return s;
+}
+
+}  // namespace
+
+std::string CsvText(const PreparedReport& report, const CsvOptions& options) {
+  std::string out;
+  for (const Page& page : report.pages) {
+    std::vector<const PageItem*> texts;
+    for (const PageItem& it : page.items) {
+      if (it.kind != PageItem::Kind::Text) continue;
+      if (!options.pageBands && (it.band == BandKind::PageHeader || it.band == BandKind::PageFooter)) continue;
+      texts.push_back(&it);
+    }
+    std::stable_sort(texts.begin(), texts.end(), [](const PageItem* a, const PageItem* b) {
+      if (a->row != b->row) return a->row < b->row;
+      return a->x < b->x;
+    });
+    for (std::size_t i = 0; i < texts.size();) {
+      std::size_t j = i;
+      bool any = false;
+      std::string line;
+      while (j < texts.size() && texts[j]->row == texts[i]->row) {
+        std::string t = tx::Trim(texts[j]->text);
+        any |= !t.empty();
+        if (j > i) line.push_back(options.delimiter);
+        line += Cell(std::move(t), options.delimiter);
+        ++j;
+      }
+      if (any) out += line + "\r\n";
+      i = j;
+    }
+  }
+  return out;
+}
+
+void ExportCsv(const PreparedReport& report, const std::filesystem::path& path, const CsvOptions& options) {
+  std::string data = tx::Encode(CsvText(report, options), options.codePage);
+  std::filesystem::path tmp = path;
+  tmp += ".tmp";
+  std::error_code ec;
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) throw Error("Не удалось записать файл " + path.string());
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    out.flush();
+    if (!out) {
+      out.close();
+      std::filesystem::remove(tmp, ec);
+      throw Error("Не удалось записать файл " + path.string());
+    }
+  }
+  std::filesystem::rename(tmp, path, ec);
+  if (ec) {
+    std::filesystem::remove(tmp, ec);
+    throw Error("Не удалось записать файл " + path.string());
+  }
+}
+
+}  // namespace report

@@ -1,0 +1,316 @@
+#include "platform/report/prepared.h"
+
+// .frp layout, version 1 (one statement a line; strings in double quotes with \" \\ \n
+// \r \t escapes; numbers in C notation; millimetres):
+//
+//   tolmarix-prepared 1
+//   template "<template file name>"
+//   title "<title>"
+//   page <width> <height>
+//   text <x> <y> <w> <h> <band> <row> "<font family>" <size> <style> <frame> <frame width> "<text>"
+//   tl <x> <baseline> "<line>"          (the lines of the text above, in order)
+//   line <x> <y> <w> <h> <width> <band> <row>
+//   end
+//
+// <band> is a band kind name (MasterData ...), <style> is "-" or letters of b i u,
+// <frame> is "-" or letters of l t r b. Items follow the page they are on. A file without
+// its "end" line is a cut file and is refused.
+
+#include <charconv>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "platform/report/value.h"
+#include "platform/text/strings.h"
+
+namespace report {
+
+namespace {
+
+constexpr int kVersion = 1;
+constexpr std::string_view kMagic = "tolmarix-prepared";
+
+void PutNumber(std::string& out, double v) {
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.push_back(' ');
+  out.append(buf, r.ptr);
+}
+
+void PutString(std::string& out, std::string_view s) {
+  out += " \"";
+  for (char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default: out.push_back(c);
+    }
+  }
+  out.push_back('"');
+}
+
+struct Tok {
+  std::string text;
+  bool quoted = false;
+};
+
+class Reader {
+ public:
+  Reader(std::string_view name, int line) : name_(name), line_(line) {}
+  [[noreturn]] void Fail(const std::string& what) const {
+    throw Error("Печатная форма " + std::string(name_) + ", строка " + std::to_string(line_) + ": " + what);
+  }
+  std::vector<Tok> Split(std::string_view s) const {
+    std::vector<Tok> out;
+    std::size_t i = 0;
+    while (i < s.size()) {
+      if (s[i] == ' ') {
+        ++i;
+        continue;
+      }
+      Tok t;
+      if (s[i] == '"') {
+        t.quoted = true;
+        ++i;
+        while (true) {
+          if (i >= s.size()) Fail("незакрытая кавычка");
+          char c = s[i++];
+          if (c == '"') break;
+          if (c == '\\') {
+            if (i >= s.size()) Fail("обрыв строки");
+            char e = s[i++];
+            c = e == 'n' ? '\n' : e == 'r' ? '\r' : e == 't' ? '\t' : e;
+          }
+          t.text.push_back(c);
+        }
+      } else {
+        std::size_t b = i;
+        while (i < s.size() && s[i] != ' ') ++i;
+        t.text = std::string(s.substr(b, i - b));
+      }
+      out.push_back(std::move(t));
+    }
+    return out;
+  }
+  double Num(const Tok& t) const {
+    double d = 0;
+    auto r = std::from_chars(t.text.data(), t.text.data() + t.text.size(), d);
+    if (t.quoted || r.ec != std::errc() || r.ptr != t.text.data() + t.text.size()) Fail("неверное число '" + t.text + "'");
+    return d;
+  }
+  const std::string& Str(const Tok& t) const {
+    if (!t.quoted) Fail("ожидается строка в кавычках");
+    return t.text;
+  }
+  BandKind Band(const Tok& t) const {
+    BandKind k;
+    if (t.quoted || !ParseBandKind(t.text, k)) Fail("неизвестный вид бэнда '" + t.text + "'");
+    return k;
+  }
+
+ private:
+  std::string_view name_;
+  int line_;
+};
+
+}  // namespace
+
+std::string PreparedReport::ToText() const {
+  std::string out;
+  out.reserve(4096);
+  out += kMagic;
+  out += " " + std::to_string(kVersion) + "\n";
+  out += "template";
+  PutString(out, templateName);
+  out += "\ntitle";
+  PutString(out, title);
+  out += "\n";
+  for (const Page& p : pages) {
+    out += "page";
+    PutNumber(out, p.width);
+    PutNumber(out, p.height);
+    out += "\n";
+    for (const PageItem& it : p.items) {
+      if (it.kind == PageItem::Kind::Line) {
+        out += "line";
+        for (double v : {it.x, it.y, it.w, it.h, it.lineWidth}) PutNumber(out, v);
+        out += " ";
+        out += BandKindName(it.band);
+        out += " " + std::to_string(it.row) + "\n";
+        continue;
+      }
+      out += "text";
+      for (double v : {it.x, it.y, it.w, it.h}) PutNumber(out, v);
+      out += " ";
+      out += BandKindName(it.band);
+      out += " " + std::to_string(it.row);
+      PutString(out, it.font.family);
+      PutNumber(out, it.font.size);
+      std::string style;
+      if (it.font.bold) style += 'b';
+      if (it.font.italic) style += 'i';
+      if (it.font.underline) style += 'u';
+      out += " " + (style.empty() ? std::string("-") : style);
+      std::string frame;
+      if (it.frame.left) frame += 'l';
+      if (it.frame.top) frame += 't';
+      if (it.frame.right) frame += 'r';
+      if (it.frame.bottom) frame += 'b';
+      out += " " + (frame.empty() ? std::string("-") : frame);
+      PutNumber(out, it.frame.width);
+      PutString(out, it.text);
+      out += "\n";
+      for (const TextLine& l : it.lines) {
+        out += "tl";
+        PutNumber(out, l.x);
+        PutNumber(out, l.baseline);
+        PutString(out, l.text);
+        out += "\n";
+      }
+    }
+  }
+  out += "end\n";
+  return out;
+}
+
+PreparedReport PreparedReport::FromText(std::string_view text, const std::string& name) {
+  PreparedReport r;
+  std::size_t pos = 0;
+  int lineNo = 0;
+  bool header = false, ended = false;
+  Page* page = nullptr;
+  PageItem* lastText = nullptr;
+  while (pos < text.size()) {
+    std::size_t nl = text.find('\n', pos);
+    std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+    pos = nl == std::string_view::npos ? text.size() : nl + 1;
+    ++lineNo;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    Reader rd(name, lineNo);
+    if (!header) {
+      if (!tx::StartsWith(line, kMagic))
+        throw Error("Файл " + name + " не является печатной формой этой программы (другой формат или поврежден)");
+      auto ver = tx::ParseInt(line.substr(kMagic.size()));
+      if (!ver || *ver < 1) rd.Fail("неверная строка версии");
+      if (*ver > kVersion)
+        throw Error("Печатная форма " + name + " записана более новой версией программы (формат " + std::to_string(*ver) + ")");
+      header = true;
+      continue;
+    }
+    if (line.empty()) continue;
+    if (ended) rd.Fail("текст после end");
+    std::vector<Tok> t = rd.Split(line);
+    if (t.empty()) continue;
+    const std::string& kw = t[0].text;
+    auto need = [&](std::size_t n) {
+      if (t.size() != n) rd.Fail("неверное число полей в '" + kw + "'");
+    };
+    if (kw == "template") {
+      need(2);
+      r.templateName = rd.Str(t[1]);
+    } else if (kw == "title") {
+      need(2);
+      r.title = rd.Str(t[1]);
+    } else if (kw == "page") {
+      need(3);
+      r.pages.emplace_back();
+      page = &r.pages.back();
+      page->width = rd.Num(t[1]);
+      page->height = rd.Num(t[2]);
+      if (page->width <= 0 || page->height <= 0) rd.Fail("неверный размер страницы");
+      lastText = nullptr;
+    } else if (kw == "text" || kw == "line") {
+      if (!page) rd.Fail("объект до первой страницы");
+      PageItem it;
+      if (kw == "line") {
+        need(8);
+        it.kind = PageItem::Kind::Line;
+        it.x = rd.Num(t[1]), it.y = rd.Num(t[2]), it.w = rd.Num(t[3]), it.h = rd.Num(t[4]);
+        it.lineWidth = rd.Num(t[5]);
+        it.band = rd.Band(t[6]);
+        it.row = static_cast<int>(rd.Num(t[7]));
+        page->items.push_back(std::move(it));
+        lastText = nullptr;
+        continue;
+      }
+      need(13);
+      it.x = rd.Num(t[1]), it.y = rd.Num(t[2]), it.w = rd.Num(t[3]), it.h = rd.Num(t[4]);
+      it.band = rd.Band(t[5]);
+      it.row = static_cast<int>(rd.Num(t[6]));
+      it.font.family = rd.Str(t[7]);
+      it.font.size = rd.Num(t[8]);
+      if (it.font.size <= 0) rd.Fail("неверный размер шрифта");
+      if (t[9].text != "-") {
+        for (char c : t[9].text) {
+          if (c == 'b') it.font.bold = true;
+          else if (c == 'i') it.font.italic = true;
+          else if (c == 'u') it.font.underline = true;
+          else rd.Fail("неверный стиль шрифта");
+        }
+      }
+      if (t[10].text != "-") {
+        for (char c : t[10].text) {
+          if (c == 'l') it.frame.left = true;
+          else if (c == 't') it.frame.top = true;
+          else if (c == 'r') it.frame.right = true;
+          else if (c == 'b') it.frame.bottom = true;
+          else rd.Fail("неверная рамка");
+        }
+      }
+      it.frame.width = rd.Num(t[11]);
+      it.text = rd.Str(t[12]);
+      page->items.push_back(std::move(it));
+      lastText = &page->items.back();
+    } else if (kw == "tl") {
+      need(4);
+      if (!lastText) rd.Fail("строка текста без текста");
+      lastText->lines.push_back(TextLine{rd.Num(t[1]), rd.Num(t[2]), rd.Str(t[3])});
+    } else if (kw == "end") {
+      need(1);
+      ended = true;
+    } else {
+      rd.Fail("неизвестное слово '" + kw + "'");
+    }
+  }
+  if (!header) throw Error("Файл " + name + " не является печатной формой этой программы (пустой файл)");
+  if (!ended) throw Error("Печатная форма " + name + " записана не полностью (нет строки end)");
+  return r;
+}
+
+void PreparedReport::Save(const std::filesystem::path& path) const {
+  std::string data = ToText();
+  std::filesystem::path tmp = path;
+  tmp += ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) throw Error("Не удалось записать печатную форму " + path.string());
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    out.flush();
+    if (!out) {
+      out.close();
+      std::error_code ec;
+      std::filesystem::remove(tmp, ec);
+      throw Error("Не удалось записать печатную форму " + path.string());
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(tmp, path, ec);
+  if (ec) {
+    std::filesystem::remove(tmp, ec);
+    throw Error("Не удалось записать печатную форму " + path.string());
+  }
+}
+
+PreparedReport PreparedReport::Load(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Error("Не найдена печатная форма " + path.string());
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return FromText(ss.str(), path.filename().string());
+}
+
+}  // namespace report

@@ -1,0 +1,90 @@
+#include "platform/report/qt/pdf_export.h"
+
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include "platform/report/qt/application.h"
+#include "platform/report/qt/painter.h"
+#include "platform/report/value.h"
+
+#ifdef TX_REPORT_PRINT
+#include <QPrinter>
+#endif
+
+namespace report::qt {
+
+namespace {
+
+QPageLayout LayoutOf(const Page& p) {
+  const bool landscape = p.width > p.height;
+  QSizeF portrait(std::min(p.width, p.height), std::max(p.width, p.height));
+  return QPageLayout(QPageSize(portrait, QPageSize::Millimeter), landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                     QMarginsF(0, 0, 0, 0));
+}
+
+}  // namespace
+
+void ExportPdf(const PreparedReport& report, const std::filesystem::path& path) {
+  if (report.Empty()) throw Error("В отчете нет страниц");
+  EnsureApplication();
+  std::filesystem::path tmp = path;
+  tmp += ".tmp";
+  {
+    QPdfWriter writer(QString::fromStdString(tmp.string()));
+    writer.setCreator("Tolmarix");
+    writer.setTitle(QString::fromStdString(report.title.empty() ? report.templateName : report.title));
+    writer.setResolution(1200);
+    writer.setPageLayout(LayoutOf(report.pages[0]));
+    QPainter painter;
+    if (!painter.begin(&writer)) throw Error("Не удалось записать файл " + path.string());
+    const double dpmm = writer.resolution() / 25.4;
+    for (std::size_t i = 0; i < report.pages.size(); ++i) {
+      const Page& p = report.pages[i];
+      if (i > 0) {
+        writer.setPageLayout(LayoutOf(p));
+        writer.newPage();
+      }
+      PaintPage(painter, p, QRectF(0, 0, p.width * dpmm, p.height * dpmm));
+    }
+    painter.end();
+  }
+  std::error_code ec;
+  if (!std::filesystem::exists(tmp, ec) || std::filesystem::file_size(tmp, ec) == 0) {
+    std::filesystem::remove(tmp, ec);
+    throw Error("Не удалось записать файл " + path.string());
+  }
+  std::filesystem::rename(tmp, path, ec);
+  if (ec) {
+    std::filesystem::remove(tmp, ec);
+    throw Error("Не удалось записать файл " + path.string());
+  }
+}
+
+#ifdef TX_REPORT_PRINT
+void PrintReport(const PreparedReport& report, QPrinter& printer) {
+  if (report.Empty()) throw Error("В отчете нет страниц");
+  EnsureApplication();
+  int from = printer.fromPage(), to = printer.toPage();
+  if (from <= 0) from = 1;
+  if (to <= 0 || to > report.PageCount()) to = report.PageCount();
+  if (from > to) return;
+  printer.setFullPage(true);
+  printer.setPageLayout(LayoutOf(report.pages[static_cast<std::size_t>(from - 1)]));
+  QPainter painter;
+  if (!painter.begin(&printer)) throw Error("Не удалось начать печать");
+  for (int n = from; n <= to; ++n) {
+    const Page& p = report.pages[static_cast<std::size_t>(n - 1)];
+    if (n > from) {
+      printer.setPageLayout(LayoutOf(p));
+      printer.newPage();
+    }
+    const double dpmm = printer.resolution() / 25.4;
+    PaintPage(painter, p, QRectF(0, 0, p.width * dpmm, p.height * dpmm));
+  }
+  painter.end();
+}
+#endif
+
+}  // namespace report::qt

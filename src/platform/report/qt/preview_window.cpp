@@ -1,0 +1,284 @@
+#include "platform/report/qt/preview_window.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QStyle>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "platform/report/csv_export.h"
+#include "platform/report/preview.h"
+#include "platform/report/qt/application.h"
+#include "platform/report/qt/painter.h"
+#include "platform/report/qt/pdf_export.h"
+#include "platform/report/value.h"
+
+#ifdef TX_REPORT_PRINT
+#include <QPrintDialog>
+#include <QPrinter>
+#endif
+
+namespace report::qt {
+
+namespace {
+constexpr double kScreenDpi = 96.0;
+constexpr double kGap = 12;  // grey border around the sheet, pixels
+}  // namespace
+
+class PageView : public QWidget {
+ public:
+  explicit PageView(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+  void Show(const Page* page, double pixelsPerMm, int highlight) {
+    page_ = page;
+    scale_ = pixelsPerMm;
+    highlight_ = highlight;
+    if (page_) setFixedSize(static_cast<int>(page_->width * scale_ + 2 * kGap), static_cast<int>(page_->height * scale_ + 2 * kGap));
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(128, 128, 128));
+    if (!page_) return;
+    PaintPage(p, *page_, QRectF(kGap, kGap, page_->width * scale_, page_->height * scale_), highlight_);
+  }
+
+ private:
+  const Page* page_ = nullptr;
+  double scale_ = 1;
+  int highlight_ = -1;
+};
+
+PreviewWindow::PreviewWindow(PreparedReport report, QWidget* parent) : QDialog(parent), report_(std::move(report)) {
+  setWindowTitle(QString::fromStdString("Просмотр: " + (report_.title.empty() ? report_.templateName : report_.title)));
+  setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+  resize(900, 1000);
+
+  auto* bar = new QToolBar(this);
+  bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  QStyle* st = style();
+  bar->addAction(st->standardIcon(QStyle::SP_MediaSkipBackward), "", this, [this] { SetPage(0); })->setToolTip("Первая страница");
+  bar->addAction(st->standardIcon(QStyle::SP_MediaSeekBackward), "", this, [this] { SetPage(page_ - 1); })->setToolTip("Предыдущая страница");
+  pageBox_ = new QSpinBox(bar);
+  pageBox_->setRange(1, std::max(1, report_.PageCount()));
+  bar->addWidget(pageBox_);
+  pageCount_ = new QLabel(bar);
+  bar->addWidget(pageCount_);
+  bar->addAction(st->standardIcon(QStyle::SP_MediaSeekForward), "", this, [this] { SetPage(page_ + 1); })->setToolTip("Следующая страница");
+  bar->addAction(st->standardIcon(QStyle::SP_MediaSkipForward), "", this, [this] { SetPage(report_.PageCount() - 1); })->setToolTip("Последняя страница");
+  bar->addSeparator();
+  zoomBox_ = new QComboBox(bar);
+  zoomBox_->addItems({"По ширине", "Страница целиком", "50%", "75%", "100%", "150%", "200%"});
+  bar->addWidget(zoomBox_);
+  bar->addSeparator();
+  findEdit_ = new QLineEdit(bar);
+  findEdit_->setPlaceholderText("Найти");
+  findEdit_->setMaximumWidth(160);
+  bar->addWidget(findEdit_);
+  bar->addAction("Найти", this, [this] {
+    if (!Find(findEdit_->text())) QMessageBox::information(this, "Поиск", "Текст не найден");
+  });
+  bar->addSeparator();
+#ifdef TX_REPORT_PRINT
+  bar->addAction("Печать", this, [this] { PrintWithDialog(); });
+#endif
+  bar->addAction("PDF", this, [this] { ExportPdfWithDialog(); })->setToolTip("Сохранить в PDF");
+  bar->addAction("CSV", this, [this] { ExportCsvWithDialog(); })->setToolTip("Сохранить в CSV (разделитель ;)");
+  bar->addAction(st->standardIcon(QStyle::SP_DialogSaveButton), "", this, [this] { SaveWithDialog(); })->setToolTip("Сохранить отчет");
+  bar->addAction(st->standardIcon(QStyle::SP_DialogOpenButton), "", this, [this] { OpenWithDialog(); })->setToolTip("Открыть отчет");
+  bar->addSeparator();
+  bar->addAction("Закрыть", this, [this] { accept(); });
+
+  scroll_ = new QScrollArea(this);
+  scroll_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  scroll_->setBackgroundRole(QPalette::Dark);
+  view_ = new PageView(scroll_);
+  scroll_->setWidget(view_);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(bar);
+  layout->addWidget(scroll_, 1);
+
+  connect(pageBox_, qOverload<int>(&QSpinBox::valueChanged), this, [this](int v) { SetPage(v - 1); });
+  connect(zoomBox_, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int i) {
+    static const double zooms[] = {0, 0, 0.5, 0.75, 1.0, 1.5, 2.0};
+    if (i == 0) FitWidth();
+    else if (i == 1) FitPage();
+    else if (i > 1 && i < 7) {
+      fit_ = Fit::None;
+      zoom_ = zooms[i];
+      Refresh();
+    }
+  });
+  connect(findEdit_, &QLineEdit::returnPressed, this, [this] { Find(findEdit_->text()); });
+  Refresh();
+}
+
+PreviewWindow::~PreviewWindow() = default;
+
+void PreviewWindow::SetPage(int index) {
+  int n = report_.PageCount();
+  page_ = n == 0 ? 0 : std::clamp(index, 0, n - 1);
+  Refresh();
+}
+
+void PreviewWindow::SetZoom(double factor) {
+  fit_ = Fit::None;
+  zoom_ = std::clamp(factor, 0.1, 8.0);
+  Refresh();
+}
+
+void PreviewWindow::FitWidth() {
+  fit_ = Fit::Width;
+  Refresh();
+}
+
+void PreviewWindow::FitPage() {
+  fit_ = Fit::Page;
+  Refresh();
+}
+
+void PreviewWindow::Refresh() {
+  const Page* page = report_.Empty() ? nullptr : &report_.pages[static_cast<std::size_t>(page_)];
+  if (page && fit_ != Fit::None) {
+    const double mmToPx = kScreenDpi / 25.4;
+    const QSize area = scroll_->viewport()->size();
+    double zw = (area.width() - 2 * kGap) / (page->width * mmToPx);
+    double zh = (area.height() - 2 * kGap) / (page->height * mmToPx);
+    zoom_ = std::max(0.1, fit_ == Fit::Width ? zw : std::min(zw, zh));
+  }
+  view_->Show(page, zoom_ * kScreenDpi / 25.4, foundPage_ == page_ ? foundItem_ : -1);
+  const QSignalBlocker block(pageBox_);
+  pageBox_->setValue(page_ + 1);
+  pageCount_->setText(QString(" из %1 ").arg(report_.PageCount()));
+}
+
+bool PreviewWindow::Find(const QString& text) {
+  if (text.isEmpty() || report_.Empty()) return false;
+  if (text != lastFind_) foundPage_ = foundItem_ = -1;
+  lastFind_ = text;
+  int startPage = foundPage_ >= 0 ? foundPage_ : page_;
+  int startItem = foundPage_ >= 0 ? foundItem_ + 1 : 0;
+  const int n = report_.PageCount();
+  for (int k = 0; k <= n; ++k) {
+    int p = (startPage + k) % n;
+    const auto& items = report_.pages[static_cast<std::size_t>(p)].items;
+    for (std::size_t i = k == 0 ? static_cast<std::size_t>(startItem) : 0; i < items.size(); ++i) {
+      if (items[i].kind != PageItem::Kind::Text) continue;
+      if (QString::fromStdString(items[i].text).contains(text, Qt::CaseInsensitive)) {
+        foundPage_ = p;
+        foundItem_ = static_cast<int>(i);
+        SetPage(p);
+        return true;
+      }
+    }
+  }
+  foundPage_ = foundItem_ = -1;
+  Refresh();
+  return false;
+}
+
+void PreviewWindow::ShowFault(const QString& text) { QMessageBox::warning(this, "Ошибка", text); }
+
+void PreviewWindow::PrintWithDialog() {
+#ifdef TX_REPORT_PRINT
+  if (report_.Empty()) return;
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setDocName(QString::fromStdString(report_.title.empty() ? report_.templateName : report_.title));
+  QPrintDialog dlg(&printer, this);
+  dlg.setMinMax(1, report_.PageCount());
+  dlg.setOption(QAbstractPrintDialog::PrintPageRange, true);
+  dlg.setOption(QAbstractPrintDialog::PrintCurrentPage, true);
+  if (dlg.exec() != QDialog::Accepted) return;
+  if (printer.printRange() == QPrinter::CurrentPage) printer.setFromTo(page_ + 1, page_ + 1);
+  try {
+    PrintReport(report_, printer);
+  } catch (const Error& e) {
+    ShowFault(QString::fromStdString(e.what()));
+  }
+#endif
+}
+
+void PreviewWindow::ExportPdfWithDialog() {
+  QString f = QFileDialog::getSaveFileName(this, "Сохранить в PDF", QString(), "PDF (*.pdf)");
+  if (f.isEmpty()) return;
+  if (!f.endsWith(".pdf", Qt::CaseInsensitive)) f += ".pdf";
+  try {
+    ExportPdf(report_, f.toStdString());
+  } catch (const Error& e) {
+    ShowFault(QString::fromStdString(e.what()));
+  }
+}
+
+void PreviewWindow::ExportCsvWithDialog() {
+  QString f = QFileDialog::getSaveFileName(this, "Сохранить в CSV", QString(), "CSV (*.csv)");
+  if (f.isEmpty()) return;
+  if (!f.endsWith(".csv", Qt::CaseInsensitive)) f += ".csv";
+  try {
+    ExportCsv(report_, f.toStdString());
+  } catch (const Error& e) {
+    ShowFault(QString::fromStdString(e.what()));
+  }
+}
+
+void PreviewWindow::SaveWithDialog() {
+  QString f = QFileDialog::getSaveFileName(this, "Сохранить отчет", QString(), "Отчет (*.frp)");
+  if (f.isEmpty()) return;
+  if (!f.endsWith(".frp", Qt::CaseInsensitive)) f += ".frp";
+  try {
+    report_.Save(f.toStdString());
+  } catch (const Error& e) {
+    ShowFault(QString::fromStdString(e.what()));
+  }
+}
+
+void PreviewWindow::OpenWithDialog() {
+  QString f = QFileDialog::getOpenFileName(this, "Открыть отчет", QString(), "Отчет (*.frp)");
+  if (f.isEmpty()) return;
+  try {
+    report_ = PreparedReport::Load(f.toStdString());
+  } catch (const Error& e) {
+    ShowFault(QString::fromStdString(e.what()));
+    return;
+  }
+  foundPage_ = foundItem_ = -1;
+  pageBox_->setRange(1, std::max(1, report_.PageCount()));
+  SetPage(0);
+}
+
+void PreviewWindow::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_PageDown) SetPage(page_ + 1);
+  else if (e->key() == Qt::Key_PageUp) SetPage(page_ - 1);
+  else if (e->key() == Qt::Key_Home && e->modifiers() & Qt::ControlModifier) SetPage(0);
+  else if (e->key() == Qt::Key_End && e->modifiers() & Qt::ControlModifier) SetPage(report_.PageCount() - 1);
+  else if (e->matches(QKeySequence::Find)) findEdit_->setFocus();
+  else if (e->matches(QKeySequence::Print)) PrintWithDialog();
+  else QDialog::keyPressEvent(e);
+}
+
+void PreviewWindow::resizeEvent(QResizeEvent* e) {
+  QDialog::resizeEvent(e);
+  if (fit_ != Fit::None) Refresh();
+}
+
+void InstallPreviewHandler() {
+  SetPreviewHandler([](const PreparedReport& r) {
+    EnsureApplication();
+    PreviewWindow w(r);
+    w.exec();
+  });
+}
+
+}  // namespace report::qt

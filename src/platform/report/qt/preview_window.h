@@ -1,0 +1,78 @@
+#pragma once
+// The preview window of a prepared report: pages with navigation and zoom, find, print
+// through the system's print dialog, export to PDF and CSV, save and open prepared
+// reports (.frp).
+//
+//   report::qt::InstallPreviewHandler();   // once, when the window program starts
+//   ...
+//   frReport1.ShowPreview();               // modal; returns when the window is closed
+//
+// The window owns a copy of the prepared report it shows ("Открыть" replaces it). Faults
+// of its commands (a file that cannot be written or read) are shown in a message box and
+// leave the window open.
+#include <QDialog>
+
+#include "platform/report/prepared.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QSpinBox;
+
+namespace report::qt {
+
+class PageView;
+
+class PreviewWindow : public QDialog {
+ public:
+  explicit PreviewWindow(PreparedReport report, QWidget* parent = nullptr);
+  ~PreviewWindow() override;
+
+  const PreparedReport& Report() const { return report_; }
+  int CurrentPage() const { return page_; }  // 0-based
+  // Shows a page (clamped to the range).
+  void SetPage(int index);
+  // 1.0 shows the sheet at its real size on a 96-dpi screen.
+  void SetZoom(double factor);
+  double Zoom() const { return zoom_; }
+  void FitWidth();
+  void FitPage();
+  // Finds the next text holding `text` (any case) after the current find result, going
+  // through the pages; shows its page and marks it. False when there is none.
+  bool Find(const QString& text);
+
+  // The commands of the toolbar; they ask for file names with the standard dialogs.
+  void PrintWithDialog();
+  void ExportPdfWithDialog();
+  void ExportCsvWithDialog();
+  void SaveWithDialog();
+  void OpenWithDialog();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void Refresh();
+  void ShowFault(const QString& text);
+
+  PreparedReport report_;
+  int page_ = 0;
+  double zoom_ = 1.0;
+  enum class Fit { None, Width, Page } fit_ = Fit::Width;
+  int foundPage_ = -1, foundItem_ = -1;
+  QString lastFind_;
+
+  PageView* view_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  QSpinBox* pageBox_ = nullptr;
+  QLabel* pageCount_ = nullptr;
+  QComboBox* zoomBox_ = nullptr;
+  QLineEdit* findEdit_ = nullptr;
+};
+
+// Makes report::ShowPreview (preview.h) open a modal PreviewWindow.
+void InstallPreviewHandler();
+
+}  // namespace report::qt

@@ -1,0 +1,66 @@
+#include "platform/report/table_dataset.h"
+
+namespace report {
+
+void TableDataSet::First() {
+  if (table_.Active()) table_.First();
+}
+
+void TableDataSet::Next() {
+  if (table_.Active()) table_.Next();
+}
+
+bool TableDataSet::Eof() const { return !table_.Active() || table_.Eof(); }
+
+int TableDataSet::FieldIndex(std::string_view name) const {
+  if (!table_.Active()) return -1;
+  dbf::Field* f = table_.FindField(name);
+  return f ? f->Index() : -1;
+}
+
+Value TableDataSet::FieldValue(int index) const {
+  if (Eof() || index < 0 || index >= table_.FieldCount()) return Value();
+  dbf::Field& f = table_.FieldAt(index);
+  switch (f.Type()) {
+    case dbf::FieldType::Character:
+    case dbf::FieldType::Memo:
+      return Value(f.AsString());
+    case dbf::FieldType::Integer:
+    case dbf::FieldType::ShortInt:
+      return f.IsNull() ? Value() : Value(static_cast<std::int64_t>(f.AsInteger()));
+    case dbf::FieldType::Numeric:
+    case dbf::FieldType::Float:
+    case dbf::FieldType::Double:
+      return f.IsNull() ? Value() : Value(f.AsFloat());
+    case dbf::FieldType::Date:
+      return Value(f.AsDate());
+    case dbf::FieldType::DateTime:
+      return f.IsNull() ? Value() : Value(f.AsDateTime());
+    case dbf::FieldType::Logical:
+      return f.IsNull() ? Value() : Value::Bool(f.AsBoolean());
+  }
+  return Value();
+}
+
+void TableDataSet::SavePosition() {
+  if (!table_.Active()) return;
+  saved_ = table_.GetBookmark();
+  table_.DisableControls();
+  controlsDisabled_ = true;
+}
+
+void TableDataSet::RestorePosition() {
+  if (!table_.Active()) return;
+  if (saved_.valid() && table_.BookmarkValid(saved_)) table_.GotoBookmark(saved_);
+  else table_.First();
+  if (controlsDisabled_) {
+    controlsDisabled_ = false;
+    table_.EnableControls();
+  }
+}
+
+void BindTable(Report& report, const std::string& name, dbf::Table& table) {
+  report.BindDataSet(name, std::make_shared<TableDataSet>(table));
+}
+
+}  // namespace report

@@ -1,0 +1,48 @@
+#pragma once
+// A report data set over a table component of the table engine: a DBF file (a print table
+// of the report folder, the account table) or an in-memory table.
+//
+//   report::BindTable(Spisok_ls.frReport1, "IndsTable", Spisok_ls.IndsTable);
+//
+// The walk follows the table's active tag and filter. Moving through the rows fires the
+// table's AfterScroll, so dependent tables the program filters there follow along. After
+// the preparation the table is back on the row it was on, and its grids were not
+// repainted row by row (DisableControls for the length of the walk).
+//
+// Text fields read without their trailing blanks, numeric fields as numbers (I fields as
+// whole numbers), dates as dates (an empty date as the empty date), logicals as logicals.
+#include <memory>
+#include <string>
+
+#include "platform/dbf/table.h"
+#include "platform/report/dataset.h"
+#include "platform/report/report.h"
+
+namespace report {
+
+class TableDataSet : public DataSet {
+ public:
+  // The table is not owned and must outlive the data set; it must be open when a report
+  // walks it (a closed table reads as empty).
+  explicit TableDataSet(dbf::Table& table) : table_(table) {}
+
+  void First() override;
+  void Next() override;
+  bool Eof() const override;
+  int FieldIndex(std::string_view name) const override;
+  Value FieldValue(int index) const override;
+  void SavePosition() override;
+  void RestorePosition() override;
+
+  dbf::Table& table() { return table_; }
+
+ private:
+  dbf::Table& table_;
+  dbf::Bookmark saved_;
+  bool controlsDisabled_ = false;
+};
+
+// Binds `table` to `name` in `report` through a TableDataSet the report keeps.
+void BindTable(Report& report, const std::string& name, dbf::Table& table);
+
+}  // namespace report

@@ -1,0 +1,204 @@
+#include "platform/report/value.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "platform/report/style.h"
+#include "platform/text/format.h"
+#include "platform/text/strings.h"
+
+namespace report {
+
+namespace {
+
+const char* const kMonthsGenitive[] = {"января", "февраля", "марта",    "апреля",  "мая",    "июня",
+                                       "июля",   "августа", "сентября", "октября", "ноября", "декабря"};
+
+std::string DatePattern(tx::Date d, std::string_view p) {
+  if (d.IsEmpty()) return "";
+  int y = 0, m = 0, dd = 0;
+  d.ToYmd(y, m, dd);
+  std::string out;
+  std::size_t i = 0;
+  auto run = [&](char c) {
+    std::size_t n = 0;
+    while (i + n < p.size() && p[i + n] == c) ++n;
+    return n;
+  };
+  while (i < p.size()) {
+    char c = p[i];
+    if (c == 'd') {
+      std::size_t n = run('d');
+      out += n >= 2 ? tx::Format("%02d", dd) : std::to_string(dd);
+      i += n;
+    } else if (c == 'm') {
+      std::size_t n = run('m');
+      if (n >= 4) out += kMonthsGenitive[m - 1];
+      else out += n >= 2 ? tx::Format("%02d", m) : std::to_string(m);
+      i += n;
+    } else if (c == 'y') {
+      std::size_t n = run('y');
+      out += n >= 4 ? tx::Format("%04d", y) : tx::Format("%02d", y % 100);
+      i += n;
+    } else {
+      out.push_back(c);
+      ++i;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string NumberText(double v) {
+  if (std::isnan(v) || std::isinf(v)) return "0";
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 10);
+  std::string s(buf, r.ptr);
+  if (s.find('.') != std::string::npos) {
+    while (!s.empty() && s.back() == '0') s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+  }
+  if (s == "-0") s = "0";
+  return s;
+}
+
+double Value::ToNumber() const {
+  switch (kind_) {
+    case Kind::Null: return 0;
+    case Kind::Int: return static_cast<double>(i_);
+    case Kind::Number: return d_;
+    case Kind::Bool: return static_cast<double>(i_);
+    case Kind::Date: return static_cast<double>(i_);
+    case Kind::Text: {
+      std::string_view t = tx::TrimView(s_);
+      if (t.empty()) return 0;
+      if (auto d = tx::ParseDouble(t)) return *d;
+      throw Error("Значение '" + s_ + "' не является числом");
+    }
+  }
+  return 0;
+}
+
+std::int64_t Value::ToInt() const {
+  if (kind_ == Kind::Int || kind_ == Kind::Bool || kind_ == Kind::Date) return i_;
+  if (kind_ == Kind::Text) {
+    std::string_view t = tx::TrimView(s_);
+    if (auto n = tx::ParseInt(t)) return *n;
+    double d = 0;
+    try {
+      d = ToNumber();
+    } catch (const Error&) {
+      throw Error("Значение '" + s_ + "' не является целым числом");
+    }
+    return static_cast<std::int64_t>(std::llround(d));
+  }
+  double d = ToNumber();
+  if (std::isnan(d)) return 0;
+  if (d >= 9.2e18) return INT64_MAX;
+  if (d <= -9.2e18) return INT64_MIN;
+  return static_cast<std::int64_t>(std::llround(d));
+}
+
+std::string Value::ToText() const {
+  switch (kind_) {
+    case Kind::Null: return "";
+    case Kind::Int: return std::to_string(i_);
+    case Kind::Number: return NumberText(d_);
+    case Kind::Text: return s_;
+    case Kind::Bool: return i_ ? "True" : "False";
+    case Kind::Date: return tx::Date(static_cast<int>(i_)).ToDmy();
+  }
+  return "";
+}
+
+bool Value::ToBool() const {
+  switch (kind_) {
+    case Kind::Null: return false;
+    case Kind::Int: case Kind::Bool: case Kind::Date: return i_ != 0;
+    case Kind::Number: return d_ != 0;
+    case Kind::Text: {
+      std::string u = tx::Upper(tx::TrimView(s_));
+      return u == "T" || u == "TRUE" || u == "Y" || u == "YES" || u == "1" || u == "Д" || u == "ДА";
+    }
+  }
+  return false;
+}
+
+tx::Date Value::ToDate() const {
+  switch (kind_) {
+    case Kind::Null: return tx::Date();
+    case Kind::Int: case Kind::Date: return tx::Date(static_cast<int>(i_));
+    case Kind::Number: return tx::Date(static_cast<int>(std::floor(d_)));
+    case Kind::Bool: break;
+    case Kind::Text: {
+      std::string_view t = tx::TrimView(s_);
+      if (t.empty()) return tx::Date();
+      if (auto d = tx::Date::ParseDmy(t)) return *d;
+      if (auto d = tx::Date::ParseIso(t)) return *d;
+      if (t.size() == 8) {
+        tx::Date d = tx::Date::FromDbf(t);
+        if (!d.IsEmpty()) return d;
+      }
+      break;
+    }
+  }
+  throw Error("Значение '" + ToText() + "' не является датой");
+}
+
+bool operator==(const Value& a, const Value& b) {
+  if (a.kind_ != b.kind_) return false;
+  switch (a.kind_) {
+    case Value::Kind::Null: return true;
+    case Value::Kind::Number: return a.d_ == b.d_;
+    case Value::Kind::Text: return a.s_ == b.s_;
+    default: return a.i_ == b.i_;
+  }
+}
+
+std::string FormatValue(const Value& v, std::string_view format, bool hideZero) {
+  if (hideZero) {
+    if (v.IsNumeric() && v.ToNumber() == 0) return "";
+    if (v.kind() == Value::Kind::Date && v.ToDate().IsEmpty()) return "";
+  }
+  if (format.empty() || v.IsNull()) return v.ToText();
+  if (format.find('%') != std::string_view::npos) {
+    switch (v.kind()) {
+      case Value::Kind::Int: return tx::Format(format, static_cast<long long>(v.ToInt()));
+      case Value::Kind::Number: return tx::Format(format, v.ToNumber());
+      default: return tx::Format(format, v.ToText());
+    }
+  }
+  if (v.kind() == Value::Kind::Date) return DatePattern(v.ToDate(), format);
+  return v.ToText();
+}
+
+const char* BandKindName(BandKind kind) {
+  switch (kind) {
+    case BandKind::ReportTitle: return "ReportTitle";
+    case BandKind::PageHeader: return "PageHeader";
+    case BandKind::ColumnHeader: return "ColumnHeader";
+    case BandKind::GroupHeader: return "GroupHeader";
+    case BandKind::MasterData: return "MasterData";
+    case BandKind::DetailData: return "DetailData";
+    case BandKind::GroupFooter: return "GroupFooter";
+    case BandKind::PageFooter: return "PageFooter";
+    case BandKind::ReportSummary: return "ReportSummary";
+  }
+  return "MasterData";
+}
+
+bool ParseBandKind(const std::string& name, BandKind& kind) {
+  static const BandKind all[] = {BandKind::ReportTitle,  BandKind::PageHeader, BandKind::ColumnHeader,
+                                 BandKind::GroupHeader,  BandKind::MasterData, BandKind::DetailData,
+                                 BandKind::GroupFooter,  BandKind::PageFooter, BandKind::ReportSummary};
+  for (BandKind k : all) {
+    if (tx::EqualsNoCase(name, BandKindName(k))) {
+      kind = k;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace report

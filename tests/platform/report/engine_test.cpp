@@ -1,0 +1,355 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/report/font_metrics.h"
+#include "platform/report/preview.h"
+#include "platform/report/report.h"
+#include "platform/text/format.h"
+#include "platform/text/strings.h"
+#include "support/tempdir.h"
+
+namespace {
+
+using report::Value;
+
+// Texts of a page in reading order, one string per band instance, cells joined by "|".
+std::vector<std::string> Rows(const report::Page& p) {
+  std::vector<std::string> rows;
+  int cur = -1;
+  for (const auto& it : p.items) {
+    if (it.kind != report::PageItem::Kind::Text) continue;
+    if (it.row != cur) {
+      rows.emplace_back();
+      cur = it.row;
+    } else {
+      rows.back() += "|";
+    }
+    rows.back() += it.text;
+  }
+  return rows;
+}
+
+std::string All(const report::PreparedReport& r) {
+  std::string s;
+  for (const auto& p : r.pages)
+    for (const auto& row : Rows(p)) s += row + "\n";
+  return s;
+}
+
+report::MemoryDataSet People(int n, int perDept) {
+  report::MemoryDataSet ds({"FAM", "IMA", "TN", "OTDEL", "SUMMA"});
+  for (int i = 1; i <= n; ++i)
+    ds.AddRow({Value(tx::Format("Фамилия%03d", i)), Value("Имя"), Value(tx::Format("%7d", i)),
+               Value(tx::Format("%02d", (i - 1) / perDept + 1)), Value(i * 10.25)});
+  return ds;
+}
+
+const char* kList = R"(tolmarix-report 1
+title "Список"
+page size=A4 top=10 bottom=10
+band PageHeader height=10
+  text x=0 y=0 w=190 h=5 "[name]"
+  text x=0 y=5 w=190 h=5 align=right "Лист [PAGE] из [PAGES]"
+band ColumnHeader height=6
+  text x=0 y=0 w=60 h=6 frame=all "Фамилия"
+band GroupHeader key="IndsTable.OTDEL" height=6
+  text x=0 y=0 w=100 h=6 "Отдел [IndsTable.OTDEL]"
+band MasterData name=Data dataset=IndsTable height=5
+  text x=0 y=0 w=10 h=5 "[LINE]"
+  text x=10 y=0 w=60 h=5 "[IndsTable.FAM]"
+  text x=70 y=0 w=30 h=5 format="%.2f" "[IndsTable.SUMMA]"
+band GroupFooter height=6
+  text x=0 y=0 w=190 h=6 "Итого по отделу [IndsTable.OTDEL]: [COUNT()] на сумму [SUM(IndsTable.SUMMA)]"
+band PageFooter height=5
+  text x=0 y=0 w=190 h=5 "Сумма на листе [SUM(IndsTable.SUMMA)]"
+band ReportSummary height=6
+  text x=0 y=0 w=190 h=6 "Всего: [COUNT()] на сумму [FORMAT(SUM(IndsTable.SUMMA), '%.2f')]"
+)";
+
+class ReportEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    report::ClearPreviewLog();
+    report::ClearErrorLog();
+    r.SetValueHandler([](const std::string& name, Value& v) {
+      if (name == "name" || name == "NAME") {
+        v = Value("ООО \"Ромашка\"");
+        return true;
+      }
+      return false;
+    });
+  }
+  report::Report r{"frReport1"};
+};
+
+TEST_F(ReportEngine, PaginatesWithHeadersGroupsAndTotals) {
+  auto ds = People(120, 50);  // departments 01, 02, 03
+  r.BindDataSet("IndsTable", ds);
+  r.LoadFromText(kList, "list.frf");
+  r.Prepare();
+  const auto& out = r.Prepared();
+  ASSERT_GT(out.PageCount(), 2);
+  EXPECT_EQ(out.templateName, "list.frf");
+
+  auto first = Rows(out.pages[0]);
+  EXPECT_EQ(first[0], "ООО \"Ромашка\"|Лист 1 из " + std::to_string(out.PageCount()));
+  EXPECT_EQ(first[1], "Фамилия");
+  EXPECT_EQ(first[2], "Отдел 01");
+  EXPECT_EQ(first[3], "1|Фамилия001|10.25");
+
+  // Every page repeats the page header and the column header, and every row is printed once.
+  std::string all = All(out);
+  for (int p = 1; p < out.PageCount(); ++p) {
+    auto rows = Rows(out.pages[p]);
+    EXPECT_EQ(rows[0], "ООО \"Ромашка\"|Лист " + std::to_string(p + 1) + " из " + std::to_string(out.PageCount()));
+    EXPECT_EQ(rows[1], "Фамилия");
+  }
+  for (int i = 1; i <= 120; ++i) {
+    std::string cell = tx::Format("|Фамилия%03d|", i);
+    EXPECT_EQ(all.find(cell), all.rfind(cell)) << cell;
+    EXPECT_NE(all.find(cell), std::string::npos) << cell;
+  }
+  // Group footers see the last row of their group and the group's sums.
+  double sum1 = 0;
+  for (int i = 1; i <= 50; ++i) sum1 += i * 10.25;
+  EXPECT_NE(all.find("Итого по отделу 01: 50 на сумму " + report::NumberText(sum1)), std::string::npos) << all;
+  EXPECT_NE(all.find("Итого по отделу 03: 20 на сумму"), std::string::npos);
+  // Report total on the last page, after the last group footer.
+  auto last = Rows(out.pages.back());
+  double total = 0;
+  for (int i = 1; i <= 120; ++i) total += i * 10.25;
+  ASSERT_GE(last.size(), 2u);
+  EXPECT_EQ(last[last.size() - 2], tx::Format("Всего: 120 на сумму %.2f", total));
+  // The page footer sums the rows of its own page.
+  double pages = 0;
+  for (const auto& p : out.pages) {
+    auto rows = Rows(p);
+    const std::string prefix = "Сумма на листе ";
+    ASSERT_EQ(rows.back().rfind(prefix, 0), 0u) << rows.back();
+    pages += std::stod(rows.back().substr(prefix.size()));
+  }
+  EXPECT_NEAR(pages, total, 1e-6);
+}
+
+TEST_F(ReportEngine, KeepsTheBodyInsideTheMarginsAndFooterAtTheBottom) {
+  auto ds = People(200, 1000);
+  r.BindDataSet("IndsTable", ds);
+  r.LoadFromText(kList, "list.frf");
+  r.Prepare();
+  for (const auto& p : r.Prepared().pages) {
+    double bodyBottom = 0, footerTop = 1e9;
+    for (const auto& it : p.items) {
+      if (it.band == report::BandKind::PageFooter) footerTop = std::min(footerTop, it.y);
+      else bodyBottom = std::max(bodyBottom, it.y + it.h);
+    }
+    EXPECT_LE(bodyBottom, 297 - 10 - 5 + 1e-6);
+    EXPECT_NEAR(footerTop, 297 - 10 - 5, 1e-6);
+  }
+}
+
+TEST_F(ReportEngine, ValueNamesAreAskedAsWrittenAndUnknownOnesPrintNothing) {
+  report::MemoryDataSet empty({"X"});
+  r.BindDataSet("IndsTable", empty);
+  r.LoadFromText(R"(tolmarix-report 1
+band ReportTitle height=20
+  text x=0 y=0 w=100 h=5 "<[name]><[NAME]><[Name]>"
+  text x=0 y=5 w=100 h=5 "[own] [PAGE]"
+)", "t.frf");
+  r.SetVariable("own", Value("своя"));
+  r.SetVariable("name", Value("не эта"));  // the handler answers first
+  r.SetFirstPageNumber(5);
+  r.Prepare();
+  auto rows = Rows(r.Prepared().pages.at(0));
+  EXPECT_EQ(rows.at(0), "<ООО \"Ромашка\"><ООО \"Ромашка\"><>|своя 5");
+  ASSERT_EQ(r.Warnings().size(), 1u);
+  EXPECT_NE(r.Warnings()[0].find("Name"), std::string::npos);
+}
+
+// The program's functions, written as its handler would write them, through the
+// callback and the engine's evaluator.
+bool UserFunction(const std::string& name, const std::vector<std::string>& p, report::Evaluator& ev, Value& out) {
+  if (name == "FORMATFLOAT1") {
+    double v = ev.Evaluate(p.at(0)).ToNumber();
+    int flag = std::stoi(p.at(1));
+    out = Value(tx::Trim(tx::Format(flag ? "%13.2f" : "%8.0f", v)));
+    return true;
+  }
+  if (name == "ROUND_PL") {
+    double v = ev.Evaluate(p.at(0)).ToNumber();
+    out = Value(std::floor(v + 0.5));
+    return true;
+  }
+  if (name == "SPRINTF") {
+    std::string fmt = ev.Evaluate(p.at(0)).ToText();
+    Value v = ev.Evaluate(p.at(1));
+    std::int64_t kind = ev.Evaluate(p.at(2)).ToInt();
+    std::string r;
+    if (v.IsText()) r = tx::Format(fmt, v.Text());
+    if (kind == 1 || v.kind() == Value::Kind::Number) r = tx::Format(fmt, v.ToNumber());
+    if (kind == 2) r = tx::Format(fmt, static_cast<long long>(v.ToInt()));
+    out = Value(r);
+    return true;
+  }
+  return false;
+}
+
+TEST_F(ReportEngine, UserFunctionsGetParameterTextsAndTheEvaluator) {
+  report::MemoryDataSet ds({"S", "T"});
+  ds.AddRow({Value(1234.5), Value("текст")});
+  ds.AddRow({Value(1234.6), Value("x")});
+  r.BindDataSet("IndsTable", ds);
+  r.SetFunctionHandler(UserFunction);
+  r.LoadFromText(R"(tolmarix-report 1
+band MasterData dataset=IndsTable height=5
+  text x=0 y=0 w=150 h=5 "[FORMATFLOAT1(IndsTable.S, 1)]/[FORMATFLOAT1(IndsTable.S, 0)]/[ROUND_PL(2.5)]/[ROUND_PL(2.4999)]"
+  text x=150 y=0 w=40 h=5 "[SPRINTF('%5.1f', 3.14159, 0)]/[SPRINTF('<%s>', IndsTable.T, 0)]"
+band ReportSummary height=5
+  text x=0 y=0 w=100 h=5 "[FORMATFLOAT1(SUM(IndsTable.S), 1)] [UNKNOWN_FN(1)]"
+)", "f.frf");
+  r.Prepare();
+  auto rows = Rows(r.Prepared().pages.at(0));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0], "1234.50/1234/3/2|  3.1/<текст>");  // "%8.0f" rounds half to even
+  EXPECT_EQ(rows[1], "1234.60/1235/3/2|  3.1/<x>");
+  EXPECT_EQ(rows[2], "2469.10 ");
+  EXPECT_EQ(r.Warnings(), std::vector<std::string>{"Неизвестная функция UNKNOWN_FN"});
+}
+
+TEST_F(ReportEngine, AFaultInAUserFunctionStopsThePreparation) {
+  report::MemoryDataSet ds({"T"});
+  ds.AddRow({Value("не число")});
+  r.BindDataSet("IndsTable", ds);
+  r.SetFunctionHandler(UserFunction);
+  r.LoadFromText("tolmarix-report 1\nband MasterData dataset=IndsTable height=5\n"
+                 "  text x=0 y=0 w=50 h=5 \"[SPRINTF('%d', IndsTable.T, 2)]\"\n",
+                 "f.frf");
+  try {
+    r.Prepare();
+    FAIL();
+  } catch (const report::Error& e) {
+    EXPECT_NE(std::string(e.what()).find("f.frf, строка 3"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("не число"), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(r.Prepared().Empty());
+}
+
+TEST_F(ReportEngine, StretchedCellsGrowTheRowAndItsNeighbours) {
+  report::MemoryDataSet ds({"A"});
+  ds.AddRow({Value("короткий")});
+  ds.AddRow({Value("очень длинный текст, который не помещается в одну строку узкой ячейки таблицы")});
+  r.BindDataSet("IndsTable", ds);
+  r.LoadFromText(R"(tolmarix-report 1
+band MasterData dataset=IndsTable height=5
+  text x=0 y=0 w=30 h=5 frame=all stretch "[IndsTable.A]"
+  text x=30 y=0 w=20 h=5 frame=all "рядом"
+  text x=50 y=0 w=20 h=3 "не растет"
+)", "s.frf");
+  r.Prepare();
+  const auto& items = r.Prepared().pages.at(0).items;
+  ASSERT_EQ(items.size(), 6u);
+  EXPECT_DOUBLE_EQ(items[0].h, 5);
+  EXPECT_EQ(items[0].lines.size(), 1u);
+  EXPECT_GT(items[3].lines.size(), 3u);
+  EXPECT_GT(items[3].h, 5);
+  EXPECT_DOUBLE_EQ(items[4].h, items[3].h);  // the neighbour reaching the bottom follows
+  EXPECT_DOUBLE_EQ(items[5].h, 3);
+  EXPECT_DOUBLE_EQ(items[3].y, items[0].y + 5);
+  for (const auto& l : items[3].lines) EXPECT_LE(report::TextWidthMm(items[3].font, l.text), 29 + 1e-9) << l.text;
+}
+
+TEST_F(ReportEngine, DetailRowsFollowTheirMasterRow) {
+  report::MemoryDataSet persons({"POZ", "FAM"});
+  persons.AddRow({Value(1), Value("Первый")});
+  persons.AddRow({Value(2), Value("Второй")});
+  report::MemoryDataSet periods({"poz", "DATE_N"});
+  periods.AddRow({Value(2), Value("01.01.2021")});
+  periods.AddRow({Value(1), Value("01.02.2021")});
+  periods.AddRow({Value(2), Value("01.03.2021")});
+  r.BindDataSet("IndsTable", persons);
+  r.BindDataSet("StgReport", periods);
+  r.LoadFromText(R"(tolmarix-report 1
+band MasterData name=Persons dataset=IndsTable height=5
+  text x=0 y=0 w=50 h=5 "[IndsTable.FAM]"
+band DetailData dataset=StgReport filter="StgReport.poz = IndsTable.POZ" height=5
+  text x=10 y=0 w=50 h=5 "[LINE]. [StgReport.DATE_N]"
+band ReportSummary height=5
+  text x=0 y=0 w=50 h=5 "[COUNT()] / [COUNT('Persons')]"
+)", "d.frf");
+  r.Prepare();
+  auto rows = Rows(r.Prepared().pages.at(0));
+  std::vector<std::string> want = {"Первый", "1. 01.02.2021", "Второй", "1. 01.01.2021", "2. 01.03.2021", "2 / 2"};
+  EXPECT_EQ(rows, want);
+}
+
+TEST_F(ReportEngine, NewPageConditionsAndTwoReportsApart) {
+  auto ds = People(3, 10);
+  r.BindDataSet("IndsTable", ds);
+  r.LoadFromText(R"(tolmarix-report 1
+band MasterData dataset=IndsTable height=5 newpage
+  text x=0 y=0 w=50 h=5 "[IndsTable.FAM]"
+band MasterData dataset=IndsTable height=5 if="TRIM(IndsTable.TN) <> '2'"
+  text x=0 y=0 w=50 h=5 "второй проход [LINE]"
+)", "p.frf");
+  report::Report other("frReport2");
+  auto ds2 = People(1, 10);
+  other.BindDataSet("IndsTable", ds2);
+  other.LoadFromText("tolmarix-report 1\nband MasterData dataset=IndsTable height=5\n text x=0 y=0 w=50 h=5 \"[IndsTable.FAM]\"\n",
+                     "o.frf");
+  r.Prepare();
+  other.Prepare();
+  const auto& out = r.Prepared();
+  ASSERT_EQ(out.PageCount(), 3);
+  EXPECT_EQ(Rows(out.pages[0]), std::vector<std::string>{"Фамилия001"});
+  EXPECT_EQ(Rows(out.pages[2]), (std::vector<std::string>{"Фамилия003", "второй проход 1", "второй проход 2"}));
+  EXPECT_EQ(other.Prepared().PageCount(), 1);
+  EXPECT_EQ(other.Prepared().templateName, "o.frf");
+  EXPECT_EQ(out.templateName, "p.frf");
+}
+
+TEST_F(ReportEngine, EmptyDataSetStillPrintsTheFrame) {
+  report::MemoryDataSet ds({"FAM", "IMA", "TN", "OTDEL", "SUMMA"});
+  r.BindDataSet("IndsTable", ds);
+  r.LoadFromText(kList, "list.frf");
+  r.Prepare();
+  ASSERT_EQ(r.Prepared().PageCount(), 1);
+  auto rows = Rows(r.Prepared().pages[0]);
+  EXPECT_EQ(rows[0], "ООО \"Ромашка\"|Лист 1 из 1");
+  EXPECT_EQ(rows[rows.size() - 2], "Всего: 0 на сумму 0.00");
+}
+
+TEST_F(ReportEngine, FaultsAreReportedInTheEnginesWords) {
+  testsupport::TempDir dir;
+  // A data band's data set must be bound.
+  r.LoadFromText(kList, "list.frf");
+  EXPECT_THROW(r.Prepare(), report::Error);
+  // A missing template through the print step: reported, false, nothing prepared.
+  EXPECT_FALSE(r.LoadAndPrepare(dir / "nope.frf"));
+  ASSERT_EQ(report::ErrorLog().size(), 1u);
+  EXPECT_NE(report::ErrorLog()[0].find("nope.frf"), std::string::npos);
+  EXPECT_FALSE(r.HasTemplate());
+  EXPECT_THROW(r.Prepare(), report::Error);
+}
+
+TEST_F(ReportEngine, PutsTheDataSetBackAndRecordsThePreview) {
+  struct Tracking : report::MemoryDataSet {
+    using MemoryDataSet::MemoryDataSet;
+    int saves = 0, restores = 0;
+    void SavePosition() override { ++saves; }
+    void RestorePosition() override { ++restores; }
+  } ds({"FAM"});
+  ds.AddRow({Value("A")});
+  r.BindDataSet("IndsTable", ds);
+  r.LoadFromText("tolmarix-report 1\ntitle \"Проба\"\nband MasterData dataset=IndsTable height=5\n text x=0 y=0 w=50 h=5 \"[IndsTable.FAM]\"\n",
+                 "x.frf");
+  r.Prepare();
+  EXPECT_EQ(ds.saves, 1);
+  EXPECT_EQ(ds.restores, 1);
+  r.ShowPreview();
+  ASSERT_EQ(report::PreviewLog().size(), 1u);
+  EXPECT_EQ(report::PreviewLog()[0].templateName, "x.frf");
+  EXPECT_EQ(report::PreviewLog()[0].title, "Проба");
+  EXPECT_EQ(report::PreviewLog()[0].pageCount, 1);
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "platform/report/csv_export.h"
+#include "platform/report/prepared.h"
+#include "platform/report/value.h"
+#include "platform/text/codepage.h"
+#include "support/tempdir.h"
+
+namespace {
+
+report::PageItem Text(double x, int row, std::string text, report::BandKind band = report::BandKind::MasterData) {
+  report::PageItem it;
+  it.x = x, it.y = 10 + row * 5, it.w = 40, it.h = 5;
+  it.row = row;
+  it.band = band;
+  it.text = text;
+  it.lines.push_back(report::TextLine{x + 0.5, it.y + 3, text});
+  return it;
+}
+
+report::PreparedReport Sample() {
+  report::PreparedReport r;
+  r.templateName = "szv_m.frf";
+  r.title = "СЗВ-М \"проба\"\\";
+  report::Page p;
+  p.items.push_back(Text(10, 0, "Лист 1", report::BandKind::PageHeader));
+  auto a = Text(10, 1, "Иванов;Иван");
+  a.font = report::FontSpec{"Times New Roman", 10.5, true, true, false};
+  a.frame = report::Frame{true, false, true, true, 0.3};
+  a.lines.push_back(report::TextLine{10.5, 17.25, "\tвторая \"строка\"\r\n"});
+  p.items.push_back(a);
+  p.items.push_back(Text(50, 1, "=HYPERLINK(1)"));
+  p.items.push_back(Text(90, 1, "-12.50"));
+  report::PageItem line;
+  line.kind = report::PageItem::Kind::Line;
+  line.x = 10, line.y = 20, line.w = 100, line.h = 0, line.lineWidth = 0.1 + 0.2;
+  line.row = 1;
+  p.items.push_back(line);
+  r.pages.push_back(p);
+  report::Page landscape;
+  landscape.width = 297, landscape.height = 210;
+  landscape.items.push_back(Text(10, 0, "-текст"));
+  landscape.items.push_back(Text(10, 1, ""));
+  r.pages.push_back(landscape);
+  return r;
+}
+
+TEST(PreparedReport, SavesAndLoadsEveryDetail) {
+  testsupport::TempDir dir;
+  auto r = Sample();
+  r.Save(dir / "1.frp");
+  auto back = report::PreparedReport::Load(dir / "1.frp");
+  EXPECT_EQ(back, r);
+  EXPECT_EQ(back.ToText(), r.ToText());
+  EXPECT_FALSE(std::filesystem::exists(dir / "1.frp.tmp"));
+}
+
+TEST(PreparedReport, RefusesWhatItCannotRead) {
+  std::string good = Sample().ToText();
+  std::string cut = good.substr(0, good.rfind("end"));
+  std::string newer = good;
+  newer.replace(newer.find(" 1\n"), 3, " 7\n");
+  std::string badNumber = good;
+  badNumber.replace(badNumber.find("page 210"), 8, "page 2x0");
+  struct Case {
+    std::string text;
+    const char* message;
+  } cases[] = {
+      {"", "не является печатной формой"},
+      {std::string("\x17\x00\x00FRP", 6), "не является печатной формой"},
+      {cut, "записана не полностью"},
+      {newer, "более новой версией"},
+      {badNumber, "строка 4: неверное число"},
+      {"tolmarix-prepared 1\ntl 1 2 \"x\"\nend\n", "строка 2"},
+      {"tolmarix-prepared 1\npage 210 297\nwhat\nend\n", "неизвестное слово"},
+  };
+  for (const auto& c : cases) {
+    try {
+      report::PreparedReport::FromText(c.text, "1.frp");
+      ADD_FAILURE() << c.message;
+    } catch (const report::Error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_THROW(report::PreparedReport::Load("/nonexistent/1.frp"), report::Error);
+}
+
+TEST(PreparedReport, SavingIntoAMissingFolderFailsAndKeepsNothing) {
+  testsupport::TempDir dir;
+  EXPECT_THROW(Sample().Save(dir / "no" / "1.frp"), report::Error);
+}
+
+TEST(CsvExport, WritesOneLinePerBandInstance) {
+  testsupport::TempDir dir;
+  auto r = Sample();
+  EXPECT_EQ(report::CsvText(r),
+            "\"Иванов;Иван\";'=HYPERLINK(1);-12.50\r\n"
+            "'-текст\r\n");
+  report::CsvOptions withPages;
+  withPages.pageBands = true;
+  EXPECT_EQ(report::CsvText(r, withPages).rfind("Лист 1\r\n", 0), 0u);
+  report::ExportCsv(r, dir / "r.csv");
+  EXPECT_EQ(testsupport::ReadFileBytes(dir / "r.csv"), tx::ToCp1251(report::CsvText(r)));
+  EXPECT_THROW(report::ExportCsv(r, dir / "missing" / "r.csv"), report::Error);
+}
+
+}  // namespace
