@@ -35,7 +35,11 @@ bool FolderExists(const fs::path& p);
 
 // The path of `name` inside `folder`: exact match first, then a case-insensitive match,
 // else folder / name as spelled (also when the folder does not exist). `name` must be one
-// plain name (see IsPlainName); otherwise throws.
+// plain name (see IsPlainName); otherwise throws. The upper-cased listing of a folder is
+// remembered while the folder's modification time stays the same (and the folder was
+// not changed in the last two seconds), so per-account lookups in a folder of thousands
+// of files cost a stat, not a scan; a name found in a listing is used only if it still
+// exists. Safe to call from several threads.
 fs::path ResolveName(const fs::path& folder, std::string_view name);
 
 // Joins a relative fragment written Windows-style ("spr", "TR\\00012.stg",

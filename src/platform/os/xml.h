@@ -7,9 +7,10 @@
 // UTF-8. Element and attribute names are returned as written, prefix included
 // ("АФ:GUID").
 //
-// The tree holds elements only: text, CDATA and entity-free character references are
-// gathered into their element's text, and comments, processing instructions and the white
-// space between elements are dropped, so Children()[2] is the third child element.
+// The tree holds elements only: text and CDATA are gathered into their element's text
+// (character references and the five predefined entities resolved), while comments,
+// processing instructions and the white space between elements are dropped, so
+// Children()[2] is the third child element.
 //
 // Safety: the parser never touches the network, never loads a DTD and never substitutes
 // entities; a document that declares any entity (the way XXE and "billion laughs"

@@ -9,7 +9,7 @@ namespace {
 
 using ::testing::HasSubstr;
 
-TEST(Binary, NumbersAreLittleEndian) {
+TEST(OsBinary, NumbersAreLittleEndian) {
   os::BinaryWriter w;
   w.Int16(-2);
   w.Int32(0x01020304);
@@ -29,7 +29,7 @@ TEST(Binary, NumbersAreLittleEndian) {
   EXPECT_TRUE(r.AtEnd());
 }
 
-TEST(Binary, DatesAsDayNumbersSurviveExactly) {
+TEST(OsBinary, DatesAsDayNumbersSurviveExactly) {
   os::BinaryWriter w;
   w.Double(45383.0);  // 01.04.2024 as a day number
   w.Double(-0.5);
@@ -38,7 +38,7 @@ TEST(Binary, DatesAsDayNumbersSurviveExactly) {
   EXPECT_EQ(r.Double(), -0.5);
 }
 
-TEST(Binary, TextSlotsAreCutZeroEndedWindows1251) {
+TEST(OsBinary, TextSlotsAreCutZeroEndedWindows1251) {
   struct Case {
     const char* text;
     std::size_t slot;
@@ -58,7 +58,7 @@ TEST(Binary, TextSlotsAreCutZeroEndedWindows1251) {
   EXPECT_THROW(w.Text("x", 0), os::Error);
 }
 
-TEST(Binary, TextSlotReadStopsAtZeroAndTrimsRight) {
+TEST(OsBinary, TextSlotReadStopsAtZeroAndTrimsRight) {
   // Garbage after the zero byte is what old files carry in their slots.
   std::string slot = std::string("\xCF\xF0\xE8\xEA\xE0\xE7  \0garbage", 16);
   std::string unended = "abc  ";
@@ -67,7 +67,7 @@ TEST(Binary, TextSlotReadStopsAtZeroAndTrimsRight) {
   EXPECT_EQ(r.Text(5), "abc");
 }
 
-TEST(Binary, Utf8SlotsNeverSplitACharacter) {
+TEST(OsBinary, Utf8SlotsNeverSplitACharacter) {
   os::BinaryWriter w;
   w.Text("ЖЖЖ", 6, tx::CodePage::Utf8);  // room for 5 bytes: two letters fit
   EXPECT_EQ(w.Data(), "ЖЖ" + std::string(2, '\0'));
@@ -75,7 +75,7 @@ TEST(Binary, Utf8SlotsNeverSplitACharacter) {
   EXPECT_EQ(r.Text(6, tx::CodePage::Utf8), "ЖЖ");
 }
 
-TEST(Binary, ReadingPastTheEndThrowsAndKeepsPosition) {
+TEST(OsBinary, ReadingPastTheEndThrowsAndKeepsPosition) {
   std::string data("\x01\x00\x00", 3);
   os::BinaryReader r(data, "sps_sost.amb");
   try {

@@ -18,7 +18,7 @@ using ::testing::HasSubstr;
 
 std::string Name(const fs::path& p) { return p.filename().string(); }
 
-TEST(ResolveName, FindsNamesWrittenInAnotherCase) {
+TEST(OsResolveName, FindsNamesWrittenInAnotherCase) {
   TempDir dir;
   WriteFileBytes(dir / "sps_stg.dbf", "lower");
   WriteFileBytes(dir / "Отчет.txt", "cyr");
@@ -40,7 +40,7 @@ TEST(ResolveName, FindsNamesWrittenInAnotherCase) {
   }
 }
 
-TEST(ResolveName, ExactMatchWinsOverOtherSpellings) {
+TEST(OsResolveName, ExactMatchWinsOverOtherSpellings) {
   TempDir dir;
   WriteFileBytes(dir / "PAY.DBF", "upper");
   WriteFileBytes(dir / "pay.dbf", "lower");
@@ -51,7 +51,7 @@ TEST(ResolveName, ExactMatchWinsOverOtherSpellings) {
   EXPECT_EQ(Name(os::ResolveName(dir.path(), "pAY.dbf")), "PAY.DBF");
 }
 
-TEST(ResolveName, MissingFolderAndBadNames) {
+TEST(OsResolveName, MissingFolderAndBadNames) {
   TempDir dir;
   EXPECT_EQ(os::ResolveName(dir / "none", "X.DBF"), dir / "none" / "X.DBF");
   for (const char* bad : {"", "..", "a/b", "a\\b"}) {
@@ -59,14 +59,14 @@ TEST(ResolveName, MissingFolderAndBadNames) {
   }
 }
 
-TEST(ResolveName, InvalidUtf8NamesMatchOnlyExactly) {
+TEST(OsResolveName, InvalidUtf8NamesMatchOnlyExactly) {
   TempDir dir;
   WriteFileBytes(dir / "\xE0.dbf", "cp866 name left by an old tool");
   EXPECT_EQ(Name(os::ResolveName(dir.path(), "\xE1.dbf")), "\xE1.dbf");
   EXPECT_EQ(Name(os::ResolveName(dir.path(), "\xE0.dbf")), "\xE0.dbf");
 }
 
-TEST(ResolveName, RemembersOldFoldersButSeesTheirChanges) {
+TEST(OsResolveName, RemembersOldFoldersButSeesTheirChanges) {
   TempDir dir;
   fs::path tr = dir / "TR";
   fs::create_directory(tr);
@@ -87,7 +87,7 @@ TEST(ResolveName, RemembersOldFoldersButSeesTheirChanges) {
   EXPECT_EQ(os::ResolveName(tr, "00012.stg"), tr / "00012.stg");
 }
 
-TEST(Join, BuildsWindowsStyleFragmentsComponentByComponent) {
+TEST(OsJoin, BuildsWindowsStyleFragmentsComponentByComponent) {
   TempDir dir;
   fs::create_directories(dir / "tr");
   fs::create_directories(dir / "2024" / "old");
@@ -104,7 +104,7 @@ TEST(Join, BuildsWindowsStyleFragmentsComponentByComponent) {
   EXPECT_EQ(os::Join(dir.path(), "SPR\\2024\\PAY.DBF"), dir / "SPR" / "2024" / "PAY.DBF");
 }
 
-TEST(Join, RefusesFragmentsThatLeaveTheBase) {
+TEST(OsJoin, RefusesFragmentsThatLeaveTheBase) {
   TempDir dir;
   for (const char* bad : {"..\\etc\\passwd", "TR\\..\\..\\x", "C:\\Windows", "d:"}) {
     EXPECT_THROW(os::Join(dir.path(), bad), os::Error) << bad;
@@ -112,14 +112,14 @@ TEST(Join, RefusesFragmentsThatLeaveTheBase) {
   EXPECT_THROW(os::Join(dir.path(), std::string_view("a\0b", 3)), os::Error);
 }
 
-TEST(IsPlainName, AcceptsOnlySingleHarmlessNames) {
+TEST(OsIsPlainName, AcceptsOnlySingleHarmlessNames) {
   for (const char* ok : {"00012", "sps_ls.dbf", "Иванов И.И", "a b"}) EXPECT_TRUE(os::IsPlainName(ok)) << ok;
   for (const char* bad : {"", ".", "..", "../x", "a\\b", "c:", "a*b", "x?", "a|b", "tab\there"}) {
     EXPECT_FALSE(os::IsPlainName(bad)) << bad;
   }
 }
 
-TEST(CopyFile, ReplacesTheTargetAndKeepsTheTime) {
+TEST(OsCopyFile, ReplacesTheTargetAndKeepsTheTime) {
   TempDir dir;
   WriteFileBytes(dir / "sps_ls.dbf", "template");
   WriteFileBytes(dir / "old.dbf", "previous content that is longer");
@@ -134,7 +134,7 @@ TEST(CopyFile, ReplacesTheTargetAndKeepsTheTime) {
   EXPECT_EQ(os::ListFolder(dir.path()).size(), 2u);
 }
 
-TEST(CopyFile, ReportsEveryFailure) {
+TEST(OsCopyFile, ReportsEveryFailure) {
   TempDir dir;
   WriteFileBytes(dir / "a.dbf", "x");
   fs::create_directory(dir / "folder");
@@ -151,7 +151,7 @@ TEST(CopyFile, ReportsEveryFailure) {
   EXPECT_FALSE(fs::exists(dir / "b.dbf"));
 }
 
-TEST(DeleteFile, TellsDeletedFromAbsentAndThrowsOnFolders) {
+TEST(OsDeleteFile, TellsDeletedFromAbsentAndThrowsOnFolders) {
   TempDir dir;
   WriteFileBytes(dir / "sps_ls.cdx", "x");
   fs::create_directory(dir / "BAK");
@@ -162,7 +162,7 @@ TEST(DeleteFile, TellsDeletedFromAbsentAndThrowsOnFolders) {
   EXPECT_THROW(os::DeleteFile(dir / "BAK"), os::Error);
 }
 
-TEST(RenameFile, ReplacesTargetAndReportsMissingSource) {
+TEST(OsRenameFile, ReplacesTargetAndReportsMissingSource) {
   TempDir dir;
   WriteFileBytes(dir / "bak.dbf", "new");
   WriteFileBytes(dir / "sps_stg.dbf", "old");
@@ -172,7 +172,7 @@ TEST(RenameFile, ReplacesTargetAndReportsMissingSource) {
   EXPECT_THROW(os::RenameFile(dir / "bak.dbf", dir / "x.dbf"), os::Error);
 }
 
-TEST(CreateFolder, MakesParentsAndReportsAFileInTheWay) {
+TEST(OsCreateFolder, MakesParentsAndReportsAFileInTheWay) {
   TempDir dir;
   os::CreateFolder(dir / "2024" / "efs13" / "01-2024");
   EXPECT_TRUE(os::FolderExists(dir / "2024" / "efs13" / "01-2024"));
@@ -182,7 +182,7 @@ TEST(CreateFolder, MakesParentsAndReportsAFileInTheWay) {
   EXPECT_THROW(os::CreateFolder(dir / "file" / "sub"), os::Error);
 }
 
-TEST(Exists, FilesAndFoldersAreTold) {
+TEST(OsExists, FilesAndFoldersAreTold) {
   TempDir dir;
   WriteFileBytes(dir / "f", "x");
   fs::create_directory(dir / "d");
@@ -194,7 +194,7 @@ TEST(Exists, FilesAndFoldersAreTold) {
   EXPECT_FALSE(os::FolderExists(dir / "f" / "sub"));
 }
 
-TEST(DeleteFolderTree, RemovesEverythingButNeverFollowsLinks) {
+TEST(OsDeleteFolderTree, RemovesEverythingButNeverFollowsLinks) {
   TempDir dir;
   fs::path tree = dir / "otch";
   fs::create_directories(tree / "1" / "deep");
@@ -214,7 +214,7 @@ TEST(DeleteFolderTree, RemovesEverythingButNeverFollowsLinks) {
   os::DeleteFolderTree(tree);  // already gone: nothing to do
 }
 
-TEST(DeleteFolderTree, RefusesTheCurrentFolderAndItsParentsAndEmptyPaths) {
+TEST(OsDeleteFolderTree, RefusesTheCurrentFolderAndItsParentsAndEmptyPaths) {
   TempDir dir;
   fs::create_directories(dir / "prog" / "2024");
   os::CurrentFolderGuard guard;
@@ -227,7 +227,7 @@ TEST(DeleteFolderTree, RefusesTheCurrentFolderAndItsParentsAndEmptyPaths) {
   EXPECT_THROW(os::DeleteFolderTree(dir / "prog" / "2024" / "x"), os::Error) << "not a folder";
 }
 
-TEST(ListFolder, SortedEntriesWithKinds) {
+TEST(OsListFolder, SortedEntriesWithKinds) {
   TempDir dir;
   WriteFileBytes(dir / "b.zip", "12345");
   WriteFileBytes(dir / ".hidden", "");
@@ -247,7 +247,7 @@ TEST(ListFolder, SortedEntriesWithKinds) {
   EXPECT_THROW(os::ListFolder(dir / "none"), os::Error);
 }
 
-TEST(CurrentFolder, GuardRestoresAndSetReportsFailure) {
+TEST(OsCurrentFolder, GuardRestoresAndSetReportsFailure) {
   TempDir dir;
   fs::path before = os::CurrentFolder();
   {
@@ -259,7 +259,7 @@ TEST(CurrentFolder, GuardRestoresAndSetReportsFailure) {
   EXPECT_EQ(os::CurrentFolder(), before);
 }
 
-TEST(WriteFile, ReplacesWholeContentKeepingMode) {
+TEST(OsWriteFile, ReplacesWholeContentKeepingMode) {
   TempDir dir;
   fs::path p = dir / "sps_sost.amb";
   os::WriteFile(p, std::string("\x05\0\0\0", 4));
@@ -271,7 +271,7 @@ TEST(WriteFile, ReplacesWholeContentKeepingMode) {
   EXPECT_EQ(os::ListFolder(dir.path()).size(), 1u);
 }
 
-TEST(WriteFile, FailuresLeaveNothingBehind) {
+TEST(OsWriteFile, FailuresLeaveNothingBehind) {
   TempDir dir;
   EXPECT_THROW(os::WriteFile(dir / "none" / "x.amb", "x"), os::Error);
   fs::create_directory(dir / "d");

@@ -143,7 +143,7 @@ os::HttpOptions IndyLikeOptions() {
   return o;
 }
 
-TEST(Http, DownloadsAFileWithTheCallersHeaders) {
+TEST(OsHttp, DownloadsAFileWithTheCallersHeaders) {
   TestServer server;
   TempDir dir;
   os::HttpGetToFile(server.Url("/Program/ver_pf.new"), dir / "ver_pf.new", IndyLikeOptions());
@@ -160,12 +160,12 @@ TEST(Http, DownloadsAFileWithTheCallersHeaders) {
   EXPECT_EQ(os::ListFolder(dir.path()).size(), 2u) << "a temporary file was left";
 }
 
-TEST(Http, FollowsRedirectsToHttp) {
+TEST(OsHttp, FollowsRedirectsToHttp) {
   TestServer server;
   EXPECT_EQ(os::HttpGet(server.Url("/redirect")), kVersion);
 }
 
-TEST(Http, FailuresAreToldApartAndLeaveNoFile) {
+TEST(OsHttp, FailuresAreToldApartAndLeaveNoFile) {
   TestServer server;
   struct Case {
     const char* name;
@@ -206,7 +206,7 @@ TEST(Http, FailuresAreToldApartAndLeaveNoFile) {
   }
 }
 
-TEST(Http, MemoryDownloadsAreBounded) {
+TEST(OsHttp, MemoryDownloadsAreBounded) {
   TestServer server;
   try {
     os::HttpGet(server.Url("/Program/Tolmarix_upd.exe"), {}, 1000);
@@ -217,7 +217,7 @@ TEST(Http, MemoryDownloadsAreBounded) {
   }
 }
 
-TEST(Http, LocalFileProblemsAreNotNetworkFailures) {
+TEST(OsHttp, LocalFileProblemsAreNotNetworkFailures) {
   TestServer server;
   TempDir dir;
   try {
@@ -230,7 +230,7 @@ TEST(Http, LocalFileProblemsAreNotNetworkFailures) {
   }
 }
 
-TEST(Http, MessagesNeverShowPasswords) {
+TEST(OsHttp, MessagesNeverShowPasswords) {
   try {
     os::HttpGet("http://user:secret@127.0.0.1:" + std::to_string(ClosedPort()) + "/x");
     FAIL() << "no error";
@@ -240,7 +240,7 @@ TEST(Http, MessagesNeverShowPasswords) {
   }
 }
 
-TEST(UrlJoin, OneSlashBetween) {
+TEST(OsUrlJoin, OneSlashBetween) {
   EXPECT_EQ(os::UrlJoin("https://example.org", "Program/ver_pf.new"), "https://example.org/Program/ver_pf.new");
   EXPECT_EQ(os::UrlJoin("https://example.org/dl/", "/Program/x"), "https://example.org/dl/Program/x");
 }

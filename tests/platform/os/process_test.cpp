@@ -60,7 +60,7 @@ void WriteScript(const fs::path& p, const std::string& body) {
   fs::permissions(p, fs::perms::owner_all);
 }
 
-TEST(RunAndWait, ArgumentsArriveUnchanged) {
+TEST(OsRunAndWait, ArgumentsArriveUnchanged) {
   TempDir dir;
   const std::vector<std::string> args = {
       "file name with blanks.xml", "it's \"quoted\"", "; rm -rf / ; $HOME `id` *", "", "Проверка"};
@@ -73,12 +73,12 @@ TEST(RunAndWait, ArgumentsArriveUnchanged) {
   EXPECT_EQ(ReadFileBytes(dir / "out.txt"), expected);
 }
 
-TEST(RunAndWait, ExitCodesAndSignals) {
+TEST(OsRunAndWait, ExitCodesAndSignals) {
   EXPECT_EQ(os::RunAndWait("sh", {"-c", "exit 7"}), 7);  // found through PATH
   EXPECT_EQ(os::RunAndWait("/bin/sh", {"-c", "kill -TERM $$"}), 128 + 15);
 }
 
-TEST(RunAndWait, RunsInTheGivenFolder) {
+TEST(OsRunAndWait, RunsInTheGivenFolder) {
   TempDir dir;
   fs::create_directory(dir / "str");
   os::ProcessOptions o;
@@ -90,7 +90,7 @@ TEST(RunAndWait, RunsInTheGivenFolder) {
   EXPECT_THROW(os::RunAndWait("/bin/sh", {"-c", "true"}, o), os::Error);
 }
 
-TEST(RunAndWait, StartFailuresAreReported) {
+TEST(OsRunAndWait, StartFailuresAreReported) {
   TempDir dir;
   WriteFileBytes(dir / "not_executable.exe", "data");
   struct Case {
@@ -106,7 +106,7 @@ TEST(RunAndWait, StartFailuresAreReported) {
   }
 }
 
-TEST(Start, ReturnsAtOnceAndTheChildRuns) {
+TEST(OsStart, ReturnsAtOnceAndTheChildRuns) {
   TempDir dir;
   fs::path out = dir / "done.txt";
   int pid = os::Start("/bin/sh", {"-c", "echo started > \"$0\"", out.string()});
@@ -115,7 +115,7 @@ TEST(Start, ReturnsAtOnceAndTheChildRuns) {
   EXPECT_EQ(ReadFileBytes(out), "started\n");
 }
 
-TEST(ShellOpen, HandsOneArgumentToXdgOpen) {
+TEST(OsShellOpen, HandsOneArgumentToXdgOpen) {
   TempDir dir;
   fs::create_directory(dir / "bin");
   WriteScript(dir / "bin" / "xdg-open", "printf '%s|%s\\n' \"$#\" \"$1\" >> \"" + (dir / "log").string() + "\"\n");
@@ -135,7 +135,7 @@ TEST(ShellOpen, HandsOneArgumentToXdgOpen) {
                                             fs::canonical(dir.path()).string() + "/-help file.chm\n");
 }
 
-TEST(ShellOpen, RefusesWhatItCannotOpen) {
+TEST(OsShellOpen, RefusesWhatItCannotOpen) {
   TempDir dir;
   fs::create_directory(dir / "bin");
   WriteScript(dir / "bin" / "xdg-open", "exit 0\n");

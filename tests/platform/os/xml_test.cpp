@@ -59,7 +59,7 @@ void ExpectInventory(const os::XmlDocument& doc) {
   EXPECT_EQ(root.ChildAt(3), nullptr);
 }
 
-TEST(Xml, ReadsUtf8AndWindows1251Files) {
+TEST(OsXml, ReadsUtf8AndWindows1251Files) {
   TempDir dir;
   WriteFileBytes(dir / "utf8.xml", Inventory("UTF-8"));
   WriteFileBytes(dir / "cp1251.xml", tx::ToCp1251(Inventory("windows-1251")));
@@ -67,14 +67,14 @@ TEST(Xml, ReadsUtf8AndWindows1251Files) {
   ExpectInventory(os::XmlDocument::LoadFile(dir / "cp1251.xml"));
 }
 
-TEST(Xml, NamespacePrefixesStayInNames) {
+TEST(OsXml, NamespacePrefixesStayInNames) {
   auto doc = os::XmlDocument::Parse(
       "<ЭДПФР xmlns:АФ=\"http://example.org/af\" АФ:Версия=\"1\"><АФ:GUID>X</АФ:GUID></ЭДПФР>");
   EXPECT_EQ(doc.Root().Children()[0].Name(), "АФ:GUID");
   EXPECT_EQ(*doc.Root().Attribute("АФ:Версия"), "1");
 }
 
-TEST(Xml, RefusesDocumentsThatDeclareEntities) {
+TEST(OsXml, RefusesDocumentsThatDeclareEntities) {
   TempDir dir;
   WriteFileBytes(dir / "secret.txt", "TOP-SECRET-CONTENT");
   const std::string secret = "file://" + (dir / "secret.txt").string();
@@ -106,7 +106,7 @@ TEST(Xml, RefusesDocumentsThatDeclareEntities) {
   }
 }
 
-TEST(Xml, NeverLoadsAnExternalDtd) {
+TEST(OsXml, NeverLoadsAnExternalDtd) {
   TempDir dir;
   WriteFileBytes(dir / "evil.dtd", "<!ENTITY xxe SYSTEM \"file://" + (dir / "secret.txt").string() + "\">");
   WriteFileBytes(dir / "secret.txt", "TOP-SECRET-CONTENT");
@@ -115,7 +115,7 @@ TEST(Xml, NeverLoadsAnExternalDtd) {
   EXPECT_EQ(doc.Root().Text(), "ab");
 }
 
-TEST(Xml, MalformedFilesNameFileAndLine) {
+TEST(OsXml, MalformedFilesNameFileAndLine) {
   TempDir dir;
   struct Case {
     const char* name;
@@ -140,7 +140,7 @@ TEST(Xml, MalformedFilesNameFileAndLine) {
   EXPECT_THROW(os::XmlDocument::LoadFile(dir / "missing.xml"), os::Error);
 }
 
-TEST(Xml, FilesAboveTheLimitAreRefusedUnread) {
+TEST(OsXml, FilesAboveTheLimitAreRefusedUnread) {
   TempDir dir;
   WriteFileBytes(dir / "big.xml", "<a>" + std::string(2000, 'x') + "</a>");
   EXPECT_THROW(os::XmlDocument::LoadFile(dir / "big.xml", 1000), os::Error);

@@ -79,7 +79,7 @@ std::vector<std::string> UnzipList(const fs::path& zip) {
   return names;
 }
 
-class YearFolder : public ::testing::Test {
+class OsZipYearFolder : public ::testing::Test {
  protected:
   void SetUp() override {
     prog_ = tmp_.path() / "prog";
@@ -108,7 +108,7 @@ class YearFolder : public ::testing::Test {
   fs::path zip_;
 };
 
-TEST_F(YearFolder, OemArchiveListsTheYearWithCp866Names) {
+TEST_F(OsZipYearFolder, OemArchiveListsTheYearWithCp866Names) {
   Archive(os::ZipNames::Oem);
   std::vector<std::string> expected = {
       "2024/", "2024/BAK/", "2024/OLD/", "2024/OLD/old_stg.dbf", "2024/ro.amb", "2024/sps_ls.dbf",
@@ -130,7 +130,7 @@ TEST_F(YearFolder, OemArchiveListsTheYearWithCp866Names) {
   EXPECT_EQ(r.output, std::string(5000, 'x'));
 }
 
-TEST_F(YearFolder, SecondRunUpdatesInPlace) {
+TEST_F(OsZipYearFolder, SecondRunUpdatesInPlace) {
   Archive(os::ZipNames::Oem);
   WriteFileBytes(prog_ / "2024" / "sps_ls.dbf", "changed");
   WriteFileBytes(prog_ / "2024" / "BAK" / "sps_ls.dbf", "backup");
@@ -148,7 +148,9 @@ TEST_F(YearFolder, SecondRunUpdatesInPlace) {
   EXPECT_EQ(stored[cyr].flags & 0x800, 0);
   EXPECT_EQ(stored[cyr].extra_hex.find("7570"), std::string::npos);
   for (const auto& [name, e] : stored) {
-    if (name.back() != '/') EXPECT_EQ(e.flags & 6, 4) << "replaced without the fast level: " << name;
+    if (name.back() != '/') {
+      EXPECT_EQ(e.flags & 6, 4) << "replaced without the fast level: " << name;
+    }
   }
 
   os::ZipArchive reopened(zip_, os::ZipNames::Oem);
@@ -156,7 +158,7 @@ TEST_F(YearFolder, SecondRunUpdatesInPlace) {
   EXPECT_EQ(std::count(entries.begin(), entries.end(), "2024/Отчет сам.txt"), 1);
 }
 
-TEST_F(YearFolder, Utf8ArchiveSetsTheFlag) {
+TEST_F(OsZipYearFolder, Utf8ArchiveSetsTheFlag) {
   Archive(os::ZipNames::Utf8);
   auto stored = InspectWithPython(zip_);
   const std::string cyr = "2024/Отчет сам.txt";
@@ -164,7 +166,7 @@ TEST_F(YearFolder, Utf8ArchiveSetsTheFlag) {
   EXPECT_EQ(stored[cyr].flags & 0x800, 0x800);
 }
 
-TEST_F(YearFolder, FailedCloseKeepsTheEarlierArchive) {
+TEST_F(OsZipYearFolder, FailedCloseKeepsTheEarlierArchive) {
   Archive(os::ZipNames::Oem);
   std::string before = ReadFileBytes(zip_);
   {
@@ -183,7 +185,7 @@ TEST_F(YearFolder, FailedCloseKeepsTheEarlierArchive) {
   EXPECT_EQ(os::ListFolder(prog_ / "arc").size(), 1u) << "a temporary file was left";
 }
 
-TEST_F(YearFolder, RefusesBadInput) {
+TEST_F(OsZipYearFolder, RefusesBadInput) {
   EXPECT_THROW(os::ZipArchive(prog_ / "noarc" / "x.zip", os::ZipNames::Oem), os::Error);
   WriteFileBytes(prog_ / "arc" / "bad.zip", "this is not a zip archive at all");
   EXPECT_THROW(os::ZipArchive(prog_ / "arc" / "bad.zip", os::ZipNames::Oem), os::Error);
@@ -199,7 +201,7 @@ TEST_F(YearFolder, RefusesBadInput) {
   EXPECT_THAT(zip.EntryNames(), ElementsAre("2024/sub/e.dbf"));
 }
 
-TEST_F(YearFolder, TheArchiveNeverHoldsItself) {
+TEST_F(OsZipYearFolder, TheArchiveNeverHoldsItself) {
   fs::path inside = prog_ / "2024" / "self.zip";
   os::ZipArchive first(inside, os::ZipNames::Oem);
   first.AddFile(prog_ / "elsewhere.dbf", "x.dbf");
