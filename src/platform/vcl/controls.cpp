@@ -404,14 +404,12 @@ std::string MaskEdit::ApplyMask(std::string_view mask, std::string_view typed) {
 
   std::vector<char32_t> in;
   for (std::size_t p = 0; p < typed.size();) in.push_back(tx::NextCodePoint(typed, p));
-  bool anyTyped = std::any_of(in.begin(), in.end(), [](char32_t c) { return c != U' '; });
-  if (!anyTyped) return "";
-
   auto isDigit = [](char32_t c) { return c >= U'0' && c <= U'9'; };
   auto isLetter = [](char32_t c) {
     return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') || (c >= 0x400 && c <= 0x4FF);
   };
   std::string out;
+  bool filled = false;  // some place holds a typed character
   std::size_t j = 0;
   int caseMode = 0;  // 1 upper, -1 lower
   std::vector<char32_t> maskChars;
@@ -459,12 +457,13 @@ std::string MaskEdit::ApplyMask(std::string_view mask, std::string_view typed) {
       char32_t c = in[j++];
       if (caseMode > 0) c = tx::UpperChar(c);
       if (caseMode < 0) c = tx::LowerChar(c);
+      if (c != U' ') filled = true;
       tx::AppendUtf8(out, c);
     } else {
       out += ' ';
     }
   }
-  return out;
+  return filled ? out : std::string();
 }
 
 std::optional<std::string> MaskEdit::GetProperty(std::string_view name) const {

@@ -13,7 +13,7 @@ namespace {
 using vcl::App;
 using vcl::DialogAnswer;
 
-class Vcl : public ::testing::Test {
+class VclForms : public ::testing::Test {
  protected:
   void SetUp() override { h = &App().UseHeadless(); }
   void TearDown() override {
@@ -28,7 +28,7 @@ demo::TStart* Start = nullptr;
 demo::TCard* Card = nullptr;
 demo::TMain* MainWin = nullptr;
 
-TEST_F(Vcl, FirstCreatedFormIsMainAndRunShowsIt) {
+TEST_F(VclForms, FirstCreatedFormIsMainAndRunShowsIt) {
   App().CreateForm(Start);
   App().CreateForm(Card);
   EXPECT_EQ(App().MainForm(), Start);
@@ -46,7 +46,7 @@ TEST_F(Vcl, FirstCreatedFormIsMainAndRunShowsIt) {
   EXPECT_EQ(App().FindForm("Start"), nullptr);
 }
 
-TEST_F(Vcl, HiddenControlCannotBeSetUntilShown) {
+TEST_F(VclForms, HiddenControlCannotBeSetUntilShown) {
   App().CreateForm(Start);
   App().Run();
   EXPECT_THROW(Start->ComboBox1->UserSet("Text", "1996"), vcl::ScriptFailure);
@@ -63,7 +63,7 @@ TEST_F(Vcl, HiddenControlCannotBeSetUntilShown) {
   EXPECT_EQ(Start->opened, 2023);
 }
 
-TEST_F(Vcl, EscapeClosesTheMainFormAndEndsTheRun) {
+TEST_F(VclForms, EscapeClosesTheMainFormAndEndsTheRun) {
   App().CreateForm(Start);
   App().Run();
   Start->Button1->UserKey(vcl::VK_ESCAPE, vcl::ssNone);
@@ -71,7 +71,7 @@ TEST_F(Vcl, EscapeClosesTheMainFormAndEndsTheRun) {
   EXPECT_TRUE(App().Terminated());
 }
 
-TEST_F(Vcl, ModalDialogTakesQueuedAnswerAndFiresEventsInOrder) {
+TEST_F(VclForms, ModalDialogTakesQueuedAnswerAndFiresEventsInOrder) {
   App().CreateForm(Card);
   h->QueueDialog("Card", DialogAnswer::Ok({{"Edit1.Text", "иванов-петров"}}));
   EXPECT_EQ(Card->ShowModal(), vcl::mrOk);
@@ -84,7 +84,7 @@ TEST_F(Vcl, ModalDialogTakesQueuedAnswerAndFiresEventsInOrder) {
   EXPECT_EQ(h->ModalForms(), std::vector<std::string>{"Card"});
 }
 
-TEST_F(Vcl, RefusingHandlerKeepsDialogOpenForTheNextAnswer) {
+TEST_F(VclForms, RefusingHandlerKeepsDialogOpenForTheNextAnswer) {
   App().CreateForm(Card);
   h->QueueDialog("Card", DialogAnswer::Ok());
   h->QueueDialog("Card", DialogAnswer::Ok({{"Edit1.Text", "Ким"}}));
@@ -106,7 +106,7 @@ TEST_F(Vcl, RefusingHandlerKeepsDialogOpenForTheNextAnswer) {
   EXPECT_FALSE(Card->Modal());
 }
 
-TEST_F(Vcl, DialogWithoutAnswerFailsWithItsName) {
+TEST_F(VclForms, DialogWithoutAnswerFailsWithItsName) {
   App().CreateForm(Card);
   try {
     Card->ShowModal();
@@ -116,7 +116,7 @@ TEST_F(Vcl, DialogWithoutAnswerFailsWithItsName) {
   }
 }
 
-TEST_F(Vcl, CancelAndClickAnswersAndCustomModalResults) {
+TEST_F(VclForms, CancelAndClickAnswersAndCustomModalResults) {
   App().CreateForm(Card);
   h->QueueDialog("Card", DialogAnswer::Cancel({{"Edit1.Text", "x"}}));
   EXPECT_EQ(Card->ShowModal(), vcl::mrCancel);
@@ -133,7 +133,7 @@ TEST_F(Vcl, CancelAndClickAnswersAndCustomModalResults) {
   EXPECT_EQ(Card->ShowModal(), 42);
 }
 
-TEST_F(Vcl, CloseQueryCanRefuseAModalClose) {
+TEST_F(VclForms, CloseQueryCanRefuseAModalClose) {
   App().CreateForm(Card);
   int asked = 0;
   Card->OnCloseQuery = [&](bool& can) { can = ++asked > 1; };
@@ -143,7 +143,7 @@ TEST_F(Vcl, CloseQueryCanRefuseAModalClose) {
   EXPECT_EQ(asked, 2);
 }
 
-TEST_F(Vcl, NestedModalDialogsReactivateTheirCaller) {
+TEST_F(VclForms, NestedModalDialogsReactivateTheirCaller) {
   App().CreateForm(MainWin);
   App().CreateForm(Card);
   App().Run();
@@ -163,7 +163,7 @@ struct BoxCase {
   int expected;  // 0: ScriptFailure
 };
 
-TEST_F(Vcl, MessageBoxAnswersComeFromTheQueue) {
+TEST_F(VclForms, MessageBoxAnswersComeFromTheQueue) {
   const BoxCase cases[] = {
       {vcl::MB_OK, {}, vcl::IDOK},
       {vcl::MB_OK | vcl::MB_ICONINFORMATION, {vcl::IDOK}, vcl::IDOK},
@@ -194,7 +194,7 @@ TEST_F(Vcl, MessageBoxAnswersComeFromTheQueue) {
   EXPECT_EQ(h->PendingAnswers(), std::vector<std::string>{"reply Yes"});
 }
 
-TEST_F(Vcl, GuardTurnsAnExceptionIntoTheErrorBoxAndEndsTheWholeCommand) {
+TEST_F(VclForms, GuardTurnsAnExceptionIntoTheErrorBoxAndEndsTheWholeCommand) {
   App().CreateForm(MainWin);
   App().Run();
   bool after = false;
@@ -215,7 +215,7 @@ TEST_F(Vcl, GuardTurnsAnExceptionIntoTheErrorBoxAndEndsTheWholeCommand) {
   EXPECT_TRUE(after);
 }
 
-TEST_F(Vcl, ExceptionInsideADialogButtonKeepsTheDialogOpen) {
+TEST_F(VclForms, ExceptionInsideADialogButtonKeepsTheDialogOpen) {
   App().CreateForm(Card);
   Card->Button5->OnClick = [] { throw std::runtime_error("сбой"); };
   h->QueueDialog("Card", DialogAnswer::Ok());
@@ -227,7 +227,7 @@ TEST_F(Vcl, ExceptionInsideADialogButtonKeepsTheDialogOpen) {
   EXPECT_TRUE(h->PendingAnswers().empty());
 }
 
-TEST_F(Vcl, ShortcutsReachHiddenItemsButNotDisabledOnes) {
+TEST_F(VclForms, ShortcutsReachHiddenItemsButNotDisabledOnes) {
   App().CreateForm(MainWin);
   App().Run();
   MainWin->Edit1->SetFocus();
@@ -239,7 +239,7 @@ TEST_F(Vcl, ShortcutsReachHiddenItemsButNotDisabledOnes) {
   EXPECT_EQ(MainWin->clicks, (std::vector<std::string>{"XML1", "P1"}));
 }
 
-TEST_F(Vcl, MenuItemsAreFoundByTheirCaptionPath) {
+TEST_F(VclForms, MenuItemsAreFoundByTheirCaptionPath) {
   App().CreateForm(MainWin);
   EXPECT_EQ(MainWin->MainMenu1->FindItem("Лицевой счет/Кадровые данные"), MainWin->N4);
   EXPECT_EQ(MainWin->MainMenu1->FindItem("лицевой СЧЕТ / Добавить"), MainWin->N17);
@@ -251,7 +251,7 @@ TEST_F(Vcl, MenuItemsAreFoundByTheirCaptionPath) {
   EXPECT_EQ(*MainWin->N4->GetProperty("ShortCut"), "F3");
 }
 
-TEST_F(Vcl, KeyPreviewSeesKeysFirstAndCanSwallowThem) {
+TEST_F(VclForms, KeyPreviewSeesKeysFirstAndCanSwallowThem) {
   App().CreateForm(MainWin);
   App().Run();
   std::vector<std::string> order;
@@ -266,7 +266,7 @@ TEST_F(Vcl, KeyPreviewSeesKeysFirstAndCanSwallowThem) {
   EXPECT_EQ(order, (std::vector<std::string>{"form", "form", "edit"}));
 }
 
-TEST_F(Vcl, TypedCharactersGoThroughKeyPressAndTheEditsRules) {
+TEST_F(VclForms, TypedCharactersGoThroughKeyPressAndTheEditsRules) {
   App().CreateForm(Card);
   Card->Show();
   Card->Edit1->OnKeyPress = [](char32_t& ch) {
@@ -278,7 +278,7 @@ TEST_F(Vcl, TypedCharactersGoThroughKeyPressAndTheEditsRules) {
   EXPECT_EQ(Card->Edit1->Text(), "ЛИ");
 }
 
-TEST_F(Vcl, ProgrammaticSettersFireNoEvents) {
+TEST_F(VclForms, ProgrammaticSettersFireNoEvents) {
   App().CreateForm(Card);
   Card->Show();
   Card->log.clear();
@@ -292,7 +292,7 @@ TEST_F(Vcl, ProgrammaticSettersFireNoEvents) {
   EXPECT_EQ(Card->log, (std::vector<std::string>{"CheckBox1.Click", "RadioGroup1.Click"}));
 }
 
-TEST_F(Vcl, CaFreeDestroysTheFormAfterTheCommand) {
+TEST_F(VclForms, CaFreeDestroysTheFormAfterTheCommand) {
   App().CreateForm(MainWin);
   App().CreateForm(Card);
   App().Run();
@@ -307,7 +307,7 @@ TEST_F(Vcl, CaFreeDestroysTheFormAfterTheCommand) {
   EXPECT_EQ(App().FindForm("Card"), nullptr);
 }
 
-TEST_F(Vcl, MakeFormGivesTheCallerAFormToFree) {
+TEST_F(VclForms, MakeFormGivesTheCallerAFormToFree) {
   auto box = vcl::MakeForm<demo::TCard>();
   EXPECT_EQ(App().FindForm("Card"), box.get());
   h->QueueDialog("Card", DialogAnswer::Cancel());
@@ -316,13 +316,13 @@ TEST_F(Vcl, MakeFormGivesTheCallerAFormToFree) {
   EXPECT_EQ(App().FindForm("Card"), nullptr);
 }
 
-TEST_F(Vcl, DuplicateComponentNamesAreRefused) {
+TEST_F(VclForms, DuplicateComponentNamesAreRefused) {
   vcl::Form f("F");
   f.Add<vcl::Edit>("Edit1");
   EXPECT_THROW(f.Add<vcl::Label>("EDIT1"), std::logic_error);
 }
 
-TEST_F(Vcl, WindowPlacementIsKeptInTheIniFile) {
+TEST_F(VclForms, WindowPlacementIsKeptInTheIniFile) {
   testsupport::TempDir dir;
   auto ini = dir / "Tolmarix.ini";
   App().SetPlacementFile(ini);
@@ -349,7 +349,7 @@ TEST_F(Vcl, WindowPlacementIsKeptInTheIniFile) {
   EXPECT_EQ(vcl::IniFile::Load(ini).Read("Other", "Left"), "5");
 }
 
-TEST_F(Vcl, SplashTextsAreRecordedAndNest) {
+TEST_F(VclForms, SplashTextsAreRecordedAndNest) {
   {
     vcl::Splash outer("Подождите!Идет обработка Лицевых счетов!");
     {
@@ -370,7 +370,7 @@ TEST_F(Vcl, SplashTextsAreRecordedAndNest) {
   EXPECT_TRUE(vcl::ActiveSplashes().empty());
 }
 
-TEST_F(Vcl, CommandLineArguments) {
+TEST_F(VclForms, CommandLineArguments) {
   char a0[] = "tolmarix", a1[] = "", a2[] = "1", a3[] = "3", a4[] = "2024";
   char* argv[] = {a0, a1, a2, a3, a4};
   App().SetArgs(5, argv);
