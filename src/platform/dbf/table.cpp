@@ -380,6 +380,7 @@ struct Table::Impl {
     FieldChanged(fi);
   }
   void FieldChanged(int fi) {
+    if (inCalc) return;  // calculated values set by OnCalcFields are no edits
     Field& f = *fields[fi];
     if (self->OnFieldChange) self->OnFieldChange(*self, f);
     Notify(TableEvent::FieldChanged, fi);

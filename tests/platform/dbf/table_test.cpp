@@ -1,0 +1,661 @@
+// The table component on real DBF files in temporary folders.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+
+#include "platform/dbf/table.h"
+#include "platform/dbf/fixtures.h"
+#include "platform/text/format.h"
+
+using namespace dbftest;
+using testsupport::ReadFileBytes;
+using testsupport::TempDir;
+using testsupport::WriteFileBytes;
+
+namespace {
+
+std::uint32_t U32At(const std::string& b, std::size_t at) {
+  return static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8) |
+         (static_cast<unsigned char>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24);
+}
+
+void OpenAt(dbf::Table& t, const std::filesystem::path& dir, const std::string& file) {
+  t.SetDatabaseName(dir);
+  t.SetTableName(file);
+  t.Open();
+}
+
+std::vector<FieldDef> People() { return {N("IDENT", 10, 2), C("TN", 8), C("FAM", 20), L("PRIZ"), D("DAT_BORN")}; }
+
+std::vector<Row> FivePeople() {
+  return {
+      {{"IDENT", 0.01}, {"TN", "100"}, {"FAM", "Петров"}, {"PRIZ", true}, {"DAT_BORN", Ymd(1980, 2, 29)}},
+      {{"IDENT", 0.02}, {"TN", "20"}, {"FAM", "Андреев"}, {"PRIZ", false}},
+      {{"IDENT", 0.03}, {"TN", "3"}, {"FAM", "Яковлев"}, {"PRIZ", true}},
+      {{"IDENT", 0.04}, {"TN", "1000"}, {"FAM", "Борисов"}, {"PRIZ", false}},
+      {{"IDENT", 0.05}, {"TN", "21"}, {"FAM", "Ёлкин"}, {"PRIZ", true}},
+  };
+}
+
+TEST(DbfTable, EveryFieldTypeRoundTripsThroughTheFile) {
+  TempDir dir;
+  std::vector<FieldDef> fields = {C("NAME", 12),
+                                  N("SUMMA", 10, 2),
+                                  {"RATE", FieldType::Float, 8, 3},
+                                  D("DATA_N"),
+                                  L("PRIZ"),
+                                  I("NM_PCHK"),
+                                  {"COUNT_STG", FieldType::ShortInt, 0, 0},
+                                  {"KOEF", FieldType::Double, 8, 2},
+                                  {"STAMP", FieldType::DateTime, 8, 0}};
+  MakeTable(dir.path(), "all.dbf", fields,
+            {{{"NAME", "Ёжиков №1 длинное имя"}, {"SUMMA", -1234.5}, {"RATE", 0.125}, {"DATA_N", Ymd(2024, 12, 31)},
+              {"PRIZ", true}, {"NM_PCHK", -70000.0}, {"COUNT_STG", 90.0}, {"KOEF", 1.0 / 3}},
+             {}});
+  std::string bytes = ReadFileBytes(dir / "all.dbf");
+  EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0x30) << "I, B and T fields need the FoxPro header";
+  EXPECT_EQ(U32At(bytes, 4), 2u);
+  EXPECT_EQ(static_cast<unsigned char>(bytes[29]), 0x65) << "cp866 mark";
+  const std::size_t headerLen = static_cast<unsigned char>(bytes[8]) | (static_cast<unsigned char>(bytes[9]) << 8);
+  const std::size_t recLen = static_cast<unsigned char>(bytes[10]) | (static_cast<unsigned char>(bytes[11]) << 8);
+  EXPECT_EQ(bytes.size(), headerLen + 2 * recLen + 1);
+  EXPECT_EQ(bytes.back(), '\x1A');
+
+  dbf::Table t;
+  OpenAt(t, dir.path(), "ALL.DBF");
+  EXPECT_EQ(t.FieldByName("name").AsString(), "Ёжиков №1 дл") << "cut to 12 characters";
+  EXPECT_EQ(t.FieldByName("NAME").AsRawString(), "Ёжиков №1 дл");
+  EXPECT_EQ(t.FieldByName("SUMMA").AsString(), "-1234.50");
+  EXPECT_DOUBLE_EQ(t.FieldByName("SUMMA").AsFloat(), -1234.5);
+  EXPECT_EQ(t.FieldByName("RATE").AsString(), "0.125");
+  EXPECT_EQ(t.FieldByName("DATA_N").AsDate(), Ymd(2024, 12, 31));
+  EXPECT_EQ(t.FieldByName("DATA_N").AsString(), "31.12.2024");
+  EXPECT_TRUE(t.FieldByName("PRIZ").AsBoolean());
+  EXPECT_EQ(t.FieldByName("PRIZ").AsString(), "True");
+  EXPECT_EQ(t.FieldByName("NM_PCHK").AsInteger(), -70000);
+  EXPECT_EQ(t.FieldByName("COUNT_STG").AsInteger(), 90);
+  EXPECT_EQ(t.FieldByName("COUNT_STG").Type(), FieldType::Integer) << "a file reports its 'I' fields as Integer";
+  EXPECT_DOUBLE_EQ(t.FieldByName("KOEF").AsFloat(), 1.0 / 3);
+  EXPECT_TRUE(t.FieldByName("STAMP").IsNull());
+  t.Edit();
+  t.FieldByName("STAMP").SetAsDateTime(Ymd(2021, 3, 4).Serial() + 0.5);
+  t.Post();
+  EXPECT_EQ(t.FieldByName("STAMP").AsString(), "04.03.2021 12:00:00");
+  EXPECT_EQ(t.FieldByName("STAMP").AsDate(), Ymd(2021, 3, 4));
+  // The blank second row.
+  t.Next();
+  EXPECT_TRUE(t.FieldByName("SUMMA").IsNull());
+  EXPECT_EQ(t.FieldByName("SUMMA").AsFloat(), 0);
+  EXPECT_TRUE(t.FieldByName("DATA_N").AsDate().IsEmpty());
+  EXPECT_EQ(t.FieldByName("DATA_N").AsString(), "");
+  EXPECT_FALSE(t.FieldByName("PRIZ").AsBoolean());
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(t.FieldByName("SUMMA").AsValue()));
+  // Values that do not fit.
+  t.Edit();
+  EXPECT_THROW(t.FieldByName("SUMMA").SetAsFloat(123456789.0), dbf::Error);
+  EXPECT_THROW(t.FieldByName("NM_PCHK").SetAsFloat(3e9), dbf::Error);
+  EXPECT_THROW(t.FieldByName("DATA_N").SetAsString("31.02.2020"), dbf::Error);
+  EXPECT_THROW(t.FieldByName("SUMMA").SetAsString("12,5x"), dbf::Error);
+  t.FieldByName("SUMMA").SetAsString("12,5");
+  t.FieldByName("DATA_N").SetAsString("01/02/2003");
+  t.Post();
+  EXPECT_EQ(t.FieldByName("SUMMA").AsString(), "12.50");
+  EXPECT_EQ(t.FieldByName("DATA_N").AsDate(), Ymd(2003, 2, 1));
+  EXPECT_THROW(t.FieldByName("NOPE"), dbf::Error);
+  EXPECT_EQ(t.FindField("NOPE"), nullptr);
+
+  auto defs = dbf::Table::ReadFieldDefs(dir / "all.dbf");
+  ASSERT_EQ(defs.size(), fields.size());
+  EXPECT_EQ(defs[1].width, 10);
+  EXPECT_EQ(defs[1].decimals, 2);
+  EXPECT_EQ(defs[6].type, FieldType::Integer);
+}
+
+TEST(DbfTable, EditingRules) {
+  TempDir dir;
+  MakeTable(dir.path(), "p.dbf", People(), FivePeople());
+  dbf::Table t;
+  OpenAt(t, dir.path(), "p.dbf");
+  EXPECT_THROW(t.FieldByName("FAM").SetAsString("x"), dbf::Error) << "browse state";
+  // Moving posts the edit.
+  t.Edit();
+  t.FieldByName("FAM").SetAsString("Петров-Водкин");
+  EXPECT_TRUE(t.Modified());
+  t.Next();
+  EXPECT_EQ(t.State(), dbf::TableState::Browse);
+  t.First();
+  EXPECT_EQ(t.FieldByName("FAM").AsString(), "Петров-Водкин");
+  // Edit without a change is not "modified".
+  t.Edit();
+  t.FieldByName("TN").SetAsString("100");
+  EXPECT_FALSE(t.Modified());
+  t.Cancel();
+  // Cancel of a new row returns to the row before.
+  t.SetRecNo(3);
+  t.Append();
+  EXPECT_EQ(t.RecNo(), 0);
+  t.FieldByName("TN").SetAsString("999");
+  t.Cancel();
+  EXPECT_EQ(t.RecNo(), 3);
+  EXPECT_EQ(t.PhysicalRecordCount(), 5);
+  // Delete hides the row and moves to the next; at the end, to the one before.
+  t.SetRecNo(2);
+  t.Delete();
+  EXPECT_EQ(t.RecNo(), 3);
+  t.Last();
+  t.Delete();
+  EXPECT_EQ(t.RecNo(), 4);
+  EXPECT_EQ(Walk(t), (std::vector<long>{1, 3, 4}));
+  EXPECT_EQ(t.RecordCount(), 3);
+  EXPECT_EQ(t.PhysicalRecordCount(), 5);
+  t.SetShowDeleted(true);
+  EXPECT_EQ(Walk(t), (std::vector<long>{1, 2, 3, 4, 5}));
+  t.SetRecNo(2);
+  EXPECT_TRUE(t.IsDeleted());
+  t.Recall();
+  t.SetShowDeleted(false);
+  EXPECT_EQ(Walk(t), (std::vector<long>{1, 2, 3, 4}));
+  // Edit on an empty view starts a new row.
+  t.SetFilter("TN=='none'");
+  t.SetFiltered(true);
+  EXPECT_TRUE(t.IsEmpty());
+  t.Edit();
+  EXPECT_EQ(t.State(), dbf::TableState::Insert);
+  t.Cancel();
+  EXPECT_THROW(t.Delete(), dbf::Error);
+  // Close posts a pending row instead of losing it.
+  t.SetFiltered(false);
+  t.Append();
+  t.FieldByName("TN").SetAsString("777");
+  t.Close();
+  OpenAt(t, dir.path(), "p.dbf");
+  EXPECT_TRUE(t.Locate("TN", {std::string("777")}));
+}
+
+TEST(DbfTable, PostsAreWrittenInPlaceWithTheHeaderCountRight) {
+  TempDir dir;
+  auto path = MakeTable(dir.path(), "p.dbf", People(), FivePeople());
+  std::string before = ReadFileBytes(path);
+  dbf::Table t;
+  OpenAt(t, dir.path(), "p.dbf");
+  t.SetRecNo(2);
+  t.Edit();
+  t.FieldByName("TN").SetAsString("22");
+  t.Post();
+  std::string after = ReadFileBytes(path);
+  ASSERT_EQ(after.size(), before.size());
+  std::size_t diffs = 0;
+  for (std::size_t i = 0; i < after.size(); ++i) diffs += after[i] != before[i];
+  EXPECT_EQ(diffs, 1u) << "only the changed byte of row 2 differs";
+  t.Append();
+  t.FieldByName("TN").SetAsString("6");
+  t.Post();
+  after = ReadFileBytes(path);
+  EXPECT_EQ(U32At(after, 4), 6u);
+  EXPECT_EQ(after.back(), '\x1A');
+  // A second component on the same file sees the rows at once.
+  dbf::Table other;
+  OpenAt(other, dir.path(), "P.DBF");
+  EXPECT_EQ(other.RecordCount(), 6);
+  other.Last();
+  EXPECT_EQ(other.FieldByName("TN").AsString(), "6");
+}
+
+TEST(DbfTable, NavigationEdges) {
+  TempDir dir;
+  MakeTable(dir.path(), "p.dbf", People(), FivePeople());
+  MakeTable(dir.path(), "empty.dbf", People(), {});
+  dbf::Table t;
+  OpenAt(t, dir.path(), "p.dbf");
+  EXPECT_TRUE(t.Bof());
+  EXPECT_FALSE(t.Eof());
+  t.Last();
+  EXPECT_TRUE(t.Eof());
+  EXPECT_EQ(t.RecNo(), 5);
+  t.Next();
+  EXPECT_TRUE(t.Eof());
+  EXPECT_EQ(t.RecNo(), 5) << "the last row stays current at the end";
+  t.MoveBy(-2);
+  EXPECT_EQ(t.RecNo(), 3);
+  t.MoveBy(-10);
+  EXPECT_TRUE(t.Bof());
+  EXPECT_EQ(t.RecNo(), 1);
+  t.MoveBy(3);
+  EXPECT_EQ(t.RecNo(), 4);
+  dbf::Bookmark b = t.GetBookmark();
+  t.First();
+  EXPECT_TRUE(t.BookmarkValid(b));
+  t.GotoBookmark(b);
+  EXPECT_EQ(t.RecNo(), 4);
+  EXPECT_FALSE(t.BookmarkValid(dbf::Bookmark{99}));
+  EXPECT_THROW(t.GotoBookmark(dbf::Bookmark{99}), dbf::Error);
+
+  dbf::Table e;
+  OpenAt(e, dir.path(), "empty.dbf");
+  EXPECT_TRUE(e.Eof());
+  EXPECT_TRUE(e.Bof());
+  EXPECT_TRUE(e.IsEmpty());
+  EXPECT_EQ(e.RecNo(), 0);
+  EXPECT_EQ(e.FieldByName("FAM").AsString(), "");
+  EXPECT_EQ(e.FieldByName("IDENT").AsFloat(), 0);
+  e.Next();
+  e.Prior();
+  EXPECT_TRUE(e.Eof() && e.Bof());
+}
+
+TEST(DbfTable, TagsStayCurrentAndAreSharedAcrossComponents) {
+  TempDir dir;
+  MakeTable(dir.path(), "sps_ls.dbf", People(), FivePeople());
+  dbf::Table t("AdsSpsLs");
+  t.AddIndex({"tag_fam", "FAM", "Deleted()!=true", false});  // declared before opening
+  t.SetIndexName("tag_fam");
+  OpenAt(t, dir.path(), "sps_ls.dbf");
+  // Андреев, Борисов, Петров, Яковлев; Ё (0xF0) sorts after Я in the OEM code page.
+  EXPECT_EQ(Walk(t), (std::vector<long>{2, 4, 1, 3, 5}));
+  t.SetRecNo(3);
+  t.Edit();
+  t.FieldByName("FAM").SetAsString("Абрамов");
+  t.Post();
+  EXPECT_EQ(Walk(t), (std::vector<long>{3, 2, 4, 1, 5}));
+  t.Append();
+  t.FieldByName("FAM").SetAsString("Бобров");
+  t.Post();
+  EXPECT_EQ(Walk(t), (std::vector<long>{3, 2, 6, 4, 1, 5}));
+  t.SetRecNo(4);
+  t.Delete();
+  EXPECT_EQ(t.RecNo(), 1) << "after a delete the next row in tag order";
+  EXPECT_EQ(Walk(t), (std::vector<long>{3, 2, 6, 1, 5}));
+  // Switching the tag keeps the row.
+  t.AddIndex({"tag_insert", "Priz", "Deleted()!=true", true});
+  t.SetRecNo(6);
+  t.SetIndexName("TAG_INSERT");
+  EXPECT_EQ(t.RecNo(), 6);
+  EXPECT_EQ(t.IndexName(), "tag_insert");
+  EXPECT_EQ(Walk(t), (std::vector<long>{1, 3, 5, 2, 6}));
+  EXPECT_THROW(t.SetIndexName("tag_none"), dbf::Error);
+  t.SetIndexName("");
+  EXPECT_EQ(Walk(t), (std::vector<long>{1, 2, 3, 5, 6}));
+  // Another component on the file sees the tags, as it would see a CDX.
+  dbf::Table other("ConvTable");
+  OpenAt(other, dir.path(), "SPS_LS.DBF");
+  other.SetIndexName("tag_fam");
+  EXPECT_EQ(Walk(other), (std::vector<long>{3, 2, 6, 1, 5}));
+  other.Close();
+  t.Close();
+  dbf::Table later("Later");
+  later.SetIndexName("tag_insert");
+  OpenAt(later, dir.path(), "sps_ls.dbf");
+  EXPECT_EQ(Walk(later), (std::vector<long>{1, 3, 5, 2, 6}));
+  later.DeleteIndex("tag_insert");
+  EXPECT_EQ(later.IndexName(), "");
+  EXPECT_EQ(later.IndexDefs().size(), 1u);
+}
+
+TEST(DbfTable, FilterCountsAndTheRespectOption) {
+  TempDir dir;
+  MakeTable(dir.path(), "SPS_STG.DBF", {N("IDENT", 10, 2), N("POZ", 3), D("DATA_N")},
+            {{{"IDENT", 0.01}, {"POZ", 2.0}}, {{"IDENT", 0.02}, {"POZ", 1.0}}, {{"IDENT", 0.01}, {"POZ", 1.0}},
+             {{"IDENT", 0.01}, {"POZ", 3.0}}});
+  dbf::Table t("AdsStag");
+  t.AddIndex({"sps_stg", "Poz", "Deleted()!=true", false});
+  t.SetIndexName("sps_stg");
+  OpenAt(t, dir.path(), "sps_stg.dbf");
+  t.SetFilter(tx::Format("Ident==%15.2f", 0.01));
+  t.SetFiltered(true);
+  EXPECT_EQ(Walk(t), (std::vector<long>{3, 1, 4}));
+  EXPECT_EQ(t.RecordCount(), 3);
+  t.SetFilterCountsRows(false);
+  EXPECT_EQ(t.RecordCount(), 4);
+  t.SetFilterCountsRows(true);
+  // A row edited out of the filter leaves the view; the cursor still moves on from it.
+  t.First();
+  t.Edit();
+  t.FieldByName("IDENT").SetAsFloat(0.02);
+  t.Post();
+  t.Next();
+  EXPECT_EQ(t.RecNo(), 1);
+  EXPECT_EQ(t.RecordCount(), 2);
+  t.SetFiltered(false);
+  EXPECT_EQ(t.RecordCount(), 4);
+}
+
+TEST(DbfTable, EventsAndObservers) {
+  TempDir dir;
+  MakeTable(dir.path(), "pay.dbf", {C("KOD", 4), C("PR", 1), N("PROC1", 6, 2), N("BS2", 12, 2)},
+            {{{"KOD", "НР"}, {"PROC1", 22.0}}, {{"KOD", "ВЖНР"}, {"PROC1", 10.0}}});
+  dbf::Table t("AdsPlat");
+  int scrolls = 0, inserts = 0, dataChanged = 0, fieldEvents = 0;
+  std::vector<std::string> changed;
+  t.BeforeOpen = [&](dbf::Table& self) {
+    self.SetDatabaseName(dir.path());
+    self.SetTableName("PAY.dbf");
+  };
+  t.AfterScroll = [&](dbf::Table&) { ++scrolls; };
+  t.AfterInsert = [&](dbf::Table& self) { ++inserts, self.FieldByName("PR").SetAsString("3"); };
+  t.OnFieldChange = [&](dbf::Table& self, dbf::Field& f) {
+    changed.push_back(f.Name());
+    if (f.Name() == "PROC1") self.FieldByName("BS2").SetAsFloat(f.AsFloat() * 280000 * 0.01);
+  };
+  t.AddCalcField({"ITOG", FieldType::Numeric, 12, 2});
+  t.OnCalcFields = [&](dbf::Table& self) {
+    self.FieldByName("ITOG").SetAsFloat(self.FieldByName("PROC1").AsFloat() + self.FieldByName("BS2").AsFloat());
+  };
+  int id = t.Subscribe([&](dbf::TableEvent e, int field) {
+    if (e == dbf::TableEvent::DataChanged) ++dataChanged;
+    if (e == dbf::TableEvent::FieldChanged) ++fieldEvents;
+  });
+  t.Open();
+  EXPECT_EQ(scrolls, 1);
+  EXPECT_EQ(t.FieldCount(), 5);
+  EXPECT_EQ(t.DataFieldCount(), 4);
+  EXPECT_DOUBLE_EQ(t.FieldByName("itog").AsFloat(), 22.0);
+  t.Next();
+  EXPECT_EQ(scrolls, 2);
+  EXPECT_DOUBLE_EQ(t.FieldByName("ITOG").AsFloat(), 10.0);
+  EXPECT_EQ(t.ViewCellText(0, 4), "22");
+  EXPECT_EQ(t.RecNo(), 2) << "reading another row's cells does not move";
+  t.Append();
+  EXPECT_EQ(inserts, 1);
+  EXPECT_EQ(t.FieldByName("PR").AsString(), "3");
+  t.FieldByName("PROC1").SetAsFloat(1.5);
+  EXPECT_DOUBLE_EQ(t.FieldByName("BS2").AsFloat(), 4200.0);
+  EXPECT_DOUBLE_EQ(t.FieldByName("ITOG").AsFloat(), 4201.5) << "recalculated while editing";
+  EXPECT_EQ(changed, (std::vector<std::string>{"PR", "PROC1", "BS2"}));
+  EXPECT_EQ(fieldEvents, 3);
+  t.Post();
+  t.DisableControls();
+  int before = dataChanged;
+  t.First();
+  t.Next();
+  EXPECT_EQ(dataChanged, before);
+  EXPECT_EQ(scrolls, 5) << "event handlers still run while controls are disabled";
+  t.EnableControls();
+  EXPECT_EQ(dataChanged, before + 1);
+  t.Unsubscribe(id);
+  t.First();
+  EXPECT_EQ(dataChanged, before + 1);
+}
+
+TEST(DbfTable, ViewsForGrids) {
+  TempDir dir;
+  MakeTable(dir.path(), "p.dbf", People(), FivePeople());
+  dbf::Table t;
+  t.AddIndex({"tag_fam", "FAM", "Deleted()!=true", false});
+  t.SetIndexName("tag_fam");
+  OpenAt(t, dir.path(), "p.dbf");
+  t.SetFilter("Priz==true");
+  t.SetFiltered(true);
+  ASSERT_EQ(t.ViewCount(), 3);
+  EXPECT_EQ(t.ViewCellText(0, 2), "Петров");
+  EXPECT_EQ(t.ViewCellText(2, 2), "Ёлкин");
+  EXPECT_EQ(std::get<double>(t.ViewCellValue(1, 0)), 0.03);
+  EXPECT_EQ(t.ViewPosition(), 0);
+  t.GotoViewPosition(2);
+  EXPECT_EQ(t.RecNo(), 5);
+  EXPECT_EQ(t.ViewPosition(), 2);
+  t.Edit();
+  t.FieldByName("FAM").SetAsString("Жуков");
+  EXPECT_EQ(t.ViewCellText(2, 2), "Жуков") << "the row being edited shows its buffer";
+  t.Post();
+  EXPECT_EQ(t.ViewCellText(0, 2), "Жуков");
+  EXPECT_THROW(t.GotoViewPosition(3), dbf::Error);
+}
+
+TEST(DbfTable, DamagedFilesGiveClearErrorsAndAreNotWritten) {
+  TempDir dir;
+  auto good = MakeTable(dir.path(), "good.dbf", People(), FivePeople());
+  const std::string bytes = ReadFileBytes(good);
+  const std::size_t headerLen = static_cast<unsigned char>(bytes[8]) | (static_cast<unsigned char>(bytes[9]) << 8);
+  struct Case {
+    std::string file, content, message;
+  };
+  std::string unknownType = bytes;
+  unknownType[32 + 32 + 11] = 'X';  // the second field's type
+  std::string noTerminator = bytes.substr(0, 64) + std::string(8, 'A');
+  noTerminator[8] = 72;  // header length 72
+  noTerminator[9] = 0;
+  const Case cases[] = {
+      {"text.dbf", "this is not a table at all, just some text", "not a DBF"},
+      {"short.dbf", "\x03\x01", "too short"},
+      {"cut.dbf", bytes.substr(0, bytes.size() - 30), "truncated"},
+      {"type.dbf", unknownType, "unknown field type 'X' of field TN"},
+      {"hdr.dbf", noTerminator, "not terminated"},
+  };
+  for (const auto& c : cases) {
+    WriteFileBytes(dir / c.file, c.content);
+    dbf::Table t;
+    t.SetDatabaseName(dir.path());
+    t.SetTableName(c.file);
+    try {
+      t.Open();
+      ADD_FAILURE() << c.file << " opened";
+    } catch (const dbf::Error& e) {
+      std::string what = e.what();
+      EXPECT_NE(what.find((dir / c.file).string()), std::string::npos) << what;
+      EXPECT_NE(what.find(c.message), std::string::npos) << what;
+    }
+    EXPECT_FALSE(t.Active());
+    EXPECT_EQ(ReadFileBytes(dir / c.file), c.content) << "nothing written to " << c.file;
+  }
+  // Missing file.
+  dbf::Table m;
+  m.SetDatabaseName(dir.path());
+  m.SetTableName("missing.dbf");
+  try {
+    m.Open();
+    ADD_FAILURE();
+  } catch (const dbf::Error& e) {
+    EXPECT_NE(std::string(e.what()).find("missing.dbf"), std::string::npos);
+  }
+  // A file longer than its header says: the header's rows are read; an append goes after them.
+  std::string longer = bytes.substr(0, bytes.size() - 1) + bytes.substr(headerLen, 41) + "\x1A";
+  WriteFileBytes(dir / "long.dbf", longer);
+  dbf::Table l;
+  OpenAt(l, dir.path(), "long.dbf");
+  EXPECT_EQ(l.RecordCount(), 5);
+  l.Append();
+  l.FieldByName("TN").SetAsString("6");
+  l.Post();
+  l.Close();
+  OpenAt(l, dir.path(), "long.dbf");
+  EXPECT_EQ(l.RecordCount(), 6);
+  l.Last();
+  EXPECT_EQ(l.FieldByName("TN").AsString(), "6");
+}
+
+TEST(DbfTable, MemoFieldsFailOnlyWhenRead) {
+  TempDir dir;
+  auto path = MakeTable(dir.path(), "m.dbf", {C("NAME", 10), C("NOTE", 10)}, {{{"NAME", "a"}}});
+  std::string b = ReadFileBytes(path);
+  b[32 + 32 + 11] = 'M';  // NOTE becomes a 10-byte memo pointer
+  WriteFileBytes(path, b);
+  dbf::Table t;
+  OpenAt(t, dir.path(), "m.dbf");
+  EXPECT_EQ(t.FieldByName("NAME").AsString(), "a");
+  EXPECT_EQ(t.FieldByName("NOTE").Type(), FieldType::Memo);
+  EXPECT_THROW(t.FieldByName("NOTE").AsString(), dbf::Error);
+  EXPECT_THROW(t.SetFilter("NOTE='x'"), dbf::Error);
+}
+
+TEST(DbfTable, ZapAndPackRewriteTheFileSafely) {
+  TempDir dir;
+  auto path = MakeTable(dir.path(), "p.dbf", People(), FivePeople());
+  dbf::Table t;
+  t.AddIndex({"tag_fam", "FAM", "Deleted()!=true", false});
+  t.SetIndexName("tag_fam");
+  OpenAt(t, dir.path(), "p.dbf");
+  t.SetRecNo(1);
+  t.Delete();
+  t.SetRecNo(4);
+  t.Delete();
+  {
+    dbf::Table other;
+    OpenAt(other, dir.path(), "p.dbf");
+    EXPECT_THROW(t.Pack(), dbf::Error) << "the file is open in another component";
+  }
+  t.Pack();
+  EXPECT_EQ(t.PhysicalRecordCount(), 3);
+  EXPECT_EQ(Walk(t), (std::vector<long>{1, 2, 3}));  // Андреев, Яковлев, Ёлкин
+  t.First();
+  EXPECT_EQ(t.FieldByName("FAM").AsString(), "Андреев");
+  EXPECT_EQ(U32At(ReadFileBytes(path), 4), 3u);
+  EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp~"));
+  t.SetFilter("Priz==true");
+  t.SetFiltered(true);
+  t.Zap();
+  EXPECT_TRUE(t.IsEmpty());
+  EXPECT_EQ(t.IndexName(), "tag_fam");
+  EXPECT_EQ(t.Filter(), "Priz==true");
+  t.Close();
+  EXPECT_EQ(ReadFileBytes(path).size(), ReadFileBytes(path).size());
+  EXPECT_EQ(U32At(ReadFileBytes(path), 4), 0u);
+  EXPECT_EQ(dbf::Table::ReadFieldDefs(path).size(), 5u);
+}
+
+TEST(DbfTable, ExclusiveOpenIsRefusedWhileShared) {
+  TempDir dir;
+  MakeTable(dir.path(), "p.dbf", People(), FivePeople());
+  dbf::Table a, b;
+  OpenAt(a, dir.path(), "p.dbf");
+  b.SetExclusive(true);
+  EXPECT_THROW(OpenAt(b, dir.path(), "p.dbf"), dbf::Error);
+  a.Close();
+  OpenAt(b, dir.path(), "p.dbf");
+  EXPECT_THROW(OpenAt(a, dir.path(), "p.dbf"), dbf::Error);
+  b.Close();
+  b.SetExclusive(false);
+  OpenAt(a, dir.path(), "p.dbf");
+  EXPECT_TRUE(a.Active());
+}
+
+TEST(DbfTable, MemoryTablesBehaveLikeFiles) {
+  dbf::Table m("StatData");
+  m.SetInMemory({N("poz", 3), C("stat", 10), C("punkt", 20), {"dn", FieldType::ShortInt, 0, 0}, D("data")});
+  m.Open();
+  struct R {
+    int poz;
+    const char* stat;
+    const char* punkt;
+    int dn;
+  };
+  const R rows[] = {{1, "б", "2", 30}, {2, "а", "9", 10}, {1, "а", "1", 20}, {3, "б", "1", 5}};
+  for (const R& r : rows) {
+    m.Append();
+    m.FieldByName("poz").SetAsInteger(r.poz);
+    m.FieldByName("stat").SetAsString(r.stat);
+    m.FieldByName("punkt").SetAsString(r.punkt);
+    m.FieldByName("dn").SetAsInteger(r.dn);
+    m.Post();
+  }
+  EXPECT_EQ(m.FieldByName("dn").Type(), FieldType::ShortInt);
+  m.SortOn("stat;punkt");
+  std::vector<std::string> got;
+  for (m.First(); !m.Eof(); m.Next()) got.push_back(m.FieldByName("stat").AsString() + m.FieldByName("punkt").AsString());
+  EXPECT_EQ(got, (std::vector<std::string>{"а1", "а9", "б1", "б2"}));
+  m.SortOn("dn", true);
+  EXPECT_EQ(m.FieldByName("dn").AsInteger(), 30);
+  // Filter by a master's value while the count still sees every row.
+  m.SetFilter("poz==1");
+  m.SetFiltered(true);
+  EXPECT_EQ(m.RecordCount(), 2);
+  m.SetFilterCountsRows(false);
+  EXPECT_EQ(m.RecordCount(), 4);
+  EXPECT_TRUE(m.Locate("punkt", {std::string("1")}));
+  EXPECT_EQ(m.FieldByName("stat").AsString(), "а");
+  m.AddIndex({"by_dn", "dn", "", false});
+  m.SetIndexName("by_dn");
+  EXPECT_EQ(m.FieldByName("dn").AsInteger(), 20);
+  m.SetFiltered(false);
+  EXPECT_EQ(m.ViewCount(), 4);
+  EXPECT_EQ(m.ViewCellText(0, 3), "5");
+  EXPECT_THROW(m.FieldByName("dn").SetAsInteger(1), dbf::Error);
+  m.Edit();
+  EXPECT_THROW(m.FieldByName("dn").SetAsInteger(40000), dbf::Error) << "16-bit field";
+  m.Cancel();
+  m.Close();
+  m.Open();
+  EXPECT_TRUE(m.IsEmpty()) << "closing empties a memory table";
+  EXPECT_EQ(m.IndexDefs().size(), 1u) << "its tags are kept";
+}
+
+TEST(DbfTable, CopyRowsByNameUpgradesALayout) {
+  TempDir dir;
+  MakeTable(dir.path(), "old.dbf", {N("IDENT", 10, 2), C("FAM", 10), N("COUNT_STG", 3), C("KOD", 4), D("DATA_N")},
+            {{{"IDENT", 0.01}, {"FAM", "Иванов"}, {"COUNT_STG", 2.0}, {"KOD", "12"}, {"DATA_N", Ymd(2001, 1, 1)}},
+             {{"IDENT", 0.02}, {"FAM", "Удалён"}},
+             {{"IDENT", 0.03}, {"FAM", "Сидоров"}, {"COUNT_STG", 7.0}, {"KOD", "x1"}}});
+  {
+    dbf::Table t;
+    OpenAt(t, dir.path(), "old.dbf");
+    t.SetRecNo(2);
+    t.Delete();
+  }
+  dbf::Table::CreateFile(dir / "bak.dbf",
+                         {N("IDENT", 10, 2), C("FAM", 20), I("COUNT_STG"), N("KOD", 4), D("DATA_N"), N("KR_NDFL", 2)});
+  dbf::Table from, to;
+  OpenAt(from, dir.path(), "old.dbf");
+  OpenAt(to, dir.path(), "bak.dbf");
+  from.SetRecNo(3);
+  dbf::CopyRowsByName(from, to);
+  EXPECT_EQ(from.RecNo(), 3) << "the source cursor does not move";
+  ASSERT_EQ(Walk(to), (std::vector<long>{1, 2}));
+  to.First();
+  EXPECT_EQ(to.FieldByName("FAM").AsString(), "Иванов");
+  EXPECT_EQ(to.FieldByName("COUNT_STG").AsInteger(), 2);
+  EXPECT_EQ(to.FieldByName("KOD").AsFloat(), 12);
+  EXPECT_EQ(to.FieldByName("DATA_N").AsDate(), Ymd(2001, 1, 1));
+  EXPECT_TRUE(to.FieldByName("KR_NDFL").IsNull());
+  to.Next();
+  EXPECT_EQ(to.FieldByName("IDENT").AsFloat(), 0.03);
+  EXPECT_TRUE(to.FieldByName("KOD").IsNull()) << "\"x1\" is no number: left blank";
+}
+
+// A walk over many accounts with the per-account filter gives what a scan gives, also
+// while rows are edited, added and deleted between the walks.
+TEST(DbfTable, PerAccountFiltersMatchAScan) {
+  TempDir dir;
+  std::vector<Row> rows;
+  std::mt19937 rng(7);
+  for (int i = 0; i < 600; ++i)
+    rows.push_back({{"IDENT", (1 + static_cast<int>(rng() % 150)) / 100.0}, {"POZ", static_cast<double>(rng() % 9)}});
+  MakeTable(dir.path(), "SPS_STG.DBF", {N("IDENT", 10, 2), N("POZ", 3)}, rows);
+  dbf::Table t;
+  t.AddIndex({"sps_stg", "Poz", "Deleted()!=true", false});
+  t.SetIndexName("sps_stg");
+  OpenAt(t, dir.path(), "SPS_STG.DBF");
+  auto expected = [&](double ident) {
+    std::vector<std::pair<double, long>> v;
+    t.SetFiltered(false);
+    for (t.First(); !t.Eof(); t.Next())
+      if (std::abs(t.FieldByName("IDENT").AsFloat() - ident) < 0.001) v.push_back({t.FieldByName("POZ").AsFloat(), t.RecNo()});
+    std::sort(v.begin(), v.end());
+    std::vector<long> out;
+    for (auto& p : v) out.push_back(p.second);
+    return out;
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (int a = 1; a <= 150; a += 7) {
+      double ident = a / 100.0;
+      auto want = expected(ident);
+      t.SetFilter(tx::Format("Ident==%15.2f and Poz>=0", ident));
+      t.SetFiltered(true);
+      EXPECT_EQ(Walk(t), want) << ident;
+      EXPECT_EQ(t.RecordCount(), static_cast<long>(want.size()));
+    }
+    // Change the table between rounds.
+    t.SetFiltered(false);
+    t.SetRecNo(1 + round * 10);
+    t.Edit();
+    t.FieldByName("IDENT").SetAsFloat(0.08);
+    t.SetRecNo(2 + round * 10);  // posts
+    t.Delete();
+    t.Append();
+    t.FieldByName("IDENT").SetAsFloat(0.15);
+    t.FieldByName("POZ").SetAsInteger(0);
+    t.Post();
+  }
+}
+
+}  // namespace
