@@ -1,0 +1,263 @@
+// The whole road of a print form: a DBF print table in a folder, the installed template,
+// preparation, PDF (read back with pdftotext), the prepared file saved and reopened, the
+// preview window. Needs the table engine and the Qt backend.
+#if defined(TX_REPORT_DBF) && defined(TX_REPORT_QT)
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QTimer>
+
+#include "platform/dbf/table.h"
+#include "platform/report/font_metrics.h"
+#include "platform/report/preview.h"
+#include "platform/report/qt/application.h"
+#include "platform/report/qt/painter.h"
+#include "platform/report/qt/pdf_export.h"
+#include "platform/report/qt/preview_window.h"
+#include "platform/report/report.h"
+#include "platform/report/table_dataset.h"
+#include "platform/text/format.h"
+#include "support/tempdir.h"
+
+#ifdef TX_REPORT_PRINT
+#include <QPrinter>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using report::Value;
+
+const char* const kSurnames[] = {"Абрамов", "Борисова", "Васильев", "Григорьева", "Дмитриев",
+                                 "Егорова",  "Жуков",    "Зайцева",  "Ильин",      "Ёлкина"};
+
+std::string Fam(int i) { return tx::Format("%s-%03d", kSurnames[((i - 1) / 5) % 10], i); }
+
+// spisok_ls.DBF with 250 accounts in five departments, stored out of department order.
+void MakePrintTable(const fs::path& dir) {
+  dbf::Table::CreateFile(dir / "spisok_ls.DBF",
+                         {{"FAM", dbf::FieldType::Character, 40, 0},
+                          {"IMA", dbf::FieldType::Character, 40, 0},
+                          {"OTCH", dbf::FieldType::Character, 40, 0},
+                          {"TN", dbf::FieldType::Character, 8, 0},
+                          {"STR_NOM", dbf::FieldType::Character, 14, 0},
+                          {"OTDEL", dbf::FieldType::Character, 8, 0}});
+  dbf::Table t("Maker");
+  t.SetDatabaseName(dir);
+  t.SetTableName("spisok_ls.DBF");
+  t.Open();
+  for (int i = 1; i <= 250; ++i) {
+    t.Append();
+    t.FieldByName("FAM").SetAsString(Fam(i));
+    t.FieldByName("IMA").SetAsString(i % 2 ? "Иван" : "Мария");
+    t.FieldByName("OTCH").SetAsString(i % 3 ? "Петрович" : "");
+    t.FieldByName("TN").SetAsString(tx::Format("%7d", i));
+    t.FieldByName("STR_NOM").SetAsString(tx::Format("%03d-%03d-%03d %02d", i, i + 1, i + 2, i % 100));
+    t.FieldByName("OTDEL").SetAsString(tx::Format("%02d", (i - 1) % 5 + 1));
+    t.Post();
+  }
+  t.Close();
+}
+
+std::string PdfText(const fs::path& pdf) {
+  auto r = testsupport::RunCommand("pdftotext -layout '" + pdf.string() + "' -");
+  EXPECT_EQ(r.exitCode, 0) << pdf;
+  return r.output;
+}
+
+std::vector<std::string> PdfPages(const std::string& text) {
+  std::vector<std::string> pages;
+  std::size_t b = 0;
+  for (std::size_t f; (f = text.find('\f', b)) != std::string::npos; b = f + 1) pages.push_back(text.substr(b, f - b));
+  if (b < text.size() && !tx::Format("%s", text.substr(b)).empty()) pages.push_back(text.substr(b));
+  return pages;
+}
+
+fs::path ArtifactDir() {
+  fs::path d = fs::path(TX_BINARY_DIR) / "test-artifacts";
+  fs::create_directories(d);
+  return d;
+}
+
+class PrintRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    report::qt::EnsureApplication();
+    tx::Date::SetToday(tx::Date::YmdOrEmpty(2021, 4, 5));
+    MakePrintTable(dir.path());
+    inds.SetDatabaseName(dir.path());
+    inds.SetTableName("spisok_ls.DBF");
+    inds.Open();
+    inds.AddIndex({"tag_otd", "OTDEL+TN", "", false});
+    inds.SetIndexName("tag_otd");
+    report::BindTable(r, "IndsTable", inds);
+    r.SetValueHandler([](const std::string& name, Value& v) {
+      if (name != "name") return false;
+      v = Value("ООО \"Тестовое предприятие\"");
+      return true;
+    });
+    r.LoadFromFile(fs::path(TX_SOURCE_DIR) / "install/report/spisok_ls.frf");
+    r.Prepare();
+  }
+  void TearDown() override { tx::Date::SetToday(std::nullopt); }
+
+  testsupport::TempDir dir;
+  dbf::Table inds{"IndsTable"};
+  report::Report r{"frReport1"};
+};
+
+TEST_F(PrintRoad, PdfOfTheAccountListCarriesHeaderRowsAndTotal) {
+  const auto& prepared = r.Prepared();
+  ASSERT_GE(prepared.PageCount(), 5);
+  EXPECT_TRUE(r.Warnings().empty()) << r.Warnings().front();
+  EXPECT_EQ(inds.RecNo(), 1);  // the cursor is back where it was
+
+  report::qt::ExportPdf(prepared, dir / "list.pdf");
+  fs::copy_file(dir / "list.pdf", ArtifactDir() / "report-account-list.pdf", fs::copy_options::overwrite_existing);
+  const std::string text = PdfText(dir / "list.pdf");
+  auto pages = PdfPages(text);
+  ASSERT_EQ(static_cast<int>(pages.size()), prepared.PageCount());
+  const std::string n = std::to_string(prepared.PageCount());
+
+  const std::string& first = pages.front();
+  EXPECT_NE(first.find("ООО \"Тестовое предприятие\""), std::string::npos) << first;
+  EXPECT_NE(first.find("Лист 1 из " + n), std::string::npos) << first;
+  EXPECT_NE(first.find("Список лицевых счетов"), std::string::npos);
+  EXPECT_NE(first.find("Подразделение 01"), std::string::npos);
+  // Department 01 holds accounts 1, 6, 11 ... in personnel-number order.
+  std::size_t a = first.find(Fam(1)), b = first.find(Fam(6)), c = first.find(Fam(11));
+  ASSERT_NE(a, std::string::npos) << first;
+  EXPECT_LT(a, b);
+  EXPECT_LT(b, c);
+  EXPECT_NE(first.find("001-002-003 01"), std::string::npos);
+  EXPECT_NE(first.find("Петрович"), std::string::npos);
+  EXPECT_EQ(first.find("Всего лицевых счетов"), std::string::npos);
+
+  const std::string& last = pages.back();
+  EXPECT_NE(last.find("Лист " + n + " из " + n), std::string::npos) << last;
+  EXPECT_NE(last.find("Итого по подразделению 05: 50"), std::string::npos) << last;
+  EXPECT_NE(last.find("Всего лицевых счетов: 250"), std::string::npos) << last;
+  EXPECT_NE(last.find(Fam(250)), std::string::npos);
+  EXPECT_NE(last.find("Дата печати 05.04.2021"), std::string::npos);
+  for (int d = 1; d <= 5; ++d)
+    EXPECT_NE(text.find(tx::Format("Итого по подразделению %02d: 50", d)), std::string::npos) << d;
+  for (int i = 1; i <= 250; ++i) EXPECT_NE(text.find(Fam(i)), std::string::npos) << i;
+}
+
+TEST_F(PrintRoad, SavedAndReopenedReportExportsTheSameText) {
+  r.SavePrepared(dir / "1.frp");
+  report::Report again("frReport2");
+  again.LoadPrepared(dir / "1.frp");
+  EXPECT_EQ(again.Prepared(), r.Prepared());
+  report::qt::ExportPdf(r.Prepared(), dir / "a.pdf");
+  report::qt::ExportPdf(again.Prepared(), dir / "b.pdf");
+  const std::string a = PdfText(dir / "a.pdf");
+  EXPECT_FALSE(a.empty());
+  EXPECT_EQ(a, PdfText(dir / "b.pdf"));
+}
+
+TEST_F(PrintRoad, PreviewWindowShowsTheReport) {
+  report::qt::PreviewWindow w(r.Prepared());
+  w.resize(1000, 1200);
+  w.show();
+  QApplication::processEvents();
+  w.FitWidth();
+  QApplication::processEvents();
+  fs::path shot = ArtifactDir() / "report-preview.png";
+  QImage img = w.grab().toImage();
+  ASSERT_TRUE(img.save(QString::fromStdString(shot.string())));
+  std::cout << "preview screenshot: " << shot.string() << "\n";
+  // Something dark (text, frames) is drawn on the white sheet.
+  int dark = 0;
+  for (int y = 0; y < img.height(); y += 2)
+    for (int x = 0; x < img.width(); x += 2)
+      if (qGray(img.pixel(x, y)) < 60) ++dark;
+  EXPECT_GT(dark, 500);
+
+  w.SetPage(99);
+  EXPECT_EQ(w.CurrentPage(), r.Prepared().PageCount() - 1);
+  w.SetPage(-3);
+  EXPECT_EQ(w.CurrentPage(), 0);
+  EXPECT_TRUE(w.Find(QString::fromStdString(Fam(250))));
+  EXPECT_EQ(w.CurrentPage(), r.Prepared().PageCount() - 1);
+  EXPECT_FALSE(w.Find("нет такого текста"));
+  w.close();
+}
+
+TEST_F(PrintRoad, ThePreviewHandlerShowsAModalWindow) {
+  report::ClearPreviewLog();
+  report::qt::InstallPreviewHandler();
+  int seenPages = -1;
+  QTimer::singleShot(0, [&] {
+    auto* w = dynamic_cast<report::qt::PreviewWindow*>(QApplication::activeModalWidget());
+    if (w) {
+      seenPages = w->Report().PageCount();
+      w->accept();
+    }
+  });
+  r.ShowPreview();
+  report::SetPreviewHandler(nullptr);
+  EXPECT_EQ(seenPages, r.Prepared().PageCount());
+  ASSERT_EQ(report::PreviewLog().size(), 1u);
+  EXPECT_EQ(report::PreviewLog()[0].templateName, "spisok_ls.frf");
+}
+
+#ifdef TX_REPORT_PRINT
+TEST_F(PrintRoad, PrintsThePageRangeOfThePrinter) {
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString((dir / "printed.pdf").string()));
+  printer.setFromTo(2, 3);
+  report::qt::PrintReport(r.Prepared(), printer);
+  auto pages = PdfPages(PdfText(dir / "printed.pdf"));
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_NE(pages[0].find("Лист 2 из"), std::string::npos);
+  EXPECT_NE(pages[1].find("Лист 3 из"), std::string::npos);
+}
+#endif
+
+TEST(ReportQt, LandscapePagesAndAnEmptyReport) {
+  testsupport::TempDir dir;
+  report::Report r;
+  r.LoadFromText("tolmarix-report 1\npage size=A4 orientation=landscape\nband ReportTitle height=10\n"
+                 "  text x=0 y=0 w=200 h=10 size=14 \"Альбомный лист: ёжик, «кавычки», №5\"\n",
+                 "l.frf");
+  r.Prepare();
+  report::qt::ExportPdf(r.Prepared(), dir / "l.pdf");
+  auto info = testsupport::RunCommand("pdfinfo '" + (dir / "l.pdf").string() + "'");
+  EXPECT_NE(info.output.find("842 x 595 pts"), std::string::npos) << info.output;
+  EXPECT_NE(PdfText(dir / "l.pdf").find("Альбомный лист: ёжик, «кавычки», №5"), std::string::npos);
+  EXPECT_THROW(report::qt::ExportPdf(report::PreparedReport(), dir / "e.pdf"), report::Error);
+  EXPECT_THROW(report::qt::ExportPdf(r.Prepared(), dir / "missing" / "x.pdf"), report::Error);
+}
+
+// The layout measures with compiled-in widths; Qt must draw the same faces at the same widths.
+TEST(ReportQt, LayoutWidthsMatchTheFontsQtDraws) {
+  report::qt::EnsureApplication();
+  QImage device(10, 10, QImage::Format_RGB32);
+  device.setDotsPerMeterX(47244);  // 1200 dpi
+  device.setDotsPerMeterY(47244);
+  const double pxPerMm = 1200 / 25.4;
+  const char* texts[] = {"Иванов Иван Иванович", "123-456-789 01", "Итого по подразделению: 1 234,50 ₽ №"};
+  const char* families[] = {"DejaVu Sans", "Times New Roman", "Courier New"};
+  for (const char* fam : families) {
+    for (bool bold : {false, true}) {
+      report::FontSpec spec{fam, 9, bold, false, false};
+      QFont f = report::qt::MakeFont(spec, pxPerMm, 1200);
+      QFontMetricsF fm(f, &device);
+      EXPECT_EQ(QFontInfo(f).family(), QString(report::ConcreteFamily(report::ResolveFamily(fam))));
+      for (const char* t : texts) {
+        double qt = fm.horizontalAdvance(QString::fromUtf8(t)) / pxPerMm;
+        double ours = report::TextWidthMm(spec, t);
+        EXPECT_NEAR(qt, ours, ours * 0.01) << fam << (bold ? " bold: " : ": ") << t;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+#endif
