@@ -366,10 +366,10 @@ std::shared_ptr<Store> Store::Load(const std::filesystem::path& path, std::optio
     done += static_cast<std::size_t>(r);
   }
   s->rows_ = count;
-  for (std::uint32_t i = 0; i < count; ++i)
-    if (s->IsDeleted(i)) ++s->deleted_;
   s->header_ = std::move(header);
   s->layout_ = std::move(l);
+  for (std::uint32_t i = 0; i < count; ++i)
+    if (s->IsDeleted(i)) ++s->deleted_;
   if (cp) {
     s->cp_ = *cp;
   } else {

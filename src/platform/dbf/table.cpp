@@ -563,6 +563,7 @@ bool Field::IsNull() const {
     case FieldType::ShortInt:
     case FieldType::Double: return false;
     case FieldType::DateTime: return std::all_of(raw->begin(), raw->end(), [](char c) { return c == '\0'; }) || AllBlank(*raw);
+    case FieldType::Logical: return AllBlank(*raw) || (*raw)[0] == '?';
     default: return AllBlank(*raw);
   }
 }
