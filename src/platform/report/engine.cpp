@@ -138,12 +138,12 @@ class EngineRun : public ExprContext, public Evaluator {
     if (impl_.valueHandler && impl_.valueHandler(n.name, v)) return v;
     auto it = impl_.variables.find(n.name);
     if (it != impl_.variables.end()) return it->second;
-    std::string up = tx::Upper(n.name);
-    if (up == "PAGE") return Value(static_cast<std::int64_t>(pageIndex_ + impl_.firstPage));
-    if (up == "PAGES") return Value(static_cast<std::int64_t>(totalPages_));
-    if (up == "LINE") return Value(static_cast<std::int64_t>(line_));
-    if (up == "DATE") return Value(today_);
-    if (up == "TIME") return Value(time_);
+    const std::string& nm = n.name;
+    if (tx::EqualsNoCase(nm, "PAGE")) return Value(static_cast<std::int64_t>(pageIndex_ + impl_.firstPage));
+    if (tx::EqualsNoCase(nm, "PAGES")) return Value(static_cast<std::int64_t>(totalPages_));
+    if (tx::EqualsNoCase(nm, "LINE")) return Value(static_cast<std::int64_t>(line_));
+    if (tx::EqualsNoCase(nm, "DATE")) return Value(today_);
+    if (tx::EqualsNoCase(nm, "TIME")) return Value(time_);
     Warn("Неизвестное имя " + n.name);
     return Value();
   }
@@ -641,10 +641,14 @@ class EngineRun : public ExprContext, public Evaluator {
   void Emit(Instance& inst, double y) {
     Page& p = out_.pages.back();
     const double x0 = tpl_.page.left;
+    // Positions kept to a micrometre: nothing visible, and the saved file stays short.
+    auto um = [](double v) { return std::round(v * 1000) / 1000; };
     for (PageItem& it : inst.items) {
-      it.x += x0;
-      it.y += y;
-      for (TextLine& l : it.lines) l.x += x0, l.baseline += y;
+      it.x = um(it.x + x0);
+      it.y = um(it.y + y);
+      it.w = um(it.w);
+      it.h = um(it.h);
+      for (TextLine& l : it.lines) l.x = um(l.x + x0), l.baseline = um(l.baseline + y);
       it.row = row_;
       p.items.push_back(std::move(it));
     }

@@ -25,8 +25,21 @@ struct FaceData {
 
 constexpr double kMmPerPoint = 25.4 / 72.0;
 
+// Templates use one or two family names; remembering the last one keeps measuring cheap.
+FaceFamily CachedFamily(const std::string& name) {
+  thread_local std::string lastName;
+  thread_local FaceFamily last = FaceFamily::Sans;
+  thread_local bool valid = false;
+  if (!valid || name != lastName) {
+    last = ResolveFamily(name);
+    lastName = name;
+    valid = true;
+  }
+  return last;
+}
+
 const FaceData& Face(const FontSpec& f) {
-  switch (ResolveFamily(f.family)) {
+  switch (CachedFamily(f.family)) {
     case FaceFamily::Serif: return f.bold ? kSerifBold : kSerif;
     case FaceFamily::Mono: return f.bold ? kMonoBold : kMono;
     case FaceFamily::Sans: break;

@@ -8,7 +8,8 @@
 //   title "<title>"
 //   page <width> <height>
 //   text <x> <y> <w> <h> <band> <row> "<font family>" <size> <style> <frame> <frame width> "<text>"
-//   tl <x> <baseline> "<line>"          (the lines of the text above, in order)
+//   tl <x> <baseline> ["<line>"]        (the lines of the text above, in order; a text of
+//                                        one line that is the whole text omits it)
 //   line <x> <y> <w> <h> <width> <band> <row>
 //   end
 //
@@ -168,7 +169,7 @@ std::string PreparedReport::ToText() const {
         out += "tl";
         PutNumber(out, l.x);
         PutNumber(out, l.baseline);
-        PutString(out, l.text);
+        if (it.lines.size() != 1 || l.text != it.text) PutString(out, l.text);
         out += "\n";
       }
     }
@@ -266,9 +267,9 @@ PreparedReport PreparedReport::FromText(std::string_view text, const std::string
       page->items.push_back(std::move(it));
       lastText = &page->items.back();
     } else if (kw == "tl") {
-      need(4);
+      if (t.size() != 3 && t.size() != 4) rd.Fail("неверное число полей в 'tl'");
       if (!lastText) rd.Fail("строка текста без текста");
-      lastText->lines.push_back(TextLine{rd.Num(t[1]), rd.Num(t[2]), rd.Str(t[3])});
+      lastText->lines.push_back(TextLine{rd.Num(t[1]), rd.Num(t[2]), t.size() == 4 ? rd.Str(t[3]) : lastText->text});
     } else if (kw == "end") {
       need(1);
       ended = true;
