@@ -22,6 +22,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/report/file_lookup.h"
 #include "platform/report/value.h"
 #include "platform/text/strings.h"
 
@@ -306,9 +307,10 @@ void PreparedReport::Save(const std::filesystem::path& path) const {
   }
 }
 
-PreparedReport PreparedReport::Load(const std::filesystem::path& path) {
+PreparedReport PreparedReport::Load(const std::filesystem::path& asked) {
+  const std::filesystem::path path = FindFileNoCase(asked);
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw Error("Не найдена печатная форма " + path.string());
+  if (!in || std::filesystem::is_directory(path)) throw Error("Не найдена печатная форма " + asked.string());
   std::ostringstream ss;
   ss << in.rdbuf();
   return FromText(ss.str(), path.filename().string());

@@ -73,6 +73,7 @@ struct PreparedReport {
   // Writes the file through a temporary file renamed over the target, so a failed write
   // leaves the old file as it was. Throws report::Error when it cannot write.
   void Save(const std::filesystem::path& path) const;
+  // The file name is matched without regard to case when the exact name is missing.
   // Throws report::Error when the file is missing or unreadable, and as FromText.
   static PreparedReport Load(const std::filesystem::path& path);
 };

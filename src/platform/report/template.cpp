@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/report/expression.h"
+#include "platform/report/file_lookup.h"
 #include "platform/report/value.h"
 #include "platform/text/strings.h"
 
@@ -386,13 +387,14 @@ Template ParseTemplate(std::string_view text, const std::string& name) {
   return t;
 }
 
-Template LoadTemplateFile(const std::filesystem::path& path) {
+Template LoadTemplateFile(const std::filesystem::path& asked) {
+  const std::filesystem::path path = FindFileNoCase(asked);
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw Error("Не найден файл шаблона " + path.string());
+  if (!in || std::filesystem::is_directory(path)) throw Error("Не найден файл шаблона " + asked.string());
   std::ostringstream ss;
   ss << in.rdbuf();
   if (in.bad()) throw Error("Ошибка чтения файла шаблона " + path.string());
-  return ParseTemplate(ss.str(), path.filename().string());
+  return ParseTemplate(ss.str(), asked.filename().string());
 }
 
 }  // namespace report

@@ -36,11 +36,12 @@ struct TemplateBand {
   std::string name;       // optional; data bands are referred to by it
   double height = 5;
   std::string dataset;    // MasterData, DetailData: the data set walked, one instance per row
-  std::string master;     // DetailData: its MasterData band ("" = the first one)
+  std::string master;     // DetailData: its MasterData band ("" = the nearest one above it)
   std::string filter;     // DetailData: rows printed are those where this is true ("" = all)
-  std::string data;       // ColumnHeader, GroupHeader: their MasterData band ("" = the first one)
+  std::string data;       // ColumnHeader, GroupHeader: their MasterData band ("" = the next one below)
   std::string key;        // GroupHeader: a new group starts where this value changes
-  std::string group;      // GroupFooter: its GroupHeader ("" = pairs with headers innermost first)
+  std::string group;      // GroupFooter: its GroupHeader ("" = the innermost group without a
+                          // footer of the nearest MasterData band above)
   std::string condition;  // any band: printed only where this is true ("" = always)
   bool newPage = false;   // each instance starts on a fresh page
   bool repeat = false;    // GroupHeader: printed again at the top of every page of the group
@@ -69,7 +70,8 @@ struct Template {
 // with a syntax error, a band that refers to a band that does not exist.
 Template ParseTemplate(std::string_view text, const std::string& name);
 
-// Reads a template file (UTF-8). A missing or unreadable file throws report::Error
+// Reads a template file (UTF-8). The file name is matched without regard to case when the
+// exact name is missing. A missing or unreadable file throws report::Error
 // ("Не найден файл шаблона ...").
 Template LoadTemplateFile(const std::filesystem::path& path);
 

@@ -2,6 +2,7 @@
 
 #include "platform/report/template.h"
 #include "platform/report/value.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -83,8 +84,14 @@ TEST(ReportTemplate, RefusesFaultsNamingTheLine) {
   }
 }
 
-TEST(ReportTemplate, MissingFileIsAnError) {
-  EXPECT_THROW(report::LoadTemplateFile("/nonexistent/szv_m.frf"), report::Error);
+TEST(ReportTemplate, FindsTheFileWhateverTheCaseOfItsName) {
+  testsupport::TempDir dir;
+  testsupport::WriteFileBytes(dir / "SZV_M.FRF", "tolmarix-report 1\ntitle \"СЗВ-М\"\n");
+  auto t = report::LoadTemplateFile(dir / "szv_m.frf");
+  EXPECT_EQ(t.title, "СЗВ-М");
+  EXPECT_EQ(t.name, "szv_m.frf");
+  EXPECT_THROW(report::LoadTemplateFile(dir / "szv_m2.frf"), report::Error);
+  EXPECT_THROW(report::LoadTemplateFile(dir.path()), report::Error);
 }
 
 }  // namespace
