@@ -95,3 +95,19 @@ TEST(ReportTemplate, FindsTheFileWhateverTheCaseOfItsName) {
 }
 
 }  // namespace
+
+namespace {
+
+// The example of the format documentation is a working template.
+TEST(ReportTemplate, TheDocumentedExampleParses) {
+  std::string doc = testsupport::ReadFileBytes(std::filesystem::path(TX_SOURCE_DIR) / "install/report/README.md");
+  std::size_t b = doc.find("```\ntolmarix-report");
+  ASSERT_NE(b, std::string::npos);
+  b += 4;
+  std::size_t e = doc.find("```", b);
+  auto t = report::ParseTemplate(doc.substr(b, e - b), "example.frf");
+  EXPECT_EQ(t.bands.size(), 7u);
+  EXPECT_NO_THROW(report::LoadTemplateFile(std::filesystem::path(TX_SOURCE_DIR) / "install/report/spisok_ls.frf"));
+}
+
+}  // namespace
