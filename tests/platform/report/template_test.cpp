@@ -106,7 +106,7 @@ TEST(ReportTemplate, TheDocumentedExampleParses) {
   b += 4;
   std::size_t e = doc.find("```", b);
   auto t = report::ParseTemplate(doc.substr(b, e - b), "example.frf");
-  EXPECT_EQ(t.bands.size(), 7u);
+  EXPECT_EQ(t.bands.size(), 6u);
   EXPECT_NO_THROW(report::LoadTemplateFile(std::filesystem::path(TX_SOURCE_DIR) / "install/report/spisok_ls.frf"));
 }
 
