@@ -24,6 +24,8 @@ enum class Fn {
 };
 
 constexpr int kJulianOf18991230 = 2415019;
+constexpr int kFirstDay = -693593;  // 01.01.0001
+constexpr int kLastDay = 2958465;   // 31.12.9999
 
 std::uint32_t ReadU32(std::string_view raw) {
   if (raw.size() < 4) return 0;
@@ -70,6 +72,21 @@ double LeadingNumber(std::string_view s) {
 // ---------------------------------------------------------------------------------------
 // Stored forms
 
+int RoundToInt(double v) {
+  if (std::isnan(v)) return 0;
+  v = std::round(v);
+  if (v >= 2147483647.0) return 2147483647;
+  if (v <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<int>(v);
+}
+
+int DayNumber(double v) {
+  if (std::isnan(v)) return 0;
+  v = std::floor(v);
+  if (v < kFirstDay || v > kLastDay) return 0;
+  return static_cast<int>(v);
+}
+
 double ParseStoredNumber(std::string_view raw, FieldType type) {
   switch (type) {
     case FieldType::Integer:
@@ -106,7 +123,7 @@ int ParseStoredDate(std::string_view raw, FieldType type) {
   if (type == FieldType::DateTime) {
     std::int32_t jdn = static_cast<std::int32_t>(ReadU32(raw));
     if (jdn <= 0) return 0;
-    return jdn - kJulianOf18991230;
+    return DayNumber(static_cast<double>(jdn) - kJulianOf18991230);
   }
   if (type == FieldType::Date) return tx::Date::FromDbf(raw).Serial();
   return 0;
@@ -287,8 +304,8 @@ void EvalCall(const Node& n, const RecordAccess& r, Scalar& out) {
     case Fn::Deleted: out.logical = r.Deleted(); return;
     case Fn::RecNo: out.number = static_cast<double>(r.RecNo()); return;
     case Fn::Str: {
-      int w = n.kids.size() > 1 ? static_cast<int>(std::lround(NumOf(arg(1), r))) : 10;
-      int d = n.kids.size() > 2 ? static_cast<int>(std::lround(NumOf(arg(2), r))) : 0;
+      int w = n.kids.size() > 1 ? RoundToInt(NumOf(arg(1), r)) : 10;
+      int d = n.kids.size() > 2 ? RoundToInt(NumOf(arg(2), r)) : 0;
       out.text = XbaseStr(NumOf(arg(0), r), w, d);
       return;
     }
@@ -316,8 +333,8 @@ void EvalCall(const Node& n, const RecordAccess& r, Scalar& out) {
     case Fn::AllTrim: out.text = std::string(TrimBlanks(TextOf(arg(0), r, t1))); return;
     case Fn::Substr: {
       std::string_view s = TextOf(arg(0), r, t1);
-      long start = std::lround(NumOf(arg(1), r));
-      long len = n.kids.size() > 2 ? std::lround(NumOf(arg(2), r)) : static_cast<long>(s.size());
+      long start = RoundToInt(NumOf(arg(1), r));
+      long len = n.kids.size() > 2 ? RoundToInt(NumOf(arg(2), r)) : static_cast<long>(s.size());
       if (start < 1) start = 1;
       if (len < 0) len = 0;
       if (static_cast<std::size_t>(start) > s.size()) {
@@ -329,13 +346,13 @@ void EvalCall(const Node& n, const RecordAccess& r, Scalar& out) {
     }
     case Fn::Left: {
       std::string_view s = TextOf(arg(0), r, t1);
-      long k = std::max(0L, std::lround(NumOf(arg(1), r)));
+      long k = std::max(0, RoundToInt(NumOf(arg(1), r)));
       out.text = std::string(s.substr(0, std::min<std::size_t>(k, s.size())));
       return;
     }
     case Fn::Right: {
       std::string_view s = TextOf(arg(0), r, t1);
-      std::size_t k = std::min<std::size_t>(std::max(0L, std::lround(NumOf(arg(1), r))), s.size());
+      std::size_t k = std::min<std::size_t>(std::max(0, RoundToInt(NumOf(arg(1), r))), s.size());
       out.text = std::string(s.substr(s.size() - k));
       return;
     }
@@ -363,7 +380,7 @@ void EvalCall(const Node& n, const RecordAccess& r, Scalar& out) {
     case Fn::Int: out.number = std::trunc(NumOf(arg(0), r)); return;
     case Fn::Round: {
       double v = NumOf(arg(0), r);
-      int d = std::clamp(static_cast<int>(std::lround(NumOf(arg(1), r))), -15, 15);
+      int d = std::clamp(RoundToInt(NumOf(arg(1), r)), -15, 15);
       double p = std::pow(10.0, d);
       out.number = std::round(v * p) / p;
       return;
@@ -396,9 +413,9 @@ void EvalBinary(const Node& n, const RecordAccess& r, Scalar& out) {
       }
       if (n.type == ExprType::Date) {
         if (a.type == ExprType::Date)
-          out.date = DateOf(a, r) + static_cast<int>(std::lround(n.op == Op::Add ? NumOf(b, r) : -NumOf(b, r)));
+          out.date = DayNumber(static_cast<double>(DateOf(a, r)) + std::round(n.op == Op::Add ? NumOf(b, r) : -NumOf(b, r)));
         else
-          out.date = DateOf(b, r) + static_cast<int>(std::lround(NumOf(a, r)));
+          out.date = DayNumber(static_cast<double>(DateOf(b, r)) + std::round(NumOf(a, r)));
         return;
       }
       if (a.type == ExprType::Date) {  // date - date

@@ -132,6 +132,11 @@ double ParseStoredNumber(std::string_view raw, FieldType type);
 int ParseStoredDate(std::string_view raw, FieldType type);
 bool ParseStoredLogical(std::string_view raw);
 
+// Whole numbers from doubles without overflow: rounded half away from zero and held in the
+// int range; NaN gives 0. DayNumber floors and keeps the day within 01.01.0001..31.12.9999.
+int RoundToInt(double v);
+int DayNumber(double v);
+
 // xBase STR(): right-aligned in `width`, `decimals` places, asterisks when it overflows.
 std::string XbaseStr(double v, int width = 10, int decimals = 0);
 

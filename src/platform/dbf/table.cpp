@@ -446,7 +446,7 @@ std::string Field::AsString() const {
     case FieldType::DateTime: {
       if (IsNull()) return "";
       double v = AsDateTime();
-      tx::Date d(static_cast<int>(std::floor(v)));
+      tx::Date d(DayNumber(v));
       long ms = std::lround((v - std::floor(v)) * 86400000.0);
       long sec = ms / 1000;
       char buf[32];
@@ -491,10 +491,7 @@ double Field::AsFloat() const {
 }
 
 int Field::AsInteger() const {
-  double v = AsFloat();
-  if (v >= 2147483647.0) return 2147483647;
-  if (v <= -2147483648.0) return -2147483647 - 1;
-  return static_cast<int>(std::lround(v));
+  return RoundToInt(AsFloat());
 }
 
 bool Field::AsBoolean() const {
@@ -520,7 +517,7 @@ tx::Date Field::AsDate() const {
     const Value& v = TX_CALC_VALUE(im, index_);
     if (auto* d = std::get_if<tx::Date>(&v)) return *d;
     if (auto* s = std::get_if<std::string>(&v)) return ParseDateText(*s).value_or(tx::Date());
-    if (auto* d = std::get_if<double>(&v)) return tx::Date(static_cast<int>(std::floor(*d)));
+    if (auto* d = std::get_if<double>(&v)) return tx::Date(DayNumber(*d));
     return {};
   }
   auto raw = RawOf(im, index_);
@@ -531,7 +528,7 @@ tx::Date Field::AsDate() const {
     case FieldType::Character: return ParseDateText(tx::Decode(*raw, im.store->cp())).value_or(tx::Date());
     case FieldType::Logical: return {};
     case FieldType::Memo: im.Fail("memo field " + Name() + " is not supported");
-    default: return tx::Date(static_cast<int>(std::floor(AsFloat())));
+    default: return tx::Date(DayNumber(AsFloat()));
   }
 }
 
@@ -668,7 +665,7 @@ void Field::SetAsFloat(double v) {
       for (int i = 0; i < 8; ++i) b[i] = static_cast<char>((u >> (8 * i)) & 0xFF);
       return im.SetBytes(index_, std::string_view(b, 8));
     }
-    case FieldType::Date: return SetAsDate(tx::Date(static_cast<int>(std::floor(v))));
+    case FieldType::Date: return SetAsDate(tx::Date(DayNumber(v)));
     case FieldType::DateTime: return SetAsDateTime(v);
     case FieldType::Logical: return SetAsBoolean(v != 0);
     case FieldType::Character: return SetAsString(ShortestNumber(v));
@@ -723,11 +720,11 @@ void Field::SetAsDateTime(double v) {
   }
   im.CheckWritable(index_);
   if (Type() != FieldType::DateTime) {
-    if (Type() == FieldType::Date) return SetAsDate(tx::Date(static_cast<int>(std::floor(v))));
+    if (Type() == FieldType::Date) return SetAsDate(tx::Date(DayNumber(v)));
     return SetAsFloat(v);
   }
   char b[8] = {};
-  if (v != 0 && std::isfinite(v)) {
+  if (v != 0 && std::isfinite(v) && DayNumber(v) != 0) {
     double day = std::floor(v);
     long ms = std::lround((v - day) * 86400000.0);
     if (ms >= 86400000) ms = 86400000 - 1;
@@ -1197,7 +1194,7 @@ bool Table::Impl::LocateMatch(std::uint32_t r, int fi, const Value& v, const Loc
     case FieldType::DateTime: {
       int want = 0;
       if (auto* d = std::get_if<tx::Date>(&v)) want = d->Serial();
-      else if (auto* n = std::get_if<double>(&v)) want = static_cast<int>(std::floor(*n));
+      else if (auto* n = std::get_if<double>(&v)) want = DayNumber(*n);
       else if (auto* s = std::get_if<std::string>(&v)) want = ParseDateText(*s).value_or(tx::Date()).Serial();
       return ParseStoredDate(raw, t) == want;
     }
