@@ -1,0 +1,524 @@
+#include "platform/vcl/data.h"
+
+#include <algorithm>
+
+#include "platform/text/strings.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/form.h"
+
+namespace vcl {
+
+using tx::EqualsNoCase;
+
+// --- DataSource ------------------------------------------------------------------------------------
+
+DataSource::DataSource(Form* owner, std::string name, dbf::Table* table)
+    : Component(owner, std::move(name)) {
+  SetDataSet(table);
+}
+
+DataSource::~DataSource() {
+  Detach();
+  auto links = links_;
+  links_.clear();
+  for (DataLink* l : links) l->SourceGone();
+}
+
+dbf::Table* DataSource::DataSet() const { return alive_.expired() ? nullptr : table_; }
+
+void DataSource::Detach() {
+  if (table_ && !alive_.expired()) table_->Unsubscribe(subscription_);
+  table_ = nullptr;
+  subscription_ = -1;
+  alive_.reset();
+}
+
+void DataSource::SetDataSet(dbf::Table* table) {
+  if (table == DataSet() && table) return;
+  Detach();
+  table_ = table;
+  if (table_) {
+    // The only strong reference to the token lives in the table's observer list, so the
+    // token expires when the table is destroyed and the source stops touching it.
+    auto token = std::make_shared<int>(0);
+    alive_ = token;
+    subscription_ = table_->Subscribe([this, token](dbf::TableEvent e, int f) { Event(e, f); });
+  }
+  Event(dbf::TableEvent::DataChanged, -1);
+}
+
+void DataSource::AddLink(DataLink* l) {
+  if (std::find(links_.begin(), links_.end(), l) == links_.end()) links_.push_back(l);
+}
+
+void DataSource::RemoveLink(DataLink* l) {
+  links_.erase(std::remove(links_.begin(), links_.end(), l), links_.end());
+}
+
+void DataSource::Event(dbf::TableEvent e, int field) {
+  auto links = links_;
+  for (DataLink* l : links) {
+    if (std::find(links_.begin(), links_.end(), l) != links_.end()) l->LinkEvent(e, field);
+  }
+  if (e != dbf::TableEvent::FieldChanged && OnDataChange) OnDataChange();
+}
+
+std::optional<std::string> DataSource::GetProperty(std::string_view name) const {
+  if (EqualsNoCase(name, "DataSet")) {
+    dbf::Table* t = DataSet();
+    return t ? t->ComponentName() : std::string();
+  }
+  return Component::GetProperty(name);
+}
+
+std::vector<std::string> DataSource::PropertyNames() const {
+  auto v = Component::PropertyNames();
+  v.emplace_back("DataSet");
+  return v;
+}
+
+// --- DataLink --------------------------------------------------------------------------------------
+
+DataLink::~DataLink() {
+  if (source_) source_->RemoveLink(this);
+}
+
+void DataLink::SetDataSource(DataSource* s) {
+  if (s == source_) return;
+  if (source_) source_->RemoveLink(this);
+  source_ = s;
+  if (source_) source_->AddLink(this);
+  LinkEvent(dbf::TableEvent::DataChanged, -1);
+}
+
+void DataLink::SetDataField(std::string name) {
+  field_ = std::move(name);
+  LinkEvent(dbf::TableEvent::DataChanged, -1);
+}
+
+dbf::Table* DataLink::Table() const { return source_ ? source_->DataSet() : nullptr; }
+
+dbf::Field* DataLink::Field() const {
+  dbf::Table* t = Table();
+  if (!t || !t->Active() || field_.empty()) return nullptr;
+  return t->FindField(field_);
+}
+
+int DataLink::FieldIndex() const {
+  dbf::Field* f = Field();
+  return f ? f->Index() : -1;
+}
+
+dbf::Field* DataLink::BeginEdit(std::string_view fieldName) {
+  if (linkReadOnly_) return nullptr;
+  dbf::Table* t = Table();
+  if (fieldName.empty()) fieldName = field_;
+  if (!t || !t->Active() || fieldName.empty()) return nullptr;
+  dbf::Field* f = t->FindField(fieldName);
+  if (!f) return nullptr;
+  auto st = t->State();
+  if (st == dbf::TableState::Browse) {
+    if (!source_->AutoEdit()) return nullptr;
+    writing_ = true;
+    try {
+      t->Edit();
+    } catch (...) {
+      writing_ = false;
+      throw;
+    }
+    writing_ = false;
+    f = t->FindField(fieldName);  // an empty table got a new row: read the field again
+  }
+  return f;
+}
+
+bool DataLink::WriteText(std::string_view typed, std::string_view fieldName) {
+  const std::string text(typed);  // the control's own text may be refreshed meanwhile
+  dbf::Field* f = BeginEdit(fieldName);
+  if (!f) return false;
+  std::string_view t = tx::TrimView(text);
+  writing_ = true;
+  struct Done {
+    bool& w;
+    ~Done() { w = false; }
+  } done{writing_};
+  switch (f->Type()) {
+    case dbf::FieldType::Character:
+    case dbf::FieldType::Memo:
+      f->SetAsString(text);
+      return true;
+    case dbf::FieldType::Numeric:
+    case dbf::FieldType::Float:
+    case dbf::FieldType::Double:
+    case dbf::FieldType::Integer:
+    case dbf::FieldType::ShortInt: {
+      if (t.empty()) {
+        f->Clear();
+        return true;
+      }
+      auto v = tx::ParseDouble(t);
+      if (!v) return false;
+      f->SetAsFloat(*v);
+      return true;
+    }
+    case dbf::FieldType::Logical: {
+      if (t.empty()) {
+        f->Clear();
+        return true;
+      }
+      auto b = ParseBool(t);
+      if (!b) return false;
+      f->SetAsBoolean(*b);
+      return true;
+    }
+    case dbf::FieldType::Date:
+    case dbf::FieldType::DateTime: {
+      auto d = DateEdit::ParseTyped(t);
+      if (!d) return false;
+      f->SetAsDate(*d);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::optional<std::string> DataLink::LinkProperty(std::string_view name) const {
+  if (EqualsNoCase(name, "DataField")) return field_;
+  if (EqualsNoCase(name, "DataSource")) return source_ ? source_->Name() : std::string();
+  return std::nullopt;
+}
+
+namespace {
+// Whether an event means the shown value must be read again. Nothing is read back while
+// the control writes its own value (the table's state change on the way would otherwise
+// put the old value back over what the user typed).
+bool Refreshes(dbf::TableEvent e, int field, int mine, bool writing) {
+  if (writing) return false;
+  if (e == dbf::TableEvent::FieldChanged) return field == mine;
+  return true;
+}
+}  // namespace
+
+// --- DBEdit ----------------------------------------------------------------------------------------
+
+void DBEdit::LinkEvent(dbf::TableEvent e, int field) {
+  if (!Refreshes(e, field, FieldIndex(), writing_)) return;
+  dbf::Field* f = Field();
+  SetText(f ? f->AsString() : std::string());
+}
+
+void DBEdit::UserTextChanged() { WriteText(Text()); }
+
+std::optional<std::string> DBEdit::GetProperty(std::string_view name) const {
+  if (auto v = LinkProperty(name)) return v;
+  return Edit::GetProperty(name);
+}
+
+// --- DBText ----------------------------------------------------------------------------------------
+
+void DBText::LinkEvent(dbf::TableEvent e, int field) {
+  if (!Refreshes(e, field, FieldIndex(), false)) return;
+  dbf::Field* f = Field();
+  SetCaption(f ? f->AsString() : std::string());
+}
+
+std::optional<std::string> DBText::GetProperty(std::string_view name) const {
+  if (auto v = LinkProperty(name)) return v;
+  return Label::GetProperty(name);
+}
+
+// --- DBCheckBox --------------------------------------------------------------------------------------
+
+void DBCheckBox::LinkEvent(dbf::TableEvent e, int field) {
+  if (!Refreshes(e, field, FieldIndex(), writing_)) return;
+  dbf::Field* f = Field();
+  if (!f) {
+    SetChecked(false);
+  } else if (f->Type() == dbf::FieldType::Logical) {
+    SetChecked(f->AsBoolean());
+  } else {
+    SetChecked(EqualsNoCase(tx::Trim(f->AsString()), tx::Trim(ValueChecked)));
+  }
+}
+
+void DBCheckBox::UserToggled() {
+  dbf::Field* f = BeginEdit();
+  if (!f) return;
+  writing_ = true;
+  struct Done {
+    bool& w;
+    ~Done() { w = false; }
+  } done{writing_};
+  if (f->Type() == dbf::FieldType::Logical) {
+    f->SetAsBoolean(Checked());
+  } else {
+    f->SetAsString(Checked() ? ValueChecked : ValueUnchecked);
+  }
+}
+
+std::optional<std::string> DBCheckBox::GetProperty(std::string_view name) const {
+  if (auto v = LinkProperty(name)) return v;
+  return CheckBox::GetProperty(name);
+}
+
+// --- DBComboBox --------------------------------------------------------------------------------------
+
+void DBComboBox::LinkEvent(dbf::TableEvent e, int field) {
+  if (!Refreshes(e, field, FieldIndex(), writing_)) return;
+  dbf::Field* f = Field();
+  SetText(f ? f->AsString() : std::string());
+}
+
+void DBComboBox::UserValueChanged() { WriteText(Text()); }
+
+std::optional<std::string> DBComboBox::GetProperty(std::string_view name) const {
+  if (auto v = LinkProperty(name)) return v;
+  return ComboBox::GetProperty(name);
+}
+
+// --- DBDateEdit --------------------------------------------------------------------------------------
+
+void DBDateEdit::LinkEvent(dbf::TableEvent e, int field) {
+  if (!Refreshes(e, field, FieldIndex(), writing_)) return;
+  dbf::Field* f = Field();
+  SetDate(f ? f->AsDate() : tx::Date());
+}
+
+void DBDateEdit::UserDateChanged() {
+  dbf::Field* f = BeginEdit();
+  if (!f) return;
+  writing_ = true;
+  struct Done {
+    bool& w;
+    ~Done() { w = false; }
+  } done{writing_};
+  f->SetAsDate(Date());
+}
+
+std::optional<std::string> DBDateEdit::GetProperty(std::string_view name) const {
+  if (auto v = LinkProperty(name)) return v;
+  return DateEdit::GetProperty(name);
+}
+
+// --- DBCalcEdit --------------------------------------------------------------------------------------
+
+void DBCalcEdit::LinkEvent(dbf::TableEvent e, int field) {
+  if (!Refreshes(e, field, FieldIndex(), writing_)) return;
+  dbf::Field* f = Field();
+  SetValue(f ? f->AsFloat() : 0.0);
+}
+
+void DBCalcEdit::UserValueChanged() {
+  dbf::Field* f = BeginEdit();
+  if (!f) return;
+  writing_ = true;
+  struct Done {
+    bool& w;
+    ~Done() { w = false; }
+  } done{writing_};
+  f->SetAsFloat(Value());
+}
+
+std::optional<std::string> DBCalcEdit::GetProperty(std::string_view name) const {
+  if (auto v = LinkProperty(name)) return v;
+  return CalcEdit::GetProperty(name);
+}
+
+// --- LookupComboBox ----------------------------------------------------------------------------------
+
+class LookupComboBox::ListLink : public DataLink {
+ public:
+  explicit ListLink(LookupComboBox& owner) : owner_(owner) {}
+  void LinkEvent(dbf::TableEvent e, int) override {
+    if (e == dbf::TableEvent::FieldChanged || e == dbf::TableEvent::Scrolled) return;
+    owner_.Changed(Change::Items);
+  }
+
+ private:
+  LookupComboBox& owner_;
+};
+
+LookupComboBox::LookupComboBox(Container* parent, std::string name)
+    : Control(parent, std::move(name)), list_(std::make_unique<ListLink>(*this)) {}
+
+LookupComboBox::~LookupComboBox() = default;
+
+DataSource* LookupComboBox::ListSource() const { return list_->GetDataSource(); }
+
+void LookupComboBox::SetListSource(DataSource* s) {
+  list_->SetDataSource(s);
+  Changed(Change::Items);
+}
+
+void LookupComboBox::SetKeyField(std::string f) {
+  keyField_ = std::move(f);
+  Changed(Change::Items);
+}
+
+void LookupComboBox::SetListField(std::string f) {
+  listField_ = std::move(f);
+  Changed(Change::Items);
+}
+
+void LookupComboBox::SetReadOnly(bool r) {
+  readOnly_ = r;
+  Changed();
+}
+
+void LookupComboBox::SetKeyValue(std::string key) {
+  key_ = std::move(key);
+  Changed();
+}
+
+namespace {
+int FieldIndexOf(dbf::Table* t, const std::string& name) {
+  if (!t || !t->Active() || name.empty()) return -1;
+  dbf::Field* f = t->FindField(name);
+  return f ? f->Index() : -1;
+}
+}  // namespace
+
+std::string LookupComboBox::KeyAt(std::int64_t row) const {
+  dbf::Table* t = list_->Table();
+  int ki = FieldIndexOf(t, keyField_);
+  if (ki < 0) return "";
+  return tx::Trim(t->ViewCellText(row, ki));
+}
+
+std::vector<std::string> LookupComboBox::Items() const {
+  std::vector<std::string> out;
+  dbf::Table* t = list_->Table();
+  int li = FieldIndexOf(t, listField_.empty() ? keyField_ : listField_);
+  if (li < 0) return out;
+  std::int64_t n = t->ViewCount();
+  out.reserve(static_cast<std::size_t>(n));
+  for (std::int64_t i = 0; i < n; ++i) out.push_back(tx::Trim(t->ViewCellText(i, li)));
+  return out;
+}
+
+int LookupComboBox::ItemIndex() const {
+  dbf::Table* t = list_->Table();
+  if (FieldIndexOf(t, keyField_) < 0) return -1;
+  std::string key = tx::Trim(key_);
+  if (key.empty()) return -1;
+  std::int64_t n = t->ViewCount();
+  for (std::int64_t i = 0; i < n; ++i) {
+    if (KeyAt(i) == key) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::string LookupComboBox::Text() const {
+  int i = ItemIndex();
+  if (i < 0) return "";
+  auto items = Items();
+  return i < static_cast<int>(items.size()) ? items[i] : std::string();
+}
+
+void LookupComboBox::UserSelect(int index) {
+  Guarded([&] {
+    if (!Usable() || readOnly_) return;
+    dbf::Table* t = list_->Table();
+    if (!t || index < 0 || index >= t->ViewCount()) {
+      throw PropertyError(Path() + ": no list row " + std::to_string(index));
+    }
+    std::string key = KeyAt(index);
+    bool changed = key != tx::Trim(key_);
+    if (!DataField().empty()) {
+      if (!WriteText(key)) return;  // the bound table cannot take it
+    }
+    key_ = key;
+    t->GotoViewPosition(index);
+    Changed();
+    if (changed && OnChange) OnChange();
+    if (OnCloseUp) OnCloseUp();
+  });
+}
+
+void LookupComboBox::LinkEvent(dbf::TableEvent e, int field) {
+  if (!Refreshes(e, field, FieldIndex(), writing_)) return;
+  if (DataField().empty()) return;
+  dbf::Field* f = Field();
+  SetKeyValue(f ? tx::Trim(f->AsString()) : std::string());
+}
+
+bool LookupComboBox::DoKeyDefault(Word key, ShiftState shift) {
+  if (shift != ssNone) return false;
+  dbf::Table* t = list_->Table();
+  if (!t) return false;
+  int i = ItemIndex();
+  if (key == VK_DOWN && i + 1 < t->ViewCount()) {
+    UserSelect(i + 1);
+    return true;
+  }
+  if (key == VK_UP && i > 0) {
+    UserSelect(i - 1);
+    return true;
+  }
+  return false;
+}
+
+std::optional<std::string> LookupComboBox::GetProperty(std::string_view name) const {
+  if (auto v = LinkProperty(name)) return v;
+  if (EqualsNoCase(name, "KeyValue")) return key_;
+  if (EqualsNoCase(name, "Text")) return Text();
+  if (EqualsNoCase(name, "ItemIndex")) return std::to_string(ItemIndex());
+  if (EqualsNoCase(name, "Items")) return JoinLines(Items());
+  if (EqualsNoCase(name, "KeyField")) return keyField_;
+  if (EqualsNoCase(name, "ListField")) return listField_;
+  if (EqualsNoCase(name, "ReadOnly")) return BoolText(readOnly_);
+  return Control::GetProperty(name);
+}
+
+void LookupComboBox::SetProperty(std::string_view name, std::string_view value) {
+  if (EqualsNoCase(name, "KeyValue")) return SetKeyValue(std::string(value));
+  if (EqualsNoCase(name, "KeyField")) return SetKeyField(std::string(value));
+  if (EqualsNoCase(name, "ListField")) return SetListField(std::string(value));
+  if (EqualsNoCase(name, "ReadOnly")) {
+    auto b = ParseBool(value);
+    if (!b) ThrowBadValue(name, value);
+    return SetReadOnly(*b);
+  }
+  Control::SetProperty(name, value);
+}
+
+void LookupComboBox::UserSetProperty(std::string_view name, std::string_view value) {
+  int index = -1;
+  if (EqualsNoCase(name, "ItemIndex")) {
+    auto v = tx::ParseInt(value);
+    if (!v) ThrowBadValue(name, value);
+    index = *v;
+  } else if (EqualsNoCase(name, "KeyValue")) {
+    dbf::Table* t = list_->Table();
+    std::string key = tx::Trim(value);
+    for (std::int64_t i = 0; t && i < t->ViewCount(); ++i) {
+      if (KeyAt(i) == key) {
+        index = static_cast<int>(i);
+        break;
+      }
+    }
+    if (index < 0) ThrowBadValue(name, value);
+  } else if (EqualsNoCase(name, "Text")) {
+    auto items = Items();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (EqualsNoCase(items[i], tx::Trim(value))) {
+        index = static_cast<int>(i);
+        break;
+      }
+    }
+    if (index < 0) ThrowBadValue(name, value);
+  } else {
+    return SetProperty(name, value);
+  }
+  if (readOnly_) throw ScriptFailure("cannot change " + Path() + ": it is read-only");
+  UserSelect(index);
+}
+
+std::vector<std::string> LookupComboBox::PropertyNames() const {
+  auto v = Control::PropertyNames();
+  v.insert(v.end(), {"KeyValue", "Text", "ItemIndex", "Items", "KeyField", "ListField",
+                     "ReadOnly", "DataField", "DataSource"});
+  return v;
+}
+
+}  // namespace vcl

@@ -1,0 +1,427 @@
+#include "platform/vcl/grid.h"
+
+#include <algorithm>
+
+#include "platform/text/strings.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/form.h"
+
+namespace vcl {
+
+using tx::EqualsNoCase;
+
+std::vector<std::string> GridColumn::TitleLevels() const { return tx::Split(title, '|'); }
+
+// --- GridRow ------------------------------------------------------------------------------------
+
+namespace {
+// A row being inserted is shown after the view's rows; it reads from the edit buffer.
+bool IsInsertRow(const dbf::Table& t, std::int64_t pos) {
+  return t.State() == dbf::TableState::Insert && pos == t.ViewCount();
+}
+}  // namespace
+
+dbf::Value GridRow::Value(std::string_view field) const {
+  auto& t = const_cast<dbf::Table&>(table_);
+  if (!t.Active()) return {};
+  dbf::Field* f = t.FindField(field);
+  if (!f) return {};
+  if (IsInsertRow(t, pos_)) return f->AsValue();
+  if (pos_ < 0 || pos_ >= t.ViewCount()) return {};
+  return t.ViewCellValue(pos_, f->Index());
+}
+
+std::string GridRow::Text(std::string_view field) const {
+  auto& t = const_cast<dbf::Table&>(table_);
+  if (!t.Active()) return "";
+  dbf::Field* f = t.FindField(field);
+  if (!f) return "";
+  if (IsInsertRow(t, pos_)) return f->AsString();
+  if (pos_ < 0 || pos_ >= t.ViewCount()) return "";
+  return t.ViewCellText(pos_, f->Index());
+}
+
+bool GridRow::AsBoolean(std::string_view field) const {
+  dbf::Value v = Value(field);
+  if (auto* b = std::get_if<bool>(&v)) return *b;
+  if (auto* d = std::get_if<double>(&v)) return *d != 0;
+  if (auto* s = std::get_if<std::string>(&v)) return ParseBool(*s).value_or(false);
+  return false;
+}
+
+double GridRow::AsFloat(std::string_view field) const {
+  dbf::Value v = Value(field);
+  if (auto* d = std::get_if<double>(&v)) return *d;
+  if (auto* s = std::get_if<std::string>(&v)) return tx::ParseDouble(*s).value_or(0.0);
+  if (auto* b = std::get_if<bool>(&v)) return *b ? 1.0 : 0.0;
+  return 0.0;
+}
+
+// --- DBGrid ----------------------------------------------------------------------------------------
+
+DBGrid::DBGrid(Container* parent, std::string name) : Control(parent, std::move(name)) {}
+
+GridColumn& DBGrid::AddColumn(std::string fieldName, std::string title, int width) {
+  GridColumn c;
+  c.title = title.empty() ? fieldName : std::move(title);
+  c.fieldName = std::move(fieldName);
+  c.width = width;
+  columns_.push_back(std::move(c));
+  Changed(Change::Items);
+  return columns_.back();
+}
+
+void DBGrid::ClearColumns() {
+  columns_.clear();
+  Changed(Change::Items);
+}
+
+GridColumn* DBGrid::ColumnByField(std::string_view fieldName) {
+  for (auto& c : columns_) {
+    if (EqualsNoCase(c.fieldName, fieldName)) return &c;
+  }
+  return nullptr;
+}
+
+std::vector<GridColumn> DBGrid::ShownColumns() const {
+  std::vector<GridColumn> out;
+  if (!columns_.empty()) {
+    for (const auto& c : columns_) {
+      if (c.visible) out.push_back(c);
+    }
+    return out;
+  }
+  dbf::Table* t = Table();
+  if (!t || !t->Active()) return out;
+  for (int i = 0; i < t->FieldCount(); ++i) {
+    GridColumn c;
+    c.fieldName = t->FieldDefAt(i).name;
+    c.title = c.fieldName;
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+void DBGrid::SetReadOnly(bool r) {
+  readOnly_ = r;
+  Changed();
+}
+
+void DBGrid::SetRowSelect(bool r) {
+  rowSelect_ = r;
+  Changed();
+}
+
+void DBGrid::SetFrozenCols(int n) {
+  frozen_ = std::max(0, n);
+  Changed(Change::Items);
+}
+
+void DBGrid::SetSelectedIndex(int i) {
+  selected_ = std::max(0, i);
+  Changed(Change::Row);
+}
+
+std::int64_t DBGrid::RowCount() const {
+  dbf::Table* t = Table();
+  if (!t || !t->Active()) return 0;
+  return t->ViewCount() + (t->State() == dbf::TableState::Insert ? 1 : 0);
+}
+
+std::int64_t DBGrid::Row() const {
+  dbf::Table* t = Table();
+  if (!t || !t->Active()) return -1;
+  if (t->State() == dbf::TableState::Insert) return t->ViewCount();
+  return t->ViewPosition();
+}
+
+namespace {
+bool IsNumber(dbf::FieldType t) {
+  switch (t) {
+    case dbf::FieldType::Numeric:
+    case dbf::FieldType::Float:
+    case dbf::FieldType::Double:
+    case dbf::FieldType::Integer:
+    case dbf::FieldType::ShortInt:
+      return true;
+    default:
+      return false;
+  }
+}
+}  // namespace
+
+std::string DBGrid::CellText(std::int64_t row, int shownColumn) const {
+  dbf::Table* t = Table();
+  if (!t || !t->Active() || row < 0 || row >= RowCount()) return "";
+  auto cols = ShownColumns();
+  if (shownColumn < 0 || shownColumn >= static_cast<int>(cols.size())) return "";
+  const GridColumn& c = cols[shownColumn];
+  dbf::Field* f = t->FindField(c.fieldName);
+  if (!f) return "";
+  GridRow r(*t, row);
+  if (!c.displayFormat.empty() && IsNumber(f->Type())) {
+    dbf::Value v = r.Value(c.fieldName);
+    if (auto* d = std::get_if<double>(&v)) return FormatFloat(c.displayFormat, *d);
+  }
+  return r.Text(c.fieldName);
+}
+
+CellParams DBGrid::CellStyle(std::int64_t row, int shownColumn) const {
+  CellParams p;
+  dbf::Table* t = Table();
+  if (!OnGetCellParams || !t || !t->Active() || row < 0 || row >= RowCount()) return p;
+  auto cols = ShownColumns();
+  if (shownColumn < 0 || shownColumn >= static_cast<int>(cols.size())) return p;
+  OnGetCellParams(GridRow(*t, row), cols[shownColumn], p);
+  return p;
+}
+
+bool DBGrid::CellEditable(int shownColumn) const {
+  if (readOnly_ || LinkReadOnly()) return false;
+  auto cols = ShownColumns();
+  if (shownColumn < 0 || shownColumn >= static_cast<int>(cols.size())) return false;
+  if (cols[shownColumn].readOnly) return false;
+  dbf::Table* t = Table();
+  return t && t->Active() && t->FindField(cols[shownColumn].fieldName) != nullptr;
+}
+
+void DBGrid::UserSelectRow(std::int64_t row) {
+  Guarded([&] {
+    if (!Usable()) return;
+    dbf::Table* t = Table();
+    if (!t || !t->Active() || row < 0 || row >= RowCount()) {
+      throw PropertyError(Path() + ": no row " + std::to_string(row));
+    }
+    OwnerForm()->SetActiveControl(this);
+    if (Row() != row) t->GotoViewPosition(row);
+  });
+}
+
+void DBGrid::UserClickCell(std::int64_t row, int shownColumn, MouseButton button,
+                           ShiftState shift) {
+  Guarded([&] {
+    if (!Usable()) return;
+    OwnerForm()->SetActiveControl(this);
+    if (OnMouseDown) OnMouseDown(button, shift);
+    dbf::Table* t = Table();
+    if (t && t->Active() && row >= 0 && row < t->ViewCount() && t->ViewPosition() != row) {
+      t->GotoViewPosition(row);
+    }
+    if (shownColumn >= 0) selected_ = shownColumn;
+    if (button == MouseButton::Left && OnClick) OnClick();
+  });
+}
+
+void DBGrid::UserDblClickCell(std::int64_t row, int shownColumn) {
+  Guarded([&] {
+    if (!Usable()) return;
+    OwnerForm()->SetActiveControl(this);
+    dbf::Table* t = Table();
+    if (t && t->Active() && row >= 0 && row < t->ViewCount() && t->ViewPosition() != row) {
+      t->GotoViewPosition(row);
+    }
+    if (shownColumn >= 0) selected_ = shownColumn;
+    if (OnDblClick) OnDblClick();
+  });
+}
+
+void DBGrid::UserTitleClick(int shownColumn) {
+  Guarded([&] {
+    if (!Usable()) return;
+    auto cols = ShownColumns();
+    if (shownColumn < 0 || shownColumn >= static_cast<int>(cols.size())) return;
+    if (!OnTitleClick) return;
+    if (GridColumn* c = ColumnByField(cols[shownColumn].fieldName)) {
+      OnTitleClick(*c);
+    } else {
+      GridColumn copy = cols[shownColumn];
+      OnTitleClick(copy);
+    }
+  });
+}
+
+void DBGrid::UserEditCell(std::int64_t row, int shownColumn, std::string_view text) {
+  if (!CellEditable(shownColumn)) {
+    throw ScriptFailure(Path() + ": column " + std::to_string(shownColumn) +
+                        " cannot be edited");
+  }
+  Guarded([&] {
+    if (!Usable()) return;
+    dbf::Table* t = Table();
+    OwnerForm()->SetActiveControl(this);
+    if (row != Row()) {
+      if (row < 0 || row >= t->ViewCount()) {
+        throw PropertyError(Path() + ": no row " + std::to_string(row));
+      }
+      t->GotoViewPosition(row);
+    }
+    selected_ = shownColumn;
+    auto cols = ShownColumns();
+    if (!WriteText(text, cols[shownColumn].fieldName)) {
+      throw PropertyError(Path() + ": \"" + std::string(text) + "\" does not fit the field " +
+                          cols[shownColumn].fieldName);
+    }
+    Changed(Change::Data);
+  });
+}
+
+void DBGrid::LinkEvent(dbf::TableEvent e, int field) {
+  switch (e) {
+    case dbf::TableEvent::Scrolled:
+      Changed(Change::Row);
+      break;
+    case dbf::TableEvent::FieldChanged:
+    case dbf::TableEvent::StateChanged:
+      Changed(Change::Row);
+      break;
+    default:
+      Changed(Change::Data);
+      break;
+  }
+}
+
+bool DBGrid::DoKeyDefault(Word key, ShiftState shift) {
+  dbf::Table* t = Table();
+  if (!t || !t->Active()) return false;
+  bool ctrl = (shift & ssCtrl) != 0;
+  auto editing = [&] {
+    auto s = t->State();
+    return s == dbf::TableState::Edit || s == dbf::TableState::Insert;
+  };
+  switch (key) {
+    case VK_DOWN: t->Next(); return true;
+    case VK_UP: t->Prior(); return true;
+    case VK_NEXT: t->MoveBy(pageRows_); return true;
+    case VK_PRIOR: t->MoveBy(-pageRows_); return true;
+    case VK_HOME:
+      if (ctrl) t->First();
+      return ctrl;
+    case VK_END:
+      if (ctrl) t->Last();
+      return ctrl;
+    case VK_RETURN:
+      if (!editing()) return false;
+      t->Post();
+      return true;
+    case VK_ESCAPE:
+      if (!editing()) return false;
+      t->Cancel();
+      return true;
+    case VK_INSERT:
+      if (!allowInsert_ || readOnly_ || shift != ssNone) return false;
+      t->Append();
+      return true;
+    case VK_DELETE:
+      if (!allowDelete_ || readOnly_ || !ctrl || t->IsEmpty()) return false;
+      if (MessageBox("Удалить запись?", "Подтверждение", MB_OKCANCEL | MB_ICONQUESTION) == IDOK) {
+        t->Delete();
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+int DBGrid::ShownIndexOf(std::string_view ref) const {
+  ref = tx::TrimView(ref);
+  if (auto i = tx::ParseInt(ref)) return *i;
+  auto cols = ShownColumns();
+  for (std::size_t i = 0; i < cols.size(); ++i) {
+    if (EqualsNoCase(cols[i].fieldName, ref)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+namespace {
+// "Cell[3,FAM]" → ("3", "FAM"); false when the name is not of that form.
+bool CellRef(std::string_view name, std::string_view prefix, std::string& row, std::string& col) {
+  std::string up = tx::Upper(name);
+  std::string p = tx::Upper(prefix) + "[";
+  if (!tx::StartsWith(up, p) || name.back() != ']') return false;
+  std::string_view inner = name.substr(p.size(), name.size() - p.size() - 1);
+  auto comma = inner.find(',');
+  if (comma == std::string_view::npos) return false;
+  row = tx::Trim(inner.substr(0, comma));
+  col = tx::Trim(inner.substr(comma + 1));
+  return true;
+}
+
+std::string StyleText(const CellParams& p) {
+  std::string out;
+  if (p.bold) out += "bold";
+  if (p.background != clDefault) out += std::string(out.empty() ? "" : " ") + "background=" + ColorText(p.background);
+  if (p.fontColor != clDefault) out += std::string(out.empty() ? "" : " ") + "color=" + ColorText(p.fontColor);
+  return out.empty() ? "normal" : out;
+}
+}  // namespace
+
+std::optional<std::string> DBGrid::GetProperty(std::string_view name) const {
+  if (auto v = LinkProperty(name)) return v;
+  if (EqualsNoCase(name, "Row")) return std::to_string(Row());
+  if (EqualsNoCase(name, "RowCount")) return std::to_string(RowCount());
+  if (EqualsNoCase(name, "ReadOnly")) return BoolText(readOnly_);
+  if (EqualsNoCase(name, "FrozenCols")) return std::to_string(frozen_);
+  if (EqualsNoCase(name, "SelectedIndex")) return std::to_string(selected_);
+  if (EqualsNoCase(name, "Columns")) {
+    std::vector<std::string> titles;
+    for (const auto& c : ShownColumns()) titles.push_back(c.title);
+    return JoinLines(titles);
+  }
+  std::string r, c;
+  if (CellRef(name, "Cell", r, c)) {
+    auto row = tx::ParseInt(r);
+    return row ? CellText(*row, ShownIndexOf(c)) : std::string();
+  }
+  if (CellRef(name, "Style", r, c)) {
+    auto row = tx::ParseInt(r);
+    return row ? StyleText(CellStyle(*row, ShownIndexOf(c))) : std::string("normal");
+  }
+  return Control::GetProperty(name);
+}
+
+void DBGrid::SetProperty(std::string_view name, std::string_view value) {
+  auto num = [&] {
+    auto v = tx::ParseInt(value);
+    if (!v) ThrowBadValue(name, value);
+    return *v;
+  };
+  if (EqualsNoCase(name, "ReadOnly")) {
+    auto b = ParseBool(value);
+    if (!b) ThrowBadValue(name, value);
+    return SetReadOnly(*b);
+  }
+  if (EqualsNoCase(name, "FrozenCols")) return SetFrozenCols(num());
+  if (EqualsNoCase(name, "SelectedIndex")) return SetSelectedIndex(num());
+  if (EqualsNoCase(name, "Row")) {
+    dbf::Table* t = Table();
+    int row = num();
+    if (!t || !t->Active() || row < 0 || row >= t->ViewCount()) ThrowBadValue(name, value);
+    return t->GotoViewPosition(row);
+  }
+  Control::SetProperty(name, value);
+}
+
+void DBGrid::UserSetProperty(std::string_view name, std::string_view value) {
+  if (EqualsNoCase(name, "Row")) {
+    auto v = tx::ParseInt(value);
+    if (!v) ThrowBadValue(name, value);
+    return UserSelectRow(*v);
+  }
+  std::string r, c;
+  if (CellRef(name, "Cell", r, c)) {
+    auto row = tx::ParseInt(r);
+    int col = ShownIndexOf(c);
+    if (!row || col < 0) ThrowUnknownProperty(name);
+    return UserEditCell(*row, col, value);
+  }
+  SetProperty(name, value);
+}
+
+std::vector<std::string> DBGrid::PropertyNames() const {
+  auto v = Control::PropertyNames();
+  v.insert(v.end(), {"Row", "RowCount", "ReadOnly", "FrozenCols", "SelectedIndex", "Columns",
+                     "Cell[r,c]", "Style[r,c]", "DataSource"});
+  return v;
+}
+
+}  // namespace vcl

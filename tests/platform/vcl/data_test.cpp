@@ -1,0 +1,349 @@
+#include <gtest/gtest.h>
+
+#include "platform/vcl/headless.h"
+#include "platform/vcl/vcl.h"
+#include "support/tempdir.h"
+
+namespace {
+
+using dbf::FieldDef;
+using dbf::FieldType;
+using vcl::App;
+
+// An account list in the manner of the main window: a grid, a few data-aware edits and a
+// payer-category lookup over a second table.
+class TList : public vcl::Form {
+ public:
+  explicit TList(const std::filesystem::path& dir) : Form("List", "Список") {
+    AdsSpsLs.SetDatabaseName(dir);
+    AdsSpsLs.SetTableName("sps_ls.dbf");
+    AdsPlat.SetDatabaseName(dir);
+    AdsPlat.SetTableName("PAY.DBF");
+    DataSource1 = Add<vcl::DataSource>("DataSource1", &AdsSpsLs);
+    PlatSource = Add<vcl::DataSource>("PlatSource", &AdsPlat);
+    DBGridEh1 = Add<vcl::DBGrid>("DBGridEh1");
+    DBGridEh1->SetDataSource(DataSource1);
+    DBGridEh1->AddColumn("TN", "ТН");
+    DBGridEh1->AddColumn("FAM", "ФИО|Фамилия");
+    DBGridEh1->AddColumn("SUMMA1", "Сумма", 80).displayFormat = ",0.00";
+    DBGridEh1->AddColumn("IDENT").visible = false;
+    DBGridEh1->SetReadOnly(true);
+    DBGridEh1->SetRowSelect(true);
+    DBGridEh1->OnGetCellParams = [](const vcl::GridRow& row, const vcl::GridColumn&,
+                                    vcl::CellParams& p) {
+      if (row.AsBoolean("PRIZ")) {
+        p.bold = true;
+        p.background = vcl::RGB(128, 128, 128);
+      }
+    };
+    DBGridEh1->OnTitleClick = [this](vcl::GridColumn& c) {
+      AdsSpsLs.SetIndexName("tag_" + c.fieldName);
+    };
+    DBGridEh1->OnKeyDown = [this](vcl::Word& key, vcl::ShiftState) {
+      if (key == vcl::VK_INSERT) {  // toggles the mark and moves on
+        AdsSpsLs.Edit();
+        AdsSpsLs.FieldByName("PRIZ").SetAsBoolean(!AdsSpsLs.FieldByName("PRIZ").AsBoolean());
+        AdsSpsLs.Next();
+        key = 0;
+      }
+    };
+    DBEdit1 = Add<vcl::DBEdit>("DBEdit1");
+    DBEdit1->SetDataSource(DataSource1);
+    DBEdit1->SetDataField("FAM");
+    DBEdit1->SetCharCase(vcl::CharCase::Upper);
+    DBEdit2 = Add<vcl::DBEdit>("DBEdit2");
+    DBEdit2->SetDataSource(DataSource1);
+    DBEdit2->SetDataField("STAG1");
+    DBEdit2->OnChange = [this] {  // posts on change
+      if (AdsSpsLs.Modified()) AdsSpsLs.Post();
+    };
+    DBCheckBox1 = Add<vcl::DBCheckBox>("DBCheckBox1", "Пенсионер");
+    DBCheckBox1->SetDataSource(DataSource1);
+    DBCheckBox1->SetDataField("PRIZ");
+    DBDateEdit1 = Add<vcl::DBDateEdit>("DBDateEdit1");
+    DBDateEdit1->SetDataSource(DataSource1);
+    DBDateEdit1->SetDataField("DAT_BORN");
+    DBCalcEdit1 = Add<vcl::DBCalcEdit>("DBCalcEdit1");
+    DBCalcEdit1->SetDataSource(DataSource1);
+    DBCalcEdit1->SetDataField("SUMMA1");
+    DBText1 = Add<vcl::DBText>("DBText1");
+    DBText1->SetDataSource(DataSource1);
+    DBText1->SetDataField("TN");
+    KatPay = Add<vcl::LookupComboBox>("KatPay");
+    KatPay->SetDataSource(DataSource1);
+    KatPay->SetDataField("KAT_PAY");
+    KatPay->SetListSource(PlatSource);
+    KatPay->SetKeyField("KOD");
+    KatPay->SetListField("NAME");
+  }
+
+  dbf::Table AdsSpsLs{"AdsSpsLs"};
+  dbf::Table AdsPlat{"AdsPlat"};
+  vcl::DataSource* DataSource1;
+  vcl::DataSource* PlatSource;
+  vcl::DBGrid* DBGridEh1;
+  vcl::DBEdit* DBEdit1;
+  vcl::DBEdit* DBEdit2;
+  vcl::DBCheckBox* DBCheckBox1;
+  vcl::DBDateEdit* DBDateEdit1;
+  vcl::DBCalcEdit* DBCalcEdit1;
+  vcl::DBText* DBText1;
+  vcl::LookupComboBox* KatPay;
+};
+
+struct Person {
+  const char* tn;
+  const char* fam;
+  bool priz;
+  double summa;
+};
+
+class VclData : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    h = &App().UseHeadless();
+    dbf::Table::CreateFile(dir / "sps_ls.dbf",
+                           {{"TN", FieldType::Character, 8, 0},
+                            {"FAM", FieldType::Character, 40, 0},
+                            {"IDENT", FieldType::Numeric, 15, 2},
+                            {"PRIZ", FieldType::Logical, 1, 0},
+                            {"DAT_BORN", FieldType::Date, 8, 0},
+                            {"SUMMA1", FieldType::Numeric, 12, 2},
+                            {"STAG1", FieldType::Numeric, 5, 0},
+                            {"KAT_PAY", FieldType::Character, 4, 0}});
+    dbf::Table::CreateFile(dir / "PAY.DBF", {{"KOD", FieldType::Character, 4, 0},
+                                             {"NAME", FieldType::Character, 40, 0}});
+    const Person people[] = {{"      3", "Сидоров", false, 1000},
+                             {"      1", "Иванов", true, 1234567.5},
+                             {"      2", "Петров", false, 0}};
+    dbf::Table t;
+    t.SetDatabaseName(dir.path());
+    t.SetTableName("sps_ls.dbf");
+    t.Open();
+    double ident = 0.01;
+    for (const auto& p : people) {
+      t.Append();
+      t.FieldByName("TN").SetAsString(p.tn);
+      t.FieldByName("FAM").SetAsString(p.fam);
+      t.FieldByName("IDENT").SetAsFloat(ident);
+      t.FieldByName("PRIZ").SetAsBoolean(p.priz);
+      t.FieldByName("SUMMA1").SetAsFloat(p.summa);
+      t.FieldByName("KAT_PAY").SetAsString("НР");
+      t.Post();
+      ident += 0.01;
+    }
+    t.Close();
+    dbf::Table pay;
+    pay.SetDatabaseName(dir.path());
+    pay.SetTableName("PAY.DBF");
+    pay.Open();
+    for (auto [kod, name] : {std::pair{"НР", "Наемные работники"}, std::pair{"ИП", "Предприниматели"}}) {
+      pay.Append();
+      pay.FieldByName("KOD").SetAsString(kod);
+      pay.FieldByName("NAME").SetAsString(name);
+      pay.Post();
+    }
+    pay.Close();
+    list = std::make_unique<TList>(dir.path());
+    list->AdsSpsLs.AddIndex({"tag_TN", "TN", "Deleted()!=true"});
+    list->AdsSpsLs.AddIndex({"tag_fam", "FAM", "Deleted()!=true"});
+    list->AdsSpsLs.Open();
+    list->AdsPlat.Open();
+    list->Show();
+  }
+  void TearDown() override { list.reset(); }
+
+  // FAM of the stored row with this TN, read through a table of its own.
+  std::string StoredFam(const char* tn) {
+    dbf::Table t;
+    t.SetDatabaseName(dir.path());
+    t.SetTableName("sps_ls.dbf");
+    t.Open();
+    return t.Locate("TN", {std::string(tn)}) ? t.FieldByName("FAM").AsString() : "?";
+  }
+
+  testsupport::TempDir dir;
+  vcl::HeadlessBackend* h = nullptr;
+  std::unique_ptr<TList> list;
+};
+
+TEST_F(VclData, GridShowsTheViewAndFollowsTheTableBothWays) {
+  auto* g = list->DBGridEh1;
+  auto& t = list->AdsSpsLs;
+  EXPECT_EQ(g->RowCount(), 3);
+  EXPECT_EQ(g->ShownColumns().size(), 3u);  // IDENT is hidden
+  EXPECT_EQ(g->CellText(1, 1), "Иванов");
+  EXPECT_EQ(g->CellText(1, 2), "1 234 567.50");
+  EXPECT_EQ(*g->GetProperty("Cell[0,FAM]"), "Сидоров");
+  EXPECT_EQ(g->Row(), 0);
+
+  t.Next();
+  EXPECT_EQ(g->Row(), 1);
+  EXPECT_EQ(list->DBEdit1->Text(), "Иванов");
+  EXPECT_EQ(list->DBText1->Caption(), "      1");
+
+  g->UserSelectRow(2);
+  EXPECT_EQ(t.FieldByName("FAM").AsString(), "Петров");
+  EXPECT_EQ(list->DBEdit1->Text(), "Петров");
+
+  // The grid shows the table in its current tag and filter.
+  t.SetIndexName("tag_fam");
+  EXPECT_EQ(g->CellText(0, 1), "Иванов");
+  EXPECT_EQ(g->Row(), 1);  // Петров is still current
+  t.SetFilter("PRIZ");
+  t.SetFiltered(true);
+  EXPECT_EQ(g->RowCount(), 1);
+  EXPECT_EQ(g->CellText(0, 0), "      1");
+}
+
+TEST_F(VclData, TitleClickAndTwoLevelTitles) {
+  auto* g = list->DBGridEh1;
+  EXPECT_EQ(g->Columns()[1].TitleLevels(), (std::vector<std::string>{"ФИО", "Фамилия"}));
+  EXPECT_EQ(*g->GetProperty("Columns"), "ТН\nФИО|Фамилия\nСумма");
+  g->UserTitleClick(0);
+  EXPECT_EQ(list->AdsSpsLs.IndexName(), "tag_TN");
+  EXPECT_EQ(g->CellText(0, 1), "Иванов");
+}
+
+TEST_F(VclData, PaintingHookSeesEachRowWithoutMovingTheTable) {
+  auto* g = list->DBGridEh1;
+  EXPECT_FALSE(g->CellStyle(0, 0).bold);
+  auto p = g->CellStyle(1, 1);
+  EXPECT_TRUE(p.bold);
+  EXPECT_EQ(p.background, vcl::clGray);
+  EXPECT_EQ(*g->GetProperty("Style[1,FAM]"), "bold background=#808080");
+  EXPECT_EQ(list->AdsSpsLs.ViewPosition(), 0);
+}
+
+TEST_F(VclData, KeysGoToTheProgramFirstThenTheGrid) {
+  auto* g = list->DBGridEh1;
+  g->UserKey(vcl::VK_INSERT, vcl::ssNone);  // the program's handler marks and moves on
+  EXPECT_EQ(g->Row(), 1);
+  EXPECT_TRUE(g->CellStyle(0, 0).bold);
+  g->UserKey(vcl::VK_DOWN, vcl::ssNone);
+  EXPECT_EQ(g->Row(), 2);
+  g->UserKey(vcl::VK_HOME, vcl::ssCtrl);
+  EXPECT_EQ(g->Row(), 0);
+}
+
+TEST_F(VclData, TypingWritesTheFieldButOnlyTheProgramPosts) {
+  auto& t = list->AdsSpsLs;
+  list->DBEdit1->UserSet("Text", "кузнецов");
+  EXPECT_EQ(t.State(), dbf::TableState::Edit);
+  EXPECT_EQ(t.FieldByName("FAM").AsString(), "КУЗНЕЦОВ");
+  EXPECT_EQ(list->DBGridEh1->CellText(0, 1), "КУЗНЕЦОВ");  // the grid shows the edit buffer
+  EXPECT_EQ(StoredFam("      3"), "Сидоров");
+  t.Cancel();
+  EXPECT_EQ(list->DBEdit1->Text(), "Сидоров");
+
+  list->DBEdit1->UserSet("Text", "Кузнецов");
+  list->DBGridEh1->UserSelectRow(1);  // moving the cursor posts the row
+  EXPECT_EQ(StoredFam("      3"), "КУЗНЕЦОВ");
+}
+
+TEST_F(VclData, AnEditThatPostsOnChange) {
+  list->DBEdit2->UserSet("Text", "12");
+  EXPECT_EQ(list->AdsSpsLs.State(), dbf::TableState::Browse);
+  EXPECT_EQ(list->AdsSpsLs.FieldByName("STAG1").AsInteger(), 12);
+  // Letters in a number field stay in the control and are not written.
+  list->DBEdit2->UserSet("Text", "1a");
+  EXPECT_EQ(list->AdsSpsLs.FieldByName("STAG1").AsInteger(), 12);
+  EXPECT_EQ(list->DBEdit2->Text(), "1a");
+}
+
+TEST_F(VclData, CheckDateAndCalculatorEditsWriteTheirTypes) {
+  auto& t = list->AdsSpsLs;
+  list->DBCheckBox1->UserClick();
+  EXPECT_TRUE(t.FieldByName("PRIZ").AsBoolean());
+  list->DBDateEdit1->UserSet("Text", "05.03.1970");
+  EXPECT_EQ(t.FieldByName("DAT_BORN").AsDate().ToIso(), "1970-03-05");
+  list->DBCalcEdit1->UserSet("Value", "10,005");
+  EXPECT_DOUBLE_EQ(t.FieldByName("SUMMA1").AsFloat(), 10.01);
+  t.Post();
+  t.Next();
+  EXPECT_TRUE(list->DBCheckBox1->Checked());  // Иванов is marked
+  EXPECT_TRUE(list->DBDateEdit1->Date().IsEmpty());
+  EXPECT_DOUBLE_EQ(list->DBCalcEdit1->Value(), 1234567.5);
+}
+
+TEST_F(VclData, LookupOffersTheListAndWritesTheKey) {
+  auto* k = list->KatPay;
+  EXPECT_EQ(k->Items(), (std::vector<std::string>{"Наемные работники", "Предприниматели"}));
+  EXPECT_EQ(k->KeyValue(), "НР");
+  EXPECT_EQ(k->Text(), "Наемные работники");
+  int changes = 0;
+  k->OnChange = [&] { ++changes; };
+  k->UserSet("Text", "Предприниматели");
+  EXPECT_EQ(list->AdsSpsLs.FieldByName("KAT_PAY").AsString(), "ИП");
+  EXPECT_EQ(list->AdsPlat.FieldByName("KOD").AsString(), "ИП");  // the list follows
+  EXPECT_EQ(changes, 1);
+  EXPECT_THROW(k->UserSet("KeyValue", "XX"), vcl::PropertyError);
+}
+
+TEST_F(VclData, InPlaceEditingRespectsReadOnlyColumnsAndGrid) {
+  auto* g = list->DBGridEh1;
+  EXPECT_THROW(g->UserSet("Cell[1,FAM]", "Орлов"), vcl::ScriptFailure);  // grid read-only
+  g->SetReadOnly(false);
+  g->ColumnByField("TN")->readOnly = true;
+  g->ColumnsChanged();
+  EXPECT_THROW(g->UserSet("Cell[1,TN]", "9"), vcl::ScriptFailure);
+  g->UserSet("Cell[1,FAM]", "Орлов");
+  EXPECT_EQ(list->AdsSpsLs.State(), dbf::TableState::Edit);
+  g->UserKey(vcl::VK_RETURN, vcl::ssNone);  // Enter posts
+  EXPECT_EQ(StoredFam("      1"), "Орлов");
+  EXPECT_THROW(g->UserSet("Cell[1,SUMMA1]", "много"), vcl::ScriptFailure);
+}
+
+TEST_F(VclData, InsertAndDeleteThroughTheGridWhenAllowed) {
+  auto* g = list->DBGridEh1;
+  auto& t = list->AdsSpsLs;
+  g->SetReadOnly(false);
+  g->OnKeyDown = nullptr;
+  EXPECT_FALSE(g->UserKey(vcl::VK_INSERT, vcl::ssNone));  // not allowed yet
+  g->SetAllowInsert(true);
+  g->UserKey(vcl::VK_INSERT, vcl::ssNone);
+  EXPECT_EQ(t.State(), dbf::TableState::Insert);
+  EXPECT_EQ(g->RowCount(), 4);
+  EXPECT_EQ(g->Row(), 3);
+  g->UserSet("Cell[3,FAM]", "Новиков");
+  EXPECT_EQ(g->CellText(3, 1), "Новиков");
+  g->UserKey(vcl::VK_ESCAPE, vcl::ssNone);
+  EXPECT_EQ(g->RowCount(), 3);
+
+  g->SetAllowDelete(true);
+  h->QueueReply(vcl::IDCANCEL);
+  g->UserKey(vcl::VK_DELETE, vcl::ssCtrl);
+  EXPECT_EQ(g->RowCount(), 3);
+  h->QueueReply(vcl::IDOK);
+  g->UserKey(vcl::VK_DELETE, vcl::ssCtrl);
+  EXPECT_EQ(g->RowCount(), 2);
+  EXPECT_EQ(h->Boxes().back().text, "Удалить запись?");
+}
+
+TEST_F(VclData, SourcePointedAtAnotherTableAndATableThatGoesFirst) {
+  auto other = std::make_unique<dbf::Table>("Other");
+  other->SetInMemory({{"FAM", FieldType::Character, 10, 0}});
+  other->Open();
+  other->Append();
+  other->FieldByName("FAM").SetAsString("Временный");
+  other->Post();
+  list->DataSource1->SetDataSet(other.get());
+  EXPECT_EQ(list->DBEdit1->Text(), "Временный");
+  EXPECT_EQ(list->DBGridEh1->RowCount(), 1);
+  other.reset();  // the table dies while the source still points at it
+  EXPECT_EQ(list->DataSource1->DataSet(), nullptr);
+  EXPECT_EQ(list->DBGridEh1->RowCount(), 0);
+  list->DataSource1->SetDataSet(&list->AdsSpsLs);
+  EXPECT_EQ(list->DBEdit1->Text(), "Сидоров");
+}
+
+TEST_F(VclData, ControlsWaitWhileTheTableDisablesThem) {
+  auto& t = list->AdsSpsLs;
+  t.DisableControls();
+  t.Last();
+  EXPECT_EQ(list->DBEdit1->Text(), "Сидоров");
+  t.EnableControls();
+  EXPECT_EQ(list->DBEdit1->Text(), "Петров");
+}
+
+}  // namespace
