@@ -152,7 +152,17 @@ class Parser {
     return n;
   }
 
+  // Nesting is bounded so that a damaged template cannot exhaust the stack.
+  struct Depth {
+    explicit Depth(Parser& p) : p_(p) {
+      if (++p_.depth_ > 200) p_.Fail("слишком глубокая вложенность");
+    }
+    ~Depth() { --p_.depth_; }
+    Parser& p_;
+  };
+
   NodePtr ParseOr() {
+    Depth guard(*this);
     NodePtr n = ParseAnd();
     while (IsKeyword("OR")) {
       Advance();
@@ -169,6 +179,7 @@ class Parser {
     return n;
   }
   NodePtr ParseNot() {
+    Depth guard(*this);
     if (IsKeyword("NOT")) {
       Advance();
       return Make(Op::Not, ParseNot());
@@ -211,6 +222,7 @@ class Parser {
     return n;
   }
   NodePtr ParseUnary() {
+    Depth guard(*this);
     if (IsOp("-")) {
       Advance();
       return Make(Op::Neg, ParseUnary());
@@ -311,6 +323,7 @@ class Parser {
   Lexer lex_;
   Token tok_;
   std::size_t prevEnd_ = 0;  // end of the last consumed token: parameter texts end there
+  int depth_ = 0;
 };
 
 bool IsDateLike(const Value& v) { return v.kind() == Value::Kind::Date; }

@@ -87,6 +87,9 @@ TEST(ReportExpression, RejectsFaultsWithAMessage) {
   const char* bad[] = {"", "1 +", "(1", "'open", "1 $ 2", "SUM(1, T.S)", "F(1,2,3,4)", "IIF(1, 2)", "T."};
   for (const char* b : bad) EXPECT_THROW(Eval(b, ctx), report::Error) << b;
   EXPECT_THROW(Eval("1 / 0", ctx), report::Error);
+  EXPECT_THROW(Eval(std::string(100000, '(') + "1", ctx), report::Error);
+  EXPECT_THROW(Eval(std::string(100000, '-') + "1", ctx), report::Error);
+  EXPECT_EQ(Eval(std::string(50, '(') + "1" + std::string(50, ')'), ctx), "1");
   try {
     Eval("T.TXT * 2", ctx);
     FAIL();

@@ -7,6 +7,8 @@
 #include <clocale>
 #include <filesystem>
 
+#include "platform/report/value.h"
+
 namespace report::qt {
 
 namespace {
@@ -35,6 +37,8 @@ void EnsureApplication() {
     static char arg2[] = "offscreen";
     static char* argv[] = {arg0, arg1, arg2, nullptr};
     new QApplication(argc, argv);  // lives to the end of the process
+  } else if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    throw Error("Для печати и вывода в PDF нужно графическое приложение Qt");
   }
   std::setlocale(LC_NUMERIC, "C");
   RegisterFonts();

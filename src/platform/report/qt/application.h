@@ -9,7 +9,8 @@ namespace report::qt {
 // "offscreen" platform and kept for the rest of the process; a second one is never made.
 // Afterwards numbers are formatted in the "C" locale again (Qt switches the process to the
 // user's locale, which would turn "%.2f" into "12,50"), and the DejaVu faces the layout
-// measures with are registered when the system does not list them.
+// measures with are registered when the system does not list them. A QCoreApplication
+// without a GUI (which cannot draw) makes it throw report::Error.
 void EnsureApplication();
 
 }  // namespace report::qt
