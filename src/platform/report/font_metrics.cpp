@@ -145,22 +145,22 @@ std::vector<std::string> BreakLines(const FontSpec& font, std::string_view text,
         std::size_t p = 0;
         while (p < word.size()) {
           std::size_t q = p;
-          std::string piece;
+          std::string chunk;
           double pw = 0;
           while (q < word.size()) {
             std::size_t next = q;
             tx::NextCodePoint(word, next);
             double cw = TextWidthMm(font, word.substr(q, next - q));
-            if (!piece.empty() && pw + cw > widthMm) break;
-            piece.append(word.substr(q, next - q));
+            if (!chunk.empty() && pw + cw > widthMm) break;
+            chunk.append(word.substr(q, next - q));
             pw += cw;
             q = next;
           }
           p = q;
           if (p < word.size()) {
-            out.push_back(std::move(piece));
+            out.push_back(std::move(chunk));
           } else {
-            line = std::move(piece);
+            line = std::move(chunk);
             lineW = pw;
           }
         }

@@ -35,7 +35,7 @@ Value TableDataSet::FieldValue(int index) const {
     case dbf::FieldType::Date:
       return Value(f.AsDate());
     case dbf::FieldType::DateTime:
-      return f.IsNull() ? Value() : Value(f.AsDateTime());
+      return Value(f.AsDate());  // forms print the day; the time of day is not shown
     case dbf::FieldType::Logical:
       return f.IsNull() ? Value() : Value::Bool(f.AsBoolean());
   }

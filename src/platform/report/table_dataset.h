@@ -10,7 +10,8 @@
 // repainted row by row (DisableControls for the length of the walk).
 //
 // Text fields read without their trailing blanks, numeric fields as numbers (I fields as
-// whole numbers), dates as dates (an empty date as the empty date), logicals as logicals.
+// whole numbers), dates and date-times as dates (an empty date as the empty date),
+// logicals as logicals.
 #include <memory>
 #include <string>
 
