@@ -16,6 +16,13 @@ function(tx_test name)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  # LIBS ALL links every library of the program (the subsystems call one another).
+  list(FIND A_LIBS ALL all_index)
+  if(NOT all_index EQUAL -1)
+    list(REMOVE_ITEM A_LIBS ALL)
+    get_property(all_libs GLOBAL PROPERTY TX_LIBS)
+    set(A_LIBS ${A_LIBS} tx_appsupport -Wl,--start-group ${all_libs} -Wl,--end-group)
+  endif()
   target_link_libraries(${name} PRIVATE ${A_LIBS} tx_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     TX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

@@ -1,12 +1,43 @@
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
+
+#include "app/Forms.h"
+#include "app/Program.h"
+#include "app/core/layouts.h"
+#include "platform/vcl/application.h"
+#if __has_include("platform/vcl/qt/qt_backend.h")
+#include "platform/vcl/qt/qt_backend.h"
+#define TX_HAVE_QT 1
+#endif
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
     std::printf("tolmarix 12.16.8.2\n");
     return 0;
   }
-  if (argc >= 2 && std::strcmp(argv[1], "--write-templates") == 0) return 0;
-  std::printf("tolmarix 12.16.8.2\n");
-  return 0;
+  if (argc >= 3 && std::strcmp(argv[1], "--write-templates") == 0) {
+    try {
+      core::WriteTemplates(argv[2]);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "tolmarix: %s\n", e.what());
+      return 1;
+    }
+    return 0;
+  }
+  if (int rc = vcl::ScenarioMain(argc, argv, app::MakeScenarioHooks()); rc >= 0) return rc;
+
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) {
+    std::fprintf(stderr,
+                 "tolmarix: no display. Start it in a desktop session, or run a scenario:\n"
+                 "  tolmarix --scenario FILE\n");
+    return 2;
+  }
+  vcl::App().SetArgs(argc, argv);
+#ifdef TX_HAVE_QT
+  vcl::qt::InstallQtBackend(argc, argv);
+#endif
+  CreateStartForms();
+  return vcl::App().Run();
 }

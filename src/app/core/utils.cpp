@@ -8,6 +8,9 @@
 #include "platform/text/strings.h"
 
 int PeriodCode = 0;
+char DateSeparator = '.';
+
+std::string DateToStr(tx::Date d) { return d.ToDmy(DateSeparator); }
 
 double RoundHalfUp(double x) {
   double f = std::floor(x);

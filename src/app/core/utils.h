@@ -22,6 +22,11 @@ std::string FormatAmount(double x, int reportYear);
 // characters the 12th becomes a blank ("123-456-789-64" -> "123-456-789 64").
 std::string NormalizeSnils(std::string_view stored);
 
+// Separator of the short date format: '.' until a year is opened, '/' afterwards.
+extern char DateSeparator;
+// A date in the short date format ("DD/MM/YYYY" once a year is open); "" for no date.
+std::string DateToStr(tx::Date d);
+
 // Cuts trailing blanks (only the space character).
 std::string TrimRightSpaces(std::string_view s);
 

@@ -1,0 +1,540 @@
+#include "app/Spisok_ls.h"
+
+#include <array>
+
+#include "app/Period.h"
+#include "app/core/program_state.h"
+#include "app/core/tables.h"
+#include "app/core/utils.h"
+#include "ledgers/FormSpsBudg.h"
+#include "platform/os/binary.h"
+#include "platform/os/files.h"
+#include "platform/os/process.h"
+#include "platform/report/table_dataset.h"
+#include "platform/text/format.h"
+#include "platform/text/strings.h"
+#include "platform/vcl/application.h"
+#include "records/FrmStg.h"
+#include "records/KadrPn.h"
+#include "records/LgotStg.h"
+#include "tax/FormNal.h"
+#include "tax/FormOkat.h"
+
+TSpisok_ls* Spisok_ls = nullptr;
+int DocumentCounter = 0;
+std::string SelectionArgument;
+CorrectionPeriod CorrectionReportPeriod;
+double HeadcountTotal = 0.0;
+
+namespace {
+
+// Index tags of the account table, created at the first activation in this order.
+struct TagDef {
+  const char* name;
+  const char* expression;
+  bool descending;
+};
+constexpr std::array<TagDef, 12> kAccountTags = {{
+    {"tag_TN", "TN", false},
+    {"tag_sps_ls", "Ident", false},
+    {"tag_fam", "FAM", false},
+    {"tag_ima", "IMA", false},
+    {"tag_otch", "OTCH", false},
+    {"tag_otdel", "OTDEL", false},
+    {"tag_insert", "Priz", true},
+    {"tag_pay", "Kat_pay+FAM", false},
+    {"tag_okat", "OKATO+FAM", false},
+    {"tag_str_nm", "STR_NOM", false},
+    {"tag_inn_nm", "inn", false},
+    // The packet builders order by pack number as well.
+    {"tag_pchk", "PCHK", false},
+}};
+
+const char* const kNotDeleted = "Deleted()!=true";
+
+void AddTag(dbf::Table& t, const char* name, const char* expr, bool descending = false) {
+  t.AddIndex(dbf::IndexDef{name, expr, kNotDeleted, descending});
+}
+
+}  // namespace
+
+TSpisok_ls::TSpisok_ls() : AppForm("Spisok_ls", "Список лицевых счетов") {
+  AdsSpsLs = AddTable("AdsSpsLs");
+  ConvTable = AddTable("ConvTable");
+  ConvTable2 = AddTable("ConvTable2");
+  ConvTable3 = AddTable("ConvTable3");
+  ImpTable = AddTable("ImpTable");
+  IndsTable = AddTable("IndsTable");
+  KorrTable = AddTable("KorrTable");
+  KorrTable2017 = AddTable("KorrTable2017");
+  KorrDopTable = AddTable("KorrDopTable");
+  SumVznData = AddMemoryTable("SumVznData", "SumVznData");
+  KorrData = AddMemoryTable("KorrData", "KorrData");
+  DopVznData = AddMemoryTable("DopVznData", "DopVznData");
+  StgReport = AddMemoryTable("StgReport", "StgReport");
+  StagGos = AddMemoryTable("StagGos", "StagGos");
+
+  AdsSpsLs->AddCalcField(dbf::FieldDef{"itog1", dbf::FieldType::Numeric, 15, 2});
+  AdsSpsLs->AddCalcField(dbf::FieldDef{"itog2", dbf::FieldType::Numeric, 15, 2});
+  AdsSpsLs->BeforeOpen = [this](dbf::Table&) { AdsSpsLsBeforeOpen(); };
+  AdsSpsLs->AfterOpen = [this](dbf::Table&) { AdsSpsLsAfterOpen(); };
+  AdsSpsLs->AfterScroll = [this](dbf::Table&) { AdsSpsLsAfterScroll(); };
+  AdsSpsLs->OnCalcFields = [this](dbf::Table&) { AdsSpsLsCalcFields(); };
+
+  DataSource1 = Add<vcl::DataSource>("DataSource1", AdsSpsLs);
+  IndsSource = Add<vcl::DataSource>("IndsSource", IndsTable);
+
+  for (report::Report* r : {&frReport1, &frReport2}) {
+    report::BindTable(*r, "IndsTable", *IndsTable);
+    report::BindTable(*r, "AdsSpsLs", *AdsSpsLs);
+    report::BindTable(*r, "SumVznData", *SumVznData);
+    report::BindTable(*r, "KorrData", *KorrData);
+    report::BindTable(*r, "DopVznData", *DopVznData);
+    report::BindTable(*r, "StgReport", *StgReport);
+  }
+
+  SetBounds(0, 0, 1200, 600);
+  SetKeepPlacement(true);
+  BuildMenus();
+  BuildToolBar();
+
+  Panel1 = Add<vcl::Panel>("Panel1");
+  Label2 = Add<vcl::Label>(Panel1, "Label2", "");
+  Button1 = Add<vcl::Button>(Panel1, "Button1", "Принять");
+  Panel2 = Add<vcl::Panel>("Panel2");
+  Label3 = Add<vcl::Label>(Panel2, "Label3", "Сброшены данные для НДФЛ!");
+  Button2 = Add<vcl::Button>(Panel2, "Button2", "Принять");
+  Panel5 = Add<vcl::Panel>("Panel5");
+  Label1 = Add<vcl::Label>(Panel5, "Label1", "Сброшены данные для индивидуальных форм ПФ СЗВ-СТАЖ!");
+  Button5 = Add<vcl::Button>(Panel5, "Button5", "Принять");
+  Panel4 = Add<vcl::Panel>("Panel4");
+  Button3 = Add<vcl::Button>(Panel4, "Button3", "Принять");
+  Button4 = Add<vcl::Button>(Panel4, "Button4", "Сформировать отчет");
+  for (vcl::Panel* p : {Panel1, Panel2, Panel5, Panel4}) p->SetVisible(false);
+
+  DBGridEh1 = Add<vcl::DBGrid>("DBGridEh1");
+  DBGridEh1->SetDataSource(DataSource1);
+  DBGridEh1->SetReadOnly(true);
+  DBGridEh1->SetRowSelect(true);
+  for (auto [field, title] : {std::pair{"TN", "ТН"}, {"OTDEL", "ОТДЕЛ"}, {"FAM", "ФАМИЛИЯ"},
+                              {"IMA", "ИМЯ"}, {"OTCH", "ОТЧЕСТВО"}, {"POZ", "Пз."},
+                              {"PCHK", "ПЧ."}, {"PRZ", "Пенс"}, {"PZ_NDFL", "НДФЛ"}})
+    DBGridEh1->AddColumn(field, title);
+  DBGridEh1->SetPopupMenu(PopupMenu1);
+  DBGridEh1->OnGetCellParams = [this](const vcl::GridRow& r, const vcl::GridColumn& c,
+                                      vcl::CellParams& p) { DBGridEh1GetCellParams(r, c, p); };
+  DBGridEh1->OnDblClick = [this] { DBGridEh1DblClick(); };
+  DBGridEh1->OnMouseDown = [this](vcl::MouseButton b, vcl::ShiftState s) { DBGridEh1MouseDown(b, s); };
+  DBGridEh1->OnKeyDown = [this](vcl::Word& k, vcl::ShiftState s) { DBGridEh1KeyDown(k, s); };
+  DBGridEh1->OnTitleClick = [this](vcl::GridColumn& c) { DBGridEh1TitleClick(c); };
+
+  Panel3 = Add<vcl::Panel>("Panel3");
+  Label5 = Add<vcl::Label>(Panel3, "Label5", "");
+  StatusBar1 = Add<vcl::StatusBar>("StatusBar1");
+  StatusBar1->AddPanel(300);
+  StatusBar1->AddPanel();
+
+  Button1->OnClick = [this] { Button1Click(); };
+  Button2->OnClick = [this] { Button2Click(); };
+  Button3->OnClick = [this] { Button3Click(); };
+  Button4->OnClick = [this] { Button4Click(); };
+  Button5->OnClick = [this] { Button5Click(); };
+
+  OnCreate = [this] { FormCreate(); };
+  OnShow = [this] { FormShow(); };
+  OnActivate = [this] { FormActivate(); };
+  OnClose = [this](vcl::CloseAction& a) { FormClose(a); };
+}
+
+TSpisok_ls::~TSpisok_ls() {
+  if (OutputFile.is_open()) OutputFile.close();
+}
+
+void TSpisok_ls::FormCreate() {
+  auto& st = core::State();
+  OldServiceMode = 0;
+  // An account table of an older layout is converted before the table is opened.
+  core::PointAt(*ConvTable, st.YearDir, "SPS_LS.dbf");
+  ConvTable->Open();
+  PackNumber = 1;
+  int fields = ConvTable->DataFieldCount();
+  ConvTable->Close();
+  if (fields <= 131) ConvertAccountList(fields);
+
+  StatusBar1->SetPanelText(0, tx::Format("Текущий период : %i  г.", st.ReportYear));
+  vcl::Font f = StatusBar1->GetFont();
+  f.color = vcl::clRed;
+  f.size = 10;
+  StatusBar1->SetFont(f);
+
+  SelectedCount = 0;
+  std::filesystem::path sost = st.YearDir / "sps_sost.amb";
+  if (os::FileExists(os::ResolveName(st.YearDir, "sps_sost.amb"))) {
+    std::string bytes = os::ReadFile(os::ResolveName(st.YearDir, "sps_sost.amb"));
+    if (bytes.size() >= 4) SelectedCount = os::LoadInt32(bytes.data());
+  }
+
+  ApplyYearRules(st.ReportYear);
+
+  if (st.ReportYear >= 2010) core::OpenYearTable(*KorrTable, "sps_kr.dbf");
+  core::OpenYearTable(*KorrTable2017, "SPS_kor.DBF");
+  core::OpenYearTable(*KorrDopTable, "SPS_ko_dp.DBF");
+
+  st.IniPath = st.ProgramDir / "Tolmarix.ini";
+  vcl::App().SetPlacementFile(st.IniPath);
+}
+
+void TSpisok_ls::FormShow() { DetectWindowsVersion(); }
+
+void TSpisok_ls::DetectWindowsVersion() {
+  // Neither the Windows font list nor its version exist here: the modern-font switch, which
+  // depends on both, stays off.
+  SegoeUiInstalled = 0;
+  WindowsVersionIndex = 0;
+}
+
+void TSpisok_ls::FormActivate() {
+  if (activated_) return;
+  activated_ = true;
+  PayFilterGroup = 3;
+  AdsSpsLs->Close();
+  AdsSpsLs->SetExclusive(true);
+  AdsSpsLs->Open();
+  for (const TagDef& t : kAccountTags) AddTag(*AdsSpsLs, t.name, t.expression, t.descending);
+  AdsSpsLs->Close();
+  AdsSpsLs->SetExclusive(false);
+  AdsSpsLs->Open();
+  AdsSpsLs->SetIndexName("tag_sps_ls");
+
+  for (auto [table, tag] : {std::pair{KorrTable2017, "tg_kr_sum"}, {KorrDopTable, "tg_kr_dp"}}) {
+    table->Close();
+    table->SetExclusive(true);
+    table->Open();
+    AddTag(*table, tag, "STR(MONTH)");
+    table->Close();
+    table->SetExclusive(false);
+    table->Open();
+    table->SetIndexName(tag);
+  }
+  RecountSelection();
+  ShowAccountCount();
+}
+
+void TSpisok_ls::AdsSpsLsBeforeOpen() {
+  AdsSpsLs->SetDatabaseName(core::State().YearDir);
+  AdsSpsLs->SetTableName("sps_ls.dbf");
+}
+
+void TSpisok_ls::AdsSpsLsAfterOpen() {
+  auto& st = core::State();
+  if (st.CarryOverPending != 1) return;
+  AdsSpsLs->First();
+  vcl::Splash splash("Подождите!Идет перенос Лицевых счетов!");
+  while (!AdsSpsLs->Eof()) {
+    tx::Date dismissed = AdsSpsLs->FieldByName("DATE_UVOL").AsDate();
+    if (!dismissed.IsEmpty() && dismissed.Year() < st.ReportYear) {
+      AdsSpsLs->Delete();  // moves on to the next row
+      continue;
+    }
+    AdsSpsLs->Edit();
+    for (const char* f : {"COUNT_STG", "POZ", "PCHK", "SX_D", "SX_M", "BL_D", "BL_M"})
+      AdsSpsLs->FieldByName(f).SetAsInteger(0);
+    for (int m = 1; m <= 12; ++m) {
+      AdsSpsLs->FieldByName("SUMMA" + std::to_string(m)).SetAsFloat(0.0);
+      AdsSpsLs->FieldByName("SUM_B" + std::to_string(m)).SetAsFloat(0.0);
+    }
+    AdsSpsLs->Next();
+  }
+  if (AdsSpsLs->State() != dbf::TableState::Browse) AdsSpsLs->Post();
+  st.CarryOverPending = 0;
+}
+
+void TSpisok_ls::AdsSpsLsAfterScroll() {
+  // The pre-2002 tables follow the account in their own mode (set up by their editor).
+  FilterServiceToAccount(0);
+}
+
+void TSpisok_ls::AdsSpsLsCalcFields() {
+  double s1 = 0, s2 = 0;
+  for (int m = 1; m <= 12; ++m) {
+    s1 += AdsSpsLs->FieldByName("SUMMA" + std::to_string(m)).AsFloat();
+    s2 += AdsSpsLs->FieldByName("SUM_B" + std::to_string(m)).AsFloat();
+  }
+  AdsSpsLs->FieldByName("itog1").SetAsFloat(s1);
+  AdsSpsLs->FieldByName("itog2").SetAsFloat(s2);
+}
+
+void TSpisok_ls::RecountSelection() {
+  AdsSpsLs->DisableControls();
+  SelectedCount = 0;
+  try {
+    ForEachSelectedAccount(nullptr,
+                           [this] {
+                             if (AdsSpsLs->FieldByName("PRIZ").AsBoolean()) ++SelectedCount;
+                             return 1;
+                           },
+                           1, 0);
+  } catch (...) {
+    AdsSpsLs->EnableControls();
+    throw;
+  }
+  AdsSpsLs->EnableControls();
+}
+
+void TSpisok_ls::FormClose(vcl::CloseAction& action) {
+  auto& st = core::State();
+  std::string count(4, '\0');
+  os::StoreInt32(count.data(), SelectedCount);
+  os::WriteFile(os::ResolveName(st.YearDir, "sps_sost.amb"), count);
+
+  if (FrmStg) core::PackTable(*FrmStg->AdsStag);
+  if (LgotStg) core::PackTable(*LgotStg->LgotTable);
+  if (FormNal) {
+    core::PackTable(*FormNal->DoxTable);
+    core::PackTable(*FormNal->VchTable);
+  }
+  if (FormOkat) core::PackTable(*FormOkat->OkatTable);
+  if (st.ReportYear > 2014 && FormNal) core::PackTable(*FormNal->TableUved);
+  if (st.ReportYear > 2022 && FormSpsBudg) {
+    core::PackTable(*FormSpsBudg->Budg);
+    core::PackTable(*FormSpsBudg->SumBud);
+    core::PackTable(*FormSpsBudg->ChsBud);
+  }
+  PackAccountTable();
+  if (Period) Period->Close();
+}
+
+void TSpisok_ls::PackAccountTable() { core::PackTable(*AdsSpsLs); }
+
+int TSpisok_ls::ForEachSelectedAccount(const std::function<int()>& prologue,
+                                       const std::function<int()>& perRecord,
+                                       const std::function<void()>& epilogue, int visitAll,
+                                       int keepIndex) {
+  dbf::Bookmark mark = AdsSpsLs->GetBookmark();
+  if (prologue && prologue() == -1) return -1;
+  vcl::Splash splash("Подождите!Идет обработка Лицевых счетов!");
+  bool switched = false;
+  std::string savedIndex;
+  if (!visitAll && !keepIndex) {
+    savedIndex = AdsSpsLs->IndexName();
+    AdsSpsLs->SetIndexName("tag_insert");
+    switched = true;
+  }
+  auto restore = [&] {
+    if (switched) AdsSpsLs->SetIndexName(savedIndex);
+    if (AdsSpsLs->BookmarkValid(mark)) AdsSpsLs->GotoBookmark(mark);
+  };
+  try {
+    if (perRecord) {
+      AdsSpsLs->First();
+      while (!AdsSpsLs->Eof()) {
+        bool visited = visitAll || AdsSpsLs->FieldByName("PRIZ").AsBoolean();
+        if (visited) {
+          if (perRecord() != 1) break;
+          AdsSpsLs->Next();
+        } else if (keepIndex) {
+          AdsSpsLs->Next();
+        } else {
+          break;  // under tag_insert no selected row follows an unselected one
+        }
+      }
+    }
+    if (epilogue) epilogue();
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+  return 1;
+}
+
+void TSpisok_ls::ToggleSelection() {
+  if (AdsSpsLs->IsEmpty()) return;
+  if (AdsSpsLs->State() == dbf::TableState::Browse) AdsSpsLs->Edit();
+  dbf::Field& priz = AdsSpsLs->FieldByName("PRIZ");
+  if (priz.AsBoolean()) {
+    priz.SetAsBoolean(false);
+    --SelectedCount;
+  } else {
+    priz.SetAsBoolean(true);
+    ++SelectedCount;
+  }
+  ShowAccountCount();
+}
+
+void TSpisok_ls::ShowAccountCount() {
+  StatusBar1->SetPanelText(
+      1, tx::Format("%   i / %i", static_cast<long long>(AdsSpsLs->Active() ? AdsSpsLs->RecordCount() : 0),
+                    SelectedCount));
+}
+
+int TSpisok_ls::SelectByCriterion() {
+  dbf::Field& priz = AdsSpsLs->FieldByName("PRIZ");
+  const std::string& arg = SelectionArgument;
+  bool want;
+  bool counts = false;
+  if (arg.empty()) {
+    if (priz.AsBoolean()) return 1;
+    want = true;
+  } else if (arg == "-1") {
+    if (!priz.AsBoolean()) return 1;
+    want = false;
+  } else if (arg == "1") {
+    want = AdsSpsLs->FieldByName("PCHK").AsInteger() == PackNumber;
+    counts = true;
+  } else {
+    want = tx::TrimRight(AdsSpsLs->FieldByName("KAT_PAY").AsString()) == arg;
+    counts = true;
+  }
+  if (priz.AsBoolean() != want) {
+    AdsSpsLs->Edit();
+    priz.SetAsBoolean(want);
+  }
+  if (counts && want) ++SelectedCount;
+  return 1;
+}
+
+void TSpisok_ls::FilterServiceToAccount(int noCountCorrection) {
+  if (!AdsSpsLs->Active()) return;
+  std::string filter = core::IdentFilter(AdsSpsLs->FieldByName("IDENT").AsFloat());
+  if (!FrmStg) return;
+  dbf::Table& stag = *FrmStg->AdsStag;
+  stag.SetFilter(filter);
+  stag.SetFiltered(true);
+  if (!stag.Active()) return;
+  stag.SetFilterCountsRows(true);
+  int count = static_cast<int>(stag.RecordCount());
+  stag.SetFilterCountsRows(false);
+  stag.First();
+  if (AdsSpsLs->IsEmpty() || OldServiceMode == 1 || noCountCorrection != 0) return;
+  if (count != AdsSpsLs->FieldByName("COUNT_STG").AsInteger()) {
+    AdsSpsLs->Edit();
+    AdsSpsLs->FieldByName("COUNT_STG").SetAsInteger(count);
+    AdsSpsLs->Post();
+  }
+}
+
+std::string TSpisok_ls::GetCurrentSnils() {
+  return NormalizeSnils(AdsSpsLs->FieldByName("STR_NOM").AsRawString());
+}
+
+void TSpisok_ls::EditAccountInCard() {
+  if (!KadrPn) return;
+  if (KadrPn->ShowModal() == vcl::mrOk) {
+    if (AdsSpsLs->State() != dbf::TableState::Browse) AdsSpsLs->Post();
+  } else if (AdsSpsLs->State() != dbf::TableState::Browse) {
+    AdsSpsLs->Cancel();
+  }
+}
+
+bool TSpisok_ls::ApplyModernFont(vcl::Form* form) {
+  if (!AutoFonts || SegoeUiInstalled != 1 || WindowsVersionIndex < 5 || !form) return false;
+  static const char* const kClasses[] = {
+      "TDateEdit", "TLabel", "TDBGridEh", "TStatusBar", "TPanel", "TButton", "TRadioGroup",
+      "TPageControl", "TCheckBox", "TTabControl", "TRxCalcEdit", "TComboEdit", "TEdit",
+      "TMaskEdit", "TRxSpinEdit", "TComboBox", "TGroupBox", "TDBEdit", "TDBComboBox",
+      "TDBDateEdit", "TDBLookupComboBox", "TDBCheckBox", "TRxDBCalcEdit", "TRxSpeedButton"};
+  auto setFont = [](vcl::Control* c) {
+    vcl::Font f = c->GetFont();
+    f.name = "Segoe UI";
+    c->SetFont(f);
+  };
+  setFont(form);
+  for (vcl::Component* comp : form->Components()) {
+    auto* c = dynamic_cast<vcl::Control*>(comp);
+    if (!c) continue;
+    for (const char* cls : kClasses)
+      if (std::string_view(c->ClassName()) == cls) {
+        setFont(c);
+        break;
+      }
+  }
+  return true;
+}
+
+int TSpisok_ls::ShowHelpTopic(int topic) {
+  // The help is a compiled Windows help file; here it can only be handed to the desktop's
+  // viewer as a whole, not opened at the topic.
+  auto& st = core::State();
+  std::filesystem::path help = os::ResolveName(st.ProgramDir, UseWinHelp ? "TolmarixHelp.hlp" : "TolmarixHelp.chm");
+  if (os::FileExists(help)) {
+    try {
+      os::ShellOpen(help.string());
+    } catch (const os::Error&) {
+    }
+  }
+  (void)topic;
+  return 1;
+}
+
+int TSpisok_ls::SetReportPeriod(int listPosition) {
+  int code = PeriodCodeOfListPosition(listPosition);
+  if (code >= 0) PeriodCode = code;
+  return PeriodNumberOf(listPosition, core::State().ReportYear);
+}
+
+void TSpisok_ls::SetReportPeriodBounds() {
+  tx::Date s, e;
+  GetPeriodBounds(s, e, PeriodFirstMonth, PeriodMonthCount);
+}
+
+void TSpisok_ls::GetPeriodBounds(tx::Date& start, tx::Date& end, int& firstMonth, int& monthCount) {
+  PeriodBounds b;
+  if (!PeriodBoundsOf(PeriodCode, core::State().ReportYear, b)) return;
+  start = b.start;
+  end = b.end;
+  firstMonth = b.firstMonth;
+  monthCount = b.monthCount;
+}
+
+void TSpisok_ls::GetCorrectedPeriodBounds(tx::Date& start, tx::Date& end, int& firstMonth,
+                                          int& monthCount) {
+  PeriodBounds b;
+  int year = CorrectionReportPeriod.Year;
+  if (!PeriodBoundsOf(PeriodCode, year, b)) return;
+  start = year >= 2014 ? tx::FirstDayOfMonth(year, 1) : b.start;
+  end = b.end;
+  firstMonth = b.firstMonth;
+  monthCount = b.monthCount;
+}
+
+// --- grid ---------------------------------------------------------------------------------
+
+void TSpisok_ls::DBGridEh1GetCellParams(const vcl::GridRow& row, const vcl::GridColumn&,
+                                        vcl::CellParams& params) {
+  if (row.AsBoolean("PRIZ")) {
+    params.bold = true;
+    if (!BoldSelectionOnly) params.background = vcl::RGB(128, 128, 128);
+  }
+}
+
+void TSpisok_ls::DBGridEh1DblClick() {
+  if (DblClickSelects == 1) ToggleSelection();
+}
+
+void TSpisok_ls::DBGridEh1MouseDown(vcl::MouseButton, vcl::ShiftState shift) {
+  if (shift & vcl::ssCtrl) ToggleSelection();
+}
+
+void TSpisok_ls::DBGridEh1KeyDown(vcl::Word& key, vcl::ShiftState shift) {
+  if (key == vcl::VK_INSERT) {
+    ToggleSelection();
+    AdsSpsLs->Next();
+    key = 0;
+  } else if (key == vcl::VK_ADD || key == vcl::VK_SUBTRACT) {
+    SelectionArgument = key == vcl::VK_ADD ? "" : "-1";
+    ForEachSelectedAccount(nullptr, [this] { return SelectByCriterion(); }, 1, 0);
+    SelectedCount = key == vcl::VK_ADD ? static_cast<int>(AdsSpsLs->RecordCount()) : 0;
+    ShowAccountCount();
+    key = 0;
+  }
+}
+
+void TSpisok_ls::DBGridEh1TitleClick(vcl::GridColumn& column) {
+  // The first five columns sort by their field's tag.
+  for (const char* f : {"TN", "OTDEL", "FAM", "IMA", "OTCH"})
+    if (tx::EqualsNoCase(column.fieldName, f)) {
+      AdsSpsLs->SetIndexName(std::string("tag_") + f);
+      return;
+    }
+}

@@ -1,0 +1,66 @@
+// Commands of the main window that only open another window or the help.
+#include "app/Spisok_ls.h"
+#include "app/core/program_state.h"
+#include "records/FrmStg.h"
+#include "records/FrmStg1.h"
+#include "records/KadrPn.h"
+#include "reportout/FormArx.h"
+#include "reportout/FormIns.h"
+#include "platform/vcl/application.h"
+
+namespace {
+
+bool RefuseEmptyList(dbf::Table& accounts) {
+  if (!accounts.IsEmpty()) return false;
+  vcl::MessageBox("Нет ни одного ЛС!", "Подтверждение", vcl::MB_OK);
+  return true;
+}
+
+void PostOrCancel(dbf::Table& t, bool ok) {
+  if (!t.Active() || t.State() == dbf::TableState::Browse) return;
+  if (ok)
+    t.Post();
+  else
+    t.Cancel();
+}
+
+}  // namespace
+
+void TSpisok_ls::N3Click() {
+  if (RefuseEmptyList(*AdsSpsLs)) return;
+  vcl::Form* editor = core::State().ReportYear > 2022 ? static_cast<vcl::Form*>(FrmStg1)
+                                                     : static_cast<vcl::Form*>(FrmStg);
+  if (!editor || !FrmStg) return;
+  bool ok = editor->ShowModal() == vcl::mrOk;
+  PostOrCancel(*FrmStg->AdsStag, ok);
+}
+
+void TSpisok_ls::N4Click() {
+  if (RefuseEmptyList(*AdsSpsLs)) return;
+  if (!KadrPn) return;
+  bool ok = KadrPn->ShowModal() == vcl::mrOk;
+  PostOrCancel(*AdsSpsLs, ok);
+}
+
+void TSpisok_ls::N43Click() { Close(); }
+
+void TSpisok_ls::N92Click() {
+  int y = core::State().ReportYear;
+  // No topic exists for 2014.
+  if (y < 2014)
+    ShowHelpTopic(70);
+  else if (y == 2015 || y == 2016)
+    ShowHelpTopic(100);
+  else if (y >= 2017)
+    ShowHelpTopic(110);
+}
+
+void TSpisok_ls::N94Click() {
+  if (FormArx) FormArx->ShowModal();
+}
+
+void TSpisok_ls::N128Click() {
+  if (FormIns) FormIns->ShowModal();
+}
+
+void TSpisok_ls::N214Click() { ShowHelpTopic(10); }

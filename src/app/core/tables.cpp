@@ -1,0 +1,68 @@
+#include "app/core/tables.h"
+
+#include "app/core/layouts.h"
+#include "app/core/program_state.h"
+#include "platform/os/files.h"
+#include "platform/text/format.h"
+
+namespace core {
+
+bool CopyTemplateIfMissing(const std::string& fileName, const std::filesystem::path& folder) {
+  if (os::FileExists(os::ResolveName(folder, fileName))) return true;
+  auto tmpl = os::ResolveName(State().ProgramDir, fileName);
+  if (!os::FileExists(tmpl)) return false;
+  os::CopyFile(tmpl, folder / fileName);
+  return true;
+}
+
+void PointAt(dbf::Table& t, const std::filesystem::path& folder, const std::string& fileName) {
+  if (t.Active()) t.Close();
+  t.SetDatabaseName(folder);
+  t.SetTableName(fileName);
+  if (const TableLayout* l = FindLayout(fileName)) t.SetCodePage(l->codePage);
+}
+
+void OpenYearTable(dbf::Table& t, const std::string& fileName) {
+  const auto& year = State().YearDir;
+  CopyTemplateIfMissing(fileName, year);
+  PointAt(t, year, fileName);
+  t.SetExclusive(false);
+  t.Open();
+}
+
+void ZapTable(dbf::Table& t) {
+  t.Close();
+  t.SetExclusive(true);
+  t.Open();
+  t.Zap();
+  t.Close();
+  t.SetExclusive(false);
+  t.Open();
+}
+
+void PackTable(dbf::Table& t) {
+  if (!t.Active()) return;
+  t.Close();
+  t.SetExclusive(true);
+  t.Open();
+  t.Pack();
+  t.Close();
+  t.SetExclusive(false);
+  t.Open();
+}
+
+std::string IdentFilter(double ident) { return tx::Format("Ident==%15.2f", ident); }
+
+dbf::Table* TableOwner::AddTable(std::string componentName) {
+  tables_.push_back(std::make_unique<dbf::Table>(std::move(componentName)));
+  return tables_.back().get();
+}
+
+dbf::Table* TableOwner::AddMemoryTable(std::string componentName, const std::string& layoutName) {
+  dbf::Table* t = AddTable(std::move(componentName));
+  t->SetInMemory(LayoutOf(layoutName).fields);
+  t->Open();
+  return t;
+}
+
+}  // namespace core

@@ -1,0 +1,51 @@
+#pragma once
+// Conventions for the program's own tables.
+//
+// A table a form owns points at its file in the year folder before it opens; when the file
+// is missing there, the empty template of the same name is first copied from the program
+// folder. Emptying and packing reopen a table exclusively and then shared again. Per-person
+// tables are restricted to one account by the filter "Ident==%15.2f".
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dbf/table.h"
+
+namespace core {
+
+// Copies the template `fileName` of the program folder into `folder` when no file of that
+// name (in any letter case) is there. Returns true when the table file exists afterwards.
+// A missing template is not an error (the table stays missing, its opening then fails).
+bool CopyTemplateIfMissing(const std::string& fileName, const std::filesystem::path& folder);
+
+// Points the table at `folder` and `fileName` (found case-insensitively at open).
+void PointAt(dbf::Table& t, const std::filesystem::path& folder, const std::string& fileName);
+
+// Points the table at a file of the year folder, copies its template when the file is
+// missing, and opens it shared. Throws dbf::Error when the table cannot be opened.
+void OpenYearTable(dbf::Table& t, const std::string& fileName);
+
+// Empties a table: close, reopen exclusively, remove every row, close, reopen shared. The
+// component's index and filter settings stay. A closed table is opened afterwards.
+void ZapTable(dbf::Table& t);
+
+// Removes the deleted rows of an open table the same way; a closed table is left alone.
+void PackTable(dbf::Table& t);
+
+// "Ident==%15.2f".
+std::string IdentFilter(double ident);
+
+// Holds the tables of a form. Forms derive from it before vcl::Form, so that their tables
+// outlive the data-aware controls bound to them.
+class TableOwner {
+ protected:
+  dbf::Table* AddTable(std::string componentName);
+  // An in-memory table with the layout declared under `layoutName`, opened empty.
+  dbf::Table* AddMemoryTable(std::string componentName, const std::string& layoutName);
+
+ private:
+  std::vector<std::unique_ptr<dbf::Table>> tables_;
+};
+
+}  // namespace core

@@ -1,0 +1,9 @@
+#pragma once
+#include "app/core/appform.h"
+
+class TFormAddBudg : public core::AppForm {
+ public:
+  TFormAddBudg();
+};
+
+extern TFormAddBudg* FormAddBudg;

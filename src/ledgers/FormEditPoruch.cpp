@@ -1,0 +1,5 @@
+#include "ledgers/FormEditPoruch.h"
+
+TFormEditPoruch* FormEditPoruch = nullptr;
+
+TFormEditPoruch::TFormEditPoruch() : AppForm("FormEditPoruch", "") {}

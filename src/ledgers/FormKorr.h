@@ -1,0 +1,9 @@
+#pragma once
+#include "app/core/appform.h"
+
+class TFormKorr : public core::AppForm {
+ public:
+  TFormKorr();
+};
+
+extern TFormKorr* FormKorr;

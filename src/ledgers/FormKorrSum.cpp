@@ -1,0 +1,5 @@
+#include "ledgers/FormKorrSum.h"
+
+TFormKorrSum* FormKorrSum = nullptr;
+
+TFormKorrSum::TFormKorrSum() : AppForm("FormKorrSum", "") {}

@@ -1,0 +1,5 @@
+#include "ledgers/FormSumBud.h"
+
+TFormSumBud* FormSumBud = nullptr;
+
+TFormSumBud::TFormSumBud() : AppForm("FormSumBud", "Суммы") {}

@@ -1,0 +1,5 @@
+#include "ledgers/FormpPlPor.h"
+
+TFormpPlPor* FormpPlPor = nullptr;
+
+TFormpPlPor::TFormpPlPor() : AppForm("FormpPlPor", "Список платежных поручений") {}

@@ -1,0 +1,5 @@
+#include "ledgers/FrmPeresch.h"
+
+TFrmPeresch* FrmPeresch = nullptr;
+
+TFrmPeresch::TFrmPeresch() : AppForm("FrmPeresch", "") {}

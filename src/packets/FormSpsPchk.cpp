@@ -1,0 +1,5 @@
+#include "packets/FormSpsPchk.h"
+
+TFormSpsPchk* FormSpsPchk = nullptr;
+
+TFormSpsPchk::TFormSpsPchk() : AppForm("FormSpsPchk", "") {}

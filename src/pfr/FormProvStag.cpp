@@ -1,0 +1,5 @@
+#include "pfr/FormProvStag.h"
+
+TFormProvStag* FormProvStag = nullptr;
+
+TFormProvStag::TFormProvStag() : AppForm("FormProvStag", "") {}

@@ -1,0 +1,5 @@
+#include "records/FormAddTrd.h"
+
+TFormAddTrd* FormAddTrd = nullptr;
+
+TFormAddTrd::TFormAddTrd() : AppForm("FormAddTrd", "Добавить,заменить запись") {}

@@ -1,0 +1,5 @@
+#include "records/FormCpStg.h"
+
+TFormCpStg* FormCpStg = nullptr;
+
+TFormCpStg::TFormCpStg() : AppForm("FormCpStg", "") {}

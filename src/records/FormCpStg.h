@@ -1,0 +1,9 @@
+#pragma once
+#include "app/core/appform.h"
+
+class TFormCpStg : public core::AppForm {
+ public:
+  TFormCpStg();
+};
+
+extern TFormCpStg* FormCpStg;

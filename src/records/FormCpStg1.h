@@ -1,0 +1,9 @@
+#pragma once
+#include "app/core/appform.h"
+
+class TFormCpStg1 : public core::AppForm {
+ public:
+  TFormCpStg1();
+};
+
+extern TFormCpStg1* FormCpStg1;

@@ -1,0 +1,5 @@
+#include "records/FormPodrazd.h"
+
+TFormPodrazd* FormPodrazd = nullptr;
+
+TFormPodrazd::TFormPodrazd() : AppForm("FormPodrazd", "") {}

@@ -1,0 +1,9 @@
+#pragma once
+#include "app/core/appform.h"
+
+class TFormPodrazd : public core::AppForm {
+ public:
+  TFormPodrazd();
+};
+
+extern TFormPodrazd* FormPodrazd;

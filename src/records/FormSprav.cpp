@@ -1,0 +1,5 @@
+#include "records/FormSprav.h"
+
+TFormSprav* FormSprav = nullptr;
+
+TFormSprav::TFormSprav() : AppForm("FormSprav", "") {}

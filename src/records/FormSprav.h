@@ -1,0 +1,9 @@
+#pragma once
+#include "app/core/appform.h"
+
+class TFormSprav : public core::AppForm {
+ public:
+  TFormSprav();
+};
+
+extern TFormSprav* FormSprav;

@@ -1,0 +1,5 @@
+#include "records/FormSpsStat.h"
+
+TFormSpsStat* FormSpsStat = nullptr;
+
+TFormSpsStat::TFormSpsStat() : AppForm("FormSpsStat", "Причины увольнения") {}

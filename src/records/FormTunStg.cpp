@@ -1,0 +1,5 @@
+#include "records/FormTunStg.h"
+
+TFormTunStg* FormTunStg = nullptr;
+
+TFormTunStg::TFormTunStg() : AppForm("FormTunStg", "") {}

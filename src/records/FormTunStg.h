@@ -1,0 +1,9 @@
+#pragma once
+#include "app/core/appform.h"
+
+class TFormTunStg : public core::AppForm {
+ public:
+  TFormTunStg();
+};
+
+extern TFormTunStg* FormTunStg;

@@ -1,0 +1,5 @@
+#include "records/FormUnLs.h"
+
+TFormUnLs* FormUnLs = nullptr;
+
+TFormUnLs::TFormUnLs() : AppForm("FormUnLs", "") {}

@@ -1,0 +1,5 @@
+#include "records/FrmStg1.h"
+
+TFrmStg1* FrmStg1 = nullptr;
+
+TFrmStg1::TFrmStg1() : AppForm("FrmStg1", "") {}

@@ -1,0 +1,5 @@
+#include "records/ItogStag.h"
+
+TItogStag* ItogStag = nullptr;
+
+TItogStag::TItogStag() : AppForm("ItogStag", "Итог по стажу") {}

@@ -1,0 +1,5 @@
+#include "records/KadrPn.h"
+
+TKadrPn* KadrPn = nullptr;
+
+TKadrPn::TKadrPn() : AppForm("KadrPn", "") {}

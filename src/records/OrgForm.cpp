@@ -1,0 +1,5 @@
+#include "records/OrgForm.h"
+
+TOrgForm* OrgForm = nullptr;
+
+TOrgForm::TOrgForm() : AppForm("OrgForm", "") {}

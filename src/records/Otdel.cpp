@@ -1,0 +1,5 @@
+#include "records/Otdel.h"
+
+TOtdel* Otdel = nullptr;
+
+TOtdel::TOtdel() : AppForm("Otdel", "") {}

@@ -1,0 +1,9 @@
+#pragma once
+#include "app/core/appform.h"
+
+class TOtdel : public core::AppForm {
+ public:
+  TOtdel();
+};
+
+extern TOtdel* Otdel;

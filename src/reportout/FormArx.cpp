@@ -1,0 +1,5 @@
+#include "reportout/FormArx.h"
+
+TFormArx* FormArx = nullptr;
+
+TFormArx::TFormArx() : AppForm("FormArx", "Список архивов") {}

@@ -1,0 +1,5 @@
+#include "reportout/FormIns.h"
+
+TFormIns* FormIns = nullptr;
+
+TFormIns::TFormIns() : AppForm("FormIns", "") {}

@@ -1,0 +1,5 @@
+#include "reportout/FormKorPer.h"
+
+TFormKorPer* FormKorPer = nullptr;
+
+TFormKorPer::TFormKorPer() : AppForm("FormKorPer", "") {}

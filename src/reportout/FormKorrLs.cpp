@@ -1,0 +1,5 @@
+#include "reportout/FormKorrLs.h"
+
+TFormKorrLs* FormKorrLs = nullptr;
+
+TFormKorrLs::TFormKorrLs() : AppForm("FormKorrLs", "") {}

@@ -1,0 +1,5 @@
+#include "reportout/FormOldOtch.h"
+
+TFormOldOtch* FormOldOtch = nullptr;
+
+TFormOldOtch::TFormOldOtch() : AppForm("FormOldOtch", "") {}

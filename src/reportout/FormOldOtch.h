@@ -1,0 +1,9 @@
+#pragma once
+#include "app/core/appform.h"
+
+class TFormOldOtch : public core::AppForm {
+ public:
+  TFormOldOtch();
+};
+
+extern TFormOldOtch* FormOldOtch;

@@ -1,0 +1,5 @@
+#include "reportout/FormSpkKorr.h"
+
+TFormSpkKorr* FormSpkKorr = nullptr;
+
+TFormSpkKorr::TFormSpkKorr() : AppForm("FormSpkKorr", "") {}

@@ -1,0 +1,5 @@
+#include "reportout/FormSpkMonth.h"
+
+TFormSpkMonth* FormSpkMonth = nullptr;
+
+TFormSpkMonth::TFormSpkMonth() : AppForm("FormSpkMonth", "") {}

@@ -1,0 +1,9 @@
+#pragma once
+#include "app/core/appform.h"
+
+class TFormSpkMonth : public core::AppForm {
+ public:
+  TFormSpkMonth();
+};
+
+extern TFormSpkMonth* FormSpkMonth;

@@ -1,0 +1,5 @@
+#include "reportout/FormSpkPens.h"
+
+TFormSpkPens* FormSpkPens = nullptr;
+
+TFormSpkPens::TFormSpkPens() : AppForm("FormSpkPens", "") {}

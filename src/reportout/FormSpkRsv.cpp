@@ -1,0 +1,5 @@
+#include "reportout/FormSpkRsv.h"
+
+TFormSpkRsv* FormSpkRsv = nullptr;
+
+TFormSpkRsv::TFormSpkRsv() : AppForm("FormSpkRsv", "") {}

@@ -1,0 +1,5 @@
+#include "reportout/FormSpkStag.h"
+
+TFormSpkStag* FormSpkStag = nullptr;
+
+TFormSpkStag::TFormSpkStag() : AppForm("FormSpkStag", "") {}

@@ -1,0 +1,5 @@
+#include "reportout/FormSpkStr.h"
+
+TFormSpkStr* FormSpkStr = nullptr;
+
+TFormSpkStr::TFormSpkStr() : AppForm("FormSpkStr", "") {}

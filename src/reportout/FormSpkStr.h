@@ -1,0 +1,9 @@
+#pragma once
+#include "app/core/appform.h"
+
+class TFormSpkStr : public core::AppForm {
+ public:
+  TFormSpkStr();
+};
+
+extern TFormSpkStr* FormSpkStr;

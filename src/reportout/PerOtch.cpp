@@ -1,0 +1,5 @@
+#include "reportout/PerOtch.h"
+
+TPerOtch* PerOtch = nullptr;
+
+TPerOtch::TPerOtch() : AppForm("PerOtch", "Период отчета") {}

@@ -1,0 +1,5 @@
+#include "reportout/PerOtchDataPchk.h"
+
+TPerOtchDataPchk* PerOtchDataPchk = nullptr;
+
+TPerOtchDataPchk::TPerOtchDataPchk() : AppForm("PerOtchDataPchk", "") {}

@@ -1,0 +1,5 @@
+#include "reportout/PeriodOtchNdfl.h"
+
+TPeriodOtchNdfl* PeriodOtchNdfl = nullptr;
+
+TPeriodOtchNdfl::TPeriodOtchNdfl() : AppForm("PeriodOtchNdfl", "") {}

@@ -1,0 +1,9 @@
+#pragma once
+#include "app/core/appform.h"
+
+class TPeriodOtchNdfl : public core::AppForm {
+ public:
+  TPeriodOtchNdfl();
+};
+
+extern TPeriodOtchNdfl* PeriodOtchNdfl;

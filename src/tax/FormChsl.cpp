@@ -1,0 +1,5 @@
+#include "tax/FormChsl.h"
+
+TFormChsl* FormChsl = nullptr;
+
+TFormChsl::TFormChsl() : AppForm("FormChsl", "Численность") {}

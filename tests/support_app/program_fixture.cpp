@@ -1,0 +1,81 @@
+#include "support_app/program_fixture.h"
+
+#include "app/Forms.h"
+#include "app/Period.h"
+#include "app/core/layouts.h"
+#include "app/core/utils.h"
+#include "platform/report/preview.h"
+#include "platform/text/date.h"
+#include "platform/vcl/application.h"
+
+namespace testsupport {
+
+void ProgramFixture::SetUp() {
+  savedCwd_ = std::filesystem::current_path();
+  core::WriteTemplates(Dir());
+  std::filesystem::current_path(Dir());
+  vcl::App().UseHeadless();
+  vcl::App().SetArgs(std::vector<std::string>{"tolmarix"});
+  tx::Date::SetToday(tx::Date::FromYmd(2025, 3, 1));
+  report::ClearPreviewLog();
+}
+
+void ProgramFixture::TearDown() {
+  vcl::App().DestroyForms();
+  std::filesystem::current_path(savedCwd_);
+  tx::Date::SetToday(std::nullopt);
+  DateSeparator = '.';
+  PeriodCode = 0;
+}
+
+void ProgramFixture::Start(std::vector<std::string> args) {
+  std::vector<std::string> all{"tolmarix", ""};
+  all.insert(all.end(), args.begin(), args.end());
+  vcl::App().SetArgs(all);
+  CreateStartForms();
+  vcl::App().Run();
+}
+
+void ProgramFixture::OpenYear(int year) {
+  Period->ComboBox1->SetText(std::to_string(year));
+  Period->Button1->UserClick();
+}
+
+void ProgramFixture::StartYear(int year, std::vector<std::string> args) {
+  Start(std::move(args));
+  OpenYear(year);
+}
+
+vcl::HeadlessBackend& ProgramFixture::H() { return *vcl::App().Headless(); }
+
+std::filesystem::path ProgramFixture::YearFolder(int year) const { return Dir() / std::to_string(year); }
+
+void ProgramFixture::AppendRows(dbf::Table& t, const std::vector<Row>& rows) {
+  for (const Row& r : rows) {
+    t.Append();
+    for (const auto& [name, value] : r) t.FieldByName(name).SetValue(value);
+    t.Post();
+  }
+}
+
+void ProgramFixture::WriteTable(const std::filesystem::path& folder, const std::string& fileName,
+                                const std::vector<Row>& rows) {
+  const core::TableLayout& l = core::LayoutOf(fileName);
+  std::filesystem::create_directories(folder);
+  dbf::Table::CreateFile(folder / fileName, l.fields, l.codePage);
+  dbf::Table t("fixture");
+  t.SetDatabaseName(folder);
+  t.SetTableName(fileName);
+  t.SetCodePage(l.codePage);
+  t.Open();
+  AppendRows(t, rows);
+  t.Close();
+}
+
+Row ProgramFixture::Account(const std::string& fam, const std::string& tn, double ident, Row more) {
+  Row r{{"FAM", fam}, {"TN", tn}, {"IDENT", ident}};
+  for (auto& [k, v] : more) r[k] = v;
+  return r;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,51 @@
+#pragma once
+// A program folder in a temporary folder, with the empty templates the build writes, as the
+// current folder of a headless run of the program. Tests start the program, open a year and
+// drive its windows through the headless backend.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/dbf/table.h"
+#include "platform/vcl/headless.h"
+#include "support/tempdir.h"
+
+namespace testsupport {
+
+using Row = std::map<std::string, dbf::Value>;
+
+class ProgramFixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The start window and the dialogs of program start, shown (as the program's main does).
+  // `args` are the command-line arguments 2, 3, 4 ... (argument 1 is unused).
+  void Start(std::vector<std::string> args = {});
+  // Types the year into the start window and presses "Продолжить".
+  void OpenYear(int year);
+  // Start() then OpenYear().
+  void StartYear(int year, std::vector<std::string> args = {});
+
+  vcl::HeadlessBackend& H();
+  const std::filesystem::path& Dir() const { return dir_.path(); }
+  std::filesystem::path YearFolder(int year) const;
+
+  // Creates (or replaces) the table `fileName` of `folder` with its declared layout and
+  // these rows.
+  static void WriteTable(const std::filesystem::path& folder, const std::string& fileName,
+                         const std::vector<Row>& rows);
+  // Appends rows to an open table.
+  static void AppendRows(dbf::Table& t, const std::vector<Row>& rows);
+  // An account row: surname, personnel number and Ident, plus further fields.
+  static Row Account(const std::string& fam, const std::string& tn, double ident, Row more = {});
+
+ private:
+  TempDir dir_;
+  std::filesystem::path savedCwd_;
+};
+
+}  // namespace testsupport
