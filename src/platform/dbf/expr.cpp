@@ -175,6 +175,7 @@ struct Expression::Node {
   ExprType type = ExprType::Logical;
   Op op = Op::None;
   Fn fn = Fn::Deleted;
+  int depth = 1;
   Scalar lit;
   int field = -1;
   FieldType ftype = FieldType::Character;
@@ -601,8 +602,23 @@ class Parser {
   bool IsSym(const char* s) const { return Cur().kind == Token::Sym && Cur().text == s; }
   bool IsWord(const char* w) const { return Cur().kind == Token::Ident && tx::EqualsNoCase(Cur().text, w); }
 
+  // Evaluation recurses over the tree, so its depth is bounded.
+  static constexpr int kMaxDepth = 200;
+
+  struct DepthGuard {
+    Parser& p;
+    explicit DepthGuard(Parser& parser) : p(parser) {
+      if (++p.nesting_ > kMaxDepth) p.Fail(p.Cur().pos, "the expression is nested too deeply");
+    }
+    ~DepthGuard() { --p.nesting_; }
+  };
+
   NodeP Make(Node::Kind k, ExprType t, Op op, std::vector<NodeP> kids) {
+    int depth = 1;
+    for (const auto& kid : kids) depth = std::max(depth, kid->depth + 1);
+    if (depth > kMaxDepth) Fail(Cur().pos, "the expression is nested too deeply");
     auto n = std::make_shared<Node>();
+    n->depth = depth;
     n->kind = k;
     n->type = t;
     n->op = op;
@@ -617,6 +633,7 @@ class Parser {
   }
 
   NodeP ParseOr() {
+    DepthGuard guard(*this);
     NodeP l = ParseAnd();
     while (IsWord("or") || IsSym(".OR.")) {
       std::size_t pos = Cur().pos;
@@ -643,6 +660,7 @@ class Parser {
   }
 
   NodeP ParseNot() {
+    DepthGuard guard(*this);
     if (IsWord("not") || IsSym(".NOT.") || IsSym("!")) {
       std::size_t pos = Cur().pos;
       ++p_;
@@ -712,6 +730,7 @@ class Parser {
   }
 
   NodeP ParseUnary() {
+    DepthGuard guard(*this);
     if (IsSym("-") || IsSym("+")) {
       Op op = IsSym("-") ? Op::Neg : Op::Plus;
       std::size_t pos = Cur().pos;
@@ -884,6 +903,7 @@ class Parser {
   tx::CodePage cp_;
   std::vector<Token> toks_;
   std::size_t p_ = 0;
+  int nesting_ = 0;
 };
 
 void CollectConjuncts(const NodeP& n, std::vector<const Node*>& out) {

@@ -188,6 +188,18 @@ Layout Layout::FromDefs(std::vector<FieldDef> defs, const std::string& what) {
 }
 
 int Layout::Find(std::string_view name) const {
+  bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) {
+    // Field names are stored upper case; most lookups come here.
+    for (std::size_t i = 0; i < defs.size(); ++i) {
+      const std::string& n = defs[i].name;
+      if (n.size() != name.size()) continue;
+      std::size_t k = 0;
+      while (k < n.size() && n[k] == ((name[k] >= 'a' && name[k] <= 'z') ? name[k] - 32 : name[k])) ++k;
+      if (k == n.size()) return static_cast<int>(i);
+    }
+    return -1;
+  }
   for (std::size_t i = 0; i < defs.size(); ++i)
     if (tx::EqualsNoCase(defs[i].name, name)) return static_cast<int>(i);
   return -1;
@@ -227,13 +239,27 @@ std::pair<std::size_t, std::size_t> Tag::Range(std::string_view lo, std::string_
 // ---------------------------------------------------------------------------------------
 
 std::filesystem::path ResolveCaseInsensitive(const std::filesystem::path& folder, const std::string& name) {
-  std::filesystem::path direct = folder / name;
-  std::error_code ec;
-  if (std::filesystem::exists(direct, ec)) return direct;
-  for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
-    if (tx::EqualsNoCase(it->path().filename().string(), name)) return folder / it->path().filename();
+  // Names may come with Windows separators ("OLD\\OLD_STG.dbf"); each part is looked up.
+  std::string n = name;
+  std::replace(n.begin(), n.end(), '\\', '/');
+  std::filesystem::path dir = folder;
+  auto parts = tx::Split(n, '/');
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    if (part.empty() || part == ".") continue;
+    std::filesystem::path direct = dir / part;
+    std::error_code ec;
+    if (!std::filesystem::exists(direct, ec)) {
+      for (std::filesystem::directory_iterator it(dir.empty() ? "." : dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (tx::EqualsNoCase(it->path().filename().string(), part)) {
+          direct = dir / it->path().filename();
+          break;
+        }
+      }
+    }
+    dir = direct;
   }
-  return direct;
+  return dir;
 }
 
 Store::~Store() {
@@ -407,7 +433,8 @@ void Store::Update(std::uint32_t i, const char* rec) {
   std::memcpy(data_.data() + static_cast<std::size_t>(i) * recLen, rec, recLen);
   bool isDel = IsDeleted(i);
   if (wasDel != isDel) isDel ? ++deleted_ : --deleted_;
-  for (auto& t : tags_) UpdateTagRow(*t, i, false);
+  for (auto& t : tags_)
+    if (t->built) UpdateTagRow(*t, i, false);
   for (auto& t : fieldIndexes_)
     if (t) UpdateTagRow(*t, i, false);
   ++version_;
@@ -425,7 +452,8 @@ std::uint32_t Store::Append(const char* rec) {
     t.in.push_back(0);
     UpdateTagRow(t, i, true);
   };
-  for (auto& t : tags_) add(*t);
+  for (auto& t : tags_)
+    if (t->built) add(*t);
   for (auto& t : fieldIndexes_)
     if (t) add(*t);
   ++version_;
@@ -496,7 +524,8 @@ void Store::Reorder(const std::vector<std::uint32_t>& newOrder) {
 }
 
 void Store::RebuildTags() {
-  for (auto& t : tags_) Fill(*t);
+  for (auto& t : tags_)
+    if (t->built) Fill(*t);
   for (auto& t : fieldIndexes_)
     if (t) Fill(*t);
   ++version_;
@@ -567,7 +596,7 @@ void Store::UpdateTagRow(Tag& t, std::uint32_t row, bool isNew) {
   if (newIn) t.order.insert(t.order.begin() + t.LowerPos(row), row);
 }
 
-std::shared_ptr<Tag> Store::BuildTag(const IndexDef& def, bool hidden) const {
+std::shared_ptr<Tag> Store::ParseTag(const IndexDef& def, bool hidden) const {
   auto t = std::make_shared<Tag>();
   t->def = def;
   t->hidden = hidden;
@@ -581,7 +610,18 @@ std::shared_ptr<Tag> Store::BuildTag(const IndexDef& def, bool hidden) const {
   } catch (const Error& e) {
     throw Error(Describe() + ": index tag " + def.name + ": " + e.what());
   }
+  return t;
+}
+
+std::shared_ptr<Tag> Store::BuildTag(const IndexDef& def, bool hidden) const {
+  auto t = ParseTag(def, hidden);
   Fill(*t);
+  return t;
+}
+
+std::shared_ptr<Tag> Store::DeclareTag(const IndexDef& def) const {
+  auto t = ParseTag(def, false);
+  t->built = false;
   return t;
 }
 
@@ -607,10 +647,19 @@ void Store::DropTag(std::string_view name) {
   ++version_;
 }
 
-std::shared_ptr<Tag> Store::FindTag(std::string_view name) const {
+std::shared_ptr<Tag> Store::PeekTag(std::string_view name) const {
   for (const auto& t : tags_)
     if (tx::EqualsNoCase(t->def.name, name)) return t;
   return nullptr;
+}
+
+std::shared_ptr<Tag> Store::FindTag(std::string_view name) {
+  auto t = PeekTag(name);
+  if (t && !t->built) {
+    Fill(*t);
+    t->built = true;
+  }
+  return t;
 }
 
 Tag* Store::FieldIndex(int field) {

@@ -54,6 +54,7 @@ struct Tag {
   Expression key;
   Expression cond;
   bool hidden = false;         // an index the engine made for filters and locates
+  bool built = true;           // false: declared only, filled on first use
   bool numeric = false;        // keys are NumberKey bytes
   ExprType keyType = ExprType::Text;
   int width = 0;
@@ -102,9 +103,13 @@ class Store {
 
   // Tags.
   std::shared_ptr<Tag> BuildTag(const IndexDef& def, bool hidden) const;
+  // Parses the tag's expressions (throws on a fault) and leaves the filling to first use.
+  std::shared_ptr<Tag> DeclareTag(const IndexDef& def) const;
   void PutTag(std::shared_ptr<Tag> t);  // replaces a tag of the same name
   void DropTag(std::string_view name);
-  std::shared_ptr<Tag> FindTag(std::string_view name) const;
+  // The tag of that name, filled first when it was only declared; null when none.
+  std::shared_ptr<Tag> FindTag(std::string_view name);
+  std::shared_ptr<Tag> PeekTag(std::string_view name) const;  // as it is, unfilled or not
   const std::vector<std::shared_ptr<Tag>>& tags() const { return tags_; }
   std::uint64_t tagsVersion() const { return tagsVersion_; }
   // The engine's own index on one field, built on first use.
@@ -117,6 +122,7 @@ class Store {
  private:
   Store() = default;
   void Fill(Tag& t) const;
+  std::shared_ptr<Tag> ParseTag(const IndexDef& def, bool hidden) const;
   void UpdateTagRow(Tag& t, std::uint32_t row, bool isNew);
   void RebuildTags();
   void WriteRowToFile(std::uint32_t i, const char* rec, bool appended);

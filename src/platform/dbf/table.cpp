@@ -153,6 +153,11 @@ struct Table::Impl {
   int nextObserver = 1;
   int disabled = 0;
 
+  // Where the current row stood in the walked sequence, to step on without a search.
+  std::size_t foundPos = 0, hintPos = 0;
+  std::int64_t hintRow = -1;
+  std::uint64_t hintStamp = 0, hintCfg = 0;
+
   std::vector<std::uint32_t> view;
   std::uint64_t viewStamp = 0, viewCfg = 0;
   std::uint64_t cfg = 1;
@@ -290,8 +295,17 @@ struct Table::Impl {
     if (Tag* t = ActiveTag()) return t->order[p];
     return static_cast<std::uint32_t>(p);
   }
+  void Hint() {
+    hintRow = cur;
+    hintPos = foundPos;
+    hintStamp = store->version();
+    hintCfg = cfg;
+  }
   // Position where `row` stands or would stand.
   std::size_t SeqLower(std::uint32_t row) {
+    if (hintRow == static_cast<std::int64_t>(row) && hintStamp == store->version() && hintCfg == cfg &&
+        hintPos < SeqSize() && SeqAt(hintPos) == row)
+      return hintPos;
     if (UsingCand()) {
       EnsureCand();
       if (UsingCand())
@@ -304,7 +318,10 @@ struct Table::Impl {
   std::int64_t ScanForward(std::size_t p) {
     for (std::size_t n = SeqSize(); p < n; ++p) {
       std::uint32_t r = SeqAt(p);
-      if (Visible(r)) return r;
+      if (Visible(r)) {
+        foundPos = p;
+        return r;
+      }
     }
     return -1;
   }
@@ -312,7 +329,10 @@ struct Table::Impl {
     SeqSize();
     for (; p >= 0; --p) {
       std::uint32_t r = SeqAt(static_cast<std::size_t>(p));
-      if (Visible(r)) return r;
+      if (Visible(r)) {
+        foundPos = static_cast<std::size_t>(p);
+        return r;
+      }
     }
     return -1;
   }
@@ -880,9 +900,10 @@ void Table::Open() {
   im.storeKey = key;
   try {
     // Tags: this component's declarations, then the ones made on the file earlier.
+    // Tags are filled on first use, so an open pays only for the tags it walks.
     for (const auto& def : im.declared) {
-      auto have = store->FindTag(def.name);
-      if (!have || !SameDef(have->def, def)) store->PutTag(store->BuildTag(def, false));
+      auto have = store->PeekTag(def.name);
+      if (!have || !SameDef(have->def, def)) store->PutTag(store->DeclareTag(def));
       if (!key.empty()) RememberTag(key, def);
     }
     if (!key.empty()) {
@@ -892,9 +913,9 @@ void Table::Open() {
         known = Catalog()[key];
       }
       for (const auto& def : known) {
-        if (store->FindTag(def.name)) continue;
+        if (store->PeekTag(def.name)) continue;
         try {
-          store->PutTag(store->BuildTag(def, false));
+          store->PutTag(store->DeclareTag(def));
         } catch (const Error&) {
           ForgetTag(key, def.name);  // the file changed its layout since
         }
@@ -1010,6 +1031,7 @@ void Table::First() {
   im.CheckActive();
   im.PostIfEditing();
   im.cur = im.ScanForward(0);
+  im.Hint();
   im.bof = true;
   im.eof = im.cur < 0;
   im.Scrolled();
@@ -1020,6 +1042,7 @@ void Table::Last() {
   im.CheckActive();
   im.PostIfEditing();
   im.cur = im.ScanBackward(static_cast<std::int64_t>(im.SeqSize()) - 1);
+  im.Hint();
   im.eof = true;
   im.bof = im.cur < 0;
   im.Scrolled();
@@ -1033,6 +1056,7 @@ void Table::Next() {
     std::int64_t r = im.NextAfter(static_cast<std::uint32_t>(im.cur));
     if (r >= 0) {
       im.cur = r;
+      im.Hint();
       im.eof = false;
     } else {
       im.eof = true;
@@ -1052,6 +1076,7 @@ void Table::Prior() {
     std::int64_t r = im.PriorBefore(static_cast<std::uint32_t>(im.cur));
     if (r >= 0) {
       im.cur = r;
+      im.Hint();
       im.bof = false;
     } else {
       im.bof = true;
@@ -1074,6 +1099,7 @@ void Table::MoveBy(int n) {
       break;
     }
     im.cur = r;
+    im.Hint();
     im.bof = false;
     im.eof = false;
   }
@@ -1084,6 +1110,7 @@ void Table::MoveBy(int n) {
       break;
     }
     im.cur = r;
+    im.Hint();
     im.eof = false;
     im.bof = false;
   }
@@ -1557,7 +1584,11 @@ void Table::AddIndex(const IndexDef& defIn) {
   if (tx::TrimView(def.expression).empty()) im.Fail("index tag " + def.name + " needs a key expression");
   if (im.active) {
     im.PostIfEditing();
-    im.store->PutTag(im.store->BuildTag(def, false));  // throws on a bad expression
+    auto have = im.store->PeekTag(def.name);
+    // A tag made again with the same definition is current already (tags follow every
+    // change), as the program re-creates its tags at every opening.
+    if (!have || !SameDef(have->def, def)) im.store->PutTag(im.store->BuildTag(def, false));  // throws on a bad expression
+    else im.store->FindTag(def.name);
     if (!im.storeKey.empty()) RememberTag(im.storeKey, def);
     im.tag.reset();
     ++im.cfg;

@@ -295,6 +295,13 @@ TEST_F(ExprTables, ParseErrorsNameTheText) {
     }
   }
   EXPECT_THROW(t->SetFilter("Ident+1"), dbf::Error) << "a filter must be logical";
+  // Depth is bounded (evaluation recurses); ordinary nesting is far below the bound.
+  EXPECT_THROW(t->SetFilter(std::string(5000, '(') + "PRIZ" + std::string(5000, ')')), dbf::Error);
+  EXPECT_THROW(t->SetFilter(std::string(5000, '-') + "1==1"), dbf::Error);
+  std::string chain = "PCHK";
+  for (int i = 0; i < 5000; ++i) chain += "+PCHK";
+  EXPECT_THROW(t->SetFilter(chain + "==0"), dbf::Error);
+  t->SetFilter(std::string(50, '(') + "not not PRIZ" + std::string(50, ')'));
   // A failed SetFilter keeps the previous filter.
   t->SetFilter("Priz==true");
   EXPECT_THROW(t->SetFilter("Priz=="), dbf::Error);
