@@ -19,12 +19,23 @@
 // SetCodePage says otherwise). Numbers are doubles to the caller. An empty date is day 0.
 //
 // Order and filter: the cursor walks the rows of the active tag (natural order when no tag
-// is active), skipping deleted rows that the tag's condition excludes and rows the filter
-// rejects. Moving the cursor while a row is being edited posts the row first.
+// is active), skipping deleted rows (unless SetShowDeleted), rows the tag's condition
+// excludes and rows the filter rejects. Moving the cursor while a row is being edited posts
+// the row first; so does Close. A filter whose top level is, or AND-contains, FIELD==value
+// or FIELD=value is answered from an index the engine keeps on that field, so it visits
+// only the matching rows (a per-account filter costs log M, not M); Locate uses the same
+// indexes for its first field.
 //
-// Tags live in memory only: built when the table opens (for tags declared with AddIndex
-// before or after opening) and kept current on every post, delete and recall. CDX files
-// beside a table are neither read nor written.
+// Tags live in memory only: declared with AddIndex before or after opening, filled on first
+// use and kept current on every post, delete and recall. A tag made on a file is there for
+// every component that opens the same file later in the run, as a CDX file would be. CDX
+// files beside a table are neither read nor written, so deleting one is harmless.
+//
+// Sharing: components that open the same file share its rows and tags, so a post through
+// one is seen by the others at once. Zap, Pack and SortOn need the file to themselves.
+//
+// Eof and Bof follow the classic data-set rules: First sets Bof, Last sets Eof, Next past
+// the last row sets Eof and leaves the last row current (its fields still read).
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -198,7 +209,12 @@ class Table {
   void EnableControls();
 
   // --- open and close ---------------------------------------------------------------
+  // Open runs BeforeOpen, loads the file (a fault: dbf::Error naming the file, nothing
+  // written), activates IndexName and the filter, goes to the first row and runs AfterOpen
+  // and AfterScroll. Opening exclusively fails while another component has the file open,
+  // and the other way round.
   void Open();
+  // Posts a row left in edit or insert state, then closes (a memory table drops its rows).
   void Close();
   bool Active() const;
   void SetActive(bool on) { on ? Open() : Close(); }
@@ -264,6 +280,7 @@ class Table {
   bool Modified() const;  // the edit buffer differs from the stored row
   void Append();          // new blank row at the end, insert state
   void Insert() { Append(); }
+  // Edit state for the current row; on an empty view it starts a new row (as Append).
   void Edit();
   void Post();
   void Cancel();
@@ -272,14 +289,17 @@ class Table {
   bool IsDeleted() const;
 
   // --- filter -----------------------------------------------------------------------
-  // Expression text of the table language; takes effect while Filtered is on.
+  // Expression text of the table language (see expr.h); takes effect while Filtered is on.
+  // On an open table the text is parsed at once (a bad text throws and the old filter
+  // stays); a change that affects the view moves to the first row of the new view.
   void SetFilter(std::string_view expression);
   const std::string& Filter() const;
   void SetFiltered(bool on);
   bool Filtered() const;
 
   // --- index tags -------------------------------------------------------------------
-  // Adds (or replaces) a tag and builds it; works open or closed.
+  // Adds (or replaces) a tag; works open or closed. On an open table a bad expression
+  // throws here; a tag given again with the same definition is kept as it is.
   void AddIndex(const IndexDef& def);
   void DeleteIndex(std::string_view name);
   std::vector<IndexDef> IndexDefs() const;
