@@ -514,6 +514,23 @@ TEST(DbfTable, ZapAndPackRewriteTheFileSafely) {
   EXPECT_EQ(dbf::Table::ReadFieldDefs(path).size(), 5u);
 }
 
+TEST(DbfTable, FileNamesAreFoundWhateverTheirCase) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "OLD");
+  MakeTable(dir / "OLD", "OLD_STG.dbf", People(), FivePeople());
+  dbf::Table t;
+  t.SetDatabaseName(dir.path());
+  t.SetTableName("old\\old_stg.DBF");  // a name as the program spells it on Windows
+  EXPECT_EQ(t.FilePath(), dir / "OLD" / "OLD_STG.dbf");
+  t.Open();
+  EXPECT_EQ(t.RecordCount(), 5);
+  t.Close();
+  // A new file replaces the one of the same name in another case instead of adding one.
+  dbf::Table::CreateFile(dir / "OLD" / "old_stg.dbf", {C("X", 1)});
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "OLD"), std::filesystem::directory_iterator()), 1);
+  EXPECT_EQ(dbf::Table::ReadFieldDefs(dir / "OLD" / "Old_Stg.Dbf").size(), 1u);
+}
+
 TEST(DbfTable, ExclusiveOpenIsRefusedWhileShared) {
   TempDir dir;
   MakeTable(dir.path(), "p.dbf", People(), FivePeople());
