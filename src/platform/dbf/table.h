@@ -33,6 +33,8 @@
 //
 // Sharing: components that open the same file share its rows and tags, so a post through
 // one is seen by the others at once. Zap, Pack and SortOn need the file to themselves.
+// The rows are read when the first component opens the file; changes another process makes
+// to the file after that are not seen until every component has closed it.
 //
 // Eof and Bof follow the classic data-set rules: First sets Bof, Last sets Eof, Next past
 // the last row sets Eof and leaves the last row current (its fields still read).
