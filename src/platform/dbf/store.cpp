@@ -207,8 +207,25 @@ int Layout::Find(std::string_view name) const {
 
 // ---------------------------------------------------------------------------------------
 
+namespace {
+
+// memcmp of keys; the 8-byte number and date keys compare as big-endian words.
+inline int KeyCompare(const char* a, const char* b, std::size_t n) {
+  if (n == 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    x = __builtin_bswap64(x);
+    y = __builtin_bswap64(y);
+    return x < y ? -1 : x > y ? 1 : 0;
+  }
+  return n ? std::memcmp(a, b, n) : 0;
+}
+
+}  // namespace
+
 bool Tag::Less(std::uint32_t a, std::uint32_t b) const {
-  int c = width ? std::memcmp(KeyOf(a), KeyOf(b), width) : 0;
+  int c = KeyCompare(KeyOf(a), KeyOf(b), width);
   if (def.descending) c = -c;
   if (c != 0) return c < 0;
   return a < b;
@@ -221,8 +238,7 @@ std::size_t Tag::LowerPos(std::uint32_t row) const {
 
 std::pair<std::size_t, std::size_t> Tag::Range(std::string_view lo, std::string_view hi) const {
   auto cmp = [&](std::uint32_t r, std::string_view s) {
-    std::size_t n = std::min<std::size_t>(width, s.size());
-    return n ? std::memcmp(KeyOf(r), s.data(), n) : 0;
+    return KeyCompare(KeyOf(r), s.data(), std::min<std::size_t>(width, s.size()));
   };
   std::size_t first, last;
   if (!def.descending) {
