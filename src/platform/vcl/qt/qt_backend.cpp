@@ -1,0 +1,1757 @@
+#include "platform/vcl/qt/qt_backend.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QScreen>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QStyledItemDelegate>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <climits>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "platform/text/strings.h"
+#include "platform/vcl/controls.h"
+#include "platform/vcl/data.h"
+#include "platform/vcl/grid.h"
+#include "platform/vcl/menus.h"
+#include "platform/vcl/qt/qt_internal.h"
+
+namespace vcl::qt {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
+std::string S(const QString& s) {
+  QByteArray b = s.toUtf8();
+  return std::string(b.constData(), static_cast<std::size_t>(b.size()));
+}
+
+// Calls from Qt's event handlers into the window layer: nothing may escape into Qt.
+void Safe(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    try {
+      App().ShowException(e);
+    } catch (...) {
+      // No box can be shown (offscreen); the event is dropped.
+    }
+  } catch (...) {
+  }
+}
+
+QtBackend* Backend() { return dynamic_cast<QtBackend*>(&App().GetBackend()); }
+
+const char* const kTag = "vclComponent";
+
+void TagWidget(QWidget* w, Component* c) {
+  w->setProperty(kTag, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(c)));
+}
+
+Component* ComponentOfObject(QObject* o) {
+  for (; o; o = o->parent()) {
+    QVariant v = o->property(kTag);
+    if (v.isValid()) return reinterpret_cast<Component*>(v.value<quintptr>());
+  }
+  return nullptr;
+}
+
+QColor ToQColor(Color c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
+
+// --- peers ---------------------------------------------------------------------------------------
+
+class WidgetPeer : public Peer {
+ public:
+  explicit WidgetPeer(Control& c) : c_(c) {}
+  ~WidgetPeer() override { delete widget_.data(); }
+  QWidget* Widget() const { return widget_.data(); }
+  // Where child controls go (containers).
+  virtual QWidget* Host() const { return widget_.data(); }
+  virtual void Build(QWidget* parent) = 0;
+  virtual void Relayout() {}
+  void Changed(Change what) override {
+    if (!widget_) return;
+    bool was = syncing_;
+    syncing_ = true;
+    try {
+      if (what == Change::Focus) {
+        if (QWidget* f = widget_->focusProxy() ? widget_->focusProxy() : widget_.data()) {
+          f->setFocus(Qt::OtherFocusReason);
+        }
+      } else {
+        SyncCommon();
+        Sync(what);
+      }
+    } catch (...) {
+      // Reading the table for display failed; the widget keeps what it showed.
+    }
+    syncing_ = was;
+  }
+
+ protected:
+  virtual void Sync(Change what) {}
+  virtual bool OwnVisibility() const { return false; }
+  void Finish(QWidget* w) {
+    widget_ = w;
+    TagWidget(w, &c_);
+    if (c_.GetPopupMenu()) {
+      w->setContextMenuPolicy(Qt::CustomContextMenu);
+      QObject::connect(w, &QWidget::customContextMenuRequested, w,
+                       [this](const QPoint& pos) { Popup(pos); });
+    }
+  }
+  void Popup(const QPoint& pos);
+  void SyncCommon() {
+    if (!OwnVisibility()) widget_->setVisible(c_.Visible());
+    widget_->setEnabled(c_.Enabled());
+    widget_->setToolTip(Q(c_.Hint()));
+    const Font& f = c_.GetFont();
+    QFont qf = widget_->font();
+    qf.setBold(f.bold);
+    qf.setItalic(f.italic);
+    if (f.size > 0) qf.setPointSize(f.size);
+    if (!f.name.empty()) qf.setFamily(Q(f.name));
+    widget_->setFont(qf);
+    QPalette pal = widget_->palette();
+    if (f.color != clDefault) {
+      pal.setColor(QPalette::WindowText, ToQColor(f.color));
+      pal.setColor(QPalette::Text, ToQColor(f.color));
+      pal.setColor(QPalette::ButtonText, ToQColor(f.color));
+    }
+    if (c_.GetColor() != clDefault) {
+      pal.setColor(QPalette::Window, ToQColor(c_.GetColor()));
+      pal.setColor(QPalette::Base, ToQColor(c_.GetColor()));
+      widget_->setAutoFillBackground(true);
+    }
+    widget_->setPalette(pal);
+  }
+  Control& c_;
+  QPointer<QWidget> widget_;
+  bool syncing_ = false;
+};
+
+WidgetPeer* PeerOf(const Component& c) { return dynamic_cast<WidgetPeer*>(c.GetPeer()); }
+QWidget* W(const Control* c) {
+  WidgetPeer* p = PeerOf(*c);
+  return p ? p->Widget() : nullptr;
+}
+
+void FillMenu(QMenu* menu, MenuItem* item);
+
+void WidgetPeer::Popup(const QPoint& pos) {
+  PopupMenu* pm = c_.GetPopupMenu();
+  if (!pm || !widget_) return;
+  QPointer<QWidget> w = widget_;
+  Safe([&] { c_.UserMouseDown(MouseButton::Right, ssNone); });
+  Safe([&] {
+    if (pm->OnPopup) Guarded(pm->OnPopup);
+  });
+  if (!w) return;
+  QMenu menu(w);
+  FillMenu(&menu, pm->Root());
+  QWidget* origin = qobject_cast<QAbstractScrollArea*>(w) ? qobject_cast<QAbstractScrollArea*>(w)->viewport() : w.data();
+  menu.exec(origin->mapToGlobal(pos));
+}
+
+// --- menus ---------------------------------------------------------------------------------------------
+
+void AddMenuItem(QMenu* menu, QMenuBar* bar, MenuItem* it) {
+  if (!it->Visible()) return;
+  if (it->IsSeparator()) {
+    if (menu) menu->addSeparator();
+    return;
+  }
+  QString text = Q(it->Caption());
+  if (!it->Items().empty()) {
+    QMenu* sub = bar ? bar->addMenu(text) : menu->addMenu(text);
+    sub->setEnabled(it->Enabled());
+    FillMenu(sub, it);
+    return;
+  }
+  if (menu && !it->GetShortCut().empty()) text += "\t" + Q(ShortCutText(it->GetShortCut()));
+  QAction* a = bar ? bar->addAction(text) : menu->addAction(text);
+  a->setEnabled(it->Enabled());
+  if (it->Checked()) {
+    a->setCheckable(true);
+    a->setChecked(true);
+  }
+  if (!it->Hint().empty()) a->setToolTip(Q(it->Hint()));
+  QObject::connect(a, &QAction::triggered, [it] { Safe([it] { it->UserClick(); }); });
+}
+
+void FillMenu(QMenu* menu, MenuItem* item) {
+  for (MenuItem* it : item->Items()) AddMenuItem(menu, nullptr, it);
+}
+
+class FormPeer;
+
+// Menus and their items have no widget of their own; a change rebuilds the form's menu bar.
+class MenuPeer : public Peer {
+ public:
+  explicit MenuPeer(Form& f) : form_(f) {}
+  void Changed(Change) override;
+
+ private:
+  Form& form_;
+};
+
+// --- the form window -------------------------------------------------------------------------------
+
+class FormWindow : public QWidget {
+ public:
+  explicit FormWindow(Form& f) : QWidget(nullptr, Qt::Window), form_(f) {}
+  bool applying = false;
+
+ protected:
+  void closeEvent(QCloseEvent* e) override {
+    e->ignore();
+    Safe([this] { form_.UserClose(); });
+  }
+  void moveEvent(QMoveEvent* e) override {
+    QWidget::moveEvent(e);
+    Record();
+  }
+  void resizeEvent(QResizeEvent* e) override {
+    QWidget::resizeEvent(e);
+    Record();
+  }
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::WindowActivate) Safe([this] { form_.UserActivate(); });
+    return QWidget::event(e);
+  }
+
+ private:
+  void Record() {
+    if (applying || !isVisible()) return;
+    QRect g = geometry();
+    applying = true;
+    form_.SetBounds(g.x(), g.y(), g.width(), g.height());
+    applying = false;
+  }
+  Form& form_;
+};
+
+void LayoutChildren(Container& cont, QWidget* host, QLayout* extraTop = nullptr);
+
+class ContainerPeer : public WidgetPeer {
+ public:
+  using WidgetPeer::WidgetPeer;
+  void Relayout() override {
+    if (QWidget* h = Host()) LayoutChildren(static_cast<Container&>(c_), h);
+  }
+};
+
+class FormPeer : public ContainerPeer {
+ public:
+  explicit FormPeer(Form& f) : ContainerPeer(f), form_(f) {}
+  QWidget* Host() const override { return host_.data(); }
+  void Build(QWidget*) override {
+    auto* win = new FormWindow(form_);
+    auto* root = new QVBoxLayout(win);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    bar_ = new QMenuBar(win);
+    root->setMenuBar(bar_);
+    host_ = new QWidget(win);
+    root->addWidget(host_, 1);
+    Finish(win);
+    win->setAttribute(Qt::WA_DeleteOnClose, false);
+  }
+  void MenusDirty() {
+    if (pending_ || !widget_) return;
+    pending_ = true;
+    QTimer::singleShot(0, widget_.data(), [this] { RebuildMenus(); });
+  }
+  void RebuildMenus() {
+    pending_ = false;
+    if (!bar_) return;
+    bar_->clear();
+    MainMenu* m = form_.Menu();
+    bar_->setVisible(m != nullptr);
+    if (!m) return;
+    for (MenuItem* it : m->Items()) AddMenuItem(nullptr, bar_, it);
+  }
+  void ApplyGeometry() {
+    auto* win = static_cast<FormWindow*>(widget_.data());
+    win->applying = true;
+    if (form_.Width() > 0 && form_.Height() > 0) {
+      win->resize(form_.Width(), form_.Height());
+    } else {
+      win->adjustSize();
+    }
+    if (form_.Left() != 0 || form_.Top() != 0) {
+      win->move(form_.Left(), form_.Top());
+    } else if (QScreen* s = QGuiApplication::primaryScreen()) {
+      QRect r = win->frameGeometry();
+      r.moveCenter(s->availableGeometry().center());
+      win->move(r.topLeft());
+    }
+    win->applying = false;
+  }
+
+ protected:
+  bool OwnVisibility() const override { return true; }
+  void Sync(Change what) override {
+    widget_->setWindowTitle(Q(form_.Caption()));
+    auto* win = static_cast<FormWindow*>(widget_.data());
+    if (!win->applying && win->isVisible() && form_.Width() > 0 && form_.Height() > 0) {
+      QRect want(form_.Left(), form_.Top(), form_.Width(), form_.Height());
+      if (win->geometry() != want) {
+        win->applying = true;
+        win->setGeometry(want);
+        win->applying = false;
+      }
+    }
+    if (what == Change::Items) MenusDirty();
+  }
+
+ private:
+  Form& form_;
+  QPointer<QWidget> host_;
+  QPointer<QMenuBar> bar_;
+  bool pending_ = false;
+};
+
+void MenuPeer::Changed(Change) {
+  if (auto* fp = dynamic_cast<FormPeer*>(form_.GetPeer())) fp->MenusDirty();
+}
+
+// --- simple controls -------------------------------------------------------------------------------------
+
+class LabelPeer : public WidgetPeer {
+ public:
+  using WidgetPeer::WidgetPeer;
+  void Build(QWidget* parent) override { Finish(new QLabel(parent)); }
+
+ protected:
+  void Sync(Change) override {
+    auto* l = static_cast<QLabel*>(widget_.data());
+    auto& lab = static_cast<Label&>(c_);
+    l->setText(Q(tx::ReplaceAll(lab.Caption(), "\r\n", "\n")));
+    l->setWordWrap(lab.WordWrap());
+    Qt::Alignment a = lab.GetAlignment() == Alignment::Right    ? Qt::AlignRight
+                      : lab.GetAlignment() == Alignment::Center ? Qt::AlignHCenter
+                                                                : Qt::AlignLeft;
+    l->setAlignment(a | Qt::AlignVCenter);
+  }
+};
+
+// Controls of a kind this backend does not know are shown by name.
+class PlaceholderPeer : public WidgetPeer {
+ public:
+  using WidgetPeer::WidgetPeer;
+  void Build(QWidget* parent) override {
+    Finish(new QLabel(Q(std::string("[") + c_.ClassName() + " " + c_.Name() + "]"), parent));
+  }
+};
+
+class ButtonPeer : public WidgetPeer {
+ public:
+  using WidgetPeer::WidgetPeer;
+  void Build(QWidget* parent) override {
+    auto& b = static_cast<Button&>(c_);
+    QAbstractButton* w;
+    if (dynamic_cast<SpeedButton*>(&b)) {
+      auto* tb = new QToolButton(parent);
+      tb->setAutoRaise(true);
+      tb->setFocusPolicy(Qt::NoFocus);
+      w = tb;
+    } else {
+      w = new QPushButton(parent);
+    }
+    QObject::connect(w, &QAbstractButton::clicked, w, [&b] { Safe([&b] { b.UserClick(); }); });
+    Finish(w);
+  }
+
+ protected:
+  void Sync(Change) override {
+    auto& b = static_cast<Button&>(c_);
+    auto* w = static_cast<QAbstractButton*>(widget_.data());
+    w->setText(Q(b.Caption()));
+    if (auto* pb = qobject_cast<QPushButton*>(w)) pb->setDefault(b.Default());
+  }
+};
+
+class EditPeer : public WidgetPeer {
+ public:
+  using WidgetPeer::WidgetPeer;
+  void Build(QWidget* parent) override { Finish(MakeLine(parent)); }
+
+ protected:
+  QLineEdit* MakeLine(QWidget* parent) {
+    auto* le = new QLineEdit(parent);
+    line_ = le;
+    auto& e = static_cast<Edit&>(c_);
+    QObject::connect(le, &QLineEdit::textEdited, le, [this, &e](const QString& t) {
+      if (!syncing_) Safe([&] { e.UserSetText(S(t)); });
+    });
+    return le;
+  }
+  void Sync(Change) override {
+    auto& e = static_cast<Edit&>(c_);
+    QString want = Q(e.Text());
+    if (line_->text() != want) {
+      int pos = line_->cursorPosition();
+      line_->setText(want);
+      line_->setCursorPosition(std::min(pos, static_cast<int>(want.size())));
+    }
+    line_->setReadOnly(e.ReadOnly());
+  }
+  QPointer<QLineEdit> line_;
+};
+
+class ButtonEditPeer : public EditPeer {
+ public:
+  using EditPeer::EditPeer;
+  void Build(QWidget* parent) override {
+    auto* host = new QWidget(parent);
+    auto* row = new QHBoxLayout(host);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(1);
+    QLineEdit* le = MakeLine(host);
+    auto* btn = new QToolButton(host);
+    btn->setText("…");
+    btn->setFocusPolicy(Qt::NoFocus);
+    auto& be = static_cast<ButtonEdit&>(c_);
+    QObject::connect(btn, &QToolButton::clicked, btn,
+                     [&be] { Safe([&be] { be.UserButtonClick(); }); });
+    row->addWidget(le, 1);
+    row->addWidget(btn);
+    host->setFocusProxy(le);
+    Finish(host);
+  }
+};
+
+class MemoPeer : public WidgetPeer {
+ public:
+  using WidgetPeer::WidgetPeer;
+  void Build(QWidget* parent) override {
+    auto* te = new QPlainTextEdit(parent);
+    auto& m = static_cast<Memo&>(c_);
+    QObject::connect(te, &QPlainTextEdit::textChanged, te, [this, te, &m] {
+      if (!syncing_) Safe([&] { m.UserSetText(S(te->toPlainText())); });
+    });
+    Finish(te);
+  }
+
+ protected:
+  void Sync(Change) override {
+    auto* te = static_cast<QPlainTextEdit*>(widget_.data());
+    auto& m = static_cast<Memo&>(c_);
+    if (te->toPlainText() != Q(m.Text())) te->setPlainText(Q(m.Text()));
+    te->setReadOnly(m.ReadOnly());
+  }
+};
+
+class ComboPeer : public WidgetPeer {
+ public:
+  using WidgetPeer::WidgetPeer;
+  void Build(QWidget* parent) override {
+    auto* cb = new QComboBox(parent);
+    auto& c = static_cast<ComboBox&>(c_);
+    QObject::connect(cb, QOverload<int>::of(&QComboBox::activated), cb, [this, &c](int i) {
+      if (!syncing_) Safe([&] { c.UserSelect(i); });
+    });
+    Finish(cb);
+    Editable();
+  }
+
+ protected:
+  void Editable() {
+    auto* cb = static_cast<QComboBox*>(widget_.data());
+    auto& c = static_cast<ComboBox&>(c_);
+    bool editable = c.Style() == ComboStyle::DropDown;
+    if (cb->isEditable() == editable) return;
+    cb->setEditable(editable);
+    if (editable) {
+      QObject::connect(cb->lineEdit(), &QLineEdit::textEdited, cb, [this, &c](const QString& t) {
+        if (!syncing_) Safe([&] { c.UserSetText(S(t)); });
+      });
+    }
+  }
+  void Sync(Change) override {
+    Editable();
+    auto* cb = static_cast<QComboBox*>(widget_.data());
+    auto& c = static_cast<ComboBox&>(c_);
+    QStringList items;
+    for (const auto& s : c.Items()) items << Q(s);
+    QStringList have;
+    for (int i = 0; i < cb->count(); ++i) have << cb->itemText(i);
+    if (have != items) {
+      cb->clear();
+      cb->addItems(items);
+    }
+    cb->setCurrentIndex(c.ItemIndex());
+    if (cb->isEditable() && cb->currentText() != Q(c.Text())) cb->setEditText(Q(c.Text()));
+  }
+};
+
+class CheckPeer : public WidgetPeer {
+ public:
+  using WidgetPeer::WidgetPeer;
+  void Build(QWidget* parent) override {
+    auto* cb = new QCheckBox(parent);
+    auto& c = static_cast<CheckBox&>(c_);
+    QObject::connect(cb, &QCheckBox::clicked, cb, [this, &c] {
+      if (!syncing_) Safe([&] { c.UserClick(); });
+      Changed(Change::Properties);  // the box shows what the control holds
+    });
+    Finish(cb);
+  }
+
+ protected:
+  void Sync(Change) override {
+    auto* cb = static_cast<QCheckBox*>(widget_.data());
+    auto& c = static_cast<CheckBox&>(c_);
+    cb->setText(Q(c.Caption()));
+    cb->setChecked(c.Checked());
+  }
+};
+
+class RadioPeer : public WidgetPeer {
+ public:
+  using WidgetPeer::WidgetPeer;
+  void Build(QWidget* parent) override { Finish(new QGroupBox(parent)); }
+
+ protected:
+  void Sync(Change) override {
+    auto* box = static_cast<QGroupBox*>(widget_.data());
+    auto& rg = static_cast<RadioGroup&>(c_);
+    box->setTitle(Q(rg.Caption()));
+    if (static_cast<int>(buttons_.size()) != static_cast<int>(rg.Items().size()) ||
+        columns_ != rg.Columns()) {
+      for (auto& b : buttons_) delete b.data();
+      buttons_.clear();
+      delete box->layout();
+      auto* grid = new QGridLayout(box);
+      columns_ = rg.Columns();
+      int n = static_cast<int>(rg.Items().size());
+      int rows = (n + columns_ - 1) / std::max(1, columns_);
+      for (int i = 0; i < n; ++i) {
+        auto* b = new QRadioButton(box);
+        QObject::connect(b, &QRadioButton::clicked, b, [this, &rg, i] {
+          if (!syncing_) Safe([&] { rg.UserSelect(i); });
+          Changed(Change::Properties);
+        });
+        grid->addWidget(b, rows ? i % rows : i, rows ? i / rows : 0);
+        buttons_.push_back(b);
+      }
+    }
+    for (std::size_t i = 0; i < buttons_.size(); ++i) {
+      buttons_[i]->setText(Q(rg.Items()[i]));
+      buttons_[i]->setAutoExclusive(false);
+      buttons_[i]->setChecked(static_cast<int>(i) == rg.ItemIndex());
+      buttons_[i]->setAutoExclusive(true);
+    }
+  }
+
+ private:
+  std::vector<QPointer<QRadioButton>> buttons_;
+  int columns_ = 1;
+};
+
+class ListPeer : public WidgetPeer {
+ public:
+  using WidgetPeer::WidgetPeer;
+  void Build(QWidget* parent) override {
+    auto* lw = new QListWidget(parent);
+    auto& lb = static_cast<ListBox&>(c_);
+    QObject::connect(lw, &QListWidget::currentRowChanged, lw, [this, &lb](int r) {
+      if (!syncing_ && r >= 0 && r != lb.ItemIndex()) Safe([&] { lb.UserSelect(r); });
+    });
+    QObject::connect(lw, &QListWidget::itemDoubleClicked, lw,
+                     [&lb](QListWidgetItem*) { Safe([&] { lb.UserDblClick(); }); });
+    Finish(lw);
+  }
+
+ protected:
+  void Sync(Change) override {
+    auto* lw = static_cast<QListWidget*>(widget_.data());
+    auto& lb = static_cast<ListBox&>(c_);
+    QStringList items;
+    for (const auto& s : lb.Items()) items << Q(s);
+    bool same = lw->count() == items.size();
+    for (int i = 0; same && i < lw->count(); ++i) same = lw->item(i)->text() == items[i];
+    if (!same) {
+      lw->clear();
+      lw->addItems(items);
+    }
+    lw->setCurrentRow(lb.ItemIndex());
+  }
+};
+
+class SpinPeer : public WidgetPeer {
+ public:
+  using WidgetPeer::WidgetPeer;
+  void Build(QWidget* parent) override {
+    auto* sb = new QSpinBox(parent);
+    auto& s = static_cast<SpinEdit&>(c_);
+    QObject::connect(sb, QOverload<int>::of(&QSpinBox::valueChanged), sb, [this, &s](int v) {
+      if (!syncing_) Safe([&] { s.UserSetValue(v); });
+    });
+    Finish(sb);
+  }
+
+ protected:
+  void Sync(Change) override {
+    auto* sb = static_cast<QSpinBox*>(widget_.data());
+    auto& s = static_cast<SpinEdit&>(c_);
+    auto clampInt = [](long long v) {
+      return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
+    };
+    if (s.MinValue() == 0 && s.MaxValue() == 0) {
+      sb->setRange(INT_MIN, INT_MAX);
+    } else {
+      sb->setRange(clampInt(s.MinValue()), clampInt(s.MaxValue()));
+    }
+    sb->setSingleStep(clampInt(s.Increment()));
+    sb->setValue(clampInt(s.Value()));
+  }
+};
+
+// Date and calculator edits are line edits whose text is read when the user leaves them.
+class DatePeer : public WidgetPeer {
+ public:
+  using WidgetPeer::WidgetPeer;
+  void Build(QWidget* parent) override {
+    auto* le = new QLineEdit(parent);
+    le->setInputMask("99.99.9999;_");
+    le->setMaximumWidth(110);
+    auto& d = static_cast<DateEdit&>(c_);
+    QObject::connect(le, &QLineEdit::editingFinished, le, [this, le, &d] {
+      if (syncing_) return;
+      auto v = DateEdit::ParseTyped(S(le->text()));
+      if (v) Safe([&] { d.UserSetDate(*v); });
+      Changed(Change::Properties);
+    });
+    Finish(le);
+  }
+
+ protected:
+  void Sync(Change) override {
+    auto* le = static_cast<QLineEdit*>(widget_.data());
+    auto& d = static_cast<DateEdit&>(c_);
+    le->setText(Q(d.Text()));
+    le->setReadOnly(d.ReadOnly());
+  }
+};
+
+class CalcPeer : public WidgetPeer {
+ public:
+  using WidgetPeer::WidgetPeer;
+  void Build(QWidget* parent) override {
+    auto* le = new QLineEdit(parent);
+    le->setAlignment(Qt::AlignRight);
+    auto& ce = static_cast<CalcEdit&>(c_);
+    QObject::connect(le, &QLineEdit::editingFinished, le, [this, le, &ce] {
+      if (syncing_) return;
+      auto v = CalcEdit::ParseTyped(S(le->text()));
+      if (v) Safe([&] { ce.UserSetValue(*v); });
+      Changed(Change::Properties);
+    });
+    Finish(le);
+  }
+
+ protected:
+  void Sync(Change) override {
+    auto* le = static_cast<QLineEdit*>(widget_.data());
+    auto& ce = static_cast<CalcEdit&>(c_);
+    le->setText(Q(ce.Text()));
+    le->setReadOnly(ce.ReadOnly());
+  }
+};
+
+class LookupPeer : public WidgetPeer {
+ public:
+  using WidgetPeer::WidgetPeer;
+  void Build(QWidget* parent) override {
+    auto* cb = new QComboBox(parent);
+    auto& lc = static_cast<LookupComboBox&>(c_);
+    QObject::connect(cb, QOverload<int>::of(&QComboBox::activated), cb, [this, &lc](int i) {
+      if (!syncing_) Safe([&] { lc.UserSelect(i); });
+      Changed(Change::Properties);
+    });
+    Finish(cb);
+  }
+
+ protected:
+  void Sync(Change) override {
+    auto* cb = static_cast<QComboBox*>(widget_.data());
+    auto& lc = static_cast<LookupComboBox&>(c_);
+    QStringList items;
+    for (const auto& s : lc.Items()) items << Q(s);
+    QStringList have;
+    for (int i = 0; i < cb->count(); ++i) have << cb->itemText(i);
+    if (have != items) {
+      cb->clear();
+      cb->addItems(items);
+    }
+    cb->setCurrentIndex(lc.ItemIndex());
+    cb->setEnabled(lc.Enabled() && !lc.ReadOnly());
+  }
+};
+
+class StatusPeer : public WidgetPeer {
+ public:
+  using WidgetPeer::WidgetPeer;
+  void Build(QWidget* parent) override {
+    auto* sb = new QStatusBar(parent);
+    sb->setSizeGripEnabled(false);
+    Finish(sb);
+  }
+
+ protected:
+  void Sync(Change) override {
+    auto* sb = static_cast<QStatusBar*>(widget_.data());
+    auto& st = static_cast<StatusBar&>(c_);
+    std::size_t want = std::max<std::size_t>(st.Panels().size(), 1);
+    if (labels_.size() != want) {
+      for (auto& l : labels_) delete l.data();
+      labels_.clear();
+      for (std::size_t i = 0; i < want; ++i) {
+        auto* l = new QLabel(sb);
+        bool last = i + 1 == want;
+        sb->addWidget(l, last ? 1 : 0);
+        labels_.push_back(l);
+      }
+    }
+    if (st.Panels().empty()) {
+      labels_[0]->setText(Q(st.SimpleText()));
+      return;
+    }
+    for (std::size_t i = 0; i < labels_.size(); ++i) {
+      labels_[i]->setText(Q(st.Panels()[i].text));
+      if (st.Panels()[i].width > 0) labels_[i]->setMinimumWidth(st.Panels()[i].width);
+      labels_[i]->setFont(widget_->font());
+      labels_[i]->setPalette(widget_->palette());
+    }
+  }
+
+ private:
+  std::vector<QPointer<QLabel>> labels_;
+};
+
+// --- containers ------------------------------------------------------------------------------------------
+
+class PanelPeer : public ContainerPeer {
+ public:
+  using ContainerPeer::ContainerPeer;
+  void Build(QWidget* parent) override {
+    if (dynamic_cast<GroupBox*>(&c_)) {
+      Finish(new QGroupBox(parent));
+    } else {
+      auto* f = new QFrame(parent);
+      if (dynamic_cast<Panel*>(&c_)) f->setFrameShape(QFrame::StyledPanel);
+      Finish(f);
+    }
+  }
+  void Relayout() override {
+    auto* panel = dynamic_cast<Panel*>(&c_);
+    QLayout* top = nullptr;
+    if (panel && !dynamic_cast<GroupBox*>(&c_) && !panel->Caption().empty()) {
+      auto* row = new QHBoxLayout();
+      caption_ = new QLabel(Q(panel->Caption()), widget_);
+      caption_->setAlignment(Qt::AlignCenter);
+      row->addWidget(caption_);
+      top = row;
+    }
+    LayoutChildren(static_cast<Container&>(c_), widget_, top);
+  }
+
+ protected:
+  void Sync(Change) override {
+    auto* panel = dynamic_cast<Panel*>(&c_);
+    if (auto* gb = qobject_cast<QGroupBox*>(widget_.data()); gb && panel) {
+      gb->setTitle(Q(panel->Caption()));
+    } else if (caption_ && panel) {
+      caption_->setText(Q(panel->Caption()));
+    }
+  }
+
+ private:
+  QPointer<QLabel> caption_;
+};
+
+class ToolBarPeer : public ContainerPeer {
+ public:
+  using ContainerPeer::ContainerPeer;
+  void Build(QWidget* parent) override { Finish(new QFrame(parent)); }
+  void Relayout() override {
+    delete widget_->layout();
+    auto* row = new QHBoxLayout(widget_);
+    row->setContentsMargins(2, 2, 2, 2);
+    for (Control* k : static_cast<Container&>(c_).Controls()) {
+      if (QWidget* w = W(k)) row->addWidget(w);
+    }
+    row->addStretch(1);
+  }
+};
+
+class TabSheetPeer : public ContainerPeer {
+ public:
+  using ContainerPeer::ContainerPeer;
+  void Build(QWidget* parent) override { Finish(new QWidget(parent)); }
+
+ protected:
+  bool OwnVisibility() const override { return true; }  // the tab widget shows its pages
+  void Sync(Change) override {
+    if (TabSheet* ts = dynamic_cast<TabSheet*>(&c_); ts && ts->Owner()) {
+      if (Peer* p = ts->Owner()->GetPeer()) p->Changed(Change::Items);
+    }
+  }
+};
+
+class PageControlPeer : public ContainerPeer {
+ public:
+  using ContainerPeer::ContainerPeer;
+  void Build(QWidget* parent) override {
+    auto* tw = new QTabWidget(parent);
+    auto& pc = static_cast<PageControl&>(c_);
+    QObject::connect(tw, &QTabWidget::currentChanged, tw, [this, &pc](int i) {
+      if (syncing_ || i < 0) return;
+      Safe([&] { pc.UserSelectPage(i); });
+      Changed(Change::Properties);
+    });
+    Finish(tw);
+  }
+  void Relayout() override { Changed(Change::Items); }
+
+ protected:
+  void Sync(Change) override {
+    auto* tw = static_cast<QTabWidget*>(widget_.data());
+    auto& pc = static_cast<PageControl&>(c_);
+    auto pages = pc.Pages();
+    bool same = tw->count() == static_cast<int>(pages.size());
+    for (int i = 0; same && i < tw->count(); ++i) same = tw->widget(i) == W(pages[i]);
+    if (!same) {
+      while (tw->count()) tw->removeTab(0);
+      for (TabSheet* p : pages) {
+        if (QWidget* w = W(p)) tw->addTab(w, Q(p->Caption()));
+      }
+    }
+    for (int i = 0; i < tw->count() && i < static_cast<int>(pages.size()); ++i) {
+      tw->setTabText(i, Q(pages[i]->Caption()));
+      tw->setTabVisible(i, pages[i]->TabVisible() && pages[i]->Visible());
+    }
+    if (pc.ActivePageIndex() >= 0) tw->setCurrentIndex(pc.ActivePageIndex());
+  }
+};
+
+class TabControlPeer : public ContainerPeer {
+ public:
+  using ContainerPeer::ContainerPeer;
+  QWidget* Host() const override { return host_.data(); }
+  void Build(QWidget* parent) override {
+    auto* w = new QWidget(parent);
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    bar_ = new QTabBar(w);
+    host_ = new QFrame(w);
+    static_cast<QFrame*>(host_.data())->setFrameShape(QFrame::StyledPanel);
+    v->addWidget(bar_);
+    v->addWidget(host_, 1);
+    auto& tc = static_cast<TabControl&>(c_);
+    QObject::connect(bar_.data(), &QTabBar::currentChanged, w, [this, &tc](int i) {
+      if (syncing_ || i < 0) return;
+      Safe([&] { tc.UserSelectTab(i); });
+      Changed(Change::Properties);
+    });
+    Finish(w);
+  }
+
+ protected:
+  void Sync(Change) override {
+    auto& tc = static_cast<TabControl&>(c_);
+    if (bar_->count() != static_cast<int>(tc.Tabs().size())) {
+      while (bar_->count()) bar_->removeTab(0);
+      for (const auto& t : tc.Tabs()) bar_->addTab(Q(t));
+    }
+    for (int i = 0; i < bar_->count(); ++i) bar_->setTabText(i, Q(tc.Tabs()[i]));
+    bar_->setCurrentIndex(tc.TabIndex());
+  }
+
+ private:
+  QPointer<QTabBar> bar_;
+  QPointer<QWidget> host_;
+};
+
+// --- the grid --------------------------------------------------------------------------------------------
+
+class GridModel : public QAbstractTableModel {
+ public:
+  explicit GridModel(DBGrid& g) : g_(g) {}
+  void Reload() {
+    beginResetModel();
+    cols_ = g_.ShownColumns();
+    logical_.assign(cols_.size(), false);
+    numeric_.assign(cols_.size(), false);
+    if (dbf::Table* t = g_.Table(); t && t->Active()) {
+      for (std::size_t i = 0; i < cols_.size(); ++i) {
+        if (dbf::Field* f = t->FindField(cols_[i].fieldName)) {
+          logical_[i] = f->Type() == dbf::FieldType::Logical;
+          auto ty = f->Type();
+          numeric_[i] = ty == dbf::FieldType::Numeric || ty == dbf::FieldType::Float ||
+                        ty == dbf::FieldType::Double || ty == dbf::FieldType::Integer ||
+                        ty == dbf::FieldType::ShortInt;
+        }
+      }
+    }
+    rows_ = static_cast<int>(std::min<std::int64_t>(g_.RowCount(), INT_MAX));
+    endResetModel();
+  }
+  // Rows appear or go (an insert started or was cancelled) without a data change.
+  void CheckRows() {
+    int n = static_cast<int>(std::min<std::int64_t>(g_.RowCount(), INT_MAX));
+    if (n != rows_) Reload();
+  }
+  const std::vector<GridColumn>& Columns() const { return cols_; }
+  int rowCount(const QModelIndex& p) const override { return p.isValid() ? 0 : rows_; }
+  int columnCount(const QModelIndex& p) const override {
+    return p.isValid() ? 0 : static_cast<int>(cols_.size());
+  }
+  QVariant data(const QModelIndex& idx, int role) const override {
+    if (!idx.isValid()) return {};
+    int r = idx.row(), c = idx.column();
+    try {
+      switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+          if (logical_[c] && role == Qt::DisplayRole) return {};
+          return Q(g_.CellText(r, c));
+        case Qt::CheckStateRole:
+          if (!logical_[c]) return {};
+          return ParseBool(g_.CellText(r, c)).value_or(false) ? Qt::Checked : Qt::Unchecked;
+        case Qt::TextAlignmentRole:
+          return QVariant::fromValue(
+              (numeric_[c] || cols_[c].alignment == Alignment::Right ? Qt::AlignRight
+                                                                     : Qt::AlignLeft) |
+              Qt::AlignVCenter);
+        case Qt::FontRole: {
+          if (!Style(r, c).bold) return {};
+          QFont f;
+          f.setBold(true);
+          return f;
+        }
+        case Qt::BackgroundRole: {
+          Color b = Style(r, c).background;
+          return b == clDefault ? QVariant() : QVariant(QBrush(ToQColor(b)));
+        }
+        case Qt::ForegroundRole: {
+          Color f = Style(r, c).fontColor;
+          return f == clDefault ? QVariant() : QVariant(QBrush(ToQColor(f)));
+        }
+        default:
+          return {};
+      }
+    } catch (...) {
+      return {};
+    }
+  }
+  QVariant headerData(int section, Qt::Orientation o, int role) const override {
+    if (o != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        section >= static_cast<int>(cols_.size())) {
+      return {};
+    }
+    return Q(tx::ReplaceAll(cols_[section].title, "|", "\n"));
+  }
+  Qt::ItemFlags flags(const QModelIndex& idx) const override {
+    Qt::ItemFlags f = QAbstractTableModel::flags(idx);
+    if (idx.isValid() && g_.CellEditable(idx.column()) && !logical_[idx.column()]) {
+      f |= Qt::ItemIsEditable;
+    }
+    return f;
+  }
+  bool setData(const QModelIndex& idx, const QVariant& v, int role) override {
+    if (role != Qt::EditRole || !idx.isValid()) return false;
+    Safe([&] { g_.UserEditCell(idx.row(), idx.column(), S(v.toString())); });
+    return true;
+  }
+
+ private:
+  // The painting hook runs once per cell and paint, not once per role.
+  CellParams Style(int r, int c) const {
+    if (r != cacheRow_ || c != cacheCol_) {
+      cache_ = g_.CellStyle(r, c);
+      cacheRow_ = r;
+      cacheCol_ = c;
+    }
+    return cache_;
+  }
+  DBGrid& g_;
+  std::vector<GridColumn> cols_;
+  std::vector<bool> logical_, numeric_;
+  int rows_ = 0;
+  mutable CellParams cache_;
+  mutable int cacheRow_ = -1, cacheCol_ = -1;
+
+ public:
+  void ForgetStyle() { cacheRow_ = cacheCol_ = -1; }
+};
+
+// Offers a column's pick list while editing in place.
+class PickDelegate : public QStyledItemDelegate {
+ public:
+  PickDelegate(GridModel& m, QObject* parent) : QStyledItemDelegate(parent), m_(m) {}
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& opt,
+                        const QModelIndex& idx) const override {
+    const auto& cols = m_.Columns();
+    if (idx.column() < static_cast<int>(cols.size()) && !cols[idx.column()].pickList.empty()) {
+      auto* cb = new QComboBox(parent);
+      cb->setEditable(true);
+      for (const auto& s : cols[idx.column()].pickList) cb->addItem(Q(s));
+      return cb;
+    }
+    return QStyledItemDelegate::createEditor(parent, opt, idx);
+  }
+
+ private:
+  GridModel& m_;
+};
+
+// Calls a function whenever the watched widget is resized.
+class ResizeWatch : public QObject {
+ public:
+  ResizeWatch(QObject* parent, std::function<void()> fn) : QObject(parent), fn_(std::move(fn)) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Resize) fn_();
+    return false;
+  }
+
+ private:
+  std::function<void()> fn_;
+};
+
+class GridPeer : public WidgetPeer {
+ public:
+  using WidgetPeer::WidgetPeer;
+  void Build(QWidget* parent) override {
+    auto& g = static_cast<DBGrid&>(c_);
+    auto* view = new QTableView(parent);
+    model_ = new GridModel(g);
+    model_->setParent(view);
+    view->setModel(model_);
+    view->setItemDelegate(new PickDelegate(*model_, view));
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+    view->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setWordWrap(false);
+    QObject::connect(view->horizontalHeader(), &QHeaderView::sectionClicked, view,
+                     [&g](int i) { Safe([&] { g.UserTitleClick(i); }); });
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::currentChanged, view,
+                     [this, &g](const QModelIndex& cur, const QModelIndex&) {
+                       if (syncing_ || !cur.isValid()) return;
+                       if (cur.column() != g.SelectedIndex()) g.SetSelectedIndex(cur.column());
+                       if (cur.row() != g.Row()) Safe([&] { g.UserSelectRow(cur.row()); });
+                     });
+    QObject::connect(view, &QTableView::pressed, view, [this, &g](const QModelIndex& i) {
+      if (syncing_) return;
+      ShiftState s = ssNone;
+      auto m = QGuiApplication::keyboardModifiers();
+      if (m & Qt::ControlModifier) s |= ssCtrl;
+      if (m & Qt::ShiftModifier) s |= ssShift;
+      if (m & Qt::AltModifier) s |= ssAlt;
+      auto b = QGuiApplication::mouseButtons() & Qt::RightButton ? MouseButton::Right
+                                                                  : MouseButton::Left;
+      Safe([&] { g.UserClickCell(i.row(), i.column(), b, s); });
+    });
+    QObject::connect(view, &QTableView::doubleClicked, view, [&g](const QModelIndex& i) {
+      Safe([&] { g.UserDblClickCell(i.row(), i.column()); });
+    });
+    Finish(view);
+    view->setMinimumSize(360, 160);
+    if (g.GetPopupMenu()) view->viewport()->setContextMenuPolicy(Qt::NoContextMenu);
+    view->installEventFilter(new ResizeWatch(view, [this] { PlaceFrozen(); }));
+    QObject::connect(view->horizontalHeader(), &QHeaderView::sectionResized, view,
+                     [this](int, int, int) { PlaceFrozen(); });
+    model_->Reload();
+  }
+
+ protected:
+  void Sync(Change what) override {
+    auto* view = static_cast<QTableView*>(widget_.data());
+    auto& g = static_cast<DBGrid&>(c_);
+    if (what == Change::Data || what == Change::Items || what == Change::Properties) {
+      model_->Reload();
+      const auto& cols = model_->Columns();
+      for (int i = 0; i < static_cast<int>(cols.size()); ++i) {
+        if (cols[i].width > 0) view->setColumnWidth(i, cols[i].width);
+      }
+    } else {
+      model_->CheckRows();
+    }
+    model_->ForgetStyle();
+    view->setSelectionBehavior(g.RowSelect() ? QAbstractItemView::SelectRows
+                                             : QAbstractItemView::SelectItems);
+    view->setEditTriggers(g.ReadOnly() ? QAbstractItemView::NoEditTriggers
+                                       : QAbstractItemView::DoubleClicked |
+                                             QAbstractItemView::EditKeyPressed);
+    std::int64_t row = g.Row();
+    if (row >= 0 && row < model_->rowCount({})) {
+      int col = std::clamp(g.SelectedIndex(), 0, std::max(0, model_->columnCount({}) - 1));
+      QModelIndex idx = model_->index(static_cast<int>(row), col);
+      view->selectionModel()->setCurrentIndex(
+          idx, QItemSelectionModel::ClearAndSelect |
+                   (g.RowSelect() ? QItemSelectionModel::Rows : QItemSelectionModel::NoUpdate));
+      view->scrollTo(idx);
+    }
+    int rh = view->verticalHeader()->defaultSectionSize();
+    if (rh > 0) g.SetPageRows(std::max(1, view->viewport()->height() / rh - 1));
+    SyncFrozen();
+    view->viewport()->update();
+    if (frozen_) frozen_->viewport()->update();
+  }
+
+ private:
+  // Frozen columns: a second view over the same model and selection, laid over the left
+  // part of the grid, scrolling only up and down with it.
+  void SyncFrozen() {
+    auto* view = static_cast<QTableView*>(widget_.data());
+    auto& g = static_cast<DBGrid&>(c_);
+    int n = std::min(g.FrozenCols(), model_->columnCount({}));
+    if (n <= 0) {
+      delete frozen_.data();
+      return;
+    }
+    if (!frozen_) {
+      frozen_ = new QTableView(view);
+      frozen_->setModel(model_);
+      frozen_->setSelectionModel(view->selectionModel());
+      frozen_->setItemDelegate(view->itemDelegate());
+      frozen_->setFocusPolicy(Qt::NoFocus);
+      frozen_->verticalHeader()->hide();
+      frozen_->verticalHeader()->setDefaultSectionSize(view->verticalHeader()->defaultSectionSize());
+      frozen_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+      frozen_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      frozen_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      frozen_->setFrameShape(QFrame::NoFrame);
+      frozen_->setWordWrap(false);
+      view->viewport()->stackUnder(frozen_);
+      QObject::connect(frozen_->verticalScrollBar(), &QAbstractSlider::valueChanged,
+                       view->verticalScrollBar(), &QAbstractSlider::setValue);
+      QObject::connect(view->verticalScrollBar(), &QAbstractSlider::valueChanged,
+                       frozen_->verticalScrollBar(), &QAbstractSlider::setValue);
+      QObject::connect(frozen_.data(), &QTableView::pressed, view,
+                       [view](const QModelIndex& i) { emit view->pressed(i); });
+      QObject::connect(frozen_.data(), &QTableView::doubleClicked, view,
+                       [view](const QModelIndex& i) { emit view->doubleClicked(i); });
+      frozen_->show();
+    }
+    frozen_->setSelectionBehavior(view->selectionBehavior());
+    frozen_->setEditTriggers(view->editTriggers());
+    for (int c = 0; c < model_->columnCount({}); ++c) {
+      frozen_->setColumnHidden(c, c >= n);
+      if (c < n) frozen_->setColumnWidth(c, view->columnWidth(c));
+    }
+    PlaceFrozen();
+  }
+  void PlaceFrozen() {
+    auto* view = static_cast<QTableView*>(widget_.data());
+    if (!frozen_ || !view) return;
+    auto& g = static_cast<DBGrid&>(c_);
+    int n = std::min(g.FrozenCols(), model_->columnCount({}));
+    int width = 0;
+    for (int c = 0; c < n; ++c) {
+      width += view->columnWidth(c);
+      frozen_->setColumnWidth(c, view->columnWidth(c));
+    }
+    frozen_->horizontalHeader()->setFixedHeight(view->horizontalHeader()->height());
+    frozen_->setGeometry(view->frameWidth(), view->frameWidth(), width,
+                         view->viewport()->height() + view->horizontalHeader()->height());
+  }
+
+  QPointer<GridModel> model_;
+  QPointer<QTableView> frozen_;
+};
+
+// --- building ---------------------------------------------------------------------------------------------
+
+std::unique_ptr<WidgetPeer> MakePeer(Control& c) {
+  if (dynamic_cast<DBGrid*>(&c)) return std::make_unique<GridPeer>(c);
+  if (dynamic_cast<LookupComboBox*>(&c)) return std::make_unique<LookupPeer>(c);
+  if (dynamic_cast<Memo*>(&c)) return std::make_unique<MemoPeer>(c);
+  if (dynamic_cast<ButtonEdit*>(&c)) return std::make_unique<ButtonEditPeer>(c);
+  if (dynamic_cast<Edit*>(&c)) return std::make_unique<EditPeer>(c);
+  if (dynamic_cast<ComboBox*>(&c)) return std::make_unique<ComboPeer>(c);
+  if (dynamic_cast<CheckBox*>(&c)) return std::make_unique<CheckPeer>(c);
+  if (dynamic_cast<RadioGroup*>(&c)) return std::make_unique<RadioPeer>(c);
+  if (dynamic_cast<ListBox*>(&c)) return std::make_unique<ListPeer>(c);
+  if (dynamic_cast<SpinEdit*>(&c)) return std::make_unique<SpinPeer>(c);
+  if (dynamic_cast<DateEdit*>(&c)) return std::make_unique<DatePeer>(c);
+  if (dynamic_cast<CalcEdit*>(&c)) return std::make_unique<CalcPeer>(c);
+  if (dynamic_cast<Button*>(&c)) return std::make_unique<ButtonPeer>(c);
+  if (dynamic_cast<Label*>(&c)) return std::make_unique<LabelPeer>(c);
+  if (dynamic_cast<StatusBar*>(&c)) return std::make_unique<StatusPeer>(c);
+  if (dynamic_cast<PageControl*>(&c)) return std::make_unique<PageControlPeer>(c);
+  if (dynamic_cast<TabSheet*>(&c)) return std::make_unique<TabSheetPeer>(c);
+  if (dynamic_cast<TabControl*>(&c)) return std::make_unique<TabControlPeer>(c);
+  if (dynamic_cast<ToolBar*>(&c)) return std::make_unique<ToolBarPeer>(c);
+  if (dynamic_cast<Container*>(&c)) return std::make_unique<PanelPeer>(c);
+  return std::make_unique<PlaceholderPeer>(c);
+}
+
+// An input that a label before it names (the pair becomes one form row).
+bool IsField(const Control* c) {
+  return dynamic_cast<const Edit*>(c) || dynamic_cast<const ComboBox*>(c) ||
+         dynamic_cast<const DateEdit*>(c) || dynamic_cast<const CalcEdit*>(c) ||
+         dynamic_cast<const SpinEdit*>(c) || dynamic_cast<const LookupComboBox*>(c);
+}
+bool IsPlainLabel(const Control* c) {
+  return dynamic_cast<const Label*>(c) && !dynamic_cast<const DBText*>(c);
+}
+bool IsPushButton(const Control* c) {
+  return dynamic_cast<const Button*>(c) && !dynamic_cast<const SpeedButton*>(c);
+}
+bool Stretchy(const Control* c) {
+  return dynamic_cast<const DBGrid*>(c) || dynamic_cast<const Memo*>(c) ||
+         dynamic_cast<const ListBox*>(c) || dynamic_cast<const PageControl*>(c) ||
+         dynamic_cast<const TabControl*>(c);
+}
+
+void LayoutChildren(Container& cont, QWidget* host, QLayout* extraTop) {
+  if (!host) return;
+  delete host->layout();
+  const auto& kids = cont.Controls();
+  if (!cont.AutoLayout()) {
+    int right = 0, bottom = 0;
+    for (Control* k : kids) {
+      QWidget* w = W(k);
+      if (!w) continue;
+      QSize hint = w->sizeHint();
+      int width = k->Width() > 0 ? k->Width() : hint.width();
+      int height = k->Height() > 0 ? k->Height() : hint.height();
+      w->setGeometry(k->Left(), k->Top(), width, height);
+      right = std::max(right, k->Left() + width);
+      bottom = std::max(bottom, k->Top() + height);
+    }
+    host->setMinimumSize(right, bottom);
+    delete extraTop;
+    return;
+  }
+  auto* v = new QVBoxLayout(host);
+  v->setContentsMargins(6, 6, 6, 6);
+  if (extraTop) v->addLayout(extraTop);
+  std::vector<Control*> top, middle, bottom;
+  Control* client = nullptr;
+  for (Control* k : kids) {
+    switch (k->GetAlign()) {
+      case Align::Top: top.push_back(k); break;
+      case Align::Bottom: bottom.push_back(k); break;
+      case Align::Client:
+        if (!client) {
+          client = k;
+          break;
+        }
+        [[fallthrough]];
+      default: middle.push_back(k); break;
+    }
+  }
+  for (Control* k : top) {
+    if (QWidget* w = W(k)) v->addWidget(w);
+  }
+  bool stretched = client != nullptr;
+  for (std::size_t i = 0; i < middle.size();) {
+    Control* k = middle[i];
+    if (IsPlainLabel(k) && i + 1 < middle.size() && IsField(middle[i + 1])) {
+      auto* form = new QFormLayout();
+      while (i + 1 < middle.size() && IsPlainLabel(middle[i]) && IsField(middle[i + 1])) {
+        QWidget* lw = W(middle[i]);
+        QWidget* fw = W(middle[i + 1]);
+        if (lw && fw) form->addRow(lw, fw);
+        i += 2;
+      }
+      v->addLayout(form);
+      continue;
+    }
+    if (IsPushButton(k)) {
+      auto* row = new QHBoxLayout();
+      row->addStretch(1);
+      while (i < middle.size() && IsPushButton(middle[i])) {
+        if (QWidget* w = W(middle[i])) row->addWidget(w);
+        ++i;
+      }
+      v->addLayout(row);
+      continue;
+    }
+    if (QWidget* w = W(k)) {
+      bool s = Stretchy(k) && !stretched;
+      v->addWidget(w, s ? 1 : 0);
+      stretched = stretched || s;
+    }
+    ++i;
+  }
+  if (client) {
+    if (QWidget* w = W(client)) v->addWidget(w, 1);
+  } else if (!stretched) {
+    v->addStretch(1);
+  }
+  for (Control* k : bottom) {
+    if (QWidget* w = W(k)) v->addWidget(w);
+  }
+}
+
+void BuildChildren(Container& cont, QWidget* host) {
+  for (Control* k : cont.Controls()) {
+    auto peer = MakePeer(*k);
+    WidgetPeer* raw = peer.get();
+    raw->Build(host);
+    k->SetPeer(std::move(peer));
+    if (auto* sub = dynamic_cast<Container*>(k)) BuildChildren(*sub, raw->Host());
+  }
+  if (auto* p = PeerOf(cont)) p->Relayout();
+}
+
+// Every component once: widgets show the control's state.
+void SyncAll(Form& form) {
+  for (Component* c : form.Components()) {
+    if (c->GetPeer()) {
+      c->Changed(Change::Items);
+      c->Changed(Change::Properties);
+    }
+  }
+  form.Changed(Change::Properties);
+}
+
+// --- keys ---------------------------------------------------------------------------------------------------
+
+Word VirtualKey(const QKeyEvent* k) {
+  int key = k->key();
+  bool keypad = k->modifiers() & Qt::KeypadModifier;
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return static_cast<Word>(VK_F1 + (key - Qt::Key_F1));
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<Word>('A' + (key - Qt::Key_A));
+  if (key >= Qt::Key_0 && key <= Qt::Key_9 && !keypad) return static_cast<Word>('0' + (key - Qt::Key_0));
+  switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_Plus: return keypad ? VK_ADD : 0;
+    case Qt::Key_Minus: return keypad ? VK_SUBTRACT : 0;
+    case Qt::Key_Asterisk: return keypad ? VK_MULTIPLY : 0;
+    case Qt::Key_Slash: return keypad ? VK_DIVIDE : 0;
+    default: return 0;
+  }
+}
+
+ShiftState ShiftOf(Qt::KeyboardModifiers m) {
+  ShiftState s = ssNone;
+  if (m & Qt::ShiftModifier) s |= ssShift;
+  if (m & Qt::ControlModifier) s |= ssCtrl;
+  if (m & Qt::AltModifier) s |= ssAlt;
+  return s;
+}
+
+class EventFilter : public QObject {
+ public:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::KeyPress) return Key(o, static_cast<QKeyEvent*>(e));
+    if (e->type() == QEvent::FocusIn) Focus(o);
+    return false;
+  }
+
+ private:
+  static Control* ControlOf(QObject* o) { return dynamic_cast<Control*>(ComponentOfObject(o)); }
+
+  bool Key(QObject* o, QKeyEvent* k) {
+    if (!o->isWidgetType() || QApplication::activePopupWidget()) return false;
+    // A key the focus widget ignores travels up to its parents through this filter again;
+    // it is handled once, where it was first delivered.
+    auto* widget = static_cast<QWidget*>(o);
+    if (k == last_ && lastReceiver_ && widget != lastReceiver_ &&
+        widget->isAncestorOf(lastReceiver_)) {
+      return false;
+    }
+    last_ = k;
+    lastReceiver_ = widget;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && o != focus && !widget->isAncestorOf(focus)) return false;
+    Control* ctl = ControlOf(o);
+    if (!ctl) return false;
+    Form* form = ctl->OwnerForm();
+    if (!form) return false;
+    Word vk = VirtualKey(k);
+    ShiftState shift = ShiftOf(k->modifiers());
+    if (dynamic_cast<Memo*>(ctl) && vk == VK_RETURN) return false;
+    if (vk) {
+      bool consumed = false;
+      Safe([&] { consumed = ctl->UserKey(vk, shift); });
+      if (consumed) return true;
+    }
+    QString text = k->text();
+    if (text.isEmpty() || !text[0].isPrint() || (shift & (ssCtrl | ssAlt))) return false;
+    auto ucs = text.toUcs4();
+    if (ucs.isEmpty()) return false;
+    char32_t ch = static_cast<char32_t>(ucs[0]);
+    bool grid = dynamic_cast<DBGrid*>(ctl) != nullptr;
+    bool handlers = ctl->OnKeyPress || (form->KeyPreview() && form->OnKeyPress);
+    if (handlers) {
+      char32_t orig = ch;
+      Safe([&] {
+        Guarded([&] {
+          if (form->KeyPreview() && form->OnKeyPress) form->OnKeyPress(ch);
+          if (ch && ctl->OnKeyPress) ctl->OnKeyPress(ch);
+        });
+      });
+      if (ch == 0) return true;
+      if (ch != orig) {
+        if (auto* le = qobject_cast<QLineEdit*>(o); le && !le->isReadOnly()) {
+          uint u = ch;
+          le->insert(QString::fromUcs4(reinterpret_cast<const char32_t*>(&u), 1));
+          if (auto* e = dynamic_cast<Edit*>(ctl)) Safe([&] { e->UserSetText(S(le->text())); });
+          return true;
+        }
+      }
+    }
+    return grid;  // grids do not type; in-place editing starts with F2 or a double click
+  }
+
+  const QKeyEvent* last_ = nullptr;
+  QPointer<QWidget> lastReceiver_;
+
+  void Focus(QObject* o) {
+    Control* ctl = ControlOf(o);
+    if (!ctl || !ctl->TakesFocus()) return;
+    Form* form = ctl->OwnerForm();
+    if (!form || form->ActiveControl() == ctl) return;
+    Safe([&] { Guarded([&] { form->SetActiveControl(ctl); }); });
+  }
+};
+
+QMessageBox::StandardButton ToButton(int id) {
+  switch (id) {
+    case IDOK: return QMessageBox::Ok;
+    case IDCANCEL: return QMessageBox::Cancel;
+    case IDYES: return QMessageBox::Yes;
+    case IDNO: return QMessageBox::No;
+    case IDABORT: return QMessageBox::Abort;
+    case IDRETRY: return QMessageBox::Retry;
+    default: return QMessageBox::Ignore;
+  }
+}
+
+const char* RussianText(int id) {
+  switch (id) {
+    case IDOK: return "OK";
+    case IDCANCEL: return "Отмена";
+    case IDYES: return "Да";
+    case IDNO: return "Нет";
+    case IDABORT: return "Прервать";
+    case IDRETRY: return "Повторить";
+    default: return "Пропустить";
+  }
+}
+
+// "Файлы XML|*.xml|Все файлы|*.*" → "Файлы XML (*.xml);;Все файлы (*.*)".
+QString QtFilter(const std::string& filter) {
+  auto parts = tx::Split(filter, '|');
+  QStringList out;
+  for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+    out << Q(parts[i]) + " (" + Q(tx::ReplaceAll(parts[i + 1], ";", " ")) + ")";
+  }
+  return out.join(";;");
+}
+
+}  // namespace
+
+QWidget* WidgetOf(const Component& c) {
+  auto* p = PeerOf(c);
+  return p ? p->Widget() : nullptr;
+}
+
+// --- QtBackend ---------------------------------------------------------------------------------------------
+
+QtBackend::QtBackend() {
+  QString platform = QGuiApplication::platformName();
+  unattended_ = platform == "offscreen" || platform == "minimal";
+  filter_ = std::make_unique<EventFilter>();
+  qApp->installEventFilter(filter_.get());
+  qApp->setQuitOnLastWindowClosed(false);
+}
+
+QtBackend::~QtBackend() {
+  if (qApp && filter_) qApp->removeEventFilter(filter_.get());
+  delete splash_.data();
+}
+
+void QtBackend::Realize(Form& form) {
+  if (form.GetPeer()) return;
+  auto fp = std::make_unique<FormPeer>(form);
+  FormPeer* raw = fp.get();
+  raw->Build(nullptr);
+  form.SetPeer(std::move(fp));
+  BuildChildren(form, raw->Host());
+  for (Component* c : form.Components()) {
+    if (dynamic_cast<Menu*>(c) || dynamic_cast<MenuItem*>(c)) {
+      c->SetPeer(std::make_unique<MenuPeer>(form));
+    }
+  }
+  raw->RebuildMenus();
+  SyncAll(form);
+  raw->ApplyGeometry();
+}
+
+void QtBackend::ShowForm(Form& form) {
+  Realize(form);
+  QWidget* w = WidgetOf(form);
+  if (!w) return;
+  w->setWindowModality(form.Modal() ? Qt::ApplicationModal : Qt::NonModal);
+  form.Changed(Change::Properties);
+  w->show();
+  w->raise();
+  w->activateWindow();
+}
+
+void QtBackend::HideForm(Form& form) {
+  if (QWidget* w = WidgetOf(form)) w->hide();
+}
+
+void QtBackend::ComponentAdded(Component& c) {
+  Form* form = c.OwnerForm();
+  if (!form || !form->GetPeer()) return;
+  if (dynamic_cast<Menu*>(&c) || dynamic_cast<MenuItem*>(&c)) {
+    c.SetPeer(std::make_unique<MenuPeer>(*form));
+    c.Changed(Change::Items);
+    return;
+  }
+  auto* ctl = dynamic_cast<Control*>(&c);
+  if (!ctl || !ctl->Parent()) return;
+  WidgetPeer* parentPeer = PeerOf(*ctl->Parent());
+  if (!parentPeer) return;
+  auto peer = MakePeer(*ctl);
+  WidgetPeer* raw = peer.get();
+  raw->Build(parentPeer->Host());
+  ctl->SetPeer(std::move(peer));
+  if (auto* sub = dynamic_cast<Container*>(ctl)) BuildChildren(*sub, raw->Host());
+  parentPeer->Relayout();
+  ctl->Changed(Change::Items);
+  ctl->Changed(Change::Properties);
+}
+
+void QtBackend::FormDestroyed(Form& form) {
+  auto comps = form.Components();
+  for (auto it = comps.rbegin(); it != comps.rend(); ++it) (*it)->SetPeer(nullptr);
+  form.SetPeer(nullptr);
+  loops_.erase(&form);
+}
+
+void QtBackend::RunModal(Form& form) {
+  if (form.GetModalResult() != mrNone) return;
+  if (unattended_) {
+    throw ScriptFailure("dialog " + form.Name() +
+                        " was shown modally under the offscreen platform, where nobody can "
+                        "answer it");
+  }
+  Realize(form);
+  QWidget* w = WidgetOf(form);
+  if (!w) return;
+  if (!w->isVisible()) {
+    w->setWindowModality(Qt::ApplicationModal);
+    w->show();
+  }
+  QEventLoop loop;
+  loops_[&form] = &loop;
+  loop.exec();
+  loops_.erase(&form);
+}
+
+void QtBackend::EndModal(Form& form) {
+  auto it = loops_.find(&form);
+  if (it != loops_.end() && it->second) it->second->quit();
+}
+
+int QtBackend::ShowMessageBox(const MessageBoxInfo& box) {
+  if (unattended_) {
+    throw ScriptFailure("message box under the offscreen platform: [" + box.caption + "] " +
+                        box.text);
+  }
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  switch (box.flags & 0xF0) {
+    case MB_ICONERROR: icon = QMessageBox::Critical; break;
+    case MB_ICONQUESTION: icon = QMessageBox::Question; break;
+    case MB_ICONWARNING: icon = QMessageBox::Warning; break;
+    case MB_ICONINFORMATION: icon = QMessageBox::Information; break;
+    default: break;
+  }
+  QMessageBox mb(icon, Q(box.caption), Q(box.text), QMessageBox::NoButton,
+                 QApplication::activeWindow());
+  auto answers = AnswersOf(box.flags);
+  std::vector<QAbstractButton*> buttons;
+  for (int id : answers) {
+    QAbstractButton* b = mb.addButton(ToButton(id));
+    b->setText(QString::fromUtf8(RussianText(id)));
+    buttons.push_back(b);
+  }
+  int def = (box.flags >> 8) & 0x3;
+  if (def < static_cast<int>(buttons.size())) {
+    mb.setDefaultButton(static_cast<QPushButton*>(buttons[def]));
+  }
+  bool hasCancel = false;
+  for (int id : answers) hasCancel = hasCancel || id == IDCANCEL;
+  mb.setEscapeButton(hasCancel ? mb.button(QMessageBox::Cancel) : buttons.back());
+  mb.exec();
+  QAbstractButton* clicked = mb.clickedButton();
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    if (buttons[i] == clicked) return answers[i];
+  }
+  return hasCancel ? IDCANCEL : answers.back();
+}
+
+bool QtBackend::ExecuteDialog(CommonDialog& d) {
+  if (unattended_) {
+    throw ScriptFailure("file dialog " + d.Name() +
+                        " was opened under the offscreen platform, where nobody can answer it");
+  }
+  QWidget* parent = QApplication::activeWindow();
+  QString start = Q(d.FileName.empty() ? d.InitialDir : d.FileName);
+  QString chosen;
+  switch (d.GetKind()) {
+    case CommonDialog::Kind::Folder:
+      chosen = QFileDialog::getExistingDirectory(parent, Q(d.Title), start);
+      break;
+    case CommonDialog::Kind::Open:
+      chosen = QFileDialog::getOpenFileName(parent, Q(d.Title), start, QtFilter(d.Filter));
+      break;
+    case CommonDialog::Kind::Save:
+      chosen = QFileDialog::getSaveFileName(parent, Q(d.Title), start, QtFilter(d.Filter));
+      break;
+  }
+  if (chosen.isEmpty()) return false;
+  d.FileName = S(chosen);
+  return true;
+}
+
+void QtBackend::SplashChanged(const std::vector<std::string>& stack) {
+  if (stack.empty()) {
+    if (splash_) splash_->hide();
+    return;
+  }
+  if (!splash_) {
+    splash_ = new QLabel();
+    splash_->setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint |
+                            Qt::WindowStaysOnTopHint);
+    splash_->setFrameShape(QFrame::Box);
+    splash_->setMargin(24);
+    splash_->setAlignment(Qt::AlignCenter);
+    QFont f = splash_->font();
+    f.setBold(true);
+    splash_->setFont(f);
+  }
+  splash_->setText(Q(stack.back()));
+  splash_->adjustSize();
+  if (QScreen* s = QGuiApplication::primaryScreen()) {
+    QRect r = splash_->frameGeometry();
+    r.moveCenter(s->availableGeometry().center());
+    splash_->move(r.topLeft());
+  }
+  splash_->show();
+  splash_->raise();
+  splash_->repaint();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void QtBackend::ProcessMessages() { QCoreApplication::processEvents(); }
+
+void QtBackend::Run() {
+  if (App().Terminated()) return;
+  QApplication::exec();
+}
+
+void QtBackend::Quit() {
+  for (auto& [form, loop] : loops_) {
+    if (loop) loop->quit();
+  }
+  QCoreApplication::quit();
+}
+
+// --- public entry points --------------------------------------------------------------------------------------
+
+bool DisplayAvailable() {
+  for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* s = std::getenv(v);
+    if (s && *s) return true;
+  }
+  return false;
+}
+
+void InstallQtBackend(int& argc, char** argv) {
+  if (!qApp) new QApplication(argc, argv);  // lives to the end of the program, as Qt wants
+  App().SetBackend(std::make_unique<QtBackend>());
+}
+
+void SaveScreenshot(Form& form, const std::filesystem::path& png) {
+  QtBackend* b = Backend();
+  if (!b) throw std::runtime_error("the Qt backend is not installed");
+  b->Realize(form);
+  auto* fp = dynamic_cast<FormPeer*>(form.GetPeer());
+  QWidget* w = WidgetOf(form);
+  if (!fp || !w) throw std::runtime_error("form " + form.Name() + " has no window");
+  fp->RebuildMenus();
+  bool wasVisible = w->isVisible();
+  if (!wasVisible) w->show();
+  QCoreApplication::processEvents();
+  QPixmap pm = w->grab();
+  if (!wasVisible) w->hide();
+  if (pm.isNull()) throw std::runtime_error("form " + form.Name() + " could not be drawn");
+  if (!pm.save(Q(png.string()), "PNG")) {
+    throw std::runtime_error("cannot write " + png.string());
+  }
+}
+
+std::vector<std::string> ScreenshotAllForms(const std::filesystem::path& folder) {
+  std::vector<std::string> failures;
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  auto forms = App().Forms();
+  for (Form* f : forms) {
+    try {
+      SaveScreenshot(*f, folder / (f->Name() + ".png"));
+    } catch (const std::exception& e) {
+      failures.push_back(f->Name() + ": " + e.what());
+    }
+  }
+  return failures;
+}
+
+}  // namespace vcl::qt

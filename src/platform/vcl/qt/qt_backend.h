@@ -1,0 +1,46 @@
+#pragma once
+// The Qt 6 Widgets backend of the window layer: real windows for the same forms.
+//
+//   int main(int argc, char** argv) {
+//     if (vcl::qt::DisplayAvailable()) vcl::qt::InstallQtBackend(argc, argv);
+//     ...create the forms...
+//     return vcl::App().Run();
+//   }
+//
+// Every form becomes a window laid out automatically from its controls in declared order
+// (labels beside the edit that follows them, rows of buttons, Top/Bottom/Client-aligned
+// panels at their edge; a container with automatic layout off places its children at
+// their Left/Top/Width/Height). Grids are table views over the table's view, menus a menu
+// bar and pop-up menus, message boxes QMessageBox, the splash a small frameless window.
+// This header does not include Qt: subsystem code and main() stay free of it.
+//
+// Under the "offscreen" platform nobody can answer a box or a dialog: message boxes, modal
+// dialogs and file dialogs then throw vcl::ScriptFailure instead of waiting for ever.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vcl {
+class Form;
+}
+
+namespace vcl::qt {
+
+// True when a window system is at hand: DISPLAY or WAYLAND_DISPLAY is set, or
+// QT_QPA_PLATFORM names a platform.
+bool DisplayAvailable();
+
+// Creates the QApplication (once; `argc`/`argv` must outlive it, as Qt requires) and
+// installs the Qt backend into vcl::App(). Live forms get windows when they next show.
+void InstallQtBackend(int& argc, char** argv);
+
+// Builds the window of a form (without running its events), lays it out, and writes a PNG
+// picture of it. The form's own visibility is left as it was. Throws std::runtime_error
+// when the Qt backend is not installed or the file cannot be written.
+void SaveScreenshot(Form& form, const std::filesystem::path& png);
+
+// SaveScreenshot for every live form into `folder`/<form name>.png (the folder is made
+// when missing). Returns one line per form that failed ("Name: why"); empty when all went.
+std::vector<std::string> ScreenshotAllForms(const std::filesystem::path& folder);
+
+}  // namespace vcl::qt

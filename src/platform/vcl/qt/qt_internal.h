@@ -1,0 +1,52 @@
+#pragma once
+// Inside of the Qt backend, for the backend's own files and its tests (this one includes
+// Qt; the program uses qt_backend.h).
+#include <QEventLoop>
+#include <QPointer>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+
+#include "platform/vcl/backend.h"
+#include "platform/vcl/form.h"
+
+class QLabel;
+
+namespace vcl::qt {
+
+// The widget standing for a control or a form; null before the form got its window.
+QWidget* WidgetOf(const Component& c);
+
+class QtBackend : public Backend {
+ public:
+  QtBackend();
+  ~QtBackend() override;
+  std::string Name() const override { return "qt"; }
+
+  void ShowForm(Form& form) override;
+  void HideForm(Form& form) override;
+  void ComponentAdded(Component& c) override;
+  void FormDestroyed(Form& form) override;
+  void RunModal(Form& form) override;
+  void EndModal(Form& form) override;
+  int ShowMessageBox(const MessageBoxInfo& box) override;
+  bool ExecuteDialog(CommonDialog& dialog) override;
+  void SplashChanged(const std::vector<std::string>& stack) override;
+  void ProcessMessages() override;
+  void Run() override;
+  void Quit() override;
+
+  // Builds the widgets of a form and everything in it (once).
+  void Realize(Form& form);
+  // True under the offscreen platform, where nobody can answer a box.
+  bool Unattended() const { return unattended_; }
+
+ private:
+  std::map<Form*, QPointer<QEventLoop>> loops_;
+  QPointer<QLabel> splash_;
+  bool unattended_ = false;
+  std::unique_ptr<QObject> filter_;
+};
+
+}  // namespace vcl::qt

@@ -1,0 +1,212 @@
+// The Qt backend under the offscreen platform: every demo form gets a window and a
+// screenshot, and real widget events reach the window layer.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QTableView>
+#include <QTest>
+
+#include "demo_forms.h"
+#include "platform/vcl/qt/qt_backend.h"
+#include "platform/vcl/qt/qt_internal.h"
+#include "support/tempdir.h"
+
+namespace {
+
+using vcl::App;
+
+demo::TStart* Start = nullptr;
+demo::TCard* Card = nullptr;
+demo::TMain* MainWin = nullptr;
+
+// A list window over a real table, for the grid.
+class TGridForm : public vcl::Form {
+ public:
+  explicit TGridForm(const std::filesystem::path& dir) : Form("GridForm", "Стаж") {
+    dbf::Table::CreateFile(dir / "SPS_STG.DBF", {{"POZ", dbf::FieldType::Numeric, 3, 0},
+                                                 {"DATA_N", dbf::FieldType::Date, 8, 0},
+                                                 {"OS_USL", dbf::FieldType::Character, 10, 0},
+                                                 {"LG", dbf::FieldType::Logical, 1, 0}});
+    AdsStag.SetDatabaseName(dir);
+    AdsStag.SetTableName("SPS_STG.DBF");
+    AdsStag.Open();
+    for (int i = 1; i <= 5; ++i) {
+      AdsStag.Append();
+      AdsStag.FieldByName("POZ").SetAsInteger(i);
+      AdsStag.FieldByName("DATA_N").SetAsDate(tx::Date::YmdOrEmpty(2024, i, 1));
+      AdsStag.FieldByName("OS_USL").SetAsString("27-" + std::to_string(i));
+      AdsStag.FieldByName("LG").SetAsBoolean(i % 2 == 0);
+      AdsStag.Post();
+    }
+    AdsStag.First();
+    DataSource1 = Add<vcl::DataSource>("DataSource1", &AdsStag);
+    DBGridEh1 = Add<vcl::DBGrid>("DBGridEh1");
+    DBGridEh1->SetDataSource(DataSource1);
+    DBGridEh1->AddColumn("POZ", "Поз");
+    DBGridEh1->AddColumn("DATA_N", "Период|Дата нач", 90);
+    DBGridEh1->AddColumn("OS_USL", "Усл.трд");
+    DBGridEh1->AddColumn("LG", "Льгота");
+    DBGridEh1->SetReadOnly(true);
+    DBGridEh1->SetRowSelect(true);
+    DBGridEh1->SetFrozenCols(1);
+    DBGridEh1->OnGetCellParams = [](const vcl::GridRow& row, const vcl::GridColumn&,
+                                    vcl::CellParams& p) { p.bold = row.AsBoolean("LG"); };
+    DBEdit1 = Add<vcl::DBEdit>("DBEdit1");
+    DBEdit1->SetDataSource(DataSource1);
+    DBEdit1->SetDataField("OS_USL");
+    StPan = Add<vcl::Panel>("StPan");
+    StPan->SetAlign(vcl::Align::Bottom);
+    Add<vcl::Button>(StPan, "Button5", "Сохранить")->SetModalResult(vcl::mrOk);
+  }
+  dbf::Table AdsStag{"AdsStag"};
+  vcl::DataSource* DataSource1;
+  vcl::DBGrid* DBGridEh1;
+  vcl::DBEdit* DBEdit1;
+  vcl::Panel* StPan;
+};
+TGridForm* GridForm = nullptr;
+
+class VclQt : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char arg0[] = "test_platform_vcl_qt";
+    static char* argv[] = {arg0, nullptr};
+    vcl::qt::InstallQtBackend(argc, argv);
+  }
+  void TearDown() override {
+    App().DestroyForms();
+    grid.reset();
+  }
+  void MakeGridForm() {
+    grid = std::make_unique<TGridForm>(dir.path());
+    GridForm = grid.get();
+  }
+  template <class T>
+  static T* Widget(const vcl::Component& c) {
+    return qobject_cast<T*>(vcl::qt::WidgetOf(c));
+  }
+  testsupport::TempDir dir;
+  std::unique_ptr<TGridForm> grid;
+};
+
+TEST_F(VclQt, EveryFormIsBuiltAndPhotographed) {
+  App().CreateForm(Start);
+  App().CreateForm(Card);
+  App().CreateForm(MainWin);
+  MakeGridForm();
+  std::filesystem::path out = std::filesystem::path(TX_BINARY_DIR) / "screenshots" / "vcl";
+  std::filesystem::remove_all(out);
+  auto failures = vcl::qt::ScreenshotAllForms(out);
+  EXPECT_TRUE(failures.empty()) << failures.front();
+  for (const char* name : {"Start", "Card", "Main", "GridForm"}) {
+    auto png = out / (std::string(name) + ".png");
+    ASSERT_TRUE(std::filesystem::exists(png)) << png;
+    EXPECT_EQ(testsupport::ReadFileBytes(png).substr(0, 4), "\x89PNG");
+    QImage img(QString::fromStdString(png.string()));
+    EXPECT_GT(img.width(), 100) << name;
+    EXPECT_GT(img.height(), 50) << name;
+  }
+  // Taking the picture runs none of the form's events.
+  EXPECT_EQ(Start->shows, 0);
+  EXPECT_FALSE(Start->Visible());
+}
+
+TEST_F(VclQt, TypingInAnEditReachesTheControl) {
+  App().CreateForm(Card);
+  Card->Show();
+  auto* le = Widget<QLineEdit>(*Card->Edit1);
+  ASSERT_NE(le, nullptr);
+  Card->Edit1->SetFocus();
+  QTest::keyClicks(le, "ab");
+  EXPECT_EQ(Card->Edit1->Text(), "AB");
+  EXPECT_EQ(le->text(), "AB");
+  EXPECT_NE(std::find(Card->log.begin(), Card->log.end(), "Edit1.Change"), Card->log.end());
+  // Programmatic changes show in the widget.
+  Card->Edit1->SetText("Петров");
+  EXPECT_EQ(le->text(), QString::fromUtf8("Петров"));
+  // Enter presses the default button ("Сохранить" sets the form's result).
+  QTest::keyClick(le, Qt::Key_Return);
+  EXPECT_EQ(Card->GetModalResult(), vcl::mrOk);
+}
+
+TEST_F(VclQt, MenusAndShortcutsWork) {
+  App().CreateForm(MainWin);
+  MainWin->Show();
+  QCoreApplication::processEvents();
+  auto* bar = vcl::qt::WidgetOf(*MainWin)->findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  QStringList tops;
+  for (QAction* a : bar->actions()) tops << a->text();
+  EXPECT_EQ(tops, (QStringList{QString::fromUtf8("&Лицевой счет"), QString::fromUtf8("Отчеты"),
+                               QString::fromUtf8("Выход")}));
+  QAction* first = bar->actions()[0];
+  ASSERT_NE(first->menu(), nullptr);
+  first->menu()->actions()[0]->trigger();  // Кадровые данные
+  MainWin->Edit1->SetFocus();
+  QTest::keyClick(vcl::qt::WidgetOf(*MainWin->Edit1), Qt::Key_F7);
+  EXPECT_EQ(MainWin->clicks, (std::vector<std::string>{"N4", "N17"}));
+  // Hiding an item takes it out of the menu bar.
+  MainWin->N43->SetVisible(false);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(bar->actions().size(), 2);
+}
+
+TEST_F(VclQt, GridViewAndTableFollowEachOther) {
+  MakeGridForm();
+  GridForm->Show();
+  auto* view = Widget<QTableView>(*GridForm->DBGridEh1);
+  ASSERT_NE(view, nullptr);
+  auto* model = view->model();
+  EXPECT_EQ(model->rowCount(), 5);
+  EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(),
+            QString::fromUtf8("Период\nДата нач"));
+  EXPECT_EQ(model->data(model->index(2, 1)).toString(), "01.03.2024");
+  EXPECT_EQ(model->data(model->index(1, 3), Qt::CheckStateRole).toInt(), Qt::Checked);
+  EXPECT_TRUE(model->data(model->index(1, 0), Qt::FontRole).value<QFont>().bold());
+
+  view->setCurrentIndex(model->index(3, 0));  // the user picks a row
+  EXPECT_EQ(GridForm->AdsStag.FieldByName("POZ").AsInteger(), 4);
+  EXPECT_EQ(GridForm->DBEdit1->Text(), "27-4");
+
+  GridForm->AdsStag.First();  // the program moves the table
+  EXPECT_EQ(view->currentIndex().row(), 0);
+
+  GridForm->DBGridEh1->SetFocus();
+  QTest::keyClick(view, Qt::Key_Down);
+  EXPECT_EQ(GridForm->AdsStag.FieldByName("POZ").AsInteger(), 2);
+  EXPECT_EQ(view->currentIndex().row(), 1);
+
+  // The frozen column is a second view over the same rows.
+  auto frozen = view->findChildren<QTableView*>();
+  ASSERT_EQ(frozen.size(), 1);
+  EXPECT_EQ(frozen[0]->model(), model);
+  EXPECT_TRUE(frozen[0]->isColumnHidden(1));
+  EXPECT_FALSE(frozen[0]->isColumnHidden(0));
+
+  // A filter narrows what the view shows.
+  GridForm->AdsStag.SetFilter("LG");
+  GridForm->AdsStag.SetFiltered(true);
+  EXPECT_EQ(model->rowCount(), 2);
+}
+
+TEST_F(VclQt, NobodyAnswersBoxesOffscreen) {
+  EXPECT_THROW(vcl::MessageBox("Вопрос?", "Подтверждение", vcl::MB_YESNO), vcl::ScriptFailure);
+  // A widget event whose handler needs an answer fails quietly instead of hanging.
+  App().CreateForm(Start);
+  Start->Show();
+  Start->ComboBox1->SetText("1990");
+  QTest::mouseClick(vcl::qt::WidgetOf(*Start->Button1), Qt::LeftButton);
+  EXPECT_EQ(Start->opened, 0);
+  Start->ComboBox1->SetVisible(true);
+  auto* combo = Widget<QComboBox>(*Start->ComboBox1);
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->currentText(), "1990");
+}
+
+}  // namespace
