@@ -48,23 +48,23 @@ class ExprTables : public ::testing::Test {
     MakeTable(dir_->path(), "rows.dbf",
               {N("IDENT", 10, 2), N("IDENT_STG", 3), N("IDENT_PDR", 3), N("MONTH", 2), N("POZ", 3), N("PRZ", 1),
                D("DATA_N"), C("TN", 8), N("KVART", 1), C("TYPE", 4), N("YEAR", 4), N("MES", 2), C("DOXOD", 4),
-               N("PROC", 2), N("NOM_POZ", 3), C("PR", 1)},
+               N("PROC", 2), N("NOM_POZ", 3), C("PR", 1), C("KOD_VCH", 3), C("SEX", 1)},
               {
                   {{"IDENT", 5.01}, {"IDENT_STG", 1.0}, {"IDENT_PDR", 1.0}, {"MONTH", 1.0}, {"POZ", 2.0}, {"PRZ", 0.0},
                    {"DATA_N", Ymd(2020, 3, 1)}, {"TN", "20"}, {"KVART", 1.0}, {"TYPE", "ИСХ"}, {"YEAR", 2020.0},
-                   {"MES", 1.0}, {"DOXOD", "2000"}, {"PROC", 13.0}, {"NOM_POZ", 2.0}, {"PR", "0"}},
+                   {"MES", 1.0}, {"DOXOD", "2000"}, {"PROC", 13.0}, {"NOM_POZ", 2.0}, {"PR", "0"}, {"KOD_VCH", "126"}, {"SEX", "М"}},
                   {{"IDENT", 5.01}, {"IDENT_STG", 2.0}, {"IDENT_PDR", 1.0}, {"MONTH", 2.0}, {"POZ", 1.0}, {"PRZ", 1.0},
                    {"DATA_N", Ymd(2019, 1, 15)}, {"TN", "20"}, {"KVART", 2.0}, {"TYPE", "КОР"}, {"YEAR", 2019.0},
-                   {"MES", 12.0}, {"DOXOD", "2010"}, {"PROC", 30.0}, {"NOM_POZ", 1.0}, {"PR", "1"}},
+                   {"MES", 12.0}, {"DOXOD", "2010"}, {"PROC", 30.0}, {"NOM_POZ", 1.0}, {"PR", "1"}, {"SEX", "Ж"}},
                   {{"IDENT", 0.01}, {"IDENT_STG", 1.0}, {"IDENT_PDR", 2.0}, {"MONTH", 1.0}, {"POZ", 1.0}, {"PRZ", 1.0},
                    {"TN", "100"}, {"KVART", 1.0}, {"TYPE", "ИСХ"}, {"YEAR", 2020.0}, {"MES", 2.0}, {"DOXOD", "2000"},
-                   {"PROC", 13.0}, {"NOM_POZ", 1.0}, {"PR", "0"}},
+                   {"PROC", 13.0}, {"NOM_POZ", 1.0}, {"PR", "0"}, {"KOD_VCH", "126"}, {"SEX", "М"}},
                   {{"IDENT", 5.01}, {"IDENT_STG", 1.0}, {"IDENT_PDR", 2.0}, {"MONTH", 1.0}, {"POZ", 3.0}, {"PRZ", 0.0},
                    {"DATA_N", Ymd(2021, 7, 1)}, {"TN", "20"}, {"KVART", 4.0}, {"TYPE", "ОТМ"}, {"YEAR", 2021.0},
-                   {"MES", 1.0}, {"DOXOD", "1400"}, {"PROC", 35.0}, {"NOM_POZ", 3.0}, {"PR", "2"}},
+                   {"MES", 1.0}, {"DOXOD", "1400"}, {"PROC", 35.0}, {"NOM_POZ", 3.0}, {"PR", "2"}, {"KOD_VCH", "311"}, {"SEX", "Ж"}},
                   {{"IDENT", 7.25}, {"IDENT_STG", 3.0}, {"IDENT_PDR", 1.0}, {"MONTH", 12.0}, {"POZ", 2.0}, {"PRZ", 1.0},
                    {"DATA_N", Ymd(2018, 5, 5)}, {"TN", "3"}, {"KVART", 3.0}, {"TYPE", "ИСХ"}, {"YEAR", 2018.0},
-                   {"MES", 3.0}, {"DOXOD", "2000"}, {"PROC", 13.0}, {"NOM_POZ", 1.0}, {"PR", "1"}},
+                   {"MES", 3.0}, {"DOXOD", "2000"}, {"PROC", 13.0}, {"NOM_POZ", 1.0}, {"PR", "1"}, {"KOD_VCH", "127"}, {"SEX", "М"}},
               });
     // Address classifier.
     MakeTable(dir_->path(), "K4NAS.DBF",
@@ -194,8 +194,14 @@ TEST_F(ExprTables, TagKeysOrderRows) {
       {"sps_ls.dbf", "Kat_pay+FAM", false, {4, 2, 5, 1, 3}},
       {"sps_ls.dbf", "OKATO+FAM", false, {4, 2, 1, 5, 3}},
       {"sps_ls.dbf", "STR(PCHK)", false, {4, 2, 5, 3, 1}},
+      {"sps_ls.dbf", "PCHK", false, {4, 2, 5, 3, 1}},
+      {"sps_ls.dbf", "IMA", false, {4, 1, 2, 5, 3}},
+      {"sps_ls.dbf", "otdel", false, {2, 3, 1, 5, 4}},
+      {"sps_ls.dbf", "STR_NOM", false, {2, 3, 4, 5, 1}},
       {"rows.dbf", "TN+DTOS(DATA_N)", false, {3, 2, 1, 4, 5}},
       {"rows.dbf", "STR(IDENT)+STR(MES)+DOXOD", false, {3, 4, 1, 2, 5}},
+      {"rows.dbf", "STR(IDENT)+KOD_VCH", false, {3, 2, 1, 4, 5}},
+      {"rows.dbf", "PR+SEX", false, {1, 3, 2, 5, 4}},
       {"rows.dbf", "STR(KVART)+TYPE", false, {1, 3, 2, 5, 4}},
       {"rows.dbf", "STR(year)", false, {5, 2, 1, 3, 4}},
       {"rows.dbf", "STR(MONTH)", false, {1, 3, 4, 2, 5}},
@@ -235,6 +241,17 @@ TEST_F(ExprTables, SeeksWithPaddedCompositeKeys) {
   EXPECT_EQ(t->RecNo(), 3) << "nearest after 69/М is 69/Тверская";
 }
 
+TEST_F(ExprTables, SeekOfAWholePersonnelNumber) {
+  auto t = Open("sps_ls.dbf");
+  t->AddIndex({"tag_TN", "TN", "Deleted()!=true", false});
+  t->SetIndexName("tag_TN");
+  EXPECT_TRUE(t->FindKey(std::string("20")));
+  EXPECT_EQ(t->RecNo(), 2) << "the first of the two accounts with TN 20";
+  EXPECT_FALSE(t->FindKey(std::string("2")));
+  EXPECT_TRUE(t->FindKey(std::string("3")));
+  EXPECT_EQ(t->RecNo(), 3) << "the deleted row 6 has TN 3 as well and is in no tag";
+}
+
 TEST_F(ExprTables, StrKeysMatchPrintfSeekKeysOnlyWithExplicitWidths) {
   auto t = Open("rows.dbf");
   // Classic STR(): width 10, no decimals, so 5.01 and 5.02 would share a key and the
@@ -251,6 +268,10 @@ TEST_F(ExprTables, StrKeysMatchPrintfSeekKeysOnlyWithExplicitWidths) {
   EXPECT_TRUE(t->FindKey(Format("%10.2f%2i%s", 5.01, 1, "1400")));
   EXPECT_EQ(t->RecNo(), 4);
   EXPECT_FALSE(t->FindKey(Format("%10.2f%2i%s", 5.01, 3, "2000")));
+  t->AddIndex({"imp_vch", "STR(IDENT,10,2)+KOD_VCH", "Deleted()!=true", false});
+  t->SetIndexName("imp_vch");
+  EXPECT_TRUE(t->FindKey(Format("%10.2f%s", 5.01, "311")));
+  EXPECT_EQ(t->RecNo(), 4);
   // A numeric key takes a number.
   t->AddIndex({"by_ident", "IDENT", "", false});
   t->SetIndexName("by_ident");
