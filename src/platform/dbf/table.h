@@ -15,8 +15,11 @@
 // expression) throws dbf::Error with a message that names the table file. A failed call
 // leaves the file as it was.
 //
-// Text: values are UTF-8 to the caller and stored in the table's code page (cp866 unless
-// SetCodePage says otherwise). Numbers are doubles to the caller. An empty date is day 0.
+// Text: values are UTF-8 to the caller and stored in the table's code page: SetCodePage
+// when called, else the file's code-page mark (0xC9 windows-1251, anything else cp866);
+// memory tables use windows-1251 unless SetCodePage says otherwise. Widths count
+// characters of that code page; a character it lacks is stored as "?". Numbers are doubles
+// to the caller. An empty date is day 0.
 //
 // Order and filter: the cursor walks the rows of the active tag (natural order when no tag
 // is active), skipping deleted rows (unless SetShowDeleted), rows the tag's condition
@@ -267,7 +270,10 @@ class Table {
   bool BookmarkValid(const Bookmark& b) const;
 
   // Finds the first row of the current view, from the top, whose fields equal the values.
-  // `fields` is one name or names joined by ";". Not found: false, cursor unchanged.
+  // `fields` is one name or names joined by ";". Text compares after trailing blanks are
+  // removed (partialKey: the field begins with the value); a number compares as the field
+  // would store it (5.0 + 0.01 finds 5.01 in an N(10,2) field). Not found: false, cursor
+  // unchanged. An unknown field throws dbf::Error.
   bool Locate(std::string_view fields, const std::vector<Value>& values, LocateOptions opt = {});
 
   // Seek on the active tag. `key` is compared with the tag's keys: exact means equal
@@ -306,6 +312,7 @@ class Table {
   void DeleteIndex(std::string_view name);
   std::vector<IndexDef> IndexDefs() const;
   // Activates a tag (case-insensitive); "" means natural order. The current row stays.
+  // An unknown tag throws dbf::Error (at Open when the name was set on a closed table).
   void SetIndexName(std::string_view tag);
   const std::string& IndexName() const;
 
