@@ -138,6 +138,11 @@ void Form::Close() {
   if (a == CloseAction::caFree) App().ReleaseForm(this);
 }
 
+void Form::Release() {
+  Hide();
+  App().ReleaseForm(this);
+}
+
 ModalResult Form::ShowModal() {
   if (modal_) throw std::logic_error("form " + Name() + " is already shown modally");
   if (Visible()) throw std::logic_error("form " + Name() + " is visible and cannot be made modal");

@@ -91,6 +91,9 @@ class Form : public Container {
   // may choose caNone, caFree); hides the form. Closing the main form ends the run. Closing
   // a modal form sets its modal result to mrCancel, and its ShowModal asks OnCloseQuery.
   void Close();
+  // Destroys a form made by App().CreateForm once the current command has ended (its global
+  // pointer becomes null then); for other forms it only hides them.
+  void Release();
   // Shows the form modally and returns its modal result once it is set and the form agreed
   // to close (OnCloseQuery, OnClose). The result is whatever the form or a button set:
   // mrOk, mrCancel or any other number. A handler that calls ShowModal on a form that is

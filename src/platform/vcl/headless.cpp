@@ -73,6 +73,7 @@ void HeadlessBackend::ShowForm(Form& form) {
 }
 
 void HeadlessBackend::RunModal(Form& form) {
+  if (form.GetModalResult() != mrNone) return;  // OnShow or OnActivate already closed it
   std::string key = Key(form.Name());
   auto& q = dialogs_[key];
   if (q.empty()) {

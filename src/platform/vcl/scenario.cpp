@@ -12,6 +12,7 @@
 #include "platform/vcl/application.h"
 #include "platform/vcl/controls.h"
 #include "platform/vcl/form.h"
+#include "platform/vcl/grid.h"
 #include "platform/vcl/headless.h"
 #include "platform/vcl/menus.h"
 
@@ -321,15 +322,45 @@ class Runner {
     }
   }
 
+  // click Form.Control [Ctrl] [Shift] [Alt] [Right] [Double]
   void Click(std::string_view rest) {
-    Target t = Resolve(tx::Trim(rest), false);
+    std::string where = NextWord(rest);
+    ShiftState shift = ssNone;
+    bool right = false, twice = false;
+    while (!rest.empty()) {
+      std::string w = NextWord(rest);
+      if (EqualsNoCase(w, "Ctrl")) {
+        shift |= ssCtrl;
+      } else if (EqualsNoCase(w, "Shift")) {
+        shift |= ssShift;
+      } else if (EqualsNoCase(w, "Alt")) {
+        shift |= ssAlt;
+      } else if (EqualsNoCase(w, "Right")) {
+        right = true;
+      } else if (EqualsNoCase(w, "Double")) {
+        twice = true;
+      } else {
+        throw ScriptFailure("unknown click modifier " + w + " (Ctrl, Shift, Alt, Right, Double)");
+      }
+    }
+    Target t = Resolve(where, false);
     if (auto* item = dynamic_cast<MenuItem*>(t.component)) return ClickItem(*item);
     auto* c = dynamic_cast<Control*>(t.component);
-    if (!c || c == t.form) throw ScriptFailure(std::string(rest) + " cannot be clicked");
+    if (!c || c == t.form) throw ScriptFailure(where + " cannot be clicked");
     if (!c->Usable() || !t.form->Visible()) {
       throw ScriptFailure(c->Path() + " is hidden or disabled");
     }
-    if (auto* be = dynamic_cast<ButtonEdit*>(c)) return be->UserButtonClick();
+    MouseButton button = right ? MouseButton::Right : MouseButton::Left;
+    if (auto* g = dynamic_cast<DBGrid*>(c)) {
+      if (twice) return g->UserDblClickCell(g->Row(), g->SelectedIndex());
+      return g->UserClickCell(g->Row(), g->SelectedIndex(), button, shift);
+    }
+    if (auto* be = dynamic_cast<ButtonEdit*>(c); be && shift == ssNone && !right && !twice) {
+      return be->UserButtonClick();
+    }
+    if (shift != ssNone || right) c->UserMouseDown(button, shift);
+    if (right) return;
+    if (twice) return c->UserDblClick();
     c->UserClick();
   }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "platform/vcl/headless.h"
+#include "platform/vcl/scenario.h"
 #include "platform/vcl/vcl.h"
 #include "support/tempdir.h"
 
@@ -47,6 +50,13 @@ class TList : public vcl::Form {
         key = 0;
       }
     };
+    DBGridEh1->OnMouseDown = [this](vcl::MouseButton, vcl::ShiftState shift) {
+      if (!(shift & vcl::ssCtrl)) return;
+      AdsSpsLs.Edit();
+      AdsSpsLs.FieldByName("PRIZ").SetAsBoolean(!AdsSpsLs.FieldByName("PRIZ").AsBoolean());
+      AdsSpsLs.Post();
+    };
+    DBGridEh1->OnDblClick = [this] { ++doubleClicks; };
     DBEdit1 = Add<vcl::DBEdit>("DBEdit1");
     DBEdit1->SetDataSource(DataSource1);
     DBEdit1->SetDataField("FAM");
@@ -89,6 +99,7 @@ class TList : public vcl::Form {
   vcl::DBCalcEdit* DBCalcEdit1;
   vcl::DBText* DBText1;
   vcl::LookupComboBox* KatPay;
+  int doubleClicks = 0;
 };
 
 struct Person {
@@ -335,6 +346,24 @@ TEST_F(VclData, SourcePointedAtAnotherTableAndATableThatGoesFirst) {
   EXPECT_EQ(list->DBGridEh1->RowCount(), 0);
   list->DataSource1->SetDataSet(&list->AdsSpsLs);
   EXPECT_EQ(list->DBEdit1->Text(), "Сидоров");
+}
+
+TEST_F(VclData, AScriptDrivesTheGrid) {
+  std::ostringstream out;
+  int rc = vcl::RunScenarioText(R"(set List.DBGridEh1.Row = 2
+expect List.DBEdit1.Text = Петров
+click List.DBGridEh1 Ctrl
+expect List.DBGridEh1.Style[2,FAM] = "bold background=#808080"
+click List.DBGridEh1 Double
+key List.DBGridEh1 Up
+expect List.DBGridEh1.Row = 1
+print List.DBGridEh1.Cell[1,SUMMA1]
+)",
+                                vcl::ScenarioHooks{}, out);
+  EXPECT_EQ(rc, 0) << out.str();
+  EXPECT_NE(out.str().find("List.DBGridEh1.Cell[1,SUMMA1] = 1 234 567.50"), std::string::npos)
+      << out.str();
+  EXPECT_EQ(list->doubleClicks, 1);
 }
 
 TEST_F(VclData, ControlsWaitWhileTheTableDisablesThem) {
