@@ -23,20 +23,22 @@ namespace {
 
 constexpr int kJulianOf18991230 = 2415019;
 
+// The registries are never destroyed: tables that live in global objects close after
+// function statics would be gone.
 std::mutex& RegistryMutex() {
-  static std::mutex m;
-  return m;
+  static auto* m = new std::mutex;
+  return *m;
 }
 // Files open in this process, so that components on one file share rows and tags.
 std::map<std::string, std::weak_ptr<Store>>& OpenStores() {
-  static std::map<std::string, std::weak_ptr<Store>> m;
-  return m;
+  static auto* m = new std::map<std::string, std::weak_ptr<Store>>;
+  return *m;
 }
 // Tags created on a file during this run: like a CDX file, they are there for every
 // component that opens the file later.
 std::map<std::string, std::vector<IndexDef>>& Catalog() {
-  static std::map<std::string, std::vector<IndexDef>> m;
-  return m;
+  static auto* m = new std::map<std::string, std::vector<IndexDef>>;
+  return *m;
 }
 
 std::string StoreKey(const std::filesystem::path& p) {
