@@ -102,6 +102,22 @@ std::vector<GridColumn> DBGrid::ShownColumns() const {
   return out;
 }
 
+const GridColumn* DBGrid::ShownColumn(int i, GridColumn& scratch) const {
+  if (i < 0) return nullptr;
+  if (!columns_.empty()) {
+    for (const auto& c : columns_) {
+      if (c.visible && i-- == 0) return &c;
+    }
+    return nullptr;
+  }
+  dbf::Table* t = Table();
+  if (!t || !t->Active() || i >= t->FieldCount()) return nullptr;
+  scratch = GridColumn();
+  scratch.fieldName = t->FieldDefAt(i).name;
+  scratch.title = scratch.fieldName;
+  return &scratch;
+}
+
 void DBGrid::SetReadOnly(bool r) {
   readOnly_ = r;
   Changed();
@@ -153,36 +169,37 @@ bool IsNumber(dbf::FieldType t) {
 std::string DBGrid::CellText(std::int64_t row, int shownColumn) const {
   dbf::Table* t = Table();
   if (!t || !t->Active() || row < 0 || row >= RowCount()) return "";
-  auto cols = ShownColumns();
-  if (shownColumn < 0 || shownColumn >= static_cast<int>(cols.size())) return "";
-  const GridColumn& c = cols[shownColumn];
-  dbf::Field* f = t->FindField(c.fieldName);
+  GridColumn scratch;
+  const GridColumn* c = ShownColumn(shownColumn, scratch);
+  if (!c) return "";
+  dbf::Field* f = t->FindField(c->fieldName);
   if (!f) return "";
   GridRow r(*t, row);
-  if (!c.displayFormat.empty() && IsNumber(f->Type())) {
-    dbf::Value v = r.Value(c.fieldName);
-    if (auto* d = std::get_if<double>(&v)) return FormatFloat(c.displayFormat, *d);
+  if (!c->displayFormat.empty() && IsNumber(f->Type())) {
+    dbf::Value v = r.Value(c->fieldName);
+    if (auto* d = std::get_if<double>(&v)) return FormatFloat(c->displayFormat, *d);
   }
-  return r.Text(c.fieldName);
+  return r.Text(c->fieldName);
 }
 
 CellParams DBGrid::CellStyle(std::int64_t row, int shownColumn) const {
   CellParams p;
   dbf::Table* t = Table();
   if (!OnGetCellParams || !t || !t->Active() || row < 0 || row >= RowCount()) return p;
-  auto cols = ShownColumns();
-  if (shownColumn < 0 || shownColumn >= static_cast<int>(cols.size())) return p;
-  OnGetCellParams(GridRow(*t, row), cols[shownColumn], p);
+  GridColumn scratch;
+  const GridColumn* c = ShownColumn(shownColumn, scratch);
+  if (!c) return p;
+  OnGetCellParams(GridRow(*t, row), *c, p);
   return p;
 }
 
 bool DBGrid::CellEditable(int shownColumn) const {
   if (readOnly_ || LinkReadOnly()) return false;
-  auto cols = ShownColumns();
-  if (shownColumn < 0 || shownColumn >= static_cast<int>(cols.size())) return false;
-  if (cols[shownColumn].readOnly) return false;
+  GridColumn scratch;
+  const GridColumn* c = ShownColumn(shownColumn, scratch);
+  if (!c || c->readOnly) return false;
   dbf::Table* t = Table();
-  return t && t->Active() && t->FindField(cols[shownColumn].fieldName) != nullptr;
+  return t && t->Active() && t->FindField(c->fieldName) != nullptr;
 }
 
 void DBGrid::UserSelectRow(std::int64_t row) {

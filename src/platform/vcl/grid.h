@@ -152,6 +152,9 @@ class DBGrid : public Control, public DataLink {
 
  private:
   int ShownIndexOf(std::string_view columnRef) const;
+  // The i-th shown column without copying the list; `scratch` holds it for a grid without
+  // declared columns. Null when out of range.
+  const GridColumn* ShownColumn(int i, GridColumn& scratch) const;
   std::vector<GridColumn> columns_;
   bool readOnly_ = false;
   bool rowSelect_ = false;
