@@ -161,7 +161,7 @@ void Control::SetFocus() {
 }
 
 void Control::DoClick() {
-  if (OnClick) OnClick();
+  Fire(OnClick);
 }
 
 void Control::UserClick() {
@@ -176,7 +176,7 @@ void Control::UserDblClick() {
   Guarded([this] {
     if (!Usable()) return;
     if (TakesFocus()) OwnerForm()->SetActiveControl(this);
-    if (OnDblClick) OnDblClick();
+    Fire(OnDblClick);
   });
 }
 
@@ -184,7 +184,7 @@ void Control::UserMouseDown(MouseButton button, ShiftState shift) {
   Guarded([&] {
     if (!Usable()) return;
     if (TakesFocus()) OwnerForm()->SetActiveControl(this);
-    if (OnMouseDown) OnMouseDown(button, shift);
+    Fire(OnMouseDown, button, shift);
   });
 }
 

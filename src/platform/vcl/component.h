@@ -24,6 +24,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/vcl/types.h"
@@ -234,6 +235,15 @@ class Container : public Control {
   std::vector<Control*> children_;
   bool autoLayout_ = true;
 };
+
+// Runs an event handler through a copy, so that a handler may replace or clear its own
+// event while it runs (a handler that runs once and then removes itself).
+template <class F, class... A>
+void Fire(const F& handler, A&&... args) {
+  if (!handler) return;
+  F copy = handler;
+  copy(std::forward<A>(args)...);
+}
 
 // Helpers for property values.
 std::string BoolText(bool b);

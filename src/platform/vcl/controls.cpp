@@ -241,7 +241,7 @@ void Button::DoClick() {
   ModalResult before = f ? f->GetModalResult() : mrNone;
   if (modalResult_ != mrNone && f) f->SetModalResult(modalResult_);
   try {
-    if (OnClick) OnClick();
+    Fire(OnClick);
   } catch (...) {
     // A failed handler must not let the dialog close as if it had succeeded.
     if (f && modalResult_ != mrNone) f->SetModalResult(before);
@@ -303,7 +303,7 @@ bool Edit::ApplyTyped(std::string_view text) {
   text_ = std::move(n);
   Changed();
   UserTextChanged();
-  if (OnChange) OnChange();
+  Fire(OnChange);
   return true;
 }
 
@@ -485,7 +485,7 @@ void ButtonEdit::UserButtonClick() {
   Guarded([this] {
     if (!Usable()) return;
     OwnerForm()->SetActiveControl(this);
-    if (OnButtonClick) OnButtonClick();
+    Fire(OnButtonClick);
     DoButtonClick();
   });
 }
@@ -597,10 +597,10 @@ void ComboBox::UserSelect(int index) {
     SetItemIndex(index);
     if (changed) {
       UserValueChanged();
-      if (OnChange) OnChange();
+      Fire(OnChange);
     }
-    if (OnSelect) OnSelect();
-    if (OnCloseUp) OnCloseUp();
+    Fire(OnSelect);
+    Fire(OnCloseUp);
   });
 }
 
@@ -621,7 +621,7 @@ void ComboBox::UserSetText(std::string_view text) {
     itemIndex_ = FindItem(items_, text_);
     Changed();
     UserValueChanged();
-    if (OnChange) OnChange();
+    Fire(OnChange);
   });
 }
 
@@ -707,7 +707,7 @@ void CheckBox::DoClick() {
   checked_ = !checked_;
   Changed();
   UserToggled();
-  if (OnClick) OnClick();
+  Fire(OnClick);
 }
 
 bool CheckBox::DoKeyDefault(Word key, ShiftState shift) {
@@ -790,7 +790,7 @@ void RadioGroup::UserSelect(int index) {
     if (index == itemIndex_) return;
     SetItemIndex(index);
     UserChose();
-    if (OnClick) OnClick();
+    Fire(OnClick);
   });
 }
 
@@ -862,7 +862,7 @@ void ListBox::UserSelect(int index) {
       throw PropertyError(Path() + ": no item " + std::to_string(index));
     }
     SetItemIndex(index);
-    if (OnClick) OnClick();
+    Fire(OnClick);
   });
 }
 
@@ -943,7 +943,7 @@ void SpinEdit::UserSetValue(long long v) {
     }
     value_ = n;
     Changed();
-    if (OnChange) OnChange();
+    Fire(OnChange);
   });
 }
 
@@ -1022,7 +1022,7 @@ void DateEdit::UserSetDate(tx::Date d) {
     date_ = d;
     Changed();
     UserDateChanged();
-    if (OnChange) OnChange();
+    Fire(OnChange);
   });
 }
 
@@ -1114,7 +1114,7 @@ void CalcEdit::UserSetValue(double v) {
     Changed();
     if (Value() == before) return;
     UserValueChanged();
-    if (OnChange) OnChange();
+    Fire(OnChange);
   });
 }
 
@@ -1279,7 +1279,7 @@ void PageControl::UserSelectPage(int i) {
     if (i == active_) return;
     active_ = i;
     Changed();
-    if (OnChange) OnChange();
+    Fire(OnChange);
   });
 }
 
@@ -1361,7 +1361,7 @@ void TabControl::UserSelectTab(int i) {
     if (i == tabIndex_) return;
     tabIndex_ = i;
     Changed();
-    if (OnChange) OnChange();
+    Fire(OnChange);
   });
 }
 

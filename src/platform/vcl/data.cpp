@@ -60,7 +60,7 @@ void DataSource::Event(dbf::TableEvent e, int field) {
   for (DataLink* l : links) {
     if (std::find(links_.begin(), links_.end(), l) != links_.end()) l->LinkEvent(e, field);
   }
-  if (e != dbf::TableEvent::FieldChanged && OnDataChange) OnDataChange();
+  if (e != dbf::TableEvent::FieldChanged) Fire(OnDataChange);
 }
 
 std::optional<std::string> DataSource::GetProperty(std::string_view name) const {
@@ -431,7 +431,7 @@ void LookupComboBox::UserSelect(int index) {
     t->GotoViewPosition(index);
     Changed();
     if (changed && OnChange) OnChange();
-    if (OnCloseUp) OnCloseUp();
+    Fire(OnCloseUp);
   });
 }
 

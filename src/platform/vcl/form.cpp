@@ -72,13 +72,13 @@ void Form::SetCaption(std::string c) {
 }
 
 void Form::DoCreate() {
-  if (OnCreate) OnCreate();
+  Fire(OnCreate);
 }
 
 void Form::Activate() {
   if (g_activeForm != this) previousActive_ = g_activeForm;
   g_activeForm = this;
-  if (OnActivate) OnActivate();
+  Fire(OnActivate);
 }
 
 void Form::Show() {
@@ -89,7 +89,7 @@ void Form::Show() {
   if (keepPlacement_ && !placementLoaded_) LoadPlacement();
   Control::SetVisible(true);
   App().GetBackend().ShowForm(*this);
-  if (OnShow) OnShow();
+  Fire(OnShow);
   Activate();
 }
 
@@ -99,7 +99,7 @@ void Form::Hide() {
   Control::SetVisible(false);
   App().GetBackend().HideForm(*this);
   if (g_activeForm == this) g_activeForm = nullptr;
-  if (OnHide) OnHide();
+  Fire(OnHide);
 }
 
 void Form::SetVisible(bool v) {
@@ -112,13 +112,13 @@ void Form::SetVisible(bool v) {
 
 bool Form::CloseQuery() {
   bool can = true;
-  if (OnCloseQuery) OnCloseQuery(can);
+  Fire(OnCloseQuery, can);
   return can;
 }
 
 CloseAction Form::DoClose() {
   CloseAction a = CloseAction::caHide;
-  if (OnClose) OnClose(a);
+  Fire(OnClose, a);
   return a;
 }
 
@@ -192,11 +192,11 @@ void Form::SetActiveControl(Control* c) {
   if (c == active_) return;
   Control* prev = active_;
   active_ = c;
-  if (prev && prev->OnExit) prev->OnExit();
+  if (prev) Fire(prev->OnExit);
   if (active_ != c) return;  // OnExit moved the focus elsewhere
   if (c) {
     c->Changed(Change::Focus);
-    if (c->OnEnter) c->OnEnter();
+    Fire(c->OnEnter);
   }
 }
 
@@ -227,32 +227,32 @@ bool Form::DispatchKey(Control* target, Word key, ShiftState shift) {
   if (!target) target = active_;
   if (target == this) target = nullptr;
   if (keyPreview_ && OnKeyDown) {
-    OnKeyDown(key, shift);
+    Fire(OnKeyDown, key, shift);
     if (key == 0) return true;
   }
   ShortCut sc{key, shift};
   for (Control* c = target; c; c = c->Parent()) {
     if (PopupMenu* pm = c->GetPopupMenu()) {
       if (MenuItem* item = pm->FindShortCut(sc)) {
-        if (item->OnClick) item->OnClick();
+        Fire(item->OnClick);
         return true;
       }
     }
   }
   if (menu_) {
     if (MenuItem* item = menu_->FindShortCut(sc)) {
-      if (item->OnClick) item->OnClick();
+      Fire(item->OnClick);
       return true;
     }
   }
   if (target) {
     if (target->OnKeyDown) {
-      target->OnKeyDown(key, shift);
+      Fire(target->OnKeyDown, key, shift);
       if (key == 0) return true;
     }
     if (target->DoKeyDefault(key, shift)) return true;
   } else if (!keyPreview_ && OnKeyDown) {
-    OnKeyDown(key, shift);
+    Fire(OnKeyDown, key, shift);
     if (key == 0) return true;
   }
   if (shift == ssNone && key == VK_RETURN) {
@@ -276,17 +276,17 @@ void Form::DispatchChar(Control* target, char32_t ch) {
   if (!target) target = active_;
   if (target == this) target = nullptr;
   if (keyPreview_ && OnKeyPress) {
-    OnKeyPress(ch);
+    Fire(OnKeyPress, ch);
     if (ch == 0) return;
   }
   if (target) {
     if (target->OnKeyPress) {
-      target->OnKeyPress(ch);
+      Fire(target->OnKeyPress, ch);
       if (ch == 0) return;
     }
     target->DoCharDefault(ch);
   } else if (!keyPreview_ && OnKeyPress) {
-    OnKeyPress(ch);
+    Fire(OnKeyPress, ch);
   }
 }
 

@@ -189,7 +189,7 @@ CellParams DBGrid::CellStyle(std::int64_t row, int shownColumn) const {
   GridColumn scratch;
   const GridColumn* c = ShownColumn(shownColumn, scratch);
   if (!c) return p;
-  OnGetCellParams(GridRow(*t, row), *c, p);
+  Fire(OnGetCellParams, GridRow(*t, row), *c, p);
   return p;
 }
 
@@ -219,7 +219,7 @@ void DBGrid::UserClickCell(std::int64_t row, int shownColumn, MouseButton button
   Guarded([&] {
     if (!Usable()) return;
     OwnerForm()->SetActiveControl(this);
-    if (OnMouseDown) OnMouseDown(button, shift);
+    Fire(OnMouseDown, button, shift);
     dbf::Table* t = Table();
     if (t && t->Active() && row >= 0 && row < t->ViewCount() && t->ViewPosition() != row) {
       t->GotoViewPosition(row);
@@ -238,7 +238,7 @@ void DBGrid::UserDblClickCell(std::int64_t row, int shownColumn) {
       t->GotoViewPosition(row);
     }
     if (shownColumn >= 0) selected_ = shownColumn;
-    if (OnDblClick) OnDblClick();
+    Fire(OnDblClick);
   });
 }
 
@@ -249,10 +249,10 @@ void DBGrid::UserTitleClick(int shownColumn) {
     if (shownColumn < 0 || shownColumn >= static_cast<int>(cols.size())) return;
     if (!OnTitleClick) return;
     if (GridColumn* c = ColumnByField(cols[shownColumn].fieldName)) {
-      OnTitleClick(*c);
+      Fire(OnTitleClick, *c);
     } else {
       GridColumn copy = cols[shownColumn];
-      OnTitleClick(copy);
+      Fire(OnTitleClick, copy);
     }
   });
 }

@@ -189,7 +189,7 @@ int HeadlessBackend::ShowMessageBox(const MessageBoxInfo& box) {
   }
   BoxRecord rec{box.caption, box.text, box.flags, answer};
   boxes_.push_back(rec);
-  if (OnBox) OnBox(rec);
+  Fire(OnBox, rec);
   return answer;
 }
 

@@ -111,7 +111,7 @@ bool MenuItem::Usable() const {
 bool MenuItem::UserClick() {
   if (!Usable() || !items_.empty()) return false;
   Guarded([this] {
-    if (OnClick) OnClick();
+    Fire(OnClick);
   });
   return true;
 }

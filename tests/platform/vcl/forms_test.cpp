@@ -215,6 +215,21 @@ TEST_F(VclForms, GuardTurnsAnExceptionIntoTheErrorBoxAndEndsTheWholeCommand) {
   EXPECT_TRUE(after);
 }
 
+TEST_F(VclForms, AHandlerMayRemoveItselfWhileItRuns) {
+  App().CreateForm(MainWin);
+  int runs = 0;
+  std::string captured = "captured text";
+  MainWin->OnActivate = [&runs, captured] {
+    MainWin->OnActivate = nullptr;  // runs once, as the main window's first activation does
+    ++runs;
+    EXPECT_EQ(captured, "captured text");
+  };
+  MainWin->Show();
+  MainWin->Hide();
+  MainWin->Show();
+  EXPECT_EQ(runs, 1);
+}
+
 TEST_F(VclForms, ExceptionInsideADialogButtonKeepsTheDialogOpen) {
   App().CreateForm(Card);
   Card->Button5->OnClick = [] { throw std::runtime_error("сбой"); };

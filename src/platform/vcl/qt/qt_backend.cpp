@@ -173,7 +173,7 @@ void WidgetPeer::Popup(const QPoint& pos) {
   QPointer<QWidget> w = widget_;
   Safe([&] { c_.UserMouseDown(MouseButton::Right, ssNone); });
   Safe([&] {
-    if (pm->OnPopup) Guarded(pm->OnPopup);
+    if (pm->OnPopup) Guarded([pm] { Fire(pm->OnPopup); });
   });
   if (!w) return;
   QMenu menu(w);
@@ -1430,8 +1430,8 @@ class EventFilter : public QObject {
       char32_t orig = ch;
       Safe([&] {
         Guarded([&] {
-          if (form->KeyPreview() && form->OnKeyPress) form->OnKeyPress(ch);
-          if (ch && ctl->OnKeyPress) ctl->OnKeyPress(ch);
+          if (form->KeyPreview()) Fire(form->OnKeyPress, ch);
+          if (ch) Fire(ctl->OnKeyPress, ch);
         });
       });
       if (ch == 0) return true;

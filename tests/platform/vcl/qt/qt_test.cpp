@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QTableView>
@@ -193,6 +194,25 @@ TEST_F(VclQt, GridViewAndTableFollowEachOther) {
   GridForm->AdsStag.SetFilter("LG");
   GridForm->AdsStag.SetFiltered(true);
   EXPECT_EQ(model->rowCount(), 2);
+}
+
+TEST_F(VclQt, ControlsAddedToAShownFormGetWidgets) {
+  App().CreateForm(Card);
+  Card->Show();
+  auto* late = Card->Add<vcl::Label>(Card->StPan, "Label9", "Добавлено позже");
+  auto* item = Card->Add<vcl::MainMenu>("MainMenu1")->Add("N1", "Файл");
+  QCoreApplication::processEvents();
+  auto* label = Widget<QLabel>(*late);
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text(), QString::fromUtf8("Добавлено позже"));
+  EXPECT_EQ(label->parentWidget(), vcl::qt::WidgetOf(*Card->StPan));
+  auto* bar = vcl::qt::WidgetOf(*Card)->findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(bar->actions().size(), 1);
+  EXPECT_EQ(bar->actions()[0]->text(), QString::fromUtf8("Файл"));
+  item->SetCaption("Данные");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(bar->actions()[0]->text(), QString::fromUtf8("Данные"));
 }
 
 TEST_F(VclQt, NobodyAnswersBoxesOffscreen) {
