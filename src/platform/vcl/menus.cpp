@@ -52,13 +52,14 @@ MenuItem* MenuItem::Add(std::string name, std::string caption, std::string short
 
 MenuItem* MenuItem::AddSeparator() { return Add("", "-"); }
 
-MenuItem* MenuItem::FindItem(std::string_view path) const {
-  const MenuItem* cur = this;
-  for (const std::string& step : tx::Split(path, '/')) {
-    std::string key = MenuCaptionKey(step);
+namespace {
+// The item reached from `from` by the caption keys, or null.
+const MenuItem* Walk(const MenuItem* from, const std::vector<std::string>& keys) {
+  const MenuItem* cur = from;
+  for (const std::string& key : keys) {
     const MenuItem* next = nullptr;
-    for (MenuItem* it : cur->items_) {
-      if (MenuCaptionKey(it->caption_) == key) {
+    for (MenuItem* it : cur->Items()) {
+      if (MenuCaptionKey(it->Caption()) == key) {
         next = it;
         break;
       }
@@ -66,7 +67,26 @@ MenuItem* MenuItem::FindItem(std::string_view path) const {
     if (!next) return nullptr;
     cur = next;
   }
-  return cur == this ? nullptr : const_cast<MenuItem*>(cur);
+  return cur == from ? nullptr : cur;
+}
+
+void WalkBelow(const MenuItem* from, const std::vector<std::string>& keys,
+               std::vector<const MenuItem*>& hits) {
+  for (MenuItem* it : from->Items()) {
+    if (const MenuItem* hit = Walk(it, keys)) hits.push_back(hit);
+    WalkBelow(it, keys, hits);
+  }
+}
+}  // namespace
+
+MenuItem* MenuItem::FindItem(std::string_view path) const {
+  std::vector<std::string> keys;
+  for (const std::string& step : tx::Split(path, '/')) keys.push_back(MenuCaptionKey(step));
+  if (const MenuItem* hit = Walk(this, keys)) return const_cast<MenuItem*>(hit);
+  // A path that begins lower down counts when it names one item only.
+  std::vector<const MenuItem*> hits;
+  WalkBelow(this, keys, hits);
+  return hits.size() == 1 ? const_cast<MenuItem*>(hits[0]) : nullptr;
 }
 
 void MenuItem::SetCaption(std::string c) {

@@ -32,9 +32,11 @@ class MenuItem : public Component {
   MenuItem* AddSeparator();
   const std::vector<MenuItem*>& Items() const { return items_; }
   MenuItem* ParentItem() const { return parent_; }
-  // Sub-item by a path of captions joined by "/" ("Помесячный отчет (СЗВ-М)/Создать отчет").
-  // Captions compare without "&", without regard to case and with runs of blanks taken as
-  // one; hidden items are found too. Null when any step is missing.
+  // Sub-item by a path of captions joined by "/" ("Отчеты/Сопровождаемые сбросом в
+  // файл/Помесячный отчет (СЗВ-М)/Создать отчет"). Captions compare without "&", without
+  // regard to case and with runs of blanks taken as one; hidden items are found too. When no
+  // path from the top matches, a path that begins lower down ("Помесячный отчет
+  // (СЗВ-М)/Создать отчет") is accepted if it names exactly one item. Null otherwise.
   MenuItem* FindItem(std::string_view path) const;
 
   const std::string& Caption() const { return caption_; }

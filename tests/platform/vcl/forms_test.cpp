@@ -261,6 +261,11 @@ TEST_F(VclForms, MenuItemsAreFoundByTheirCaptionPath) {
   EXPECT_EQ(MainWin->MainMenu1->FindItem("Отчеты/Помесячный отчет (СЗВ-М)/Создать отчет"),
             MainWin->N120);
   EXPECT_EQ(MainWin->MainMenu1->FindItem("Отчеты/Нет такого"), nullptr);
+  // A path may begin lower down when it names one item only.
+  EXPECT_EQ(MainWin->MainMenu1->FindItem("Помесячный отчет (СЗВ-М)/Создать отчет"),
+            MainWin->N120);
+  MainWin->N4->Add("N4a", "Создать отчет");
+  EXPECT_EQ(MainWin->MainMenu1->FindItem("Создать отчет"), nullptr);  // two of them
   EXPECT_EQ(MainWin->Find<vcl::MenuItem>("n120"), MainWin->N120);
   EXPECT_EQ(vcl::ShortCutText(MainWin->XML1->GetShortCut()), "Ctrl+I");
   EXPECT_EQ(*MainWin->N4->GetProperty("ShortCut"), "F3");
