@@ -4,7 +4,6 @@
 
 void TSpisok_ls::N17Click() {}
 void TSpisok_ls::N15Click() {}
-void TSpisok_ls::N16Click() {}
 void TSpisok_ls::N93Click() {}
 void TSpisok_ls::N99Click() {}
 void TSpisok_ls::N39Click() {}
