@@ -1,9 +1,55 @@
 #pragma once
+// "Форма СЗВ-КОРР": the corrected period, form type, document date and output folder of
+// the correction report.
+#include <string>
+#include <vector>
+
 #include "app/core/appform.h"
+#include "platform/text/date.h"
+#include "platform/vcl/controls.h"
+
+// A corrected period: its months and the code of the period in the corrected year.
+struct KorrPeriod {
+  int firstMonth = 1;
+  int monthCount = 12;
+  int code = 0;
+  tx::Date start;
+  tx::Date end;
+};
+
+// The period items offered for a corrected year (none from 2002 to 2009: the whole year).
+std::vector<std::string> KorrPeriodItems(int year);
+// The corrected period of item `index` of KorrPeriodItems(year); an index that is no item
+// gives the whole year.
+KorrPeriod ComputeKorrPeriod(int year, int index);
 
 class TFormSpkKorr : public core::AppForm {
  public:
   TFormSpkKorr();
+
+  std::string SavedCurrentDir;
+  int KorrFirstMonth = 1;
+  int KorrMonthCount = 12;
+  int KorrPeriodCode = 0;
+  tx::Date KorrPeriodStart;
+  tx::Date KorrPeriodEnd;
+
+  vcl::Label* Label1;
+  vcl::ComboBox* ComboBox1;  // period
+  vcl::Label* Label5;
+  vcl::ComboBox* ComboBox2;  // form type
+  vcl::Label* Label2;
+  vcl::DateEdit* DateEdit1;
+  vcl::Label* Label4;
+  vcl::DirectoryEdit* DirectoryEdit1;
+  vcl::CheckBox* CheckBox1;
+  vcl::Panel* StPan;
+  vcl::Button* Button5;
+  vcl::Button* Button6;
+
+  void FormShow();
+  void FormClose(vcl::CloseAction& action);
+  void Button5Click();
 };
 
 extern TFormSpkKorr* FormSpkKorr;

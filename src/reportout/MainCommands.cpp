@@ -3,14 +3,9 @@
 #include "app/Spisok_ls.h"
 
 void TSpisok_ls::N81Click() {}
-void TSpisok_ls::N127Click() {}
-void TSpisok_ls::N135Click() {}
 void TSpisok_ls::N30Click() {}
 void TSpisok_ls::N42Click() {}
 void TSpisok_ls::N46Click() {}
 void TSpisok_ls::N22Click() {}
 void TSpisok_ls::N68Click() {}
 void TSpisok_ls::N83Click() {}
-void TSpisok_ls::N129Click() {}
-void TSpisok_ls::N152Click() {}
-void TSpisok_ls::N1310Click1Click() {}

@@ -1,5 +1,82 @@
 #include "reportout/PerOtchPens2014.h"
 
+#include "reportout/Card.h"
+#include "reportout/DialogParts.h"
+#include "reportout/PerOtch.h"
+
 TPerOtchPens2014* PerOtchPens2014 = nullptr;
 
-TPerOtchPens2014::TPerOtchPens2014() : AppForm("PerOtchPens2014", "Сброс в ПФ") {}
+TPerOtchPens2014::TPerOtchPens2014() : AppForm("PerOtchPens2014", "Сброс в ПФ") {
+  SetCentered(true);
+  RadioGroup1 = Add<vcl::RadioGroup>("RadioGroup1", " Период отчета ");
+  RadioGroup1->SetItems(reportout::QuarterItems());
+  RadioGroup1->SetItemIndex(0);
+  Label2 = Add<vcl::Label>("Label2", "Текущая дата");
+  DateEdit1 = Add<vcl::DateEdit>("DateEdit1");
+  Label1 = Add<vcl::Label>("Label1", "Номер пачки");
+  CSpinEdit1 = Add<vcl::SpinEdit>("CSpinEdit1");
+  CSpinEdit1->SetRange(1, 60000);
+  CSpinEdit1->SetValue(1);
+  Label5 = Add<vcl::Label>("Label5", "Тип сведений");
+  ComboBox1 = Add<vcl::ComboBox>("ComboBox1");
+  ComboBox1->SetStyle(vcl::ComboStyle::DropDownList);
+  ComboBox1->SetItems({"ИСХД", "ПЕНС"});
+  ComboBox1->SetItemIndex(0);
+  Label6 = Add<vcl::Label>("Label6", "Вид корр.");
+  ComboBox2 = Add<vcl::ComboBox>("ComboBox2");
+  ComboBox2->SetStyle(vcl::ComboStyle::DropDownList);
+  ComboBox2->SetItems(reportout::CorrectionKindItems());
+  CheckBox1 = Add<vcl::CheckBox>("CheckBox1", "Отдельный каталог");
+  DirectoryEdit1 = Add<vcl::DirectoryEdit>("DirectoryEdit1");
+  Label3 = Add<vcl::Label>("Label3", "");
+  Label3->Hide();
+  StPan = Add<vcl::Panel>("StPan");
+  StPan->SetAlign(vcl::Align::Bottom);
+  Button5 = Add<vcl::Button>(StPan, "Button5", "Продолжить");
+  Button5->SetDefault(true);
+  Button5->SetModalResult(vcl::mrOk);
+  Button6 = Add<vcl::Button>(StPan, "Button6", "Отказаться");
+  Button6->SetCancel(true);
+  Button6->SetModalResult(vcl::mrCancel);
+
+  OnShow = [this] { FormShow(); };
+  OnClose = [this](vcl::CloseAction& a) { FormClose(a); };
+  Button5->OnClick = [this] { Button5Click(); };
+}
+
+void TPerOtchPens2014::FormShow() {
+  // This dialog stands in for a showing of PerOtch: a mode set for it is used up here.
+  if (PerOtch) PerOtch->ReportDialogMode = 0;
+  DateEdit1->SetDate(tx::Date::Today());
+  const bool full = QuarterOnlyMode != 1;
+  for (vcl::Control* c : std::initializer_list<vcl::Control*>{
+           Label2, DateEdit1, Label1, CSpinEdit1, Label5, ComboBox1, Label6, ComboBox2, CheckBox1,
+           DirectoryEdit1})
+    c->SetVisible(full);
+  if (full) {
+    CheckBox1->SetChecked(true);
+  } else {
+    QuarterOnlyMode = 0;
+  }
+  DirectoryEdit1->SetText(reportout::CardField("EXPORT"));
+  Label3->Hide();
+  SavedCurrentDir = reportout::CurrentFolderText();
+}
+
+void TPerOtchPens2014::FormClose(vcl::CloseAction&) { reportout::RestoreCurrentFolder(SavedCurrentDir); }
+
+void TPerOtchPens2014::Button5Click() {
+  if (PerOtch) {
+    PerOtch->ListBox1->SetItemIndex(RadioGroup1->ItemIndex() + 3);
+    PerOtch->DateEdit1->SetDate(DateEdit1->Date());
+    PerOtch->CSpinEdit1->SetValue(CSpinEdit1->Value());
+    PerOtch->ComboBox1->SetItemIndex(ComboBox1->ItemIndex());
+    PerOtch->ComboBox2->SetItemIndex(ComboBox2->ItemIndex());
+    PerOtch->CountCheck->SetChecked(true);
+    PerOtch->XMLGroup->SetItemIndex(1);
+    PerOtch->ItogCheck->SetChecked(false);
+    PerOtch->CSpinEdit2->SetValue(0);
+  }
+  // The chosen folder is stored in the card now, so the card is never left half edited.
+  if (DirectoryEdit1->Visible()) reportout::StoreExportFolder(DirectoryEdit1->Text());
+}

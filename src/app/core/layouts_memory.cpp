@@ -69,10 +69,12 @@ void AddMemoryLayouts(std::vector<TableLayout>& out) {
       "service period or preferential item of one person, as printed");
 
   // Report output.
+  // TIME is shown as "hh:mm"; FOLDER is the archive folder the row was read from, so that
+  // two reports of one minute stay apart.
   Add(out, "OldOtch",
-      {D("DATA"), T("TIME"), C("OKTMO", 10), C("KPP", 9), C("N_NAL", 4)},
-      "earlier created tax file: when, and for which subdivision");
-  Add(out, "InsertData", {C("NAME", 50), I("POZ"), T("DATA")}, "saved selection of accounts");
+      {D("DATA"), C("TIME", 5), C("OKTMO", 11), C("KPP", 9), C("N_NAL", 4), C("FOLDER", 80)},
+      "earlier created report: when, for which subdivision, and its archive folder");
+  Add(out, "InsertData", {C("NAME", 50), I("POZ"), D("DATA")}, "saved selection of accounts");
   Add(out, "InsTable", {C("TN", 7)}, "personnel number of an account of a list");
   Add(out, "TAbleArx", {D("DATA")}, "date of a year archive");
 

@@ -1,0 +1,89 @@
+#include "reportout/Card.h"
+
+#include <filesystem>
+#include <map>
+
+#include "app/core/layouts.h"
+#include "app/core/program_state.h"
+#include "platform/dbf/table.h"
+#include "platform/os/files.h"
+#include "platform/text/strings.h"
+
+namespace reportout {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kCardFile = "TUNING.DBF";
+
+fs::path CardPath() { return os::ResolveName(core::State().SprDir, kCardFile); }
+
+void PointAtCard(dbf::Table& t) {
+  t.SetDatabaseName(core::State().SprDir);
+  t.SetTableName(kCardFile);
+  if (const core::TableLayout* l = core::FindLayout(kCardFile)) t.SetCodePage(l->codePage);
+}
+
+// The card's texts by upper-case field name, read again when the file changed.
+struct CardCache {
+  fs::path path;
+  fs::file_time_type stamp;
+  std::uintmax_t size = 0;
+  std::map<std::string, std::string> fields;
+};
+
+const std::map<std::string, std::string>& CardFields() {
+  static CardCache cache;
+  static const std::map<std::string, std::string> none;
+  fs::path path = CardPath();
+  std::error_code ec;
+  auto stamp = fs::last_write_time(path, ec);
+  if (ec) return none;
+  auto size = fs::file_size(path, ec);
+  if (ec) return none;
+  if (path == cache.path && stamp == cache.stamp && size == cache.size) return cache.fields;
+
+  dbf::Table t("CardReader");
+  PointAtCard(t);
+  t.Open();
+  std::map<std::string, std::string> fields;
+  t.First();
+  if (!t.IsEmpty()) {
+    for (int i = 0; i < t.DataFieldCount(); ++i) {
+      dbf::Field& f = t.FieldAt(i);
+      fields[tx::Upper(f.Name())] =
+          f.Type() == dbf::FieldType::Character ? f.AsRawString() : f.AsString();
+    }
+  }
+  t.Close();
+  cache = CardCache{path, stamp, size, std::move(fields)};
+  return cache.fields;
+}
+
+}  // namespace
+
+std::string CardField(const std::string& field) {
+  const auto& fields = CardFields();
+  auto it = fields.find(tx::Upper(field));
+  return it == fields.end() ? std::string() : it->second;
+}
+
+bool StoreExportFolder(const std::string& folder) {
+  if (!os::FileExists(CardPath())) return false;
+  dbf::Table t("CardWriter");
+  PointAtCard(t);
+  t.Open();
+  t.First();
+  if (t.IsEmpty()) {
+    t.Append();
+  } else {
+    t.Edit();
+  }
+  t.FieldByName("EXPORT").SetAsString(folder);
+  t.Post();
+  t.Close();
+  return true;
+}
+
+}  // namespace reportout

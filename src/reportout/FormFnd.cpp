@@ -1,0 +1,123 @@
+#include "reportout/FormFnd.h"
+
+#include <string>
+
+#include "app/core/program_state.h"
+#include "app/core/tables.h"
+#include "platform/os/files.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/form.h"
+
+TFormFnd* FormFnd = nullptr;
+
+namespace {
+
+std::optional<int> PickFromSubdivisionList() {
+  vcl::Form* list = vcl::App().FindForm("FormPodrazd");
+  if (!list || list->ShowModal() != vcl::mrOk) return std::nullopt;
+  // The list's table is the one of its data sources that holds the running number.
+  for (vcl::Component* c : list->Components()) {
+    auto* source = dynamic_cast<vcl::DataSource*>(c);
+    dbf::Table* t = source ? source->DataSet() : nullptr;
+    if (t && t->Active() && t->FindField("NM_PDR")) return t->FieldByName("NM_PDR").AsInteger();
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::function<std::optional<int>()> PickSubdivision = PickFromSubdivisionList;
+
+TFormFnd::TFormFnd() : AppForm("FormFnd", "") {
+  FormFnd = this;
+  SetCentered(true);
+  PlatTable = AddTable("PlatTable");
+  Label1 = Add<vcl::Label>("Label1", "");
+  Label1->SetAlignment(vcl::Alignment::Center);
+  Label1->SetWordWrap(true);
+  TabControl1 = Add<vcl::TabControl>("TabControl1");
+  TabControl1->SetTabs({"По Фамилии", "По ТН", "По СНИЛС"});
+  TabControl1->SetTabIndex(0);
+  FMEdit = Add<vcl::Edit>("FMEdit");
+  FMEdit->SetCharCase(vcl::CharCase::Upper);
+  PlatSource = Add<vcl::DataSource>("PlatSource", PlatTable);
+  PlatEdit = Add<vcl::LookupComboBox>("PlatEdit");
+  PlatEdit->SetListSource(PlatSource);
+  PlatEdit->SetKeyField("KOD");
+  PlatEdit->SetListField("KOD");
+  NmPchkEdit = Add<vcl::SpinEdit>("NmPchkEdit");
+  OktmoEdit = Add<vcl::ButtonEdit>("OktmoEdit");
+  OktmoEdit->SetReadOnly(true);
+  StPan = Add<vcl::Panel>("StPan");
+  StPan->SetAlign(vcl::Align::Bottom);
+  Button3 = Add<vcl::Button>(StPan, "Button3", "Продолжить");
+  Button3->SetDefault(true);
+  Button3->SetModalResult(vcl::mrOk);
+  Button4 = Add<vcl::Button>(StPan, "Button4", "Отказаться");
+  Button4->SetCancel(true);
+  Button4->SetModalResult(vcl::mrCancel);
+
+  OnCreate = [this] { FormCreate(); };
+  OnShow = [this] { FormShow(); };
+  Button3->OnClick = [this] { Button3Click(); };
+  OktmoEdit->OnButtonClick = [this] { OktmoEditButtonClick(); };
+}
+
+TFormFnd::~TFormFnd() {
+  if (FormFnd == this) FormFnd = nullptr;
+}
+
+void TFormFnd::FormCreate() {
+  const auto& year = core::State().YearDir;
+  if (!year.empty() && os::FileExists(os::ResolveName(year, "PAY.DBF"))) {
+    core::PointAt(*PlatTable, year, "PAY.DBF");
+    PlatTable->Open();
+  }
+}
+
+void TFormFnd::FormShow() {
+  OktmoEdit->Hide();
+  TabControl1->Hide();
+  Label1->Show();
+  auto only = [this](vcl::Control* editor) {
+    for (vcl::Control* c : std::initializer_list<vcl::Control*>{FMEdit, PlatEdit, NmPchkEdit, OktmoEdit})
+      c->SetVisible(c == editor);
+  };
+  auto search = [&](const char* question, int tab) {
+    SetCaption("Поиск");
+    Label1->SetCaption(question);
+    Label1->Hide();
+    TabControl1->Show();
+    TabControl1->SetTabIndex(tab);
+    only(FMEdit);
+  };
+  auto choice = [&](const char* caption, const char* question, vcl::Control* editor) {
+    SetCaption(caption);
+    Label1->SetCaption(question);
+    only(editor);
+  };
+  switch (FindDialogMode) {
+    case 0: search("Фамилия:", 0); break;
+    case 1: choice("Выбор", "Выберете категорию плательщика:", PlatEdit); break;
+    case 2: choice("Пачки", "Для сброса следующей пачки вставьте чистую дискету", nullptr); break;
+    case 4: search("Табельный номер", 1); break;
+    case 5: choice("Выбор", "Выберете номер пачки:", NmPchkEdit); break;
+    case 6: search("Страховой номер", 2); break;
+    case 7: choice("Выбор", "Выберете подразделение", OktmoEdit); break;
+    case 8: choice("Выбор", "Номер отдела", FMEdit); break;
+    default: break;
+  }
+}
+
+void TFormFnd::Button3Click() {
+  switch (TabControl1->TabIndex()) {
+    case 1: FindDialogMode = 4; break;
+    case 2: FindDialogMode = 6; break;
+    default: FindDialogMode = 0; break;
+  }
+}
+
+void TFormFnd::OktmoEditButtonClick() {
+  if (!PickSubdivision) return;
+  if (std::optional<int> n = PickSubdivision()) OktmoEdit->SetText(std::to_string(*n));
+}

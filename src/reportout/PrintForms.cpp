@@ -1,0 +1,119 @@
+#include "reportout/PrintForms.h"
+
+#include "app/Spisok_ls.h"
+#include "app/core/program_state.h"
+#include "platform/os/files.h"
+#include "platform/text/codepage.h"
+#include "platform/text/format.h"
+#include "platform/text/strings.h"
+#include "platform/vcl/application.h"
+#include "reportout/PeriodOtchNdfl.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kNotSaved = "Печатная форма отчета не была сохранена!!";
+constexpr const char* kWarning = "Предупреждение";
+
+void SayNotSaved() { vcl::MessageBox(kNotSaved, kWarning, vcl::MB_OK | vcl::MB_ICONWARNING); }
+
+// Keeps `r`'s prepared report as print form n in parent\name; number 1 empties the folder
+// first. The name was checked to be one plain folder name, so nothing outside `parent` is
+// ever deleted.
+void SaveInto(const fs::path& parent, const std::string& name, int n, const report::Report& r) {
+  os::CreateFolder(parent);
+  fs::path folder = os::ResolveName(parent, name);
+  if (n == 1) os::DeleteFolderTree(folder);
+  os::CreateFolder(folder);
+  r.SavePrepared(folder / (std::to_string(n) + ".frp"));
+}
+
+std::optional<std::string> PlainOrNothing(std::string name) {
+  if (!os::IsPlainName(name)) return std::nullopt;
+  return name;
+}
+
+}  // namespace
+
+namespace reportout {
+
+std::optional<std::string> PrintFormFolderName(const std::string& outputFilePath) {
+  std::string file = outputFilePath.substr(outputFilePath.find_last_of("\\/") + 1);
+  std::size_t chars = tx::CharCount(file);
+  if (chars <= 4) return std::nullopt;
+  return PlainOrNothing(std::string(tx::LeftChars(file, chars - 4)));
+}
+
+std::optional<std::string> Ndfl6FolderName(const std::string& oktmo, const std::string& kpp,
+                                           const std::string& taxOffice, int correction) {
+  return PlainOrNothing(
+      tx::Format("%s-%s-%s-%i", tx::Trim(oktmo), tx::Trim(kpp), tx::Trim(taxOffice), correction));
+}
+
+std::optional<fs::path> SavedPrintFormFolder(const std::string& ima, const std::string& tpForm,
+                                             int yearKr) {
+  auto name = PrintFormFolderName(ima);
+  if (!name) return std::nullopt;
+  const auto& st = core::State();
+  fs::path yearDir = st.YearDir;
+  if (tx::Trim(tpForm) == "КОРР" && yearKr > 0)
+    yearDir = os::ResolveName(st.ProgramDir, std::to_string(yearKr));
+  return os::ResolveName(os::ResolveName(yearDir, "otch"), *name);
+}
+
+bool ShowPreparedFile(const fs::path& file) {
+  if (!Spisok_ls) return false;
+  try {
+    Spisok_ls->frReport1.LoadPrepared(file);
+  } catch (const report::Error&) {
+    // Our own print forms are text starting with their format line; anything else was
+    // kept by the program this one replaces.
+    if (tx::StartsWith(os::ReadFile(file), "tolmarix-prepared")) throw;
+    vcl::MessageBox("Печатная форма сохранена прежней версией программы и не может быть открыта!",
+                    kWarning, vcl::MB_OK | vcl::MB_ICONWARNING);
+    return false;
+  }
+  Spisok_ls->frReport1.ShowPreview();
+  return true;
+}
+
+}  // namespace reportout
+
+bool SavePrintForm(int n, int which) {
+  if (!Spisok_ls) return false;
+  auto name = reportout::PrintFormFolderName(Spisok_ls->OutputFilePath);
+  if (!name) {
+    SayNotSaved();
+    return false;
+  }
+  const report::Report& r = which == 2 ? Spisok_ls->frReport2 : Spisok_ls->frReport1;
+  SaveInto(os::ResolveName(core::State().YearDir, "otch"), *name, n, r);
+  return true;
+}
+
+bool SaveNdfl6PrintForm(int n, const std::string& oktmo, const std::string& kpp,
+                        const std::string& taxOffice) {
+  if (!Spisok_ls) return false;
+  int correction = PeriodOtchNdfl ? static_cast<int>(PeriodOtchNdfl->CSpinEdit2->Value()) : 0;
+  auto name = reportout::Ndfl6FolderName(oktmo, kpp, taxOffice, correction);
+  if (!name) {
+    SayNotSaved();
+    return false;
+  }
+  SaveInto(os::ResolveName(core::State().YearDir, "ndfl6"), *name, n, Spisok_ls->frReport1);
+  return true;
+}
+
+void ShowSavedPrintForms(const std::string& ima, const std::string& tpForm, int yearKr) {
+  auto folder = reportout::SavedPrintFormFolder(ima, tpForm, yearKr);
+  if (!folder || !os::FolderExists(*folder) || !os::FileExists(os::ResolveName(*folder, "1.frp"))) {
+    SayNotSaved();
+    return;
+  }
+  for (int k = 1;; ++k) {
+    fs::path file = os::ResolveName(*folder, std::to_string(k) + ".frp");
+    if (!os::FileExists(file)) break;
+    if (!reportout::ShowPreparedFile(file)) break;
+  }
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The archive of prepared print forms: a report writer keeps the print form of the file it
+// wrote under the file's name (otch\<name>\1.frp, 2.frp ...) or, for a 6-НДФЛ fragment,
+// under its tax-office keys (ndfl6\<OKTMO>-<KPP>-<office>-<correction>\); the packet
+// register shows them again. Numbers count from 1; number 1 starts the folder afresh.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+// Keeps the prepared report of frReport2 (which == 2) or frReport1 (any other value) as
+// print form n of the output file in Spisok_ls->OutputFilePath. A file name that gives no
+// usable folder name (too short, or holding path characters) keeps nothing and says
+// "Печатная форма отчета не была сохранена!!"; the result is false then.
+bool SavePrintForm(int n, int which);
+
+// Keeps frReport1's prepared report as print form n of a 6-НДФЛ fragment; the correction
+// number is PeriodOtchNdfl->CSpinEdit2. Codes that would not make a plain folder name
+// keep nothing and say so, as above.
+bool SaveNdfl6PrintForm(int n, const std::string& oktmo, const std::string& kpp,
+                        const std::string& taxOffice);
+
+// Shows the print forms 1.frp, 2.frp ... of a packet-register row (its file name `ima`, form
+// type `tpForm` and corrected year `yearKr`) one after the other, each after the previous
+// preview closed. A missing folder or 1.frp says "Печатная форма отчета не была
+// сохранена!!" under "Предупреждение".
+void ShowSavedPrintForms(const std::string& ima, const std::string& tpForm, int yearKr);
+
+namespace reportout {
+
+// The folder name of the print forms of an output file: the file-name part of `path`
+// (after the last "\" or "/") without its last four characters (".XML"). Nothing when
+// that leaves no plain folder name.
+std::optional<std::string> PrintFormFolderName(const std::string& outputFilePath);
+
+// The folder of a 6-НДФЛ fragment: "%s-%s-%s-%i" of the trimmed codes and the correction
+// number; nothing when it is no plain folder name.
+std::optional<std::string> Ndfl6FolderName(const std::string& oktmo, const std::string& kpp,
+                                           const std::string& taxOffice, int correction);
+
+// The folder in which a register row's print forms lie (see ShowSavedPrintForms); nothing
+// when the file name gives no plain folder name.
+std::optional<std::filesystem::path> SavedPrintFormFolder(const std::string& ima,
+                                                          const std::string& tpForm, int yearKr);
+
+// Loads a prepared report file into frReport1 and shows it; returns when the preview is
+// closed. A print form kept by the earlier program (its own binary format) cannot be read:
+// that is said in a message box and the result is false.
+bool ShowPreparedFile(const std::filesystem::path& file);
+
+}  // namespace reportout

@@ -1,0 +1,143 @@
+// The archive of prepared print forms: kept under the output file's name or the 6-НДФЛ
+// keys, shown again from a packet-register row.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/Spisok_ls.h"
+#include "platform/report/preview.h"
+#include "reportout/PeriodOtchNdfl.h"
+#include "reportout/PrintForms.h"
+#include "reportout_fixture.h"
+
+namespace {
+
+using reportout_test::ReportoutFixture;
+namespace fs = std::filesystem;
+
+TEST(PrintFormNames, FolderOfAnOutputFileAndOfAFragment) {
+  using reportout::Ndfl6FolderName;
+  using reportout::PrintFormFolderName;
+  EXPECT_EQ(PrintFormFolderName("C:\\OUT\\PFR-700-Y-2015-ORG-087-001-012345-DCK-00001.XML"),
+            "PFR-700-Y-2015-ORG-087-001-012345-DCK-00001");
+  EXPECT_EQ(PrintFormFolderName("/tmp/out/ПФР_Х.tmp"), "ПФР_Х");
+  EXPECT_EQ(PrintFormFolderName("NO_FOLDER.XML"), "NO_FOLDER");
+  // Nothing usable: never the archive folder itself, never a path outside it.
+  for (const char* bad : {"", "C:\\OUT\\", "a.XML", ".XML", "C:\\OUT\\...XML", "x\\a:b.XML", "dir/..abc"})
+    EXPECT_FALSE(PrintFormFolderName(bad).has_value()) << bad;
+  EXPECT_EQ(Ndfl6FolderName(" 45000000 ", "770101001 ", " 7701", 0), "45000000-770101001-7701-0");
+  EXPECT_FALSE(Ndfl6FolderName("..\\..", "x", "y", 1).has_value());
+  EXPECT_FALSE(Ndfl6FolderName("a/b", "x", "y", 1).has_value());
+}
+
+class PrintForms : public ReportoutFixture {
+ protected:
+  void SetUp() override {
+    ReportoutFixture::SetUp();
+    OpenWithAccounts();
+    std::ofstream(Dir() / "report" / "one.frf")
+        << "tolmarix-report 1\nband ReportTitle height=6\n  text x=0 y=0 w=90 h=5 \"[text]\"\n";
+  }
+  // Prepares frReport1 printing `text`.
+  void Prepare(const std::string& text) {
+    Spisok_ls->frReport1.SetVariable("text", report::Value(text));
+    ASSERT_TRUE(Spisok_ls->frReport1.LoadAndPrepare(Dir() / "report" / "one.frf"));
+  }
+  static std::string TextOf(const fs::path& frp) {
+    auto r = report::PreparedReport::Load(frp);
+    return r.pages.at(0).items.at(0).text;
+  }
+  fs::path Otch() { return YearFolder(2025) / "otch"; }
+};
+
+TEST_F(PrintForms, NumberOneStartsTheFolderAfreshFurtherNumbersAdd) {
+  Spisok_ls->OutputFilePath = "C:\\OUT\\ПФР_1.XML";
+  Prepare("first");
+  ASSERT_TRUE(SavePrintForm(1, 1));
+  Prepare("second");
+  ASSERT_TRUE(SavePrintForm(2, 1));
+  EXPECT_EQ(TextOf(Otch() / "ПФР_1" / "1.frp"), "first");
+  EXPECT_EQ(TextOf(Otch() / "ПФР_1" / "2.frp"), "second");
+
+  Prepare("again");
+  SavePrintForm(1, 1);
+  EXPECT_EQ(TextOf(Otch() / "ПФР_1" / "1.frp"), "again");
+  EXPECT_FALSE(fs::exists(Otch() / "ПФР_1" / "2.frp"));
+
+  // A later number into a folder not made yet makes it; frReport2 when asked.
+  Spisok_ls->OutputFilePath = "C:\\OUT\\ПФР_2.XML";
+  Spisok_ls->frReport2.SetVariable("text", report::Value("report two"));
+  ASSERT_TRUE(Spisok_ls->frReport2.LoadAndPrepare(Dir() / "report" / "one.frf"));
+  ASSERT_TRUE(SavePrintForm(3, 2));
+  EXPECT_EQ(TextOf(Otch() / "ПФР_2" / "3.frp"), "report two");
+}
+
+TEST_F(PrintForms, AFileNameGivingNoFolderKeepsNothingAndDeletesNothing) {
+  fs::create_directories(Otch() / "keep");
+  std::ofstream(Otch() / "keep" / "1.frp") << "x";
+  Prepare("x");
+  for (const char* path : {"", "C:\\OUT\\.XML", "C:\\OUT\\a:b.XML"}) {
+    H().ClearBoxes();
+    Spisok_ls->OutputFilePath = path;
+    EXPECT_FALSE(SavePrintForm(1, 1)) << path;
+    ASSERT_EQ(H().Boxes().size(), 1u);
+    EXPECT_EQ(H().Boxes()[0].text, "Печатная форма отчета не была сохранена!!");
+  }
+  EXPECT_TRUE(fs::exists(Otch() / "keep" / "1.frp"));
+  EXPECT_EQ(fs::directory_iterator(Otch())->path().filename(), "keep");
+}
+
+TEST_F(PrintForms, Ndfl6FragmentsAreKeptUnderTheirKeysAndCorrection) {
+  PeriodOtchNdfl->CSpinEdit2->SetValue(2);
+  Prepare("ndfl");
+  ASSERT_TRUE(SaveNdfl6PrintForm(1, " 45000000", "770101001 ", "7701"));
+  EXPECT_EQ(TextOf(YearFolder(2025) / "ndfl6" / "45000000-770101001-7701-2" / "1.frp"), "ndfl");
+  EXPECT_FALSE(SaveNdfl6PrintForm(1, "..", "..", "x/y"));
+  EXPECT_FALSE(fs::exists(YearFolder(2025) / "ndfl6" / "..-..-x"));
+}
+
+TEST_F(PrintForms, RegisterRowShowsItsFormsInOrderUntilTheFirstGap) {
+  auto keep = [&](const fs::path& folder, std::vector<int> numbers) {
+    fs::create_directories(folder);
+    for (int n : numbers) {
+      Prepare("form " + std::to_string(n));
+      Spisok_ls->frReport1.SavePrepared(folder / (std::to_string(n) + ".frp"));
+    }
+  };
+  keep(Otch() / "PACK1", {1, 2, 4});
+  keep(Otch() / "PACK2", {3, 4});
+  keep(Dir() / "2019" / "otch" / "PACK3", {1});
+  keep(Otch() / "PACK3", {1, 2});
+  report::ClearPreviewLog();
+
+  ShowSavedPrintForms("PACK1.XML", "ИСХД", 0);
+  EXPECT_EQ(report::PreviewLog().size(), 2u);
+  EXPECT_TRUE(H().Boxes().empty());
+
+  ShowSavedPrintForms("PACK2.XML", "ИСХД", 0);
+  ShowSavedPrintForms("NONE.XML", "ИСХД", 0);
+  ASSERT_EQ(H().Boxes().size(), 2u);
+  for (const auto& b : H().Boxes()) {
+    EXPECT_EQ(b.text, "Печатная форма отчета не была сохранена!!");
+    EXPECT_EQ(b.caption, "Предупреждение");
+  }
+  // A correction of 2019 is kept in the year folder of 2019; КОРР with no year here.
+  report::ClearPreviewLog();
+  ShowSavedPrintForms("PACK3.XML", "КОРР  ", 2019);
+  EXPECT_EQ(report::PreviewLog().size(), 1u);
+  report::ClearPreviewLog();
+  ShowSavedPrintForms("PACK3.XML", "КОРР", 0);
+  EXPECT_EQ(report::PreviewLog().size(), 2u);
+}
+
+TEST_F(PrintForms, APrintFormOfTheEarlierProgramIsSaidNotOpened) {
+  fs::create_directories(Otch() / "OLD");
+  std::ofstream(Otch() / "OLD" / "1.frp", std::ios::binary) << std::string("\x17\x00\x01FRF binary", 13);
+  ShowSavedPrintForms("OLD.XML", "", 0);
+  EXPECT_TRUE(report::PreviewLog().empty());
+  ASSERT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(H().Boxes()[0].text,
+            "Печатная форма сохранена прежней версией программы и не может быть открыта!");
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// Saved selections: list files, the catalogue of named lists and the window over it.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/Spisok_ls.h"
+#include "platform/os/files.h"
+#include "platform/text/codepage.h"
+#include "reportout/FormIns.h"
+#include "reportout_fixture.h"
+
+namespace {
+
+using reportout_test::ReportoutFixture;
+namespace fs = std::filesystem;
+
+TEST(SelectionFiles, ListLinesAndCatalogueEntries) {
+  using reportout::ParseSelectionList;
+  EXPECT_EQ(ParseSelectionList("     17\r\n   4711\r\n"), (std::vector<std::string>{"     17", "   4711"}));
+  EXPECT_EQ(ParseSelectionList("     17\n   4711"), (std::vector<std::string>{"     17", "   4711"}));
+  EXPECT_EQ(ParseSelectionList("1234567890\n"), (std::vector<std::string>{"1234567"}));
+  EXPECT_TRUE(ParseSelectionList("").empty());
+
+  auto entries = reportout::ParseCatalogue("3;Отдел кадров;44000\r\n4;Без даты;0\n5;Склад; цех 2;44001");
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].poz, 3);
+  EXPECT_EQ(entries[0].name, "Отдел кадров");
+  EXPECT_EQ(entries[0].date.ToDmy(), "18.06.2020");
+  EXPECT_TRUE(entries[1].date.IsEmpty());
+  // A name holding ";" reads back whole.
+  EXPECT_EQ(entries[2].name, "Склад; цех 2");
+  EXPECT_EQ(reportout::FormatCatalogue(entries),
+            "3;Отдел кадров;44000\r\n4;Без даты;0\r\n5;Склад; цех 2;44001\r\n");
+}
+
+class Selections : public ReportoutFixture {
+ protected:
+  void SetUp() override {
+    ReportoutFixture::SetUp();
+    OpenWithAccounts(2025, true);
+  }
+  fs::path Insert() { return Dir() / "insert"; }
+};
+
+TEST_F(Selections, SavedListSelectsExactlyItsAccountsAgain) {
+  fs::path list = Dir() / "list.amb";
+  ASSERT_EQ(SaveSelection(FormIns, list, 0), 1);
+  EXPECT_EQ(os::ReadFile(list), "     17\r\n   4711\r\n");
+
+  // Another selection, then the list back: exactly the two again.
+  Spisok_ls->DBGridEh1->UserKey(vcl::VK_ADD, vcl::ssNone);
+  EXPECT_EQ(Selected().size(), 5u);
+  ASSERT_EQ(LoadSelection(FormIns, list), 1);
+  EXPECT_EQ(Selected(), (std::vector<std::string>{"17", "4711"}));
+  EXPECT_EQ(Spisok_ls->SelectedCount, 2);
+  EXPECT_EQ(Spisok_ls->StatusBar1->PanelText(1), " 5 / 2");
+
+  // The last line without a line break counts; numbers kept trimmed select the same.
+  std::ofstream(list, std::ios::binary) << "      5\r\n7";
+  ASSERT_EQ(LoadSelection(FormIns, list), 1);
+  EXPECT_EQ(Selected(), (std::vector<std::string>{"5", "7"}));
+  EXPECT_TRUE(H().Boxes().empty());
+}
+
+TEST_F(Selections, EmptyOrMissingListsChangeNothing) {
+  fs::path list = Dir() / "empty.amb";
+  std::ofstream(list).close();
+  EXPECT_EQ(LoadSelection(FormIns, list), 0);
+  EXPECT_EQ(LoadSelection(FormIns, Dir() / "none.amb"), 0);
+  ASSERT_EQ(H().Boxes().size(), 2u);
+  EXPECT_EQ(H().Boxes()[0].text, "Не выделено ни одного ЛС!");
+  EXPECT_EQ(H().Boxes()[1].text, "Нет сохраненного списка!");
+  EXPECT_EQ(H().Boxes()[1].caption, "Подтверждение");
+  EXPECT_EQ(Selected(), (std::vector<std::string>{"17", "4711"}));
+
+  // Nothing selected: nothing written.
+  Spisok_ls->DBGridEh1->UserKey(vcl::VK_SUBTRACT, vcl::ssNone);
+  EXPECT_EQ(SaveSelection(FormIns, Dir() / "out.amb", 0), 0);
+  EXPECT_FALSE(fs::exists(Dir() / "out.amb"));
+  EXPECT_EQ(H().Boxes().back().text, "Не выделено ни одного ЛС!");
+
+  // A list the caller filled itself is written as it is; a folder that is not there is said.
+  FormIns->InsTable->Append();
+  FormIns->InsTable->FieldByName("TN").SetAsString("   4711");
+  EXPECT_EQ(SaveSelection(FormIns, Dir() / "given.amb", 1), 1);
+  EXPECT_EQ(os::ReadFile(Dir() / "given.amb"), "   4711\r\n");
+  EXPECT_EQ(SaveSelection(FormIns, Dir() / "no" / "x.amb", 1), 0);
+  EXPECT_EQ(H().Boxes().back().caption, "Ошибка");
+}
+
+TEST_F(Selections, CatalogueWindowSavesAddsAndSetsNamedLists) {
+  // An entry from an earlier run.
+  fs::create_directories(Insert());
+  os::WriteFile(Insert() / "sps_ins.amb", tx::ToCp1251("1;Старый список;44000\r\n"));
+  os::WriteFile(Insert() / "list1.amb", "      6\r\n");
+  vcl::App().DestroyForms();
+  StartYear(2025);
+  ASSERT_EQ(FormIns->InsertData->RecordCount(), 1);
+  EXPECT_EQ(FormIns->DBGridEh1->CellText(0, 2), "18.06.2020");
+
+  auto& h = H();
+  h.QueueDialog("FormIns", vcl::DialogAnswer::Click("N2"));
+  h.QueueDialog("FormIns", vcl::DialogAnswer::Click("N1", {{"DBGridEh1.Cell[1,NAME]", "Отдел; кадров"}}));
+  h.QueueDialog("FormIns", vcl::DialogAnswer::Click("N4"));
+  Spisok_ls->N128Click();
+  EXPECT_EQ(os::ReadFile(Insert() / "list2.amb"), "     17\r\n   4711\r\n");
+  EXPECT_EQ(tx::FromCp1251(os::ReadFile(Insert() / "sps_ins.amb")),
+            "1;Старый список;44000\r\n2;Отдел; кадров;45717\r\n");
+
+  // Setting the old entry selects its list and closes the window.
+  h.QueueDialog("FormIns", vcl::DialogAnswer::Click("N3", {{"DBGridEh1.Row", "0"}}));
+  Spisok_ls->N128Click();
+  EXPECT_FALSE(FormIns->Visible());
+  EXPECT_EQ(Selected(), (std::vector<std::string>{"6"}));
+}
+
+TEST_F(Selections, EmptyCatalogueAsksForAnEntry) {
+  auto& h = H();
+  h.QueueDialog("FormIns", vcl::DialogAnswer::Click("N1"));
+  h.QueueDialog("FormIns", vcl::DialogAnswer::Click("N3"));
+  h.QueueDialog("FormIns", vcl::DialogAnswer::Click("N4"));
+  Spisok_ls->N128Click();
+  ASSERT_EQ(h.Boxes().size(), 2u);
+  EXPECT_EQ(h.Boxes()[0].text, "Добавьте запись!");
+  EXPECT_EQ(h.Boxes()[1].text, "В списке нет ни одной записи!");
+  EXPECT_FALSE(fs::exists(Insert() / "sps_ins.amb"));
+}
+
+}  // namespace
