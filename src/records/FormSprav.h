@@ -1,9 +1,55 @@
 #pragma once
+// One grid dialog with two uses: the address classifier (regions, districts, towns,
+// settlements and streets of spr\K1REG..K5STR, offered narrowed to what the personnel
+// card's edits already hold) and a generic code picker over any small table with NAME and
+// TIP through NalSprav.
+//
+// Code picker protocol of a caller: close NalSprav, set the caption of FormSprav and the
+// table name of NalSprav (remembering its folder when it will change it), open NalSprav
+// (NalSpravBeforeOpen sets the folder), point SpravSource at it, ShowModal; on mrOk read
+// the field TIP of NalSprav's current row; close NalSprav and restore the folder.
+#include <cstdint>
+#include <string>
+
 #include "app/core/appform.h"
+#include "platform/vcl/data.h"
+#include "platform/vcl/grid.h"
 
 class TFormSprav : public core::AppForm {
  public:
   TFormSprav();
+
+  dbf::Table* RegTable;       // K1REG.DBF, tag tag_reg1
+  dbf::Table* RaiTable;       // K2RAI.DBF, tag tag_rai2
+  dbf::Table* TownTable;      // K3TOW.DBF, tag tag_tow3
+  dbf::Table* NasPunktTable;  // K4NAS.DBF, tag tag_nas4
+  dbf::Table* StreetTable;    // K5STR.DBF, tag tag_str4
+  dbf::Table* NalSprav;       // the code table of a picker caller
+  vcl::DataSource* SpravSource;
+  vcl::DBGrid* DBGridEh1;
+
+  // Which classifier levels are in use (their file was present at creation).
+  std::uint8_t HasRegions = 0;
+  std::uint8_t HasDistricts = 0;
+  std::uint8_t HasTowns = 0;
+  std::uint8_t HasSettlements = 0;
+  std::uint8_t HasStreets = 0;
+
+  void FormCreate();
+  void NalSpravBeforeOpen();
+  void DBGridEh1KeyDown(vcl::Word& key, vcl::ShiftState shift);
+  void DBGridEh1KeyPress(char32_t& key);
+  void DBGridEh1DblClick();
+
+  // Offers the classifier level (1 region ... 5 street of the registration address, 11 ...
+  // 15 of the residence address) narrowed to the card's upper edits and writes "NAME TIP"
+  // of the chosen row into the card's edit of that level; a region also sets the card's
+  // region code, a street may replace the postal index after "Заменить индекс?".
+  // Returns 0 when the level is not in use (nothing shown), else 1.
+  int PickAddressLevel(int level);
+  // Filter of the level's table from the card's edits of the same address (levels 2..5,
+  // 12..15); "" when the region is not found (the whole level is offered).
+  std::string BuildAddressLevelFilter(int level);
 };
 
 extern TFormSprav* FormSprav;

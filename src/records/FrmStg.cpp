@@ -1,12 +1,436 @@
 #include "records/FrmStg.h"
 
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "app/Spisok_ls.h"
+#include "app/core/program_state.h"
+#include "app/core/tables.h"
+#include "platform/text/format.h"
+#include "platform/vcl/application.h"
+#include "records/LgotStg.h"
+#include "records/OrgForm.h"
+#include "records/Otdel.h"
+
 TFrmStg* FrmStg = nullptr;
 
-TFrmStg::TFrmStg() : AppForm("FrmStg", "") {
-  AdsStag = AddTable("AdsStag");
-  OnCreate = [this] { FormCreate(); };
+namespace {
+
+const char* const kNotDeleted = "Deleted()!=true";
+
+vcl::LookupComboBox* AddLookup(TFrmStg& f, vcl::Container* parent, const char* name,
+                               vcl::DataSource* list, const char* field) {
+  auto* c = f.Add<vcl::LookupComboBox>(parent, name);
+  c->SetDataSource(f.DataSource1);
+  c->SetDataField(field);
+  c->SetListSource(list);
+  c->SetKeyField("KOD");
+  c->SetListField("NAME");
+  return c;
 }
 
-void TFrmStg::FormCreate() {
-  core::OpenYearTable(*AdsStag, "SPS_STG.DBF");
+vcl::DBEdit* AddEdit(TFrmStg& f, vcl::Container* parent, const char* name, const char* field,
+                     int maxLength) {
+  auto* e = f.Add<vcl::DBEdit>(parent, name);
+  e->SetDataSource(f.DataSource1);
+  e->SetDataField(field);
+  e->SetMaxLength(maxLength);
+  return e;
 }
+
+double AccountIdent() {
+  if (!Spisok_ls || !Spisok_ls->AdsSpsLs->Active()) return 0.0;
+  return Spisok_ls->AdsSpsLs->FieldByName("IDENT").AsFloat();
+}
+
+}  // namespace
+
+namespace records {
+
+int ServicePeriodLimit(int reportYear, bool oldMode) {
+  if (reportYear < 2002) return 12;
+  return oldMode ? 99 : 90;
+}
+
+}  // namespace records
+
+TFrmStg::TFrmStg() : AppForm("FrmStg", "Стаж") {
+  AdsStag = AddTable("AdsStag");
+  DataSource1 = Add<vcl::DataSource>("DataSource1", AdsStag);
+
+  MainMenu1 = Add<vcl::MainMenu>("MainMenu1");
+  N1 = MainMenu1->Add("N1", "Добавить");
+  N2 = MainMenu1->Add("N2", "Удалить");
+  N4 = MainMenu1->Add("N4", "Льготный стаж");
+  N5 = MainMenu1->Add("N5", "Копирование");
+  N3 = MainMenu1->Add("N3", "Выход");
+  N1->OnClick = [this] { N1Click(); };
+  N2->OnClick = [this] { N2Click(); };
+  N4->OnClick = [this] { Button1Click(); };
+  N5->OnClick = [this] { N5Click(); };
+  N3->OnClick = [this] { N3Click(); };
+
+  StPan = Add<vcl::Panel>("StPan");
+  StPan->SetAlign(vcl::Align::Bottom);
+  Button5 = Add<vcl::Button>(StPan, "Button5", "Сохранить");
+  Button5->SetModalResult(vcl::mrOk);
+  Button5->OnClick = [this] { N3Click(); };
+  Button6 = Add<vcl::Button>(StPan, "Button6", "Отказаться");
+  Button6->SetModalResult(vcl::mrCancel);
+  Button6->SetCancel(true);
+
+  Panel1 = Add<vcl::Panel>("Panel1");
+  Panel1->SetAlign(vcl::Align::Bottom);
+  vcl::DataSource* ter = Otdel ? Otdel->TerSource : nullptr;
+  vcl::DataSource* work = Otdel ? Otdel->WorkSource : nullptr;
+  vcl::DataSource* stg = Otdel ? Otdel->StgSource : nullptr;
+  vcl::DataSource* dpstg = Otdel ? Otdel->DpStgSource : nullptr;
+  vcl::DataSource* vsl = Otdel ? Otdel->VslSource : nullptr;
+
+  Add<vcl::Label>(Panel1, "Label1", "Дата начала");
+  DBDateEdit1 = Add<vcl::DBDateEdit>(Panel1, "DBDateEdit1");
+  DBDateEdit1->SetDataSource(DataSource1);
+  DBDateEdit1->SetDataField("DATA_N");
+  Add<vcl::Label>(Panel1, "Label2", "Дата окончания");
+  DBDateEdit2 = Add<vcl::DBDateEdit>(Panel1, "DBDateEdit2");
+  DBDateEdit2->SetDataSource(DataSource1);
+  DBDateEdit2->SetDataField("DATA_E");
+  Add<vcl::Label>(Panel1, "Label3", "Территориальные  условия");
+  DBLookupComboBox1 = AddLookup(*this, Panel1, "DBLookupComboBox1", ter, "TERR_USL");
+  Add<vcl::Label>(Panel1, "Label4", "Особые условия труда");
+  DBLookupComboBox2 = AddLookup(*this, Panel1, "DBLookupComboBox2", work, "OS_USL");
+  Add<vcl::Label>(Panel1, "Label5", "Код позиции списка");
+  DBEdit5 = AddEdit(*this, Panel1, "DBEdit5", "POZ_SPS", 0);
+  Add<vcl::Label>(Panel1, "Label6", "Район.коэфф.");
+  DBEdit2 = AddEdit(*this, Panel1, "DBEdit2", "RK", 5);
+  LabelDolgn = Add<vcl::Label>(Panel1, "LabelDolgn", "Должность");
+  DBEdit7 = Add<vcl::DBEdit>(Panel1, "DBEdit7");
+  DBEdit7->SetCharCase(vcl::CharCase::Upper);
+
+  GroupBox1 = Add<vcl::GroupBox>(Panel1, "GroupBox1", " Трудовой стаж ");
+  Add<vcl::Label>(GroupBox1, "Label7", "Основание");
+  DBLookupComboBox3 = AddLookup(*this, GroupBox1, "DBLookupComboBox3", stg, "OSN_STAG");
+  Add<vcl::Label>(GroupBox1, "Label8", "Первый параметр");
+  DBEdit1 = AddEdit(*this, GroupBox1, "DBEdit1", "STAG1", 5);
+  Add<vcl::Label>(GroupBox1, "Label9", "Второй параметр");
+  Edit22 = AddEdit(*this, GroupBox1, "Edit22", "STAG2", 4);
+  Add<vcl::Label>(GroupBox1, "Label10", "Третий параметр");
+  Add<vcl::Label>(GroupBox1, "Label11", "Дополнительные сведения:");
+  DBLookupComboBox4 = AddLookup(*this, GroupBox1, "DBLookupComboBox4", dpstg, "STAG3");
+  LabelStag0 = Add<vcl::Label>(GroupBox1, "LabelStag0", "Нулевой параметр");
+  DBEdit8 = Add<vcl::DBEdit>(GroupBox1, "DBEdit8");
+
+  GroupBox2 = Add<vcl::GroupBox>(Panel1, "GroupBox2", " Выслуга лет ");
+  Add<vcl::Label>(GroupBox2, "Label12", "Основание");
+  DBLookupComboBox5 = AddLookup(*this, GroupBox2, "DBLookupComboBox5", vsl, "OSN_VSL");
+  Add<vcl::Label>(GroupBox2, "Label13", "Первый параметр");
+  DBEdit3 = AddEdit(*this, GroupBox2, "DBEdit3", "VSL1", 5);
+  Add<vcl::Label>(GroupBox2, "Label14", "Второй параметр");
+  DBEdit4 = AddEdit(*this, GroupBox2, "DBEdit4", "VSL2", 2);
+  Add<vcl::Label>(GroupBox2, "Label15", "Третий параметр");
+  DBEdit6 = AddEdit(*this, GroupBox2, "DBEdit6", "VSL3", 10);
+
+  DBGridEh1 = Add<vcl::DBGrid>("DBGridEh1");
+  DBGridEh1->SetAlign(vcl::Align::Client);
+  DBGridEh1->SetDataSource(DataSource1);
+  DBGridEh1->SetReadOnly(true);
+  DBGridEh1->SetRowSelect(true);
+  DBGridEh1->AddColumn("IDENT", "IDENT").visible = false;
+  DBGridEh1->AddColumn("POZ", "Поз").visible = false;
+  for (auto [field, title] :
+       {std::pair{"DATA_N", "Дата нач"}, {"DATA_E", "Дата оконч"}, {"TERR_USL", "Тр.усл"},
+        {"OS_USL", "Усл.трд"}, {"OSN_STAG", "Осн.стажа"}, {"STAG1", "Пр1"}, {"STAG2", "Пр2"},
+        {"STAG3", "Пр3"}, {"OSN_VSL", "Осн.вслг"}, {"VSL1", "Пр1"}, {"VSL2", "Пр2"},
+        {"VSL3", "Пр3"}, {"POZ_SPS", "Код позиции списка"}, {"COUNT_LG", "Лг.стж"}})
+    DBGridEh1->AddColumn(field, title);
+  DBGridEh1->AddColumn("IDENT_STG", "IDENT_STG").visible = false;
+
+  DBEdit1->OnChange = [this] { DBEdit1Change(); };
+  Edit22->OnChange = [this] { Edit22Change(); };
+  DBEdit3->OnChange = [this] { DBEdit3Change(); };
+  DBEdit4->OnChange = [this] { DBEdit4Change(); };
+  DBEdit5->OnChange = [this] { DBEdit5Change(); };
+
+  SetBounds(0, 0, 900, 620);
+  AdsStag->BeforeOpen = [this](dbf::Table&) { AdsStagBeforeOpen(); };
+  AdsStag->AfterScroll = [this](dbf::Table&) { AdsStagAfterScroll(); };
+  OnCreate = [this] { FormCreate(); };
+  OnShow = [this] { FormShow(); };
+  OnClose = [this](vcl::CloseAction& a) { FormClose(a); };
+}
+
+bool TFrmStg::OldMode() const { return Spisok_ls && Spisok_ls->OldServiceMode == 1; }
+
+void TFrmStg::FormCreate() {
+  // The tags are made anew at every opening of a year.
+  AdsStag->Close();
+  AdsStag->SetExclusive(true);
+  AdsStag->Open();
+  AdsStag->AddIndex(dbf::IndexDef{"sps_stg", "Poz", kNotDeleted});
+  AdsStag->AddIndex(dbf::IndexDef{"dt_stg1", "Data_n", kNotDeleted});
+  AdsStag->Close();
+  AdsStag->SetExclusive(false);
+  AdsStag->SetIndexName("sps_stg");
+  AdsStag->Open();
+}
+
+void TFrmStg::AdsStagBeforeOpen() {
+  auto& st = core::State();
+  if (OldMode()) {
+    core::PointAt(*AdsStag, st.OldDir, "OLD_STG.dbf");
+  } else {
+    core::CopyTemplateIfMissing("SPS_STG.DBF", st.YearDir);
+    core::PointAt(*AdsStag, st.YearDir, "SPS_STG.DBF");
+  }
+  if (Spisok_ls) Spisok_ls->FilterServiceToAccount(0);
+}
+
+void TFrmStg::AdsStagAfterScroll() { FilterPreferentialItems(); }
+
+void TFrmStg::FilterPreferentialItems() {
+  if (!LgotStg || !FrmStg) return;
+  dbf::Table& lg = *LgotStg->LgotTable;
+  int poz = 0, pdr = 0;
+  double ident = AccountIdent();
+  if (AdsStag->Active()) {
+    poz = AdsStag->FieldByName("POZ").AsInteger();
+    if (OldMode()) pdr = AdsStag->FieldByName("IDENT_PDR").AsInteger();
+    if (!Spisok_ls) ident = AdsStag->FieldByName("IDENT").AsFloat();
+  }
+  std::string filter =
+      OldMode() ? tx::Format("Ident==%15.2f and Ident_pdr==%i and Ident_stg==%i", ident, pdr, poz)
+                : tx::Format("Ident==%15.2f and Ident_stg==%i", ident, poz);
+  lg.SetFilter(filter);
+  lg.SetFiltered(true);
+}
+
+void TFrmStg::FormShow() {
+  DBGridEh1->SetFocus();
+  if (Spisok_ls && Spisok_ls->AdsSpsLs->Active()) {
+    dbf::Table& a = *Spisok_ls->AdsSpsLs;
+    SetCaption("Стаж: " + a.FieldByName("FAM").AsString() + "  " + a.FieldByName("IMA").AsString() +
+               "  " + a.FieldByName("OTCH").AsString());
+  }
+  if (PeriodCount() == 0) {
+    if (vcl::MessageBox("Список стажа пуст! Добавить запись?", "Запрос", vcl::MB_OKCANCEL) == vcl::IDOK)
+      AddServicePeriod();
+    else
+      return;
+  }
+  bool old = OldMode();
+  LabelDolgn->SetVisible(old);
+  DBEdit7->SetVisible(old);
+  LabelStag0->SetVisible(old);
+  DBEdit8->SetVisible(old);
+  if (old) {
+    DBEdit7->SetDataSource(DataSource1);
+    DBEdit7->SetDataField("DOLGN");
+    DBEdit8->SetDataSource(DataSource1);
+    DBEdit8->SetDataField("STAG0");
+    AdsStag->SetIndexName("sps_stg");
+  } else {
+    for (vcl::DBEdit* e : {DBEdit7, DBEdit8}) {
+      e->SetDataField("");
+      e->SetDataSource(nullptr);
+    }
+    AdsStag->SetIndexName("dt_stg1");
+  }
+  if (Spisok_ls) Spisok_ls->ApplyModernFont(this);
+}
+
+void TFrmStg::FormClose(vcl::CloseAction&) {
+  for (vcl::DBEdit* e : {DBEdit7, DBEdit8}) {
+    e->SetDataField("");
+    e->SetDataSource(nullptr);
+  }
+}
+
+int TFrmStg::PeriodCount() const {
+  if (OldMode()) {
+    if (!OrgForm || !OrgForm->PodrTable->Active()) return 0;
+    return OrgForm->PodrTable->FieldByName("CN_STG").AsInteger();
+  }
+  if (!Spisok_ls || !Spisok_ls->AdsSpsLs->Active()) return 0;
+  return Spisok_ls->AdsSpsLs->FieldByName("COUNT_STG").AsInteger();
+}
+
+void TFrmStg::AdjustPeriodCount(int delta) {
+  dbf::Table* owner = nullptr;
+  const char* field = "COUNT_STG";
+  if (OldMode()) {
+    if (OrgForm && OrgForm->PodrTable->Active()) owner = OrgForm->PodrTable;
+    field = "CN_STG";
+  } else if (Spisok_ls && Spisok_ls->AdsSpsLs->Active()) {
+    owner = Spisok_ls->AdsSpsLs;
+  }
+  if (!owner || owner->IsEmpty()) return;
+  owner->Edit();
+  dbf::Field& f = owner->FieldByName(field);
+  f.SetAsInteger(f.AsInteger() + delta);
+  owner->Post();
+}
+
+bool TFrmStg::AddServicePeriod() {
+  bool old = OldMode();
+  int count = PeriodCount();
+  int pos = 1;
+  if (old) {
+    pos = count + 1;
+  } else if (count != 0) {
+    std::string tag = AdsStag->IndexName();
+    AdsStag->SetIndexName("sps_stg");
+    AdsStag->Last();
+    pos = AdsStag->FieldByName("POZ").AsInteger() + 1;
+    AdsStag->SetIndexName(tag);
+  }
+  if (count + 1 > records::ServicePeriodLimit(core::State().ReportYear, old)) {
+    vcl::MessageBox("Список переполнен!!", "Ошибка", vcl::MB_OK);
+    return false;
+  }
+  AdsStag->Append();
+  AdsStag->FieldByName("POZ").SetAsInteger(pos);
+  AdsStag->FieldByName("IDENT").SetAsFloat(AccountIdent());
+  if (old && OrgForm && OrgForm->PodrTable->Active())
+    AdsStag->FieldByName("IDENT_PDR").SetAsInteger(OrgForm->PodrTable->FieldByName("POZ").AsInteger());
+  AdsStag->FieldByName("COUNT_LG").SetAsInteger(0);
+  AdsStag->Post();
+  FilterPreferentialItems();
+  AdjustPeriodCount(1);
+  return true;
+}
+
+void TFrmStg::DeleteServicePeriod() {
+  if (!AdsStag->Active()) return;
+  if (AdsStag->State() != dbf::TableState::Browse) AdsStag->Post();
+  if (AdsStag->IsEmpty()) return;
+  FilterPreferentialItems();
+  if (LgotStg && LgotStg->LgotTable->Active()) {
+    dbf::Table& lg = *LgotStg->LgotTable;
+    if (lg.State() != dbf::TableState::Browse) lg.Post();
+    while (!lg.IsEmpty()) {
+      lg.First();
+      lg.Delete();
+    }
+  }
+  AdsStag->Delete();
+  AdjustPeriodCount(-1);
+}
+
+void TFrmStg::RenumberServicePeriods() {
+  if (!AdsStag->Active()) return;
+  if (AdsStag->State() != dbf::TableState::Browse) AdsStag->Post();
+  // Periods in the active order with their numbers before the renumbering.
+  std::vector<std::pair<dbf::Bookmark, int>> periods;
+  for (AdsStag->First(); !AdsStag->Eof(); AdsStag->Next())
+    periods.emplace_back(AdsStag->GetBookmark(), AdsStag->FieldByName("POZ").AsInteger());
+  std::map<int, int> newNumber;  // old number -> new; the first period of a number wins
+  for (std::size_t i = 0; i < periods.size(); ++i) newNumber.emplace(periods[i].second, static_cast<int>(i) + 1);
+
+  int pdr = 0;
+  for (std::size_t i = 0; i < periods.size(); ++i) {
+    AdsStag->GotoBookmark(periods[i].first);
+    if (i == 0 && OldMode()) pdr = AdsStag->FieldByName("IDENT_PDR").AsInteger();
+    if (periods[i].second != static_cast<int>(i) + 1) {
+      AdsStag->Edit();
+      AdsStag->FieldByName("POZ").SetAsInteger(static_cast<int>(i) + 1);
+      AdsStag->Post();
+    }
+  }
+
+  if (LgotStg && LgotStg->LgotTable->Active()) {
+    dbf::Table& lg = *LgotStg->LgotTable;
+    if (lg.State() != dbf::TableState::Browse) lg.Post();
+    double ident = AccountIdent();
+    lg.SetFilter(OldMode() ? tx::Format("Ident==%15.2f and Ident_pdr==%i", ident, pdr)
+                           : core::IdentFilter(ident));
+    lg.SetFiltered(true);
+    std::vector<std::pair<dbf::Bookmark, int>> items;
+    for (lg.First(); !lg.Eof(); lg.Next())
+      items.emplace_back(lg.GetBookmark(), lg.FieldByName("IDENT_STG").AsInteger());
+    for (auto& [mark, oldPeriod] : items) {
+      auto it = newNumber.find(oldPeriod);
+      if (it == newNumber.end() || it->second == oldPeriod) continue;
+      lg.GotoBookmark(mark);
+      lg.Edit();
+      lg.FieldByName("IDENT_STG").SetAsInteger(it->second);
+      lg.Post();
+    }
+  }
+  AdsStag->First();
+  FilterPreferentialItems();
+}
+
+void TFrmStg::PackServiceTables() {
+  if (LgotStg) core::PackTable(*LgotStg->LgotTable);
+  core::PackTable(*AdsStag);
+}
+
+void TFrmStg::N1Click() { AddServicePeriod(); }
+
+void TFrmStg::N2Click() {
+  if (!AdsStag->Active() || AdsStag->IsEmpty()) return;
+  if (vcl::MessageBox("Вы действительно хотите удалить запись о стаже?", "Подтверждение",
+                      vcl::MB_OKCANCEL) != vcl::IDOK)
+    return;
+  DeleteServicePeriod();
+  RenumberServicePeriods();
+}
+
+void TFrmStg::N5Click() {
+  dbf::Table& t = *AdsStag;
+  if (t.State() != dbf::TableState::Browse) t.Post();
+  std::string terr = t.FieldByName("TERR_USL").AsString();
+  std::string osUsl = t.FieldByName("OS_USL").AsString();
+  double rk = t.FieldByName("RK").AsFloat();
+  std::string osnStag = t.FieldByName("OSN_STAG").AsString();
+  int stag1 = t.FieldByName("STAG1").AsInteger();
+  int stag2 = t.FieldByName("STAG2").AsInteger();
+  std::string stag3 = t.FieldByName("STAG3").AsString();
+  std::string osnVsl = t.FieldByName("OSN_VSL").AsString();
+  int vsl1 = t.FieldByName("VSL1").AsInteger();
+  int vsl2 = t.FieldByName("VSL2").AsInteger();
+  double vsl3 = t.FieldByName("VSL3").AsFloat();
+  std::string pozSps = t.FieldByName("POZ_SPS").AsString();
+  if (!AddServicePeriod()) return;
+  t.Edit();
+  t.FieldByName("TERR_USL").SetAsString(terr);
+  t.FieldByName("OS_USL").SetAsString(osUsl);
+  t.FieldByName("RK").SetAsFloat(rk);
+  t.FieldByName("OSN_STAG").SetAsString(osnStag);
+  t.FieldByName("STAG1").SetAsInteger(stag1);
+  t.FieldByName("STAG2").SetAsInteger(stag2);
+  t.FieldByName("STAG3").SetAsString(stag3);
+  t.FieldByName("OSN_VSL").SetAsString(osnVsl);
+  t.FieldByName("VSL1").SetAsInteger(vsl1);
+  t.FieldByName("VSL2").SetAsInteger(vsl2);
+  t.FieldByName("VSL3").SetAsFloat(vsl3);
+  t.FieldByName("POZ_SPS").SetAsString(pozSps);
+  t.Post();
+}
+
+void TFrmStg::Button1Click() {
+  if (AdsStag->Active() && AdsStag->State() != dbf::TableState::Browse) AdsStag->Post();
+  if (LgotStg) {
+    LgotStg->ShowModal();
+    dbf::Table& lg = *LgotStg->LgotTable;
+    if (lg.Active() && lg.State() != dbf::TableState::Browse) lg.Post();
+  }
+  DBGridEh1->SetFocus();
+}
+
+void TFrmStg::N3Click() {
+  DBGridEh1->SetFocus();
+  SetModalResult(vcl::mrOk);
+}
+
+void TFrmStg::PostIfModified(vcl::DBEdit*) {
+  if (AdsStag->Active() && AdsStag->State() != dbf::TableState::Browse && AdsStag->Modified())
+    AdsStag->Post();
+}
+
+void TFrmStg::DBEdit1Change() { PostIfModified(DBEdit1); }
+void TFrmStg::Edit22Change() { PostIfModified(Edit22); }
+void TFrmStg::DBEdit3Change() { PostIfModified(DBEdit3); }
+void TFrmStg::DBEdit4Change() { PostIfModified(DBEdit4); }
+void TFrmStg::DBEdit5Change() { PostIfModified(DBEdit5); }

@@ -5,8 +5,6 @@
 void TSpisok_ls::N144Click() {}
 void TSpisok_ls::N148Click() {}
 void TSpisok_ls::N1312Click() {}
-void TSpisok_ls::N6Click() {}
-void TSpisok_ls::N97Click() {}
 void TSpisok_ls::N29Click() {}
 void TSpisok_ls::N96Click() {}
 void TSpisok_ls::N98Click() {}

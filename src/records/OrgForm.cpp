@@ -2,4 +2,4 @@
 
 TOrgForm* OrgForm = nullptr;
 
-TOrgForm::TOrgForm() : AppForm("OrgForm", "") {}
+TOrgForm::TOrgForm() : AppForm("OrgForm", "") { PodrTable = AddTable("PodrTable"); }

@@ -1,0 +1,52 @@
+#pragma once
+// Rules on an account's personal data that need no window: the control number of the
+// insurance number and the nine-part address text.
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace records {
+
+// Control number of an insurance number as stored ("123-456-789 64"): the digits at
+// positions 1-3, 5-7, 9-11 weighted 9 down to 1, summed, taken modulo 101, with 100
+// counting as 0. A character that is not a digit counts as 0.
+int InsuranceControlNumber(std::string_view stored);
+
+// The number formed by the nine digits (positions 1-3, 5-7, 9-11), 0..999999999.
+long InsuranceNumberValue(std::string_view stored);
+
+// The control digits at positions 13-14 read as a decimal number: leading blanks are
+// skipped, reading stops at the first character that is not a digit, none reads as 0.
+int InsuranceStoredControl(std::string_view stored);
+
+// True when the stored number passes the published check: numbers up to 001-001-998 are
+// not controlled (so an empty number passes), any larger one needs its control digits to
+// equal InsuranceControlNumber.
+bool InsuranceNumberValid(std::string_view stored);
+
+// The nine parts of an address text: country code, region, district, town, settlement,
+// street, house, block, flat.
+using AddressParts = std::array<std::string, 9>;
+
+struct AddressSplit {
+  AddressParts parts;
+  // Characters of the text that went into no part: a tail without a closing comma and the
+  // flat beyond its five characters. Empty when the split kept everything.
+  std::string lost;
+};
+
+// Splits a stored address text. A text whose first character comes after '9' (a letter)
+// has no country code and starts with the region. Parts 0..7 end at the next comma and are
+// taken as they stand (untrimmed); when no comma follows, that part and all later ones
+// stay empty. The flat is the next five characters, with or without a comma after them.
+AddressSplit SplitAddress(std::string_view text);
+
+// Joins nine parts, each trimmed, with a comma after each of the first eight.
+std::string JoinAddress(const AddressParts& parts);
+
+// Width of the address fields ADR_REG and ADR_PRG, in characters.
+inline constexpr std::size_t kAddressWidth = 200;
+// Width of the flat part in the card.
+inline constexpr std::size_t kFlatWidth = 5;
+
+}  // namespace records
