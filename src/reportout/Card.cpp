@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 
+#include "app/FrmPrd.h"
 #include "app/core/layouts.h"
 #include "app/core/program_state.h"
 #include "platform/dbf/table.h"
@@ -16,6 +17,16 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kCardFile = "TUNING.DBF";
+
+// The card's own component, while the card window holds it open for the year.
+dbf::Table* OpenCard() {
+  if (FrmPrd && FrmPrd->AdsTun && FrmPrd->AdsTun->Active()) return FrmPrd->AdsTun;
+  return nullptr;
+}
+
+std::string TextOf(dbf::Field& f) {
+  return f.Type() == dbf::FieldType::Character ? f.AsRawString() : f.AsString();
+}
 
 fs::path CardPath() { return os::ResolveName(core::State().SprDir, kCardFile); }
 
@@ -52,8 +63,7 @@ const std::map<std::string, std::string>& CardFields() {
   if (!t.IsEmpty()) {
     for (int i = 0; i < t.DataFieldCount(); ++i) {
       dbf::Field& f = t.FieldAt(i);
-      fields[tx::Upper(f.Name())] =
-          f.Type() == dbf::FieldType::Character ? f.AsRawString() : f.AsString();
+      fields[tx::Upper(f.Name())] = TextOf(f);
     }
   }
   t.Close();
@@ -64,24 +74,38 @@ const std::map<std::string, std::string>& CardFields() {
 }  // namespace
 
 std::string CardField(const std::string& field) {
+  if (dbf::Table* card = OpenCard()) {
+    if (card->IsEmpty() && card->State() == dbf::TableState::Browse) return "";
+    dbf::Field* f = card->FindField(field);
+    return f ? TextOf(*f) : std::string();
+  }
   const auto& fields = CardFields();
   auto it = fields.find(tx::Upper(field));
   return it == fields.end() ? std::string() : it->second;
 }
 
 bool StoreExportFolder(const std::string& folder) {
+  auto store = [&](dbf::Table& t) {
+    if (t.State() == dbf::TableState::Browse) {
+      if (t.IsEmpty()) {
+        t.Append();
+      } else {
+        t.Edit();
+      }
+    }
+    t.FieldByName("EXPORT").SetAsString(folder);
+    t.Post();
+  };
+  if (dbf::Table* card = OpenCard()) {
+    store(*card);
+    return true;
+  }
   if (!os::FileExists(CardPath())) return false;
   dbf::Table t("CardWriter");
   PointAtCard(t);
   t.Open();
   t.First();
-  if (t.IsEmpty()) {
-    t.Append();
-  } else {
-    t.Edit();
-  }
-  t.FieldByName("EXPORT").SetAsString(folder);
-  t.Post();
+  store(t);
   t.Close();
   return true;
 }

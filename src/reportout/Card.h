@@ -2,10 +2,9 @@
 // The enterprise card (the one row of spr\TUNING.DBF) as the report output reads and
 // writes it.
 //
-// The card belongs to the settings window; these calls open the file through a component
-// of their own for the length of one call, so they never hold it open against the card's
-// own upgrades and packs. Components opening one file share its rows, so what the card's
-// window posted is what these calls see, and the other way round.
+// The card belongs to the settings window FrmPrd, whose AdsTun holds it open while a year
+// is open; these calls use that component. Before (or without) it they open the file for
+// the length of one call, never holding it against the card's own upgrade.
 #include <string>
 
 namespace reportout {

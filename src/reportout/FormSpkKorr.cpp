@@ -1,6 +1,7 @@
 #include "reportout/FormSpkKorr.h"
 
 #include "app/core/program_state.h"
+#include "platform/text/strings.h"
 #include "reportout/Card.h"
 #include "reportout/DialogParts.h"
 #include "reportout/FormSpkStag.h"
@@ -81,7 +82,7 @@ void TFormSpkKorr::FormShow() {
   ComboBox1->SetItemIndex(items.empty() ? -1 : 0);
   Label1->SetVisible(!items.empty());
   ComboBox1->SetVisible(!items.empty());
-  DirectoryEdit1->SetText(reportout::CardField("EXPORT"));
+  DirectoryEdit1->SetText(tx::TrimRight(reportout::CardField("EXPORT")));
   DateEdit1->SetDate(tx::Date::Today());
   SavedCurrentDir = reportout::CurrentFolderText();
 }

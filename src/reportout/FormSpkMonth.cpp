@@ -1,6 +1,7 @@
 #include "reportout/FormSpkMonth.h"
 
 #include "app/core/program_state.h"
+#include "platform/text/strings.h"
 #include "reportout/Card.h"
 #include "reportout/DialogParts.h"
 #include "reportout/PerOtch.h"
@@ -47,7 +48,7 @@ TFormSpkMonth::TFormSpkMonth() : AppForm("FormSpkMonth", "Период для С
 }
 
 void TFormSpkMonth::FormShow() {
-  DirectoryEdit1->SetText(reportout::CardField("EXPORT"));
+  DirectoryEdit1->SetText(tx::TrimRight(reportout::CardField("EXPORT")));
   DateEdit1->SetDate(tx::Date::Today());
   SavedCurrentDir = reportout::CurrentFolderText();
   CheckBox2->Hide();

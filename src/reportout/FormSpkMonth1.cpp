@@ -1,5 +1,6 @@
 #include "reportout/FormSpkMonth1.h"
 
+#include "platform/text/strings.h"
 #include "reportout/Card.h"
 #include "reportout/DialogParts.h"
 #include "reportout/PerOtch.h"
@@ -37,7 +38,7 @@ TFormSpkMonth1::TFormSpkMonth1() : AppForm("FormSpkMonth1", "Период для
 }
 
 void TFormSpkMonth1::FormShow() {
-  DirectoryEdit1->SetText(reportout::CardField("EXPORT"));
+  DirectoryEdit1->SetText(tx::TrimRight(reportout::CardField("EXPORT")));
   DateEdit1->SetDate(tx::Date::Today());
   SavedCurrentDir = reportout::CurrentFolderText();
 }

@@ -1,5 +1,6 @@
 #include "reportout/FormSpkRsv.h"
 
+#include "platform/text/strings.h"
 #include "reportout/Card.h"
 #include "reportout/DialogParts.h"
 
@@ -48,7 +49,7 @@ TFormSpkRsv::TFormSpkRsv() : AppForm("FormSpkRsv", "РСВ-ИФНС") {
 }
 
 void TFormSpkRsv::FormShow() {
-  DirectoryEdit1->SetText(reportout::CardField("EXPORT"));
+  DirectoryEdit1->SetText(tx::TrimRight(reportout::CardField("EXPORT")));
   SavedCurrentDir = reportout::CurrentFolderText();
   DateEdit1->SetDate(tx::Date::Today());
   CSpinEdit2->SetValue(0);

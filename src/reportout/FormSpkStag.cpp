@@ -1,6 +1,7 @@
 #include "reportout/FormSpkStag.h"
 
 #include "app/core/program_state.h"
+#include "platform/text/strings.h"
 #include "reportout/Card.h"
 #include "reportout/DialogParts.h"
 #include "reportout/PerOtch.h"
@@ -46,7 +47,7 @@ TFormSpkStag::TFormSpkStag() : AppForm("FormSpkStag", "Форма СЗВ-СТА�
 }
 
 void TFormSpkStag::FormShow() {
-  DirectoryEdit1->SetText(reportout::CardField("EXPORT"));
+  DirectoryEdit1->SetText(tx::TrimRight(reportout::CardField("EXPORT")));
   DateEdit1->SetDate(tx::Date::Today());
   SavedCurrentDir = reportout::CurrentFolderText();
   ComboBox1->SetItemIndex(0);

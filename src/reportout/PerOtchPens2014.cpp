@@ -1,5 +1,6 @@
 #include "reportout/PerOtchPens2014.h"
 
+#include "platform/text/strings.h"
 #include "reportout/Card.h"
 #include "reportout/DialogParts.h"
 #include "reportout/PerOtch.h"
@@ -58,7 +59,7 @@ void TPerOtchPens2014::FormShow() {
   } else {
     QuarterOnlyMode = 0;
   }
-  DirectoryEdit1->SetText(reportout::CardField("EXPORT"));
+  DirectoryEdit1->SetText(tx::TrimRight(reportout::CardField("EXPORT")));
   Label3->Hide();
   SavedCurrentDir = reportout::CurrentFolderText();
 }

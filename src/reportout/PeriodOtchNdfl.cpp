@@ -2,6 +2,7 @@
 
 #include "app/Spisok_ls.h"
 #include "app/core/program_state.h"
+#include "platform/text/strings.h"
 #include "reportout/Card.h"
 #include "reportout/DialogParts.h"
 #include "reportout/PerOtch.h"
@@ -49,7 +50,7 @@ void TPeriodOtchNdfl::FormShow() {
   if (PerOtch) PerOtch->ReportDialogMode = 0;
   DateEdit1->SetDate(tx::Date::Today());
   CheckBox1->SetChecked(false);
-  DirectoryEdit1->SetText(reportout::CardField("EXPORT"));
+  DirectoryEdit1->SetText(tx::TrimRight(reportout::CardField("EXPORT")));
   SavedCurrentDir = reportout::CurrentFolderText();
   CheckBox2->SetChecked(true);
   RadioGroup1->SetItemIndex(0);

@@ -6,6 +6,7 @@
 
 #include "app/Spisok_ls.h"
 #include "platform/report/preview.h"
+#include "reportout/Card.h"
 #include "reportout/FormIns.h"
 #include "reportout/FormOldOtch.h"
 #include "reportout/ReportArchive.h"
@@ -169,7 +170,7 @@ TEST_F(Archive, FailedCopiesAndMissingFilesAreSaid) {
 }
 
 TEST_F(Archive, CopyWithoutAnExportFolderIsRefused) {
-  WriteCard((Dir() / "no-such-folder").string());
+  reportout::StoreExportFolder((Dir() / "no-such-folder").string());
   MakeReport("efs13", 2, At(2025, 3, 1, 12, 0));
   H().QueueDialog("FormOldOtch", vcl::DialogAnswer::Click("Button2", {{"RadioGroup1.ItemIndex", "1"}}));
   H().QueueDialog("FormOldOtch", vcl::DialogAnswer::Cancel());

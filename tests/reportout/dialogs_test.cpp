@@ -79,9 +79,10 @@ TEST_F(Dialogs, HolderShowsTheLayoutOfItsModeOnce) {
 TEST_F(Dialogs, PeriodPresetFollowsTheYear) {
   for (auto [year, item] : {std::pair{2009, 2}, {2010, 0}, {2011, 3}}) {
     Open(year);
+    ASSERT_NE(PerOtch, nullptr) << year << ": " << (H().Boxes().empty() ? "" : H().Boxes().back().text);
     PerOtch->ApplyLayout(0);
     EXPECT_EQ(PerOtch->ListBox1->ItemIndex(), item) << year;
-    vcl::App().DestroyForms();
+    Restart();
   }
 }
 
@@ -151,7 +152,7 @@ TEST_F(Dialogs, IncomeTaxFrontAndPackNumber) {
   EXPECT_TRUE(PeriodOtchNdfl->CheckBox2->Checked());
   EXPECT_EQ(PerOtch->CSpinEdit1->Value(), 15);
   EXPECT_EQ(PerOtch->NDFLGroup->ItemIndex(), 1);
-  vcl::App().DestroyForms();
+  Restart();
 
   Open(2021);
   Spisok_ls->ReorganisationCode = 2;
@@ -204,7 +205,7 @@ TEST_F(Dialogs, MonthDialogByYearAndMode) {
   EXPECT_FALSE(FormSpkMonth->CSpinEdit2->Visible());
   EXPECT_EQ(FormSpkMonth->DirectoryEdit1->Text(), (Dir() / "out").string());
   EXPECT_EQ(PerOtch->DateEdit1->Text(), "05.04.2022");
-  vcl::App().DestroyForms();
+  Restart();
 
   Open(2023);
   for (auto [mode, caption, shown] : {std::tuple{0, "Период для ПСВ", false}, {1, "Период для ЕФС1", true}}) {
@@ -230,7 +231,7 @@ TEST_F(Dialogs, ServiceAndLabourDialogs) {
   FormSpkMonth1->ShowModal();
   EXPECT_EQ(FormSpkMonth1->RadioGroup1->ItemIndex(), 1);
   EXPECT_EQ(PerOtch->DateEdit1->Text(), "07.07.2021");
-  vcl::App().DestroyForms();
+  Restart();
 
   Open(2022);
   H().QueueDialog("FormSpkStag", DialogAnswer::Ok({{"ComboBox1.ItemIndex", "4"}}));

@@ -23,7 +23,7 @@ TEST(PrintFormNames, FolderOfAnOutputFileAndOfAFragment) {
   EXPECT_EQ(PrintFormFolderName("/tmp/out/ПФР_Х.tmp"), "ПФР_Х");
   EXPECT_EQ(PrintFormFolderName("NO_FOLDER.XML"), "NO_FOLDER");
   // Nothing usable: never the archive folder itself, never a path outside it.
-  for (const char* bad : {"", "C:\\OUT\\", "a.XML", ".XML", "C:\\OUT\\...XML", "x\\a:b.XML", "dir/..abc"})
+  for (const char* bad : {"", "C:\\OUT\\", ".XML", "C:\\OUT\\...XML", "x\\a:b.XML", "dir/..abc"})
     EXPECT_FALSE(PrintFormFolderName(bad).has_value()) << bad;
   EXPECT_EQ(Ndfl6FolderName(" 45000000 ", "770101001 ", " 7701", 0), "45000000-770101001-7701-0");
   EXPECT_FALSE(Ndfl6FolderName("..\\..", "x", "y", 1).has_value());

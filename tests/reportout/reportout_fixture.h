@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/Spisok_ls.h"
+#include "platform/vcl/application.h"
 #include "platform/os/files.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
@@ -22,6 +23,11 @@ class ReportoutFixture : public testsupport::ProgramFixture {
                 Account("СИДОРОВ", Tn(5), 0.03), Account("АНДРЕЕВ", Tn(6), 0.04),
                 Account("БОРИСОВ", Tn(7), 0.05)});
     StartYear(year);
+  }
+  // Ends the run and starts the program again in the program folder.
+  void Restart() {
+    vcl::App().DestroyForms();
+    std::filesystem::current_path(Dir());
   }
   void WriteCard(const std::string& exportFolder = "") {
     WriteTable(Dir() / "spr", "TUNING.DBF",

@@ -93,7 +93,7 @@ TEST_F(Selections, CatalogueWindowSavesAddsAndSetsNamedLists) {
   fs::create_directories(Insert());
   os::WriteFile(Insert() / "sps_ins.amb", tx::ToCp1251("1;Старый список;44000\r\n"));
   os::WriteFile(Insert() / "list1.amb", "      6\r\n");
-  vcl::App().DestroyForms();
+  Restart();
   StartYear(2025);
   ASSERT_EQ(FormIns->InsertData->RecordCount(), 1);
   EXPECT_EQ(FormIns->DBGridEh1->CellText(0, 2), "18.06.2020");
