@@ -2,7 +2,6 @@
 // until its implementation replaces its line.
 #include "app/Spisok_ls.h"
 
-void TSpisok_ls::N2Click() {}
 void TSpisok_ls::N199Click() {}
 void TSpisok_ls::N200Click() {}
 void TSpisok_ls::N201Click() {}

@@ -1,0 +1,121 @@
+// "Суммы ПФ": the contribution ledger editor of the open year's era for the current account.
+#include "ledgers/Commands.h"
+
+#include <memory>
+#include <vector>
+
+#include "app/Spisok_ls.h"
+#include "app/core/program_state.h"
+#include "app/core/tables.h"
+#include "ledgers/Pens2010.h"
+#include "ledgers/Pens2013.h"
+#include "ledgers/Pens2014.h"
+#include "ledgers/Pens2017.h"
+#include "ledgers/Spisok_sum.h"
+#include "platform/text/format.h"
+#include "platform/vcl/application.h"
+
+namespace ledgers {
+
+bool EnsureLedgerRow(dbf::Table& t, double ident, const std::function<void(dbf::Table&)>& before,
+                     const std::function<void(dbf::Table&)>& fill) {
+  if (t.Locate("IDENT", {dbf::Value(ident)})) return false;
+  if (before) before(t);
+  t.Append();
+  t.FieldByName("IDENT").SetAsFloat(ident);
+  if (fill) fill(t);
+  t.Post();
+  return true;
+}
+
+void SettleEdits(dbf::Table& t, bool keep) {
+  if (!t.Active() || t.State() == dbf::TableState::Browse) return;
+  if (keep)
+    t.Post();
+  else
+    t.Cancel();
+}
+
+int OpenLedgerEditor(TSpisok_ls& main, const EraTablesFactory& eraTables) {
+  dbf::Table& accounts = *main.AdsSpsLs;
+  if (accounts.IsEmpty()) {
+    vcl::MessageBox("Нет ни одного ЛС!", "Подтверждение", vcl::MB_OK);
+    return 0;
+  }
+  const int year = core::State().ReportYear;
+  if (year < 2010) {
+    if (!Spisok_sum) return 0;
+    bool ok = Spisok_sum->ShowModal() == vcl::mrOk;
+    SettleEdits(accounts, ok);
+    return 1;
+  }
+
+  LedgerEditorTables set = eraTables(year);
+  if (!set.editor || !set.main) return 0;
+  const double ident = accounts.FieldByName("IDENT").AsFloat();
+  EnsureLedgerRow(*set.main, ident, [](dbf::Table&) {
+    vcl::MessageBox("Суммы по ЛС отсутсвуют!", "Подтверждение", vcl::MB_OK);
+  });
+  for (dbf::Table* t : set.rows) EnsureLedgerRow(*t, ident);
+  if (set.flags) {
+    EnsureLedgerRow(*set.flags, ident, nullptr, [](dbf::Table& t) {
+      for (int q = 1; q <= 4; ++q)
+        for (const char* stem : {"PR_PENS", "PR_BOLN", "PR_SOC"})
+          t.FieldByName(tx::Format("%s%i", stem, q)).SetAsBoolean(false);
+    });
+  }
+  if (main.KorrTable && main.KorrTable->Active()) EnsureLedgerRow(*main.KorrTable, ident);
+
+  bool ok = set.editor->ShowModal() == vcl::mrOk;
+  // Whatever the editor changed is kept on "Сохранить" and dropped on any other way out,
+  // the debt of the previous year in the account record included.
+  SettleEdits(*set.main, ok);
+  for (dbf::Table* t : set.rows) SettleEdits(*t, ok);
+  if (set.flags) SettleEdits(*set.flags, ok);
+  if (set.corrections) SettleEdits(*set.corrections, ok);
+  SettleEdits(accounts, ok);
+  return 1;
+}
+
+LedgerEditorTables ProgramEraTables(int year, std::vector<std::unique_ptr<dbf::Table>>& owned) {
+  LedgerEditorTables set;
+  if (year < 2013) {
+    if (!Pens2010) return set;
+    set.editor = Pens2010;
+    set.main = Pens2010->Pn2010;
+    return set;
+  }
+  // The editors of 2013 on do not offer their table components yet: the command works on
+  // the same files through tables of its own, which share the rows with any other component.
+  auto open = [&owned](const char* file) {
+    owned.push_back(std::make_unique<dbf::Table>(file));
+    core::OpenYearTable(*owned.back(), file);
+    return owned.back().get();
+  };
+  if (year == 2013) {
+    set.editor = Pens2013;
+    set.main = open("bs2013.dbf");
+    set.rows = {open("pn2012.dbf")};
+  } else if (year <= 2016) {
+    set.editor = Pens2014;
+    set.main = open("bs2013.dbf");
+    set.rows = {open("pn2012.dbf"), open("lg2014.dbf")};
+  } else {
+    set.editor = Pens2017;
+    set.main = open("bs2017.dbf");
+    if (year >= 2020) set.rows.push_back(open("ml2020.dbf"));
+    set.rows.push_back(open("pn2012.dbf"));
+    set.rows.push_back(open("lg2014.dbf"));
+    set.flags = open("lg2017.dbf");
+  }
+  return set;
+}
+
+}  // namespace ledgers
+
+void TSpisok_ls::N2Click() {
+  std::vector<std::unique_ptr<dbf::Table>> owned;
+  ledgers::OpenLedgerEditor(*this, [&owned](int year) {
+    return ledgers::ProgramEraTables(year, owned);
+  });
+}

@@ -1,0 +1,49 @@
+#pragma once
+// "Суммы ПФ" (OpenLedgerEditor, the main window's N2Click): makes sure the current account
+// has its row in every ledger table of the open year's editor, shows the editor modally and
+// keeps or drops what it changed.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/dbf/table.h"
+#include "platform/vcl/form.h"
+
+class TSpisok_ls;
+
+namespace ledgers {
+
+// Locates the row of `ident` (exact IDENT); when there is none runs `before`, appends a row
+// holding IDENT, runs `fill` on it and posts it. Returns true when a row was appended.
+bool EnsureLedgerRow(dbf::Table& t, double ident,
+                     const std::function<void(dbf::Table&)>& before = nullptr,
+                     const std::function<void(dbf::Table&)>& fill = nullptr);
+
+// Posts (keep) or cancels the pending change of an open table; nothing when it is browsing.
+void SettleEdits(dbf::Table& t, bool keep);
+
+// The editor of an era and the tables the command prepares and settles for it.
+struct LedgerEditorTables {
+  vcl::Form* editor = nullptr;
+  dbf::Table* main = nullptr;          // the ledger; a missing row is announced first
+  std::vector<dbf::Table*> rows;       // further tables whose row is made silently
+  dbf::Table* flags = nullptr;         // lg2017.dbf: a new row gets its twelve flags false
+  dbf::Table* corrections = nullptr;   // the editor's own kr2014.dbf (no row is made)
+};
+using EraTablesFactory = std::function<LedgerEditorTables(int reportYear)>;
+
+// The command for the current account of `main`. With no account: "Нет ни одного ЛС!".
+// Before 2010 the sums editor of the account record; otherwise the era's editor from
+// `eraTables`. On "Сохранить" (modal result OK) every prepared table, the account record and
+// the corrections are posted when they hold a change; on any other result every one of them
+// is cancelled. Returns 1 when an editor was shown, else 0.
+int OpenLedgerEditor(TSpisok_ls& main, const EraTablesFactory& eraTables);
+
+// The eras of the program: 2010-2012 Pens2010 (pn_sum.dbf); 2013 Pens2013 (bs2013.dbf,
+// pn2012.dbf); 2014-2016 Pens2014 (bs2013.dbf, pn2012.dbf, lg2014.dbf); from 2017 Pens2017
+// (bs2017.dbf, from 2020 ml2020.dbf, pn2012.dbf, lg2014.dbf, lg2017.dbf). Tables the
+// command has to open itself are put into `owned`.
+LedgerEditorTables ProgramEraTables(int reportYear,
+                                    std::vector<std::unique_ptr<dbf::Table>>& owned);
+
+}  // namespace ledgers

@@ -1,0 +1,185 @@
+#include "ledgers/Contribution.h"
+
+#include <array>
+#include <memory>
+
+#include "app/FrmPrd.h"
+#include "app/Spisok_ls.h"
+#include "app/core/layouts.h"
+#include "app/core/program_state.h"
+#include "app/core/tables.h"
+#include "platform/os/files.h"
+#include "platform/text/format.h"
+#include "platform/text/strings.h"
+#include "platform/vcl/data.h"
+#include "records/Otdel.h"
+
+namespace ledgers {
+
+namespace {
+
+constexpr std::array<std::string_view, 7> kReducedBase = {"НРИВ", "НРОВ", "ФХИВ", "СХИВ",
+                                                          "СХОВ", "ИПИВ", "АДИВ"};
+constexpr double kBaseReduction = 100000;
+
+// The year's PAY.dbf for the calculation while the reference window does not offer its own
+// table: opened on the year folder's file when it exists (an empty table otherwise, so that
+// no empty pay.dbf is left where the year opening builds the real one). Lives with the main
+// window.
+class PayRatesHolder : public vcl::Component {
+ public:
+  explicit PayRatesHolder(vcl::Form* owner) : Component(owner, "PayRates") {}
+  const char* ClassName() const override { return "TAdsTable"; }
+  dbf::Table table{"PayRates"};
+  int filterGroup = 3;
+};
+
+dbf::Table* PayTableOfReferenceWindow() {
+  if (!Otdel) return nullptr;
+  auto* source = Otdel->Find<vcl::DataSource>("PlatSource");
+  dbf::Table* t = source ? source->DataSet() : nullptr;
+  return t && t->Active() ? t : nullptr;
+}
+
+PayRatesHolder& FallbackPayTable(TSpisok_ls& form) {
+  auto* holder = form.Find<PayRatesHolder>("PayRates");
+  if (!holder) holder = form.Adopt(std::make_unique<PayRatesHolder>(&form));
+  if (!holder->table.Active()) {
+    const auto& st = core::State();
+    auto file = os::ResolveName(st.YearDir, "PAY.dbf");
+    if (os::FileExists(file)) {
+      core::PointAt(holder->table, st.YearDir, "PAY.dbf");
+    } else {
+      holder->table.SetInMemory(core::LayoutOf("pay.dbf").fields);
+    }
+    holder->table.Open();
+    holder->filterGroup = 3;
+  }
+  return *holder;
+}
+
+}  // namespace
+
+int BirthYearGroup(int birthYear, bool male) {
+  const int limit = male ? 1953 : 1957;
+  if (birthYear < limit) return 0;
+  if (birthYear <= 1966) return 1;
+  return 2;
+}
+
+bool HasReducedBase(std::string_view category) {
+  for (auto c : kReducedBase)
+    if (c == category) return true;
+  return false;
+}
+
+CategoryRates ReadRates(dbf::Table& pay, int part) {
+  auto v = [&pay](const char* name) { return pay.FieldByName(name).AsFloat(); };
+  CategoryRates r;
+  if (part == 1) {
+    r.rate1 = v("PROC1");
+    r.band2 = v("PROC12");
+    r.band3 = v("PROC13");
+    r.band4 = v("PROC14");
+    r.sum2 = v("BS2");
+    r.sum3 = v("BS3");
+    r.sum4 = v("BS4");
+  } else {
+    r.rate1 = v("PRC1");
+    r.band2 = v("PRC12");
+    r.band3 = v("PRC13");
+    r.band4 = v("PRC14");
+    r.sum2 = v("B2");
+    r.sum3 = v("B3");
+    r.sum4 = v("B4");
+  }
+  return r;
+}
+
+double ScaleContribution(double x, const CategoryRates& r, int reportYear, bool regressive) {
+  if (reportYear < 2005) {
+    if (x <= 100000 || !regressive) return x * r.rate1 * 0.01;
+    if (x <= 300000) return r.sum2 + r.band2 * (x - 100000) * 0.01;
+    if (x <= 600000) return r.sum3 + r.band3 * (x - 300000) * 0.01;
+    return r.sum4 + r.band4 * (x - 600000) * 0.01;
+  }
+  if (reportYear <= 2009) {
+    // The middle band runs to 600000; the third band's columns play no part.
+    if (x <= 280000) return x * r.rate1 * 0.01;
+    if (x <= 600000) return r.sum2 + r.band2 * (x - 280000) * 0.01;
+    return r.sum4 + r.band4 * (x - 600000) * 0.01;
+  }
+  return x * r.rate1 * 0.01;
+}
+
+double CalcContribution(const ContributionSources& src, double base, int part, int& group,
+                        std::string_view category) {
+  dbf::Table& pay = *src.pay;
+  dbf::Table& account = *src.account;
+
+  std::string c = tx::TrimRight(category);
+  if (tx::CharCount(tx::Trim(c)) < 2) c = account.FieldByName("KAT_PAY").AsString();
+
+  tx::Date born = account.FieldByName("DAT_BORN").AsDate();
+  const bool male = account.FieldByName("SEX").AsBoolean();
+  // An empty birth date is day 0, 30.12.1899: the oldest group.
+  const int g = BirthYearGroup(born.Year(), male);
+  const int year = src.reportYear;
+  if (year >= 2002 && year <= 2016) {
+    int dummy = 3;
+    int& cached = src.payFilterGroup ? *src.payFilterGroup : dummy;
+    if (g != cached) {
+      pay.SetFilter(tx::Format("Pr==\"%1i\"", g));
+      pay.SetFiltered(true);
+      cached = g;
+    }
+  } else if (year > 2016) {
+    pay.SetFilter("");
+    pay.SetFiltered(false);
+  }
+  group = g;
+
+  if (!pay.Locate("KOD", {dbf::Value(c)})) return 0;
+
+  double x = base;
+  if (HasReducedBase(c)) {
+    x -= kBaseReduction;
+    if (x < 0) x = 0;
+  }
+  return ScaleContribution(x, ReadRates(pay, part), year, src.regressive);
+}
+
+double LookupRate(dbf::Table& pay, int part, std::string_view category) {
+  pay.SetFilter("");
+  pay.SetFiltered(false);
+  if (!pay.Locate("KOD", {dbf::Value(tx::TrimRight(category))})) return part == 1 ? 0 : 15.1;
+  return pay.FieldByName(part == 1 ? "PROC1" : "PRC1").AsFloat();
+}
+
+ContributionSources ProgramSources(TSpisok_ls* form) {
+  ContributionSources src;
+  src.reportYear = core::State().ReportYear;
+  src.account = form->AdsSpsLs;
+  if (dbf::Table* pay = PayTableOfReferenceWindow()) {
+    src.pay = pay;
+    src.payFilterGroup = &form->PayFilterGroup;
+  } else {
+    PayRatesHolder& holder = FallbackPayTable(*form);
+    src.pay = &holder.table;
+    src.payFilterGroup = &holder.filterGroup;
+  }
+  if (FrmPrd && FrmPrd->AdsTun->Active() && !FrmPrd->AdsTun->IsEmpty())
+    src.regressive = FrmPrd->AdsTun->FieldByName("PR_TAR").AsBoolean();
+  return src;
+}
+
+}  // namespace ledgers
+
+double CalcContributionByCategory(TSpisok_ls* form, double base, int part, int& group,
+                                  const std::string& category) {
+  return ledgers::CalcContribution(ledgers::ProgramSources(form), base, part, group, category);
+}
+
+double LookupCategoryRate(TSpisok_ls* form, int part, const std::string& category) {
+  return ledgers::LookupRate(*ledgers::ProgramSources(form).pay, part, category);
+}

@@ -1,0 +1,218 @@
+// "Суммы ПФ" run in the program: the editor of each era, the rows it makes, what is kept on
+// "Сохранить" and dropped on "Отказаться", and the quarter totals of the 2010-2012 editor.
+#include <gtest/gtest.h>
+
+#include "app/Spisok_ls.h"
+#include "ledgers/FormKorr.h"
+#include "ledgers/Pens2010.h"
+#include "ledgers/Spisok_sum.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/menus.h"
+#include "support_app/program_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ProgramFixture;
+using testsupport::Row;
+using vcl::DialogAnswer;
+
+// Rows of a year-folder table, read from the file.
+std::vector<Row> RowsOf(const fs::path& folder, const std::string& file,
+                        const std::vector<std::string>& fields) {
+  dbf::Table t("check");
+  t.SetDatabaseName(folder);
+  t.SetTableName(file);
+  t.Open();
+  std::vector<Row> rows;
+  for (t.First(); !t.Eof(); t.Next()) {
+    Row r;
+    for (const auto& f : fields) r[f] = t.FieldByName(f).AsValue();
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+// A number of the first row of a year-folder table (blank reads as 0).
+double FirstNumber(const fs::path& folder, const std::string& file, const std::string& field) {
+  dbf::Table t("check");
+  t.SetDatabaseName(folder);
+  t.SetTableName(file);
+  t.Open();
+  return t.FieldByName(field).AsFloat();
+}
+
+class SumsCommand : public ProgramFixture {
+ protected:
+  void Open(int year, std::vector<Row> accounts = {}) {
+    if (accounts.empty())
+      accounts = {Account("ИВАНОВ", "      1", 0.01, {{"PR_SUM2", 100.0}}),
+                  Account("ПЕТРОВ", "      2", 0.02)};
+    WriteTable(YearFolder(year), "sps_ls.dbf", accounts);
+    StartYear(year);
+  }
+  void Run() { Spisok_ls->Find<vcl::MenuItem>("N2")->UserClick(); }
+  std::size_t RowCount(int year, const std::string& file) {
+    if (!fs::exists(YearFolder(year) / file)) return 0;
+    return RowsOf(YearFolder(year), file, {"IDENT"}).size();
+  }
+};
+
+TEST_F(SumsCommand, EmptyListIsRefused) {
+  StartYear(2011);
+  Run();
+  ASSERT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(H().Boxes()[0].text, "Нет ни одного ЛС!");
+  EXPECT_EQ(H().Boxes()[0].caption, "Подтверждение");
+  EXPECT_TRUE(H().ModalForms().empty());
+}
+
+TEST_F(SumsCommand, Before2010TheAccountSumsAreEditedAndCancelRestoresThem) {
+  Open(2009, {Account("ИВАНОВ", "      1", 0.01, {{"SUMMA1", 500.0}, {"IMA", std::string("ИВАН")},
+                                                  {"OTCH", std::string("ИВАНОВИЧ")}})});
+  H().QueueDialog("Spisok_sum", DialogAnswer::Cancel({{"EditSumma1.Value", "900"}}));
+  Run();
+  EXPECT_EQ(Spisok_sum->Caption(), "Список сум: ИВАНОВ  ИВАН  ИВАНОВИЧ");
+  EXPECT_DOUBLE_EQ(Spisok_ls->AdsSpsLs->FieldByName("SUMMA1").AsFloat(), 500);
+
+  H().QueueDialog("Spisok_sum", DialogAnswer::Ok({{"EditSumma1.Value", "900"},
+                                                  {"EditSumB2.Value", "12.5"}}));
+  Run();
+  EXPECT_EQ(Spisok_ls->AdsSpsLs->State(), dbf::TableState::Browse);
+  auto rows = RowsOf(YearFolder(2009), "sps_ls.dbf", {"SUMMA1", "SUM_B2"});
+  EXPECT_DOUBLE_EQ(std::get<double>(rows[0]["SUMMA1"]), 900);
+  EXPECT_DOUBLE_EQ(std::get<double>(rows[0]["SUM_B2"]), 12.5);
+  // No ledger of a later era was made.
+  EXPECT_EQ(RowCount(2009, "pn_sum.dbf"), 0u);
+  EXPECT_EQ(RowCount(2009, "sps_kr.dbf"), 0u);
+}
+
+TEST_F(SumsCommand, MissingLedgerRowIsAnnouncedOnceAndMadeWithTheCorrectionRow) {
+  Open(2011);
+  H().QueueDialog("Pens2010", DialogAnswer::Ok());
+  Run();
+  ASSERT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(H().Boxes()[0].text, "Суммы по ЛС отсутсвуют!");
+  EXPECT_EQ(H().Boxes()[0].caption, "Подтверждение");
+  auto rows = RowsOf(YearFolder(2011), "pn_sum.dbf", {"IDENT", "TP1", "SUM1"});
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_DOUBLE_EQ(std::get<double>(rows[0]["IDENT"]), 0.01);
+  EXPECT_EQ(std::get<std::string>(rows[0]["TP1"]), "");
+  EXPECT_EQ(RowCount(2011, "sps_kr.dbf"), 1u);
+
+  H().QueueDialog("Pens2010", DialogAnswer::Ok());
+  Run();
+  EXPECT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(RowCount(2011, "pn_sum.dbf"), 1u);
+  EXPECT_EQ(RowCount(2011, "sps_kr.dbf"), 1u);
+}
+
+TEST_F(SumsCommand, CancelDropsTheLedgerAndTheCarriedDebt) {
+  Open(2011);
+  H().QueueDialog("Pens2010", DialogAnswer::Cancel({{"EditSum1.Value", "1000"},
+                                                    {"EditPrSum2.Value", "5"}}));
+  Run();
+  EXPECT_DOUBLE_EQ(FirstNumber(YearFolder(2011), "pn_sum.dbf", "SUM1"), 0);
+  EXPECT_DOUBLE_EQ(Spisok_ls->AdsSpsLs->FieldByName("PR_SUM2").AsFloat(), 100);
+  Spisok_ls->AdsSpsLs->Next();  // a move would post a left-over edit
+  EXPECT_DOUBLE_EQ(FirstNumber(YearFolder(2011), "sps_ls.dbf", "PR_SUM2"), 100);
+
+  Spisok_ls->AdsSpsLs->First();
+  H().QueueDialog("Pens2010", DialogAnswer::Ok({{"EditSum1.Value", "1000"},
+                                                {"EditPrSum2.Value", "5"}}));
+  Run();
+  EXPECT_DOUBLE_EQ(FirstNumber(YearFolder(2011), "pn_sum.dbf", "SUM1"), 1000);
+  EXPECT_DOUBLE_EQ(FirstNumber(YearFolder(2011), "sps_ls.dbf", "PR_SUM2"), 5);
+}
+
+TEST_F(SumsCommand, CorrectionsAreSettledInTheirDialogAndTheEditorStaysOpen) {
+  Open(2011);
+  H().QueueDialog("Pens2010", DialogAnswer::Click("Button4", {{"EditSum1.Value", "1000"}}));
+  H().QueueDialog("FormKorr", DialogAnswer::Ok());
+  H().QueueDialog("Pens2010", DialogAnswer::Cancel());
+  // What FormKorr's edits would have typed into the correction row.
+  auto* korr = Spisok_ls->KorrTable;
+  FormKorr->OnShow = [korr] {
+    korr->Edit();
+    korr->FieldByName("STR1").SetAsFloat(77);
+  };
+  Run();
+  FormKorr->OnShow = nullptr;
+  EXPECT_EQ(H().ModalForms(), (std::vector<std::string>{"Pens2010", "FormKorr"}));
+  EXPECT_DOUBLE_EQ(FirstNumber(YearFolder(2011), "sps_kr.dbf", "STR1"), 77);
+  // The editor was left with "Отказаться": its own edits are gone.
+  EXPECT_DOUBLE_EQ(FirstNumber(YearFolder(2011), "pn_sum.dbf", "SUM1"), 0);
+}
+
+TEST_F(SumsCommand, QuarterTotalsInTheLabels) {
+  WriteTable(YearFolder(2011), "PAY.dbf", {{{"KOD", std::string("ОБЩ")}, {"PR", std::string("2")},
+                                            {"PROC1", 16.0}, {"PRC1", 6.0}}});
+  WriteTable(YearFolder(2011), "pn_sum.dbf",
+             {{{"IDENT", 0.01},
+               {"TP1", std::string("ОБЩ")}, {"SUM1", 1000.0}, {"NLS1", 100.0}, {"NLN1", 10.0},
+               {"SUM2", 5000.0},  // no category: counts nowhere
+               {"TPN4", std::string("ОБЩ")}, {"SUMP4", 2000.0}, {"NLSP4", 300.0}}});
+  Open(2011, {Account("ИВАНОВ", "      1", 0.01,
+                      {{"PR_SUM2", 100.0}, {"DAT_BORN", *tx::Date::FromYmd(1970, 1, 1)}})});
+  H().QueueDialog("Pens2010", DialogAnswer::Cancel());
+  Run();
+  auto caption = [](vcl::Label* l) { return l->Caption(); };
+  // Quarter 1: accrued 160 + 100 carried - 100 paid; funded 60 - 10.
+  EXPECT_EQ(caption(Pens2010->Label27), "      160.00");
+  EXPECT_EQ(caption(Pens2010->Label28), "       50.00");
+  EXPECT_EQ(caption(Pens2010->Label44), "     1000.00");
+  EXPECT_EQ(caption(Pens2010->Label45), "      100.00");
+  EXPECT_EQ(caption(Pens2010->Label46), "       10.00");
+  // Quarter 2: only the reduced tariff of April; the debt grows by 320 - 300, the totals stay 0.
+  EXPECT_EQ(caption(Pens2010->Label29), "      180.00");
+  EXPECT_EQ(caption(Pens2010->Label30), "      170.00");
+  EXPECT_EQ(caption(Pens2010->Label47), "        0.00");
+  EXPECT_EQ(caption(Pens2010->Label49), "        0.00");
+  EXPECT_EQ(caption(Pens2010->Label33), "      180.00");
+}
+
+TEST_F(SumsCommand, CarriedDebtAloneShowsInEveryQuarter) {
+  Open(2011);
+  H().QueueDialog("Pens2010", DialogAnswer::Cancel());
+  Run();
+  for (vcl::Label* l : {Pens2010->Label27, Pens2010->Label29, Pens2010->Label31, Pens2010->Label33})
+    EXPECT_EQ(l->Caption(), "      100.00");
+  for (vcl::Label* l : {Pens2010->Label28, Pens2010->Label34}) EXPECT_EQ(l->Caption(), "        0.00");
+}
+
+TEST_F(SumsCommand, LaterErasMakeTheirRowsAndDropEverythingOnCancel) {
+  struct Case {
+    int year;
+    const char* editor;
+    const char* main;
+    std::vector<std::string> silent;
+  };
+  const Case cases[] = {
+      {2013, "Pens2013", "bs2013.dbf", {"pn2012.dbf", "sps_kr.dbf"}},
+      {2015, "Pens2014", "bs2013.dbf", {"pn2012.dbf", "lg2014.dbf", "sps_kr.dbf"}},
+      {2018, "Pens2017", "bs2017.dbf", {"pn2012.dbf", "lg2014.dbf", "lg2017.dbf", "sps_kr.dbf"}},
+      {2021, "Pens2017", "bs2017.dbf",
+       {"ml2020.dbf", "pn2012.dbf", "lg2014.dbf", "lg2017.dbf", "sps_kr.dbf"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.year);
+    WriteTable(YearFolder(c.year), "sps_ls.dbf", {Account("ИВАНОВ", "      1", 0.01)});
+    StartYear(c.year);
+    H().QueueDialog(c.editor, DialogAnswer::Cancel());
+    Run();
+    ASSERT_EQ(H().Boxes().size(), 1u);
+    EXPECT_EQ(H().Boxes()[0].text, "Суммы по ЛС отсутсвуют!");
+    EXPECT_EQ(RowCount(c.year, c.main), 1u);
+    for (const auto& f : c.silent) EXPECT_EQ(RowCount(c.year, f), 1u) << f;
+    if (c.year >= 2017) {
+      auto flags = RowsOf(YearFolder(c.year), "lg2017.dbf", {"PR_PENS1", "PR_BOLN4", "PR_SOC2"});
+      for (const auto& [name, v] : flags[0]) EXPECT_EQ(std::get<bool>(v), false) << name;
+    }
+    if (c.year < 2020) EXPECT_EQ(RowCount(c.year, "ml2020.dbf"), 0u);
+    vcl::App().DestroyForms();
+    fs::current_path(Dir());
+    H().ClearBoxes();
+  }
+}
+
+}  // namespace
