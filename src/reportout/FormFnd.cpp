@@ -7,21 +7,20 @@
 #include "platform/os/files.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/form.h"
+#include "records/FormPodrazd.h"
+#include "records/Otdel.h"
 
 TFormFnd* FormFnd = nullptr;
 
 namespace {
 
 std::optional<int> PickFromSubdivisionList() {
-  vcl::Form* list = vcl::App().FindForm("FormPodrazd");
-  if (!list || list->ShowModal() != vcl::mrOk) return std::nullopt;
-  // The list's table is the one of its data sources that holds the running number.
-  for (vcl::Component* c : list->Components()) {
-    auto* source = dynamic_cast<vcl::DataSource*>(c);
-    dbf::Table* t = source ? source->DataSet() : nullptr;
-    if (t && t->Active() && t->FindField("NM_PDR")) return t->FieldByName("NM_PDR").AsInteger();
-  }
-  return std::nullopt;
+  if (!FormPodrazd) return std::nullopt;
+  FormPodrazd->EditMode = 0;
+  if (FormPodrazd->ShowModal() != vcl::mrOk) return std::nullopt;
+  dbf::Table& t = *FormPodrazd->OkatoTable;
+  if (!t.Active() || t.IsEmpty()) return std::nullopt;
+  return t.FieldByName("NM_PDR").AsInteger();
 }
 
 }  // namespace
@@ -68,6 +67,11 @@ TFormFnd::~TFormFnd() {
 }
 
 void TFormFnd::FormCreate() {
+  // The payer categories are the reference list's; a table of our own only without it.
+  if (Otdel && Otdel->PlatSource) {
+    PlatEdit->SetListSource(Otdel->PlatSource);
+    return;
+  }
   const auto& year = core::State().YearDir;
   if (!year.empty() && os::FileExists(os::ResolveName(year, "PAY.DBF"))) {
     core::PointAt(*PlatTable, year, "PAY.DBF");

@@ -31,7 +31,8 @@ class TFormFnd : public core::AppForm {
   vcl::Button* Button3;
   vcl::Button* Button4;
 
-  // The payer categories offered by PlatEdit (PAY.DBF of the year folder).
+  // The payer categories PlatEdit offers when the reference window Otdel, whose list it
+  // normally shows, does not exist (PAY.DBF of the year folder).
   dbf::Table* PlatTable;
   vcl::DataSource* PlatSource;
 
@@ -44,7 +45,6 @@ class TFormFnd : public core::AppForm {
 // The instance while one exists.
 extern TFormFnd* FormFnd;
 
-// Shows the subdivision list in pick mode and gives the running number of the chosen
-// subdivision, or nothing when the user cancelled. The records subsystem, which owns the
-// list, may replace it; the default shows FormPodrazd and reads `nm_pdr` of its current row.
+// Shows the subdivision list FormPodrazd in pick mode and gives the running number nm_pdr
+// of the chosen subdivision, or nothing when the user cancelled. Replaceable (tests).
 extern std::function<std::optional<int>()> PickSubdivision;

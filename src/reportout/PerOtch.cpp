@@ -4,6 +4,7 @@
 #include "app/core/program_state.h"
 #include "app/core/tables.h"
 #include "platform/os/files.h"
+#include "records/Otdel.h"
 #include "reportout/DialogParts.h"
 #include "reportout/Printing.h"
 
@@ -71,10 +72,16 @@ TPerOtch::TPerOtch() : AppForm("PerOtch", "Период отчета") {
 
 void TPerOtch::FormCreate() {
   ReportDialogMode = 0;
-  auto& st = core::State();
-  if (!st.SprDir.empty() && os::FileExists(os::ResolveName(st.SprDir, "TERRIT.DBF"))) {
-    core::PointAt(*TerTable, st.SprDir, "TERRIT.DBF");
-    TerTable->Open();
+  // The territorial conditions are the reference list's; a table of our own only when the
+  // reference window is not there.
+  if (Otdel && Otdel->TerSource) {
+    DBLookupComboBox1->SetListSource(Otdel->TerSource);
+  } else {
+    auto& st = core::State();
+    if (!st.SprDir.empty() && os::FileExists(os::ResolveName(st.SprDir, "TERRIT.DBF"))) {
+      core::PointAt(*TerTable, st.SprDir, "TERRIT.DBF");
+      TerTable->Open();
+    }
   }
   // The holder is made right after the main window when a year opens: from here on the
   // templates get their report values.

@@ -47,7 +47,8 @@ class TPerOtch : public core::AppForm {
   vcl::Button* Button3;
   vcl::Button* Button4;
 
-  // The territorial conditions offered by DBLookupComboBox1 (spr\TERRIT.DBF).
+  // The territorial conditions DBLookupComboBox1 offers when the reference window Otdel,
+  // whose list it normally shows, does not exist (spr\TERRIT.DBF).
   dbf::Table* TerTable;
   vcl::DataSource* TerSource;
 

@@ -20,6 +20,7 @@
 #include "reportout/PerOtchDataPchk.h"
 #include "reportout/PerOtchPens2014.h"
 #include "reportout/PeriodOtchNdfl.h"
+#include "records/FormPodrazd.h"
 #include "reportout_fixture.h"
 
 namespace {
@@ -313,6 +314,8 @@ TEST_F(Dialogs, PersonalDataCorrectionStartsEmptyForEachAccount) {
 }
 
 TEST_F(Dialogs, OneQuestionDialogByMode) {
+  WriteTable(YearFolder(2025), "pdr2015.dbf",
+             {{{"NM_PDR", 3.0}, {"OKATO", "45000000"}}, {{"NM_PDR", 12.0}, {"OKATO", "46000000"}}});
   Open(2025);
   auto ask = [&](int mode, DialogAnswer answer) {
     auto fnd = vcl::MakeForm<TFormFnd>();
@@ -338,18 +341,20 @@ TEST_F(Dialogs, OneQuestionDialogByMode) {
   EXPECT_EQ(ask(8, DialogAnswer::Cancel()), "2 8 Выбор [Номер отдела]  +FMEdit");
   EXPECT_EQ(FormFnd, nullptr);
 
-  // The subdivision is only picked through the ellipsis button.
-  auto saved = PickSubdivision;
-  PickSubdivision = [] { return std::optional<int>(12); };
+  // The subdivision is only picked, through the ellipsis button and the subdivision list.
   auto fnd = vcl::MakeForm<TFormFnd>();
   fnd->FindDialogMode = 7;
   fnd->Show();
   EXPECT_TRUE(fnd->OktmoEdit->Visible());
   EXPECT_TRUE(fnd->OktmoEdit->ReadOnly());
+  H().QueueDialog("FormPodrazd", DialogAnswer::Cancel());
+  fnd->OktmoEdit->UserButtonClick();
+  EXPECT_EQ(fnd->OktmoEdit->Text(), "");
+  H().QueueDialog("FormPodrazd", DialogAnswer::Ok({{"DBGridEh1.Row", "1"}}));
   fnd->OktmoEdit->UserButtonClick();
   EXPECT_EQ(fnd->OktmoEdit->Text(), "12");
+  EXPECT_EQ(FormPodrazd->EditMode, 0);
   fnd->Hide();
-  PickSubdivision = saved;
 }
 
 }  // namespace
