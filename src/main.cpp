@@ -7,10 +7,9 @@
 #include "app/Program.h"
 #include "app/core/layouts.h"
 #include "platform/vcl/application.h"
-#if __has_include("platform/vcl/qt/qt_backend.h")
+#include "platform/report/preview.h"
+#include "platform/report/qt/preview_window.h"
 #include "platform/vcl/qt/qt_backend.h"
-#define TX_HAVE_QT 1
-#endif
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
@@ -28,16 +27,16 @@ int main(int argc, char** argv) {
   }
   if (int rc = vcl::ScenarioMain(argc, argv, app::MakeScenarioHooks()); rc >= 0) return rc;
 
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) {
+  if (!vcl::qt::DisplayAvailable()) {
     std::fprintf(stderr,
                  "tolmarix: no display. Start it in a desktop session, or run a scenario:\n"
                  "  tolmarix --scenario FILE\n");
     return 2;
   }
   vcl::App().SetArgs(argc, argv);
-#ifdef TX_HAVE_QT
   vcl::qt::InstallQtBackend(argc, argv);
-#endif
+  report::qt::InstallPreviewHandler();
+  report::SetErrorHandler([](const std::string& message) { vcl::MessageBox(message, "Ошибка", vcl::MB_OK); });
   CreateStartForms();
   return vcl::App().Run();
 }
