@@ -52,6 +52,7 @@ void CopyCardField(dbf::Field& from, dbf::Table& to) {
 
 TFrmPrd::TFrmPrd() : AppForm("FrmPrd", "Данные на предприятие") {
   SetCentered(true);
+  SetBounds(0, 0, 720, 600);
   AdsTun = AddTable("AdsTun");
   CodeTable = AddTable("CodeTable");
   DataSource1 = Add<vcl::DataSource>("DataSource1", AdsTun);
@@ -75,6 +76,13 @@ TFrmPrd::TFrmPrd() : AppForm("FrmPrd", "Данные на предприятие
     e->SetDataField(field);
     return e;
   };
+  // A row of a label and several boxes side by side (registration number, INN and KPP).
+  auto row = [this](vcl::Container* parent, const std::string& name, const std::string& text) {
+    auto* p = Add<vcl::Panel>(parent, name);
+    p->SetAutoLayout(false);
+    Add<vcl::Label>(p, "Label" + name.substr(5), text)->SetBounds(0, 4, 160, 20);
+    return p;
+  };
   auto edit = [this](vcl::Container* parent, const std::string& name, int maxLength) {
     auto* e = Add<vcl::Edit>(parent, name);
     e->SetMaxLength(maxLength);
@@ -86,13 +94,18 @@ TFrmPrd::TFrmPrd() : AppForm("FrmPrd", "Данные на предприятие
   DBName = dbEdit(TabOrg, "DBName", "NAME");
   label(TabOrg, "LabelShortName", "Краткое название");
   EditShortName = edit(TabOrg, "EditShortName", settings::kShortNameWidth);
-  label(TabOrg, "LabelRegNumber", "Рег. номер в ПФР");
-  DBRegion = dbEdit(TabOrg, "DBRegion", "REGION");
-  DBRaion = dbEdit(TabOrg, "DBRaion", "RAION");
-  DBNomer = dbEdit(TabOrg, "DBNomer", "NOMER");
-  label(TabOrg, "LabelInnKpp", "ИНН/КПП");
-  DBInn = dbEdit(TabOrg, "DBInn", "INN");
-  DBKpp = dbEdit(TabOrg, "DBKpp", "KPP");
+  auto* reg = row(TabOrg, "PanelRegNumber", "Рег. номер в ПФР");
+  DBRegion = dbEdit(reg, "DBRegion", "REGION");
+  DBRegion->SetBounds(170, 0, 50, 24);
+  DBRaion = dbEdit(reg, "DBRaion", "RAION");
+  DBRaion->SetBounds(225, 0, 50, 24);
+  DBNomer = dbEdit(reg, "DBNomer", "NOMER");
+  DBNomer->SetBounds(280, 0, 90, 24);
+  auto* innKpp = row(TabOrg, "PanelInnKpp", "ИНН/КПП");
+  DBInn = dbEdit(innKpp, "DBInn", "INN");
+  DBInn->SetBounds(170, 0, 140, 24);
+  DBKpp = dbEdit(innKpp, "DBKpp", "KPP");
+  DBKpp->SetBounds(315, 0, 110, 24);
   label(TabOrg, "LabelOkato", "ОКАТО/ОКТМО");
   DBOkato = dbEdit(TabOrg, "DBOkato", "OKATO");
   label(TabOrg, "LabelOgrn", "ОГРН");
@@ -171,9 +184,11 @@ TFrmPrd::TFrmPrd() : AppForm("FrmPrd", "Данные на предприятие
   FilePathNl->SetFilter(exeFilter);
 
   // "Реорг.организация".
-  label(TabReorg, "LabelReorgInnKpp", "ИНН/КПП");
-  EditReorgInn = edit(TabReorg, "EditReorgInn", settings::kInnWidth);
-  EditReorgKpp = edit(TabReorg, "EditReorgKpp", settings::kKppWidth);
+  auto* reorgInnKpp = row(TabReorg, "PanelReorgInnKpp", "ИНН/КПП");
+  EditReorgInn = edit(reorgInnKpp, "EditReorgInn", settings::kInnWidth);
+  EditReorgInn->SetBounds(170, 0, 140, 24);
+  EditReorgKpp = edit(reorgInnKpp, "EditReorgKpp", settings::kKppWidth);
+  EditReorgKpp->SetBounds(315, 0, 110, 24);
   RadioReorg = Add<vcl::RadioGroup>(TabReorg, "RadioReorg", " Код формы реорганизации  ");
   RadioReorg->SetItems({"нет", "0 - ликвидация ", "1 - преобразование ", "2 - слияние ",
                         "3 - разделение ", "5 - присоединение ",
@@ -185,9 +200,11 @@ TFrmPrd::TFrmPrd() : AppForm("FrmPrd", "Данные на предприятие
 
   // "Данные организации для корректировок".
   label(TabOld, "LabelOldNote", "Указывается если отличается от текущего");
-  label(TabOld, "LabelOldInnKpp", "ИНН/КПП");
-  EditOldInn = edit(TabOld, "EditOldInn", settings::kInnWidth);
-  EditOldKpp = edit(TabOld, "EditOldKpp", settings::kKppWidth);
+  auto* oldInnKpp = row(TabOld, "PanelOldInnKpp", "ИНН/КПП");
+  EditOldInn = edit(oldInnKpp, "EditOldInn", settings::kInnWidth);
+  EditOldInn->SetBounds(170, 0, 140, 24);
+  EditOldKpp = edit(oldInnKpp, "EditOldKpp", settings::kKppWidth);
+  EditOldKpp->SetBounds(315, 0, 110, 24);
   label(TabOld, "LabelOldReg", "Рег. номер в ПФР");
   MaskOldReg = Add<vcl::MaskEdit>(TabOld, "MaskOldReg", "999-999-999999;1;_");
   label(TabOld, "LabelOldName", "Название организации");

@@ -1,5 +1,7 @@
 #include "ledgers/Pens2010.h"
 
+#include <tuple>
+
 #include "app/Spisok_ls.h"
 #include "app/core/program_state.h"
 #include "app/core/tables.h"
@@ -22,6 +24,7 @@ std::string Amount(double v) { return tx::Format("%12.2f", v); }
 
 TPens2010::TPens2010() : AppForm("Pens2010", "Пенсионные выплаты") {
   SetCentered(true);
+  SetBounds(0, 0, 1160, 640);
   Pn2010 = AddTable("Pn2010");
   Dop_pn = AddTable("Dop_pn");
   DataSource1 = Add<vcl::DataSource>("DataSource1", Pn2010);
@@ -45,23 +48,92 @@ TPens2010::TPens2010() : AppForm("Pens2010", "Пенсионные выплат�
     return c;
   };
 
-  auto* standard = Add<vcl::GroupBox>("GroupStandard", "По стандартному тарифу");
+  // Months in rows, a quarter's "Итого" after its three months; the two tariffs side by side.
+  constexpr int kTop = 44, kRow = 26, kHeight = 24;
+  auto rowOfMonth = [](int m) { return (m - 1) + (m - 1) / 3; };
+  auto rowOfQuarter = [](int q) { return 4 * q - 1; };
+  auto place = [](vcl::Control* c, int x, int row, int w) {
+    c->SetBounds(x, kTop + row * kRow, w, kHeight);
+  };
+  auto header = [this](vcl::Container* parent, const std::string& name, const std::string& text,
+                       int x, int w) {
+    Add<vcl::Label>(parent, name, text)->SetBounds(x, 22, w, 20);
+  };
+  auto* sums = Add<vcl::Panel>("PanelSums");
+  sums->SetAutoLayout(false);
+  auto* standard = Add<vcl::GroupBox>(sums, "GroupStandard", "По стандартному тарифу");
+  standard->SetAutoLayout(false);
+  standard->SetBounds(0, 0, 660, kTop + 16 * kRow + 8);
   auto* reduced = Add<vcl::GroupBox>(
-      "GroupReduced", "По пониженному тарифу для смешанной системы налогообложения");
+      sums, "GroupReduced", "По пониженному тарифу для смешанной системы налогообложения");
+  reduced->SetAutoLayout(false);
+  reduced->SetBounds(670, 0, 470, kTop + 16 * kRow + 8);
+  for (vcl::Container* g : {standard, reduced}) {
+    const std::string p = g == standard ? "" : "P";
+    header(g, "LabelHeadTp" + p, "Категория", 85, 70);
+    header(g, "LabelHeadSum" + p, "База", 160, 95);
+    header(g, "LabelHeadNls" + p, "Страховые", 260, 95);
+    header(g, "LabelHeadNln" + p, "Накопительные", 360, 100);
+  }
+  header(standard, "LabelHeadDebtS", "Долг страх.", 460, 95);
+  header(standard, "LabelHeadDebtN", "Долг накоп.", 560, 95);
   for (int m = 1; m <= 12; ++m) {
-    const int i = m - 1;
-    Add<vcl::Label>(standard, tx::Format("LabelMonth%i", m), kMonths[i]);
+    const int i = m - 1, r = rowOfMonth(m);
+    place(Add<vcl::Label>(standard, tx::Format("LabelMonth%i", m), kMonths[i]), 5, r, 75);
     ComboTp[i] = lookup(standard, tx::Format("ComboTp%i", m), tx::Format("TP%i", m));
     EditSum[i] = calc(standard, tx::Format("EditSum%i", m), DataSource1, tx::Format("SUM%i", m));
     EditNls[i] = calc(standard, tx::Format("EditNls%i", m), DataSource1, tx::Format("NLS%i", m));
     EditNln[i] = calc(standard, tx::Format("EditNln%i", m), DataSource1, tx::Format("NLN%i", m));
-    Add<vcl::Label>(reduced, tx::Format("LabelMonthP%i", m), kMonths[i]);
+    place(Add<vcl::Label>(reduced, tx::Format("LabelMonthP%i", m), kMonths[i]), 5, r, 75);
     ComboTpn[i] = lookup(reduced, tx::Format("ComboTpn%i", m), tx::Format("TPN%i", m));
     EditSump[i] = calc(reduced, tx::Format("EditSump%i", m), DataSource1, tx::Format("SUMP%i", m));
     EditNlsp[i] = calc(reduced, tx::Format("EditNlsp%i", m), DataSource1, tx::Format("NLSP%i", m));
     EditNlnp[i] = calc(reduced, tx::Format("EditNlnp%i", m), DataSource1, tx::Format("NLNP%i", m));
+    place(ComboTp[i], 85, r, 70);
+    place(ComboTpn[i], 85, r, 70);
+    for (auto [a, b, x] : {std::tuple{EditSum[i], EditSump[i], 160}, {EditNls[i], EditNlsp[i], 260},
+                           {EditNln[i], EditNlnp[i], 360}}) {
+      place(a, x, r, 95);
+      place(b, x, r, 95);
+    }
   }
-  Add<vcl::Label>("LabelPaid", "Уплаченные взносы: Страховые, Накопительные");
+
+  // "Итого" of each quarter: base and paid contributions, and the debts to date.
+  auto total = [&](const char* name, int q, int x) {
+    auto* l = Add<vcl::Label>(standard, name, "");
+    l->SetAlignment(vcl::Alignment::Right);
+    place(l, x, rowOfQuarter(q), 95);
+    return l;
+  };
+  place(Add<vcl::Label>(standard, "LabelTotal1", "Итого"), 5, rowOfQuarter(1), 75);
+  Label44 = total("Label44", 1, 160);
+  Label45 = total("Label45", 1, 260);
+  Label46 = total("Label46", 1, 360);
+  Label27 = total("Label27", 1, 460);
+  Label28 = total("Label28", 1, 560);
+  Label48 = Add<vcl::Label>(standard, "Label48", "Итого");
+  place(Label48, 5, rowOfQuarter(2), 75);
+  Label47 = total("Label47", 2, 160);
+  Label49 = total("Label49", 2, 260);
+  Label50 = total("Label50", 2, 360);
+  Label29 = total("Label29", 2, 460);
+  Label30 = total("Label30", 2, 560);
+  Label52 = Add<vcl::Label>(standard, "Label52", "Итого");
+  place(Label52, 5, rowOfQuarter(3), 75);
+  Label51 = total("Label51", 3, 160);
+  Label53 = total("Label53", 3, 260);
+  Label54 = total("Label54", 3, 360);
+  Label31 = total("Label31", 3, 460);
+  Label32 = total("Label32", 3, 560);
+  Label56 = Add<vcl::Label>(standard, "Label56", "Итого");
+  place(Label56, 5, rowOfQuarter(4), 75);
+  Label55 = total("Label55", 4, 160);
+  Label57 = total("Label57", 4, 260);
+  Label58 = total("Label58", 4, 360);
+  Label33 = total("Label33", 4, 460);
+  Label34 = total("Label34", 4, 560);
+  Add<vcl::Label>(reduced, "LabelPaid", "Уплаченные взносы: Страховые, Накопительные")
+      ->SetBounds(5, kTop + 16 * kRow - 20, 450, 20);
 
   auto* debt = Add<vcl::GroupBox>("GroupDebt", "Задолженность за прошлый год");
   vcl::DataSource* accounts = Spisok_ls ? Spisok_ls->DataSource1 : nullptr;
@@ -69,37 +141,6 @@ TPens2010::TPens2010() : AppForm("Pens2010", "Пенсионные выплат�
   EditPrSum2 = calc(debt, "EditPrSum2", accounts, "PR_SUM2");
   Add<vcl::Label>(debt, "LabelPrSum3", "Накопительная");
   EditPrSum3 = calc(debt, "EditPrSum3", accounts, "PR_SUM3");
-
-  auto* totals = Add<vcl::GroupBox>("GroupTotals", "Итоги по кварталам");
-  auto label = [&](const char* name) { return Add<vcl::Label>(totals, name, ""); };
-  Label44 = label("Label44");
-  Label45 = label("Label45");
-  Label46 = label("Label46");
-  Label27 = label("Label27");
-  Label28 = label("Label28");
-  Label48 = label("Label48");
-  Label47 = label("Label47");
-  Label49 = label("Label49");
-  Label50 = label("Label50");
-  Label29 = label("Label29");
-  Label30 = label("Label30");
-  Label52 = label("Label52");
-  Label51 = label("Label51");
-  Label53 = label("Label53");
-  Label54 = label("Label54");
-  Label31 = label("Label31");
-  Label32 = label("Label32");
-  Label56 = label("Label56");
-  Label55 = label("Label55");
-  Label57 = label("Label57");
-  Label58 = label("Label58");
-  Label33 = label("Label33");
-  Label34 = label("Label34");
-  for (vcl::Label* l : {Label48, Label52, Label56}) l->SetCaption("Итого");
-  for (vcl::Label* l : {Label27, Label28, Label29, Label30, Label31, Label32, Label33, Label34,
-                        Label44, Label45, Label46, Label47, Label49, Label50, Label51, Label53,
-                        Label54, Label55, Label57, Label58})
-    l->SetAlignment(vcl::Alignment::Right);
 
   Button1 = Add<vcl::Button>("Button1", "Сохранить");
   Button1->SetDefault(true);

@@ -22,25 +22,39 @@ TSpisok_sum::TSpisok_sum() : AppForm("Spisok_sum", "Список  сумм") {
     return e;
   };
 
-  auto* all = Add<vcl::GroupBox>(
-      "GroupSumma", "Общие начисления ,учитываемые при назначении пенсии всего:");
-  auto* sick = Add<vcl::GroupBox>(
-      "GroupSumB",
+  // Months in rows, the two kinds of sums in columns, the year totals below them.
+  auto* months = Add<vcl::Panel>("PanelMonths");
+  months->SetAutoLayout(false);
+  constexpr int kTop = 56, kRow = 26;
+  auto head = Add<vcl::Label>(months, "LabelSumma",
+                              "Общие начисления ,учитываемые при назначении пенсии всего:");
+  head->SetWordWrap(true);
+  head->SetBounds(90, 0, 180, 52);
+  head = Add<vcl::Label>(
+      months, "LabelSumB",
       "в том числе по больничным листам(листам нетрудоспособности) и стипендии:");
+  head->SetWordWrap(true);
+  head->SetBounds(280, 0, 180, 52);
   for (int m = 1; m <= 12; ++m) {
-    Add<vcl::Label>(all, tx::Format("LabelMonth%i", m), kMonths[m - 1]);
-    EditSumma[m - 1] = calc(all, tx::Format("EditSumma%i", m), tx::Format("SUMMA%i", m));
-    Add<vcl::Label>(sick, tx::Format("LabelMonthB%i", m), kMonths[m - 1]);
-    EditSumB[m - 1] = calc(sick, tx::Format("EditSumB%i", m), tx::Format("SUM_B%i", m));
+    const int y = kTop + (m - 1) * kRow;
+    Add<vcl::Label>(months, tx::Format("LabelMonth%i", m), kMonths[m - 1])->SetBounds(5, y, 80, 24);
+    EditSumma[m - 1] = calc(months, tx::Format("EditSumma%i", m), tx::Format("SUMMA%i", m));
+    EditSumma[m - 1]->SetBounds(90, y, 180, 24);
+    EditSumB[m - 1] = calc(months, tx::Format("EditSumB%i", m), tx::Format("SUM_B%i", m));
+    EditSumB[m - 1]->SetBounds(280, y, 180, 24);
   }
-  Add<vcl::Label>(all, "LabelItog1", "Итого:");
-  TextItog1 = Add<vcl::DBText>(all, "TextItog1");
+  const int yTotal = kTop + 12 * kRow + 4;
+  Add<vcl::Label>(months, "LabelItog", "Итого:")->SetBounds(5, yTotal, 80, 24);
+  TextItog1 = Add<vcl::DBText>(months, "TextItog1");
   TextItog1->SetDataSource(DataSource1);
   TextItog1->SetDataField("itog1");
-  Add<vcl::Label>(sick, "LabelItog2", "Итого:");
-  TextItog2 = Add<vcl::DBText>(sick, "TextItog2");
+  TextItog1->SetAlignment(vcl::Alignment::Right);
+  TextItog1->SetBounds(90, yTotal, 180, 24);
+  TextItog2 = Add<vcl::DBText>(months, "TextItog2");
   TextItog2->SetDataSource(DataSource1);
   TextItog2->SetDataField("itog2");
+  TextItog2->SetAlignment(vcl::Alignment::Right);
+  TextItog2->SetBounds(280, yTotal, 180, 24);
 
   auto* taxes = Add<vcl::GroupBox>("GroupTaxes",
                                    "Сумма налогов,рассчитанная в программе \"Тескарон\"");
