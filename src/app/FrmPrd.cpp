@@ -54,7 +54,6 @@ TFrmPrd::TFrmPrd() : AppForm("FrmPrd", "Данные на предприятие
   SetCentered(true);
   SetBounds(0, 0, 720, 600);
   AdsTun = AddTable("AdsTun");
-  CodeTable = AddTable("CodeTable");
   DataSource1 = Add<vcl::DataSource>("DataSource1", AdsTun);
 
   PageControl1 = Add<vcl::PageControl>("PageControl1");
@@ -475,25 +474,21 @@ void TFrmPrd::KodIpButtonClick() {
 void TFrmPrd::PickCode(const std::string& caption, const std::string& fileName,
                        vcl::ButtonEdit* target) {
   if (!FormSprav) return;
-  CodeTable->Close();
+  dbf::Table& list = *FormSprav->NalSprav;
+  list.Close();
   FormSprav->SetCaption(caption);
-  core::PointAt(*CodeTable, core::State().SprDir, fileName);
-  CodeTable->Open();
-  // The picker shows whatever table its data source stands for.
-  auto* source = FormSprav->Find<vcl::DataSource>("SpravSource");
-  dbf::Table* previous = source ? source->DataSet() : nullptr;
-  if (source) source->SetDataSet(CodeTable);
+  list.SetTableName(fileName);
+  list.Open();
+  FormSprav->SpravSource->SetDataSet(&list);
   bool ok = false;
   try {
     ok = FormSprav->ShowModal() == vcl::mrOk;
   } catch (...) {
-    if (source) source->SetDataSet(previous);
-    CodeTable->Close();
+    list.Close();
     throw;
   }
-  if (ok && !CodeTable->IsEmpty()) target->SetText(tx::Trim(CodeTable->FieldByName("Tip").AsString()));
-  if (source) source->SetDataSet(previous);
-  CodeTable->Close();
+  if (ok && !list.IsEmpty()) target->SetText(tx::Trim(list.FieldByName("Tip").AsString()));
+  list.Close();
 }
 
 void ApplyDividendsMenu() {

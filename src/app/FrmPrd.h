@@ -16,7 +16,6 @@ class TFrmPrd : public core::AppForm {
 
   // --- tables -----------------------------------------------------------------------------
   dbf::Table* AdsTun;         // TUNING.DBF of the spr folder, open for the run
-  dbf::Table* CodeTable;      // tp_budg.dbf / tp_ip.dbf while a code is picked
   vcl::DataSource* DataSource1;  // over AdsTun
 
   // --- controls ---------------------------------------------------------------------------

@@ -1,17 +1,12 @@
 #include "ledgers/Contribution.h"
 
 #include <array>
-#include <memory>
 
 #include "app/FrmPrd.h"
 #include "app/Spisok_ls.h"
-#include "app/core/layouts.h"
 #include "app/core/program_state.h"
-#include "app/core/tables.h"
-#include "platform/os/files.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
-#include "platform/vcl/data.h"
 #include "records/Otdel.h"
 
 namespace ledgers {
@@ -21,42 +16,6 @@ namespace {
 constexpr std::array<std::string_view, 7> kReducedBase = {"НРИВ", "НРОВ", "ФХИВ", "СХИВ",
                                                           "СХОВ", "ИПИВ", "АДИВ"};
 constexpr double kBaseReduction = 100000;
-
-// The year's PAY.dbf for the calculation while the reference window does not offer its own
-// table: opened on the year folder's file when it exists (an empty table otherwise, so that
-// no empty pay.dbf is left where the year opening builds the real one). Lives with the main
-// window.
-class PayRatesHolder : public vcl::Component {
- public:
-  explicit PayRatesHolder(vcl::Form* owner) : Component(owner, "PayRates") {}
-  const char* ClassName() const override { return "TAdsTable"; }
-  dbf::Table table{"PayRates"};
-  int filterGroup = 3;
-};
-
-dbf::Table* PayTableOfReferenceWindow() {
-  if (!Otdel) return nullptr;
-  auto* source = Otdel->Find<vcl::DataSource>("PlatSource");
-  dbf::Table* t = source ? source->DataSet() : nullptr;
-  return t && t->Active() ? t : nullptr;
-}
-
-PayRatesHolder& FallbackPayTable(TSpisok_ls& form) {
-  auto* holder = form.Find<PayRatesHolder>("PayRates");
-  if (!holder) holder = form.Adopt(std::make_unique<PayRatesHolder>(&form));
-  if (!holder->table.Active()) {
-    const auto& st = core::State();
-    auto file = os::ResolveName(st.YearDir, "PAY.dbf");
-    if (os::FileExists(file)) {
-      core::PointAt(holder->table, st.YearDir, "PAY.dbf");
-    } else {
-      holder->table.SetInMemory(core::LayoutOf("pay.dbf").fields);
-    }
-    holder->table.Open();
-    holder->filterGroup = 3;
-  }
-  return *holder;
-}
 
 }  // namespace
 
@@ -160,14 +119,8 @@ ContributionSources ProgramSources(TSpisok_ls* form) {
   ContributionSources src;
   src.reportYear = core::State().ReportYear;
   src.account = form->AdsSpsLs;
-  if (dbf::Table* pay = PayTableOfReferenceWindow()) {
-    src.pay = pay;
-    src.payFilterGroup = &form->PayFilterGroup;
-  } else {
-    PayRatesHolder& holder = FallbackPayTable(*form);
-    src.pay = &holder.table;
-    src.payFilterGroup = &holder.filterGroup;
-  }
+  src.payFilterGroup = &form->PayFilterGroup;
+  if (Otdel && Otdel->AdsPlat->Active()) src.pay = Otdel->AdsPlat;
   if (FrmPrd && FrmPrd->AdsTun->Active() && !FrmPrd->AdsTun->IsEmpty())
     src.regressive = FrmPrd->AdsTun->FieldByName("PR_TAR").AsBoolean();
   return src;
@@ -177,9 +130,13 @@ ContributionSources ProgramSources(TSpisok_ls* form) {
 
 double CalcContributionByCategory(TSpisok_ls* form, double base, int part, int& group,
                                   const std::string& category) {
-  return ledgers::CalcContribution(ledgers::ProgramSources(form), base, part, group, category);
+  auto src = ledgers::ProgramSources(form);
+  if (!src.pay) return 0;  // no year open: no rates
+  return ledgers::CalcContribution(src, base, part, group, category);
 }
 
 double LookupCategoryRate(TSpisok_ls* form, int part, const std::string& category) {
-  return ledgers::LookupRate(*ledgers::ProgramSources(form).pay, part, category);
+  auto src = ledgers::ProgramSources(form);
+  if (!src.pay) return part == 1 ? 0 : 15.1;
+  return ledgers::LookupRate(*src.pay, part, category);
 }

@@ -64,8 +64,9 @@ double CalcContribution(const ContributionSources& src, double base, int part, i
 // 1 and 0 for part 1.
 double LookupRate(dbf::Table& pay, int part, std::string_view category);
 
-// The sources of the running program: the year's PAY.dbf as the reference window shows it,
-// the main window's current account, the enterprise card, the open year.
+// The sources of the running program: the year's PAY.dbf (AdsPlat of Otdel) with the main
+// window's PayFilterGroup, its current account, the enterprise card, the open year. `pay` is
+// null while no year is open.
 ContributionSources ProgramSources(TSpisok_ls* form);
 
 }  // namespace ledgers

@@ -10,6 +10,7 @@
 #include "ledgers/FormKorr.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
+#include "records/Otdel.h"
 
 TPens2010* Pens2010 = nullptr;
 
@@ -28,7 +29,6 @@ TPens2010::TPens2010() : AppForm("Pens2010", "Пенсионные выплат�
   Pn2010 = AddTable("Pn2010");
   Dop_pn = AddTable("Dop_pn");
   DataSource1 = Add<vcl::DataSource>("DataSource1", Pn2010);
-  PlatSource = Add<vcl::DataSource>("PlatSource");
 
   auto calc = [this](vcl::Container* parent, const std::string& name, vcl::DataSource* source,
                      const std::string& field) {
@@ -42,7 +42,6 @@ TPens2010::TPens2010() : AppForm("Pens2010", "Пенсионные выплат�
     auto* c = Add<vcl::LookupComboBox>(parent, name);
     c->SetDataSource(DataSource1);
     c->SetDataField(field);
-    c->SetListSource(PlatSource);
     c->SetKeyField("KOD");
     c->SetListField("KOD");
     return c;
@@ -164,7 +163,10 @@ TPens2010::TPens2010() : AppForm("Pens2010", "Пенсионные выплат�
 void TPens2010::FormCreate() {
   core::OpenYearTable(*Pn2010, "pn_sum.dbf");
   core::OpenYearTable(*Dop_pn, "pn2012.dbf");
-  if (Spisok_ls) PlatSource->SetDataSet(ledgers::ProgramSources(Spisok_ls).pay);
+  // The month combos offer the year's categories of the group last set on PAY.dbf.
+  if (Otdel)
+    for (auto* combos : {&ComboTp, &ComboTpn})
+      for (vcl::LookupComboBox* c : *combos) c->SetListSource(Otdel->PlatSource);
 }
 
 void TPens2010::FormShow() { ShowQuarterTotals(); }

@@ -19,7 +19,6 @@ class TPens2010 : public core::AppForm {
   dbf::Table* Pn2010;   // pn_sum.dbf of the year folder, one row per account
   dbf::Table* Dop_pn;   // pn2012.dbf of the year folder, one row per account
   vcl::DataSource* DataSource1;  // over Pn2010
-  vcl::DataSource* PlatSource;   // payer categories offered by the month combos
 
   // Month m (1..12) is at index m - 1.
   std::array<vcl::LookupComboBox*, 12> ComboTp{};   // TP: category at the standard tariff
