@@ -38,5 +38,9 @@ int main(int argc, char** argv) {
   report::qt::InstallPreviewHandler();
   report::SetErrorHandler([](const std::string& message) { vcl::MessageBox(message, "Ошибка", vcl::MB_OK); });
   CreateStartForms();
-  return vcl::App().Run();
+  int rc = vcl::App().Run();
+  // Windows go before main returns, while Qt can still take them down.
+  vcl::App().DestroyForms();
+  vcl::App().UseHeadless();
+  return rc;
 }

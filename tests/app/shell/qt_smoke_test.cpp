@@ -22,6 +22,10 @@ class QtWindows : public ProgramFixture {
     static char* argv[] = {name, nullptr};
     vcl::qt::InstallQtBackend(argc, argv);
   }
+  void TearDown() override {
+    ProgramFixture::TearDown();
+    vcl::App().UseHeadless();
+  }
 };
 
 TEST_F(QtWindows, StartWindowAndEveryWindowOfAYear) {

@@ -35,7 +35,6 @@
 #include <QVBoxLayout>
 
 #include <climits>
-#include <cstdlib>
 #include <stdexcept>
 
 #include "platform/text/strings.h"

@@ -32,6 +32,9 @@ bool DisplayAvailable();
 
 // Creates the QApplication (once; `argc`/`argv` must outlive it, as Qt requires) and
 // installs the Qt backend into vcl::App(). Live forms get windows when they next show.
+// Widgets cannot outlive main(): Qt's thread storage is gone once exit runs. Before main
+// returns (or a test ends), destroy the forms and put a headless backend back
+// (App().DestroyForms(); App().UseHeadless();).
 void InstallQtBackend(int& argc, char** argv);
 
 // Builds the window of a form (without running its events), lays it out, and writes a PNG
