@@ -17,6 +17,14 @@ constexpr std::array<std::string_view, 7> kReducedBase = {"НРИВ", "НРОВ"
                                                           "СХОВ", "ИПИВ", "АДИВ"};
 constexpr double kBaseReduction = 100000;
 
+// No group filter: a table already unfiltered is left alone, as setting a filter re-reads
+// the view and the routine runs for every account and month of a report.
+void ClearFilter(dbf::Table& pay) {
+  if (!pay.Filtered() && pay.Filter().empty()) return;
+  pay.SetFilter("");
+  pay.SetFiltered(false);
+}
+
 }  // namespace
 
 int BirthYearGroup(int birthYear, bool male) {
@@ -93,8 +101,7 @@ double CalcContribution(const ContributionSources& src, double base, int part, i
       cached = g;
     }
   } else if (year > 2016) {
-    pay.SetFilter("");
-    pay.SetFiltered(false);
+    ClearFilter(pay);
   }
   group = g;
 
@@ -109,8 +116,7 @@ double CalcContribution(const ContributionSources& src, double base, int part, i
 }
 
 double LookupRate(dbf::Table& pay, int part, std::string_view category) {
-  pay.SetFilter("");
-  pay.SetFiltered(false);
+  ClearFilter(pay);
   if (!pay.Locate("KOD", {dbf::Value(tx::TrimRight(category))})) return part == 1 ? 0 : 15.1;
   return pay.FieldByName(part == 1 ? "PROC1" : "PRC1").AsFloat();
 }
