@@ -368,10 +368,8 @@ std::string TFrmPrd::CaptionLine() {
 }
 
 void TFrmPrd::ShowCaptionLine() {
-  if (!Spisok_ls || !Spisok_ls->Panel3) return;
-  auto* label = Spisok_ls->Find<vcl::Label>("Label4");
-  if (!label) label = Spisok_ls->Add<vcl::Label>(Spisok_ls->Panel3, "Label4", "");
-  label->SetCaption(CaptionLine());
+  if (!Spisok_ls) return;
+  Spisok_ls->Label4->SetCaption(CaptionLine());
 }
 
 void TFrmPrd::FormShow() {

@@ -2,8 +2,6 @@
 // until its implementation replaces its line.
 #include "app/Spisok_ls.h"
 
-void TSpisok_ls::N17Click() {}
-void TSpisok_ls::N15Click() {}
 void TSpisok_ls::N93Click() {}
 void TSpisok_ls::N99Click() {}
 void TSpisok_ls::N39Click() {}

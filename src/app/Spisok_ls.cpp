@@ -130,6 +130,7 @@ TSpisok_ls::TSpisok_ls() : AppForm("Spisok_ls", "Список лицевых с�
 
   Panel3 = Add<vcl::Panel>("Panel3");
   Label5 = Add<vcl::Label>(Panel3, "Label5", "");
+  Label4 = Add<vcl::Label>(Panel3, "Label4", "");
   StatusBar1 = Add<vcl::StatusBar>("StatusBar1");
   StatusBar1->AddPanel(300);
   StatusBar1->AddPanel();

@@ -74,6 +74,7 @@ class TSpisok_ls : public core::AppForm {
   vcl::DBGrid* DBGridEh1;
   vcl::Panel* Panel3;
   vcl::Label* Label5;   // version label
+  vcl::Label* Label4;   // settings notice line
   vcl::StatusBar* StatusBar1;
 
   // --- members ------------------------------------------------------------------------------
@@ -146,6 +147,8 @@ class TSpisok_ls : public core::AppForm {
                              const std::function<int()>& perRecord, int visitAll, int keepIndex) {
     return ForEachSelectedAccount(prologue, perRecord, nullptr, visitAll, keepIndex);
   }
+  // Deletes the current account with its rows in the other tables of the year.
+  void DeleteAccount();
   void ToggleSelection();
   void ShowAccountCount();
   // The selection-marking callback: reads SelectionArgument.

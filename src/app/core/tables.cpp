@@ -4,6 +4,7 @@
 #include "app/core/program_state.h"
 #include "platform/os/files.h"
 #include "platform/text/format.h"
+#include "platform/text/strings.h"
 
 namespace core {
 
@@ -52,6 +53,12 @@ void PackTable(dbf::Table& t) {
 }
 
 std::string IdentFilter(double ident) { return tx::Format("Ident==%15.2f", ident); }
+
+dbf::Table* TableOwner::FindTable(std::string_view componentName) const {
+  for (const auto& t : tables_)
+    if (tx::EqualsNoCase(t->ComponentName(), componentName)) return t.get();
+  return nullptr;
+}
 
 dbf::Table* TableOwner::AddTable(std::string componentName) {
   tables_.push_back(std::make_unique<dbf::Table>(std::move(componentName)));

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dbf/table.h"
@@ -39,6 +40,10 @@ std::string IdentFilter(double ident);
 // Holds the tables of a form. Forms derive from it before vcl::Form, so that their tables
 // outlive the data-aware controls bound to them.
 class TableOwner {
+ public:
+  // A table of this owner by its component name (case-insensitive); null when none.
+  dbf::Table* FindTable(std::string_view componentName) const;
+
  protected:
   dbf::Table* AddTable(std::string componentName);
   // An in-memory table with the layout declared under `layoutName`, opened empty.

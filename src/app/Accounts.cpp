@@ -1,0 +1,132 @@
+// Adding and deleting personal accounts.
+#include "app/Spisok_ls.h"
+#include "app/core/program_state.h"
+#include "app/core/tables.h"
+#include "ledgers/FormSpsBudg.h"
+#include "ledgers/Pens2010.h"
+#include "ledgers/Pens2013.h"
+#include "ledgers/Pens2014.h"
+#include "ledgers/Pens2017.h"
+#include "platform/text/format.h"
+#include "platform/vcl/application.h"
+#include "records/FrmStg.h"
+#include "records/LgotStg.h"
+#include "tax/FormNal.h"
+#include "tax/FormOkat.h"
+
+namespace {
+
+// Deletes every row of the table's current view.
+void DeleteAllShown(dbf::Table& t) {
+  if (!t.Active()) return;
+  t.First();
+  while (!t.IsEmpty() && !t.Eof()) t.Delete();
+}
+
+void FilterTo(dbf::Table& t, const std::string& filter) {
+  t.SetFilter(filter);
+  t.SetFiltered(true);
+}
+
+// Deletes the first row of a ledger table whose IDENT is the account's; none: nothing.
+void DeleteLedgerRow(const core::TableOwner* editor, const char* component, double ident) {
+  if (!editor) return;
+  dbf::Table* t = editor->FindTable(component);
+  if (!t || !t->Active()) return;
+  if (t->Locate("IDENT", {dbf::Value(ident)})) t->Delete();
+}
+
+}  // namespace
+
+void TSpisok_ls::N17Click() {
+  std::string savedIndex = AdsSpsLs->IndexName();
+  AdsSpsLs->SetIndexName("tag_sps_ls");
+  AdsSpsLs->Last();
+  double last = AdsSpsLs->IsEmpty() ? 0.0 : AdsSpsLs->FieldByName("IDENT").AsFloat();
+  AdsSpsLs->Append();
+  AdsSpsLs->FieldByName("IDENT").SetAsFloat(last + 0.01);
+  AdsSpsLs->FieldByName("COUNT_STG").SetAsInteger(0);
+  AdsSpsLs->FieldByName("TYPE_FORM").SetAsString("ИСХД");
+  AdsSpsLs->FieldByName("KAT_PAY").SetAsString("НР");
+  AdsSpsLs->FieldByName("REZ").SetAsBoolean(true);
+  AdsSpsLs->FieldByName("TP_NDFL").SetAsInteger(1);
+  EditAccountInCard();
+  AdsSpsLs->SetIndexName(savedIndex);
+  ShowAccountCount();
+  FilterServiceToAccount(0);
+}
+
+void TSpisok_ls::N15Click() {
+  if (AdsSpsLs->IsEmpty()) return;
+  if (vcl::MessageBox("Вы действительно хотите удалить ЛС?", "Подтверждение", vcl::MB_OKCANCEL) ==
+      vcl::IDCANCEL)
+    return;
+  DeleteAccount();
+  ShowAccountCount();
+}
+
+void TSpisok_ls::DeleteAccount() {
+  if (AdsSpsLs->IsEmpty()) return;
+  const int year = core::State().ReportYear;
+  const double ident = AdsSpsLs->FieldByName("IDENT").AsFloat();
+  const std::string filter = core::IdentFilter(ident);
+
+  // Service periods (the table follows the account) and their preferential items.
+  if (FrmStg) {
+    FilterServiceToAccount(1);
+    DeleteAllShown(*FrmStg->AdsStag);
+    if (LgotStg) {
+      dbf::Table& lgot = *LgotStg->LgotTable;
+      std::string saved = lgot.Filter();
+      bool wasFiltered = lgot.Filtered();
+      FilterTo(lgot, filter);
+      DeleteAllShown(lgot);
+      lgot.SetFilter(saved);
+      lgot.SetFiltered(wasFiltered);
+      core::PackTable(lgot);
+    }
+    core::PackTable(*FrmStg->AdsStag);
+  }
+  if (FormNal) {
+    FilterTo(*FormNal->VchTable, filter);
+    FilterTo(*FormNal->DoxTable, filter);
+    DeleteAllShown(*FormNal->DoxTable);
+    DeleteAllShown(*FormNal->VchTable);
+  }
+  if (FormOkat) {
+    FilterTo(*FormOkat->OkatTable, filter);
+    DeleteAllShown(*FormOkat->OkatTable);
+  }
+
+  if (year < 2013) {
+    DeleteLedgerRow(Pens2010, "Pn2010", ident);
+  } else if (year == 2013) {
+    for (const char* t : {"Pn2010", "Dop_pn"}) DeleteLedgerRow(Pens2013, t, ident);
+  } else if (year <= 2016) {
+    for (const char* t : {"Pn2010", "Dop_pn", "KorrTable", "LgVzn"}) DeleteLedgerRow(Pens2014, t, ident);
+  } else {
+    for (const char* t : {"Pn2010", "Dop_pn", "KorrTable", "LgVzn", "Lgot2017"})
+      DeleteLedgerRow(Pens2017, t, ident);
+  }
+
+  if (FormSpsBudg) {
+    dbf::Table& budg = *FormSpsBudg->Budg;
+    FilterTo(budg, filter);
+    budg.First();
+    while (budg.Active() && !budg.IsEmpty() && !budg.Eof()) {
+      int month = budg.FieldByName("MONTH").AsInteger();
+      std::string monthFilter = tx::Format("Ident==%15.2f and month==%i", ident, month);
+      for (dbf::Table* t : {FormSpsBudg->SumBud, FormSpsBudg->ChsBud}) {
+        FilterTo(*t, monthFilter);
+        DeleteAllShown(*t);
+      }
+      budg.Delete();
+      budg.First();
+    }
+  }
+
+  if (AdsSpsLs->FieldByName("PRIZ").AsBoolean()) --SelectedCount;
+  AdsSpsLs->Delete();
+  AdsSpsLs->Next();
+  ShowAccountCount();
+}
