@@ -7,6 +7,7 @@
 #include "ledgers/Pens2013.h"
 #include "ledgers/Pens2014.h"
 #include "ledgers/Pens2017.h"
+#include "ledgers/Pens2020.h"
 #include "platform/text/format.h"
 #include "platform/vcl/application.h"
 #include "records/FrmStg.h"
@@ -28,12 +29,14 @@ void FilterTo(dbf::Table& t, const std::string& filter) {
   t.SetFiltered(true);
 }
 
-// Deletes the first row of a ledger table whose IDENT is the account's; none: nothing.
+// Deletes the rows of a ledger table whose IDENT is the account's; none: nothing. Every
+// row goes, not only the first: a later account may get this Ident again and must not
+// inherit the deleted person's sums.
 void DeleteLedgerRow(const core::TableOwner* editor, const char* component, double ident) {
   if (!editor) return;
   dbf::Table* t = editor->FindTable(component);
   if (!t || !t->Active()) return;
-  if (t->Locate("IDENT", {dbf::Value(ident)})) t->Delete();
+  while (t->Locate("IDENT", {dbf::Value(ident)})) t->Delete();
 }
 
 }  // namespace
@@ -107,6 +110,7 @@ void TSpisok_ls::DeleteAccount() {
   } else {
     for (const char* t : {"Pn2010", "Dop_pn", "KorrTable", "LgVzn", "Lgot2017"})
       DeleteLedgerRow(Pens2017, t, ident);
+    DeleteLedgerRow(Pens2020, "Pn2010", ident);
   }
 
   if (FormSpsBudg) {
