@@ -1,0 +1,275 @@
+#include "pfr/Szvm.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "app/Spisok_ls.h"
+#include "app/core/layouts.h"
+#include "app/core/program_state.h"
+#include "app/core/tables.h"
+#include "app/core/utils.h"
+#include "platform/os/files.h"
+#include "platform/text/codepage.h"
+#include "platform/text/format.h"
+#include "platform/text/strings.h"
+#include "platform/vcl/application.h"
+#include "reportout/FormIns.h"
+#include "reportout/FormSpkMonth.h"
+#include "reportout/Printing.h"
+#include "reportout/ReportArchive.h"
+
+namespace pfr {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kSplash = "Подождите!Идет обработка Лицевых счетов!";
+constexpr const char* kPrintTable = "szv_m.DBF";
+constexpr const char* kTemplate = "szv_m.frf";
+
+// Keeps the account table's current account and index for the length of the command and
+// stops its grid from following the walk; gives both back once, at the latest when it ends.
+class AccountTableHold {
+ public:
+  explicit AccountTableHold(dbf::Table& t) : t_(t), mark_(t.GetBookmark()), index_(t.IndexName()) {
+    t_.DisableControls();
+  }
+  ~AccountTableHold() {
+    try {
+      Release();
+    } catch (...) {
+      // Already failing: the error that ends the command is the one to show.
+    }
+  }
+  AccountTableHold(const AccountTableHold&) = delete;
+  AccountTableHold& operator=(const AccountTableHold&) = delete;
+
+  void Release() {
+    if (released_) return;
+    released_ = true;
+    struct Enable {
+      dbf::Table& t;
+      ~Enable() { t.EnableControls(); }
+    } enable{t_};
+    if (t_.IndexName() != index_) t_.SetIndexName(index_);
+    if (t_.BookmarkValid(mark_)) t_.GotoBookmark(mark_);
+  }
+
+ private:
+  dbf::Table& t_;
+  dbf::Bookmark mark_;
+  std::string index_;
+  bool released_ = false;
+};
+
+// The output file of one run: closed and removed unless the run finished writing it, so a
+// failed command never leaves a half file in the output folder.
+class OutputFileHold {
+ public:
+  OutputFileHold(std::ofstream& f, fs::path path) : f_(f), path_(std::move(path)) {}
+  ~OutputFileHold() {
+    if (kept_) return;
+    if (f_.is_open()) f_.close();
+    std::error_code ec;
+    fs::remove(path_, ec);
+  }
+  OutputFileHold(const OutputFileHold&) = delete;
+  OutputFileHold& operator=(const OutputFileHold&) = delete;
+  void Keep() { kept_ = true; }
+
+ private:
+  std::ofstream& f_;
+  fs::path path_;
+  bool kept_ = false;
+};
+
+// Points the print table at szv_m.DBF of the report folder (made from its layout when the
+// installation lacks it), opens it without an index and empties it.
+void OpenEmptyPrintTable(dbf::Table& t) {
+  const fs::path folder = core::State().ReportDir;
+  if (!os::FileExists(os::ResolveName(folder, kPrintTable))) {
+    const core::TableLayout& l = core::LayoutOf(kPrintTable);
+    os::CreateFolder(folder);
+    dbf::Table::CreateFile(folder / kPrintTable, l.fields, l.codePage);
+  }
+  core::PointAt(t, folder, kPrintTable);
+  t.SetIndexName("");
+  t.SetExclusive(false);
+  t.Open();
+  core::ZapTable(t);
+}
+
+void Say(const std::string& text, const char* caption, int icon) {
+  vcl::MessageBox(text, caption, vcl::MB_OK | icon);
+}
+
+}  // namespace
+
+int SzvmFormTypeCode(int typeIndex) { return typeIndex >= 0 && typeIndex <= 2 ? typeIndex + 1 : 1; }
+
+std::string SzvmPrintFormType(int typeIndex) {
+  switch (SzvmFormTypeCode(typeIndex)) {
+    case 2: return "ДОП";
+    case 3: return "ОТМН";
+    default: return "ИСХД";
+  }
+}
+
+int WriteSzvmDocument(std::ostream& out, dbf::Table& accounts, dbf::Table* print,
+                      const SzvmRequest& r, const EnterpriseCard& card, std::string_view guid,
+                      const LocalClock& clock, std::string_view namespaceBase,
+                      std::string_view version, int& counter) {
+  WriteEdpfrLine(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+  WriteEdpfrLine(out, RootStartTag(EdpfrForm::Szvm, namespaceBase));
+  WriteEdpfrLine(out, "<СЗВ-М>");
+  WriteEdpfrLine(out, tx::Format("<ТипФормы>%i</ТипФормы>", SzvmFormTypeCode(r.typeIndex)));
+  WriteEmployerBlock(out, EmployerVariant::M, card);
+  WriteEdpfrLine(out, "<ОтчетныйПериод>");
+  WriteEdpfrLine(out, tx::Format("<Месяц>%i</Месяц>", r.month));
+  WriteEdpfrLine(out, tx::Format("<КалендарныйГод>%i</КалендарныйГод>", r.year));
+  WriteEdpfrLine(out, "</ОтчетныйПериод>");
+
+  dbf::Field& priz = accounts.FieldByName("PRIZ");
+  dbf::Field& fam = accounts.FieldByName("FAM");
+  dbf::Field& ima = accounts.FieldByName("IMA");
+  dbf::Field& otch = accounts.FieldByName("OTCH");
+  dbf::Field& strNom = accounts.FieldByName("STR_NOM");
+  dbf::Field& inn = accounts.FieldByName("INN");
+  const std::string month = tx::Format("%2.2i", r.month);
+  const std::string printType = SzvmPrintFormType(r.typeIndex);
+
+  int written = 0;
+  for (accounts.First(); !accounts.Eof(); accounts.Next()) {
+    if (!priz.AsBoolean()) continue;
+    if (written == 0) WriteEdpfrLine(out, "<СписокЗЛ>");
+    const std::string f = tx::Trim(fam.AsString()), i = tx::Trim(ima.AsString()),
+                      o = tx::Trim(otch.AsString());
+    const std::string snils = NormalizeSnils(strNom.AsRawString());
+    const std::string innText = tx::Trim(inn.AsString());
+    const int number = counter++;
+    WriteEdpfrLine(out, tx::Format("<ЗЛ НомерПП=\"%i\">", number));
+    WriteEdpfrLine(out, "<ФИО>");
+    WriteEdpfrLine(out, "<УТ:Фамилия>" + XmlText(f) + "</УТ:Фамилия>");
+    WriteEdpfrLine(out, "<УТ:Имя>" + XmlText(i) + "</УТ:Имя>");
+    WriteEdpfrLine(out, "<УТ:Отчество>" + XmlText(o) + "</УТ:Отчество>");
+    WriteEdpfrLine(out, "</ФИО>");
+    WriteEdpfrLine(out, "<СНИЛС>" + XmlText(snils) + "</СНИЛС>");
+    if (tx::CharCount(innText) == 12) WriteEdpfrLine(out, "<ИНН>" + XmlText(innText) + "</ИНН>");
+    WriteEdpfrLine(out, "</ЗЛ>");
+    ++written;
+
+    if (print) {
+      print->Append();
+      print->FieldByName("FAM").SetAsString(tx::Upper(f));
+      print->FieldByName("IMA").SetAsString(tx::Upper(i));
+      print->FieldByName("OTCH").SetAsString(tx::Upper(o));
+      print->FieldByName("POZ").SetAsInteger(number);
+      print->FieldByName("SNILS").SetAsString(snils);
+      print->FieldByName("INN").SetAsString(inn.AsString());
+      print->FieldByName("NM_RBD").SetAsString(r.shortName);
+      print->FieldByName("MONTH").SetAsString(month);
+      print->FieldByName("TP_FORM").SetAsString(printType);
+      print->Post();
+    }
+  }
+  if (written > 0) WriteEdpfrLine(out, "</СписокЗЛ>");
+
+  WriteEdpfrLine(out, "<ДатаЗаполнения>" + r.documentDate.ToIso() + "</ДатаЗаполнения>");
+  WriteEdpfrLine(out, "</СЗВ-М>");
+  WriteServiceInfo(out, guid, r.documentDate, ServiceInfoVariant::Szvm, clock, version);
+  WriteEdpfrLine(out, "</ЭДПФР>");
+  return written;
+}
+
+void CreateSzvmReport(TSpisok_ls& main) {
+  if (!FormSpkMonth) return;
+  FormSpkMonth->MonthDialogMode = 0;
+  if (FormSpkMonth->ShowModal() == vcl::mrCancel) return;
+
+  const core::ProgramState& st = core::State();
+  SzvmRequest request;
+  request.month = std::clamp(FormSpkMonth->ComboBox1->ItemIndex() + 1, 1, 12);
+  request.typeIndex = FormSpkMonth->ComboBox2->ItemIndex();
+  request.year = st.ReportYear;
+  request.documentDate = FormSpkMonth->DateEdit1->Date();
+  request.shortName = main.ShortName;
+
+  // The registration number goes into the file name: a wrong one stops the command before
+  // anything is touched.
+  const EnterpriseCard card = ReadEnterpriseCard();
+  if (std::string wrong = CheckRegistrationNumber(card); !wrong.empty()) {
+    Say(wrong, "Ошибка", vcl::MB_ICONERROR);
+    return;
+  }
+
+  dbf::Table& accounts = *main.AdsSpsLs;
+  DocumentCounter = 1;
+  std::optional<AccountTableHold> hold;
+  hold.emplace(accounts);
+  std::optional<vcl::Splash> splash;
+  splash.emplace(kSplash);
+  accounts.First();
+
+  const std::string guid = NewFileGuid();
+  std::string folder;
+  if (!PrepareOutputFolder(FormSpkMonth->DirectoryEdit1->Text(), FormSpkMonth->CheckBox1->Checked(),
+                           EdpfrForm::Szvm, request.month, st.ReportYear, folder)) {
+    Say("Неверный путь к файлу сброса!!", "Предупреждение", vcl::MB_ICONWARNING);
+    return;
+  }
+  main.OutputFilePath = folder;
+  const std::string fileName = MakeEdpfrFileName(EdpfrForm::Szvm, card, request.documentDate, guid);
+  const fs::path file = fs::path(folder + fileName);
+
+  if (main.OutputFile.is_open()) main.OutputFile.close();
+  main.OutputFile.clear();
+  main.OutputFile.open(file, std::ios::binary | std::ios::trunc);
+  if (!main.OutputFile.is_open()) {
+    Say("Не удалось создать файл сброса " + file.string() + "!!", "Предупреждение", vcl::MB_ICONWARNING);
+    return;
+  }
+  OutputFileHold fileHold(main.OutputFile, file);
+
+  // Rows an interrupted earlier run left in the print table must not be printed again.
+  dbf::Table& print = *main.IndsTable;
+  OpenEmptyPrintTable(print);
+
+  accounts.SetIndexName("tag_fam");
+  WriteSzvmDocument(main.OutputFile, accounts, &print, request, card, guid, ClockNow(),
+                    NamespaceBase(), st.Version, DocumentCounter);
+  splash.reset();
+  hold.reset();
+
+  main.OutputFile.close();
+  if (main.OutputFile.fail()) {
+    Say("Ошибка записи файла " + file.string() + "!!", "Ошибка", vcl::MB_ICONERROR);
+    return;
+  }
+  fileHold.Keep();
+
+  // The file is written: what follows prints and archives it. A fault there is said and
+  // the print table is still emptied.
+  std::optional<fs::path> archive;
+  try {
+    InstallReportHandlers(main);
+    const bool prepared = main.frReport1.LoadAndPrepare(os::Join(st.ReportDir, kTemplate));
+    archive = reportout::CreateReportArchiveFolder("szvm", request.month, reportout::ArchiveTimeNow());
+    if (prepared && archive) {
+      main.frReport1.SavePrepared(*archive / "1.frp");
+      main.frReport1.ShowPreview();
+    }
+  } catch (const std::exception& e) {
+    Say(e.what(), "Ошибка", vcl::MB_ICONERROR);
+  }
+  core::ZapTable(print);
+  print.Close();
+  print.SetIndexName("");
+  if (!archive) return;
+  os::CopyFile(file, *archive / fileName);
+  SaveSelection(FormIns, *archive / "1.amb", 0);
+}
+
+}  // namespace pfr

@@ -1,0 +1,361 @@
+// The monthly report СЗВ-М: the document written from the accounts, and the command from
+// the dialog to the archive folder, each file validated against the published schema.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "app/FrmPrd.h"
+#include "app/core/layouts.h"
+#include "pfr/Szvm.h"
+#include "pfr_fixture.h"
+#include "platform/report/preview.h"
+#include "reportout/FormSpkMonth.h"
+
+namespace {
+
+using namespace pfr;
+using pfr_test::PfrFixture;
+using pfr_test::ValidateSzvm;
+namespace fs = std::filesystem;
+
+const char* const kGuid = "3F2504E0-4F89-41D3-9A0C-0305E82C3301";
+const char* const kGuidPattern = "[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}";
+
+std::string CrLf(std::initializer_list<const char*> lines) {
+  std::string out;
+  for (const char* l : lines) out += std::string(l) + "\r\n";
+  return out;
+}
+
+// --- the document ---------------------------------------------------------------------------
+
+class SzvmDocument : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    accounts.SetInMemory(core::LayoutOf("sps_ls.dbf").fields);
+    accounts.Open();
+    accounts.AddIndex({"tag_fam", "FAM", ""});
+    accounts.SetIndexName("tag_fam");
+    print.SetInMemory(core::LayoutOf("szv_m.DBF").fields);
+    print.Open();
+    card.Region = "087";
+    card.Raion = "001";
+    card.Nomer = "012345";
+    card.Name = "ООО Ромашка";
+    card.Inn = "7701234567";
+    card.Kpp = "770101001";
+    request.month = 3;
+    request.typeIndex = 2;
+    request.year = 2021;
+    request.documentDate = *tx::Date::FromYmd(2021, 4, 5);
+    request.shortName = "Ромашка";
+  }
+  void Add(const std::string& fam, const std::string& ima, const std::string& otch, bool selected,
+           const std::string& snils = "", const std::string& inn = "") {
+    accounts.Append();
+    accounts.FieldByName("FAM").SetAsString(fam);
+    accounts.FieldByName("IMA").SetAsString(ima);
+    accounts.FieldByName("OTCH").SetAsString(otch);
+    accounts.FieldByName("PRIZ").SetAsBoolean(selected);
+    accounts.FieldByName("STR_NOM").SetAsString(snils);
+    accounts.FieldByName("INN").SetAsString(inn);
+    accounts.Post();
+  }
+  // Writes the document into a file of the temporary folder and returns its bytes.
+  std::string Write(int& counter, int* persons = nullptr) {
+    std::ofstream f(file(), std::ios::binary);
+    int n = WriteSzvmDocument(f, accounts, &print, request, card, kGuid, {9, 7, 0, 180},
+                              "http://пф.рф", "12.16.8.2", counter);
+    if (persons) *persons = n;
+    f.close();
+    return testsupport::ReadFileBytes(file());
+  }
+  fs::path file() const { return dir.path() / "szvm.xml"; }
+
+  testsupport::TempDir dir;
+  dbf::Table accounts{"accounts"};
+  dbf::Table print{"print"};
+  EnterpriseCard card;
+  SzvmRequest request;
+};
+
+TEST_F(SzvmDocument, SelectedAccountsInSurnameOrderWithTheirPrintRows) {
+  Add("Яковлев", "Яков", "Яковлевич", true, "123-456-789 64", "771234567890");
+  Add("Иванов", "Иван", "Иванович", false, "111-111-111 11");
+  Add("Андреев", "Андрей", "", true, "112-233-445 95", "7701234567");
+  Add("Борисов", "Борис", "Борисович", true, "123-456-789-64", "");
+  int counter = 1, persons = 0;
+  std::string bytes = Write(counter, &persons);
+  EXPECT_EQ(persons, 3);
+  EXPECT_EQ(counter, 4);
+  EXPECT_EQ(bytes, CrLf({
+      R"(<?xml version="1.0" encoding="UTF-8"?>)",
+      R"(<ЭДПФР xmlns:УТ="http://пф.рф/унифицированныеТипы/2014-01-01" xmlns:АФ="http://пф.рф/АФ" )"
+      R"(xmlns:АФ2="http://пф.рф/АФ/2017-01-01" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" )"
+      R"(xmlns="http://пф.рф/ВС/СЗВ-М/2017-01-01">)",
+      "<СЗВ-М>", "<ТипФормы>3</ТипФормы>",
+      "<Страхователь>", "<РегНомер>087-001-012345</РегНомер>",
+      "<НаименованиеКраткое>ООО РОМАШКА</НаименованиеКраткое>", "<ИНН>7701234567</ИНН>",
+      "<КПП>770101001</КПП>", "</Страхователь>",
+      "<ОтчетныйПериод>", "<Месяц>3</Месяц>", "<КалендарныйГод>2021</КалендарныйГод>", "</ОтчетныйПериод>",
+      "<СписокЗЛ>",
+      R"(<ЗЛ НомерПП="1">)", "<ФИО>", "<УТ:Фамилия>Андреев</УТ:Фамилия>", "<УТ:Имя>Андрей</УТ:Имя>",
+      "<УТ:Отчество></УТ:Отчество>", "</ФИО>", "<СНИЛС>112-233-445 95</СНИЛС>", "</ЗЛ>",
+      R"(<ЗЛ НомерПП="2">)", "<ФИО>", "<УТ:Фамилия>Борисов</УТ:Фамилия>", "<УТ:Имя>Борис</УТ:Имя>",
+      "<УТ:Отчество>Борисович</УТ:Отчество>", "</ФИО>", "<СНИЛС>123-456-789 64</СНИЛС>", "</ЗЛ>",
+      R"(<ЗЛ НомерПП="3">)", "<ФИО>", "<УТ:Фамилия>Яковлев</УТ:Фамилия>", "<УТ:Имя>Яков</УТ:Имя>",
+      "<УТ:Отчество>Яковлевич</УТ:Отчество>", "</ФИО>", "<СНИЛС>123-456-789 64</СНИЛС>",
+      "<ИНН>771234567890</ИНН>", "</ЗЛ>",
+      "</СписокЗЛ>",
+      "<ДатаЗаполнения>2021-04-05</ДатаЗаполнения>", "</СЗВ-М>",
+      "<СлужебнаяИнформация>", "<АФ:GUID>3F2504E0-4F89-41D3-9A0C-0305E82C3301</АФ:GUID>",
+      "<АФ:ДатаВремя>2021-04-05T09:07:00+03:00</АФ:ДатаВремя>",
+      "<АФ2:ПрограммаПодготовки>Tolmarix 12.16.8.2</АФ2:ПрограммаПодготовки>", "</СлужебнаяИнформация>",
+      "</ЭДПФР>"}));
+  auto v = ValidateSzvm(file());
+  EXPECT_TRUE(v.valid) << v.errors;
+
+  ASSERT_EQ(print.RecordCount(), 3);
+  struct Row {
+    int poz;
+    const char *fam, *ima, *otch, *snils, *inn;
+  };
+  const Row rows[] = {{1, "АНДРЕЕВ", "АНДРЕЙ", "", "112-233-445 95", "7701234567"},
+                      {2, "БОРИСОВ", "БОРИС", "БОРИСОВИЧ", "123-456-789 64", ""},
+                      {3, "ЯКОВЛЕВ", "ЯКОВ", "ЯКОВЛЕВИЧ", "123-456-789 64", "771234567890"}};
+  print.First();
+  for (const Row& r : rows) {
+    EXPECT_EQ(print.FieldByName("POZ").AsInteger(), r.poz);
+    EXPECT_EQ(print.FieldByName("FAM").AsString(), r.fam);
+    EXPECT_EQ(print.FieldByName("IMA").AsString(), r.ima);
+    EXPECT_EQ(print.FieldByName("OTCH").AsString(), r.otch);
+    EXPECT_EQ(print.FieldByName("SNILS").AsString(), r.snils);
+    EXPECT_EQ(print.FieldByName("INN").AsString(), r.inn);
+    EXPECT_EQ(print.FieldByName("NM_RBD").AsString(), "Ромашка");
+    EXPECT_EQ(print.FieldByName("MONTH").AsString(), "03");
+    EXPECT_EQ(print.FieldByName("TP_FORM").AsString(), "ОТМН");
+    print.Next();
+  }
+}
+
+TEST_F(SzvmDocument, FormTypesAndAnEmptySelection) {
+  EXPECT_EQ(SzvmFormTypeCode(0), 1);
+  EXPECT_EQ(SzvmFormTypeCode(1), 2);
+  EXPECT_EQ(SzvmFormTypeCode(2), 3);
+  EXPECT_EQ(SzvmPrintFormType(0), "ИСХД");
+  EXPECT_EQ(SzvmPrintFormType(1), "ДОП");
+  EXPECT_EQ(SzvmPrintFormType(2), "ОТМН");
+
+  // Nobody selected: the employer, the period and the date, but no list.
+  Add("Иванов", "Иван", "Иванович", false, "111-111-111 11");
+  request.typeIndex = 0;
+  int counter = 1;
+  std::string bytes = Write(counter);
+  EXPECT_EQ(bytes.find("СписокЗЛ"), std::string::npos);
+  EXPECT_NE(bytes.find("</ОтчетныйПериод>\r\n<ДатаЗаполнения>"), std::string::npos);
+  EXPECT_NE(bytes.find("<ТипФормы>1</ТипФормы>"), std::string::npos);
+  EXPECT_EQ(print.RecordCount(), 0);
+  auto v = ValidateSzvm(file());
+  EXPECT_TRUE(v.valid) << v.errors;
+}
+
+TEST_F(SzvmDocument, NamesWithMarkupStayWellFormed) {
+  card.Name = "ООО \"Рога & Копыта\" <Север>";
+  Add("О'Коннор & Сын", "Джон<", "", true, "123-456-789 64");
+  int counter = 1;
+  std::string bytes = Write(counter);
+  EXPECT_NE(bytes.find("<НаименованиеКраткое>ООО \"РОГА &amp; КОПЫТА\" &lt;СЕВЕР&gt;</НаименованиеКраткое>"),
+            std::string::npos);
+  EXPECT_NE(bytes.find("<УТ:Фамилия>О'Коннор &amp; Сын</УТ:Фамилия>"), std::string::npos);
+  auto v = ValidateSzvm(file());
+  EXPECT_TRUE(v.valid) << v.errors;
+}
+
+// An account without an insurance number keeps its entry with an empty СНИЛС: the schema
+// (and the Fund's check) refuses exactly that element, so the user sees whom to complete.
+TEST_F(SzvmDocument, AnAccountWithoutInsuranceNumberKeepsItsEntry) {
+  Add("Петров", "Пётр", "Петрович", true, "");
+  int counter = 1;
+  std::string bytes = Write(counter);
+  EXPECT_NE(bytes.find("<СНИЛС></СНИЛС>\r\n</ЗЛ>"), std::string::npos);
+  auto v = ValidateSzvm(file());
+  EXPECT_FALSE(v.valid);
+  EXPECT_NE(v.errors.find("СНИЛС"), std::string::npos) << v.errors;
+}
+
+// --- the command ----------------------------------------------------------------------------
+
+class SzvmCommand : public PfrFixture {
+ protected:
+  void SetUp() override {
+    PfrFixture::SetUp();
+    tx::Date::SetToday(tx::Date::FromYmd(2021, 4, 5));
+    out = Dir() / "out";
+    fs::create_directories(out);
+  }
+  // Ten accounts; Яковлев (TN 1), Андреев (TN 3) and Борисов (TN 10) selected when `select`.
+  void Open(bool select = true) {
+    WriteCard();
+    InstallTemplate();
+    const char* names[] = {"Яковлев", "Григорьев", "Андреев", "Дмитриев", "Евгеньев",
+                           "Жуков",   "Зайцев",    "Ильин",   "Кузнецов", "Борисов"};
+    std::vector<testsupport::Row> rows;
+    for (int i = 1; i <= 10; ++i) {
+      bool chosen = select && (i == 1 || i == 3 || i == 10);
+      rows.push_back(Account(names[i - 1], Tn(i), i * 0.01,
+                             {{"PRIZ", chosen},
+                              {"IMA", "Имя"},
+                              {"OTCH", i == 3 ? "" : "Отчество"},
+                              {"STR_NOM", tx::Format("112-233-445 %2.2i", i)},
+                              {"INN", i == 1 ? "771234567890" : ""}}));
+    }
+    WriteTable(YearFolder(2021), "sps_ls.dbf", rows);
+    StartYear(2021);
+  }
+  void Queue(bool separate = true, const std::string& folder = "") {
+    H().QueueDialog("FormSpkMonth",
+                    vcl::DialogAnswer::Ok({{"ComboBox1.ItemIndex", "2"},
+                                           {"ComboBox2.ItemIndex", "2"},
+                                           {"DirectoryEdit1.Text", folder.empty() ? out.string() : folder},
+                                           {"CheckBox1.Checked", separate ? "True" : "False"}}));
+  }
+  std::vector<fs::path> ArchiveFolders() {
+    return FilesMatching(YearFolder(2021) / "szvm" / "03", "2021-04-05-\\d\\d-\\d\\d(-\\d+)?");
+  }
+  int PrintRows() {
+    dbf::Table t("check");
+    t.SetDatabaseName(Dir() / "report");
+    t.SetTableName("szv_m.DBF");
+    t.Open();
+    int n = static_cast<int>(t.RecordCount());
+    t.Close();
+    return n;
+  }
+  fs::path out;
+};
+
+TEST_F(SzvmCommand, WritesPrintsAndArchivesTheMonth) {
+  Open();
+  // Rows an interrupted earlier run left behind.
+  WriteTable(Dir() / "report", "szv_m.DBF", {{{"FAM", "ОСТАВШИЙСЯ"}, {"POZ", 1.0}}});
+  dbf::Table& accounts = *Spisok_ls->AdsSpsLs;
+  ASSERT_TRUE(accounts.Locate("IDENT", {dbf::Value(0.05)}));
+  const std::string indexBefore = accounts.IndexName();
+
+  Queue();
+  Spisok_ls->N120Click();
+
+  auto files = FilesMatching(out / "szvm-03-2021",
+                             std::string("ПФР_087-001-012345_087001_СЗВ-М_20210405_") + kGuidPattern + "\\.XML");
+  ASSERT_EQ(files.size(), 1u) << "boxes: " << H().Boxes().size();
+  const std::string name = files[0].filename().string();
+  const std::string guid = name.substr(name.size() - 40, 36);
+  const std::string bytes = os::ReadFile(files[0]);
+
+  // Bytes: the declaration first (no BOM), every line ended by CR LF.
+  EXPECT_EQ(bytes.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n", 0), 0u);
+  for (std::size_t i = bytes.find('\n'); i != std::string::npos; i = bytes.find('\n', i + 1))
+    ASSERT_EQ(bytes[i - 1], '\r') << "line ending at byte " << i;
+  EXPECT_TRUE(tx::EndsWith(bytes, "</СлужебнаяИнформация>\r\n</ЭДПФР>\r\n"));
+  EXPECT_NE(bytes.find("<АФ:GUID>" + guid + "</АФ:GUID>"), std::string::npos);
+  EXPECT_NE(bytes.find("<ТипФормы>3</ТипФормы>"), std::string::npos);
+  EXPECT_NE(bytes.find("<Месяц>3</Месяц>\r\n<КалендарныйГод>2021</КалендарныйГод>"), std::string::npos);
+  const auto a = bytes.find("Андреев"), b = bytes.find("Борисов"), y = bytes.find("Яковлев");
+  EXPECT_TRUE(a < b && b < y);
+  EXPECT_NE(bytes.find("<ЗЛ НомерПП=\"3\">\r\n<ФИО>\r\n<УТ:Фамилия>Яковлев"), std::string::npos);
+  EXPECT_EQ(bytes.find("Григорьев"), std::string::npos);
+  auto v = ValidateSzvm(files[0]);
+  EXPECT_TRUE(v.valid) << v.errors;
+
+  // The archive: the print form of exactly this run, the file and the account list.
+  auto archives = ArchiveFolders();
+  ASSERT_EQ(archives.size(), 1u);
+  const std::string frp = os::ReadFile(archives[0] / "1.frp");
+  EXPECT_NE(frp.find("ЯКОВЛЕВ"), std::string::npos);
+  EXPECT_EQ(frp.find("ОСТАВШИЙСЯ"), std::string::npos);
+  EXPECT_EQ(os::ReadFile(archives[0] / name), bytes);
+  EXPECT_EQ(os::ReadFile(archives[0] / "1.amb"), "      1\r\n      3\r\n     10\r\n");
+  ASSERT_EQ(report::PreviewLog().size(), 1u);
+  EXPECT_EQ(report::PreviewLog()[0].templateName, "szv_m.frf");
+
+  // Afterwards: the print table empty, the account and the order as before.
+  EXPECT_EQ(PrintRows(), 0);
+  EXPECT_FALSE(Spisok_ls->IndsTable->Active());
+  EXPECT_EQ(accounts.FieldByName("IDENT").AsFloat(), 0.05);
+  EXPECT_EQ(accounts.IndexName(), indexBefore);
+  EXPECT_EQ(Spisok_ls->OutputFilePath, (out / "szvm-03-2021").string() + "/");
+  EXPECT_EQ(DocumentCounter, 4);
+  EXPECT_EQ(H().SplashTexts().back(), "Подождите!Идет обработка Лицевых счетов!");
+  EXPECT_TRUE(H().Boxes().empty()) << H().Boxes()[0].text;
+}
+
+TEST_F(SzvmCommand, NothingSelectedWritesTheFileWithoutAList) {
+  Open(false);
+  Queue(false);
+  Spisok_ls->N120Click();
+  auto files = FilesMatching(out, "ПФР_.*\\.XML");
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(os::ReadFile(files[0]).find("СписокЗЛ"), std::string::npos);
+  auto v = ValidateSzvm(files[0]);
+  EXPECT_TRUE(v.valid) << v.errors;
+  auto archives = ArchiveFolders();
+  ASSERT_EQ(archives.size(), 1u);
+  EXPECT_TRUE(fs::exists(archives[0] / "1.frp"));
+  EXPECT_TRUE(fs::exists(archives[0] / files[0].filename()));
+  EXPECT_FALSE(fs::exists(archives[0] / "1.amb"));
+  ASSERT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(H().Boxes()[0].text, "Не выделено ни одного ЛС!");
+  EXPECT_EQ(H().Boxes()[0].caption, "Подтверждение");
+}
+
+TEST_F(SzvmCommand, RefusalsWriteNothing) {
+  Open();
+  dbf::Table& accounts = *Spisok_ls->AdsSpsLs;
+  ASSERT_TRUE(accounts.Locate("IDENT", {dbf::Value(0.07)}));
+
+  // Cancel.
+  H().QueueDialog("FormSpkMonth", vcl::DialogAnswer::Cancel());
+  Spisok_ls->N120Click();
+  EXPECT_TRUE(H().Boxes().empty());
+
+  // A folder that is not there.
+  Queue(true, (out / "missing").string());
+  Spisok_ls->N120Click();
+  ASSERT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(H().Boxes()[0].text, "Неверный путь к файлу сброса!!");
+  EXPECT_EQ(H().Boxes()[0].caption, "Предупреждение");
+  EXPECT_EQ(accounts.FieldByName("IDENT").AsFloat(), 0.07);
+
+  // A file that cannot be created: a plain file stands where the separate folder would go.
+  std::ofstream(out / "szvm-03-2021") << "x";
+  Queue(true);
+  Spisok_ls->N120Click();
+  ASSERT_EQ(H().Boxes().size(), 2u);
+  EXPECT_EQ(H().Boxes()[1].text.rfind("Не удалось создать файл сброса ", 0), 0u) << H().Boxes()[1].text;
+  EXPECT_EQ(H().Boxes()[1].caption, "Предупреждение");
+
+  EXPECT_TRUE(FilesMatching(out, "ПФР_.*").empty());
+  EXPECT_TRUE(ArchiveFolders().empty());
+  EXPECT_TRUE(report::PreviewLog().empty());
+  EXPECT_EQ(accounts.FieldByName("IDENT").AsFloat(), 0.07);
+  EXPECT_EQ(H().PendingAnswers().size(), 0u);
+}
+
+TEST_F(SzvmCommand, ARegistrationNumberThatIsNotDigitsStopsTheCommand) {
+  Open();
+  dbf::Table& card = *FrmPrd->AdsTun;
+  card.Edit();
+  card.FieldByName("RAION").SetAsString("0/1");
+  card.Post();
+  Queue(false);
+  Spisok_ls->N120Click();
+  ASSERT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(H().Boxes()[0].text,
+            "Регистрационный номер в данных предприятия: код района \"0/1\" должен состоять из 3 цифр!");
+  EXPECT_EQ(H().Boxes()[0].caption, "Ошибка");
+  EXPECT_TRUE(fs::is_empty(out));
+  EXPECT_FALSE(fs::exists(YearFolder(2021) / "szvm"));
+}
+
+}  // namespace
