@@ -3,7 +3,8 @@
 // Besides the runner's own commands a script may lay out fixture tables:
 //   fixture 2024/sps_ls.dbf FAM=ИВАНОВ; TN=      1; IDENT=0.01; DATE_UVOL=2023-12-31
 // appends one row to the table (created with its declared layout when missing); values are
-// read by the field's type (numbers, ISO dates, true/false, text).
+// read by the field's type (numbers, ISO dates, true/false, text); and check a table:
+//   rows report/szv_m.DBF 0
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -61,15 +62,34 @@ void FixtureCommand(const std::string& rest) {
   t.Close();
 }
 
+// "rows FILE N": the table FILE (relative to the program folder) holds N rows.
+void RowsCommand(const fs::path& programDir, const std::string& rest) {
+  auto space = rest.rfind(' ');
+  std::string file = tx::Trim(rest.substr(0, space));
+  int expected = tx::ParseIntOr(rest.substr(space + 1), -1);
+  fs::path path = os::Join(programDir, file);
+  dbf::Table t("rows");
+  t.SetDatabaseName(path.parent_path());
+  t.SetTableName(path.filename().string());
+  t.Open();
+  auto n = t.RecordCount();
+  t.Close();
+  if (n != expected) throw vcl::ScriptFailure(file + " holds " + std::to_string(n) + " rows");
+}
+
 class Scenario : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Scenario, Runs) {
   testsupport::TempDir dir;
   fs::path saved = fs::current_path();
   core::WriteTemplates(dir.path());
+  // The report templates of the installation, as an installed program folder holds them.
+  for (const auto& e : fs::directory_iterator(fs::path(TX_SOURCE_DIR) / "install/report"))
+    if (e.path().extension() == ".frf") fs::copy_file(e.path(), dir.path() / "report" / e.path().filename());
   fs::current_path(dir.path());
   vcl::ScenarioHooks hooks = app::MakeScenarioHooks();
   hooks.commands["fixture"] = [](const std::string& rest, std::ostream&) { FixtureCommand(rest); };
+  hooks.commands["rows"] = [&dir](const std::string& rest, std::ostream&) { RowsCommand(dir.path(), rest); };
   std::ostringstream out;
   int rc = vcl::RunScenario(fs::path(TX_SCENARIO_DIR) / GetParam(), hooks, out);
   fs::current_path(saved);
