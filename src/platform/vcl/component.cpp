@@ -212,7 +212,15 @@ void Control::UserSet(std::string_view property, std::string_view value) {
   }
   Guarded([&] {
     if (TakesFocus()) f->SetActiveControl(this);
-    UserSetProperty(property, value);
+    // "Key" presses a key in the control, so that scripts can reach key handlers of
+    // controls inside modal dialogs (F3 pickers and the like).
+    if (tx::EqualsNoCase(property, "Key")) {
+      ShortCut sc = ParseShortCut(std::string(value));
+      if (sc.empty()) throw ScriptFailure("unknown key " + std::string(value));
+      f->DispatchKey(this, sc.key, sc.shift);
+    } else {
+      UserSetProperty(property, value);
+    }
     if (f->ActiveControl() == this) f->SetActiveControl(nullptr);
   });
 }
