@@ -1,0 +1,228 @@
+// The reference tables' window: departments, year-dependent code lists, the year's payer
+// categories with their rates, and the tables shipped in spr.
+#include <gtest/gtest.h>
+
+#include "app/Spisok_ls.h"
+#include "app/core/layouts.h"
+#include "app/core/program_state.h"
+#include "app/core/tables.h"
+#include "platform/text/strings.h"
+#include "platform/vcl/application.h"
+#include "records/Otdel.h"
+#include "records_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using recordstest::RecordsFixture;
+using testsupport::Row;
+
+class ReferenceTables : public RecordsFixture {
+ protected:
+  dbf::Table& Pay() { return *Otdel->AdsPlat; }
+  std::vector<std::string> PayRows() {
+    std::vector<std::string> out;
+    for (Pay().First(); !Pay().Eof(); Pay().Next())
+      out.push_back(Pay().FieldByName("KOD").AsString() + "/" + Pay().FieldByName("PR").AsString());
+    return out;
+  }
+};
+
+TEST_F(ReferenceTables, DepartmentNameByTrimmedNumber) {
+  WriteTable(Dir() / "spr", "OTDEL.DBF",
+             {{{"NOMER", std::string("12")}, {"NAME", std::string("Бухгалтерия")}},
+              {{"NOMER", std::string("  7")}, {"NAME", std::string("Склад")}},
+              {{"NOMER", std::string("12 ")}, {"NAME", std::string("Второй 12")}},
+              {{"NOMER", std::string("ab")}, {"NAME", std::string("Латиница")}}});
+  StartYear(2025);
+  struct Case { const char* number; const char* name; };
+  for (Case c : {Case{" 12 ", "Бухгалтерия"}, {"7", "Склад"}, {"  7  ", "Склад"}, {"AB", ""},
+                 {"ab", "Латиница"}, {"99", ""}})
+    EXPECT_EQ(FindDepartmentName(c.number), c.name) << c.number;
+
+  dbf::Table& t = *Otdel->Adsotdel;
+  t.First();
+  t.Next();
+  auto here = t.RecNo();
+  EXPECT_EQ(FindDepartmentName("   "), "");
+  EXPECT_EQ(t.RecNo(), here);
+  EXPECT_EQ(FindDepartmentName("7"), "Склад");
+  EXPECT_EQ(t.FieldByName("NAME").AsString(), "Склад");
+}
+
+TEST_F(ReferenceTables, AYearMayBringItsOwnCodeLists) {
+  WriteTable(Dir() / "spr" / "2021", "WORKS.DBF", {{{"KOD", std::string("27-1")}}});
+  StartYear(2021);
+  EXPECT_EQ(fs::path(Otdel->WorkTable->DatabaseName()).filename(), "2021");
+  EXPECT_EQ(fs::path(Otdel->TerTable->DatabaseName()).filename(), "spr");
+  EXPECT_EQ(Otdel->WorkTable->RecordCount(), 1);
+  EXPECT_EQ(records::YearCodeListFolder(Dir(), 2022, "WORKS.dbf").filename(), "spr");
+}
+
+TEST_F(ReferenceTables, DepartmentsImportedFromThePayrollProgram) {
+  WriteTable(Dir() / "spr", "OTDEL.DBF", {{{"NOMER", std::string("1")}, {"NAME", std::string("Цех")}}});
+  StartYear(2025);
+  Otdel->ImportDepartments();
+  EXPECT_EQ(H().Boxes().back().text,
+            "Данные из программы Тескарон отсутствуют,запустите Tolmarix из программы Тескарон!");
+  EXPECT_EQ(H().Boxes().back().caption, "Подтверждение");
+
+  WriteTable(Dir(), "cp_otd.dbf",
+             {{{"KOD", std::string("1")}, {"NAME", std::string("Другое имя")}},
+              {{"KOD", std::string("2")}, {"NAME", std::string("Контора")}}});
+  Otdel->ImportDepartments();
+  EXPECT_EQ(FindDepartmentName("1"), "Цех");
+  EXPECT_EQ(FindDepartmentName("2"), "Контора");
+  EXPECT_EQ(Otdel->Adsotdel->RecordCount(), 2);
+  EXPECT_TRUE(fs::exists(Dir() / "cp_otd.dbf"));
+}
+
+TEST_F(ReferenceTables, DepartmentCommandsShowOnlyWithTheDepartmentGrid) {
+  StartYear(2025);
+  H().QueueDialog("Otdel", vcl::DialogAnswer::Click("N1", {}));
+  H().QueueDialog("Otdel", vcl::DialogAnswer::Cancel({{"Gridotdels.Cell[0,NOMER]", "15"},
+                                                      {"Gridotdels.Cell[0,NAME]", "Гараж"}}));
+  Spisok_ls->N6Click();
+  EXPECT_EQ(Otdel->Caption(), "Список отделов");
+  EXPECT_FALSE(Otdel->Gridotdels->Visible());
+  EXPECT_EQ(FindDepartmentName("15"), "Гараж");
+
+  // The window used as the category grid offers no department commands ...
+  Otdel->GridPlat->Show();
+  H().QueueDialog("Otdel", vcl::DialogAnswer::Cancel());
+  Otdel->ShowModal();
+  Otdel->GridPlat->Hide();
+  EXPECT_FALSE(Otdel->N1->Visible());
+  EXPECT_FALSE(Otdel->N3->Visible());
+  // ... and shows them again under "Отделы".
+  H().QueueDialog("Otdel", vcl::DialogAnswer::Cancel());
+  Spisok_ls->N6Click();
+  EXPECT_TRUE(Otdel->N1->Visible());
+  EXPECT_TRUE(Otdel->N2->Visible());
+  EXPECT_TRUE(Otdel->N3->Visible());
+}
+
+TEST_F(ReferenceTables, YearPayTableComesFromTheYearCopyOrTheGeneralList) {
+  UseShippedSpr();
+  StartYear(2008);
+  // Up to 2016 the table opens on group 0.
+  EXPECT_EQ(PayRows(), (std::vector<std::string>{"НР/0", "НРИВ/0"}));
+  Pay().SetFiltered(false);
+  ASSERT_TRUE(Pay().Locate("KOD;PR", {std::string("НР"), std::string("2")}));
+  EXPECT_EQ(Pay().FieldByName("PRC1").AsFloat(), 6.0);
+  EXPECT_EQ(Pay().FieldByName("B4").AsFloat(), 24480.0);
+  vcl::App().DestroyForms();
+  fs::current_path(Dir());
+
+  StartYear(2018);  // no copy of its own: the general list, group "0", no funded part
+  EXPECT_TRUE(Pay().Filter().empty() || !Pay().Filtered());
+  auto rows = PayRows();
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.front(), "НР/0");
+  for (Pay().First(); !Pay().Eof(); Pay().Next()) EXPECT_EQ(Pay().FieldByName("PRC1").AsFloat(), 0.0);
+  // Later changes of spr do not reach a year that has its table.
+  fs::remove(os::ResolveName(Dir() / "spr", "PAY.DBF"));
+  vcl::App().DestroyForms();
+  fs::current_path(Dir());
+  StartYear(2018);
+  EXPECT_EQ(PayRows().size(), rows.size());
+}
+
+TEST_F(ReferenceTables, OlderPayTableKeepsItsRows) {
+  auto fields = core::LayoutOf("pay.dbf").fields;
+  fields.resize(12);  // up to PR: no funded columns
+  WriteTable(YearFolder(2016), "sps_ls.dbf", {});
+  dbf::Table::CreateFile(YearFolder(2016) / "pay.dbf", fields);
+  {
+    dbf::Table t("old");
+    core::PointAt(t, YearFolder(2016), "pay.dbf");
+    t.Open();
+    AppendRows(t, {{{"KOD", std::string("ОСОБ")}, {"NAME", std::string("Введено вручную")},
+                    {"PROC1", 21.5}, {"PR", std::string("0")}}});
+  }
+  UseShippedSpr();
+  StartYear(2016);
+  ASSERT_NE(Otdel, nullptr);
+  EXPECT_EQ(Pay().DataFieldCount(), 19);
+  Pay().First();
+  EXPECT_EQ(Pay().FieldByName("KOD").AsString(), "ОСОБ");
+  EXPECT_EQ(Pay().FieldByName("PROC1").AsFloat(), 21.5);
+  EXPECT_EQ(Pay().RecordCount(), 1);
+  EXPECT_EQ(dbf::Table::ReadFieldDefs(os::ResolveName(YearFolder(2016) / "BAK", "pay.dbf")).size(), 12u);
+}
+
+TEST_F(ReferenceTables, TypedRatesRecomputeTheFixedSums) {
+  struct Case {
+    int year;
+    const char* field;
+    double value;
+    const char* sum;
+    double expected;
+  };
+  const Case cases[] = {
+      {2003, "PROC1", 20, "BS2", 20000},  {2006, "PROC1", 20, "BS2", 56000},
+      {2006, "PRC1", 6, "B2", 16800},     {2003, "PROC12", 10, "BS3", 56000 + 20000},
+      {2006, "PROC12", 10, "BS4", 88000}, {2003, "PRC12", 5, "B3", 1000 + 10000},
+      {2003, "PROC13", 2, "BS4", 5000 + 6000}, {2003, "PRC13", 1, "B4", 700 + 3000},
+  };
+  for (const Case& c : cases) {
+    dbf::Table t("pay");
+    t.SetInMemory(core::LayoutOf("pay.dbf").fields);
+    t.Open();
+    t.Append();
+    t.FieldByName("BS2").SetAsFloat(56000);
+    t.FieldByName("B2").SetAsFloat(1000);
+    t.FieldByName("BS3").SetAsFloat(5000);
+    t.FieldByName("B3").SetAsFloat(700);
+    t.FieldByName(c.field).SetAsFloat(c.value);
+    records::RecalcPaySum(t, c.field, c.year);
+    EXPECT_DOUBLE_EQ(t.FieldByName(c.sum).AsFloat(), c.expected) << c.year << " " << c.field;
+    if (c.year >= 2005 && std::string(c.field) == "PROC12") EXPECT_EQ(t.FieldByName("BS3").AsFloat(), 5000);
+  }
+}
+
+TEST_F(ReferenceTables, CategoryGridRowsTakeTheShownGroup) {
+  UseShippedSpr();
+  StartYear(2006);
+  Spisok_ls->PayFilterGroup = 2;
+  Pay().Append();
+  EXPECT_EQ(Pay().FieldByName("PR").AsString(), "2");
+  Pay().FieldByName("KOD").SetAsString("НОВ");
+  Pay().FieldByName("PROC1").SetAsFloat(20);  // typed: the sum follows
+  EXPECT_EQ(Pay().FieldByName("BS2").AsFloat(), 56000);
+  Pay().Post();
+  Spisok_ls->PayFilterGroup = 3;
+}
+
+// The shipped tables have the declared layouts and open as the program opens them.
+TEST_F(ReferenceTables, ShippedReferenceTables) {
+  fs::path spr = fs::path(TX_SOURCE_DIR) / "install" / "spr";
+  int tables = 0;
+  for (const auto& e : fs::recursive_directory_iterator(spr)) {
+    if (!e.is_regular_file() || !tx::EqualsNoCase(e.path().extension().string(), ".dbf")) continue;
+    ++tables;
+    const core::TableLayout& l = core::LayoutOf(e.path().filename().string());
+    auto defs = dbf::Table::ReadFieldDefs(e.path());
+    ASSERT_EQ(defs.size(), l.fields.size()) << e.path();
+    for (std::size_t i = 0; i < defs.size(); ++i) {
+      EXPECT_EQ(defs[i].name, l.fields[i].name) << e.path();
+      EXPECT_EQ(defs[i].type, l.fields[i].type) << e.path() << " " << defs[i].name;
+      EXPECT_EQ(defs[i].width, l.fields[i].width) << e.path() << " " << defs[i].name;
+      EXPECT_EQ(defs[i].decimals, l.fields[i].decimals) << e.path() << " " << defs[i].name;
+    }
+  }
+  EXPECT_GE(tables, 20);
+
+  UseShippedSpr();
+  StartYear(2024);
+  ASSERT_TRUE(Otdel->AdsDocs->Locate("KOD_DOC", {std::string("21")}));
+  EXPECT_EQ(Otdel->AdsDocs->FieldByName("KOD_PF").AsString(), "ПАСПОРТ РОССИИ");
+  ASSERT_TRUE(Otdel->CntrTable->Locate("KOD", {643.0}));
+  EXPECT_EQ(Otdel->CntrTable->FieldByName("NAME").AsString(), "РОССИЯ");
+  EXPECT_TRUE(Otdel->AdsForm->Locate("KOD", {std::string("ИСХД")}));
+  EXPECT_TRUE(Otdel->AdsPlat->Locate("KOD", {std::string("НР")}));
+  EXPECT_TRUE(Otdel->DpStgTable->Locate("KOD", {std::string("ДОГОВОР")}));
+  EXPECT_TRUE(Otdel->TerTable->Locate("KOD", {std::string("РКС")}));
+}
+
+}  // namespace
