@@ -10,6 +10,8 @@
 #include "pfr/Szvm.h"
 #include "pfr_fixture.h"
 #include "platform/report/preview.h"
+#include "platform/report/qt/pdf_export.h"
+#include "platform/report/report.h"
 #include "reportout/FormSpkMonth.h"
 
 namespace {
@@ -288,6 +290,29 @@ TEST_F(SzvmCommand, WritesPrintsAndArchivesTheMonth) {
   EXPECT_EQ(DocumentCounter, 4);
   EXPECT_EQ(H().SplashTexts().back(), "Подождите!Идет обработка Лицевых счетов!");
   EXPECT_TRUE(H().Boxes().empty()) << H().Boxes()[0].text;
+}
+
+// The print form as the paper shows it: requisites, period, type, the table of persons and
+// the head's signature line. Kept as a PDF among the test artifacts.
+TEST_F(SzvmCommand, PrintFormShowsRequisitesAndPersons) {
+  Open();
+  Queue(false);
+  Spisok_ls->N120Click();
+  auto archives = ArchiveFolders();
+  ASSERT_EQ(archives.size(), 1u);
+  report::Report r("check");
+  r.LoadPrepared(archives[0] / "1.frp");
+  const fs::path pdf = fs::path(TX_BINARY_DIR) / "test-artifacts" / "pfr" / "szv_m.pdf";
+  fs::create_directories(pdf.parent_path());
+  report::qt::ExportPdf(r.Prepared(), pdf);
+  auto text = testsupport::RunCommand("pdftotext -layout '" + pdf.string() + "' -");
+  ASSERT_EQ(text.exitCode, 0);
+  for (const char* shown : {"СВЕДЕНИЯ О ЗАСТРАХОВАННЫХ ЛИЦАХ", "087-001-012345", "7701234567", "770101001",
+                            "ООО \"РОМАШКА & КО\"", "(месяц) 03 календарного года 2021", "ОТМН",
+                            "АНДРЕЕВ ИМЯ", "112-233-445 03", "ЯКОВЛЕВ ИМЯ ОТЧЕСТВО", "771234567890",
+                            "Всего застрахованных лиц: 3", "Директор", "Иванов Иван Иванович",
+                            "«05» апреля 2021 г."})
+    EXPECT_NE(text.output.find(shown), std::string::npos) << shown << "\n" << text.output;
 }
 
 TEST_F(SzvmCommand, NothingSelectedWritesTheFileWithoutAList) {
