@@ -160,7 +160,11 @@ void HeadlessBackend::Apply(Form& form, const DialogAnswer& a) {
           throw ScriptFailure("dialog " + form.Name() + ": " + a.button +
                               " is hidden or disabled");
         }
-        ctl->UserClick();
+        // As the scenario's click: a button edit's click presses its button.
+        if (auto* be = dynamic_cast<ButtonEdit*>(ctl))
+          be->UserButtonClick();
+        else
+          ctl->UserClick();
       } else {
         throw ScriptFailure("dialog " + form.Name() + ": " + a.button + " cannot be clicked");
       }

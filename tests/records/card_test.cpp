@@ -1,0 +1,203 @@
+// The personnel card on the current account: what it writes on "Сохранить", what survives
+// "Отказаться", the rules of the years, the insurance number, the addresses and the
+// subdivision.
+#include <gtest/gtest.h>
+
+#include "app/Spisok_ls.h"
+#include "platform/vcl/application.h"
+#include "records/FormPodrazd.h"
+#include "records/KadrPn.h"
+#include "records_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using recordstest::RecordsFixture;
+using testsupport::Row;
+using vcl::DialogAnswer;
+using Sets = std::vector<std::pair<std::string, std::string>>;
+
+class Card : public RecordsFixture {
+ protected:
+  void Open(int year, Row more = {}) {
+    UseShippedSpr();
+    Row r = {{"IMA", std::string("ИВАН")}, {"SEX", true}, {"TP_NDFL", 1.0}, {"REZ", true}};
+    for (auto& [k, v] : more) r[k] = v;
+    WriteTable(YearFolder(year), "sps_ls.dbf", {Account("ИВАНОВ", "      1", 0.01, r)});
+    WriteTable(YearFolder(year), "pdr2015.dbf",
+               {{{"NM_PDR", 3.0}, {"OKATO", std::string("92701000")}, {"KPP", std::string("165501001")},
+                 {"N_NAL", std::string("1655")}},
+                {{"NM_PDR", 45.0}, {"OKATO", std::string("45286575")}, {"KPP", std::string("771001001")},
+                 {"N_NAL", std::string("7710")}}});
+    StartYear(year);
+  }
+  // Shows the card with one answer; returns the account's field afterwards.
+  void Edit(DialogAnswer a) {
+    H().QueueDialog("KadrPn", std::move(a));
+    Spisok_ls->N4Click();
+    ASSERT_TRUE(H().PendingAnswers().empty());
+  }
+  dbf::Field& F(const char* name) { return Accounts().FieldByName(name); }
+};
+
+TEST_F(Card, PersonnelNumberIsRightAlignedInSeven) {
+  Open(2025);
+  struct Case { const char* typed; const char* stored; };
+  for (Case c : {Case{"12", "     12"}, {"12345678", "12345678"}, {"1234567", "1234567"}}) {
+    Edit(DialogAnswer::Ok({{"DBEdit7.Text", c.typed}}));
+    EXPECT_EQ(F("TN").AsString(), c.stored) << c.typed;
+  }
+}
+
+TEST_F(Card, WrongInsuranceNumberIsReportedAndEmptied) {
+  Open(2025);
+  Edit(DialogAnswer::Ok({{"DBEdit15.Text", "123-456-789 65"}}));
+  ASSERT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(H().Boxes()[0].text, "Неверный страховой номер! ");
+  EXPECT_EQ(H().Boxes()[0].caption, "Ошибка");
+  EXPECT_EQ(F("STR_NOM").AsString(), "");
+  Edit(DialogAnswer::Ok({{"DBEdit15.Text", "123-456-789 64"}}));
+  EXPECT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(F("STR_NOM").AsString(), "123-456-789 64");
+}
+
+TEST_F(Card, CancelLeavesTheAccountAsItWas) {
+  Open(2025, {{"OKATO", std::string("45")}, {"ADR_REG", std::string("643,,,,,,1,,2")}, {"PR_SUM4", 45000.0}});
+  Edit(DialogAnswer::Cancel({{"RadioGroup1.ItemIndex", "1"}, {"DBEdit1.Text", "ПЕТРОВ"},
+                             {"HousEd.Text", "99"}, {"RezGroup.ItemIndex", "0"}, {"DatePens.Text", ""}}));
+  EXPECT_EQ(F("FAM").AsString(), "ИВАНОВ");
+  EXPECT_TRUE(F("SEX").AsBoolean());
+  EXPECT_TRUE(F("REZ").AsBoolean());
+  EXPECT_EQ(F("TP_NDFL").AsInteger(), 1);
+  EXPECT_EQ(F("ADR_REG").AsString(), "643,,,,,,1,,2");
+  EXPECT_EQ(F("PR_SUM4").AsFloat(), 45000.0);
+  EXPECT_EQ(F("OKATO").AsString(), "45");
+  EXPECT_EQ(Accounts().State(), dbf::TableState::Browse);
+}
+
+TEST_F(Card, SexAndRetirementDate) {
+  Open(2025);
+  EXPECT_EQ(KadrPn->TransferPensionDate(0), tx::Date());
+  Edit(DialogAnswer::Ok({{"RadioGroup1.ItemIndex", "1"}}));
+  EXPECT_FALSE(F("SEX").AsBoolean());
+  EXPECT_EQ(F("PR_SUM4").AsFloat(), 0.0);
+  Edit(DialogAnswer::Ok({{"DatePens.Text", "15.03.2025"}}));
+  auto d = *tx::Date::FromYmd(2025, 3, 15);
+  EXPECT_EQ(F("PR_SUM4").AsFloat(), d.Serial());
+  EXPECT_EQ(KadrPn->TransferPensionDate(0), d);
+}
+
+TEST_F(Card, PagesAndFieldsOfTheYear) {
+  Open(2013, {{"BL_D", 3.0}, {"TP_NDFL", 0.0}, {"REZ", false}});
+  Edit(DialogAnswer::Ok({{"DBEdit28.Text", "14"}, {"DBCheckBox1.Checked", "True"}}));
+  EXPECT_TRUE(KadrPn->Pages[6]->TabVisible());
+  EXPECT_TRUE(KadrPn->Pages[7]->TabVisible());
+  EXPECT_FALSE(KadrPn->RezGroup->Visible());
+  EXPECT_FALSE(KadrPn->GosBox->Visible());
+  EXPECT_EQ(F("BL_D").AsInteger(), 14);
+  EXPECT_TRUE(F("REZ").AsBoolean());
+  EXPECT_EQ(F("TP_NDFL").AsInteger(), 0);
+  vcl::App().DestroyForms();
+  fs::current_path(Dir());
+
+  Open(2017, {{"BL_D", 3.0}});
+  Edit(DialogAnswer::Ok({{"GosBox.ItemIndex", "0"}}));
+  EXPECT_FALSE(KadrPn->Pages[6]->TabVisible());
+  EXPECT_FALSE(KadrPn->Pages[7]->TabVisible());
+  EXPECT_EQ(F("BL_D").AsInteger(), 0);
+  Edit(DialogAnswer::Ok({{"RezGroup.ItemIndex", "5"}}));
+  EXPECT_EQ(F("TP_NDFL").AsInteger(), 5);
+  EXPECT_TRUE(F("REZ").AsBoolean());
+  EXPECT_EQ(KadrPn->DBCheckBox1->ReadOnly(), true);
+  Edit(DialogAnswer::Ok({{"RezGroup.ItemIndex", "0"}}));
+  EXPECT_EQ(F("TP_NDFL").AsInteger(), 0);
+  EXPECT_FALSE(F("REZ").AsBoolean());
+}
+
+TEST_F(Card, DocumentNameOnlyForOtherDocuments) {
+  Open(2025);
+  Edit(DialogAnswer::Ok({{"DBLookupComboBox5.KeyValue", "91"}, {"DBEdit17.Text", "справка"}}));
+  EXPECT_EQ(F("TYPE_DOC").AsString(), "91");
+  EXPECT_EQ(F("NM_DOC").AsString(), "СПРАВКА");
+  EXPECT_TRUE(KadrPn->DBEdit17->Enabled());
+  Edit(DialogAnswer::Ok({{"DBLookupComboBox5.KeyValue", "21"}}));
+  EXPECT_EQ(F("NM_DOC").AsString(), "");
+  EXPECT_FALSE(KadrPn->DBEdit17->Enabled());
+  EXPECT_EQ(KadrPn->DBLookupComboBox5->Text(), "Паспорт гражданина Российской Федерации");
+}
+
+TEST_F(Card, SubdivisionByNumberOrCode) {
+  Open(2025);
+  struct Case { const char* okato; const char* kpp; };
+  for (Case c : {Case{"45", "771001001"}, {"3", "165501001"}, {"0000003", "165501001"},
+                 {"45286575", "771001001"}, {"92701000", "165501001"}, {"7", ""}, {"", ""}, {"4 5", ""}}) {
+    KadrPn->OktmoEdit->SetText(c.okato);
+    KadrPn->ShowCardSubdivision();
+    EXPECT_EQ(KadrPn->LabelKpp->Caption(), c.kpp) << c.okato;
+  }
+  // Picking in the subdivision list stores the running number.
+  H().QueueDialog("FormPodrazd", DialogAnswer::Ok({{"DBGridEh1.Row", "1"}}));
+  H().QueueDialog("KadrPn", DialogAnswer::Click("OktmoEdit", {{"PageControl1.ActivePageIndex", "9"}}));
+  Edit(DialogAnswer::Ok());
+  EXPECT_EQ(FormPodrazd->EditMode, 0);
+  EXPECT_EQ(F("OKATO").AsString(), "45");
+  EXPECT_EQ(KadrPn->LabelIFNS->Caption(), "7710");
+  EXPECT_EQ(KadrPn->LabelOKTMO->Caption(), "45286575");
+}
+
+// An address the user leaves alone is stored exactly as it was, even when the card's parts
+// cannot hold all of it (and the card says so); an edited one is joined from the parts.
+TEST_F(Card, AddressesAreRewrittenOnlyWhenEdited) {
+  const std::string reg = "643,МОСКВА Г,,,,ТВЕРСКАЯ УЛ,7,,123456";
+  const std::string prg = "ТАТАРСТАН РЕСП, ,КАЗАНЬ Г";
+  Open(2025, {{"ADR_REG", reg}, {"ADR_PRG", prg}, {"KD_REG", std::string("77")}});
+  Edit(DialogAnswer::Ok({{"DBEdit1.Text", "ИВАНОВ"}}));
+  ASSERT_EQ(H().Boxes().size(), 2u);
+  EXPECT_EQ(H().Boxes()[0].text, "Часть адреса регистрации не помещается в поля карточки: \"6\"!");
+  EXPECT_EQ(H().Boxes()[1].text, "Часть адреса проживания не помещается в поля карточки: \"КАЗАНЬ Г\"!");
+  EXPECT_EQ(F("ADR_REG").AsString(), reg);
+  EXPECT_EQ(F("ADR_PRG").AsString(), prg);
+  EXPECT_EQ(KadrPn->FltEd->Text(), "12345");
+  EXPECT_EQ(KadrPn->OblEd1->Text(), "ТАТАРСТАН РЕСП");
+
+  Edit(DialogAnswer::Ok({{"HousEd.Text", "9а"}, {"NasEd1.Text", "с. дубки"}}));
+  EXPECT_EQ(F("ADR_REG").AsString(), "643,МОСКВА Г,,,,ТВЕРСКАЯ УЛ,9А,,12345");
+  EXPECT_EQ(F("ADR_PRG").AsString(), ",ТАТАРСТАН РЕСП,,,С. ДУБКИ,,,,");
+  EXPECT_EQ(F("KD_REG").AsString(), "77");
+}
+
+TEST_F(Card, AnAddressTooLongForItsFieldKeepsTheCardOpen) {
+  Open(2025, {{"ADR_REG", std::string("643,,,,,,1,,")}});
+  std::string street(195, 'Ж');
+  H().QueueDialog("KadrPn", DialogAnswer::Ok({{"StrEd.Text", street}}));
+  Edit(DialogAnswer::Cancel());
+  EXPECT_EQ(H().Boxes().back().text, "Адрес длиннее 200 символов! Сократите адрес.");
+  EXPECT_EQ(H().Boxes().back().caption, "Ошибка");
+  EXPECT_EQ(F("ADR_REG").AsString(), "643,,,,,,1,,");
+}
+
+// Reports read an address through the card's edits without showing the card.
+TEST_F(Card, ReportsSplitAndJoinThroughTheCard) {
+  Open(2025, {{"ADR_REG", std::string("643,СВЕРДЛОВСКАЯ ОБЛ,,ЕКАТЕРИНБУРГ Г,,МИРА УЛ,19,,3")},
+              {"KD_REG", std::string("66")}});
+  SplitJoinAddress(KadrPn, 0);
+  EXPECT_EQ(KadrPn->OblEd->Text(), "СВЕРДЛОВСКАЯ ОБЛ");
+  EXPECT_EQ(KadrPn->TownEd->Text(), "ЕКАТЕРИНБУРГ Г");
+  EXPECT_EQ(KadrPn->FltEd->Text(), "3");
+  SplitJoinAddress(KadrPn, 1);
+  for (vcl::Edit* e : KadrPn->AddressEdits(1)) EXPECT_EQ(e->Text(), "");
+
+  KadrPn->HousEd->SetText(" 21 ");
+  KadrPn->RegLab->SetCaption("6");  // one character: the region code stays
+  SplitJoinAddress(KadrPn, 2);
+  EXPECT_EQ(F("ADR_REG").AsString(), "643,СВЕРДЛОВСКАЯ ОБЛ,,ЕКАТЕРИНБУРГ Г,,МИРА УЛ,21,,3");
+  EXPECT_EQ(F("KD_REG").AsString(), "66");
+  KadrPn->RegLab->SetCaption(" 16 ");
+  SplitJoinAddress(KadrPn, 2);
+  EXPECT_EQ(F("KD_REG").AsString(), "16");
+  SplitJoinAddress(KadrPn, 3);
+  EXPECT_EQ(F("ADR_PRG").AsString(), ",,,,,,,,");
+  Accounts().Cancel();
+}
+
+}  // namespace
