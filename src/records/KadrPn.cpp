@@ -83,8 +83,13 @@ TKadrPn::TKadrPn() : AppForm("KadrPn", "Кадровые данные") {
   };
 
   // --- header -------------------------------------------------------------------------------
-  auto* head = Add<vcl::Panel>("Panel1");
-  head->SetAlign(vcl::Align::Top);
+  auto* top = Add<vcl::Panel>("Panel1");
+  top->SetAlign(vcl::Align::Top);
+  auto* head = Add<vcl::Panel>(top, "Panel3");
+  head->SetAlign(vcl::Align::Left);
+  head->SetWidth(400);
+  auto* head2 = Add<vcl::Panel>(top, "Panel4");
+  head2->SetAlign(vcl::Align::Client);
   label(head, "Отдел");
   DBComboBox4 = Add<vcl::DBComboBox>(head, "DBComboBox4");
   bind(DBComboBox4, "OTDEL");
@@ -95,15 +100,15 @@ TKadrPn::TKadrPn() : AppForm("KadrPn", "Кадровые данные") {
   DBEdit3 = edit(head, "DBEdit3", "Отчество", "OTCH", true);
   DBEdit15 = edit(head, "DBEdit15", "Страховой номер", "STR_NOM");
   DBEdit19 = edit(head, "DBEdit19", "ИНН", "INN");
-  DBEdit14 = edit(head, "DBEdit14", "Наименование ТО ПФР", "NAME_PF", true);
-  DBEdit13 = edit(head, "DBEdit13", "Должность", "DOLG", true);
-  DBEdit16 = edit(head, "DBEdit16", "Телефон", "TELEF", true);
-  DBDateEdit1 = date(head, "DBDateEdit1", "Дата рождения", "DAT_BORN");
-  DBDateEdit3 = date(head, "DBDateEdit3", "Дата поступления", "DATE_POST");
-  DBDateEdit5 = date(head, "DBDateEdit5", "Дата увольнения", "DATE_UVOL");
-  label(head, "Дата выхода на пенсию");
-  DatePens = Add<vcl::DateEdit>(head, "DatePens");
-  DBDateEdit7 = date(head, "DBDateEdit7", "Дата заполнения заявления на уплату дополнительных взносов", "DATA_DBR");
+  DBEdit14 = edit(head2, "DBEdit14", "Наименование ТО ПФР", "NAME_PF", true);
+  DBEdit13 = edit(head2, "DBEdit13", "Должность", "DOLG", true);
+  DBEdit16 = edit(head2, "DBEdit16", "Телефон", "TELEF", true);
+  DBDateEdit1 = date(head2, "DBDateEdit1", "Дата рождения", "DAT_BORN");
+  DBDateEdit3 = date(head2, "DBDateEdit3", "Дата поступления", "DATE_POST");
+  DBDateEdit5 = date(head2, "DBDateEdit5", "Дата увольнения", "DATE_UVOL");
+  label(head2, "Дата выхода на пенсию");
+  DatePens = Add<vcl::DateEdit>(head2, "DatePens");
+  DBDateEdit7 = date(head2, "DBDateEdit7", "Дата заполнения заявления на уплату дополнительных взносов", "DATA_DBR");
   RadioGroup1 = Add<vcl::RadioGroup>(head, "RadioGroup1", "Пол");
   RadioGroup1->SetItems({"мужской", "женский"});
   RadioGroup1->SetColumns(2);
@@ -246,7 +251,7 @@ TKadrPn::TKadrPn() : AppForm("KadrPn", "Кадровые данные") {
   NasEd1->OnKeyDown = [this](vcl::Word& k, vcl::ShiftState s) { NasEd1KeyDown(k, s); };
   StrEd1->OnKeyDown = [this](vcl::Word& k, vcl::ShiftState s) { StrEd1KeyDown(k, s); };
 
-  SetBounds(0, 0, 820, 640);
+  SetBounds(0, 0, 980, 640);
   OnCreate = [this] { FormCreate(); };
   OnShow = [this] { FormShow(); };
   OnClose = [this](vcl::CloseAction& a) { FormClose(a); };
