@@ -31,13 +31,18 @@ TFormPodrazd::TFormPodrazd() : AppForm("FormPodrazd", "Список отдель
   DBGridEh1->SetAlign(vcl::Align::Client);
   DBGridEh1->SetDataSource(DataSource1);
   DBGridEh1->SetPopupMenu(PopupMenu1);
-  for (auto [field, title] :
-       {std::pair{"PODR", "Наименование подразделение"}, {"OKATO", "ОКАТО/ОКТМО"}, {"KPP", "КПП"},
-        {"N_NAL", "N налог."}, {"NAME_N", "Наименование налог."},
-        {"FIO", "Ф.И.О. ответственного лица"}, {"PR", "Уполномоченный представитель|Пр"},
-        {"DOC", "Уполномоченный представитель|Документ"},
-        {"ORG", "Уполномоченный представитель|Организация"}})
-    DBGridEh1->AddColumn(field, title);
+  struct Column {
+    const char* field;
+    const char* title;
+    int width;
+  };
+  for (Column c : {Column{"PODR", "Наименование подразделение", 220}, {"OKATO", "ОКАТО/ОКТМО", 110},
+                   {"KPP", "КПП", 90}, {"N_NAL", "N налог.", 70}, {"NAME_N", "Наименование налог.", 200},
+                   {"FIO", "Ф.И.О. ответственного лица", 200},
+                   {"PR", "Уполномоченный представитель|Пр", 40},
+                   {"DOC", "Уполномоченный представитель|Документ", 160},
+                   {"ORG", "Уполномоченный представитель|Организация", 160}})
+    DBGridEh1->AddColumn(c.field, c.title, c.width);
   DBGridEh1->OnKeyDown = [this](vcl::Word& k, vcl::ShiftState s) { DBGridEh1KeyDown(k, s); };
   DBGridEh1->OnDblClick = [this] { DBGridEh1DblClick(); };
 
