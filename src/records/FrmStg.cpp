@@ -1,6 +1,7 @@
 #include "records/FrmStg.h"
 
 #include <map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -143,7 +144,7 @@ TFrmStg::TFrmStg() : AppForm("FrmStg", "Стаж") {
         {"OS_USL", "Усл.трд"}, {"OSN_STAG", "Осн.стажа"}, {"STAG1", "Пр1"}, {"STAG2", "Пр2"},
         {"STAG3", "Пр3"}, {"OSN_VSL", "Осн.вслг"}, {"VSL1", "Пр1"}, {"VSL2", "Пр2"},
         {"VSL3", "Пр3"}, {"POZ_SPS", "Код позиции списка"}, {"COUNT_LG", "Лг.стж"}})
-    DBGridEh1->AddColumn(field, title);
+    DBGridEh1->AddColumn(field, title, std::string_view(title).substr(0, 4) == "Пр" ? 45 : 0);  // narrow "Пр1".."Пр3"
   DBGridEh1->AddColumn("IDENT_STG", "IDENT_STG").visible = false;
 
   DBEdit1->OnChange = [this] { DBEdit1Change(); };

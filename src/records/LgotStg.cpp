@@ -1,5 +1,6 @@
 #include "records/LgotStg.h"
 
+#include <string_view>
 #include <vector>
 
 #include "app/Spisok_ls.h"
@@ -103,7 +104,7 @@ TLgotStg::TLgotStg() : AppForm("LgotStg", "Льготный стаж") {
        {std::pair{"POZ", "Позиция"}, {"USL_WORK", "Условия труда"}, {"STAG1", "Пр1"},
         {"STAG2", "Пр2"}, {"STAG3", "Пр3"}, {"POZ_SPS", "Код позиции списка"},
         {"OSN_VSL", "Основа выслуги"}, {"VSL1", "Пр1"}, {"VSL2", "Пр2"}, {"VSL3", "Пр3"}})
-    DBGridEh1->AddColumn(field, title);
+    DBGridEh1->AddColumn(field, title, std::string_view(title).substr(0, 4) == "Пр" ? 45 : 0);  // narrow "Пр1".."Пр3"
 
   DBEdit3->OnChange = [this] { DBEdit3Change(); };
 
