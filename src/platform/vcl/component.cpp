@@ -47,9 +47,7 @@ std::optional<std::string> Component::GetProperty(std::string_view name) const {
 
 void Component::SetProperty(std::string_view name, std::string_view value) {
   if (tx::EqualsNoCase(name, "Tag")) {
-    auto v = tx::ParseInt(value);
-    if (!v) ThrowBadValue(name, value);
-    tag_ = *v;
+    tag_ = IntValue(name, value);
     return;
   }
   ThrowUnknownProperty(name);
@@ -74,6 +72,18 @@ void Component::ThrowUnknownProperty(std::string_view name) const {
 void Component::ThrowBadValue(std::string_view name, std::string_view value) const {
   throw PropertyError(Path() + "." + std::string(name) + ": the value \"" + std::string(value) +
                       "\" does not fit");
+}
+
+int Component::IntValue(std::string_view name, std::string_view value) const {
+  auto v = tx::ParseInt(value);
+  if (!v) ThrowBadValue(name, value);
+  return *v;
+}
+
+bool Component::BoolValue(std::string_view name, std::string_view value) const {
+  auto b = ParseBool(value);
+  if (!b) ThrowBadValue(name, value);
+  return *b;
 }
 
 // --- Control --------------------------------------------------------------------------------
@@ -112,30 +122,15 @@ bool Control::Usable() const {
   return true;
 }
 
-void Control::SetHint(std::string h) {
-  hint_ = std::move(h);
-  Changed();
-}
+void Control::SetHint(std::string h) { Assign(hint_, std::move(h)); }
 
-void Control::SetFont(const Font& f) {
-  font_ = f;
-  Changed();
-}
+void Control::SetFont(const Font& f) { Assign(font_, f); }
 
-void Control::SetBold(bool b) {
-  font_.bold = b;
-  Changed();
-}
+void Control::SetBold(bool b) { Assign(font_.bold, b); }
 
-void Control::SetFontColor(Color c) {
-  font_.color = c;
-  Changed();
-}
+void Control::SetFontColor(Color c) { Assign(font_.color, c); }
 
-void Control::SetColor(Color c) {
-  color_ = c;
-  Changed();
-}
+void Control::SetColor(Color c) { Assign(color_, c); }
 
 void Control::SetBounds(int left, int top, int width, int height) {
   left_ = left;
@@ -145,10 +140,7 @@ void Control::SetBounds(int left, int top, int width, int height) {
   Changed();
 }
 
-void Control::SetAlign(Align a) {
-  align_ = a;
-  Changed();
-}
+void Control::SetAlign(Align a) { Assign(align_, a); }
 
 bool Control::Focused() const {
   Form* f = OwnerForm();
@@ -246,19 +238,10 @@ std::optional<std::string> Control::GetProperty(std::string_view name) const {
 
 void Control::SetProperty(std::string_view name, std::string_view value) {
   using tx::EqualsNoCase;
-  auto boolOr = [&](auto setter) {
-    auto b = ParseBool(value);
-    if (!b) ThrowBadValue(name, value);
-    setter(*b);
-  };
-  auto intOr = [&]() {
-    auto v = tx::ParseInt(value);
-    if (!v) ThrowBadValue(name, value);
-    return *v;
-  };
-  if (EqualsNoCase(name, "Visible")) return boolOr([this](bool b) { SetVisible(b); });
-  if (EqualsNoCase(name, "Enabled")) return boolOr([this](bool b) { SetEnabled(b); });
-  if (EqualsNoCase(name, "Bold")) return boolOr([this](bool b) { SetBold(b); });
+  auto intOr = [&] { return IntValue(name, value); };
+  if (EqualsNoCase(name, "Visible")) return SetVisible(BoolValue(name, value));
+  if (EqualsNoCase(name, "Enabled")) return SetEnabled(BoolValue(name, value));
+  if (EqualsNoCase(name, "Bold")) return SetBold(BoolValue(name, value));
   if (EqualsNoCase(name, "Hint")) return SetHint(std::string(value));
   if (EqualsNoCase(name, "Left")) return SetBounds(intOr(), top_, width_, height_);
   if (EqualsNoCase(name, "Top")) return SetBounds(left_, intOr(), width_, height_);

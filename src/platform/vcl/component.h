@@ -100,6 +100,16 @@ class Component {
   Component(Form* owner, std::string name);
   [[noreturn]] void ThrowUnknownProperty(std::string_view name) const;
   [[noreturn]] void ThrowBadValue(std::string_view name, std::string_view value) const;
+  // A property's text as a whole number / a logical (see ParseBool); ThrowBadValue when it
+  // does not convert.
+  int IntValue(std::string_view name, std::string_view value) const;
+  bool BoolValue(std::string_view name, std::string_view value) const;
+  // The body of a plain setter: stores the value and tells the peer.
+  template <class T, class V>
+  void Assign(T& member, V&& value, Change what = Change::Properties) {
+    member = std::forward<V>(value);
+    Changed(what);
+  }
 
  private:
   Form* owner_;

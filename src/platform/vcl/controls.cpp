@@ -17,6 +17,7 @@ using tx::EqualsNoCase;
 
 namespace {
 
+// Component::IntValue and BoolValue with messages that say what a control's value must be.
 int ParseIntValue(const Component& c, std::string_view name, std::string_view value) {
   auto v = tx::ParseInt(value);
   if (!v) throw PropertyError(c.Path() + "." + std::string(name) + ": \"" + std::string(value) +
@@ -50,6 +51,17 @@ std::string DropLastChar(const std::string& s) {
   return std::string(tx::LeftChars(s, n - 1));
 }
 
+// Whether `i` is the index of an element of `v`.
+template <class T>
+bool InRange(const std::vector<T>& v, int i) {
+  return i >= 0 && i < static_cast<int>(v.size());
+}
+
+// The item at `i`; "" when there is none.
+std::string ItemAt(const std::vector<std::string>& items, int i) {
+  return InRange(items, i) ? items[i] : std::string();
+}
+
 int FindItem(const std::vector<std::string>& items, std::string_view text) {
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (items[i] == text) return static_cast<int>(i);
@@ -71,8 +83,43 @@ std::optional<std::string> ItemsProperty(const std::vector<std::string>& items,
       name.back() == ']') {
     auto open = name.find('[');
     auto i = tx::ParseInt(name.substr(open + 1, name.size() - open - 2));
-    if (i && *i >= 0 && *i < static_cast<int>(items.size())) return items[*i];
-    return std::string();
+    return i ? ItemAt(items, *i) : std::string();
+  }
+  return std::nullopt;
+}
+
+// The names of an enumerated property's values: the plain one and the classic one.
+template <class E>
+struct EnumName {
+  E value;
+  const char* name;
+  const char* classic;
+};
+
+constexpr EnumName<CharCase> kCharCases[] = {
+    {CharCase::Normal, "Normal", "ecNormal"},
+    {CharCase::Upper, "Upper", "ecUpperCase"},
+    {CharCase::Lower, "Lower", "ecLowerCase"},
+};
+
+constexpr EnumName<ComboStyle> kComboStyles[] = {
+    {ComboStyle::DropDown, "DropDown", "csDropDown"},
+    {ComboStyle::DropDownList, "DropDownList", "csDropDownList"},
+};
+
+template <class E, std::size_t N>
+std::string EnumText(const EnumName<E> (&names)[N], E value) {
+  for (const auto& n : names) {
+    if (n.value == value) return n.name;
+  }
+  return names[0].name;
+}
+
+// Either name of a value, without regard to case; nothing for another text.
+template <class E, std::size_t N>
+std::optional<E> ParseEnum(const EnumName<E> (&names)[N], std::string_view text) {
+  for (const auto& n : names) {
+    if (EqualsNoCase(text, n.name) || EqualsNoCase(text, n.classic)) return n.value;
   }
   return std::nullopt;
 }
@@ -173,20 +220,11 @@ std::string FormatFloat(std::string_view picture, double v) {
 Label::Label(Container* parent, std::string name, std::string caption)
     : Control(parent, std::move(name)), caption_(std::move(caption)) {}
 
-void Label::SetCaption(std::string c) {
-  caption_ = std::move(c);
-  Changed();
-}
+void Label::SetCaption(std::string c) { Assign(caption_, std::move(c)); }
 
-void Label::SetWordWrap(bool w) {
-  wordWrap_ = w;
-  Changed();
-}
+void Label::SetWordWrap(bool w) { Assign(wordWrap_, w); }
 
-void Label::SetAlignment(Alignment a) {
-  alignment_ = a;
-  Changed();
-}
+void Label::SetAlignment(Alignment a) { Assign(alignment_, a); }
 
 std::optional<std::string> Label::GetProperty(std::string_view name) const {
   if (EqualsNoCase(name, "Caption") || EqualsNoCase(name, "Text")) return caption_;
@@ -221,20 +259,11 @@ void Button::SetCaption(std::string c) {
   Changed();
 }
 
-void Button::SetDefault(bool d) {
-  default_ = d;
-  Changed();
-}
+void Button::SetDefault(bool d) { Assign(default_, d); }
 
-void Button::SetCancel(bool c) {
-  cancel_ = c;
-  Changed();
-}
+void Button::SetCancel(bool c) { Assign(cancel_, c); }
 
-void Button::SetWordWrap(bool w) {
-  wordWrap_ = w;
-  Changed();
-}
+void Button::SetWordWrap(bool w) { Assign(wordWrap_, w); }
 
 void Button::DoClick() {
   Form* f = OwnerForm();
@@ -284,10 +313,7 @@ void Edit::SetText(std::string t) {
   Changed();
 }
 
-void Edit::SetReadOnly(bool r) {
-  readOnly_ = r;
-  Changed();
-}
+void Edit::SetReadOnly(bool r) { Assign(readOnly_, r); }
 
 std::string Edit::Normalize(std::string_view typed) const {
   return CutTo(ApplyCase(typed, charCase_), maxLength_);
@@ -327,11 +353,7 @@ std::optional<std::string> Edit::GetProperty(std::string_view name) const {
   if (EqualsNoCase(name, "Text")) return text_;
   if (EqualsNoCase(name, "MaxLength")) return std::to_string(maxLength_);
   if (EqualsNoCase(name, "ReadOnly")) return BoolText(readOnly_);
-  if (EqualsNoCase(name, "CharCase")) {
-    return std::string(charCase_ == CharCase::Upper   ? "Upper"
-                       : charCase_ == CharCase::Lower ? "Lower"
-                                                      : "Normal");
-  }
+  if (EqualsNoCase(name, "CharCase")) return EnumText(kCharCases, charCase_);
   return Control::GetProperty(name);
 }
 
@@ -340,16 +362,9 @@ void Edit::SetProperty(std::string_view name, std::string_view value) {
   if (EqualsNoCase(name, "MaxLength")) return SetMaxLength(ParseIntValue(*this, name, value));
   if (EqualsNoCase(name, "ReadOnly")) return SetReadOnly(ParseBoolValue(*this, name, value));
   if (EqualsNoCase(name, "CharCase")) {
-    if (EqualsNoCase(value, "Upper") || EqualsNoCase(value, "ecUpperCase")) {
-      return SetCharCase(CharCase::Upper);
-    }
-    if (EqualsNoCase(value, "Lower") || EqualsNoCase(value, "ecLowerCase")) {
-      return SetCharCase(CharCase::Lower);
-    }
-    if (EqualsNoCase(value, "Normal") || EqualsNoCase(value, "ecNormal")) {
-      return SetCharCase(CharCase::Normal);
-    }
-    ThrowBadValue(name, value);
+    auto c = ParseEnum(kCharCases, value);
+    if (!c) ThrowBadValue(name, value);
+    return SetCharCase(*c);
   }
   Control::SetProperty(name, value);
 }
@@ -376,10 +391,7 @@ std::vector<std::string> Edit::PropertyNames() const {
 MaskEdit::MaskEdit(Container* parent, std::string name, std::string mask)
     : Edit(parent, std::move(name)), mask_(std::move(mask)) {}
 
-void MaskEdit::SetEditMask(std::string m) {
-  mask_ = std::move(m);
-  Changed();
-}
+void MaskEdit::SetEditMask(std::string m) { Assign(mask_, std::move(m)); }
 
 std::string MaskEdit::Normalize(std::string_view typed) const {
   return CutTo(ApplyMask(mask_, ApplyCase(typed, GetCharCase())), MaxLength());
@@ -490,27 +502,24 @@ void ButtonEdit::UserButtonClick() {
   });
 }
 
+void ButtonEdit::TakeChoice(std::string_view text) {
+  bool ro = ReadOnly();
+  SetReadOnly(false);
+  ApplyTyped(text);
+  SetReadOnly(ro);
+}
+
 void DirectoryEdit::DoButtonClick() {
   FolderDialog dlg(OwnerForm(), Name());
   dlg.FileName = Text();
-  if (dlg.Execute()) {
-    bool ro = ReadOnly();
-    SetReadOnly(false);
-    ApplyTyped(dlg.FileName);
-    SetReadOnly(ro);
-  }
+  if (dlg.Execute()) TakeChoice(dlg.FileName);
 }
 
 void FileEdit::DoButtonClick() {
   OpenDialog dlg(OwnerForm(), Name());
   dlg.FileName = Text();
   dlg.Filter = filter_;
-  if (dlg.Execute()) {
-    bool ro = ReadOnly();
-    SetReadOnly(false);
-    ApplyTyped(dlg.FileName);
-    SetReadOnly(ro);
-  }
+  if (dlg.Execute()) TakeChoice(dlg.FileName);
 }
 
 // --- Memo ------------------------------------------------------------------------------------------
@@ -559,7 +568,7 @@ void ComboBox::ClearItems() {
 }
 
 void ComboBox::SetItemIndex(int i) {
-  if (i < 0 || i >= static_cast<int>(items_.size())) {
+  if (!InRange(items_, i)) {
     itemIndex_ = -1;
     text_.clear();
   } else {
@@ -581,15 +590,12 @@ void ComboBox::SetText(std::string t) {
   Changed();
 }
 
-void ComboBox::SetStyle(ComboStyle s) {
-  style_ = s;
-  Changed();
-}
+void ComboBox::SetStyle(ComboStyle s) { Assign(style_, s); }
 
 void ComboBox::UserSelect(int index) {
   Guarded([&] {
     if (!Usable()) return;
-    if (index < 0 || index >= static_cast<int>(items_.size())) {
+    if (!InRange(items_, index)) {
       throw PropertyError(Path() + ": no item " + std::to_string(index) + " (it has " +
                           std::to_string(items_.size()) + ")");
     }
@@ -641,9 +647,7 @@ bool ComboBox::DoKeyDefault(Word key, ShiftState shift) {
 std::optional<std::string> ComboBox::GetProperty(std::string_view name) const {
   if (EqualsNoCase(name, "Text")) return text_;
   if (EqualsNoCase(name, "ItemIndex")) return std::to_string(itemIndex_);
-  if (EqualsNoCase(name, "Style")) {
-    return std::string(style_ == ComboStyle::DropDownList ? "DropDownList" : "DropDown");
-  }
+  if (EqualsNoCase(name, "Style")) return EnumText(kComboStyles, style_);
   if (EqualsNoCase(name, "MaxLength")) return std::to_string(maxLength_);
   if (auto v = ItemsProperty(items_, name)) return v;
   return Control::GetProperty(name);
@@ -655,13 +659,9 @@ void ComboBox::SetProperty(std::string_view name, std::string_view value) {
   if (EqualsNoCase(name, "Items")) return SetItems(SplitLines(value));
   if (EqualsNoCase(name, "MaxLength")) return SetMaxLength(ParseIntValue(*this, name, value));
   if (EqualsNoCase(name, "Style")) {
-    if (EqualsNoCase(value, "DropDownList") || EqualsNoCase(value, "csDropDownList")) {
-      return SetStyle(ComboStyle::DropDownList);
-    }
-    if (EqualsNoCase(value, "DropDown") || EqualsNoCase(value, "csDropDown")) {
-      return SetStyle(ComboStyle::DropDown);
-    }
-    ThrowBadValue(name, value);
+    auto style = ParseEnum(kComboStyles, value);
+    if (!style) ThrowBadValue(name, value);
+    return SetStyle(*style);
   }
   Control::SetProperty(name, value);
 }
@@ -683,10 +683,7 @@ std::vector<std::string> ComboBox::PropertyNames() const {
 CheckBox::CheckBox(Container* parent, std::string name, std::string caption)
     : Control(parent, std::move(name)), caption_(std::move(caption)) {}
 
-void CheckBox::SetCaption(std::string c) {
-  caption_ = std::move(c);
-  Changed();
-}
+void CheckBox::SetCaption(std::string c) { Assign(caption_, std::move(c)); }
 
 void CheckBox::SetChecked(bool c) {
   if (checked_ == c) return;
@@ -694,10 +691,7 @@ void CheckBox::SetChecked(bool c) {
   Changed();
 }
 
-void CheckBox::SetReadOnly(bool r) {
-  readOnly_ = r;
-  Changed();
-}
+void CheckBox::SetReadOnly(bool r) { Assign(readOnly_, r); }
 
 void CheckBox::DoClick() {
   if (readOnly_) {
@@ -755,10 +749,7 @@ std::vector<std::string> CheckBox::PropertyNames() const {
 RadioGroup::RadioGroup(Container* parent, std::string name, std::string caption)
     : Control(parent, std::move(name)), caption_(std::move(caption)) {}
 
-void RadioGroup::SetCaption(std::string c) {
-  caption_ = std::move(c);
-  Changed();
-}
+void RadioGroup::SetCaption(std::string c) { Assign(caption_, std::move(c)); }
 
 void RadioGroup::SetItems(std::vector<std::string> items) {
   items_ = std::move(items);
@@ -771,10 +762,7 @@ void RadioGroup::AddItem(std::string item) {
   Changed(Change::Items);
 }
 
-void RadioGroup::SetItemIndex(int i) {
-  itemIndex_ = (i >= 0 && i < static_cast<int>(items_.size())) ? i : -1;
-  Changed();
-}
+void RadioGroup::SetItemIndex(int i) { Assign(itemIndex_, InRange(items_, i) ? i : -1); }
 
 void RadioGroup::SetColumns(int c) {
   columns_ = std::max(1, c);
@@ -784,9 +772,7 @@ void RadioGroup::SetColumns(int c) {
 void RadioGroup::UserSelect(int index) {
   Guarded([&] {
     if (!Usable()) return;
-    if (index < 0 || index >= static_cast<int>(items_.size())) {
-      throw PropertyError(Path() + ": no item " + std::to_string(index));
-    }
+    if (!InRange(items_, index)) throw PropertyError(Path() + ": no item " + std::to_string(index));
     if (index == itemIndex_) return;
     SetItemIndex(index);
     UserChose();
@@ -798,9 +784,7 @@ std::optional<std::string> RadioGroup::GetProperty(std::string_view name) const 
   if (EqualsNoCase(name, "Caption")) return caption_;
   if (EqualsNoCase(name, "ItemIndex")) return std::to_string(itemIndex_);
   if (EqualsNoCase(name, "Columns")) return std::to_string(columns_);
-  if (EqualsNoCase(name, "Text")) {
-    return itemIndex_ >= 0 ? items_[itemIndex_] : std::string();
-  }
+  if (EqualsNoCase(name, "Text")) return ItemAt(items_, itemIndex_);
   if (auto v = ItemsProperty(items_, name)) return v;
   return Control::GetProperty(name);
 }
@@ -850,17 +834,12 @@ void ListBox::ClearItems() {
   Changed(Change::Items);
 }
 
-void ListBox::SetItemIndex(int i) {
-  itemIndex_ = (i >= 0 && i < static_cast<int>(items_.size())) ? i : -1;
-  Changed();
-}
+void ListBox::SetItemIndex(int i) { Assign(itemIndex_, InRange(items_, i) ? i : -1); }
 
 void ListBox::UserSelect(int index) {
   Guarded([&] {
     if (!Usable()) return;
-    if (index < 0 || index >= static_cast<int>(items_.size())) {
-      throw PropertyError(Path() + ": no item " + std::to_string(index));
-    }
+    if (!InRange(items_, index)) throw PropertyError(Path() + ": no item " + std::to_string(index));
     SetItemIndex(index);
     Fire(OnClick);
   });
@@ -881,9 +860,7 @@ bool ListBox::DoKeyDefault(Word key, ShiftState shift) {
 
 std::optional<std::string> ListBox::GetProperty(std::string_view name) const {
   if (EqualsNoCase(name, "ItemIndex")) return std::to_string(itemIndex_);
-  if (EqualsNoCase(name, "Text")) {
-    return itemIndex_ >= 0 ? items_[itemIndex_] : std::string();
-  }
+  if (EqualsNoCase(name, "Text")) return ItemAt(items_, itemIndex_);
   if (auto v = ItemsProperty(items_, name)) return v;
   return Control::GetProperty(name);
 }
@@ -919,10 +896,7 @@ long long SpinEdit::Clamp(long long v) const {
   return std::clamp(v, min_, std::max(min_, max_));
 }
 
-void SpinEdit::SetValue(long long v) {
-  value_ = Clamp(v);
-  Changed();
-}
+void SpinEdit::SetValue(long long v) { Assign(value_, Clamp(v)); }
 
 void SpinEdit::SetRange(long long min, long long max) {
   min_ = min;
@@ -995,15 +969,9 @@ std::vector<std::string> SpinEdit::PropertyNames() const {
 
 DateEdit::DateEdit(Container* parent, std::string name) : Control(parent, std::move(name)) {}
 
-void DateEdit::SetDate(tx::Date d) {
-  date_ = d;
-  Changed();
-}
+void DateEdit::SetDate(tx::Date d) { Assign(date_, d); }
 
-void DateEdit::SetReadOnly(bool r) {
-  readOnly_ = r;
-  Changed();
-}
+void DateEdit::SetReadOnly(bool r) { Assign(readOnly_, r); }
 
 std::optional<tx::Date> DateEdit::ParseTyped(std::string_view text) {
   std::string_view t = tx::TrimView(text);
@@ -1064,30 +1032,18 @@ CalcEdit::CalcEdit(Container* parent, std::string name) : Control(parent, std::m
 
 double CalcEdit::Value() const { return RoundTo(value_, decimals_); }
 
-void CalcEdit::SetValue(double v) {
-  value_ = v;
-  Changed();
-}
+void CalcEdit::SetValue(double v) { Assign(value_, v); }
 
-void CalcEdit::SetDecimals(int d) {
-  decimals_ = std::clamp(d, 0, 12);
-  Changed();
-}
+void CalcEdit::SetDecimals(int d) { Assign(decimals_, std::clamp(d, 0, 12)); }
 
-void CalcEdit::SetDisplayFormat(std::string f) {
-  displayFormat_ = std::move(f);
-  Changed();
-}
+void CalcEdit::SetDisplayFormat(std::string f) { Assign(displayFormat_, std::move(f)); }
 
 void CalcEdit::SetRange(double min, double max) {
   min_ = min;
   max_ = max;
 }
 
-void CalcEdit::SetReadOnly(bool r) {
-  readOnly_ = r;
-  Changed();
-}
+void CalcEdit::SetReadOnly(bool r) { Assign(readOnly_, r); }
 
 std::string CalcEdit::Text() const {
   if (!displayFormat_.empty()) return FormatFloat(displayFormat_, Value());
@@ -1160,10 +1116,7 @@ std::vector<std::string> CalcEdit::PropertyNames() const {
 Panel::Panel(Container* parent, std::string name, std::string caption)
     : Container(parent, std::move(name)), caption_(std::move(caption)) {}
 
-void Panel::SetCaption(std::string c) {
-  caption_ = std::move(c);
-  Changed();
-}
+void Panel::SetCaption(std::string c) { Assign(caption_, std::move(c)); }
 
 std::optional<std::string> Panel::GetProperty(std::string_view name) const {
   if (EqualsNoCase(name, "Caption")) return caption_;
@@ -1255,7 +1208,7 @@ std::vector<TabSheet*> PageControl::Pages() const {
 
 TabSheet* PageControl::Page(int i) const {
   auto pages = Pages();
-  return (i >= 0 && i < static_cast<int>(pages.size())) ? pages[i] : nullptr;
+  return InRange(pages, i) ? pages[i] : nullptr;
 }
 
 TabSheet* PageControl::ActivePage() const { return Page(active_); }
@@ -1264,10 +1217,7 @@ void PageControl::SetActivePage(TabSheet* page) {
   SetActivePageIndex(page ? page->PageIndex() : -1);
 }
 
-void PageControl::SetActivePageIndex(int i) {
-  active_ = Page(i) ? i : -1;
-  Changed();
-}
+void PageControl::SetActivePageIndex(int i) { Assign(active_, Page(i) ? i : -1); }
 
 void PageControl::UserSelectPage(int i) {
   Guarded([&] {
@@ -1347,17 +1297,12 @@ void TabControl::SetTabs(std::vector<std::string> tabs) {
   Changed(Change::Items);
 }
 
-void TabControl::SetTabIndex(int i) {
-  tabIndex_ = (i >= 0 && i < static_cast<int>(tabs_.size())) ? i : -1;
-  Changed();
-}
+void TabControl::SetTabIndex(int i) { Assign(tabIndex_, InRange(tabs_, i) ? i : -1); }
 
 void TabControl::UserSelectTab(int i) {
   Guarded([&] {
     if (!Usable()) return;
-    if (i < 0 || i >= static_cast<int>(tabs_.size())) {
-      throw PropertyError(Path() + ": no tab " + std::to_string(i));
-    }
+    if (!InRange(tabs_, i)) throw PropertyError(Path() + ": no tab " + std::to_string(i));
     if (i == tabIndex_) return;
     tabIndex_ = i;
     Changed();
@@ -1400,7 +1345,7 @@ void StatusBar::AddPanel(int width) {
 }
 
 std::string StatusBar::PanelText(int i) const {
-  return (i >= 0 && i < static_cast<int>(panels_.size())) ? panels_[i].text : std::string();
+  return InRange(panels_, i) ? panels_[i].text : std::string();
 }
 
 void StatusBar::SetPanelText(int i, std::string text) {
@@ -1414,10 +1359,7 @@ void StatusBar::SetPanelText(int i, std::string text) {
   Changed(grew ? Change::Items : Change::Properties);
 }
 
-void StatusBar::SetSimpleText(std::string t) {
-  simpleText_ = std::move(t);
-  Changed();
-}
+void StatusBar::SetSimpleText(std::string t) { Assign(simpleText_, std::move(t)); }
 
 namespace {
 std::optional<int> PanelIndex(std::string_view name) {

@@ -172,6 +172,10 @@ class ButtonEdit : public Edit {
   void UserButtonClick();
   // The button's own action after OnButtonClick; nothing for a plain button edit.
   virtual void DoButtonClick() {}
+
+ protected:
+  // Takes a choice of the button's dialog as typed, also in a pick-only (read-only) edit.
+  void TakeChoice(std::string_view text);
 };
 
 // Folder edit: Text is a folder path; the button opens the folder dialog of the backend

@@ -66,10 +66,7 @@ std::vector<Component*> Form::Components() const {
   return out;
 }
 
-void Form::SetCaption(std::string c) {
-  caption_ = std::move(c);
-  Changed();
-}
+void Form::SetCaption(std::string c) { Assign(caption_, std::move(c)); }
 
 void Form::DoCreate() {
   Fire(OnCreate);
@@ -200,27 +197,27 @@ void Form::SetActiveControl(Control* c) {
   }
 }
 
-Button* Form::DefaultButton() const {
-  for (const auto& c : components_) {
-    if (auto* b = dynamic_cast<Button*>(c.get()); b && b->Default() && b->Usable()) return b;
+namespace {
+// The first usable button of the form, in declared order, that `wanted` accepts.
+template <class Pred>
+Button* FirstUsableButton(const std::vector<std::unique_ptr<Component>>& components, Pred wanted) {
+  for (const auto& c : components) {
+    if (auto* b = dynamic_cast<Button*>(c.get()); b && wanted(*b) && b->Usable()) return b;
   }
   return nullptr;
+}
+}  // namespace
+
+Button* Form::DefaultButton() const {
+  return FirstUsableButton(components_, [](const Button& b) { return b.Default(); });
 }
 
 Button* Form::CancelButton() const {
-  for (const auto& c : components_) {
-    if (auto* b = dynamic_cast<Button*>(c.get()); b && b->Cancel() && b->Usable()) return b;
-  }
-  return nullptr;
+  return FirstUsableButton(components_, [](const Button& b) { return b.Cancel(); });
 }
 
 Button* Form::ButtonWithResult(ModalResult r) const {
-  for (const auto& c : components_) {
-    if (auto* b = dynamic_cast<Button*>(c.get()); b && b->GetModalResult() == r && b->Usable()) {
-      return b;
-    }
-  }
-  return nullptr;
+  return FirstUsableButton(components_, [r](const Button& b) { return b.GetModalResult() == r; });
 }
 
 bool Form::DispatchKey(Control* target, Word key, ShiftState shift) {
@@ -341,16 +338,8 @@ std::optional<std::string> Form::GetProperty(std::string_view name) const {
 void Form::SetProperty(std::string_view name, std::string_view value) {
   using tx::EqualsNoCase;
   if (EqualsNoCase(name, "Caption")) return SetCaption(std::string(value));
-  if (EqualsNoCase(name, "ModalResult")) {
-    auto v = tx::ParseInt(value);
-    if (!v) ThrowBadValue(name, value);
-    return SetModalResult(*v);
-  }
-  if (EqualsNoCase(name, "KeyPreview")) {
-    auto b = ParseBool(value);
-    if (!b) ThrowBadValue(name, value);
-    return SetKeyPreview(*b);
-  }
+  if (EqualsNoCase(name, "ModalResult")) return SetModalResult(IntValue(name, value));
+  if (EqualsNoCase(name, "KeyPreview")) return SetKeyPreview(BoolValue(name, value));
   Container::SetProperty(name, value);
 }
 

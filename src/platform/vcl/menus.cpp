@@ -89,30 +89,17 @@ MenuItem* MenuItem::FindItem(std::string_view path) const {
   return hits.size() == 1 ? const_cast<MenuItem*>(hits[0]) : nullptr;
 }
 
-void MenuItem::SetCaption(std::string c) {
-  caption_ = std::move(c);
-  Changed();
-}
+void MenuItem::SetCaption(std::string c) { Assign(caption_, std::move(c)); }
 
 void MenuItem::SetShortCut(std::string_view text) {
-  shortcut_ = ParseShortCut(std::string(text));
-  Changed();
+  Assign(shortcut_, ParseShortCut(std::string(text)));
 }
 
-void MenuItem::SetVisible(bool v) {
-  visible_ = v;
-  Changed();
-}
+void MenuItem::SetVisible(bool v) { Assign(visible_, v); }
 
-void MenuItem::SetEnabled(bool e) {
-  enabled_ = e;
-  Changed();
-}
+void MenuItem::SetEnabled(bool e) { Assign(enabled_, e); }
 
-void MenuItem::SetChecked(bool c) {
-  checked_ = c;
-  Changed();
-}
+void MenuItem::SetChecked(bool c) { Assign(checked_, c); }
 
 bool MenuItem::Showing() const {
   for (const MenuItem* m = this; m; m = m->parent_) {
@@ -158,16 +145,11 @@ std::optional<std::string> MenuItem::GetProperty(std::string_view name) const {
 }
 
 void MenuItem::SetProperty(std::string_view name, std::string_view value) {
-  auto flag = [&]() {
-    auto b = ParseBool(value);
-    if (!b) ThrowBadValue(name, value);
-    return *b;
-  };
   if (EqualsNoCase(name, "Caption")) return SetCaption(std::string(value));
   if (EqualsNoCase(name, "ShortCut")) return SetShortCut(value);
-  if (EqualsNoCase(name, "Visible")) return SetVisible(flag());
-  if (EqualsNoCase(name, "Enabled")) return SetEnabled(flag());
-  if (EqualsNoCase(name, "Checked")) return SetChecked(flag());
+  if (EqualsNoCase(name, "Visible")) return SetVisible(BoolValue(name, value));
+  if (EqualsNoCase(name, "Enabled")) return SetEnabled(BoolValue(name, value));
+  if (EqualsNoCase(name, "Checked")) return SetChecked(BoolValue(name, value));
   if (EqualsNoCase(name, "Hint")) return SetHint(std::string(value));
   Component::SetProperty(name, value);
 }
