@@ -424,6 +424,17 @@ struct Table::Impl {
 // =======================================================================================
 // Field
 
+bool IsNumberType(FieldType t) {
+  switch (t) {
+    case FieldType::Numeric:
+    case FieldType::Float:
+    case FieldType::Double:
+    case FieldType::Integer:
+    case FieldType::ShortInt: return true;
+    default: return false;
+  }
+}
+
 const std::string& Field::Name() const { return table_->FieldDefAt(index_).name; }
 FieldType Field::Type() const { return table_->FieldDefAt(index_).type; }
 int Field::Width() const { return table_->FieldDefAt(index_).width; }

@@ -80,6 +80,9 @@ enum class FieldType : char {
   Memo = 'M',
 };
 
+// The types that hold numbers: N, F, B, I (and ShortInt).
+bool IsNumberType(FieldType t);
+
 struct FieldDef {
   std::string name;       // at most 10 characters, stored in upper case
   FieldType type = FieldType::Character;

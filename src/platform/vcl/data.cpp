@@ -79,6 +79,20 @@ std::vector<std::string> DataSource::PropertyNames() const {
 
 // --- DataLink --------------------------------------------------------------------------------------
 
+namespace {
+// Sets the flag for its own lifetime, also when the write throws.
+class FlagOn {
+ public:
+  explicit FlagOn(bool& flag) : flag_(flag) { flag_ = true; }
+  ~FlagOn() { flag_ = false; }
+  FlagOn(const FlagOn&) = delete;
+  FlagOn& operator=(const FlagOn&) = delete;
+
+ private:
+  bool& flag_;
+};
+}  // namespace
+
 DataLink::~DataLink() {
   if (source_) source_->RemoveLink(this);
 }
@@ -119,14 +133,10 @@ dbf::Field* DataLink::BeginEdit(std::string_view fieldName) {
   auto st = t->State();
   if (st == dbf::TableState::Browse) {
     if (!source_->AutoEdit()) return nullptr;
-    writing_ = true;
-    try {
+    {
+      FlagOn writing(writing_);
       t->Edit();
-    } catch (...) {
-      writing_ = false;
-      throw;
     }
-    writing_ = false;
     f = t->FindField(fieldName);  // an empty table got a new row: read the field again
   }
   return f;
@@ -137,11 +147,7 @@ bool DataLink::WriteText(std::string_view typed, std::string_view fieldName) {
   dbf::Field* f = BeginEdit(fieldName);
   if (!f) return false;
   std::string_view t = tx::TrimView(text);
-  writing_ = true;
-  struct Done {
-    bool& w;
-    ~Done() { w = false; }
-  } done{writing_};
+  FlagOn writing(writing_);
   switch (f->Type()) {
     case dbf::FieldType::Character:
     case dbf::FieldType::Memo:
@@ -182,56 +188,38 @@ bool DataLink::WriteText(std::string_view typed, std::string_view fieldName) {
   return false;
 }
 
+void DataLink::WriteField(const std::function<void(dbf::Field&)>& write) {
+  dbf::Field* f = BeginEdit();
+  if (!f) return;
+  FlagOn writing(writing_);
+  write(*f);
+}
+
+bool DataLink::Refreshes(dbf::TableEvent e, int field) const {
+  if (writing_) return false;
+  if (e == dbf::TableEvent::FieldChanged) return field == FieldIndex();
+  return true;
+}
+
 std::optional<std::string> DataLink::LinkProperty(std::string_view name) const {
   if (EqualsNoCase(name, "DataField")) return field_;
   if (EqualsNoCase(name, "DataSource")) return source_ ? source_->Name() : std::string();
   return std::nullopt;
 }
 
-namespace {
-// Whether an event means the shown value must be read again. Nothing is read back while
-// the control writes its own value (the table's state change on the way would otherwise
-// put the old value back over what the user typed).
-bool Refreshes(dbf::TableEvent e, int field, int mine, bool writing) {
-  if (writing) return false;
-  if (e == dbf::TableEvent::FieldChanged) return field == mine;
-  return true;
-}
-}  // namespace
-
 // --- DBEdit ----------------------------------------------------------------------------------------
 
-void DBEdit::LinkEvent(dbf::TableEvent e, int field) {
-  if (!Refreshes(e, field, FieldIndex(), writing_)) return;
-  dbf::Field* f = Field();
-  SetText(f ? f->AsString() : std::string());
-}
+void DBEdit::ShowField(dbf::Field* f) { SetText(f ? f->AsString() : std::string()); }
 
 void DBEdit::UserTextChanged() { WriteText(Text()); }
 
-std::optional<std::string> DBEdit::GetProperty(std::string_view name) const {
-  if (auto v = LinkProperty(name)) return v;
-  return Edit::GetProperty(name);
-}
-
 // --- DBText ----------------------------------------------------------------------------------------
 
-void DBText::LinkEvent(dbf::TableEvent e, int field) {
-  if (!Refreshes(e, field, FieldIndex(), false)) return;
-  dbf::Field* f = Field();
-  SetCaption(f ? f->AsString() : std::string());
-}
-
-std::optional<std::string> DBText::GetProperty(std::string_view name) const {
-  if (auto v = LinkProperty(name)) return v;
-  return Label::GetProperty(name);
-}
+void DBText::ShowField(dbf::Field* f) { SetCaption(f ? f->AsString() : std::string()); }
 
 // --- DBCheckBox --------------------------------------------------------------------------------------
 
-void DBCheckBox::LinkEvent(dbf::TableEvent e, int field) {
-  if (!Refreshes(e, field, FieldIndex(), writing_)) return;
-  dbf::Field* f = Field();
+void DBCheckBox::ShowField(dbf::Field* f) {
   if (!f) {
     SetChecked(false);
   } else if (f->Type() == dbf::FieldType::Logical) {
@@ -242,86 +230,35 @@ void DBCheckBox::LinkEvent(dbf::TableEvent e, int field) {
 }
 
 void DBCheckBox::UserToggled() {
-  dbf::Field* f = BeginEdit();
-  if (!f) return;
-  writing_ = true;
-  struct Done {
-    bool& w;
-    ~Done() { w = false; }
-  } done{writing_};
-  if (f->Type() == dbf::FieldType::Logical) {
-    f->SetAsBoolean(Checked());
-  } else {
-    f->SetAsString(Checked() ? ValueChecked : ValueUnchecked);
-  }
-}
-
-std::optional<std::string> DBCheckBox::GetProperty(std::string_view name) const {
-  if (auto v = LinkProperty(name)) return v;
-  return CheckBox::GetProperty(name);
+  WriteField([this](dbf::Field& f) {
+    if (f.Type() == dbf::FieldType::Logical) {
+      f.SetAsBoolean(Checked());
+    } else {
+      f.SetAsString(Checked() ? ValueChecked : ValueUnchecked);
+    }
+  });
 }
 
 // --- DBComboBox --------------------------------------------------------------------------------------
 
-void DBComboBox::LinkEvent(dbf::TableEvent e, int field) {
-  if (!Refreshes(e, field, FieldIndex(), writing_)) return;
-  dbf::Field* f = Field();
-  SetText(f ? f->AsString() : std::string());
-}
+void DBComboBox::ShowField(dbf::Field* f) { SetText(f ? f->AsString() : std::string()); }
 
 void DBComboBox::UserValueChanged() { WriteText(Text()); }
 
-std::optional<std::string> DBComboBox::GetProperty(std::string_view name) const {
-  if (auto v = LinkProperty(name)) return v;
-  return ComboBox::GetProperty(name);
-}
-
 // --- DBDateEdit --------------------------------------------------------------------------------------
 
-void DBDateEdit::LinkEvent(dbf::TableEvent e, int field) {
-  if (!Refreshes(e, field, FieldIndex(), writing_)) return;
-  dbf::Field* f = Field();
-  SetDate(f ? f->AsDate() : tx::Date());
-}
+void DBDateEdit::ShowField(dbf::Field* f) { SetDate(f ? f->AsDate() : tx::Date()); }
 
 void DBDateEdit::UserDateChanged() {
-  dbf::Field* f = BeginEdit();
-  if (!f) return;
-  writing_ = true;
-  struct Done {
-    bool& w;
-    ~Done() { w = false; }
-  } done{writing_};
-  f->SetAsDate(Date());
-}
-
-std::optional<std::string> DBDateEdit::GetProperty(std::string_view name) const {
-  if (auto v = LinkProperty(name)) return v;
-  return DateEdit::GetProperty(name);
+  WriteField([this](dbf::Field& f) { f.SetAsDate(Date()); });
 }
 
 // --- DBCalcEdit --------------------------------------------------------------------------------------
 
-void DBCalcEdit::LinkEvent(dbf::TableEvent e, int field) {
-  if (!Refreshes(e, field, FieldIndex(), writing_)) return;
-  dbf::Field* f = Field();
-  SetValue(f ? f->AsFloat() : 0.0);
-}
+void DBCalcEdit::ShowField(dbf::Field* f) { SetValue(f ? f->AsFloat() : 0.0); }
 
 void DBCalcEdit::UserValueChanged() {
-  dbf::Field* f = BeginEdit();
-  if (!f) return;
-  writing_ = true;
-  struct Done {
-    bool& w;
-    ~Done() { w = false; }
-  } done{writing_};
-  f->SetAsFloat(Value());
-}
-
-std::optional<std::string> DBCalcEdit::GetProperty(std::string_view name) const {
-  if (auto v = LinkProperty(name)) return v;
-  return CalcEdit::GetProperty(name);
+  WriteField([this](dbf::Field& f) { f.SetAsFloat(Value()); });
 }
 
 // --- LookupComboBox ----------------------------------------------------------------------------------
@@ -350,25 +287,13 @@ void LookupComboBox::SetListSource(DataSource* s) {
   Changed(Change::Items);
 }
 
-void LookupComboBox::SetKeyField(std::string f) {
-  keyField_ = std::move(f);
-  Changed(Change::Items);
-}
+void LookupComboBox::SetKeyField(std::string f) { Assign(keyField_, std::move(f), Change::Items); }
 
-void LookupComboBox::SetListField(std::string f) {
-  listField_ = std::move(f);
-  Changed(Change::Items);
-}
+void LookupComboBox::SetListField(std::string f) { Assign(listField_, std::move(f), Change::Items); }
 
-void LookupComboBox::SetReadOnly(bool r) {
-  readOnly_ = r;
-  Changed();
-}
+void LookupComboBox::SetReadOnly(bool r) { Assign(readOnly_, r); }
 
-void LookupComboBox::SetKeyValue(std::string key) {
-  key_ = std::move(key);
-  Changed();
-}
+void LookupComboBox::SetKeyValue(std::string key) { Assign(key_, std::move(key)); }
 
 namespace {
 int FieldIndexOf(dbf::Table* t, const std::string& name) {
@@ -436,7 +361,7 @@ void LookupComboBox::UserSelect(int index) {
 }
 
 void LookupComboBox::LinkEvent(dbf::TableEvent e, int field) {
-  if (!Refreshes(e, field, FieldIndex(), writing_)) return;
+  if (!Refreshes(e, field)) return;
   if (DataField().empty()) return;
   dbf::Field* f = Field();
   SetKeyValue(f ? tx::Trim(f->AsString()) : std::string());
@@ -474,20 +399,14 @@ void LookupComboBox::SetProperty(std::string_view name, std::string_view value) 
   if (EqualsNoCase(name, "KeyValue")) return SetKeyValue(std::string(value));
   if (EqualsNoCase(name, "KeyField")) return SetKeyField(std::string(value));
   if (EqualsNoCase(name, "ListField")) return SetListField(std::string(value));
-  if (EqualsNoCase(name, "ReadOnly")) {
-    auto b = ParseBool(value);
-    if (!b) ThrowBadValue(name, value);
-    return SetReadOnly(*b);
-  }
+  if (EqualsNoCase(name, "ReadOnly")) return SetReadOnly(BoolValue(name, value));
   Control::SetProperty(name, value);
 }
 
 void LookupComboBox::UserSetProperty(std::string_view name, std::string_view value) {
   int index = -1;
   if (EqualsNoCase(name, "ItemIndex")) {
-    auto v = tx::ParseInt(value);
-    if (!v) ThrowBadValue(name, value);
-    index = *v;
+    index = IntValue(name, value);
   } else if (EqualsNoCase(name, "KeyValue")) {
     dbf::Table* t = list_->Table();
     std::string key = tx::Trim(value);

@@ -22,6 +22,7 @@
 //
 // Lifetimes: a data source may outlive its table (it notices the table's end and then
 // shows nothing), and controls may outlive or predecease their data source.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -103,6 +104,13 @@ class DataLink {
   // Writes a text into the field (the bound one, or `fieldName`) by its type; false when
   // the field cannot be written or the text does not convert.
   bool WriteText(std::string_view text, std::string_view fieldName = {});
+  // Hands the bound field to `write` (after BeginEdit) while writing_ is set; nothing when
+  // the field cannot be written.
+  void WriteField(const std::function<void(dbf::Field&)>& write);
+  // Whether an event means the shown value must be read again: never while the control
+  // writes its own value (the table's state change on the way would put the old value back
+  // over what the user typed), and a field change only for the bound field.
+  bool Refreshes(dbf::TableEvent e, int field) const;
   // Index of the bound field in the table, -1 when none.
   int FieldIndex() const;
   // Answers the DataField/DataSource properties for the control.
@@ -114,74 +122,90 @@ class DataLink {
   bool linkReadOnly_ = false;
 };
 
-// Edit bound to a field. Properties as Edit plus DataField, DataSource.
-class DBEdit : public Edit, public DataLink {
+// A control of class Base bound to a field: Base's properties plus DataField and
+// DataSource. It shows the bound field of the current row (ShowField) whenever a change of
+// the table can have touched it.
+template <class Base>
+class DataControl : public Base, public DataLink {
  public:
-  using Edit::Edit;
-  const char* ClassName() const override { return "TDBEdit"; }
-  void LinkEvent(dbf::TableEvent e, int field) override;
-  std::optional<std::string> GetProperty(std::string_view name) const override;
+  using Base::Base;
+  void LinkEvent(dbf::TableEvent e, int field) override {
+    if (Refreshes(e, field)) ShowField(Field());
+  }
+  std::optional<std::string> GetProperty(std::string_view name) const override {
+    if (auto v = LinkProperty(name)) return v;
+    return Base::GetProperty(name);
+  }
 
  protected:
+  // Shows the field; null when there is no open table, no row or no such field.
+  virtual void ShowField(dbf::Field* f) = 0;
+};
+
+// Edit bound to a field. Properties as Edit plus DataField, DataSource.
+class DBEdit : public DataControl<Edit> {
+ public:
+  using DataControl::DataControl;
+  const char* ClassName() const override { return "TDBEdit"; }
+
+ protected:
+  void ShowField(dbf::Field* f) override;
   void UserTextChanged() override;
 };
 
 // Label showing a field.
-class DBText : public Label, public DataLink {
+class DBText : public DataControl<Label> {
  public:
-  using Label::Label;
+  using DataControl::DataControl;
   const char* ClassName() const override { return "TDBText"; }
-  void LinkEvent(dbf::TableEvent e, int field) override;
-  std::optional<std::string> GetProperty(std::string_view name) const override;
+
+ protected:
+  void ShowField(dbf::Field* f) override;
 };
 
 // Check box bound to a field: a logical field is checked when true; any other field when
 // its text equals ValueChecked (writing stores ValueChecked / ValueUnchecked).
-class DBCheckBox : public CheckBox, public DataLink {
+class DBCheckBox : public DataControl<CheckBox> {
  public:
-  using CheckBox::CheckBox;
+  using DataControl::DataControl;
   const char* ClassName() const override { return "TDBCheckBox"; }
   std::string ValueChecked = "True";
   std::string ValueUnchecked = "False";
-  void LinkEvent(dbf::TableEvent e, int field) override;
-  std::optional<std::string> GetProperty(std::string_view name) const override;
 
  protected:
+  void ShowField(dbf::Field* f) override;
   void UserToggled() override;
 };
 
 // Combo box whose text is a field (list of offered values in Items).
-class DBComboBox : public ComboBox, public DataLink {
+class DBComboBox : public DataControl<ComboBox> {
  public:
-  using ComboBox::ComboBox;
+  using DataControl::DataControl;
   const char* ClassName() const override { return "TDBComboBox"; }
-  void LinkEvent(dbf::TableEvent e, int field) override;
-  std::optional<std::string> GetProperty(std::string_view name) const override;
 
  protected:
+  void ShowField(dbf::Field* f) override;
   void UserValueChanged() override;
 };
 
-class DBDateEdit : public DateEdit, public DataLink {
+class DBDateEdit : public DataControl<DateEdit> {
  public:
-  using DateEdit::DateEdit;
+  using DataControl::DataControl;
   const char* ClassName() const override { return "TDBDateEdit"; }
-  void LinkEvent(dbf::TableEvent e, int field) override;
-  std::optional<std::string> GetProperty(std::string_view name) const override;
 
  protected:
+  void ShowField(dbf::Field* f) override;
   void UserDateChanged() override;
 };
 
 // Calculator edit bound to a number field; writes the value rounded to its decimals.
-class DBCalcEdit : public CalcEdit, public DataLink {
+class DBCalcEdit : public DataControl<CalcEdit> {
  public:
-  using CalcEdit::CalcEdit;
+  using DataControl::DataControl;
   const char* ClassName() const override { return "TRxDBCalcEdit"; }
-  void LinkEvent(dbf::TableEvent e, int field) override;
-  std::optional<std::string> GetProperty(std::string_view name) const override;
 
  protected:
+  void ShowField(dbf::Field* f) override;
   void UserValueChanged() override;
 };
 

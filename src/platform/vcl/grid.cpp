@@ -15,30 +15,33 @@ std::vector<std::string> GridColumn::TitleLevels() const { return tx::Split(titl
 // --- GridRow ------------------------------------------------------------------------------------
 
 namespace {
-// A row being inserted is shown after the view's rows; it reads from the edit buffer.
-bool IsInsertRow(const dbf::Table& t, std::int64_t pos) {
-  return t.State() == dbf::TableState::Insert && pos == t.ViewCount();
+// The field of a painted row; null when the table is closed, the field unknown or the row
+// outside the view. A row being inserted is shown after the view's rows and reads from
+// the edit buffer (`buffered`).
+dbf::Field* CellField(dbf::Table& t, std::int64_t pos, std::string_view field, bool& buffered) {
+  if (!t.Active()) return nullptr;
+  dbf::Field* f = t.FindField(field);
+  if (!f) return nullptr;
+  buffered = t.State() == dbf::TableState::Insert && pos == t.ViewCount();
+  if (!buffered && (pos < 0 || pos >= t.ViewCount())) return nullptr;
+  return f;
 }
 }  // namespace
 
 dbf::Value GridRow::Value(std::string_view field) const {
   auto& t = const_cast<dbf::Table&>(table_);
-  if (!t.Active()) return {};
-  dbf::Field* f = t.FindField(field);
+  bool buffered = false;
+  dbf::Field* f = CellField(t, pos_, field, buffered);
   if (!f) return {};
-  if (IsInsertRow(t, pos_)) return f->AsValue();
-  if (pos_ < 0 || pos_ >= t.ViewCount()) return {};
-  return t.ViewCellValue(pos_, f->Index());
+  return buffered ? f->AsValue() : t.ViewCellValue(pos_, f->Index());
 }
 
 std::string GridRow::Text(std::string_view field) const {
   auto& t = const_cast<dbf::Table&>(table_);
-  if (!t.Active()) return "";
-  dbf::Field* f = t.FindField(field);
+  bool buffered = false;
+  dbf::Field* f = CellField(t, pos_, field, buffered);
   if (!f) return "";
-  if (IsInsertRow(t, pos_)) return f->AsString();
-  if (pos_ < 0 || pos_ >= t.ViewCount()) return "";
-  return t.ViewCellText(pos_, f->Index());
+  return buffered ? f->AsString() : t.ViewCellText(pos_, f->Index());
 }
 
 bool GridRow::AsBoolean(std::string_view field) const {
@@ -118,25 +121,13 @@ const GridColumn* DBGrid::ShownColumn(int i, GridColumn& scratch) const {
   return &scratch;
 }
 
-void DBGrid::SetReadOnly(bool r) {
-  readOnly_ = r;
-  Changed();
-}
+void DBGrid::SetReadOnly(bool r) { Assign(readOnly_, r); }
 
-void DBGrid::SetRowSelect(bool r) {
-  rowSelect_ = r;
-  Changed();
-}
+void DBGrid::SetRowSelect(bool r) { Assign(rowSelect_, r); }
 
-void DBGrid::SetFrozenCols(int n) {
-  frozen_ = std::max(0, n);
-  Changed(Change::Items);
-}
+void DBGrid::SetFrozenCols(int n) { Assign(frozen_, std::max(0, n), Change::Items); }
 
-void DBGrid::SetSelectedIndex(int i) {
-  selected_ = std::max(0, i);
-  Changed(Change::Row);
-}
+void DBGrid::SetSelectedIndex(int i) { Assign(selected_, std::max(0, i), Change::Row); }
 
 std::int64_t DBGrid::RowCount() const {
   dbf::Table* t = Table();
@@ -151,21 +142,6 @@ std::int64_t DBGrid::Row() const {
   return t->ViewPosition();
 }
 
-namespace {
-bool IsNumber(dbf::FieldType t) {
-  switch (t) {
-    case dbf::FieldType::Numeric:
-    case dbf::FieldType::Float:
-    case dbf::FieldType::Double:
-    case dbf::FieldType::Integer:
-    case dbf::FieldType::ShortInt:
-      return true;
-    default:
-      return false;
-  }
-}
-}  // namespace
-
 std::string DBGrid::CellText(std::int64_t row, int shownColumn) const {
   dbf::Table* t = Table();
   if (!t || !t->Active() || row < 0 || row >= RowCount()) return "";
@@ -175,7 +151,7 @@ std::string DBGrid::CellText(std::int64_t row, int shownColumn) const {
   dbf::Field* f = t->FindField(c->fieldName);
   if (!f) return "";
   GridRow r(*t, row);
-  if (!c->displayFormat.empty() && IsNumber(f->Type())) {
+  if (!c->displayFormat.empty() && dbf::IsNumberType(f->Type())) {
     dbf::Value v = r.Value(c->fieldName);
     if (auto* d = std::get_if<double>(&v)) return FormatFloat(c->displayFormat, *d);
   }
@@ -214,17 +190,21 @@ void DBGrid::UserSelectRow(std::int64_t row) {
   });
 }
 
+void DBGrid::MoveToCell(std::int64_t row, int shownColumn) {
+  dbf::Table* t = Table();
+  if (t && t->Active() && row >= 0 && row < t->ViewCount() && t->ViewPosition() != row) {
+    t->GotoViewPosition(row);
+  }
+  if (shownColumn >= 0) selected_ = shownColumn;
+}
+
 void DBGrid::UserClickCell(std::int64_t row, int shownColumn, MouseButton button,
                            ShiftState shift) {
   Guarded([&] {
     if (!Usable()) return;
     OwnerForm()->SetActiveControl(this);
     Fire(OnMouseDown, button, shift);
-    dbf::Table* t = Table();
-    if (t && t->Active() && row >= 0 && row < t->ViewCount() && t->ViewPosition() != row) {
-      t->GotoViewPosition(row);
-    }
-    if (shownColumn >= 0) selected_ = shownColumn;
+    MoveToCell(row, shownColumn);
     if (button == MouseButton::Left && OnClick) OnClick();
   });
 }
@@ -233,11 +213,7 @@ void DBGrid::UserDblClickCell(std::int64_t row, int shownColumn) {
   Guarded([&] {
     if (!Usable()) return;
     OwnerForm()->SetActiveControl(this);
-    dbf::Table* t = Table();
-    if (t && t->Active() && row >= 0 && row < t->ViewCount() && t->ViewPosition() != row) {
-      t->GotoViewPosition(row);
-    }
-    if (shownColumn >= 0) selected_ = shownColumn;
+    MoveToCell(row, shownColumn);
     Fire(OnDblClick);
   });
 }
@@ -397,21 +373,12 @@ std::optional<std::string> DBGrid::GetProperty(std::string_view name) const {
 }
 
 void DBGrid::SetProperty(std::string_view name, std::string_view value) {
-  auto num = [&] {
-    auto v = tx::ParseInt(value);
-    if (!v) ThrowBadValue(name, value);
-    return *v;
-  };
-  if (EqualsNoCase(name, "ReadOnly")) {
-    auto b = ParseBool(value);
-    if (!b) ThrowBadValue(name, value);
-    return SetReadOnly(*b);
-  }
-  if (EqualsNoCase(name, "FrozenCols")) return SetFrozenCols(num());
-  if (EqualsNoCase(name, "SelectedIndex")) return SetSelectedIndex(num());
+  if (EqualsNoCase(name, "ReadOnly")) return SetReadOnly(BoolValue(name, value));
+  if (EqualsNoCase(name, "FrozenCols")) return SetFrozenCols(IntValue(name, value));
+  if (EqualsNoCase(name, "SelectedIndex")) return SetSelectedIndex(IntValue(name, value));
   if (EqualsNoCase(name, "Row")) {
     dbf::Table* t = Table();
-    int row = num();
+    int row = IntValue(name, value);
     if (!t || !t->Active() || row < 0 || row >= t->ViewCount()) ThrowBadValue(name, value);
     return t->GotoViewPosition(row);
   }
@@ -419,11 +386,7 @@ void DBGrid::SetProperty(std::string_view name, std::string_view value) {
 }
 
 void DBGrid::UserSetProperty(std::string_view name, std::string_view value) {
-  if (EqualsNoCase(name, "Row")) {
-    auto v = tx::ParseInt(value);
-    if (!v) ThrowBadValue(name, value);
-    return UserSelectRow(*v);
-  }
+  if (EqualsNoCase(name, "Row")) return UserSelectRow(IntValue(name, value));
   std::string r, c;
   if (CellRef(name, "Cell", r, c)) {
     auto row = tx::ParseInt(r);

@@ -152,6 +152,8 @@ class DBGrid : public Control, public DataLink {
 
  private:
   int ShownIndexOf(std::string_view columnRef) const;
+  // Moves the table to `row` when it is in the view and selects the column (>= 0).
+  void MoveToCell(std::int64_t row, int shownColumn);
   // The i-th shown column without copying the list; `scratch` holds it for a grid without
   // declared columns. Null when out of range.
   const GridColumn* ShownColumn(int i, GridColumn& scratch) const;
