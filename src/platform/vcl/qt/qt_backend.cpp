@@ -86,6 +86,34 @@ Component* ComponentOfObject(QObject* o) {
 
 QColor ToQColor(Color c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
 
+ShiftState ShiftOf(Qt::KeyboardModifiers m) {
+  ShiftState s = ssNone;
+  if (m & Qt::ShiftModifier) s |= ssShift;
+  if (m & Qt::ControlModifier) s |= ssCtrl;
+  if (m & Qt::AltModifier) s |= ssAlt;
+  return s;
+}
+
+void CenterOnScreen(QWidget* w) {
+  if (QScreen* s = QGuiApplication::primaryScreen()) {
+    QRect r = w->frameGeometry();
+    r.moveCenter(s->availableGeometry().center());
+    w->move(r.topLeft());
+  }
+}
+
+// Refills a combo box only when its list differs (refilling resets what it shows).
+void SetComboItems(QComboBox* cb, const std::vector<std::string>& items) {
+  QStringList want;
+  for (const auto& s : items) want << Q(s);
+  QStringList have;
+  for (int i = 0; i < cb->count(); ++i) have << cb->itemText(i);
+  if (have != want) {
+    cb->clear();
+    cb->addItems(want);
+  }
+}
+
 // --- peers ---------------------------------------------------------------------------------------
 
 class WidgetPeer : public Peer {
@@ -309,10 +337,8 @@ class FormPeer : public ContainerPeer {
     }
     if (form_.Left() != 0 || form_.Top() != 0) {
       win->move(form_.Left(), form_.Top());
-    } else if (QScreen* s = QGuiApplication::primaryScreen()) {
-      QRect r = win->frameGeometry();
-      r.moveCenter(s->availableGeometry().center());
-      win->move(r.topLeft());
+    } else {
+      CenterOnScreen(win);
     }
     win->applying = false;
   }
@@ -501,14 +527,7 @@ class ComboPeer : public WidgetPeer {
     Editable();
     auto* cb = static_cast<QComboBox*>(widget_.data());
     auto& c = static_cast<ComboBox&>(c_);
-    QStringList items;
-    for (const auto& s : c.Items()) items << Q(s);
-    QStringList have;
-    for (int i = 0; i < cb->count(); ++i) have << cb->itemText(i);
-    if (have != items) {
-      cb->clear();
-      cb->addItems(items);
-    }
+    SetComboItems(cb, c.Items());
     cb->setCurrentIndex(c.ItemIndex());
     if (cb->isEditable() && cb->currentText() != Q(c.Text())) cb->setEditText(Q(c.Text()));
   }
@@ -637,56 +656,53 @@ class SpinPeer : public WidgetPeer {
   }
 };
 
-// Date and calculator edits are line edits whose text is read when the user leaves them.
-class DatePeer : public WidgetPeer {
+// Date and calculator edits are line edits whose text is read when the user leaves them:
+// Ctl::ParseTyped reads it and UserSet hands a valid value to the control; the edit then
+// shows what the control holds.
+template <class Ctl, auto UserSet>
+class LeaveEditPeer : public WidgetPeer {
  public:
   using WidgetPeer::WidgetPeer;
   void Build(QWidget* parent) override {
     auto* le = new QLineEdit(parent);
-    le->setInputMask("99.99.9999;_");
-    le->setMaximumWidth(110);
-    auto& d = static_cast<DateEdit&>(c_);
-    QObject::connect(le, &QLineEdit::editingFinished, le, [this, le, &d] {
+    Shape(le);
+    auto& ctl = static_cast<Ctl&>(c_);
+    QObject::connect(le, &QLineEdit::editingFinished, le, [this, le, &ctl] {
       if (syncing_) return;
-      auto v = DateEdit::ParseTyped(S(le->text()));
-      if (v) Safe([&] { d.UserSetDate(*v); });
+      auto v = Ctl::ParseTyped(S(le->text()));
+      if (v) Safe([&] { (ctl.*UserSet)(*v); });
       Changed(Change::Properties);
     });
     Finish(le);
   }
 
  protected:
+  virtual void Shape(QLineEdit* le) = 0;
   void Sync(Change) override {
     auto* le = static_cast<QLineEdit*>(widget_.data());
-    auto& d = static_cast<DateEdit&>(c_);
-    le->setText(Q(d.Text()));
-    le->setReadOnly(d.ReadOnly());
+    auto& ctl = static_cast<Ctl&>(c_);
+    le->setText(Q(ctl.Text()));
+    le->setReadOnly(ctl.ReadOnly());
   }
 };
 
-class CalcPeer : public WidgetPeer {
+class DatePeer : public LeaveEditPeer<DateEdit, &DateEdit::UserSetDate> {
  public:
-  using WidgetPeer::WidgetPeer;
-  void Build(QWidget* parent) override {
-    auto* le = new QLineEdit(parent);
-    le->setAlignment(Qt::AlignRight);
-    auto& ce = static_cast<CalcEdit&>(c_);
-    QObject::connect(le, &QLineEdit::editingFinished, le, [this, le, &ce] {
-      if (syncing_) return;
-      auto v = CalcEdit::ParseTyped(S(le->text()));
-      if (v) Safe([&] { ce.UserSetValue(*v); });
-      Changed(Change::Properties);
-    });
-    Finish(le);
-  }
+  using LeaveEditPeer::LeaveEditPeer;
 
  protected:
-  void Sync(Change) override {
-    auto* le = static_cast<QLineEdit*>(widget_.data());
-    auto& ce = static_cast<CalcEdit&>(c_);
-    le->setText(Q(ce.Text()));
-    le->setReadOnly(ce.ReadOnly());
+  void Shape(QLineEdit* le) override {
+    le->setInputMask("99.99.9999;_");
+    le->setMaximumWidth(110);
   }
+};
+
+class CalcPeer : public LeaveEditPeer<CalcEdit, &CalcEdit::UserSetValue> {
+ public:
+  using LeaveEditPeer::LeaveEditPeer;
+
+ protected:
+  void Shape(QLineEdit* le) override { le->setAlignment(Qt::AlignRight); }
 };
 
 class LookupPeer : public WidgetPeer {
@@ -706,14 +722,7 @@ class LookupPeer : public WidgetPeer {
   void Sync(Change) override {
     auto* cb = static_cast<QComboBox*>(widget_.data());
     auto& lc = static_cast<LookupComboBox&>(c_);
-    QStringList items;
-    for (const auto& s : lc.Items()) items << Q(s);
-    QStringList have;
-    for (int i = 0; i < cb->count(); ++i) have << cb->itemText(i);
-    if (have != items) {
-      cb->clear();
-      cb->addItems(items);
-    }
+    SetComboItems(cb, lc.Items());
     cb->setCurrentIndex(lc.ItemIndex());
     cb->setEnabled(lc.Enabled() && !lc.ReadOnly());
   }
@@ -917,10 +926,7 @@ class GridModel : public QAbstractTableModel {
       for (std::size_t i = 0; i < cols_.size(); ++i) {
         if (dbf::Field* f = t->FindField(cols_[i].fieldName)) {
           logical_[i] = f->Type() == dbf::FieldType::Logical;
-          auto ty = f->Type();
-          numeric_[i] = ty == dbf::FieldType::Numeric || ty == dbf::FieldType::Float ||
-                        ty == dbf::FieldType::Double || ty == dbf::FieldType::Integer ||
-                        ty == dbf::FieldType::ShortInt;
+          numeric_[i] = dbf::IsNumberType(f->Type());
         }
       }
     }
@@ -1074,11 +1080,7 @@ class GridPeer : public WidgetPeer {
                      });
     QObject::connect(view, &QTableView::pressed, view, [this, &g](const QModelIndex& i) {
       if (syncing_) return;
-      ShiftState s = ssNone;
-      auto m = QGuiApplication::keyboardModifiers();
-      if (m & Qt::ControlModifier) s |= ssCtrl;
-      if (m & Qt::ShiftModifier) s |= ssShift;
-      if (m & Qt::AltModifier) s |= ssAlt;
+      ShiftState s = ShiftOf(QGuiApplication::keyboardModifiers());
       auto b = QGuiApplication::mouseButtons() & Qt::RightButton ? MouseButton::Right
                                                                   : MouseButton::Left;
       Safe([&] { g.UserClickCell(i.row(), i.column(), b, s); });
@@ -1318,14 +1320,19 @@ void LayoutChildren(Container& cont, QWidget* host, QLayout* extraTop) {
   }
 }
 
+void BuildChildren(Container& cont, QWidget* host);
+
+// Gives the control its widget inside `host`, and its children theirs.
+void BuildPeer(Control& c, QWidget* host) {
+  auto peer = MakePeer(c);
+  WidgetPeer* raw = peer.get();
+  raw->Build(host);
+  c.SetPeer(std::move(peer));
+  if (auto* sub = dynamic_cast<Container*>(&c)) BuildChildren(*sub, raw->Host());
+}
+
 void BuildChildren(Container& cont, QWidget* host) {
-  for (Control* k : cont.Controls()) {
-    auto peer = MakePeer(*k);
-    WidgetPeer* raw = peer.get();
-    raw->Build(host);
-    k->SetPeer(std::move(peer));
-    if (auto* sub = dynamic_cast<Container*>(k)) BuildChildren(*sub, raw->Host());
-  }
+  for (Control* k : cont.Controls()) BuildPeer(*k, host);
   if (auto* p = PeerOf(cont)) p->Relayout();
 }
 
@@ -1372,14 +1379,6 @@ Word VirtualKey(const QKeyEvent* k) {
     case Qt::Key_Slash: return keypad ? VK_DIVIDE : 0;
     default: return 0;
   }
-}
-
-ShiftState ShiftOf(Qt::KeyboardModifiers m) {
-  ShiftState s = ssNone;
-  if (m & Qt::ShiftModifier) s |= ssShift;
-  if (m & Qt::ControlModifier) s |= ssCtrl;
-  if (m & Qt::AltModifier) s |= ssAlt;
-  return s;
 }
 
 class EventFilter : public QObject {
@@ -1558,11 +1557,7 @@ void QtBackend::ComponentAdded(Component& c) {
   if (!ctl || !ctl->Parent()) return;
   WidgetPeer* parentPeer = PeerOf(*ctl->Parent());
   if (!parentPeer) return;
-  auto peer = MakePeer(*ctl);
-  WidgetPeer* raw = peer.get();
-  raw->Build(parentPeer->Host());
-  ctl->SetPeer(std::move(peer));
-  if (auto* sub = dynamic_cast<Container*>(ctl)) BuildChildren(*sub, raw->Host());
+  BuildPeer(*ctl, parentPeer->Host());
   parentPeer->Relayout();
   ctl->Changed(Change::Items);
   ctl->Changed(Change::Properties);
@@ -1679,11 +1674,7 @@ void QtBackend::SplashChanged(const std::vector<std::string>& stack) {
   }
   splash_->setText(Q(stack.back()));
   splash_->adjustSize();
-  if (QScreen* s = QGuiApplication::primaryScreen()) {
-    QRect r = splash_->frameGeometry();
-    r.moveCenter(s->availableGeometry().center());
-    splash_->move(r.topLeft());
-  }
+  CenterOnScreen(splash_);
   splash_->show();
   splash_->raise();
   splash_->repaint();
