@@ -1,8 +1,11 @@
 // Commands of the main window for the Pension Fund reports.
 #include "app/Spisok_ls.h"
 #include "pfr/MonthSelection.h"
+#include "pfr/Szv_stag.h"
 #include "pfr/Szvm.h"
 
 void TSpisok_ls::N120Click() { pfr::CreateSzvmReport(*this); }
 
 void TSpisok_ls::N121Click() { pfr::SelectMonthInsured(*this); }
+
+void TSpisok_ls::N125Click() { pfr::CreateSzvStagReport(*this); }

@@ -186,6 +186,10 @@ std::string EdpfrLineBytes(std::string_view line) {
 
 void WriteEdpfrLine(std::ostream& out, std::string_view line) { out << EdpfrLineBytes(line); }
 
+void WriteEdpfrText(std::ostream& out, std::string_view text) {
+  out << tx::FromCp1251(tx::ToCp1251(text));
+}
+
 LocalClock ClockNow() {
   std::time_t now = std::time(nullptr);
   std::tm local{};

@@ -81,6 +81,9 @@ std::string XmlAttribute(std::string_view value);
 std::string EdpfrLineBytes(std::string_view line);
 // Writes one line (already holding its escaped values) to the output file.
 void WriteEdpfrLine(std::ostream& out, std::string_view line);
+// Writes text without a line end, so the next line continues it (the value lines of the
+// correction amounts stand on one line with the element that follows them).
+void WriteEdpfrText(std::ostream& out, std::string_view text);
 
 // --- shared blocks ---------------------------------------------------------------------------
 // The local time of day and the computer's offset from UTC in minutes.

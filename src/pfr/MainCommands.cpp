@@ -4,7 +4,6 @@
 
 void TSpisok_ls::N137Click() {}
 void TSpisok_ls::N138Click() {}
-void TSpisok_ls::N125Click() {}
 void TSpisok_ls::N136Click() {}
 void TSpisok_ls::N132Click() {}
 void TSpisok_ls::N139Click() {}

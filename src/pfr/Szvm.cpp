@@ -1,5 +1,7 @@
 #include "pfr/Szvm.h"
 
+#include "pfr/CommandSupport.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -26,85 +28,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kSplash = "Подождите!Идет обработка Лицевых счетов!";
+constexpr const char* kSplash = kSplashText;
 constexpr const char* kPrintTable = "szv_m.DBF";
 constexpr const char* kTemplate = "szv_m.frf";
-
-// Keeps the account table's current account and index for the length of the command and
-// stops its grid from following the walk; gives both back once, at the latest when it ends.
-class AccountTableHold {
- public:
-  explicit AccountTableHold(dbf::Table& t) : t_(t), mark_(t.GetBookmark()), index_(t.IndexName()) {
-    t_.DisableControls();
-  }
-  ~AccountTableHold() {
-    try {
-      Release();
-    } catch (...) {
-      // Already failing: the error that ends the command is the one to show.
-    }
-  }
-  AccountTableHold(const AccountTableHold&) = delete;
-  AccountTableHold& operator=(const AccountTableHold&) = delete;
-
-  void Release() {
-    if (released_) return;
-    released_ = true;
-    struct Enable {
-      dbf::Table& t;
-      ~Enable() { t.EnableControls(); }
-    } enable{t_};
-    if (t_.IndexName() != index_) t_.SetIndexName(index_);
-    if (t_.BookmarkValid(mark_)) t_.GotoBookmark(mark_);
-  }
-
- private:
-  dbf::Table& t_;
-  dbf::Bookmark mark_;
-  std::string index_;
-  bool released_ = false;
-};
-
-// The output file of one run: closed and removed unless the run finished writing it, so a
-// failed command never leaves a half file in the output folder.
-class OutputFileHold {
- public:
-  OutputFileHold(std::ofstream& f, fs::path path) : f_(f), path_(std::move(path)) {}
-  ~OutputFileHold() {
-    if (kept_) return;
-    if (f_.is_open()) f_.close();
-    std::error_code ec;
-    fs::remove(path_, ec);
-  }
-  OutputFileHold(const OutputFileHold&) = delete;
-  OutputFileHold& operator=(const OutputFileHold&) = delete;
-  void Keep() { kept_ = true; }
-
- private:
-  std::ofstream& f_;
-  fs::path path_;
-  bool kept_ = false;
-};
-
-// Points the print table at szv_m.DBF of the report folder (made from its layout when the
-// installation lacks it), opens it without an index and empties it.
-void OpenEmptyPrintTable(dbf::Table& t) {
-  const fs::path folder = core::State().ReportDir;
-  if (!os::FileExists(os::ResolveName(folder, kPrintTable))) {
-    const core::TableLayout& l = core::LayoutOf(kPrintTable);
-    os::CreateFolder(folder);
-    dbf::Table::CreateFile(folder / kPrintTable, l.fields, l.codePage);
-  }
-  core::PointAt(t, folder, kPrintTable);
-  t.SetIndexName("");
-  t.SetExclusive(false);
-  t.Open();
-  core::ZapTable(t);
-}
-
-void Say(const std::string& text, const char* caption, int icon) {
-  vcl::MessageBox(text, caption, vcl::MB_OK | icon);
-}
 
 }  // namespace
 
@@ -201,7 +127,7 @@ void CreateSzvmReport(TSpisok_ls& main) {
   // anything is touched.
   const EnterpriseCard card = ReadEnterpriseCard();
   if (std::string wrong = CheckRegistrationNumber(card); !wrong.empty()) {
-    Say(wrong, "Ошибка", vcl::MB_ICONERROR);
+    Say(wrong, "Ошибка");
     return;
   }
 
@@ -217,7 +143,7 @@ void CreateSzvmReport(TSpisok_ls& main) {
   std::string folder;
   if (!PrepareOutputFolder(FormSpkMonth->DirectoryEdit1->Text(), FormSpkMonth->CheckBox1->Checked(),
                            EdpfrForm::Szvm, request.month, st.ReportYear, folder)) {
-    Say("Неверный путь к файлу сброса!!", "Предупреждение", vcl::MB_ICONWARNING);
+    Say("Неверный путь к файлу сброса!!", "Предупреждение");
     return;
   }
   main.OutputFilePath = folder;
@@ -228,14 +154,14 @@ void CreateSzvmReport(TSpisok_ls& main) {
   main.OutputFile.clear();
   main.OutputFile.open(file, std::ios::binary | std::ios::trunc);
   if (!main.OutputFile.is_open()) {
-    Say("Не удалось создать файл сброса " + file.string() + "!!", "Предупреждение", vcl::MB_ICONWARNING);
+    Say("Не удалось создать файл сброса " + file.string() + "!!", "Предупреждение");
     return;
   }
   OutputFileHold fileHold(main.OutputFile, file);
 
   // Rows an interrupted earlier run left in the print table must not be printed again.
   dbf::Table& print = *main.IndsTable;
-  OpenEmptyPrintTable(print);
+  OpenEmptyPrintTable(print, kPrintTable);
 
   accounts.SetIndexName("tag_fam");
   WriteSzvmDocument(main.OutputFile, accounts, &print, request, card, guid, ClockNow(),
@@ -245,7 +171,7 @@ void CreateSzvmReport(TSpisok_ls& main) {
 
   main.OutputFile.close();
   if (main.OutputFile.fail()) {
-    Say("Ошибка записи файла " + file.string() + "!!", "Ошибка", vcl::MB_ICONERROR);
+    Say("Ошибка записи файла " + file.string() + "!!", "Ошибка");
     return;
   }
   fileHold.Keep();
@@ -262,7 +188,7 @@ void CreateSzvmReport(TSpisok_ls& main) {
       main.frReport1.ShowPreview();
     }
   } catch (const std::exception& e) {
-    Say(e.what(), "Ошибка", vcl::MB_ICONERROR);
+    Say(e.what(), "Ошибка");
   }
   core::ZapTable(print);
   print.Close();

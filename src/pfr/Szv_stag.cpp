@@ -1,0 +1,446 @@
+#include "pfr/Szv_stag.h"
+
+#include <algorithm>
+#include <fstream>
+#include <optional>
+
+#include "app/Spisok_ls.h"
+#include "app/core/program_state.h"
+#include "app/core/tables.h"
+#include "ledgers/LedgerTables.h"
+#include "pfr/CommandSupport.h"
+#include "pfr/FormProvStag.h"
+#include "platform/os/files.h"
+#include "platform/text/codepage.h"
+#include "platform/text/format.h"
+#include "platform/text/strings.h"
+#include "platform/vcl/application.h"
+#include "records/FormOdv.h"
+#include "records/FrmStg.h"
+#include "records/LgotStg.h"
+#include "reportout/FormIns.h"
+#include "reportout/FormKorPer.h"
+#include "reportout/FormSpkStag.h"
+#include "reportout/Printing.h"
+#include "reportout/ReportArchive.h"
+
+namespace pfr {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void Line(std::ostream& out, const std::string& text) { WriteEdpfrLine(out, text); }
+
+std::string Element(const char* name, const std::string& value) {
+  return tx::Format("<%s>%s</%s>", name, XmlText(value), name);
+}
+
+// Leading decimal whole number of a field ("12abc" gives 12, a text without digits 0).
+int LeadingInt(std::string_view s) {
+  s = tx::TrimView(s);
+  bool negative = false;
+  std::size_t i = 0;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+  long long v = 0;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9' && v < 1000000000; ++i) v = v * 10 + (s[i] - '0');
+  return static_cast<int>(negative ? -v : v);
+}
+
+std::vector<std::vector<std::string>> ReadAmbLines(const fs::path& folder, const char* name, std::size_t fields) {
+  std::vector<std::vector<std::string>> out;
+  const fs::path file = os::ResolveName(folder, name);
+  if (!os::FileExists(file)) return out;
+  const std::string text = tx::FromCp1251(os::ReadFile(file));
+  for (std::string line : tx::Split(text, '\n')) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (tx::Trim(line).empty()) continue;
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    // The last field is the rest of the line.
+    while (parts.size() + 1 < fields) {
+      std::size_t semi = line.find(';', start);
+      if (semi == std::string::npos) break;
+      parts.push_back(line.substr(start, semi - start));
+      start = semi + 1;
+    }
+    parts.push_back(line.substr(std::min(start, line.size())));
+    parts.resize(fields);
+    out.push_back(std::move(parts));
+  }
+  return out;
+}
+
+std::string Shtat(double v) { return tx::Trim(tx::Format("%-12.2f", v)); }
+
+}  // namespace
+
+std::vector<PreferentialGround> ReadPreferentialGrounds(const fs::path& yearDir) {
+  std::vector<PreferentialGround> grounds;
+  for (const auto& f : ReadAmbLines(yearDir, "sps_odv.amb", 7)) {
+    PreferentialGround g;
+    g.poz = LeadingInt(f[0]);
+    g.podr = tx::Trim(f[1]);
+    g.prof = tx::Trim(f[2]);
+    g.shtat = tx::ParseDouble(tx::Trim(f[3])).value_or(0.0);
+    g.fact = LeadingInt(f[4]);
+    g.name = tx::Trim(f[5]);
+    g.doc = tx::Trim(f[6]);
+    grounds.push_back(std::move(g));
+  }
+  for (const auto& f : ReadAmbLines(yearDir, "sps_odv1.amb", 4)) {
+    const int poz = LeadingInt(f[0]);
+    for (PreferentialGround& g : grounds)
+      if (g.poz == poz) {
+        g.codes.push_back(GroundCode{tx::Trim(f[1]), tx::Trim(f[2]), tx::Trim(f[3])});
+        break;
+      }
+  }
+  return grounds;
+}
+
+void AddAccountContributions(const ledgers::YearLedgers& l, double ident, ContributionTotals& totals) {
+  if (l.contributions && ledgers::LocateLedgerRow(*l.contributions, ident))
+    for (int m = 1; m <= 12; ++m) totals.accrued += l.contributions->FieldByName(ledgers::MonthColumn("NLS", m)).AsFloat();
+  if (l.tariffContributions && ledgers::LocateLedgerRow(*l.tariffContributions, ident)) {
+    dbf::Table& t = *l.tariffContributions;
+    for (int m = 1; m <= 12; ++m) {
+      totals.tariff += t.FieldByName(ledgers::MonthColumn("NSS", m)).AsFloat();
+      totals.tariff += t.FieldByName(ledgers::MonthColumn("NNS", m)).AsFloat();
+      for (const std::string& column : ledgers::TariffColumnsOfMonth(m)) totals.tariff += t.FieldByName(column).AsFloat();
+    }
+  }
+}
+
+void WriteOdv1Block(std::ostream& out, const EnterpriseCard& card, int periodYear, int personCount,
+                    const std::vector<PreferentialGround>& grounds, tx::Date documentDate) {
+  Line(out, "<ОДВ-1>");
+  Line(out, "<Тип>0</Тип>");
+  WriteEmployerBlock(out, EmployerVariant::S, card);
+  Line(out, "<ОтчетныйПериод>");
+  Line(out, "<Код>0</Код>");
+  Line(out, tx::Format("<Год>%i</Год>", periodYear));
+  Line(out, "</ОтчетныйПериод>");
+  Line(out, tx::Format("<КоличествоЗЛ>%i</КоличествоЗЛ>", personCount));
+  if (!grounds.empty()) {
+    double shtat = 0;
+    int fact = 0;
+    Line(out, "<ОснованияДНП>");
+    for (const PreferentialGround& g : grounds) {
+      Line(out, "<Основание>");
+      Line(out, Element("ИС5:Подразделение", g.podr));
+      Line(out, Element("ИС5:ПрофессияДолжность", g.prof));
+      Line(out, Element("ИС5:КоличествоШтат", Shtat(g.shtat)));
+      Line(out, tx::Format("<ИС5:КоличествоФакт>%i</ИС5:КоличествоФакт>", g.fact));
+      Line(out, Element("ИС5:Описание", g.name));
+      Line(out, Element("ИС5:Документы", g.doc));
+      for (const GroundCode& c : g.codes) {
+        Line(out, "<ОУТ>");
+        Line(out, Element("Код", c.kod));
+        if (!c.listPosition.empty()) Line(out, Element("ПозицияСписка", c.listPosition));
+        Line(out, "</ОУТ>");
+      }
+      Line(out, "</Основание>");
+      shtat += g.shtat;
+      fact += g.fact;
+    }
+    Line(out, Element("ИС5:ВсегоШтат", Shtat(shtat)));
+    Line(out, tx::Format("<ИС5:ВсегоФакт>%i</ИС5:ВсегоФакт>", fact));
+    Line(out, "</ОснованияДНП>");
+  }
+  WriteHeadBlock(out, HeadVariant::S, card);
+  Line(out, "<ДатаЗаполнения>" + documentDate.ToIso() + "</ДатаЗаполнения>");
+  Line(out, "</ОДВ-1>");
+}
+
+void FillOdvPrintTable(dbf::Table& odv, const std::vector<PreferentialGround>& grounds, const EnterpriseCard& card,
+                       const std::string& shortName, int formType) {
+  const std::string regNumber = card.Region + "-" + card.Raion + "-" + card.Nomer;
+  auto row = [&](const PreferentialGround* g, const GroundCode* c) {
+    odv.Append();
+    odv.FieldByName("POZ").SetAsInteger(g ? g->poz + 1 : 0);
+    if (g) {
+      odv.FieldByName("PODR").SetAsString(g->podr);
+      odv.FieldByName("PROF").SetAsString(g->prof);
+      odv.FieldByName("FACT").SetAsInteger(g->fact);
+      odv.FieldByName("SHTAT").SetAsFloat(g->shtat);
+      odv.FieldByName("NAME").SetAsString(g->name);
+      odv.FieldByName("DOC").SetAsString(g->doc);
+    }
+    if (c) {
+      odv.FieldByName("KOD").SetAsString(c->kod);
+      odv.FieldByName("POZ_SPS").SetAsString(c->listPosition);
+    }
+    odv.FieldByName("KOD_RBD").SetAsString(regNumber);
+    odv.FieldByName("NM_RBD").SetAsString(shortName);
+    odv.FieldByName("TP_FORM").SetAsInteger(formType);
+    odv.Post();
+  };
+  if (grounds.empty()) row(nullptr, nullptr);
+  for (const PreferentialGround& g : grounds) {
+    if (g.codes.empty()) row(&g, nullptr);
+    for (const GroundCode& c : g.codes) row(&g, &c);
+  }
+}
+
+std::string ServiceListTemplate(int formType, int reportYear) {
+  if (IsCorrectingType(formType)) return "krr2017.frf";
+  return reportYear >= 2018 ? "stg2018.frf" : "stg2017.frf";
+}
+
+std::string Odv1Template(int formType) { return IsCorrectingType(formType) ? "odv1.frf" : "odv.frf"; }
+
+namespace {
+
+constexpr const char* kNoSelection = "Не выделен ни один Лицевой счет!";
+constexpr const char* kWrongYear =
+    "Указан неверный отчетный период!Год должен быть больше или равен периоду за который подается отчет!";
+
+// Drops the current account from the selection.
+void Unselect(TSpisok_ls& main) {
+  dbf::Table& a = *main.AdsSpsLs;
+  if (a.State() == dbf::TableState::Browse) a.Edit();
+  a.FieldByName("PRIZ").SetAsBoolean(false);
+  a.Post();
+  --main.SelectedCount;
+}
+
+void AppendFinding(dbf::Table& err, dbf::Table& a, const std::string& str1, const std::string& str2, bool kept) {
+  err.Append();
+  err.FieldByName("TN").SetAsString(tx::Upper(a.FieldByName("TN").AsRawString()));
+  err.FieldByName("FAM").SetAsString(tx::Upper(a.FieldByName("FAM").AsString()));
+  err.FieldByName("IMA").SetAsString(tx::Upper(a.FieldByName("IMA").AsString()));
+  err.FieldByName("OTCH").SetAsString(tx::Upper(a.FieldByName("OTCH").AsString()));
+  err.FieldByName("STR1").SetAsString(str1);
+  err.FieldByName("STR2").SetAsString(str2);
+  err.FieldByName("PRZ").SetAsBoolean(kept);
+  err.Post();
+}
+
+// The check pass: walks the selected accounts, drops those without periods (and, on the
+// user's word, those with findings), writes the findings into `err` and sums the
+// contributions of the kept ones. Returns the number kept.
+int CheckSelectedAccounts(TSpisok_ls& main, const ledgers::YearLedgers& l, int year, dbf::Table& err,
+                          ContributionTotals& totals) {
+  dbf::Table& a = *main.AdsSpsLs;
+  dbf::Table* service = FrmStg ? FrmStg->AdsStag : nullptr;
+  // The selection changes during the pass; the accounts to visit are fixed first, in the
+  // table's order.
+  std::vector<dbf::Bookmark> selected;
+  for (a.First(); !a.Eof(); a.Next())
+    if (a.FieldByName("PRIZ").AsBoolean()) selected.push_back(a.GetBookmark());
+
+  TFormProvStag* form = FormProvStag;
+  ServiceCheckFlags local;
+  ServiceCheckFlags& flags = form ? static_cast<ServiceCheckFlags&>(*form) : local;
+  int kept = 0;
+  for (const dbf::Bookmark& b : selected) {
+    if (!a.BookmarkValid(b)) continue;
+    a.GotoBookmark(b);
+    const double ident = a.FieldByName("IDENT").AsFloat();
+    ClearServiceCheck(flags);
+    static dbf::Table empty("empty");
+    dbf::Table& periods = service ? *service : empty;
+    bool hasPeriods = periods.Active() && periods.ViewCount() > 0;
+    if (!hasPeriods) Unselect(main);
+    double sum = 0;
+    const bool row = l.main && ledgers::LocateLedgerRow(*l.main, ident);
+    for (int m = 1; m <= 12; ++m) {
+      const double t = row ? l.main->FieldByName(ledgers::MonthColumn("NS", m)).AsFloat() : 0.0;
+      sum += t;
+      CheckServiceMonth(flags, periods, t, year, m);
+    }
+    if (!hasPeriods && sum != 0) {
+      Say("ЛС ТН: " + tx::Trim(a.FieldByName("TN").AsString()) + " " + tx::Trim(a.FieldByName("FAM").AsString()) +
+              " есть суммы но нет стажа для ПФ!ЛС не будет выбран!",
+          "Сообщение");
+      AppendFinding(err, a, "", "1,", false);
+    }
+    if (hasPeriods && (flags.IncomeWithoutServiceMonths > 0 || flags.ServiceWithoutIncomeMonths > 0)) {
+      AppendFinding(err, a, ListServiceCheckMonths(flags, 1), ListServiceCheckMonths(flags, 2), true);
+      if (form && !form->CheckBox1->Checked() && form->ShowModal() != vcl::mrOk) {
+        Unselect(main);
+        err.Edit();
+        err.FieldByName("PRZ").SetAsBoolean(false);
+        err.Post();
+        hasPeriods = false;
+      }
+    }
+    if (!hasPeriods) continue;
+    ++kept;
+    AddAccountContributions(l, ident, totals);
+  }
+  return kept;
+}
+
+ServicePerson CurrentPerson(TSpisok_ls& main) {
+  dbf::Table& a = *main.AdsSpsLs;
+  ServicePerson p;
+  p.tn = a.FieldByName("TN").AsRawString();
+  p.fam = a.FieldByName("FAM").AsString();
+  p.ima = a.FieldByName("IMA").AsString();
+  p.otch = a.FieldByName("OTCH").AsString();
+  p.snils = main.GetCurrentSnils();
+  p.dismissal = a.FieldByName("DATE_UVOL").AsDate();
+  return p;
+}
+
+// Prepares `templateName` over the print table, keeps it as `frp` and shows it.
+void PrintAndKeep(TSpisok_ls& main, const std::string& templateName, const fs::path& frp) {
+  InstallReportHandlers(main);
+  if (!main.frReport1.LoadAndPrepare(os::Join(core::State().ReportDir, templateName))) return;
+  main.frReport1.SavePrepared(frp);
+  main.frReport1.ShowPreview();
+}
+
+}  // namespace
+
+void CreateSzvStagReport(TSpisok_ls& main) {
+  if (main.SelectedCount == 0) {
+    Say(kNoSelection, "Ошибка");
+    return;
+  }
+  const core::ProgramState& st = core::State();
+  const int year = st.ReportYear;
+  // The check pass reads the payments of the 2017 ledger.
+  const ledgers::YearLedgers ledgerTables = ledgers::LedgersOfYear(year);
+  if (year < 2017 || !ledgerTables.main || !ledgerTables.main->Active()) {
+    Say("СЗВ-СТАЖ формируется по данным с 2017 года: нет таблицы сумм ПФ текущего года!", "Ошибка");
+    return;
+  }
+  if (!FormSpkStag || FormSpkStag->ShowModal() == vcl::mrCancel) return;
+  const int formType = std::clamp(FormSpkStag->ComboBox2->ItemIndex(), 0, 5);
+  const bool correcting = IsCorrectingType(formType);
+  if (correcting) {
+    if (!FormKorPer) return;
+    FormKorPer->YearOnlyMode = 1;
+    const int result = FormKorPer->ShowModal();
+    FormKorPer->YearOnlyMode = 0;
+    if (result == vcl::mrCancel) return;
+    if (tx::ParseIntOr(FormKorPer->ComboBox1->Text(), 0) < year) {
+      Say(kWrongYear, "Ошибка");
+      return;
+    }
+  }
+  const int filingYear = FormKorPer ? tx::ParseIntOr(FormKorPer->ComboBox1->Text(), 0) : 0;
+  const tx::Date documentDate = FormSpkStag->DateEdit1->Date();
+
+  const EnterpriseCard card = ReadEnterpriseCard();
+  if (std::string wrong = CheckRegistrationNumber(card); !wrong.empty()) {
+    Say(wrong, "Ошибка");
+    return;
+  }
+
+  dbf::Table& accounts = *main.AdsSpsLs;
+  dbf::Table& print = *main.IndsTable;
+  DocumentCounter = 0;
+  std::optional<AccountTableHold> hold;
+  hold.emplace(accounts);
+  std::optional<vcl::Splash> splash;
+  splash.emplace(kSplashText);
+
+  ServiceReportSettings settings;
+  settings.formType = formType;
+  settings.filingYear = filingYear;
+  settings.reportYear = year;
+  settings.card = card;
+  settings.shortName = main.ShortName;
+
+  OpenEmptyPrintTable(print, "stg_err.DBF");
+  const int kept = CheckSelectedAccounts(main, ledgerTables, year, print, settings.totals);
+  hold.reset();
+  main.ShowAccountCount();
+  if (kept == 0) {
+    Say("Отсутствуют выделенные ЛС!", "Подтверждение");
+    return;
+  }
+  if (!print.IsEmpty()) {
+    InstallReportHandlers(main);
+    if (main.frReport1.LoadAndPrepare(os::Join(st.ReportDir, "stg_err.frf"))) main.frReport1.ShowPreview();
+  }
+  if (settings.totals.tariff > 0 && (!FormOdv || FormOdv->ShowModal() != vcl::mrOk)) return;
+  // The grounds as the dialog last saved them in the year folder.
+  const std::vector<PreferentialGround> grounds = ReadPreferentialGrounds(st.YearDir);
+
+  const std::string guid = NewFileGuid();
+  std::string folder;
+  if (!PrepareOutputFolder(FormSpkStag->DirectoryEdit1->Text(), FormSpkStag->CheckBox1->Checked(),
+                           EdpfrForm::SzvStag, 1, year, folder)) {
+    Say("Неверный путь к файлу сброса!!", "Предупреждение");
+    return;
+  }
+  main.OutputFilePath = folder;
+  const EdpfrForm form = correcting ? EdpfrForm::SzvKorr : EdpfrForm::SzvStag;
+  const std::string fileName = MakeEdpfrFileName(form, card, documentDate, guid);
+  const fs::path file = fs::path(folder + fileName);
+  if (!OpenOutputFile(main.OutputFile, file)) return;
+  OutputFileHold fileHold(main.OutputFile, file);
+  std::ostream& out = main.OutputFile;
+
+  Line(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+  Line(out, RootStartTag(form, NamespaceBase()));
+  WriteServiceInfo(out, guid, documentDate, ServiceInfoVariant::Af5, ClockNow(), st.Version);
+  WriteOdv1Block(out, card, correcting ? filingYear : year, kept, grounds, documentDate);
+  if (!correcting) {
+    Line(out, "<СЗВ-СТАЖ>");
+    WriteEmployerBlock(out, EmployerVariant::S, card);
+    Line(out, tx::Format("<Тип>%i</Тип>", formType));
+    Line(out, "<ОтчетныйПериод>");
+    Line(out, "<Код>0</Код>");
+    Line(out, tx::Format("<Год>%i</Год>", year));
+    Line(out, "</ОтчетныйПериод>");
+  }
+
+  OpenEmptyPrintTable(print, "stg2017.DBF");
+  hold.emplace(accounts);
+  accounts.SetIndexName("tag_fam");
+  dbf::Table* items = LgotStg ? LgotStg->LgotTable : nullptr;
+  auto warn = [](const std::string& text) { Say(text, "Сообщение"); };
+  for (accounts.First(); !accounts.Eof(); accounts.Next()) {
+    if (!accounts.FieldByName("PRIZ").AsBoolean()) continue;
+    static dbf::Table empty("empty");
+    dbf::Table& periods = FrmStg ? *FrmStg->AdsStag : empty;
+    const std::vector<ServiceRow> rows = ReadServiceRows(periods, items, accounts.FieldByName("IDENT").AsFloat());
+    WritePersonServiceBlock(out, CurrentPerson(main), rows, settings, &print, DocumentCounter, warn);
+  }
+  hold.reset();
+
+  if (formType == 2) {
+    Line(out, "<СВ>");
+    Line(out, tx::Format("<НачисленыНаОПС>%i</НачисленыНаОПС>", settings.totals.accrued > 0 ? 1 : 0));
+    Line(out, tx::Format("<НачисленыПоДТ>%i</НачисленыПоДТ>", settings.totals.tariff > 0 ? 1 : 0));
+    Line(out, "</СВ>");
+  }
+  if (!correcting) Line(out, "</СЗВ-СТАЖ>");
+  Line(out, "</ЭДПФР>");
+  if (!CloseOutputFile(main.OutputFile, file)) return;
+  fileHold.Keep();
+  splash.reset();
+
+  // The file is complete; what follows prints and archives it.
+  const std::string listTemplate = ServiceListTemplate(formType, year);
+  const std::string odvTemplate = Odv1Template(formType);
+  std::optional<fs::path> archive;
+  if (TemplateAvailable(listTemplate) && TemplateAvailable(odvTemplate))
+    archive = reportout::CreateReportArchiveFolder("stag", 0, reportout::ArchiveTimeNow());
+  try {
+    if (archive) PrintAndKeep(main, listTemplate, *archive / "1.frp");
+  } catch (const std::exception& e) {
+    Say(e.what(), "Ошибка");
+  }
+  if (archive) os::CopyFile(file, *archive / fileName);
+  core::ZapTable(print);
+  OpenEmptyPrintTable(print, "odv.DBF");
+  FillOdvPrintTable(print, grounds, card, main.ShortName, formType);
+  try {
+    if (archive) PrintAndKeep(main, odvTemplate, *archive / "2.frp");
+  } catch (const std::exception& e) {
+    Say(e.what(), "Ошибка");
+  }
+  if (archive) SaveSelection(FormIns, *archive / "1.amb", 0);
+  print.Close();
+  print.SetIndexName("");
+  main.ShowAccountCount();
+}
+
+}  // namespace pfr

@@ -1,0 +1,62 @@
+#pragma once
+// The annual service report "СЗВ-СТАЖ (ОДВ-1)/Создать отчет": a check pass that keeps or
+// drops each selected account (service against payments, see FormProvStag.h), then one
+// ЭДПФР file with the inventory ОДВ-1 and either СЗВ-СТАЖ with every kept person (types
+// Исходная, Дополняющая, Назначение пенсии) or one СЗВ-КОРР per person (Корректирующая,
+// Отменяющая, Особая); the list of persons and the ОДВ-1 form are printed and kept with
+// the file and the account list in stag\<stamp> of the year folder.
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ledgers/LedgerTables.h"
+#include "pfr/Edpfr.h"
+#include "pfr/ServiceBlock.h"
+#include "platform/dbf/table.h"
+#include "platform/text/date.h"
+
+class TSpisok_ls;
+
+namespace pfr {
+
+// A ground of preferential work with its codes of special conditions (the grounds dialog
+// keeps them in sps_odv.amb and sps_odv1.amb of the year folder).
+struct GroundCode {
+  std::string kod, listPosition, assessmentCode;  // kod, poz_sps, KodOUT
+};
+struct PreferentialGround {
+  int poz = 0;
+  std::string podr, prof;
+  double shtat = 0;
+  int fact = 0;
+  std::string name, doc;
+  std::vector<GroundCode> codes;  // the lines of sps_odv1.amb with this poz, in file order
+};
+// Reads the two files of `yearDir` (windows-1251, ";"-separated); missing files give none.
+std::vector<PreferentialGround> ReadPreferentialGrounds(const std::filesystem::path& yearDir);
+
+// Adds the account's accrued contributions (pn2012.dbf NLS1..12) and additional-tariff
+// contributions (lg2017.dbf NSS, NNS, S41, S311 ... S342 of each month) to `totals`; a
+// table without the account's row adds nothing.
+void AddAccountContributions(const ledgers::YearLedgers& ledgers, double ident, ContributionTotals& totals);
+
+// The block ОДВ-1: employer, period year, the number of persons, the grounds (when there
+// are any), the head and the filling date.
+void WriteOdv1Block(std::ostream& out, const EnterpriseCard& card, int periodYear, int personCount,
+                    const std::vector<PreferentialGround>& grounds, tx::Date documentDate);
+
+// Fills odv.DBF (open, empty): one row per code of each ground (Poz = poz + 1), one for a
+// ground without codes, one row with Poz 0 when there is no ground.
+void FillOdvPrintTable(dbf::Table& odv, const std::vector<PreferentialGround>& grounds, const EnterpriseCard& card,
+                       const std::string& shortName, int formType);
+
+// The list template of a form type and year: stg2017.frf (before 2018), stg2018.frf, or
+// krr2017.frf for the correcting types; and the ОДВ-1 template odv.frf / odv1.frf.
+std::string ServiceListTemplate(int formType, int reportYear);
+std::string Odv1Template(int formType);
+
+// The command (menu item N134, handler N125Click).
+void CreateSzvStagReport(TSpisok_ls& main);
+
+}  // namespace pfr
