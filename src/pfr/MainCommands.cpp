@@ -2,10 +2,7 @@
 // until its implementation replaces its line.
 #include "app/Spisok_ls.h"
 
-void TSpisok_ls::N137Click() {}
 void TSpisok_ls::N138Click() {}
-void TSpisok_ls::N136Click() {}
-void TSpisok_ls::N132Click() {}
 void TSpisok_ls::N139Click() {}
 void TSpisok_ls::N141Click() {}
 void TSpisok_ls::N142Click() {}

@@ -113,7 +113,8 @@ void AddAccountContributions(const ledgers::YearLedgers& l, double ident, Contri
 }
 
 void WriteOdv1Block(std::ostream& out, const EnterpriseCard& card, int periodYear, int personCount,
-                    const std::vector<PreferentialGround>& grounds, tx::Date documentDate) {
+                    const std::vector<PreferentialGround>& grounds, tx::Date documentDate,
+                    const std::function<void(std::ostream&)>& beforeGrounds) {
   Line(out, "<ОДВ-1>");
   Line(out, "<Тип>0</Тип>");
   WriteEmployerBlock(out, EmployerVariant::S, card);
@@ -122,6 +123,7 @@ void WriteOdv1Block(std::ostream& out, const EnterpriseCard& card, int periodYea
   Line(out, tx::Format("<Год>%i</Год>", periodYear));
   Line(out, "</ОтчетныйПериод>");
   Line(out, tx::Format("<КоличествоЗЛ>%i</КоличествоЗЛ>", personCount));
+  if (beforeGrounds) beforeGrounds(out);
   if (!grounds.empty()) {
     double shtat = 0;
     int fact = 0;

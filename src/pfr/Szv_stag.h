@@ -6,6 +6,7 @@
 // Отменяющая, Особая); the list of persons and the ОДВ-1 form are printed and kept with
 // the file and the account list in stag\<stamp> of the year folder.
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -41,10 +42,12 @@ std::vector<PreferentialGround> ReadPreferentialGrounds(const std::filesystem::p
 // table without the account's row adds nothing.
 void AddAccountContributions(const ledgers::YearLedgers& ledgers, double ident, ContributionTotals& totals);
 
-// The block ОДВ-1: employer, period year, the number of persons, the grounds (when there
-// are any), the head and the filling date.
+// The block ОДВ-1: employer, period year, the number of persons, `beforeGrounds` (the
+// debt blocks of the correction report, when given), the grounds (when there are any), the
+// head and the filling date.
 void WriteOdv1Block(std::ostream& out, const EnterpriseCard& card, int periodYear, int personCount,
-                    const std::vector<PreferentialGround>& grounds, tx::Date documentDate);
+                    const std::vector<PreferentialGround>& grounds, tx::Date documentDate,
+                    const std::function<void(std::ostream&)>& beforeGrounds = {});
 
 // Fills odv.DBF (open, empty): one row per code of each ground (Poz = poz + 1), one for a
 // ground without codes, one row with Poz 0 when there is no ground.
