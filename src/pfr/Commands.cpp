@@ -3,6 +3,7 @@
 #include "pfr/MonthSelection.h"
 #include "pfr/Szv_korr.h"
 #include "pfr/Szv_stag.h"
+#include "pfr/Szv_td.h"
 #include "pfr/Szvm.h"
 
 void TSpisok_ls::N120Click() { pfr::CreateSzvmReport(*this); }
@@ -16,3 +17,11 @@ void TSpisok_ls::N132Click() { pfr::CreateSzvKorrReport(*this); }
 void TSpisok_ls::N136Click() { pfr::ShowPreferentialGrounds(); }
 
 void TSpisok_ls::N137Click() { pfr::ShowCorrectionsEditor(*this); }
+
+void TSpisok_ls::N138Click() { pfr::ShowLabourBookWindow(); }
+
+void TSpisok_ls::N139Click() { pfr::WriteLabourEventReport(*this, 0); }
+
+void TSpisok_ls::N141Click() { pfr::ClearLabourEventMarksOfSelected(*this); }
+
+void TSpisok_ls::N142Click() { pfr::WriteLabourEventReport(*this, 1); }

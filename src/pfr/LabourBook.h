@@ -1,0 +1,58 @@
+#pragma once
+// The labour book of a person as the labour-event reports read it: the file TR\<TN>.stg of
+// the program folder (events and the two applications about the book's form), read and
+// written in the labour-book file layout of the personal records (tags "100" to "400",
+// written as "400"). The labour-book window keeps the same file; the reports here read it
+// directly so that they never disturb what that window shows.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/text/date.h"
+
+namespace pfr {
+
+struct LabourBookApplication {
+  double date = 0;  // day number (0 = none)
+  bool present = false;
+  bool withdrawn = false;
+};
+
+struct LabourEvent {
+  int vid = 0;
+  bool prSov = false;
+  std::string sved, dolg, podr, uvol;
+  double dn = 0, dk = 0;  // day numbers as stored
+  std::string dokum;
+  double dataD = 0;
+  std::string nDoc, sDoc, dokUv, stUvol, pnUvol, pdUvol, chUvol, stat, punkt, vidWork, kdFnk;
+  bool pr = false, otm = false;
+  std::string sever, okz;
+  int dlit = 0;
+
+  tx::Date Date() const { return tx::Date(static_cast<int>(dn)); }
+  tx::Date DocumentDate() const { return tx::Date(static_cast<int>(dataD)); }
+};
+
+struct LabourBook {
+  LabourBookApplication paper;       // about continuing the paper book
+  LabourBookApplication electronic;  // about information in electronic form
+  std::vector<LabourEvent> events;   // sorted by date; events of one date keep the file's order
+  int eventCount = 0;                // events the file held
+};
+
+// The book file of a personnel number: <programDir>/TR/<TN trimmed>.stg. Nothing when the
+// number cannot name a file there (empty, or holding a path separator, ":" or only dots),
+// so data never steers a path out of the TR folder.
+std::optional<std::filesystem::path> LabourBookPath(const std::filesystem::path& programDir, std::string_view tn);
+
+// Reads a book; a missing file, or one of an unknown tag, is an empty book.
+LabourBook ReadLabourBook(const std::filesystem::path& file);
+
+// Writes the book anew as tag "400" (the TR folder is made when missing); texts longer than
+// their slots are cut. Throws os::Error when the file cannot be written.
+void WriteLabourBook(const std::filesystem::path& file, const LabourBook& book);
+
+}  // namespace pfr

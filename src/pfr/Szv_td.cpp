@@ -1,0 +1,340 @@
+#include "pfr/Szv_td.h"
+
+#include <algorithm>
+#include <fstream>
+#include <optional>
+
+#include "app/Spisok_ls.h"
+#include "app/core/program_state.h"
+#include "app/core/tables.h"
+#include "pfr/CommandSupport.h"
+#include "pfr/MonthSelection.h"
+#include "platform/os/files.h"
+#include "platform/os/guid.h"
+#include "platform/text/format.h"
+#include "platform/text/strings.h"
+#include "platform/vcl/application.h"
+#include "records/FormTrKng.h"
+#include "records/Otdel.h"
+#include "reportout/FormSpkMonth1.h"
+#include "reportout/Printing.h"
+#include "reportout/ReportArchive.h"
+
+namespace pfr {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void Line(std::ostream& out, const std::string& text) { WriteEdpfrLine(out, text); }
+
+std::string Element(const char* name, const std::string& value) {
+  return tx::Format("<%s>%s</%s>", name, XmlText(value), name);
+}
+
+// A part, point or sub-point of a normative act: its whole number when it is one, else the
+// text as typed (sub-points are letters as often as numbers).
+std::string ActPart(const std::string& text) {
+  const std::string t = tx::Trim(text);
+  if (auto n = tx::ParseInt(t)) return std::to_string(*n);
+  return t;
+}
+
+void Application(std::ostream& out, const char* element, const char* status, const LabourBookApplication& a) {
+  Line(out, tx::Format("<%s>", element));
+  Line(out, "<Дата>" + tx::Date(static_cast<int>(a.date)).ToIso() + "</Дата>");
+  Line(out, tx::Format("<%s>%i</%s>", status, a.withdrawn ? 2 : 1, status));
+  Line(out, tx::Format("</%s>", element));
+}
+
+void SetText(dbf::Table& t, const char* name, const std::string& v) {
+  if (dbf::Field* f = t.FindField(name)) f->SetAsString(v);
+}
+void SetDate(dbf::Table& t, const char* name, tx::Date v) {
+  if (dbf::Field* f = t.FindField(name)) f->SetAsDate(v);
+}
+
+}  // namespace
+
+std::vector<const LabourEvent*> ChooseLabourEvents(const LabourBook& book, int mode, int month, int year) {
+  std::vector<const LabourEvent*> out;
+  if (mode == 1) {
+    for (const LabourEvent& e : book.events)
+      if (e.pr) out.push_back(&e);
+    return out;
+  }
+  for (std::size_t i = 0; i < book.events.size(); ++i) {
+    const LabourEvent& e = book.events[i];
+    const tx::Date d = e.Date();
+    if (d.IsEmpty() || d.Year() != year || d.Month() != month) continue;
+    if (out.empty() && e.vid != 1 && i > 0) out.push_back(&book.events[i - 1]);
+    out.push_back(&e);
+  }
+  return out;
+}
+
+std::string LabourEventBasisText(const LabourEvent& e) {
+  if (tx::CharCount(tx::Trim(e.sDoc)) >= 2)
+    return tx::Format("%s %s %s %s %s", tx::Trim(e.dokum), e.stUvol, e.chUvol, e.pnUvol, e.pdUvol);
+  std::string text = tx::Trim(e.stat);
+  if (!tx::Trim(e.punkt).empty()) text = tx::Format("%s %s", tx::Trim(e.stat), tx::Trim(e.punkt));
+  return text;
+}
+
+bool WritePersonLabourEvents(std::ostream& out, const LabourEventPerson& p, const LabourBook& book,
+                             const LabourEventSettings& s, dbf::Table* print, int& documentCounter) {
+  const std::vector<const LabourEvent*> chosen = ChooseLabourEvents(book, s.mode, s.month, s.year);
+  if (chosen.empty()) return false;
+  ++documentCounter;
+  Line(out, "<ЗЛ>");
+  Line(out, "<УТ2:ФИО>");
+  Line(out, Element("УТ2:Фамилия", tx::Trim(p.fam)));
+  Line(out, Element("УТ2:Имя", tx::Trim(p.ima)));
+  if (!tx::Trim(p.otch).empty()) Line(out, Element("УТ2:Отчество", tx::Trim(p.otch)));
+  Line(out, "</УТ2:ФИО>");
+  Line(out, "<ДатаРождения>" + p.born.ToIso() + "</ДатаРождения>");
+  Line(out, Element("УТ2:СНИЛС", p.snils));
+  if (book.paper.present || book.electronic.present) {
+    Line(out, "<Заявления>");
+    if (book.paper.present)
+      Application(out, "ЗаявлениеОПродолжении", "СтатусЗаявленияОПродолжении", book.paper);
+    if (book.electronic.present)
+      Application(out, "ЗаявлениеОПредоставлении", "СтатусЗаявленияОПредоставлении", book.electronic);
+    Line(out, "</Заявления>");
+  }
+  Line(out, "<ТрудоваяДеятельность>");
+  for (const LabourEvent* ep : chosen) {
+    const LabourEvent& e = *ep;
+    const std::string department = tx::Trim(e.podr).empty() || !s.departmentName
+                                       ? std::string()
+                                       : tx::Trim(s.departmentName(tx::Trim(e.podr)));
+    Line(out, "<Мероприятие>");
+    Line(out, "<UUID>" + (s.newUuid ? s.newUuid() : os::NewGuid()) + "</UUID>");
+    Line(out, "<Дата>" + e.Date().ToIso() + "</Дата>");
+    Line(out, tx::Format("<Вид>%i</Вид>", e.vid));
+    if (!tx::Trim(e.sever).empty()) Line(out, Element("РаботаКС", e.sever));
+    if (!tx::Trim(e.sved).empty()) Line(out, Element("Сведения", e.sved));
+    if (!tx::Trim(e.dolg).empty()) Line(out, Element("Должность", e.dolg));
+    if (e.prSov) Line(out, "<ЯвляетсяСовместителем>1</ЯвляетсяСовместителем>");
+    // The format takes no empty subdivision: an unknown department number writes none.
+    if (!department.empty()) Line(out, Element("СтруктурноеПодразделение", department));
+    if (!tx::Trim(e.vidWork).empty()) Line(out, Element("ВидПР", e.vidWork));
+    if (!tx::Trim(e.kdFnk).empty()) Line(out, Element("КодВФ", e.kdFnk));
+    if (!tx::Trim(e.okz).empty()) Line(out, Element("КодВФпоОКЗ", e.okz));
+    if (e.vid == 5) {
+      // The basis of a dismissal in the form's own elements: the kind of act, the act and
+      // its article, then part, point and sub-point where given.
+      if (!tx::Trim(e.dokUv).empty()) {
+        Line(out, "<ОснованиеУвольнения>");
+        Line(out, "<ТипОснованияУвольнения>ИНОЕ</ТипОснованияУвольнения>");
+        Line(out, Element("НормативныйДокумент", e.dokUv));
+        Line(out, Element("Статья", tx::Trim(e.stUvol)));
+        if (!tx::Trim(e.chUvol).empty()) Line(out, Element("Часть", ActPart(e.chUvol)));
+        if (!tx::Trim(e.pnUvol).empty()) Line(out, Element("Пункт", ActPart(e.pnUvol)));
+        if (!tx::Trim(e.pdUvol).empty()) Line(out, Element("Подпункт", ActPart(e.pdUvol)));
+        Line(out, "</ОснованиеУвольнения>");
+      } else if (!tx::Trim(e.stat).empty()) {
+        Line(out, "<ОснованиеУвольнения>");
+        Line(out, "<ТипОснованияУвольнения>ТК РФ</ТипОснованияУвольнения>");
+        Line(out, "<НормативныйДокумент>Трудовой кодекс Российской Федерации</НормативныйДокумент>");
+        Line(out, Element("Статья", tx::Trim(e.stat)));
+        if (auto point = tx::ParseInt(e.punkt); point && *point >= 1)
+          Line(out, tx::Format("<Пункт>%i</Пункт>", *point));
+        Line(out, "</ОснованиеУвольнения>");
+      }
+      if (!tx::Trim(e.uvol).empty()) Line(out, Element("Причина", e.uvol));
+    }
+    if (!tx::Trim(e.dokum).empty()) {
+      Line(out, "<Основание>");
+      Line(out, Element("Наименование", tx::Trim(e.dokum)));
+      Line(out, "<Дата>" + e.DocumentDate().ToIso() + "</Дата>");
+      Line(out, Element("Номер", tx::Trim(e.nDoc)));
+      if (!tx::Trim(e.sDoc).empty()) Line(out, Element("Серия", tx::Trim(e.sDoc)));
+      Line(out, "</Основание>");
+    }
+    Line(out, "</Мероприятие>");
+
+    if (print) {
+      dbf::Table& t = *print;
+      t.Append();
+      SetText(t, "TN", p.tn);
+      SetText(t, "FAM", tx::Upper(p.fam));
+      SetText(t, "IMA", tx::Upper(p.ima));
+      SetText(t, "OTCH", tx::Upper(p.otch));
+      if (dbf::Field* f = t.FindField("POZ")) f->SetAsInteger(documentCounter - 1);
+      SetText(t, "SNILS", p.snils);
+      SetText(t, "INN", p.inn);
+      SetText(t, "NM_RBD", s.shortName);
+      SetText(t, "MONTH", tx::Format("%2.2i", s.month));
+      SetDate(t, "DN", e.Date());
+      if (dbf::Field* f = t.FindField("VID")) f->SetAsInteger(e.vid);
+      SetText(t, "DOLG", e.prSov ? e.dolg + "(СОВМЕСТИТЕЛЬ)" : e.dolg);
+      SetText(t, "PODR", department);
+      SetText(t, "VID_WORK", e.vidWork);
+      SetText(t, "KD_FNK", e.kdFnk);
+      SetText(t, "OKZ", e.okz);
+      SetText(t, "DOKUM", e.dokum);
+      SetDate(t, "DATA_D", e.DocumentDate());
+      SetText(t, "N_DOC", e.nDoc);
+      SetText(t, "SEVER", e.sever);
+      SetText(t, "UVOL", e.uvol + LabourEventBasisText(e));
+      SetDate(t, "DAT_BORN", p.born);
+      SetDate(t, "DAT1", book.paper.present ? tx::Date(static_cast<int>(book.paper.date)) : tx::Date());
+      if (dbf::Field* f = t.FindField("PT_OT1")) f->SetAsBoolean(book.paper.present && book.paper.withdrawn);
+      SetDate(t, "DAT2", book.electronic.present ? tx::Date(static_cast<int>(book.electronic.date)) : tx::Date());
+      if (dbf::Field* f = t.FindField("PT_OT2")) f->SetAsBoolean(book.electronic.present && book.electronic.withdrawn);
+      t.Post();
+    }
+  }
+  Line(out, "</ТрудоваяДеятельность>");
+  Line(out, "</ЗЛ>");
+  return true;
+}
+
+int ClearLabourEventMarks(const fs::path& file) {
+  LabourBook book = ReadLabourBook(file);
+  int cleared = 0;
+  for (LabourEvent& e : book.events)
+    if (e.pr) {
+      e.pr = false;
+      ++cleared;
+    }
+  WriteLabourBook(file, book);
+  return cleared;
+}
+
+void WriteLabourEventReport(TSpisok_ls& main, int printKind) {
+  if (main.SelectedCount == 0) {
+    Say("Не выделен ни один Лицевой счет!", "Ошибка");
+    return;
+  }
+  if (!FormSpkMonth1) return;
+  FormSpkMonth1->ComboBox1->SetItemIndex(DefaultSelectionMonth(tx::Date::Today()) - 1);
+  if (FormSpkMonth1->ShowModal() == vcl::mrCancel) return;
+
+  const core::ProgramState& st = core::State();
+  LabourEventSettings settings;
+  settings.month = std::clamp(FormSpkMonth1->ComboBox1->ItemIndex() + 1, 1, 12);
+  settings.mode = FormSpkMonth1->RadioGroup1->ItemIndex() == 1 ? 1 : 0;
+  settings.year = st.ReportYear;
+  settings.shortName = main.ShortName;
+  settings.departmentName = [](const std::string& number) { return FindDepartmentName(number); };
+  settings.newUuid = [] { return os::NewGuid(); };
+  const tx::Date documentDate = FormSpkMonth1->DateEdit1->Date();
+  const EnterpriseCard card = ReadEnterpriseCard();
+  if (std::string wrong = CheckRegistrationNumber(card); !wrong.empty()) {
+    Say(wrong, "Ошибка");
+    return;
+  }
+
+  dbf::Table& accounts = *main.AdsSpsLs;
+  DocumentCounter = 0;
+  std::optional<AccountTableHold> hold;
+  hold.emplace(accounts);
+  std::optional<vcl::Splash> splash;
+  splash.emplace(kSplashText);
+
+  const std::string guid = NewFileGuid();
+  std::string folder;
+  if (!PrepareOutputFolder(FormSpkMonth1->DirectoryEdit1->Text(), FormSpkMonth1->CheckBox1->Checked(),
+                           EdpfrForm::SzvTd, settings.month, st.ReportYear, folder)) {
+    Say("Неверный путь к файлу сброса!!", "Предупреждение");
+    return;
+  }
+  main.OutputFilePath = folder;
+  const std::string fileName = MakeEdpfrFileName(EdpfrForm::SzvTd, card, documentDate, guid);
+  const fs::path file = fs::path(folder + fileName);
+  if (!OpenOutputFile(main.OutputFile, file)) return;
+  OutputFileHold fileHold(main.OutputFile, file);
+  std::ostream& out = main.OutputFile;
+
+  Line(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+  Line(out, RootStartTag(EdpfrForm::SzvTd, NamespaceBase()));
+  Line(out, "<СЗВ-ТД>");
+  WriteEmployerBlock(out, EmployerVariant::T, card);
+  if (tx::CharCount(tx::Trim(main.ReorgInn)) > 9) {
+    Line(out, "<РаботодательЗаКоторого>");
+    Line(out, Element("УТ2:РегНомер", tx::Trim(main.ReorgRegNumber)));
+    Line(out, Element("НаименованиеОрганизации", tx::Upper(tx::Trim(main.ReorgName))));
+    Line(out, Element("УТ2:ИНН", tx::Trim(main.ReorgInn)));
+    if (tx::CharCount(tx::Trim(main.ReorgKpp)) == 9) Line(out, Element("УТ2:КПП", tx::Trim(main.ReorgKpp)));
+    Line(out, "</РаботодательЗаКоторого>");
+  }
+
+  accounts.SetIndexName("tag_fam");
+  dbf::Table& print = *main.IndsTable;
+  OpenEmptyPrintTable(print, "trd2020.DBF");
+  for (accounts.First(); !accounts.Eof(); accounts.Next()) {
+    if (!accounts.FieldByName("PRIZ").AsBoolean()) continue;
+    const auto path = LabourBookPath(st.ProgramDir, accounts.FieldByName("TN").AsString());
+    if (!path) continue;
+    LabourEventPerson person;
+    person.tn = accounts.FieldByName("TN").AsRawString();
+    person.fam = accounts.FieldByName("FAM").AsString();
+    person.ima = accounts.FieldByName("IMA").AsString();
+    person.otch = accounts.FieldByName("OTCH").AsString();
+    person.inn = accounts.FieldByName("INN").AsString();
+    person.snils = main.GetCurrentSnils();
+    person.born = accounts.FieldByName("DAT_BORN").AsDate();
+    WritePersonLabourEvents(out, person, ReadLabourBook(*path), settings, &print, DocumentCounter);
+  }
+  hold.reset();
+  // The format asks for at least one person: a file without events is not made.
+  if (DocumentCounter == 0) {
+    splash.reset();
+    core::ZapTable(print);
+    print.Close();
+    print.SetIndexName("");
+    Say("У выделенных ЛС нет мероприятий трудовой книжки для отчета!", "Предупреждение");
+    return;
+  }
+  Line(out, "<ДатаЗаполнения>" + documentDate.ToIso() + "</ДатаЗаполнения>");
+  WriteHeadBlock(out, HeadVariant::T, card);
+  Line(out, "</СЗВ-ТД>");
+  WriteServiceInfo(out, guid, documentDate, ServiceInfoVariant::Af5, ClockNow(), st.Version);
+  Line(out, "</ЭДПФР>");
+  if (!CloseOutputFile(main.OutputFile, file)) return;
+  fileHold.Keep();
+  splash.reset();
+
+  const std::string templateName = printKind == 1 ? "sv_std.frf" : "sv_td.frf";
+  std::optional<fs::path> archive;
+  try {
+    if (TemplateAvailable(templateName)) {
+      archive = reportout::CreateReportArchiveFolder("trd", 0, reportout::ArchiveTimeNow());
+      InstallReportHandlers(main);
+      if (archive && main.frReport1.LoadAndPrepare(os::Join(st.ReportDir, templateName))) {
+        main.frReport1.SavePrepared(*archive / "1.frp");
+        main.frReport1.ShowPreview();
+      }
+    }
+  } catch (const std::exception& e) {
+    Say(e.what(), "Ошибка");
+  }
+  if (archive) os::CopyFile(file, *archive / fileName);
+  core::ZapTable(print);
+  print.Close();
+  print.SetIndexName("");
+  main.ShowAccountCount();
+}
+
+void ClearLabourEventMarksOfSelected(TSpisok_ls& main) {
+  if (vcl::MessageBox("Вы действительно хотите снять выделение с записей Трудовых книжек?", "Подтверждение",
+                      vcl::MB_OKCANCEL | vcl::MB_ICONQUESTION) != vcl::IDOK)
+    return;
+  const fs::path programDir = core::State().ProgramDir;
+  main.ForEachSelectedAccount(
+      nullptr,
+      [&]() -> int {
+        if (auto path = LabourBookPath(programDir, main.AdsSpsLs->FieldByName("TN").AsString()))
+          ClearLabourEventMarks(*path);
+        return 1;
+      },
+      0, 0);
+}
+
+void ShowLabourBookWindow() {
+  if (FormTrKng) FormTrKng->ShowModal();
+}
+
+}  // namespace pfr

@@ -1,0 +1,63 @@
+#pragma once
+// The labour-event report СЗВ-ТД (and the statement СТД-Р, the same file and print rows
+// through another template): for the selected persons, the labour-book events of the
+// chosen month or the marked events, one ЭДПФР file, the print table trd2020.DBF printed
+// through sv_td.frf or sv_std.frf, and trd\<stamp> of the year folder with the print form
+// and a copy of the file. Also clearing the report marks of the selected persons' events
+// and opening the labour-book window.
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "pfr/Edpfr.h"
+#include "pfr/LabourBook.h"
+#include "platform/dbf/table.h"
+#include "platform/text/date.h"
+
+class TSpisok_ls;
+
+namespace pfr {
+
+// Mode 0: the events of `month` of `year`, preceded (once) by the event just before the
+// first of them when that first one is no hiring and not the book's first event. Mode 1:
+// every marked event. In date order.
+std::vector<const LabourEvent*> ChooseLabourEvents(const LabourBook& book, int mode, int month, int year);
+
+// The dismissal basis the print row adds to the reason: with a document series of two
+// characters or more the document and the normative act's article, part, point and
+// sub-point; otherwise the Labour Code's article and point.
+std::string LabourEventBasisText(const LabourEvent& e);
+
+struct LabourEventPerson {
+  std::string tn, fam, ima, otch, inn;  // as stored
+  std::string snils;
+  tx::Date born;
+};
+
+struct LabourEventSettings {
+  int mode = 0;   // 0 events of the month, 1 marked events
+  int month = 1;  // 1..12
+  int year = 0;
+  std::string shortName;  // NM_RBD of the print rows
+  // The department name of a number (OTDEL.DBF); a fresh UUID for each event.
+  std::function<std::string(const std::string&)> departmentName;
+  std::function<std::string()> newUuid;
+};
+
+// Writes the person's ЗЛ with the chosen events and appends one print row per event to
+// `print` (trd2020.DBF, when given). Nothing, and `documentCounter` unchanged, when no event
+// is chosen. Returns whether the person was written.
+bool WritePersonLabourEvents(std::ostream& out, const LabourEventPerson& person, const LabourBook& book,
+                             const LabourEventSettings& s, dbf::Table* print, int& documentCounter);
+
+// Clears the marks of every event of the book file and writes it back (an empty book when
+// there was no file). Returns the number of marks cleared.
+int ClearLabourEventMarks(const std::filesystem::path& file);
+
+// The commands: N139Click (kind 0, СЗВ-ТД), N142Click (kind 1, СТД-Р), N141Click, N138Click.
+void WriteLabourEventReport(TSpisok_ls& main, int printKind);
+void ClearLabourEventMarksOfSelected(TSpisok_ls& main);
+void ShowLabourBookWindow();
+
+}  // namespace pfr
