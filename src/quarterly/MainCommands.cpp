@@ -3,8 +3,6 @@
 #include "app/Spisok_ls.h"
 
 void TSpisok_ls::N631Click() {}
-void TSpisok_ls::N85Click() {}
-void TSpisok_ls::N84Click() {}
 void TSpisok_ls::N6301Click() {}
 void TSpisok_ls::N621Click() {}
 void TSpisok_ls::N6411Click() {}

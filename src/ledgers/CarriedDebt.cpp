@@ -1,0 +1,345 @@
+#include "ledgers/CarriedDebt.h"
+
+#include <cmath>
+#include <map>
+
+#include "app/Spisok_ls.h"
+#include "app/core/layouts.h"
+#include "app/core/program_state.h"
+#include "app/core/tables.h"
+#include "app/core/utils.h"
+#include "ledgers/LedgerTables.h"
+#include "ledgers/Pens2013.h"
+#include "platform/os/files.h"
+#include "platform/report/table_dataset.h"
+#include "platform/text/strings.h"
+#include "platform/vcl/application.h"
+#include "reportout/Printing.h"
+
+namespace ledgers {
+
+namespace {
+
+// The personal fields the debt file carries, as they are named in the account table.
+const char* const kTextFields[] = {"FAM", "IMA", "OTCH", "TN", "ADR_REG", "ADR_PRG", "STR_NOM"};
+
+void CopyPersonalFields(dbf::Table& from, dbf::Table& to) {
+  for (const char* f : kTextFields) to.FieldByName(f).SetAsString(from.FieldByName(f).AsString());
+  to.FieldByName("SEX").SetAsBoolean(from.FieldByName("SEX").AsBoolean());
+  to.FieldByName("DAT_BORN").SetAsDate(from.FieldByName("DAT_BORN").AsDate());
+  to.FieldByName("DATE_UVOL").SetAsDate(from.FieldByName("DATE_UVOL").AsDate());
+  to.FieldByName("IND_REG").SetAsFloat(from.FieldByName("IND_REG").AsFloat());
+  to.FieldByName("IND_PRG").SetAsFloat(from.FieldByName("IND_PRG").AsFloat());
+}
+
+// The category of the last month that has one.
+std::string LastCategory(const YearFigures& months) {
+  std::string category;
+  for (const MonthFigures& f : months)
+    if (f.present[kStandardBase]) category = f.category[kStandardBase];
+  return category;
+}
+
+bool LocateRows(const CheckSources& src, bool& hasRecorded) {
+  const double ident = src.account->FieldByName("IDENT").AsFloat();
+  if (!LocateLedgerRow(*src.tables.ledger, ident)) return false;
+  hasRecorded = src.tables.recorded && LocateLedgerRow(*src.tables.recorded, ident);
+  return true;
+}
+
+double Owed(double amount) { return std::max(0.0, Round2(amount)); }
+
+void AppendDebtRow(const CheckSources& src, dbf::Table& out, const std::string& category) {
+  out.Append();
+  CopyPersonalFields(*src.account, out);
+  out.FieldByName("TYPE_PAY").SetAsString(category);
+  out.FieldByName("YEAR").SetAsInteger(src.reportYear);
+}
+
+}  // namespace
+
+bool ExportDebtRowPens2010(const CheckSources& src, dbf::Table& out) {
+  bool hasRecorded = false;
+  if (!LocateRows(src, hasRecorded)) return false;
+  const YearFigures months = ReadYearFigures(
+      *src.tables.ledger, hasRecorded ? src.tables.recorded : nullptr, src.reportYear, src.contribution);
+  const YearCheck check = ComputeYearCheck(months, src.reportYear, hasRecorded);
+  const CarriedDebt carried = CarriedDebtOf(*src.account, *src.tables.ledger, src.reportYear);
+  const double insurance = Owed(check.accruedInsurance + carried.insurance - check.paidInsurance);
+  const double funded = Owed(check.accruedFunded + carried.funded - check.paidFunded);
+  if (insurance == 0 && funded == 0) return false;
+  AppendDebtRow(src, out, LastCategory(months));
+  out.FieldByName("STR").SetAsFloat(insurance);
+  out.FieldByName("NAK").SetAsFloat(funded);
+  return true;
+}
+
+bool ExportDebtRowPens2013(const CheckSources& src, dbf::Table& out) {
+  bool hasRecorded = false;
+  if (!LocateRows(src, hasRecorded)) return false;
+  const YearFigures months = ReadYearFigures(
+      *src.tables.ledger, hasRecorded ? src.tables.recorded : nullptr, src.reportYear, src.contribution);
+  // Per part: employment contract e, civil-law contract c; the recorded accrual of a
+  // quarter holds both.
+  double e[2] = {}, c[2] = {}, stored[2] = {}, yearE[2] = {}, yearC[2] = {}, paidE[2] = {},
+         paidC[2] = {};
+  for (int m = 1; m <= 12; ++m) {
+    const MonthFigures& f = months[m - 1];
+    if (f.present[kStandardBase]) {
+      for (int p = 0; p < 2; ++p) {
+        e[p] += f.accrued[kStandardBase][p];
+        c[p] += f.accrued[kSecondBase][p];
+        stored[p] += f.stored[kStandardBase][p];
+        paidE[p] += f.paid[kStandardBase][p];
+        paidC[p] += f.paid[kSecondBase][p];
+      }
+    }
+    if (m % 3 == 0) {
+      for (int p = 0; p < 2; ++p) {
+        e[p] = Round2(e[p]);
+        c[p] = Round2(c[p]);
+        if (hasRecorded && SameAmount(e[p] + c[p], stored[p])) e[p] = stored[p] - c[p];
+        yearE[p] += e[p];
+        yearC[p] += c[p];
+        e[p] = c[p] = stored[p] = 0;
+      }
+    }
+  }
+  dbf::Table& ledger = *src.tables.ledger;
+  auto carried = [&ledger](const char* f) { return ledger.FieldByName(f).AsFloat(); };
+  const double insurance = Owed(Round2(yearE[kInsurancePart]) + carried("DOLG_S") - paidE[kInsurancePart]);
+  const double funded = Owed(Round2(yearE[kFundedPart]) + carried("DOLG_N") - paidE[kFundedPart]);
+  const double insuranceCivil = Owed(Round2(yearC[kInsurancePart]) + carried("DOLG_SD") - paidC[kInsurancePart]);
+  const double fundedCivil = Owed(Round2(yearC[kFundedPart]) + carried("DOLG_ND") - paidC[kFundedPart]);
+  if (insurance == 0 && funded == 0 && insuranceCivil == 0 && fundedCivil == 0) return false;
+  AppendDebtRow(src, out, LastCategory(months));
+  out.FieldByName("STR").SetAsFloat(insurance);
+  out.FieldByName("NAK").SetAsFloat(funded);
+  out.FieldByName("STRD").SetAsFloat(insuranceCivil);
+  out.FieldByName("NAKD").SetAsFloat(fundedCivil);
+  return true;
+}
+
+bool DebtFileFitsYear(int fileYear, int reportYear) {
+  return fileYear == reportYear - 1 && fileYear >= 2010;
+}
+
+DebtImportResult ImportCarriedDebt(DebtImport& in) {
+  DebtImportResult result;
+  dbf::Table& accounts = *in.accounts;
+  dbf::Table& file = *in.file;
+  dbf::Table& ledger = *in.ledger;
+  const bool era2013 = in.reportYear >= 2013;
+  const bool hasCivil[2] = {file.FindField("STRD") != nullptr, file.FindField("NAKD") != nullptr};
+  // Accounts this import has written, by Ident in kopecks.
+  std::map<long long, bool> written;
+
+  auto newLedgerRow = [&](double ident, const std::string& category) {
+    ledger.Append();
+    ledger.FieldByName("IDENT").SetAsFloat(ident);
+    for (int m = 1; m <= 12; ++m) ledger.FieldByName(MonthColumn("TP", m)).SetAsString(category);
+  };
+  // Replaces the carried value, or adds to it when this import wrote the account before.
+  auto put = [](dbf::Field& f, double v, bool add) { f.SetAsFloat(add ? f.AsFloat() + v : v); };
+
+  for (file.First(); !file.Eof(); file.Next()) {
+    bool created = false;
+    if (accounts.FindKey(dbf::Value(file.FieldByName("TN").AsRawString()))) {
+      accounts.Edit();
+    } else {
+      in.lastIdent = Round2(in.lastIdent + 0.01);
+      accounts.Append();
+      accounts.FieldByName("IDENT").SetAsFloat(in.lastIdent);
+      CopyPersonalFields(file, accounts);
+      accounts.FieldByName("KAT_PAY").SetAsString(file.FieldByName("TYPE_PAY").AsString());
+      created = true;
+      ++result.createdAccounts;
+    }
+    const double ident = accounts.FieldByName("IDENT").AsFloat();
+    const long long key = std::llround(ident * 100);
+    const bool again = written.count(key) > 0;
+    if (again) result.repeatedTn.push_back(tx::Trim(file.FieldByName("TN").AsString()));
+    written[key] = true;
+    const std::string category = accounts.FieldByName("KAT_PAY").AsString();
+    const double str = file.FieldByName("STR").AsFloat();
+    const double nak = file.FieldByName("NAK").AsFloat();
+    if (era2013) {
+      if (LocateLedgerRow(ledger, ident))
+        ledger.Edit();
+      else
+        newLedgerRow(ident, category);
+      put(ledger.FieldByName("DOLG_S"), str, again);
+      put(ledger.FieldByName("DOLG_N"), nak, again);
+      if (hasCivil[0]) put(ledger.FieldByName("DOLG_SD"), file.FieldByName("STRD").AsFloat(), again);
+      if (hasCivil[1]) put(ledger.FieldByName("DOLG_ND"), file.FieldByName("NAKD").AsFloat(), again);
+      ledger.Post();
+    } else {
+      put(accounts.FieldByName("PR_SUM2"), str, again);
+      put(accounts.FieldByName("PR_SUM3"), nak, again);
+      if (!LocateLedgerRow(ledger, ident)) {
+        newLedgerRow(ident, category);
+        ledger.Post();
+      }
+    }
+    accounts.Post();
+    if (created) {
+      file.Edit();
+      file.FieldByName("PR").SetAsInteger(1);
+      file.Post();
+    }
+  }
+  return result;
+}
+
+void ClearCarriedDebt(dbf::Table& account, dbf::Table* ledger, int reportYear) {
+  if (account.State() == dbf::TableState::Browse) account.Edit();
+  account.FieldByName("PR_SUM2").SetAsFloat(0);
+  account.FieldByName("PR_SUM3").SetAsFloat(0);
+  account.Post();
+  if (reportYear < 2013 || !ledger || !ledger->Active()) return;
+  if (!LocateLedgerRow(*ledger, account.FieldByName("IDENT").AsFloat())) return;
+  ledger->Edit();
+  for (const char* f : {"DOLG_S", "DOLG_N", "DOLG_SD", "DOLG_ND"}) ledger->FieldByName(f).SetAsFloat(0);
+  ledger->Post();
+}
+
+namespace {
+
+std::filesystem::path ExportFolder() { return os::ResolveName(core::State().ProgramDir, "export"); }
+
+// Prints `table` with a template that reads it as IndsTable, then gives the name back.
+void PrintThrough(TSpisok_ls& main, dbf::Table& table, const std::string& templateName) {
+  InstallReportHandlers(main);
+  report::BindTable(main.frReport1, "IndsTable", table);
+  struct Rebind {
+    TSpisok_ls& m;
+    ~Rebind() { report::BindTable(m.frReport1, "IndsTable", *m.IndsTable); }
+  } rebind{main};
+  if (main.frReport1.LoadAndPrepare(os::Join(core::State().ReportDir, templateName)))
+    main.frReport1.ShowPreview();
+}
+
+void PointAtDebtFile(dbf::Table& t) {
+  t.Close();
+  t.SetIndexName("");
+  t.SetFilter("");
+  t.SetFiltered(false);
+  core::PointAt(t, ExportFolder(), "vpl_dl.dbf");
+}
+
+}  // namespace
+
+void ExportCarriedDebt(TSpisok_ls& main) {
+  const int year = core::State().ReportYear;
+  CheckSources src{main.AdsSpsLs, PaidTablesOfYear(year), year, ProgramContribution(), nullptr};
+  if (!src.tables.ledger) return;
+  dbf::Table& out = *main.ImpTable;
+  out.Close();
+  // The file starts empty every time; a failed start is an error, never a file that still
+  // holds the rows of an earlier export.
+  const auto folder = ExportFolder();
+  os::CreateFolder(folder);
+  const auto target = os::ResolveName(folder, "vpl_dl.dbf");
+  const auto templ = os::ResolveName(core::State().ProgramDir, "vpl_dl.dbf");
+  if (os::FileExists(templ))
+    os::CopyFile(templ, target);
+  else
+    dbf::Table::CreateFile(target, core::LayoutOf("vpl_dl.dbf").fields);
+  PointAtDebtFile(out);
+  out.Open();
+  struct Closer {
+    dbf::Table& t;
+    ~Closer() {
+      try {
+        t.Close();
+      } catch (...) {
+      }
+    }
+  } closer{out};
+  auto row = year > 2012 ? &ExportDebtRowPens2013 : &ExportDebtRowPens2010;
+  main.ForEachSelectedAccount(nullptr, [&] {
+    row(src, out);
+    return 1;
+  }, 0, 0);
+  if (out.State() != dbf::TableState::Browse) out.Post();
+  PrintThrough(main, out, year > 2012 ? "vpl_dl2.frf" : "vpl_dl.frf");
+}
+
+void ImportCarriedDebtFile(TSpisok_ls& main) {
+  const int year = core::State().ReportYear;
+  const auto path = os::ResolveName(ExportFolder(), "vpl_dl.dbf");
+  if (!os::FileExists(path)) {
+    vcl::MessageBox(
+        "Отсутствует файл импорта!Для его создания зайдите в предыдущий период,сброьсте "
+        "информацию о задолженности Массовая работа->Экспорт задолженности !",
+        "Предупреждение", vcl::MB_OK);
+    return;
+  }
+  PaidTables tables = PaidTablesOfYear(year);
+  if (!tables.ledger) return;
+  dbf::Table& file = *main.ImpTable;
+  PointAtDebtFile(file);
+  file.Open();
+  file.First();
+  const int fileYear = file.IsEmpty() ? 0 : file.FieldByName("YEAR").AsInteger();
+  if (!DebtFileFitsYear(fileYear, year)) {
+    vcl::MessageBox("Файл импорта не соответствет отчетному периоду!", "Ошибка", vcl::MB_OK);
+    file.Close();
+    return;
+  }
+
+  dbf::Table& accounts = *main.AdsSpsLs;
+  if (accounts.State() != dbf::TableState::Browse) accounts.Post();
+  const std::string savedIndex = accounts.IndexName();
+  const bool savedFiltered = accounts.Filtered();
+  DebtImportResult result;
+  {
+    vcl::Splash splash("Подождите!Идет обработка Лицевых счетов!");
+    // Every account of the year counts, whatever the grid shows: a filtered-out account
+    // must neither be created again nor lose its Ident to a new one.
+    accounts.SetFiltered(false);
+    struct Restore {
+      dbf::Table& t;
+      std::string index;
+      bool filtered;
+      ~Restore() {
+        try {
+          if (t.State() != dbf::TableState::Browse) t.Cancel();
+          t.SetIndexName(index);
+          t.SetFiltered(filtered);
+        } catch (...) {
+        }
+      }
+    } restore{accounts, savedIndex, savedFiltered};
+    accounts.SetIndexName("tag_sps_ls");
+    accounts.Last();
+    DebtImport in{&accounts, tables.ledger, &file, year,
+                  accounts.IsEmpty() ? 0.0 : accounts.FieldByName("IDENT").AsFloat()};
+    accounts.SetIndexName("tag_TN");
+    result = ImportCarriedDebt(in);
+  }
+  main.ShowAccountCount();
+  if (!result.repeatedTn.empty()) {
+    std::string list;
+    for (const auto& tn : result.repeatedTn) list += (list.empty() ? "" : ", ") + tn;
+    vcl::MessageBox("Задолженность по одинаковым ТН сложена на одном ЛС: " + list,
+                    "Предупреждение", vcl::MB_OK);
+  }
+  PrintThrough(main, file, "vpl_dl1.frf");
+  // Only a file that was taken in whole is removed.
+  file.Close();
+  os::DeleteFile(path);
+}
+
+void ClearCarriedDebtOfAll(TSpisok_ls& main) {
+  main.ForEachSelectedAccount(nullptr, ClearCarriedDebtRow, 1, 0);
+}
+
+}  // namespace ledgers
+
+int ClearCarriedDebtRow() {
+  if (!Spisok_ls) return 1;
+  const int year = core::State().ReportYear;
+  ledgers::ClearCarriedDebt(*Spisok_ls->AdsSpsLs, ledgers::PaidTablesOfYear(year).ledger, year);
+  return 1;
+}
