@@ -17,6 +17,7 @@
 #include "records/FrmStg.h"
 #include "records/KadrPn.h"
 #include "records/LgotStg.h"
+#include "records/OrgForm.h"
 #include "tax/FormNal.h"
 #include "tax/FormOkat.h"
 
@@ -251,7 +252,7 @@ void TSpisok_ls::AdsSpsLsAfterOpen() {
 }
 
 void TSpisok_ls::AdsSpsLsAfterScroll() {
-  // The pre-2002 tables follow the account in their own mode (set up by their editor).
+  if (OldServiceMode == 1 && OrgForm) OrgForm->FilterOldServiceTables();
   FilterServiceToAccount(0);
 }
 
@@ -397,7 +398,13 @@ int TSpisok_ls::SelectByCriterion() {
 
 void TSpisok_ls::FilterServiceToAccount(int noCountCorrection) {
   if (!AdsSpsLs->Active()) return;
-  std::string filter = core::IdentFilter(AdsSpsLs->FieldByName("IDENT").AsFloat());
+  double ident = AdsSpsLs->FieldByName("IDENT").AsFloat();
+  std::string filter = core::IdentFilter(ident);
+  if (OldServiceMode == 1) {
+    // Before 2002 the periods belong to the current employer of the account.
+    int employer = OrgForm && OrgForm->PodrTable->Active() ? OrgForm->PodrTable->FieldByName("POZ").AsInteger() : 0;
+    filter = tx::Format("Ident==%15.2f and Ident_pdr==%i", ident, employer);
+  }
   if (!FrmStg) return;
   dbf::Table& stag = *FrmStg->AdsStag;
   stag.SetFilter(filter);
