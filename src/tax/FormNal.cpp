@@ -1,16 +1,522 @@
+// The form of a person's income-tax data: its tables (created with the year) and its
+// window "Суммы для НДФЛ".
 #include "tax/FormNal.h"
+
+#include "app/Spisok_ls.h"
+#include "app/core/layouts.h"
+#include "app/core/program_state.h"
+#include "app/core/tables.h"
+#include "app/core/utils.h"
+#include "platform/os/files.h"
+#include "platform/text/format.h"
+#include "platform/text/strings.h"
+#include "platform/vcl/application.h"
+#include "records/FormSprav.h"
+#include "tax/FormOkat.h"
 
 TFormNal* FormNal = nullptr;
 
-TFormNal::TFormNal() : AppForm("FormNal", "") {
+namespace {
+
+const char* const kGroupTabs[tax::kRateGroups] = {"13%(30%)", "    35%    ", "   Див",
+                                                  "    30%",  "    15%",     "    15%(Див)"};
+const char* const kGroupTitles[tax::kRateGroups] = {"13% (30%)", "35%", "Дивид (9%)",
+                                                    "30%", "15%", "15% (Див)"};
+// The account's field stems of the editable rows, in row order.
+const char* const kRowFields[TFormNal::kTaxRows] = {"PD_NAL", "VZ_NAL", "ZCH_NAL", "OLDUNAL",
+                                                    "OLDDNAL", "PEREDNAL", "IZLNAL"};
+const char* const kRowTitles[TFormNal::kTaxRows] = {
+    "Сумма налога удержанная",
+    "Сумма налога перечисленная",
+    "Сумма,зачтенная по перерасчету с доходов прошлых лет",
+    "Сумма,удержанная по перерасчету с доходов прошлых лет",
+    "Задолженность по налогу за налогоплательщиком",
+    "Сумма налога, не удержанная  налоговым агентом",
+    "Сумма налога,излишне удержанная налоговым агентом"};
+// The side value of each row (-1: the row has none for groups 3..5).
+constexpr int kRowSideValue[TFormNal::kTaxRows] = {0, 1, -1, -1, 4, 3, 2};
+constexpr int kRowOffset = 2;     // ZCH_NAL
+constexpr int kRowRecalc = 3;     // OLDUNAL
+constexpr int kRowDebt = 4;       // OLDDNAL
+constexpr int kRowNotWithheld = 5;
+constexpr int kRowOverWithheld = 6;
+
+constexpr int kColLeft = 330;
+constexpr int kColWidth = 95;
+constexpr int kRowHeight = 24;
+
+dbf::Table* Accounts() { return Spisok_ls ? Spisok_ls->AdsSpsLs : nullptr; }
+
+void Tell(const char* text) { vcl::MessageBox(text, "Подтверждение", vcl::MB_OK); }
+
+bool Ask(const char* text) {
+  return vcl::MessageBox(text, "Подтверждение", vcl::MB_OKCANCEL) == vcl::IDOK;
+}
+
+// Posts a row left in edit or insert state when it belongs to an account; a row whose
+// owner was never set is dropped.
+void SettleRow(dbf::Table& t) {
+  if (!t.Active() || t.State() == dbf::TableState::Browse) return;
+  if (t.FieldByName("IDENT").AsFloat() > 0) {
+    t.Post();
+  } else {
+    t.Cancel();
+  }
+}
+
+}  // namespace
+
+TFormNal::TFormNal() : AppForm("FormNal", "Суммы для НДФЛ") {
   DoxTable = AddTable("DoxTable");
   VchTable = AddTable("VchTable");
   TableUved = AddTable("TableUved");
+  DivData = AddMemoryTable("DivData", "DivData");
+  SetKeepPlacement(true);
+
+  DoxSource = Add<vcl::DataSource>("DoxSource", DoxTable);
+  VchSource = Add<vcl::DataSource>("VchSource", VchTable);
+  UvedSource = Add<vcl::DataSource>("UvedSource", TableUved);
+  AccountSource = Add<vcl::DataSource>("AccountSource");
+
+  // Income entries of the rate groups.
+  TopPanel = Add<vcl::Panel>("TopPanel");
+  TopPanel->SetAlign(vcl::Align::Top);
+  DoxControl = Add<vcl::TabControl>(TopPanel, "DoxControl");
+  DoxControl->SetTabs({kGroupTabs, kGroupTabs + tax::kRateGroups});
+  DoxControl->SetTabIndex(0);
+  GridDoh = Add<vcl::DBGrid>(DoxControl, "GridDoh");
+  GridDoh->SetDataSource(DoxSource);
+  GridDoh->AddColumn("MES", "М.", 30);
+  GridDoh->AddColumn("DOXOD", "Код дохода(F3)", 100);
+  GridDoh->AddColumn("SUM_DOX", "Сумма дохода", 110);
+  GridDoh->AddColumn("SKIDKA", "Код скидки(F3)", 100);
+  GridDoh->AddColumn("SUM_SKD", "Сумма скидки", 110);
+  DohAdd = Add<vcl::Button>(TopPanel, "DohAdd", "Добавить");
+  DohDel = Add<vcl::Button>(TopPanel, "DohDel", "Удалить");
+  DohMenu = Add<vcl::PopupMenu>("DohMenu");
+  N1 = DohMenu->Add("N1", "Добавить");
+  N2 = DohMenu->Add("N2", "Удалить");
+  GridDoh->SetPopupMenu(DohMenu);
+
+  // Standard deductions.
+  VchLabel = Add<vcl::Label>(TopPanel, "VchLabel", "Стандартные вычеты");
+  GridVch = Add<vcl::DBGrid>(TopPanel, "GridVch");
+  GridVch->SetDataSource(VchSource);
+  GridVch->AddColumn("KOD_VCH", "Код вычета(F3)", 100);
+  GridVch->AddColumn("SUM_VCH", "Сумма вычета", 110);
+  VchAdd = Add<vcl::Button>(TopPanel, "VchAdd", "Добавить");
+  VchDel = Add<vcl::Button>(TopPanel, "VchDel", "Удалить");
+  VchMenu = Add<vcl::PopupMenu>("VchMenu");
+  N3 = VchMenu->Add("N3", "Добавить");
+  N4 = VchMenu->Add("N4", "Удалить");
+  GridVch->SetPopupMenu(VchMenu);
+
+  // Notices of deductions and advance payments (from 2015).
+  UvedLabel = Add<vcl::Label>(TopPanel, "UvedLabel", "Уведомления о вычетах(аванс.платежах)");
+  UvedControl = Add<vcl::TabControl>(TopPanel, "UvedControl");
+  UvedControl->SetTabs({"Имущ.", "Соц.", "Аванс.платеж"});
+  UvedControl->SetTabIndex(0);
+  GridUved = Add<vcl::DBGrid>(UvedControl, "GridUved");
+  GridUved->SetDataSource(UvedSource);
+  GridUved->AddColumn("DATA_UV", "Дата", 80);
+  GridUved->AddColumn("N_NAL", "ИФНС", 50);
+  GridUved->AddColumn("N_UV", "Номер", 140);
+  UvedAdd = Add<vcl::Button>(TopPanel, "UvedAdd", "Добавить");
+  UvedDel = Add<vcl::Button>(TopPanel, "UvedDel", "Удалить");
+  UvedMenu = Add<vcl::PopupMenu>("UvedMenu");
+  N5 = UvedMenu->Add("N5", "Добавить");
+  N6 = UvedMenu->Add("N6", "Удалить");
+  GridUved->SetPopupMenu(UvedMenu);
+
+  // Totals of the rate groups: a table of labels and edits.
+  TotalsPanel = Add<vcl::Panel>("TotalsPanel");
+  TotalsPanel->SetAlign(vcl::Align::Client);
+  TotalsPanel->SetAutoLayout(false);
+  auto place = [](vcl::Control* c, int col, int row) {
+    if (col < 0) {
+      c->SetBounds(4, 4 + row * kRowHeight, kColLeft - 8, kRowHeight - 2);
+    } else {
+      c->SetBounds(kColLeft + col * kColWidth, 4 + row * kRowHeight, kColWidth - 4, kRowHeight - 2);
+    }
+  };
+  const char* const fixedRows[3] = {"Сумма дохода", "Облагаемая сумма дохода",
+                                    "Сумма налога исчисленная"};
+  for (int r = 0; r < 3; ++r)
+    place(Add<vcl::Label>(TotalsPanel, tx::Format("FixedRow%i", r + 1), fixedRows[r]), -1, r + 1);
+  for (int g = 0; g < tax::kRateGroups; ++g) {
+    GroupTitle[g] = Add<vcl::Label>(TotalsPanel, tx::Format("GroupTitle%i", g), kGroupTitles[g]);
+    place(GroupTitle[g], g, 0);
+    IncomeText[g] = Add<vcl::Label>(TotalsPanel, tx::Format("IncomeText%i", g));
+    place(IncomeText[g], g, 1);
+    TaxableText[g] = Add<vcl::Label>(TotalsPanel, tx::Format("TaxableText%i", g));
+    place(TaxableText[g], g, 2);
+    TaxText[g] = Add<vcl::Label>(TotalsPanel, tx::Format("TaxText%i", g));
+    place(TaxText[g], g, 3);
+  }
+  for (int r = 0; r < kTaxRows; ++r) {
+    RowTitle[r] = Add<vcl::Label>(TotalsPanel, tx::Format("RowTitle%i", r + 1), kRowTitles[r]);
+    place(RowTitle[r], -1, 4 + r);
+    for (int g = 0; g < 3; ++g) {
+      const std::string field = tx::Format("%s%i", kRowFields[r], g + 1);
+      AccountEdit[g][r] = Add<vcl::DBCalcEdit>(TotalsPanel, "DB" + field);
+      AccountEdit[g][r]->SetDataSource(AccountSource);
+      AccountEdit[g][r]->SetDataField(field);
+      place(AccountEdit[g][r], g, 4 + r);
+    }
+    for (int g = 3; g < tax::kRateGroups; ++g) {
+      SideEdit[g - 3][r] = nullptr;
+      if (kRowSideValue[r] < 0) continue;
+      SideEdit[g - 3][r] = Add<vcl::CalcEdit>(TotalsPanel, tx::Format("Side%i_%i", g, r + 1));
+      place(SideEdit[g - 3][r], g, 4 + r);
+    }
+  }
+  DBZCH_NAL2D = Add<vcl::DBCalcEdit>(TotalsPanel, "DBZCH_NAL2D");
+  DBZCH_NAL2D->SetDataSource(AccountSource);
+  DBZCH_NAL2D->SetDataField("ZCH_NAL2");
+  place(DBZCH_NAL2D, 5, 4 + kRowOffset);
+
+  BottomPanel = Add<vcl::Panel>("BottomPanel");
+  BottomPanel->SetAlign(vcl::Align::Bottom);
+  AvansLabel = Add<vcl::Label>(BottomPanel, "AvansLabel", "Сумма авансовых платежей");
+  DBAVANS_PL1 = Add<vcl::DBCalcEdit>(BottomPanel, "DBAVANS_PL1");
+  DBAVANS_PL1->SetDataSource(AccountSource);
+  DBAVANS_PL1->SetDataField("AVANS_PL1");
+  PzLabel = Add<vcl::Label>(BottomPanel, "PzLabel", "Номер в пачке");
+  DBPZ_NDFL = Add<vcl::DBEdit>(BottomPanel, "DBPZ_NDFL");
+  DBPZ_NDFL->SetDataSource(AccountSource);
+  DBPZ_NDFL->SetDataField("PZ_NDFL");
+  KrLabel = Add<vcl::Label>(BottomPanel, "KrLabel", "N корр.");
+  DBKR_NDFL = Add<vcl::DBEdit>(BottomPanel, "DBKR_NDFL");
+  DBKR_NDFL->SetDataSource(AccountSource);
+  DBKR_NDFL->SetDataField("KR_NDFL");
+  CalcButton = Add<vcl::Button>(BottomPanel, "CalcButton", "Расчет");
+  OkatoButton = Add<vcl::Button>(BottomPanel, "OkatoButton", "ОКАТО");
+  OkatoButton->SetVisible(false);
+  CloseButton = Add<vcl::Button>(BottomPanel, "CloseButton", "Продолжить");
+  CloseButton->SetDefault(true);
+  CloseButton->SetModalResult(vcl::mrOk);
+
   OnCreate = [this] { FormCreate(); };
+  OnShow = [this] { FormShow(); };
+  OnClose = [this](vcl::CloseAction& a) { FormClose(a); };
+  DoxControl->OnChange = [this] { DoxControlChange(); };
+  UvedControl->OnChange = [this] { UvedControlChange(); };
+  DohAdd->OnClick = N1->OnClick = [this] { AppendIncomeRecord(); };
+  DohDel->OnClick = N2->OnClick = [this] { DeleteIncomeRecord(); };
+  VchAdd->OnClick = N3->OnClick = [this] { AppendDeductionRecord(); };
+  VchDel->OnClick = N4->OnClick = [this] { DeleteDeductionRecord(); };
+  UvedAdd->OnClick = N5->OnClick = [this] { AppendNotice(); };
+  UvedDel->OnClick = N6->OnClick = [this] { DeleteNotice(); };
+  CalcButton->OnClick = [this] { CalcButtonClick(); };
+  OkatoButton->OnClick = [this] { OkatoButtonClick(); };
+  GridDoh->OnKeyDown = [this](vcl::Word& k, vcl::ShiftState s) { GridDohKeyDown(k, s); };
+  GridVch->OnKeyDown = [this](vcl::Word& k, vcl::ShiftState s) { GridVchKeyDown(k, s); };
+  GridUved->OnKeyDown = [this](vcl::Word& k, vcl::ShiftState s) { GridUvedKeyDown(k, s); };
 }
 
 void TFormNal::FormCreate() {
   core::OpenYearTable(*DoxTable, "NAL_SUM.DBF");
   core::OpenYearTable(*VchTable, "SPS_VCH.DBF");
-  core::OpenYearTable(*TableUved, "doc_vch.DBF");
+  // Notices exist from 2015; an earlier year neither creates nor opens their table.
+  if (core::State().ReportYear >= 2015) core::OpenYearTable(*TableUved, "doc_vch.DBF");
+  if (Spisok_ls) AccountSource->SetDataSet(Spisok_ls->AdsSpsLs);
+}
+
+void TFormNal::ApplyYearLayout() {
+  const int year = core::State().ReportYear;
+  const bool notices = year >= 2015;
+  for (vcl::Control* c : std::initializer_list<vcl::Control*>{UvedLabel, UvedControl, UvedAdd, UvedDel})
+    c->SetVisible(notices);
+  GroupTitle[2]->SetCaption(year >= 2015 ? "Дивид (13%)" : "Дивид (9%)");
+
+  // The offset row: hidden, from 2023 the profit tax to offset against the dividend tax.
+  const bool offset = year >= 2023;
+  RowTitle[kRowOffset]->SetVisible(offset);
+  if (offset) RowTitle[kRowOffset]->SetCaption("Сумма налога на прибыль организаций, подлежащая зачету");
+  AccountEdit[0][kRowOffset]->SetVisible(false);
+  AccountEdit[1][kRowOffset]->SetVisible(false);
+  AccountEdit[2][kRowOffset]->SetVisible(offset);
+  DBZCH_NAL2D->SetVisible(offset);
+
+  RowTitle[kRowRecalc]->SetVisible(false);
+  for (int g = 0; g < 3; ++g) AccountEdit[g][kRowRecalc]->SetVisible(false);
+
+  // The debt row: from 2021 the income from which the tax was not withheld.
+  const bool debt = year >= 2021;
+  RowTitle[kRowDebt]->SetVisible(debt);
+  if (debt) RowTitle[kRowDebt]->SetCaption("Сумма дохода, с которого не удержан налог налоговым агентом");
+  for (int g = 0; g < 3; ++g) AccountEdit[g][kRowDebt]->SetVisible(debt);
+  SideEdit[0][kRowDebt]->SetVisible(debt);
+  SideEdit[1][kRowDebt]->SetVisible(false);
+  SideEdit[2][kRowDebt]->SetVisible(false);
+}
+
+void TFormNal::FormShow() {
+  dbf::Table* acc = Accounts();
+  if (!acc) return;
+  ApplyYearLayout();
+  LoadRate30SideFile(this);
+  LoadRate15SideFiles(this);
+  PutSideValuesIntoEdits();
+  ComputeDeductionTotals(this);
+  SetDeductionGridState();
+  if (TableUved->Active()) {
+    UvedControl->SetTabIndex(0);
+    SetNoticeGridState();
+  }
+  ComputeAllGroups();
+  DoxControl->SetTabIndex(0);
+  ComputeIncomeTotalsForRate(this, 0);
+  SetIncomeGridState();
+  SetCaption("Суммы для НДФЛ: " + acc->FieldByName("FAM").AsString() + "  " +
+             acc->FieldByName("IMA").AsString() + "  " + acc->FieldByName("OTCH").AsString());
+  Spisok_ls->ApplyModernFont(this);
+}
+
+void TFormNal::ComputeAllGroups() {
+  for (int g = tax::kRateGroups - 1; g >= 0; --g) {
+    ComputeIncomeTotalsForRate(this, g);
+    ReconcileRateGroup(g);
+  }
+}
+
+void TFormNal::FormClose(vcl::CloseAction&) {
+  SaveRateSideFilesFromForm(this);
+  SettleRow(*DoxTable);
+  SettleRow(*VchTable);
+  SettleRow(*TableUved);
+  if (dbf::Table* acc = Accounts(); acc && acc->State() != dbf::TableState::Browse && acc->Modified())
+    acc->Post();
+}
+
+void TFormNal::SetIncomeGridState() { GridDoh->SetReadOnly(GroupRecordCount == 0); }
+
+void TFormNal::SetDeductionGridState() { GridVch->SetReadOnly(DeductionRecordCount == 0); }
+
+// Read-only without notices of the current kind, like the other two grids.
+void TFormNal::SetNoticeGridState() { GridUved->SetReadOnly(CountNoticesOfCurrentTab() == 0); }
+
+int TFormNal::CountNoticesOfCurrentTab() {
+  const int n = CountNoticesOfKind(this, UvedControl->TabIndex());
+  if (TableUved->Active()) TableUved->First();
+  return n;
+}
+
+void TFormNal::DoxControlChange() {
+  ComputeIncomeTotalsForRate(this, DoxControl->TabIndex());
+  SetIncomeGridState();
+}
+
+void TFormNal::UvedControlChange() { SetNoticeGridState(); }
+
+void TFormNal::AppendIncomeRecord() {
+  dbf::Table* acc = Accounts();
+  if (!acc) return;
+  DoxTable->Append();
+  DoxTable->FieldByName("IDENT").SetAsFloat(acc->FieldByName("IDENT").AsFloat());
+  DoxTable->FieldByName("PRZ").SetAsInteger(DoxControl->TabIndex());
+  DoxTable->Post();
+  DoxControlChange();
+  DoxTable->Last();
+}
+
+void TFormNal::DeleteIncomeRecord() {
+  if (DoxTable->Active() && !DoxTable->IsEmpty()) DoxTable->Delete();
+  DoxControlChange();
+}
+
+void TFormNal::AppendDeductionRecord() {
+  dbf::Table* acc = Accounts();
+  if (!acc) return;
+  VchTable->Append();
+  VchTable->FieldByName("IDENT").SetAsFloat(acc->FieldByName("IDENT").AsFloat());
+  VchTable->Post();
+  ComputeDeductionTotals(this);
+  SetDeductionGridState();
+  VchTable->Last();
+}
+
+void TFormNal::DeleteDeductionRecord() {
+  if (VchTable->Active() && !VchTable->IsEmpty()) VchTable->Delete();
+  ComputeDeductionTotals(this);
+  SetDeductionGridState();
+}
+
+void TFormNal::AppendNotice() {
+  dbf::Table* acc = Accounts();
+  if (!acc || !TableUved->Active()) return;
+  FilterNoticesToAccount(this, UvedControl->TabIndex());
+  TableUved->Append();
+  TableUved->FieldByName("IDENT").SetAsFloat(acc->FieldByName("IDENT").AsFloat());
+  TableUved->FieldByName("PRZ").SetAsInteger(UvedControl->TabIndex());
+  TableUved->Post();
+  GridUved->SetReadOnly(false);
+}
+
+void TFormNal::DeleteNotice() {
+  if (!TableUved->Active()) return;
+  if (!TableUved->IsEmpty()) TableUved->Delete();
+  SetNoticeGridState();
+}
+
+void TFormNal::CalcButtonClick() {
+  // Deductions first, so that the main group's base takes the deductions as they stand.
+  ComputeDeductionTotals(this);
+  ComputeAllGroups();
+  ComputeIncomeTotalsForRate(this, DoxControl->TabIndex());
+  SetIncomeGridState();
+}
+
+void TFormNal::OkatoButtonClick() {
+  if (FormOkat) FormOkat->ShowModal();
+}
+
+void TFormNal::ReconcileRateGroup(int group) {
+  dbf::Table* acc = Accounts();
+  if (!acc || group < 0 || group >= tax::kRateGroups) return;
+  const double rate = tax::GroupRate(group, core::State().ReportYear, acc->FieldByName("REZ").AsBoolean());
+
+  const std::string incomeText = tx::Format("%-12.2f", GroupIncomeTotal);
+  double base = GroupTaxableTotal;
+  if (group == 0) base -= StdDeductionTotal + PropertyDeductionTotal;
+  if (base < 0) base = 0;
+  const std::string baseText = tx::Format("%-12.2f", base);
+  double computed = tax::TaxOf(base, rate);
+
+  auto field = [&](const char* stem) {
+    return acc->FieldByName(tx::Format("%s%i", stem, group + 1)).AsFloat();
+  };
+  tax::RateSideValues* side = SideValues(group);
+  const double paid = side ? side->Withheld : field("PD_NAL");
+  double offset = 0;
+  if (group == 2) offset = acc->FieldByName("ZCH_NAL3").AsFloat();
+  if (group == 5) offset = acc->FieldByName("ZCH_NAL2").AsFloat();
+
+  if (Spisok_ls->MonthlyNdfl && rate != 13) computed = paid != 0 ? paid : GroupComputedTax;
+  const std::string taxText = tx::Format("%-12.0f", computed);
+
+  double advance = 0;
+  if (group == 0) {
+    advance = acc->FieldByName("AVANS_PL1").AsFloat();
+    if (advance > 0 && advance > computed - paid) advance = computed - paid;
+    if (advance < 0) advance = 0;
+  }
+
+  auto setAccount = [&](double notWithheld, double overWithheld) {
+    if (acc->State() == dbf::TableState::Browse) acc->Edit();
+    acc->FieldByName(tx::Format("PEREDNAL%i", group + 1)).SetAsFloat(notWithheld);
+    acc->FieldByName(tx::Format("IZLNAL%i", group + 1)).SetAsFloat(overWithheld);
+    acc->Post();
+  };
+  auto setSide = [&](double notWithheld, double overWithheld) {
+    side->NotWithheld = notWithheld;
+    side->OverWithheld = overWithheld;
+    SideEdit[group - 3][kRowNotWithheld]->SetValue(notWithheld);
+    SideEdit[group - 3][kRowOverWithheld]->SetValue(overWithheld);
+  };
+
+  const double covered = paid + advance + offset;
+  if (covered < computed) {
+    if (Ask("Начисленный налог больше уплаченного!Разница будет установлена в позицию "
+            "<<Сумма налога, не удержанная  налоговым агентом>>!")) {
+      if (side) {
+        setSide(computed - paid - offset, 0);
+      } else {
+        setAccount(computed - paid - advance - offset, 0);
+      }
+    }
+  } else if (covered > computed) {
+    if (Ask("Начисленный налог меньше уплаченного!Разница будет установлена в позицию "
+            "<<Сумма налога,излишне удержанная налоговым агентом>>!")) {
+      if (side) {
+        setSide(0, paid + offset - computed);
+      } else {
+        setAccount(0, covered - computed);
+      }
+    }
+  }
+
+  IncomeText[group]->SetCaption(incomeText);
+  TaxableText[group]->SetCaption(baseText);
+  TaxText[group]->SetCaption(taxText);
+}
+
+void TFormNal::PutSideValuesIntoEdits() {
+  for (int g = 3; g < tax::kRateGroups; ++g) {
+    tax::RateSideValues& v = *SideValues(g);
+    for (int r = 0; r < kTaxRows; ++r)
+      if (vcl::CalcEdit* e = SideEdit[g - 3][r]) e->SetValue(v.At(kRowSideValue[r]));
+  }
+}
+
+void TFormNal::TakeSideValuesFromEdits() {
+  for (int g = 3; g < tax::kRateGroups; ++g) {
+    tax::RateSideValues& v = *SideValues(g);
+    for (int r = 0; r < kTaxRows; ++r)
+      if (vcl::CalcEdit* e = SideEdit[g - 3][r]) v.At(kRowSideValue[r]) = e->Value();
+  }
+}
+
+void TFormNal::GridDohKeyDown(vcl::Word& key, vcl::ShiftState) {
+  if (GridDoh->ReadOnly()) {
+    Tell("Добавьте доход!Правая клавиша мыши!");
+    key = 0;
+    return;
+  }
+  if (key != vcl::VK_F3) return;
+  key = 0;
+  const auto shown = GridDoh->ShownColumns();
+  const int i = GridDoh->SelectedIndex();
+  if (i < 0 || i >= static_cast<int>(shown.size())) return;
+  if (tx::EqualsNoCase(shown[i].fieldName, "DOXOD")) {
+    PickCode(*DoxTable, "kod_dox.dbf", "Коды доходов", "DOXOD");
+  } else if (tx::EqualsNoCase(shown[i].fieldName, "SKIDKA")) {
+    PickCode(*DoxTable, "skid.dbf", "Скидки", "SKIDKA");
+  }
+}
+
+void TFormNal::GridVchKeyDown(vcl::Word& key, vcl::ShiftState) {
+  if (GridVch->ReadOnly()) {
+    Tell("Добавьте вычет!Правая клавиша мыши!");
+    key = 0;
+    return;
+  }
+  if (key != vcl::VK_F3) return;
+  key = 0;
+  const auto shown = GridVch->ShownColumns();
+  const int i = GridVch->SelectedIndex();
+  if (i >= 0 && i < static_cast<int>(shown.size()) && tx::EqualsNoCase(shown[i].fieldName, "KOD_VCH"))
+    PickCode(*VchTable, "vcht.dbf", "Вычеты", "KOD_VCH");
+}
+
+void TFormNal::GridUvedKeyDown(vcl::Word& key, vcl::ShiftState) {
+  if (!GridUved->ReadOnly()) return;
+  Tell("Добавьте уведомление!");
+  key = 0;
+}
+
+void TFormNal::PickCode(dbf::Table& target, const char* table, const char* caption, const char* field) {
+  if (!FormSprav) return;
+  dbf::Table& list = *FormSprav->NalSprav;
+  const core::ProgramState& st = core::State();
+  list.Close();
+  FormSprav->SetCaption(caption);
+  const std::filesystem::path savedFolder = list.DatabaseName();
+  list.SetTableName(table);
+  // Deductions of a later year may come in a list of that year.
+  list.SetDatabaseName(st.SprDir);
+  if (std::string(table) == "vcht.dbf" && st.ReportYear > 2015) {
+    const std::filesystem::path yearSpr = os::Join(st.ProgramDir, tx::Format("spr\\%i", st.ReportYear));
+    if (os::FileExists(os::ResolveName(yearSpr, table))) list.SetDatabaseName(yearSpr);
+  }
+  list.Open();
+  FormSprav->SpravSource->SetDataSet(&list);
+  const vcl::ModalResult r = FormSprav->ShowModal();
+  if (r == vcl::mrOk && !list.IsEmpty()) {
+    const std::string code = list.FieldByName("TIP").AsString();
+    if (target.State() == dbf::TableState::Browse) target.Edit();
+    target.FieldByName(field).SetAsString(code);
+  }
+  list.Close();
+  list.SetDatabaseName(savedFolder);
 }

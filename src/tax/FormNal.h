@@ -1,15 +1,252 @@
 #pragma once
+// The income-tax data of a person: the form instance FormNal owns the year's income
+// entries (NAL_SUM.DBF), deductions (SPS_VCH.DBF) and, from 2015, the deduction notices
+// (doc_vch.DBF), and holds the figures the totals below compute. Every part of the program
+// that reads or writes income-tax data goes through this instance, whether its window
+// ("Суммы для НДФЛ") is shown or not: position the account list (Spisok_ls->AdsSpsLs) on
+// the person, call the filters and totals, read the members.
+//
+//   FilterIncomeToAccount(FormNal, 2);          // the person's dividend rows
+//   ComputeIncomeTotalsForRate(FormNal, 0);     // GroupIncomeTotal ... of the 13 % group
+//   LoadRate30SideFile(FormNal);                // Rate30Values of the person
+//
+// Rate groups 0..5 (the PRZ of an income row): 0 "13%(30%)", 1 35 %, 2 dividends, 3 30 %,
+// 4 15 %, 5 15 % dividends. The tax figures of groups 0..2 live in the account's fields
+// with the suffix 1..3 (PD_NAL1 ...), those of groups 3..5 in the person's side files
+// <year folder>\<TN>.rez, .15 and .15d (RateSideValues).
+//
+// Every call taking a form does nothing (or gives zeros) while the form or the account
+// list does not exist. Errors of the tables throw dbf::Error (the command's guard shows it).
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
 #include "app/core/appform.h"
+#include "platform/vcl/controls.h"
+#include "platform/vcl/data.h"
+#include "platform/vcl/grid.h"
+#include "platform/vcl/menus.h"
+
+namespace tax {
+
+inline constexpr int kRateGroups = 6;
+
+// Percent rate of a rate group: 13, 35, 9, 30, 15, 15, except group 0 at 30 for a
+// non-resident before 2011 and group 2 at 13 from 2015. 0 for a group outside 0..5.
+int GroupRate(int group, int reportYear, bool resident);
+
+// Property and social deduction codes (311, 312, 313, 318); every other code is a
+// standard deduction. The code is compared trimmed.
+bool IsPropertyDeductionCode(std::string_view code);
+
+// "Ident==%15.2f", and " and Prz==%i" for a group (or kind) of 0 or more.
+std::string PersonFilter(double ident, int group);
+
+// The tax of one income entry or base in whole units: RoundHalfUp(base x rate x 0.01),
+// the product formed in extended precision.
+double TaxOf(double base, double rate);
+
+// The five tax values of a rate group kept in a side file, in file order.
+struct RateSideValues {
+  double Withheld = 0;
+  double Transferred = 0;
+  double OverWithheld = 0;
+  double NotWithheld = 0;
+  double Debt = 0;  // from 2021 the income from which the tax was not withheld
+
+  bool AllZero() const {
+    return Withheld == 0 && Transferred == 0 && OverWithheld == 0 && NotWithheld == 0 && Debt == 0;
+  }
+  double& At(int i);  // 0..4 in file order
+};
+
+// The side-file name of a rate group 3, 4 or 5 for a personnel number: "<TN>.rez", ".15",
+// ".15d" with the number trimmed. Empty when the number cannot name a file of the year
+// folder (empty, or holding separators or characters Windows forbids), so a value of an
+// account can never lead a file outside its folder.
+std::string SideFileName(std::string_view tn, int group);
+
+// 40 bytes: five little-endian doubles. Reading a shorter text gives zeros beyond its end.
+std::string EncodeSideValues(const RateSideValues& v);
+RateSideValues DecodeSideValues(std::string_view bytes);
+
+// Reads the side file of a group from `yearDir`; zeros when it is missing.
+RateSideValues ReadSideFile(const std::filesystem::path& yearDir, std::string_view tn, int group);
+// Creates or replaces the side file. False when the personnel number names no file.
+bool WriteSideFile(const std::filesystem::path& yearDir, std::string_view tn, int group,
+                   const RateSideValues& v);
+// Deletes the three side files of a person; missing files are no error.
+void DeleteSideFiles(const std::filesystem::path& yearDir, std::string_view tn);
+
+}  // namespace tax
 
 class TFormNal : public core::AppForm {
  public:
   TFormNal();
 
-  dbf::Table* DoxTable;  // NAL_SUM.DBF
-  dbf::Table* VchTable;  // SPS_VCH.DBF
-  dbf::Table* TableUved;  // doc_vch.DBF
+  // --- tables -------------------------------------------------------------------------
+  dbf::Table* DoxTable;   // NAL_SUM.DBF
+  dbf::Table* VchTable;   // SPS_VCH.DBF
+  dbf::Table* TableUved;  // doc_vch.DBF (from 2015; closed before)
+  dbf::Table* DivData;    // memory: dividend entries collected for the main group
 
+  // --- figures of the totals ------------------------------------------------------------
+  double StdDeductionTotal = 0;
+  double PropertyDeductionTotal = 0;
+  double GroupIncomeTotal = 0;
+  double GroupTaxableTotal = 0;
+  double GroupAllowanceTotal = 0;
+  std::int32_t GroupComputedTax = 0;
+  double DividendIncomeTotal = 0;
+  double DividendTaxableTotal = 0;
+  double DividendAllowanceTotal = 0;
+  std::int32_t DividendRecordCount = 0;
+  std::int32_t DividendWithheld = 0;
+  std::int32_t DividendTransferred = 0;
+  std::int32_t DividendOverWithheld = 0;
+  std::int32_t DividendNotWithheld = 0;
+  std::int32_t DividendComputedTax = 0;
+  std::int32_t GroupRecordCount = 0;
+  std::int32_t DeductionRecordCount = 0;
+  tax::RateSideValues Rate30Values;          // group 3, <TN>.rez
+  tax::RateSideValues Rate15Values;          // group 4, <TN>.15
+  tax::RateSideValues Rate15DividendValues;  // group 5, <TN>.15d
+
+  // The side values of a group 3..5 (null for another group).
+  tax::RateSideValues* SideValues(int group);
+
+  // --- the window "Суммы для НДФЛ" ------------------------------------------------------------
+  vcl::DataSource* DoxSource;
+  vcl::DataSource* VchSource;
+  vcl::DataSource* UvedSource;
+  vcl::DataSource* AccountSource;  // the account list's current account
+
+  vcl::Panel* TopPanel;
+  vcl::TabControl* DoxControl;  // rate groups 0..5
+  vcl::DBGrid* GridDoh;
+  vcl::Button* DohAdd;
+  vcl::Button* DohDel;
+  vcl::PopupMenu* DohMenu;
+  vcl::MenuItem* N1;  // Добавить
+  vcl::MenuItem* N2;  // Удалить
+
+  vcl::Label* VchLabel;  // "Стандартные вычеты"
+  vcl::DBGrid* GridVch;
+  vcl::Button* VchAdd;
+  vcl::Button* VchDel;
+  vcl::PopupMenu* VchMenu;
+  vcl::MenuItem* N3;
+  vcl::MenuItem* N4;
+
+  vcl::Label* UvedLabel;  // "Уведомления о вычетах(аванс.платежах)"
+  vcl::TabControl* UvedControl;
+  vcl::DBGrid* GridUved;
+  vcl::Button* UvedAdd;
+  vcl::Button* UvedDel;
+  vcl::PopupMenu* UvedMenu;
+  vcl::MenuItem* N5;
+  vcl::MenuItem* N6;
+
+  // Totals block: one column per rate group.
+  vcl::Panel* TotalsPanel;
+  vcl::Label* GroupTitle[tax::kRateGroups];
+  vcl::Label* IncomeText[tax::kRateGroups];   // "Сумма дохода"
+  vcl::Label* TaxableText[tax::kRateGroups];  // "Облагаемая сумма дохода"
+  vcl::Label* TaxText[tax::kRateGroups];      // "Сумма налога исчисленная"
+  // Row titles of the editable rows, in row order: withheld, transferred, offset, withheld
+  // on recalculation, debt, not withheld, over-withheld.
+  static constexpr int kTaxRows = 7;
+  vcl::Label* RowTitle[kTaxRows];
+  // Groups 0..2: the account's fields PD_NAL, VZ_NAL, ZCH_NAL, OLDUNAL, OLDDNAL, PEREDNAL,
+  // IZLNAL with the group's suffix, in the row order above.
+  vcl::DBCalcEdit* AccountEdit[3][kTaxRows];
+  // From 2023 the offset row shows ZCH_NAL2 in the "15% (Див)" column.
+  vcl::DBCalcEdit* DBZCH_NAL2D;
+  // Groups 3..5: the side values, by row (withheld, transferred, -, -, debt, not withheld,
+  // over-withheld; the offset rows have none).
+  vcl::CalcEdit* SideEdit[3][kTaxRows];
+
+  vcl::Label* AvansLabel;
+  vcl::DBCalcEdit* DBAVANS_PL1;
+  vcl::Label* PzLabel;
+  vcl::DBEdit* DBPZ_NDFL;
+  vcl::Label* KrLabel;
+  vcl::DBEdit* DBKR_NDFL;
+  vcl::Panel* BottomPanel;
+  vcl::Button* CalcButton;   // "Расчет"
+  vcl::Button* OkatoButton;  // "ОКАТО", kept hidden
+  vcl::Button* CloseButton;  // "Продолжить"
+
+  // --- events ---------------------------------------------------------------------------------
   void FormCreate();
+  void FormShow();
+  void FormClose(vcl::CloseAction& action);
+  void DoxControlChange();
+  void UvedControlChange();
+  void AppendIncomeRecord();
+  void DeleteIncomeRecord();
+  void AppendDeductionRecord();
+  void DeleteDeductionRecord();
+  void AppendNotice();
+  void DeleteNotice();
+  void CalcButtonClick();
+  void OkatoButtonClick();
+  void GridDohKeyDown(vcl::Word& key, vcl::ShiftState shift);
+  void GridVchKeyDown(vcl::Word& key, vcl::ShiftState shift);
+  void GridUvedKeyDown(vcl::Word& key, vcl::ShiftState shift);
+
+  // The number of the account's notices of the notice tab's kind; the notice table is left
+  // on its first row.
+  int CountNoticesOfCurrentTab();
+  // The check of computed against paid tax of one group: fills the group's three texts and
+  // offers to put a difference into "not withheld" or "over-withheld". Needs
+  // ComputeIncomeTotalsForRate of the group just before (and the deduction totals).
+  void ReconcileRateGroup(int group);
+  // The side values of the window's edits into the three members, and back.
+  void TakeSideValuesFromEdits();
+  void PutSideValuesIntoEdits();
+
+ private:
+  void ComputeAllGroups();
+  void SetIncomeGridState();
+  void SetDeductionGridState();
+  void SetNoticeGridState();
+  void PickCode(dbf::Table& target, const char* table, const char* caption, const char* field);
+  void ApplyYearLayout();
 };
 
 extern TFormNal* FormNal;
+
+// --- filters -----------------------------------------------------------------------------------
+// The current account's income rows (group < 0: all of them, else those of the group),
+// deductions and notices (kind < 0: all). The filter stays on.
+void FilterIncomeToAccount(TFormNal* form, int group);
+void FilterDeductionsToAccount(TFormNal* form);
+void FilterNoticesToAccount(TFormNal* form, int kind);
+
+// --- totals ------------------------------------------------------------------------------------
+// StdDeductionTotal, PropertyDeductionTotal, DeductionRecordCount of the current account;
+// the deduction table stays filtered to it.
+void ComputeDeductionTotals(TFormNal* form);
+// The five Group* members of a group 0..5; DoxTable stays filtered to the account and group.
+void ComputeIncomeTotalsForRate(TFormNal* form, int group);
+// Dividends (group 2) reported within the main group from 2015: fills DivData row by row
+// and the nine Dividend* members (all zero when it does not apply).
+void CollectDividendTotals(TFormNal* form, int group);
+// DivData with one row per dividend income code (from 2015, main group only).
+void GroupDividendsByIncomeCode(TFormNal* form, int group);
+// The number of the account's notices of a kind (0 property, 1 social, 2 advance
+// payments, -1 all); the notice table stays filtered, at its end. 0 before 2015.
+int CountNoticesOfKind(TFormNal* form, int kind);
+
+// --- side files ----------------------------------------------------------------------------------
+void LoadRate30SideFile(TFormNal* form);
+void LoadRate15SideFiles(TFormNal* form);
+void SaveRate30SideFile(TFormNal* form);
+void SaveRate15SideFile(TFormNal* form);
+void SaveRate15DividendSideFile(TFormNal* form);
+void DeleteRateSideFiles(TFormNal* form);
+// The window's saving at close: the three side files anew from the edits (a group whose
+// five values are all 0 has no file), then "Данные сохранены!".
+void SaveRateSideFilesFromForm(TFormNal* form);

@@ -1,12 +1,106 @@
 #include "tax/FormOkat.h"
 
+#include "app/Spisok_ls.h"
+#include "app/core/tables.h"
+#include "platform/vcl/application.h"
+#include "tax/FormNal.h"
+
 TFormOkat* FormOkat = nullptr;
+
+namespace tax {
+
+std::string DefaultKbk(int group, bool resident) {
+  switch (group) {
+    case 0: return resident ? "18210102021011000110" : "18210102030011000110";
+    case 1: return "18210102040011000110";
+    case 2: return "18210102010011000110";
+    default: return "";
+  }
+}
+
+}  // namespace tax
+
+namespace {
+
+dbf::Table* Account(TFormOkat* form) {
+  if (!form || !Spisok_ls || !Spisok_ls->AdsSpsLs->Active()) return nullptr;
+  return Spisok_ls->AdsSpsLs;
+}
+
+}  // namespace
 
 TFormOkat::TFormOkat() : AppForm("FormOkat", "ОКАТО") {
   OkatTable = AddTable("OkatTable");
+  DataSource1 = Add<vcl::DataSource>("DataSource1", OkatTable);
+  GridOkato = Add<vcl::DBGrid>("GridOkato");
+  GridOkato->SetAlign(vcl::Align::Client);
+  GridOkato->SetDataSource(DataSource1);
+  GridOkato->AddColumn("OKATO", "OKATO", 110);
+  GridOkato->AddColumn("NALOG", "Налог", 110);
+  GridOkato->AddColumn("KBK", "KBK", 170);
+  PopupMenu1 = Add<vcl::PopupMenu>("PopupMenu1");
+  N1 = PopupMenu1->Add("N1", "Добавить");
+  N2 = PopupMenu1->Add("N2", "Удалить");
+  GridOkato->SetPopupMenu(PopupMenu1);
+
   OnCreate = [this] { FormCreate(); };
+  OnShow = [this] { FormShow(); };
+  N1->OnClick = [this] { N1Click(); };
+  N2->OnClick = [this] { N2Click(); };
+  GridOkato->OnKeyDown = [this](vcl::Word& k, vcl::ShiftState s) { GridOkatoKeyDown(k, s); };
 }
 
-void TFormOkat::FormCreate() {
-  core::OpenYearTable(*OkatTable, "OKATO.DBF");
+void TFormOkat::FormCreate() { core::OpenYearTable(*OkatTable, "OKATO.DBF"); }
+
+int TFormOkat::CurrentGroup() const { return FormNal ? FormNal->DoxControl->TabIndex() : 0; }
+
+void TFormOkat::FormShow() {
+  CountOkatoSplitRows(this, CurrentGroup());
+  GridOkato->SetReadOnly(OkatoSplitCount == 0);
+}
+
+void TFormOkat::N1Click() {
+  AppendOkatoSplitRow(this);
+  GridOkato->SetReadOnly(false);
+}
+
+void TFormOkat::N2Click() {
+  if (OkatTable->Active() && !OkatTable->IsEmpty()) OkatTable->Delete();
+  CountOkatoSplitRows(this, CurrentGroup());
+  GridOkato->SetReadOnly(OkatoSplitCount == 0);
+}
+
+void TFormOkat::GridOkatoKeyDown(vcl::Word& key, vcl::ShiftState) {
+  if (!GridOkato->ReadOnly()) return;
+  vcl::MessageBox("Добавьте ОКАТО!Правая клавиша мыши!", "Подтверждение", vcl::MB_OK);
+  key = 0;
+}
+
+void FilterOkatoSplitToAccount(TFormOkat* form, int group) {
+  dbf::Table* acc = Account(form);
+  if (!acc || !form->OkatTable->Active()) return;
+  form->OkatTable->SetFilter(tax::PersonFilter(acc->FieldByName("IDENT").AsFloat(), group));
+  form->OkatTable->SetFiltered(true);
+}
+
+void CountOkatoSplitRows(TFormOkat* form, int group) {
+  if (!form) return;
+  form->OkatoSplitCount = 0;
+  if (!Account(form)) return;
+  FilterOkatoSplitToAccount(form, group);
+  dbf::Table& t = *form->OkatTable;
+  for (t.First(); !t.Eof(); t.Next()) ++form->OkatoSplitCount;
+  t.First();
+}
+
+void AppendOkatoSplitRow(TFormOkat* form) {
+  dbf::Table* acc = Account(form);
+  if (!acc) return;
+  const int group = form->CurrentGroup();
+  dbf::Table& t = *form->OkatTable;
+  t.Append();
+  t.FieldByName("IDENT").SetAsFloat(acc->FieldByName("IDENT").AsFloat());
+  t.FieldByName("PRZ").SetAsInteger(group);
+  t.FieldByName("KBK").SetAsString(tax::DefaultKbk(group, acc->FieldByName("REZ").AsBoolean()));
+  t.Post();
 }

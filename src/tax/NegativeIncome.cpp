@@ -1,0 +1,84 @@
+#include "tax/NegativeIncome.h"
+
+#include <string>
+#include <vector>
+
+#include "app/Spisok_ls.h"
+#include "platform/vcl/application.h"
+#include "tax/FormNal.h"
+
+namespace tax {
+
+namespace {
+
+struct Pending {
+  std::string code;
+  double amount = 0;
+  int month = 0;
+  int group = 0;
+};
+
+}  // namespace
+
+void OffsetNegativeIncome(TFormNal* form) {
+  if (!form || !Spisok_ls || !form->DoxTable->Active()) return;
+  dbf::Table& t = *form->DoxTable;
+  FilterIncomeToAccount(form, -1);
+  dbf::Field& code = t.FieldByName("DOXOD");
+  dbf::Field& dox = t.FieldByName("SUM_DOX");
+  dbf::Field& skd = t.FieldByName("SUM_SKD");
+
+  std::vector<Pending> list;
+  for (t.First(); !t.Eof(); t.Next()) {
+    if (dox.AsFloat() < 0 && skd.AsFloat() == 0) {
+      list.push_back({code.AsString(), dox.AsFloat(), t.FieldByName("MES").AsInteger(),
+                      t.FieldByName("PRZ").AsInteger()});
+      t.Edit();
+      dox.SetAsFloat(0);
+      t.Post();
+    }
+  }
+
+  for (t.First(); !t.Eof(); t.Next()) {
+    for (Pending& p : list) {
+      if (p.amount == 0 || p.code != code.AsString()) continue;
+      const double s = dox.AsFloat() + p.amount;
+      t.Edit();
+      if (s >= 0) {
+        dox.SetAsFloat(s);
+        p.amount = 0;
+      } else {
+        dox.SetAsFloat(0);
+        p.amount = s;
+      }
+      t.Post();
+    }
+  }
+
+  const double ident = Spisok_ls->AdsSpsLs->FieldByName("IDENT").AsFloat();
+  for (const Pending& p : list) {
+    if (p.amount == 0) continue;
+    t.Append();
+    t.FieldByName("IDENT").SetAsFloat(ident);
+    t.FieldByName("PRZ").SetAsInteger(p.group);
+    dox.SetAsFloat(p.amount);
+    code.SetAsString(p.code);
+    t.FieldByName("MES").SetAsInteger(p.month);
+    t.Post();
+  }
+  t.SetFilter("");
+  t.SetFiltered(false);
+}
+
+}  // namespace tax
+
+// "Исправить отриц.суммы НДФЛ у выделенных ЛС".
+void TSpisok_ls::N72Click() {
+  if (vcl::MessageBox("Вы действительно хотите откорректировать ЛС?Суммы со скидками не корректируются!",
+                      "Подтверждение", vcl::MB_OKCANCEL) != vcl::IDOK)
+    return;
+  ForEachSelectedAccount(nullptr, [] {
+    tax::OffsetNegativeIncome(FormNal);
+    return 1;
+  }, 0, 0);
+}

@@ -1,0 +1,182 @@
+#include "tax/Psv.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "app/Spisok_ls.h"
+#include "app/core/program_state.h"
+#include "ledgers/LedgerTables.h"
+#include "ledgers/Pens2017.h"
+#include "ledgers/Pens2020.h"
+#include "platform/os/files.h"
+#include "platform/text/format.h"
+#include "platform/text/strings.h"
+#include "platform/vcl/application.h"
+#include "reportout/FormIns.h"
+#include "reportout/FormSpkMonth.h"
+#include "reportout/Printing.h"
+#include "reportout/ReportArchive.h"
+#include "tax/Print.h"
+#include "tax/TaxFiles.h"
+
+namespace tax {
+
+namespace {
+
+double MonthValue(dbf::Table* t, double ident, int month) {
+  if (!t || !t->Active()) return 0;
+  if (!ledgers::LocateLedgerRow(*t, ident)) return 0;
+  return t->FieldByName(ledgers::MonthColumn("NS", month)).AsFloat();
+}
+
+}  // namespace
+
+double PsvPayments(double ident, int month) {
+  return MonthValue(Pens2017 ? Pens2017->Pn2010 : nullptr, ident, month) +
+         MonthValue(Pens2020 ? Pens2020->Pn2010 : nullptr, ident, month);
+}
+
+int WritePsvDocument(TSpisok_ls& main, std::ostream& out, const PsvRequest& r, const std::string& fileId,
+                     dbf::Table* print) {
+  const core::ProgramState& st = core::State();
+  WriteTaxLine(out, "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n");
+  WriteTaxLine(out, tx::Format("<Файл ВерсПрог=\"ПФ %s\" ВерсФорм=\"5.01\" ИдФайл=\"%s\">\n", Xml(st.Version),
+                               Xml(fileId)));
+  WriteTaxLine(out, tx::Format("<Документ КНД=\"1151162\" ДатаДок=\"%s\" НомКорр=\"%i\" Период=\"%2.2i\" "
+                               "ОтчетГод=\"%i\" КодНО=\"%s\" ПоМесту=\"214\">\n",
+                               r.documentDate.ToDmy('.'), r.correction, r.month, st.ReportYear,
+                               Xml(Card("N_NAL"))));
+  const std::string phone = Card("TEL");
+  WriteTaxLine(out, tx::CharCount(phone) >= 4 ? tx::Format("<СвНП Тлф=\"%s\">\n", Xml(phone))
+                                              : std::string("<СвНП>\n"));
+  const std::string inn = Card("INN");
+  const bool entrepreneur = tx::CharCount(inn) == 12;
+  if (entrepreneur) {
+    WriteTaxLine(out, tx::Format("<НПФЛ ИННФЛ=\"%s\" ОГРНИП=\"%s\">\n", Xml(inn), Xml(tx::Trim(main.Ogrn))));
+    const std::string fam = Xml(Card("FAMF")), ima = Xml(Card("IMAF")), otch = Xml(Card("OTCHF"));
+    if (!otch.empty()) {
+      WriteTaxLine(out, tx::Format("<ФИО Фамилия=\"%s\" Имя=\"%s\" Отчество=\"%s\"/>\n", fam, ima, otch));
+    } else {
+      WriteTaxLine(out, tx::Format("<ФИО Фамилия=\"%s\" Имя=\"%s\"/>\n", fam, ima));
+    }
+    WriteTaxLine(out, "</НПФЛ>\n");
+  } else {
+    WriteTaxLine(out, tx::Format("<НПЮЛ НаимОрг=\"%s\" ИННЮЛ=\"%s\" КПП=\"%s\"/>\n", XmlOrgName(), Xml(inn),
+                                 Xml(Card("KPP"))));
+  }
+  WriteTaxLine(out, "</СвНП>\n");
+  WriteTaxSignerBlock(out, {main.SignerKind, Card("OTHET"), main.RepresentativeDocument,
+                            main.RepresentativeOrganisation});
+
+  dbf::Table& acc = *main.AdsSpsLs;
+  const std::string month = tx::Format("%2.2i", r.month);
+  int written = 0;
+  for (acc.First(); !acc.Eof(); acc.Next()) {
+    if (!acc.FieldByName("PRIZ").AsBoolean()) continue;
+    const double payments = PsvPayments(acc.FieldByName("IDENT").AsFloat(), r.month);
+    const std::string paymentText = tx::Trim(tx::Format("%-12.2f", payments));
+    const std::string personInn = tx::Trim(acc.FieldByName("INN").AsString());
+    const std::string snils = main.GetCurrentSnils();
+    std::string line = "<ПерсСвФЛ ";
+    if (r.annul) line += "ПрАннулир=\"1\" ";
+    if (tx::CharCount(personInn) == 12) line += tx::Format("ИННФЛ=\"%s\" ", Xml(personInn));
+    line += tx::Format("СНИЛС=\"%s\" СумВыпл=\"%s\">\n", Xml(snils), paymentText);
+    WriteTaxLine(out, line);
+    const std::string fam = tx::Trim(acc.FieldByName("FAM").AsString());
+    const std::string ima = tx::Trim(acc.FieldByName("IMA").AsString());
+    const std::string otch = tx::Trim(acc.FieldByName("OTCH").AsString());
+    if (!otch.empty()) {
+      WriteTaxLine(out, tx::Format("<ФИО Фамилия=\"%s\" Имя=\"%s\" Отчество=\"%s\"></ФИО>\n", Xml(fam), Xml(ima),
+                                   Xml(otch)));
+    } else {
+      WriteTaxLine(out, tx::Format("<ФИО Фамилия=\"%s\" Имя=\"%s\" ></ФИО>\n", Xml(fam), Xml(ima)));
+    }
+    WriteTaxLine(out, "</ПерсСвФЛ>\n");
+    ++written;
+
+    if (print) {
+      print->Append();
+      print->FieldByName("FAM").SetAsString(tx::Upper(fam));
+      print->FieldByName("NAME").SetAsString(tx::Upper(ima));
+      print->FieldByName("OTCH").SetAsString(tx::Upper(otch));
+      print->FieldByName("POZ").SetAsInteger(written);
+      print->FieldByName("SNILS").SetAsString(snils);
+      print->FieldByName("INN").SetAsString(acc.FieldByName("INN").AsString());
+      print->FieldByName("NM_RBD").SetAsString(main.ShortName);
+      print->FieldByName("MONTH").SetAsString(month);
+      if (entrepreneur) print->FieldByName("OGRN").SetAsString(main.Ogrn);
+      print->FieldByName("SUMMA").SetAsFloat(payments);
+      print->FieldByName("PR_FIO").SetAsInteger(main.SignerKind);
+      print->Post();
+    }
+  }
+  WriteTaxLine(out, "</Документ>\n");
+  WriteTaxLine(out, "</Файл>\n");
+  return written;
+}
+
+}  // namespace tax
+
+// "Персонифицированные сведения о физических лицах (ПСВ)/Создать отчет".
+void TSpisok_ls::N150Click() {
+  if (!FormSpkMonth) return;
+  FormSpkMonth->MonthDialogMode = 0;
+  if (FormSpkMonth->ShowModal() != vcl::mrOk) return;
+  const core::ProgramState& st = core::State();
+  tax::PsvRequest request;
+  request.month = std::clamp(FormSpkMonth->ComboBox1->ItemIndex() + 1, 1, 12);
+  request.documentDate = FormSpkMonth->DateEdit1->Date();
+  if (request.documentDate.IsEmpty()) request.documentDate = tx::Date::Today();
+  request.correction = static_cast<int>(FormSpkMonth->CSpinEdit2->Value());
+  request.annul = FormSpkMonth->CheckBox2->Checked();
+
+  DocumentCounter = 1;
+  dbf::Table& acc = *AdsSpsLs;
+  std::optional<tax::AccountListHold> hold;
+  hold.emplace(acc);
+  std::optional<vcl::Splash> splash;
+  splash.emplace("Подождите!Идет обработка Лицевых счетов!");
+  acc.First();
+
+  const std::string subfolder =
+      FormSpkMonth->CheckBox1->Checked() ? tx::Format("psv-%2.2i-%4.4i", request.month, st.ReportYear) : "";
+  if (!tax::ResolveTaxOutputFolder(*this, tx::Trim(FormSpkMonth->DirectoryEdit1->Text()), subfolder)) return;
+  const tax::TaxFile file = tax::MakeTaxFileId(*this, "PERSSVFL", tax::Card("N_NAL"), request.documentDate);
+  if (!file) return;
+  tax::OutputFileHold fileHold(OutputFile, file.path);
+  const std::string fileName = file.path.filename().string();
+
+  dbf::Table& print = *IndsTable;
+  tax::OpenPrintTable(print, "psv.DBF");
+  acc.SetIndexName("tag_fam");
+  tax::WritePsvDocument(*this, OutputFile, request, FileGuid, &print);
+  splash.reset();
+  hold.reset();
+  OutputFile.close();
+  if (OutputFile.fail()) {
+    vcl::MessageBox("Ошибка записи файла " + file.path.string() + "!!", "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
+    tax::ClosePrintTable(print);
+    return;
+  }
+  fileHold.Keep();
+
+  // The file is written: a fault of the print or the archive is said, and the print table
+  // is still emptied.
+  std::optional<std::filesystem::path> archive;
+  try {
+    InstallReportHandlers(*this);
+    if (tax::HasPrintRows(print)) print.First();
+    const bool prepared = frReport1.LoadAndPrepare(os::Join(st.ReportDir, "psv.frf"));
+    archive = reportout::CreateReportArchiveFolder("psv", request.month, reportout::ArchiveTimeNow());
+    if (prepared && archive) {
+      frReport1.SavePrepared(*archive / "1.frp");
+      frReport1.ShowPreview();
+    }
+  } catch (const std::exception& e) {
+    vcl::MessageBox(e.what(), "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
+  }
+  tax::ClosePrintTable(print);
+  if (!archive) return;
+  os::CopyFile(file.path, *archive / fileName);
+  SaveSelection(FormIns, *archive / "1.amb", 0);
+}

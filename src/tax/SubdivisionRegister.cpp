@@ -1,0 +1,132 @@
+#include "tax/SubdivisionRegister.h"
+
+#include <algorithm>
+
+#include "app/Spisok_ls.h"
+#include "app/core/program_state.h"
+#include "platform/text/format.h"
+#include "platform/text/strings.h"
+#include "records/FormPodrazd.h"
+#include "reportout/PerOtch.h"
+#include "reportout/PeriodOtchNdfl.h"
+#include "tax/FormNal.h"
+#include "tax/NdflPrint.h"
+#include "tax/NdflPrintRows.h"
+#include "tax/Print.h"
+#include "tax/TaxFiles.h"
+
+namespace tax {
+
+namespace {
+
+void Add(dbf::Table& t, const char* field, double v) {
+  dbf::Field& f = t.FieldByName(field);
+  f.SetAsFloat(f.AsFloat() + v);
+}
+
+}  // namespace
+
+int AddAccountToSubdivisionRegister(TSpisok_ls& main) {
+  if (!FormNal) return 1;
+  TFormNal& form = *FormNal;
+  dbf::Table& acc = *main.AdsSpsLs;
+  dbf::Table& t = *main.IndsTable;
+  const int year = core::State().ReportYear;
+  const bool resident = acc.FieldByName("REZ").AsBoolean();
+
+  const std::string own = tx::Trim(acc.FieldByName("OKATO").AsString());
+  std::string key, okato = own.empty() ? Card("OKATO") : own, kpp = Card("KPP"), office = Card("N_NAL"), name;
+  if (!own.empty() && FormPodrazd && FormPodrazd->FindSubdivision(own, "", "", 0)) {
+    dbf::Table& pdr = *FormPodrazd->OkatoTable;
+    key = own;
+    okato = tx::Trim(pdr.FieldByName("OKATO").AsString());
+    kpp = tx::Trim(pdr.FieldByName("KPP").AsString());
+    office = tx::Trim(pdr.FieldByName("N_NAL").AsString());
+    name = pdr.FieldByName("PODR").AsString();
+  }
+
+  ComputeDeductionTotals(&form);
+  const double advance = acc.FieldByName("AVANS_PL1").AsFloat();
+  double credited = 0;
+  for (int group = 0; group < kRateGroups; ++group) {
+    if (group > 0) {
+      form.StdDeductionTotal = 0;
+      form.PropertyDeductionTotal = 0;
+    }
+    const int pr = (!resident && year < 2011) ? 3 : group;
+    const int rate = GroupRate(group, year, resident);
+    ComputeIncomeTotalsForRate(&form, group);
+
+    if (t.Locate("OKATO1;PR", {dbf::Value(key), dbf::Value(static_cast<double>(pr))})) {
+      t.Edit();
+    } else {
+      t.Append();
+      t.FieldByName("OKATO1").SetAsString(key);
+      t.FieldByName("PR").SetAsInteger(pr);
+      t.FieldByName("KPPO").SetAsString(kpp);
+      t.FieldByName("N_NALO").SetAsString(office);
+      t.FieldByName("OKATO").SetAsString(okato);
+      t.FieldByName("PROC").SetAsFloat(rate);
+      if (!key.empty()) t.FieldByName("NAME").SetAsString(name);
+    }
+    double base = form.GroupTaxableTotal - form.StdDeductionTotal - form.PropertyDeductionTotal;
+    if (base < 0) base = 0;
+    const double tax = TaxOf(base, rate);
+    Add(t, "SUM_VAL", form.GroupIncomeTotal);
+    Add(t, "SUM_VCH", form.GroupAllowanceTotal + form.StdDeductionTotal + form.PropertyDeductionTotal);
+    Add(t, "SUM_OB", base);
+    Add(t, "RAS_NAL", tax);
+
+    double withheld = 0;
+    if (group <= 2) {
+      const std::string n = std::to_string(group + 1);
+      withheld = acc.FieldByName("PD_NAL" + n).AsFloat();
+      if (group == 0) {
+        const double due = tax - withheld + acc.FieldByName("IZLNAL1").AsFloat() -
+                           acc.FieldByName("PEREDNAL1").AsFloat();
+        credited = std::max(0.0, std::min(advance, due));
+        Add(t, "AVANS", credited);
+      }
+    } else {
+      if (group == 3) {
+        LoadRate30SideFile(&form);
+      } else {
+        LoadRate15SideFiles(&form);
+      }
+      withheld = form.SideValues(group)->Withheld;
+      if (group == 3) Add(t, "AVANS", std::max(0.0, std::min(advance - credited, tax - withheld)));
+    }
+    Add(t, "SUM_NAL", withheld);
+    t.Post();
+  }
+  return 1;
+}
+
+}  // namespace tax
+
+// "Реестр (по подразделениям)".
+void TSpisok_ls::N131Click() {
+  if (!PeriodOtchNdfl || !PerOtch) return;
+  FileGuid.clear();
+  if (PeriodOtchNdfl->ShowModal() != vcl::mrOk) return;
+  NdflAttribute = tax::NdflAttributeOf(PeriodOtchNdfl->NDFLGroup->ItemIndex(),
+                                       PeriodOtchNdfl->RadioGroup1->ItemIndex(), core::State().ReportYear);
+  DocumentCounter = PrintCertificateNumber = static_cast<int>(PerOtch->CSpinEdit1->Value()) - 1;
+  dbf::Table& t = *IndsTable;
+  tax::OpenPrintTable(t, "frm4pdr.DBF");
+  const std::string savedIndex = AdsSpsLs->IndexName();
+  AdsSpsLs->SetIndexName("tag_fam");
+  try {
+    ForEachSelectedAccount(nullptr, [this] { return tax::AddAccountToSubdivisionRegister(*this); }, 0, 1);
+    if (tax::HasPrintRows(t)) {
+      t.First();
+      tax::ShowTemplate(*this, "frm4pdr.frf");
+    }
+  } catch (...) {
+    tax::ClosePrintTable(t);
+    AdsSpsLs->SetIndexName(savedIndex);
+    throw;
+  }
+  tax::ClosePrintTable(t);
+  AdsSpsLs->SetIndexName(savedIndex);
+}

@@ -1,0 +1,139 @@
+#include "tax/TaxFiles.h"
+
+#include "app/Spisok_ls.h"
+#include "platform/os/files.h"
+#include "platform/os/guid.h"
+#include "platform/text/codepage.h"
+#include "platform/text/format.h"
+#include "platform/text/strings.h"
+#include "platform/vcl/application.h"
+#include "reportout/Card.h"
+
+namespace tax {
+
+namespace fs = std::filesystem;
+
+std::string Xml(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  for (char c : value) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+void WriteTaxLine(std::ostream& out, std::string_view text) {
+  std::string bytes = tx::ToCp1251(text);
+  std::string crlf;
+  crlf.reserve(bytes.size() + 4);
+  for (char c : bytes) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  out << crlf;
+}
+
+std::string Card(const char* field) { return tx::Trim(reportout::CardField(field)); }
+
+std::string XmlOrgName() {
+  std::string name = Card("NAME");
+  std::string out;
+  for (char c : name)
+    if (c != '"') out += c;
+  return Xml(out);
+}
+
+std::string FormatFioAttributes(std::string_view fullName) {
+  std::string text(fullName);
+  std::string fam, ima, otch;
+  const std::size_t first = text.find(' ');
+  if (first == std::string::npos) {
+    fam = text;
+  } else {
+    fam = text.substr(0, first);
+    const std::string rest = text.substr(first + 1);
+    const std::size_t second = rest.find(' ');
+    if (second == std::string::npos) {
+      ima = rest;
+    } else {
+      ima = rest.substr(0, second);
+      otch = rest.substr(second + 1);
+    }
+  }
+  auto part = [](const std::string& s) { return Xml(tx::LeftChars(s, 39)); };
+  if (tx::Trim(otch).empty()) return tx::Format("Фамилия=\"%s\" Имя=\"%s\"", part(fam), part(ima));
+  return tx::Format("Фамилия=\"%s\" Имя=\"%s\" Отчество=\"%s\"", part(fam), part(ima), part(otch));
+}
+
+void WriteTaxSignerBlock(std::ostream& out, const TaxSigner& signer) {
+  WriteTaxLine(out, tx::Format("<Подписант ПрПодп=\"%i\" >\n", signer.kind));
+  const std::string name = tx::Trim(signer.name);
+  if (!name.empty()) WriteTaxLine(out, tx::Format("<ФИО %s/>\n", FormatFioAttributes(name)));
+  if (signer.kind == 2) {
+    const std::string doc = Xml(tx::Trim(signer.document)), org = Xml(tx::Trim(signer.organisation));
+    if (!org.empty()) {
+      WriteTaxLine(out, tx::Format("<СвПред НаимДок=\"%s\" НаимОрг=\"%s\"/>\n", doc, org));
+    } else {
+      WriteTaxLine(out, tx::Format("<СвПред НаимДок=\"%s\"/>\n", doc));
+    }
+  }
+  WriteTaxLine(out, "</Подписант>\n");
+}
+
+void WriteReorganisationLine(std::ostream& out, const TSpisok_ls& main, int reportYear) {
+  if (reportYear <= 2016 || main.ReorganisationCode <= 0) return;
+  WriteTaxLine(out, tx::Format("<СвРеоргЮЛ ФормРеорг=\"%i\" ИННЮЛ=\"%s\" КПП=\"%s\"></СвРеоргЮЛ>\n",
+                               main.ReorganisationCode - 1, Xml(tx::Trim(main.ReorgInn)),
+                               Xml(tx::Trim(main.ReorgKpp))));
+}
+
+bool ResolveTaxOutputFolder(TSpisok_ls& main, std::string_view folder, const std::string& subfolder) {
+  const std::string text = tx::TrimRight(folder);
+  bool exists = false;
+  try {
+    exists = !text.empty() && os::FolderExists(text);
+  } catch (const os::Error&) {
+    exists = false;
+  }
+  if (!exists) {
+    vcl::MessageBox(kWrongFolder, "Предупреждение", vcl::MB_OK | vcl::MB_ICONWARNING);
+    return false;
+  }
+  std::string path = text;
+  if (path.back() != '/' && path.back() != '\\') path += static_cast<char>(fs::path::preferred_separator);
+  if (!subfolder.empty()) {
+    const fs::path sub = os::ResolveName(text, subfolder);
+    if (!os::FolderExists(sub)) os::CreateFolder(sub);
+    path = sub.string() + static_cast<char>(fs::path::preferred_separator);
+  }
+  main.OutputFilePath = path;
+  return true;
+}
+
+TaxFile MakeTaxFileId(TSpisok_ls& main, std::string_view kind, std::string_view taxOffice,
+                      tx::Date documentDate) {
+  TaxFile file;
+  file.guid = os::NewGuid();
+  const std::string office = tx::Trim(taxOffice);
+  main.FileGuid = tx::Format("NO_%s_%s_%s_%s%s_%s_%s", kind, office, office, Card("INN"), Card("KPP"),
+                             documentDate.ToDbf(), file.guid);
+  const fs::path path = fs::path(main.OutputFilePath + main.FileGuid + ".XML");
+  if (main.OutputFile.is_open()) main.OutputFile.close();
+  main.OutputFile.clear();
+  main.OutputFile.open(path, std::ios::binary | std::ios::trunc);
+  if (!main.OutputFile.is_open()) {
+    vcl::MessageBox("Не удалось создать файл " + path.string() + "!!", "Предупреждение",
+                    vcl::MB_OK | vcl::MB_ICONWARNING);
+    return {};
+  }
+  file.path = path;
+  return file;
+}
+
+}  // namespace tax
