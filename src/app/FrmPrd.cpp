@@ -319,6 +319,7 @@ void TFrmPrd::LoadSettings() {
     s.ShortName = FirstChars(tx::Trim(AdsTun->FieldByName("NAME").AsString()), settings::kShortNameWidth);
   ApplyDividendsMenu();
   s.ShowAccountCount();
+  s.ShowPayrollBanners();
   settings::ReadOldRequisitesFile(s, os::ResolveName(st.YearDir, "tunold.amb"));
   // Read before the takeover, which writes this file from the members.
   settings::ReadBudgetCodesFile(s, os::ResolveName(st.SprDir, "tunbud.amb"));

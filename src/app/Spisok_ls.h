@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/core/appform.h"
+#include "platform/text/date.h"
 #include "platform/report/report.h"
 #include "platform/vcl/controls.h"
 #include "platform/vcl/data.h"
@@ -314,6 +315,72 @@ class TSpisok_ls : public core::AppForm {
 
   // Applies the year rules of the menus and panels (FormCreate).
   void ApplyYearRules(int year);
+
+  // --- selection commands ------------------------------------------------------------------
+  // Each per-record rule sets PRIZ of the current account by its criterion, counts a set
+  // mark in SelectedCount and returns 1; the commands walk every account with one of them.
+  int SelectWithInsuranceNumber();
+  int SelectWithoutInsuranceNumber();
+  int SelectWithoutInn();
+  int SelectByCategory();            // KAT_PAY equals SelectionArgument
+  int SelectByDepartment();          // OTDEL equals "%7s" of the trimmed SelectionArgument
+  int SelectBySubdivision();         // trimmed OKATO equals the trimmed SelectionArgument
+  int SelectBySimpleService(int kind);  // 1 simple, 2 complex service (with a number)
+  int SelectWithoutService();
+  int SelectByIncomeTax(bool withIncome);
+  int SelectNegativeIncome();
+  int InvertSelection();
+  // Marks every account whose `field` equals that of the account before it in the order of
+  // `tag` ("С одинаковыми СНИЛС", "С одинаковыми ИНН").
+  void MarkDuplicates(const char* field, const char* tag);
+  // SelectedCount := 0, every account visited with `rule`, the status bar refreshed.
+  void RunSelection(const std::function<int()>& rule);
+
+  // Selection by contribution base for a period. The switches steer the shared rules; the
+  // period members hold the last period chosen.
+  bool ZeroBaseSelection = false;
+  bool PreferentialSelection = false;
+  tx::Date PeriodStart;
+  tx::Date PeriodEnd;
+  int PeriodNumber = 0;
+  int SelectByBaseBefore2013();
+  int SelectByBase2013();
+  int SelectByBase2014();
+  int SelectByBase2017();
+  int SelectByServiceConditions2014();
+  int SelectByServiceConditions2017();
+  // The base rule (or, with `serviceConditions`, the service-conditions rule) of the open
+  // year's era.
+  std::function<int()> BaseRuleOfYear(bool serviceConditions);
+  // Takes the period of PerOtch's period list into PeriodCode, PeriodNumber and the bounds.
+  void TakeReportPeriod(int listPosition);
+
+  // --- search -----------------------------------------------------------------------------
+  // Asks a surname (mode 0), personnel number (4) or insurance number (6) and makes the
+  // first account whose field begins with it the current one.
+  void FindAccount(int mode);
+  // Moves to the account of `mode`'s field beginning with `value`; false when none.
+  bool LocateAccount(int mode, const std::string& value);
+
+  // --- mass commands ------------------------------------------------------------------------
+  // OKATO := trimmed SelectionArgument.
+  int SetAccountSubdivision();
+
+  // --- year archive, payroll banners --------------------------------------------------------
+  // Writes (or updates) the ZIP archive of the open year's folder in ProgramDir\arc.
+  void ArchiveYearData();
+  // Shows the payroll banners and the work-mode panel's "Принять" by the export tables
+  // waiting in the card's Import folder (run when the settings are loaded).
+  void ShowPayrollBanners();
+
+  // --- report writers of other subsystems used by the work-mode panel -----------------------
+  // Income tax: the 6-НДФЛ appendix files of the selected accounts (asks its parameters).
+  void WriteNdfl6Appendix1Files();
+  // Income tax: the РСВ section 3 file of the selected accounts; `value` goes to the 2020
+  // layout unchanged.
+  void WriteRsvSection3File(int value);
+  // Quarterly packets: the РСВ-1 section 6 packets of 2014 to 2016 (`value` unused).
+  void BuildRsv1Section6Packets(int value);
 
  private:
   void BuildMenus();

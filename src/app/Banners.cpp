@@ -1,0 +1,138 @@
+// The payroll banners of the main window and the work-mode panel "Проверка квартала".
+#include "app/Banners.h"
+
+#include <stdexcept>
+
+#include "app/FrmPrd.h"
+#include "app/Spisok_ls.h"
+#include "app/core/program_state.h"
+#include "app/core/tables.h"
+#include "platform/os/files.h"
+#include "platform/text/format.h"
+#include "platform/text/strings.h"
+#include "platform/vcl/application.h"
+#include "reportout/FormSpkRsv.h"
+#include "reportout/PerOtch.h"
+#include "reportout/PerOtchPens2014.h"
+
+std::function<int(int quarter)> SuggestPackNumber = [](int) { return 2; };
+
+namespace banners {
+
+std::optional<ExportPeriod> ReadExportPeriod(dbf::Table& imp, const std::filesystem::path& folder,
+                                             const std::string& name) {
+  if (folder.empty()) return std::nullopt;
+  std::filesystem::path file = os::ResolveName(folder, name);
+  if (!os::FileExists(file)) return std::nullopt;
+  if (imp.Active()) imp.Close();
+  imp.SetFiltered(false);
+  imp.SetIndexName("");
+  core::PointAt(imp, folder, name);
+  try {
+    imp.Open();
+    imp.First();
+    ExportPeriod p;
+    p.year = imp.FieldByName("YEAR").AsInteger();
+    if (dbf::Field* kvrt = imp.FindField("KVRT")) p.quarter = kvrt->AsInteger();
+    imp.Close();
+    return p;
+  } catch (const std::exception&) {
+    if (imp.Active()) imp.Close();
+    return std::nullopt;
+  }
+}
+
+}  // namespace banners
+
+namespace {
+
+// The card's Import folder; empty when there is no card or no folder in it.
+std::filesystem::path ImportFolder() {
+  if (!FrmPrd || !FrmPrd->AdsTun->Active()) return {};
+  std::string text = tx::Trim(FrmPrd->AdsTun->FieldByName("IMPORT").AsString());
+  if (text.empty()) return {};
+  return std::filesystem::path(text);
+}
+
+}  // namespace
+
+void TSpisok_ls::ShowPayrollBanners() {
+  const auto& st = core::State();
+  const std::filesystem::path folder = ImportFolder();
+
+  Panel1->SetVisible(false);
+  Button3->SetVisible(false);
+  if (auto pf = banners::ReadExportPeriod(*ImpTable, folder, "pf.dbf"); pf && pf->year == st.ReportYear) {
+    Label2->SetCaption(tx::Format(st.ReportYear > 2022
+                                      ? "Сброшены данные для индивидуальных форм ПФ (ПСВ) за %i квартал!"
+                                      : "Сброшены данные для индивидуальных форм ПФ за %i квартал!",
+                                  pf->quarter));
+    if (st.ReportYear > 2014 && (st.WorkMode == 1 || st.WorkMode == 2) && pf->quarter == st.WorkQuarter)
+      Button3->SetVisible(true);
+    else
+      Panel1->SetVisible(true);
+  }
+
+  Panel5->SetVisible(false);
+  if (auto stg = banners::ReadExportPeriod(*ImpTable, folder, "pf_stg.dbf"); stg && stg->year == st.ReportYear) {
+    Label1->SetCaption("Сброшены данные для индивидуальных форм ПФ СЗВ-СТАЖ!");
+    Panel5->SetVisible(true);
+  }
+
+  Panel2->SetVisible(false);
+  if (!folder.empty() && os::FileExists(os::ResolveName(folder, "fr01.dbf"))) {
+    if (st.ReportYear > 2020 && st.WorkMode == 3)
+      Button3->SetVisible(true);
+    else
+      Panel2->SetVisible(true);
+    Label3->SetCaption("Сброшены данные для НДФЛ!");
+  }
+}
+
+// "Принять" of the work-mode panel: the same import as the pf.dbf banner's.
+void TSpisok_ls::Button3Click() { Button1Click(); }
+
+// "Сформировать отчет": selects the accounts of the work quarter, writes the quarter's
+// report and archives the year.
+void TSpisok_ls::Button4Click() {
+  const auto& st = core::State();
+  if (st.WorkMode == 3) {
+    RunSelection([this] { return SelectByIncomeTax(true); });
+    WriteNdfl6Appendix1Files();
+    return;
+  }
+  const int quarter = st.WorkQuarter;
+  // The quarter comes from the payroll program's command line; another value would preset
+  // the dialogs to a wrong period.
+  if (quarter < 1 || quarter > 4) {
+    vcl::MessageBox(tx::Format("Рабочий квартал %i указан неверно!", quarter), "Ошибка", vcl::MB_OK);
+    return;
+  }
+  SelectedCount = 0;
+  ZeroBaseSelection = false;
+  if (PerOtchPens2014) {
+    PerOtchPens2014->QuarterOnlyMode = 1;
+    PerOtchPens2014->RadioGroup1->SetItemIndex(quarter - 1);
+  }
+  if (PerOtch) PerOtch->ListBox1->SetItemIndex(quarter + 2);
+  if (FormSpkRsv) FormSpkRsv->RadioGroup1->SetItemIndex(quarter - 1);
+  TakeReportPeriod(quarter + 2);
+  RunSelection(BaseRuleOfYear(false));
+  if (PerOtchPens2014) {
+    PerOtchPens2014->QuarterOnlyMode = 0;
+    PerOtchPens2014->RadioGroup1->SetItemIndex(quarter - 1);
+    if (PerOtchPens2014->CSpinEdit1->Value() < 2 && SuggestPackNumber)
+      PerOtchPens2014->CSpinEdit1->SetValue(SuggestPackNumber(quarter));
+  }
+  // The archive is written whatever became of the report.
+  try {
+    if (st.ReportYear >= 2017)
+      WriteRsvSection3File(2);
+    else
+      BuildRsv1Section6Packets(2);
+  } catch (...) {
+    ArchiveYearData();
+    throw;
+  }
+  ArchiveYearData();
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The payroll program's exports waiting in the card's Import folder, as the banners of the
+// main window announce them, and the work-mode panel's one-step quarterly report.
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/dbf/table.h"
+
+namespace banners {
+
+// YEAR (and KVRT) of the first row of an export table.
+struct ExportPeriod {
+  int year = 0;
+  int quarter = 0;  // KVRT; 0 when the table has no such field
+};
+// Points `imp` (the main window's spare table) at the export table `name` of `folder`,
+// without index or filter, reads its first row and closes it again. Nothing when the folder
+// is empty, the file is missing, cannot be read as a table or lacks YEAR (an export that
+// another program left half written must not stop the opening of a year).
+std::optional<ExportPeriod> ReadExportPeriod(dbf::Table& imp, const std::filesystem::path& folder,
+                                             const std::string& name);
+
+}  // namespace banners
+
+// The pack number the packet register suggests for a quarter (0..4). The register's own
+// routine belongs to the packet subsystem; until it is wired here the answer is that of an
+// empty register, 2.
+extern std::function<int(int quarter)> SuggestPackNumber;

@@ -1,0 +1,91 @@
+// Finding an account, moving to the next selected one, showing the selected ones only, and
+// the mass commands that write one value into every selected account.
+#include "app/Spisok_ls.h"
+#include "platform/text/format.h"
+#include "platform/text/strings.h"
+#include "platform/vcl/application.h"
+#include "reportout/FormFnd.h"
+
+bool TSpisok_ls::LocateAccount(int mode, const std::string& value) {
+  const char* field = mode == 4 ? "TN" : mode == 6 ? "STR_NOM" : "FAM";
+  dbf::LocateOptions opt;
+  opt.partialKey = true;
+  return AdsSpsLs->Locate(field, {dbf::Value(value)}, opt);
+}
+
+void TSpisok_ls::FindAccount(int mode) {
+  auto fnd = vcl::MakeForm<TFormFnd>();
+  fnd->FindDialogMode = mode;
+  if (fnd->ShowModal() != vcl::mrOk) return;
+  mode = fnd->FindDialogMode;
+  std::string value = tx::Trim(fnd->FMEdit->Text());
+  // Personnel numbers are stored right-aligned in seven characters.
+  if (mode == 4) value = tx::Format("%7s", value);
+  if (LocateAccount(mode, value)) return;
+  std::string text = mode == 4   ? "ТН " + value + " не найден"
+                     : mode == 6 ? "Страховой номер " + value + " не найден"
+                                 : "Фамилия " + value + " не найдена";
+  vcl::MessageBox(text, "Сообщение", vcl::MB_OK);
+}
+
+void TSpisok_ls::N39Click() { FindAccount(4); }
+void TSpisok_ls::N40Click() { FindAccount(0); }
+void TSpisok_ls::N66Click() { FindAccount(6); }
+
+void TSpisok_ls::N146Click() {
+  dbf::Table& t = *AdsSpsLs;
+  if (t.IsEmpty()) return;
+  const dbf::Bookmark start = t.GetBookmark();
+  do {
+    t.Next();
+  } while (!t.Eof() && !t.FieldByName("PRIZ").AsBoolean());
+  // No marked account further on: stay where the search began.
+  if (t.Eof() && t.BookmarkValid(start)) t.GotoBookmark(start);
+}
+
+void TSpisok_ls::N147Click() {
+  dbf::Table& t = *AdsSpsLs;
+  if (t.Filtered()) {
+    t.SetFiltered(false);
+  } else {
+    t.SetFilter("priz=True");
+    t.SetFiltered(true);
+  }
+}
+
+// --- mass commands ------------------------------------------------------------------------------
+
+int TSpisok_ls::SetAccountSubdivision() {
+  AdsSpsLs->Edit();
+  AdsSpsLs->FieldByName("OKATO").SetAsString(tx::Trim(SelectionArgument));
+  return 1;
+}
+
+void TSpisok_ls::N216Click() {
+  auto fnd = vcl::MakeForm<TFormFnd>();
+  fnd->FindDialogMode = 7;
+  try {
+    if (fnd->ShowModal() == vcl::mrOk) {
+      vcl::App().ProcessMessages();
+      SelectionArgument = fnd->OktmoEdit->Text();
+      ForEachSelectedAccount(nullptr, [this] { return SetAccountSubdivision(); }, 0, 0);
+      if (AdsSpsLs->State() != dbf::TableState::Browse) AdsSpsLs->Post();
+    }
+  } catch (...) {
+    SelectionArgument.clear();
+    throw;
+  }
+  fnd.reset();
+  ShowAccountCount();
+  SelectionArgument.clear();
+}
+
+void TSpisok_ls::N119Click() {
+  SelectionArgument.clear();
+  ForEachSelectedAccount(nullptr, [this] { return SetAccountSubdivision(); }, 0, 0);
+  if (AdsSpsLs->State() != dbf::TableState::Browse) AdsSpsLs->Post();
+  SelectionArgument.clear();
+}
+
+// The import of sums from XML is kept in the menu for its shortcut only; it does nothing.
+void TSpisok_ls::XML1Click() {}
