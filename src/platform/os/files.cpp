@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "platform/os/internal.h"
+#include "platform/text/codepage.h"
 #include "platform/text/strings.h"
 
 namespace os {
@@ -86,42 +87,6 @@ using detail::FailErrno;
 
 namespace {
 
-// Case-insensitive comparison only makes sense between valid UTF-8 names: every invalid
-// byte decodes to the same replacement character, which would make unrelated names equal.
-bool IsValidUtf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    std::size_t len;
-    char32_t cp;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      len = 2;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      len = 3;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      len = 4;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + len > s.size()) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      unsigned char d = static_cast<unsigned char>(s[i + k]);
-      if ((d & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    static const char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += len;
-  }
-  return true;
-}
-
 bool Lexists(const fs::path& p) {
   struct stat st;
   return ::lstat(p.c_str(), &st) == 0;
@@ -132,21 +97,19 @@ bool IsDriveComponent(std::string_view c) {
          ((c[0] >= 'A' && c[0] <= 'Z') || (c[0] >= 'a' && c[0] <= 'z'));
 }
 
+// What `p` names, following links; not_found when nothing is there.
+fs::file_type TypeOf(const fs::path& p) {
+  std::error_code ec;
+  fs::file_status st = fs::status(p, ec);
+  if (ec && st.type() != fs::file_type::not_found) Fail("cannot examine", p, ec);
+  return st.type();
+}
+
 }  // namespace
 
-bool FileExists(const fs::path& p) {
-  std::error_code ec;
-  fs::file_status st = fs::status(p, ec);
-  if (ec && st.type() != fs::file_type::not_found) Fail("cannot examine", p, ec);
-  return st.type() == fs::file_type::regular;
-}
+bool FileExists(const fs::path& p) { return TypeOf(p) == fs::file_type::regular; }
 
-bool FolderExists(const fs::path& p) {
-  std::error_code ec;
-  fs::file_status st = fs::status(p, ec);
-  if (ec && st.type() != fs::file_type::not_found) Fail("cannot examine", p, ec);
-  return st.type() == fs::file_type::directory;
-}
+bool FolderExists(const fs::path& p) { return TypeOf(p) == fs::file_type::directory; }
 
 bool IsPlainName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
@@ -219,7 +182,7 @@ class FolderNameCache {
     for (; it != fs::directory_iterator(); it.increment(ec)) {
       if (ec) return false;
       std::string candidate = it->path().filename().string();
-      if (!IsValidUtf8(candidate)) continue;
+      if (!tx::IsValidUtf8(candidate)) continue;
       auto [pos, inserted] = out.by_upper.try_emplace(tx::Upper(candidate), candidate);
       if (!inserted && candidate < pos->second) pos->second = candidate;
     }
@@ -241,7 +204,9 @@ fs::path ResolveName(const fs::path& folder, std::string_view name) {
   if (!IsPlainName(name)) throw Error("not a plain file name: \"" + std::string(name) + "\"");
   fs::path exact = folder / std::string(name);
   if (Lexists(exact)) return exact;
-  if (!IsValidUtf8(name)) return exact;
+  // Matching without regard to case needs valid UTF-8 names: every invalid byte decodes to
+  // the same replacement character, which would make unrelated names equal.
+  if (!tx::IsValidUtf8(name)) return exact;
   std::string found = NameCache().Find(folder.empty() ? fs::path(".") : folder, std::string(name));
   // The listing may be older than the file system: trust it only when the name still exists.
   if (found.empty() || !Lexists(folder / found)) return exact;

@@ -86,15 +86,18 @@ std::string DecodeWith(const Table& t, std::string_view bytes) {
 
 }  // namespace
 
-char32_t NextCodePoint(std::string_view s, std::size_t& pos) {
+namespace {
+
+// Decodes the sequence that starts at `pos` into `cp` and returns its length in bytes; 0
+// when the bytes there form none (a stray or missing continuation byte, a cut sequence).
+// Overlong forms and surrogates are decoded as they stand.
+std::size_t DecodeAt(std::string_view s, std::size_t pos, char32_t& cp) {
   unsigned char c = static_cast<unsigned char>(s[pos]);
+  std::size_t len;
   if (c < 0x80) {
-    ++pos;
-    return c;
-  }
-  int len = 0;
-  char32_t cp = 0;
-  if ((c & 0xE0) == 0xC0) {
+    cp = c;
+    return 1;
+  } else if ((c & 0xE0) == 0xC0) {
     len = 2;
     cp = c & 0x1F;
   } else if ((c & 0xF0) == 0xE0) {
@@ -104,23 +107,39 @@ char32_t NextCodePoint(std::string_view s, std::size_t& pos) {
     len = 4;
     cp = c & 0x07;
   } else {
-    ++pos;
-    return 0xFFFD;
+    return 0;
   }
-  if (pos + len > s.size()) {
-    ++pos;
-    return 0xFFFD;
-  }
-  for (int i = 1; i < len; ++i) {
+  if (pos + len > s.size()) return 0;
+  for (std::size_t i = 1; i < len; ++i) {
     unsigned char cc = static_cast<unsigned char>(s[pos + i]);
-    if ((cc & 0xC0) != 0x80) {
-      ++pos;
-      return 0xFFFD;
-    }
+    if ((cc & 0xC0) != 0x80) return 0;
     cp = (cp << 6) | (cc & 0x3F);
+  }
+  return len;
+}
+
+}  // namespace
+
+char32_t NextCodePoint(std::string_view s, std::size_t& pos) {
+  char32_t cp = 0;
+  std::size_t len = DecodeAt(s, pos, cp);
+  if (len == 0) {
+    ++pos;
+    return 0xFFFD;
   }
   pos += len;
   return cp;
+}
+
+bool IsValidUtf8(std::string_view s) {
+  static const char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};  // below: an overlong form
+  for (std::size_t pos = 0; pos < s.size();) {
+    char32_t cp = 0;
+    std::size_t len = DecodeAt(s, pos, cp);
+    if (len == 0 || cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    pos += len;
+  }
+  return true;
 }
 
 void AppendUtf8(std::string& out, char32_t cp) {

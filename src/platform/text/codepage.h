@@ -35,5 +35,8 @@ std::string_view LeftChars(std::string_view utf8, std::size_t chars);
 // advances by one.
 char32_t NextCodePoint(std::string_view utf8, std::size_t& pos);
 void AppendUtf8(std::string& out, char32_t cp);
+// True when the text is well-formed UTF-8: no stray or cut sequences, no overlong forms,
+// no surrogates, nothing above U+10FFFF.
+bool IsValidUtf8(std::string_view text);
 
 }  // namespace tx

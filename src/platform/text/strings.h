@@ -32,7 +32,7 @@ std::string PadLeft(std::string_view s, std::size_t width);
 // Whole number of a text: trimmed, optional sign, decimal digits only. Nothing for an
 // empty or non-numeric text or one out of the int range.
 std::optional<int> ParseInt(std::string_view s);
-// Same with a default for the failing cases (the Parts' StrToIntDef).
+// Same with a default for the failing cases (as StrToIntDef).
 int ParseIntOr(std::string_view s, int fallback);
 // A decimal number written with "." or "," as separator; nothing when not a number.
 std::optional<double> ParseDouble(std::string_view s);

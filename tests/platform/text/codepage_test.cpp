@@ -40,4 +40,16 @@ TEST(CodePage, CharCountsAndPrefixes) {
   EXPECT_EQ(tx::LeftChars("ab", 5), "ab");
 }
 
+TEST(CodePage, ValidUtf8IsToldFromBrokenBytes) {
+  EXPECT_TRUE(tx::IsValidUtf8(""));
+  EXPECT_TRUE(tx::IsValidUtf8("sps_ls.dbf"));
+  EXPECT_TRUE(tx::IsValidUtf8("Отчёт €漢\xF0\x9F\x98\x80"));
+  EXPECT_FALSE(tx::IsValidUtf8("\xC3"));              // cut sequence
+  EXPECT_FALSE(tx::IsValidUtf8("a\x80" "b"));         // stray continuation byte
+  EXPECT_FALSE(tx::IsValidUtf8("\xC0\xAF"));          // overlong "/"
+  EXPECT_FALSE(tx::IsValidUtf8("\xED\xA0\x80"));      // surrogate
+  EXPECT_FALSE(tx::IsValidUtf8("\xF4\x90\x80\x80"));  // above U+10FFFF
+  EXPECT_FALSE(tx::IsValidUtf8(tx::ToCp1251("Отчет")));
+}
+
 }  // namespace
