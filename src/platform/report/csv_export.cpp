@@ -1,8 +1,8 @@
 #include "platform/report/csv_export.h"
 
 #include <algorithm>
-#include <fstream>
 
+#include "platform/report/output_file.h"
 #include "platform/report/value.h"
 #include "platform/text/strings.h"
 
@@ -65,26 +65,8 @@ std::string CsvText(const PreparedReport& report, const CsvOptions& options) {
 }
 
 void ExportCsv(const PreparedReport& report, const std::filesystem::path& path, const CsvOptions& options) {
-  std::string data = tx::Encode(CsvText(report, options), options.codePage);
-  std::filesystem::path tmp = path;
-  tmp += ".tmp";
-  std::error_code ec;
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) throw Error("Не удалось записать файл " + path.string());
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::filesystem::remove(tmp, ec);
-      throw Error("Не удалось записать файл " + path.string());
-    }
-  }
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) {
-    std::filesystem::remove(tmp, ec);
-    throw Error("Не удалось записать файл " + path.string());
-  }
+  WriteOutput(path, tx::Encode(CsvText(report, options), options.codePage),
+              "Не удалось записать файл " + path.string());
 }
 
 }  // namespace report

@@ -23,6 +23,7 @@
 #include <system_error>
 
 #include "platform/report/file_lookup.h"
+#include "platform/report/output_file.h"
 #include "platform/report/value.h"
 #include "platform/text/strings.h"
 
@@ -284,27 +285,7 @@ PreparedReport PreparedReport::FromText(std::string_view text, const std::string
 }
 
 void PreparedReport::Save(const std::filesystem::path& path) const {
-  std::string data = ToText();
-  std::filesystem::path tmp = path;
-  tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) throw Error("Не удалось записать печатную форму " + path.string());
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::error_code ec;
-      std::filesystem::remove(tmp, ec);
-      throw Error("Не удалось записать печатную форму " + path.string());
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) {
-    std::filesystem::remove(tmp, ec);
-    throw Error("Не удалось записать печатную форму " + path.string());
-  }
+  WriteOutput(path, ToText(), "Не удалось записать печатную форму " + path.string());
 }
 
 PreparedReport PreparedReport::Load(const std::filesystem::path& asked) {

@@ -22,7 +22,8 @@
 //
 // Preparation walks every data band's data set from its first row, so the program sets
 // the data sets' order and filter beforehand. When a template prints PAGES it is prepared
-// twice, so the handlers must give the same answers when asked again.
+// again with the count known (a third time when the count changed the flow), so the
+// handlers must give the same answers when asked again.
 //
 // Errors: a template or a data fault throws report::Error with a message for the user;
 // the previous prepared report is then dropped. Both reports of a program may share the

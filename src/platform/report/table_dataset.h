@@ -11,7 +11,7 @@
 //
 // Text fields read without their trailing blanks, numeric fields as numbers (I fields as
 // whole numbers), dates and date-times as dates (an empty date as the empty date),
-// logicals as logicals.
+// logicals as logicals; blank numeric and logical fields read as null (printed as nothing).
 #include <memory>
 #include <string>
 

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include "platform/report/output_file.h"
 #include "platform/report/qt/application.h"
 #include "platform/report/qt/painter.h"
 #include "platform/report/value.h"
@@ -29,8 +30,8 @@ QPageLayout LayoutOf(const Page& p) {
 void ExportPdf(const PreparedReport& report, const std::filesystem::path& path) {
   if (report.Empty()) throw Error("В отчете нет страниц");
   EnsureApplication();
-  std::filesystem::path tmp = path;
-  tmp += ".tmp";
+  const std::string failure = "Не удалось записать файл " + path.string();
+  const std::filesystem::path tmp = TempOutput(path);
   {
     QPdfWriter writer(QString::fromStdString(tmp.string()));
     writer.setCreator("Tolmarix");
@@ -38,7 +39,7 @@ void ExportPdf(const PreparedReport& report, const std::filesystem::path& path) 
     writer.setResolution(1200);
     writer.setPageLayout(LayoutOf(report.pages[0]));
     QPainter painter;
-    if (!painter.begin(&writer)) throw Error("Не удалось записать файл " + path.string());
+    if (!painter.begin(&writer)) throw Error(failure);
     const double dpmm = writer.resolution() / 25.4;
     for (std::size_t i = 0; i < report.pages.size(); ++i) {
       const Page& p = report.pages[i];
@@ -53,13 +54,9 @@ void ExportPdf(const PreparedReport& report, const std::filesystem::path& path) 
   std::error_code ec;
   if (!std::filesystem::exists(tmp, ec) || std::filesystem::file_size(tmp, ec) == 0) {
     std::filesystem::remove(tmp, ec);
-    throw Error("Не удалось записать файл " + path.string());
+    throw Error(failure);
   }
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) {
-    std::filesystem::remove(tmp, ec);
-    throw Error("Не удалось записать файл " + path.string());
-  }
+  CommitOutput(path, failure);
 }
 
 #ifdef TX_REPORT_PRINT

@@ -211,37 +211,28 @@ void PreviewWindow::PrintWithDialog() {
 #endif
 }
 
-void PreviewWindow::ExportPdfWithDialog() {
-  QString f = QFileDialog::getSaveFileName(this, "Сохранить в PDF", QString(), "PDF (*.pdf)");
+void PreviewWindow::SaveAs(const QString& title, const QString& filter, const QString& ext,
+                           const std::function<void(const std::filesystem::path&)>& write) {
+  QString f = QFileDialog::getSaveFileName(this, title, QString(), filter);
   if (f.isEmpty()) return;
-  if (!f.endsWith(".pdf", Qt::CaseInsensitive)) f += ".pdf";
+  if (!f.endsWith(ext, Qt::CaseInsensitive)) f += ext;
   try {
-    ExportPdf(report_, f.toStdString());
+    write(f.toStdString());
   } catch (const Error& e) {
     ShowFault(QString::fromStdString(e.what()));
   }
+}
+
+void PreviewWindow::ExportPdfWithDialog() {
+  SaveAs("Сохранить в PDF", "PDF (*.pdf)", ".pdf", [this](const auto& f) { ExportPdf(report_, f); });
 }
 
 void PreviewWindow::ExportCsvWithDialog() {
-  QString f = QFileDialog::getSaveFileName(this, "Сохранить в CSV", QString(), "CSV (*.csv)");
-  if (f.isEmpty()) return;
-  if (!f.endsWith(".csv", Qt::CaseInsensitive)) f += ".csv";
-  try {
-    ExportCsv(report_, f.toStdString());
-  } catch (const Error& e) {
-    ShowFault(QString::fromStdString(e.what()));
-  }
+  SaveAs("Сохранить в CSV", "CSV (*.csv)", ".csv", [this](const auto& f) { ExportCsv(report_, f); });
 }
 
 void PreviewWindow::SaveWithDialog() {
-  QString f = QFileDialog::getSaveFileName(this, "Сохранить отчет", QString(), "Отчет (*.frp)");
-  if (f.isEmpty()) return;
-  if (!f.endsWith(".frp", Qt::CaseInsensitive)) f += ".frp";
-  try {
-    report_.Save(f.toStdString());
-  } catch (const Error& e) {
-    ShowFault(QString::fromStdString(e.what()));
-  }
+  SaveAs("Сохранить отчет", "Отчет (*.frp)", ".frp", [this](const auto& f) { report_.Save(f); });
 }
 
 void PreviewWindow::OpenWithDialog() {

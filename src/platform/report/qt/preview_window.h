@@ -12,6 +12,9 @@
 // leave the window open.
 #include <QDialog>
 
+#include <filesystem>
+#include <functional>
+
 #include "platform/report/prepared.h"
 
 class QComboBox;
@@ -56,6 +59,10 @@ class PreviewWindow : public QDialog {
  private:
   void Refresh();
   void ShowFault(const QString& text);
+  // Asks where to save (adding `ext` when the name lacks it) and hands the path to `write`;
+  // a failure is shown and the window stays.
+  void SaveAs(const QString& title, const QString& filter, const QString& ext,
+              const std::function<void(const std::filesystem::path&)>& write);
 
   PreparedReport report_;
   int page_ = 0;
