@@ -7,10 +7,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/dbf/store.h"
 #include "platform/text/date.h"
 #include "platform/text/strings.h"
 
 namespace dbf {
+
+using detail::TrimPadding;
 
 namespace {
 
@@ -23,30 +26,14 @@ enum class Fn {
   Left, Right, Len, Val, Iif, Empty, Year, Month, Day, Abs, Int, Round,
 };
 
-constexpr int kJulianOf18991230 = 2415019;
 constexpr int kFirstDay = -693593;  // 01.01.0001
 constexpr int kLastDay = 2958465;   // 31.12.9999
 
-std::uint32_t ReadU32(std::string_view raw) {
-  if (raw.size() < 4) return 0;
-  const auto* p = reinterpret_cast<const unsigned char*>(raw.data());
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
+std::uint32_t ReadU32(std::string_view raw) { return raw.size() < 4 ? 0 : detail::GetU32(raw.data()); }
 
 std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\0')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
-  return s;
-}
-
-std::string_view TrimRightBlanks(std::string_view s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
-  return s;
-}
-
-bool NumEq(double a, double b) {
-  double scale = std::max({1.0, std::fabs(a), std::fabs(b)});
-  return std::fabs(a - b) <= 1e-11 * scale;
+  return TrimPadding(s);
 }
 
 // Leading number of a text (VAL): blanks, sign, digits, one decimal point.
@@ -94,9 +81,7 @@ double ParseStoredNumber(std::string_view raw, FieldType type) {
       return static_cast<double>(static_cast<std::int32_t>(ReadU32(raw)));
     case FieldType::Double: {
       if (raw.size() < 8) return 0;
-      std::uint64_t bits = 0;
-      for (int i = 7; i >= 0; --i) bits = (bits << 8) | static_cast<unsigned char>(raw[i]);
-      double d = std::bit_cast<double>(bits);
+      double d = std::bit_cast<double>(detail::GetU64(raw.data()));
       return std::isfinite(d) ? d : 0;
     }
     case FieldType::Logical:
@@ -123,7 +108,7 @@ int ParseStoredDate(std::string_view raw, FieldType type) {
   if (type == FieldType::DateTime) {
     std::int32_t jdn = static_cast<std::int32_t>(ReadU32(raw));
     if (jdn <= 0) return 0;
-    return DayNumber(static_cast<double>(jdn) - kJulianOf18991230);
+    return DayNumber(static_cast<double>(jdn) - detail::kJulianOf18991230);
   }
   if (type == FieldType::Date) return tx::Date::FromDbf(raw).Serial();
   return 0;
@@ -260,7 +245,7 @@ bool BeginsWith(std::string_view a, std::string_view b) {
 bool CompareText(Op op, std::string_view a, std::string_view b) {
   switch (op) {
     case Op::EqPartial: return BeginsWith(a, b);
-    case Op::EqExact: return TrimRightBlanks(a) == TrimRightBlanks(b);
+    case Op::EqExact: return TrimPadding(a) == TrimPadding(b);
     case Op::Ne: return !BeginsWith(a, b);
     case Op::Lt: return ComparePadded(a, b) < 0;
     case Op::Le: return ComparePadded(a, b) <= 0;
@@ -273,7 +258,7 @@ bool CompareText(Op op, std::string_view a, std::string_view b) {
 
 template <typename T>
 bool CompareOrdered(Op op, T a, T b, bool numeric) {
-  bool eq = numeric ? NumEq(static_cast<double>(a), static_cast<double>(b)) : a == b;
+  bool eq = numeric ? detail::NumbersEqual(static_cast<double>(a), static_cast<double>(b)) : a == b;
   switch (op) {
     case Op::EqPartial:
     case Op::EqExact: return eq;
@@ -324,7 +309,7 @@ void EvalCall(const Node& n, const RecordAccess& r, Scalar& out) {
     case Fn::Stod: out.date = tx::Date::FromDbf(TrimBlanks(TextOf(arg(0), r, t1))).Serial(); return;
     case Fn::Upper: out.text = ToCase(TextOf(arg(0), r, t1), n.cp, true); return;
     case Fn::Lower: out.text = ToCase(TextOf(arg(0), r, t1), n.cp, false); return;
-    case Fn::Trim: out.text = std::string(TrimRightBlanks(TextOf(arg(0), r, t1))); return;
+    case Fn::Trim: out.text = std::string(TrimPadding(TextOf(arg(0), r, t1))); return;
     case Fn::LTrim: {
       std::string_view s = TextOf(arg(0), r, t1);
       while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
@@ -405,7 +390,7 @@ void EvalBinary(const Node& n, const RecordAccess& r, Scalar& out) {
           out.text.assign(x);
           out.text.append(y);
         } else {
-          std::string_view xt = TrimRightBlanks(x);
+          std::string_view xt = TrimPadding(x);
           out.text.assign(xt);
           out.text.append(y);
           out.text.append(x.size() - xt.size(), ' ');
@@ -983,7 +968,7 @@ std::vector<Expression::EqualityTerm> Expression::IndexableTerms() const {
     bool exact = t->op == Op::EqExact;
     if (a->kind == Node::Lit && b->kind == Node::Field && (exact || a->type != ExprType::Text)) std::swap(a, b);
     if (a->kind != Node::Field || b->kind != Node::Lit || a->type != b->type) continue;
-    if (a->type == ExprType::Text && !exact && TrimRightBlanks(b->lit.text).empty()) continue;  // matches all
+    if (a->type == ExprType::Text && !exact && TrimPadding(b->lit.text).empty()) continue;  // matches all
     EqualityTerm e;
     e.field = a->field;
     e.exact = exact || a->type != ExprType::Text;

@@ -21,13 +21,6 @@ constexpr unsigned char kLdidCp1251 = 0xC9;
 
 std::string Errno() { return std::strerror(errno); }
 
-void PutU32(char* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-std::uint32_t GetU32(const char* p) {
-  const auto* u = reinterpret_cast<const unsigned char*>(p);
-  return u[0] | (u[1] << 8) | (u[2] << 16) | (static_cast<std::uint32_t>(u[3]) << 24);
-}
 std::uint16_t GetU16(const char* p) {
   const auto* u = reinterpret_cast<const unsigned char*>(p);
   return static_cast<std::uint16_t>(u[0] | (u[1] << 8));
@@ -72,11 +65,15 @@ int NormalWidth(const FieldDef& d) {
 char FileTypeChar(FieldType t) { return t == FieldType::ShortInt ? 'I' : static_cast<char>(t); }
 
 bool NeedsFoxPro(const Layout& l) {
-  for (const auto& d : l.defs)
-    if (d.type == FieldType::Integer || d.type == FieldType::ShortInt || d.type == FieldType::Double ||
-        d.type == FieldType::DateTime)
-      return true;
-  return false;
+  return std::any_of(l.defs.begin(), l.defs.end(), [](const FieldDef& d) { return IsBinaryType(d.type); });
+}
+
+// An empty record: blanks, and zero bytes in the binary fields.
+std::string BlankRecord(const Layout& l) {
+  std::string blank(l.recordLength, ' ');
+  for (std::size_t i = 0; i < l.defs.size(); ++i)
+    if (IsBinaryType(l.defs[i].type)) std::fill_n(blank.begin() + l.offsets[i], l.lengths[i], '\0');
+  return blank;
 }
 
 std::string BuildHeader(const Layout& l, tx::CodePage cp) {
@@ -145,6 +142,10 @@ const char* TypeWord(FieldType t) {
 
 }  // namespace
 
+bool IsBinaryType(FieldType t) {
+  return t == FieldType::Integer || t == FieldType::ShortInt || t == FieldType::Double || t == FieldType::DateTime;
+}
+
 // ---------------------------------------------------------------------------------------
 
 Layout Layout::FromDefs(std::vector<FieldDef> defs, const std::string& what) {
@@ -178,12 +179,7 @@ Layout Layout::FromDefs(std::vector<FieldDef> defs, const std::string& what) {
   }
   if (off > 65535) throw Error(what + ": the record is too long");
   l.recordLength = off;
-  l.blank.assign(off, ' ');
-  for (std::size_t i = 0; i < l.defs.size(); ++i) {
-    FieldType t = l.defs[i].type;
-    if (t == FieldType::Integer || t == FieldType::ShortInt || t == FieldType::Double || t == FieldType::DateTime)
-      std::fill_n(l.blank.begin() + l.offsets[i], l.lengths[i], '\0');
-  }
+  l.blank = BlankRecord(l);
   return l;
 }
 
@@ -386,12 +382,7 @@ std::shared_ptr<Store> Store::Load(const std::filesystem::path& path, std::optio
   if (l.defs.empty()) throw Error(what + ": not a DBF table (no fields)");
   if (static_cast<std::uint32_t>(off) > recLen) throw Error(what + ": damaged header (fields longer than the record)");
   l.recordLength = static_cast<int>(recLen);
-  l.blank.assign(recLen, ' ');
-  for (std::size_t i = 0; i < l.defs.size(); ++i) {
-    FieldType t = l.defs[i].type;
-    if (t == FieldType::Integer || t == FieldType::Double || t == FieldType::DateTime)
-      std::fill_n(l.blank.begin() + l.offsets[i], l.lengths[i], '\0');
-  }
+  l.blank = BlankRecord(l);
 
   const std::uint64_t need = static_cast<std::uint64_t>(headerLen) + static_cast<std::uint64_t>(count) * recLen;
   if (size < need) {
@@ -449,10 +440,7 @@ void Store::Update(std::uint32_t i, const char* rec) {
   std::memcpy(data_.data() + static_cast<std::size_t>(i) * recLen, rec, recLen);
   bool isDel = IsDeleted(i);
   if (wasDel != isDel) isDel ? ++deleted_ : --deleted_;
-  for (auto& t : tags_)
-    if (t->built) UpdateTagRow(*t, i, false);
-  for (auto& t : fieldIndexes_)
-    if (t) UpdateTagRow(*t, i, false);
+  ForEachLiveTag([&](Tag& t) { UpdateTagRow(t, i, false); });
   ++version_;
 }
 
@@ -463,15 +451,11 @@ std::uint32_t Store::Append(const char* rec) {
   data_.insert(data_.end(), rec, rec + layout_.recordLength);
   ++rows_;
   if (IsDeleted(i)) ++deleted_;
-  auto add = [&](Tag& t) {
+  ForEachLiveTag([&](Tag& t) {
     t.keys.resize(static_cast<std::size_t>(rows_) * t.width, ' ');
     t.in.push_back(0);
     UpdateTagRow(t, i, true);
-  };
-  for (auto& t : tags_)
-    if (t->built) add(*t);
-  for (auto& t : fieldIndexes_)
-    if (t) add(*t);
+  });
   ++version_;
   return i;
 }
@@ -540,10 +524,7 @@ void Store::Reorder(const std::vector<std::uint32_t>& newOrder) {
 }
 
 void Store::RebuildTags() {
-  for (auto& t : tags_)
-    if (t->built) Fill(*t);
-  for (auto& t : fieldIndexes_)
-    if (t) Fill(*t);
+  ForEachLiveTag([&](Tag& t) { Fill(t); });
   ++version_;
   ++tagsVersion_;
 }

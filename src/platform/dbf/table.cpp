@@ -18,10 +18,9 @@ using detail::Layout;
 using detail::RowAccess;
 using detail::Store;
 using detail::Tag;
+using detail::TrimPadding;
 
 namespace {
-
-constexpr int kJulianOf18991230 = 2415019;
 
 // The registries are never destroyed: tables that live in global objects close after
 // function statics would be gone.
@@ -77,19 +76,7 @@ std::string ShortestNumber(double v) {
   return std::string(buf, r.ptr);
 }
 
-std::string_view TrimPad(std::string_view s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
-  return s;
-}
-
-bool AllBlank(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\0'; });
-}
-
-bool NumEqual(double a, double b) {
-  double scale = std::max({1.0, std::fabs(a), std::fabs(b)});
-  return std::fabs(a - b) <= 1e-11 * scale;
-}
+bool AllBlank(std::string_view s) { return TrimPadding(s).empty(); }
 
 std::optional<tx::Date> ParseDateText(std::string_view s) {
   s = tx::TrimView(s);
@@ -347,6 +334,22 @@ struct Table::Impl {
     std::size_t p = SeqLower(row);
     return ScanBackward(static_cast<std::int64_t>(p) - 1);
   }
+  // Moves the cursor to the next / previous visible row; false, the cursor unmoved, at the
+  // end of the sequence. The current row must exist.
+  bool StepForward() {
+    std::int64_t r = NextAfter(static_cast<std::uint32_t>(cur));
+    if (r < 0) return false;
+    cur = r;
+    Hint();
+    return true;
+  }
+  bool StepBack() {
+    std::int64_t r = PriorBefore(static_cast<std::uint32_t>(cur));
+    if (r < 0) return false;
+    cur = r;
+    Hint();
+    return true;
+  }
 
   const std::vector<std::uint32_t>& View() {
     if (viewStamp == store->version() && viewCfg == cfg) return view;
@@ -387,6 +390,12 @@ struct Table::Impl {
   void PostIfEditing() {
     if (Editing()) self->Post();
   }
+  // Makes a found row current (a seek, a locate, a jump by number or position).
+  void MoveTo(std::int64_t row) {
+    cur = row;
+    eof = bof = false;
+    Scrolled();
+  }
   void Changed() {
     ++cfg;
     Notify(TableEvent::DataChanged);
@@ -416,6 +425,20 @@ struct Table::Impl {
     if (exclusive) store->exclusive = false;
     if (store->users == 0 && !store->inMemory()) OpenStores().erase(storeKey);
     store.reset();
+  }
+
+  // Indexes of the stored fields named in "A;B;C" (blank names skipped); an unknown name
+  // fails with "no field NAME" followed by `missing`.
+  std::vector<int> FieldList(std::string_view names, const std::string& missing) const {
+    std::vector<int> idx;
+    for (const auto& name : tx::Split(names, ';')) {
+      std::string n = tx::Trim(name);
+      if (n.empty()) continue;
+      int i = L().Find(n);
+      if (i < 0) Fail("no field " + n + missing);
+      idx.push_back(i);
+    }
+    return idx;
   }
 
   bool LocateMatch(std::uint32_t r, int fi, const Value& v, const LocateOptions& opt, const std::string& encoded) const;
@@ -453,6 +476,23 @@ std::optional<std::string_view> RawOf(const Table::Impl& im, int i) {
 
 #define TX_CALC_VALUE(im, idx) ((im).calcValues[(idx) - (im).DataCount()])
 
+namespace {
+
+// For the setters: true when field `i` is a calculated one (it takes any value, see
+// SetCalc); a stored field needs a row being edited or inserted (throws otherwise).
+bool SettingCalcField(Table::Impl& im, int i) {
+  if (i >= im.DataCount()) return true;
+  im.CheckWritable(i);
+  return false;
+}
+
+void SetCalc(Table::Impl& im, int i, Value v) {
+  TX_CALC_VALUE(im, i) = std::move(v);
+  im.FieldChanged(i);
+}
+
+}  // namespace
+
 std::string Field::AsString() const {
   auto& im = *table_->impl_;
   if (index_ >= im.DataCount()) {
@@ -466,7 +506,7 @@ std::string Field::AsString() const {
   auto raw = RawOf(im, index_);
   if (!raw) return "";
   switch (Type()) {
-    case FieldType::Character: return tx::Decode(TrimPad(*raw), im.store->cp());
+    case FieldType::Character: return tx::Decode(TrimPadding(*raw), im.store->cp());
     case FieldType::Numeric:
     case FieldType::Float: return std::string(tx::TrimView(*raw));
     case FieldType::Date: return tx::Date::FromDbf(*raw).ToDmy('.');
@@ -516,7 +556,7 @@ double Field::AsFloat() const {
   auto raw = RawOf(im, index_);
   if (!raw) return 0;
   switch (Type()) {
-    case FieldType::Character: return tx::ParseDouble(tx::Decode(TrimPad(*raw), im.store->cp())).value_or(0);
+    case FieldType::Character: return tx::ParseDouble(tx::Decode(TrimPadding(*raw), im.store->cp())).value_or(0);
     case FieldType::DateTime: return AsDateTime();
     case FieldType::Memo: im.Fail("memo field " + Name() + " is not supported");
     default: return ParseStoredNumber(*raw, Type());
@@ -572,11 +612,7 @@ double Field::AsDateTime() const {
     if (!raw || raw->size() < 8) return 0;
     int day = ParseStoredDate(*raw, FieldType::DateTime);
     if (day == 0) return 0;
-    auto ms = static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(static_cast<unsigned char>((*raw)[4])) |
-        (static_cast<std::uint32_t>(static_cast<unsigned char>((*raw)[5])) << 8) |
-        (static_cast<std::uint32_t>(static_cast<unsigned char>((*raw)[6])) << 16) |
-        (static_cast<std::uint32_t>(static_cast<unsigned char>((*raw)[7])) << 24));
+    auto ms = static_cast<std::int32_t>(detail::GetU32(raw->data() + 4));
     return day + ms / 86400000.0;
   }
   if (index_ < im.DataCount() && Type() == FieldType::Date) return AsDate().Serial();
@@ -618,12 +654,7 @@ Value Field::AsValue() const {
 
 void Field::SetAsString(std::string_view v) {
   auto& im = *table_->impl_;
-  if (index_ >= im.DataCount()) {
-    TX_CALC_VALUE(im, index_) = std::string(v);
-    im.FieldChanged(index_);
-    return;
-  }
-  im.CheckWritable(index_);
+  if (SettingCalcField(im, index_)) return SetCalc(im, index_, std::string(v));
   switch (Type()) {
     case FieldType::Character: {
       std::string enc = tx::Encode(v, im.store->cp());
@@ -665,12 +696,7 @@ void Field::SetAsString(std::string_view v) {
 
 void Field::SetAsFloat(double v) {
   auto& im = *table_->impl_;
-  if (index_ >= im.DataCount()) {
-    TX_CALC_VALUE(im, index_) = v;
-    im.FieldChanged(index_);
-    return;
-  }
-  im.CheckWritable(index_);
+  if (SettingCalcField(im, index_)) return SetCalc(im, index_, v);
   if (!std::isfinite(v)) im.Fail("field " + Name() + ": not a finite number");
   switch (Type()) {
     case FieldType::Numeric:
@@ -687,15 +713,13 @@ void Field::SetAsFloat(double v) {
       bool shortInt = Type() == FieldType::ShortInt;
       double lo = shortInt ? -32768.0 : -2147483648.0, hi = shortInt ? 32767.0 : 2147483647.0;
       if (r < lo || r > hi) im.Fail("field " + Name() + ": " + ShortestNumber(v) + " is out of range");
-      auto u = static_cast<std::uint32_t>(static_cast<std::int32_t>(r));
       char b[4];
-      for (int i = 0; i < 4; ++i) b[i] = static_cast<char>((u >> (8 * i)) & 0xFF);
+      detail::PutU32(b, static_cast<std::uint32_t>(static_cast<std::int32_t>(r)));
       return im.SetBytes(index_, std::string_view(b, 4));
     }
     case FieldType::Double: {
-      auto u = std::bit_cast<std::uint64_t>(v);
       char b[8];
-      for (int i = 0; i < 8; ++i) b[i] = static_cast<char>((u >> (8 * i)) & 0xFF);
+      detail::PutU64(b, std::bit_cast<std::uint64_t>(v));
       return im.SetBytes(index_, std::string_view(b, 8));
     }
     case FieldType::Date: return SetAsDate(tx::Date(DayNumber(v)));
@@ -710,12 +734,7 @@ void Field::SetAsInteger(int v) { SetAsFloat(static_cast<double>(v)); }
 
 void Field::SetAsBoolean(bool v) {
   auto& im = *table_->impl_;
-  if (index_ >= im.DataCount()) {
-    TX_CALC_VALUE(im, index_) = v;
-    im.FieldChanged(index_);
-    return;
-  }
-  im.CheckWritable(index_);
+  if (SettingCalcField(im, index_)) return SetCalc(im, index_, v);
   switch (Type()) {
     case FieldType::Logical: return im.SetBytes(index_, v ? "T" : "F");
     case FieldType::Character: return SetAsString(v ? "T" : "F");
@@ -728,12 +747,7 @@ void Field::SetAsBoolean(bool v) {
 
 void Field::SetAsDate(tx::Date v) {
   auto& im = *table_->impl_;
-  if (index_ >= im.DataCount()) {
-    TX_CALC_VALUE(im, index_) = v;
-    im.FieldChanged(index_);
-    return;
-  }
-  im.CheckWritable(index_);
+  if (SettingCalcField(im, index_)) return SetCalc(im, index_, v);
   switch (Type()) {
     case FieldType::Date: return im.SetBytes(index_, v.ToDbf());
     case FieldType::DateTime: return SetAsDateTime(v.Serial());
@@ -746,12 +760,7 @@ void Field::SetAsDate(tx::Date v) {
 
 void Field::SetAsDateTime(double v) {
   auto& im = *table_->impl_;
-  if (index_ >= im.DataCount()) {
-    TX_CALC_VALUE(im, index_) = v;
-    im.FieldChanged(index_);
-    return;
-  }
-  im.CheckWritable(index_);
+  if (SettingCalcField(im, index_)) return SetCalc(im, index_, v);
   if (Type() != FieldType::DateTime) {
     if (Type() == FieldType::Date) return SetAsDate(tx::Date(DayNumber(v)));
     return SetAsFloat(v);
@@ -761,12 +770,8 @@ void Field::SetAsDateTime(double v) {
     double day = std::floor(v);
     long ms = std::lround((v - day) * 86400000.0);
     if (ms >= 86400000) ms = 86400000 - 1;
-    auto jdn = static_cast<std::uint32_t>(static_cast<std::int32_t>(day) + kJulianOf18991230);
-    auto ums = static_cast<std::uint32_t>(ms);
-    for (int i = 0; i < 4; ++i) {
-      b[i] = static_cast<char>((jdn >> (8 * i)) & 0xFF);
-      b[4 + i] = static_cast<char>((ums >> (8 * i)) & 0xFF);
-    }
+    detail::PutU32(b, static_cast<std::uint32_t>(static_cast<std::int32_t>(day) + detail::kJulianOf18991230));
+    detail::PutU32(b + 4, static_cast<std::uint32_t>(ms));
   }
   im.SetBytes(index_, std::string_view(b, 8));
 }
@@ -786,12 +791,7 @@ void Field::SetValue(const Value& v) {
 
 void Field::Clear() {
   auto& im = *table_->impl_;
-  if (index_ >= im.DataCount()) {
-    TX_CALC_VALUE(im, index_) = Value{};
-    im.FieldChanged(index_);
-    return;
-  }
-  im.CheckWritable(index_);
+  if (SettingCalcField(im, index_)) return SetCalc(im, index_, Value{});
   const Layout& l = im.L();
   im.SetBytes(index_, std::string_view(l.blank.data() + l.offsets[index_], l.lengths[index_]));
 }
@@ -1066,14 +1066,7 @@ void Table::Next() {
   im.CheckActive();
   im.PostIfEditing();
   if (im.cur >= 0) {
-    std::int64_t r = im.NextAfter(static_cast<std::uint32_t>(im.cur));
-    if (r >= 0) {
-      im.cur = r;
-      im.Hint();
-      im.eof = false;
-    } else {
-      im.eof = true;
-    }
+    im.eof = !im.StepForward();
     im.bof = false;
   } else {
     im.eof = true;
@@ -1086,14 +1079,7 @@ void Table::Prior() {
   im.CheckActive();
   im.PostIfEditing();
   if (im.cur >= 0) {
-    std::int64_t r = im.PriorBefore(static_cast<std::uint32_t>(im.cur));
-    if (r >= 0) {
-      im.cur = r;
-      im.Hint();
-      im.bof = false;
-    } else {
-      im.bof = true;
-    }
+    im.bof = !im.StepBack();
     im.eof = false;
   } else {
     im.bof = true;
@@ -1106,26 +1092,18 @@ void Table::MoveBy(int n) {
   im.CheckActive();
   im.PostIfEditing();
   for (; n > 0 && im.cur >= 0; --n) {
-    std::int64_t r = im.NextAfter(static_cast<std::uint32_t>(im.cur));
-    if (r < 0) {
+    if (!im.StepForward()) {
       im.eof = true;
       break;
     }
-    im.cur = r;
-    im.Hint();
-    im.bof = false;
-    im.eof = false;
+    im.eof = im.bof = false;
   }
   for (; n < 0 && im.cur >= 0; ++n) {
-    std::int64_t r = im.PriorBefore(static_cast<std::uint32_t>(im.cur));
-    if (r < 0) {
+    if (!im.StepBack()) {
       im.bof = true;
       break;
     }
-    im.cur = r;
-    im.Hint();
-    im.eof = false;
-    im.bof = false;
+    im.eof = im.bof = false;
   }
   im.Scrolled();
 }
@@ -1152,9 +1130,7 @@ void Table::SetRecNo(std::int64_t recno) {
   im.CheckActive();
   im.PostIfEditing();
   if (recno < 1 || recno > static_cast<std::int64_t>(im.store->rows())) im.Fail("no row number " + std::to_string(recno));
-  im.cur = recno - 1;
-  im.eof = im.bof = false;
-  im.Scrolled();
+  im.MoveTo(recno - 1);
 }
 
 std::int64_t Table::RecordCount() const {
@@ -1221,7 +1197,7 @@ bool Table::Impl::LocateMatch(std::uint32_t r, int fi, const Value& v, const Loc
         want = tx::Encode(tx::Upper(tx::Decode(want, store->cp())), store->cp());
       }
       if (opt.partialKey) return field.compare(0, want.size(), want) == 0 || (want.size() > field.size() && AllBlank(std::string_view(want).substr(field.size())) && want.compare(0, field.size(), field) == 0);
-      return TrimPad(field) == TrimPad(want);
+      return TrimPadding(field) == TrimPadding(want);
     }
     case FieldType::Logical: {
       bool want = false;
@@ -1253,7 +1229,7 @@ bool Table::Impl::LocateMatch(std::uint32_t r, int fi, const Value& v, const Loc
         std::string s = XbaseStr(want, 30, l.defs[fi].decimals);
         want = ParseStoredNumber(s, FieldType::Numeric);
       }
-      return NumEqual(ParseStoredNumber(raw, t), want);
+      return detail::NumbersEqual(ParseStoredNumber(raw, t), want);
     }
   }
 }
@@ -1262,14 +1238,7 @@ bool Table::Locate(std::string_view fieldNames, const std::vector<Value>& values
   Impl& im = *impl_;
   im.CheckActive();
   im.PostIfEditing();
-  std::vector<int> idx;
-  for (const auto& name : tx::Split(fieldNames, ';')) {
-    std::string n = tx::Trim(name);
-    if (n.empty()) continue;
-    int i = im.L().Find(n);
-    if (i < 0) im.Fail("no field " + n + " in " + componentName_);
-    idx.push_back(i);
-  }
+  std::vector<int> idx = im.FieldList(fieldNames, " in " + componentName_);
   if (idx.empty() || idx.size() != values.size()) im.Fail("Locate needs one value per field");
   std::vector<std::string> enc(values.size());
   for (std::size_t k = 0; k < values.size(); ++k) {
@@ -1340,9 +1309,7 @@ bool Table::Locate(std::string_view fieldNames, const std::vector<Value>& values
     }
   }
   if (found < 0) return false;
-  im.cur = found;
-  im.eof = im.bof = false;
-  im.Scrolled();
+  im.MoveTo(found);
   return true;
 }
 
@@ -1394,9 +1361,7 @@ bool Table::FindKey(const Value& key, bool partial) {
   for (std::size_t p = a; p < b; ++p) {
     std::uint32_t r = t->order[p];
     if (!im.Visible(r)) continue;
-    im.cur = r;
-    im.eof = im.bof = false;
-    im.Scrolled();
+    im.MoveTo(r);
     return true;
   }
   return false;
@@ -1432,11 +1397,10 @@ bool Table::FindNearest(const Value& key) {
   }
   if (found < 0) {
     im.eof = true;
+    im.Scrolled();
   } else {
-    im.cur = found;
-    im.eof = im.bof = false;
+    im.MoveTo(found);
   }
-  im.Scrolled();
   return exact;
 }
 
@@ -1700,14 +1664,7 @@ void Table::SortOn(std::string_view fieldNames, bool descending) {
   im.CheckActive();
   im.PostIfEditing();
   if (im.store->users > 1) im.Fail("the table is open in another component and cannot be sorted");
-  std::vector<int> idx;
-  for (const auto& name : tx::Split(fieldNames, ';')) {
-    std::string n = tx::Trim(name);
-    if (n.empty()) continue;
-    int i = im.L().Find(n);
-    if (i < 0) im.Fail("no field " + n + " to sort on");
-    idx.push_back(i);
-  }
+  std::vector<int> idx = im.FieldList(fieldNames, " to sort on");
   if (idx.empty()) im.Fail("SortOn needs a field");
   const Layout& l = im.L();
   auto cmpField = [&](std::uint32_t a, std::uint32_t b, int f) -> int {
@@ -1798,9 +1755,7 @@ void Table::GotoViewPosition(std::int64_t pos) {
   im.PostIfEditing();
   const auto& v = im.View();
   if (pos < 0 || pos >= static_cast<std::int64_t>(v.size())) im.Fail("no row at view position " + std::to_string(pos));
-  im.cur = v[pos];
-  im.eof = im.bof = false;
-  im.Scrolled();
+  im.MoveTo(v[pos]);
 }
 
 namespace {

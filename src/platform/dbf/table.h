@@ -179,7 +179,8 @@ class Table {
   void SetTableName(const std::string& fileName);
   const std::filesystem::path& DatabaseName() const;
   const std::string& TableName() const;
-  // The file the table opens: the folder joined with the name, resolved case-insensitively.
+  // The file the table opens: the folder joined with the name, resolved case-insensitively
+  // (a name without extension gets ".dbf" when only that file exists).
   std::filesystem::path FilePath() const;
   void SetCodePage(tx::CodePage cp);
   tx::CodePage CodePage() const;
@@ -226,7 +227,9 @@ class Table {
   void Close();
   bool Active() const;
   void SetActive(bool on) { on ? Open() : Close(); }
-  // Shared is the default; exclusive is asked for by zap, pack and tag creation.
+  // Shared is the default. An exclusive open fails while another component of this process
+  // has the file open, and keeps others from opening it until it closes. Zap, Pack and
+  // SortOn need no exclusive open, only no other component on the file.
   void SetExclusive(bool exclusive);
   bool Exclusive() const;
 
@@ -256,8 +259,8 @@ class Table {
   std::int64_t RecNo() const;
   void SetRecNo(std::int64_t recno);
   // Rows of the current view (filter and tag condition applied) when the filter option
-  // "respect when counting" is on (default), else all rows but the deleted ones that the
-  // tag's condition hides.
+  // "respect when counting" is on (default); else the same count without the filter (the
+  // tag's condition and the deletion marks still count).
   std::int64_t RecordCount() const;
   void SetFilterCountsRows(bool respect);
   // Physical number of rows in the file, deleted ones included.
@@ -295,7 +298,9 @@ class Table {
   void Edit();
   void Post();
   void Cancel();
-  void Delete();  // marks the current row deleted and moves to the next row of the view
+  // Marks the current row deleted and moves to the next row of the view (the previous one
+  // when it was the last).
+  void Delete();
   void Recall();  // clears the deletion mark of the current row
   bool IsDeleted() const;
 
@@ -324,7 +329,7 @@ class Table {
   void Zap();
   // Removes the deleted rows, the same safe way.
   void Pack();
-  // Both throw dbf::Error when another component has the same file open.
+  // Zap, Pack and SortOn throw dbf::Error when another component has the same file open.
   // Sorts the rows physically by one or more fields ("dn", "stat;punkt"), texts in the
   // byte order of the code page, the whole key descending when asked; equal keys keep
   // their order. Meant for memory tables (a file table is rewritten the safe way). The
