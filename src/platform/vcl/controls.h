@@ -8,8 +8,8 @@
 //
 // Setters change the state without events; the User* calls (and UserSetProperty, see
 // component.h) act as a person would and fire OnChange/OnClick. Every control answers to
-// the common properties (Visible, Enabled, Hint, Left, Top, Width, Height, Bold, FontColor,
-// Color, Focused) and to those listed with it below.
+// the common properties (Visible, Showing, Enabled, Hint, Left, Top, Width, Height, Bold,
+// FontColor, FontName, FontSize, Color, Focused) and to those listed with it below.
 #include <optional>
 #include <string>
 #include <vector>
@@ -216,7 +216,8 @@ enum class ComboStyle { DropDown, DropDownList };
 
 // Combo box. Properties: Items (lines joined by "\n"), ItemIndex (-1 = none), Text, Style
 // (DropDown = editable, DropDownList = choice only), MaxLength, Items.Count.
-// SetItemIndex sets Text to the item; SetText selects the item equal to the text (else -1).
+// SetItemIndex sets Text to the item; SetText selects the item equal to the text, or else
+// equal without regard to case (else -1, and a DropDownList box drops the text).
 // A user's choice or typing fires OnChange, and a choice from the list also OnSelect and
 // OnCloseUp. In DropDownList style a typed text must equal an item (PropertyError if not).
 class ComboBox : public Control {
@@ -295,8 +296,8 @@ class CheckBox : public Control {
   bool readOnly_ = false;
 };
 
-// Group of radio buttons. Properties: Caption, Items, ItemIndex, Columns. A user's choice
-// sets ItemIndex and fires OnClick.
+// Group of radio buttons. Properties: Caption, Items, ItemIndex, Columns, Text. A user's
+// choice of another item sets ItemIndex and fires OnClick.
 class RadioGroup : public Control {
  public:
   RadioGroup(Container* parent, std::string name, std::string caption = "");
@@ -422,8 +423,8 @@ class DateEdit : public Control {
 };
 
 // Calculator edit for amounts. Properties: Value, Text (the shown text), Decimals (default
-// 2), DisplayFormat (",0.00" style; "" = fixed with Decimals), MinValue/MaxValue (both 0 =
-// no limits), ReadOnly.
+// 2), DisplayFormat (",0.00" style; "" = fixed with Decimals), ReadOnly. SetRange limits
+// what a user enters (equal limits, such as the default 0 and 0: none).
 // Value() is always rounded half away from zero to Decimals places, whatever was set or
 // typed. A user may type "1234,5" or "1 234.50"; text that is not a number is refused.
 class CalcEdit : public Control {
@@ -571,7 +572,7 @@ class TabControl : public Container {
   int tabIndex_ = -1;
 };
 
-// Status bar with panels. Properties: "Panels[i]" (text of panel i), SimpleText.
+// Status bar with panels. Properties: "Panels[i]" (text of panel i), Panels.Count, SimpleText.
 // Setting the text of a panel past the last one adds panels up to it.
 class StatusBar : public Control {
  public:

@@ -69,7 +69,8 @@ class DataSource : public Component {
   std::vector<DataLink*> links_;
 };
 
-// The binding of one control to a field of a data source. Data-aware controls inherit it.
+// The binding of one control to a field of a data source. Data-aware controls inherit it
+// (most through DataControl below).
 class DataLink {
  public:
   DataLink() = default;
@@ -214,7 +215,8 @@ class DBCalcEdit : public DataControl<CalcEdit> {
 // the value of that field (shown and written like a data-aware edit); otherwise KeyValue
 // is the control's own. Properties: KeyValue, Text (the list text shown), ItemIndex,
 // Items, KeyField, ListField. A user's choice writes the key, moves the list table to the
-// chosen row and fires OnChange and OnCloseUp. A key without a list row shows no text.
+// chosen row and fires OnChange (when the key changed) and OnCloseUp. A key without a list
+// row shows no text.
 class LookupComboBox : public Control, public DataLink {
  public:
   LookupComboBox(Container* parent, std::string name);

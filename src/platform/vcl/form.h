@@ -137,7 +137,8 @@ class Form : public Container {
   // keys Left, Top, Width, Height). Missing or unreadable files are ignored.
   void SetKeepPlacement(bool on) { keepPlacement_ = on; }
   bool KeepPlacement() const { return keepPlacement_; }
-  // Centre on the screen when first shown (Qt).
+  // Kept for the program's own reading: the Qt backend centres every form that has no
+  // position of its own (Left and Top 0) when it is first shown, whatever this says.
   void SetCentered(bool on) { centered_ = on; }
   bool Centered() const { return centered_; }
 

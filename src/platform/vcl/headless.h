@@ -22,6 +22,8 @@
 //          closes the form as its title-bar button would (modal result Cancel);
 //   Click  presses the named button (or clicks the named control);
 //   None   only sets the controls (a following answer ends the dialog).
+// A default or cancel button (or one with that modal result) that is hidden or disabled is
+// not passed over: Ok or Cancel then throws ScriptFailure.
 // When the form is still open afterwards (a handler refused), the next answer for the form
 // is taken; with none left, ScriptFailure says so. Dialogs without any queued answer throw
 // ScriptFailure with the form's name. Open/save/folder dialogs answer the same way by their

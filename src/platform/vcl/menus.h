@@ -84,7 +84,8 @@ class MenuItem : public Component {
   std::string hint_;
 };
 
-// Caption of a menu item as matched in paths: "&" removed, blanks collapsed, trimmed.
+// Caption of a menu item as matched in paths: "&" removed ("&&" kept as one "&"), blanks
+// collapsed, trimmed, upper-cased.
 std::string MenuCaptionKey(std::string_view caption);
 
 class Menu : public Component {
