@@ -9,6 +9,7 @@
 #include "app/core/program_state.h"
 #include "app/core/tables.h"
 #include "ledgers/FormKorrSum.h"
+#include "ledgers/PrchSum.h"
 #include "pfr/CommandSupport.h"
 #include "pfr/FormProvStag.h"
 #include "pfr/Szv_stag.h"
@@ -314,16 +315,20 @@ void WriteDebtBlocks(std::ostream& out, const DebtBlocks& d) {
 
 namespace {
 
-// The debt blocks of an "Особая" form for a year before 2017: the debts and payments of the
-// year folder. The accrued amounts are asked in the paid-sums window; until it is there,
-// they count as 0.
+// The debt blocks of an "Особая" form for a year before 2017: the paid-sums window shows the
+// debts and payments of the year folder and takes the amounts accrued in the period.
 DebtBlocks CollectDebtBlocks(TSpisok_ls& main) {
   main.PaidSumsMode = 2;
-  core::OpenYearTable(*main.ConvTable3, "dolg.dbf");
-  core::OpenYearTable(*main.ConvTable2, "uplat.dbf");
+  double accrued[3] = {0, 0, 0};
+  {
+    auto form = vcl::MakeForm<TPrchSum>();
+    form->ShowModal();
+    accrued[0] = form->StrEdit->Value();
+    accrued[1] = form->NakEdit->Value();
+    accrued[2] = form->DobEdit->Value();
+  }
   for (dbf::Table* t : {main.ConvTable3, main.ConvTable2})
-    if (t->State() != dbf::TableState::Browse) t->Post();
-  const double accrued[3] = {0, 0, 0};
+    if (t->Active() && t->State() != dbf::TableState::Browse) t->Post();
   return SumDebtTables(main.ConvTable3, main.ConvTable2, accrued);
 }
 
@@ -340,15 +345,6 @@ KorrPerson CurrentKorrPerson(TSpisok_ls& main) {
   p.dopTar = a.FieldByName("DOP_TAR").AsString();
   p.dataDoc = a.FieldByName("DATA_DOC").AsDate();
   return p;
-}
-
-// The corrections of the current account, in month order (the tables' tags).
-void FilterCorrections(TSpisok_ls& main, double ident) {
-  for (dbf::Table* t : {main.KorrTable2017, main.KorrDopTable}) {
-    if (!t->Active()) continue;
-    t->SetFilter(core::IdentFilter(ident));
-    t->SetFiltered(true);
-  }
 }
 
 void Print(TSpisok_ls& main, const char* templateName) {
@@ -439,7 +435,7 @@ void CreateSzvKorrReport(TSpisok_ls& main) {
   for (accounts.First(); !accounts.Eof(); accounts.Next()) {
     if (!accounts.FieldByName("PRIZ").AsBoolean()) continue;
     const double ident = accounts.FieldByName("IDENT").AsFloat();
-    FilterCorrections(main, ident);
+    ledgers::FilterEarningsCorrections();
     std::vector<ServiceRow> rows;
     if (FrmStg) rows = ReadServiceRows(*FrmStg->AdsStag, items, ident);
     WriteCorrectionPersonBlock(out, CurrentKorrPerson(main), s, *main.KorrTable2017, *main.KorrDopTable, rows,
@@ -471,7 +467,7 @@ void ShowCorrectionsEditor(TSpisok_ls& main) {
     Say("Нет ни одного ЛС!", "Подтверждение");
     return;
   }
-  FilterCorrections(main, a.FieldByName("IDENT").AsFloat());
+  ledgers::FilterEarningsCorrections();
   if (FormKorrSum) FormKorrSum->ShowModal();
 }
 
