@@ -20,7 +20,8 @@
 //          else sets the modal result OK;
 //   Cancel presses the cancel button, else the first button with modal result Cancel, else
 //          closes the form as its title-bar button would (modal result Cancel);
-//   Click  presses the named button (or clicks the named control);
+//   Click  presses the named button (or clicks the named control; for a button edit, its
+//          button);
 //   None   only sets the controls (a following answer ends the dialog).
 // A default or cancel button (or one with that modal result) that is hidden or disabled is
 // not passed over: Ok or Cancel then throws ScriptFailure.
