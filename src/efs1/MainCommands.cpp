@@ -2,7 +2,6 @@
 // until its implementation replaces its line.
 #include "app/Spisok_ls.h"
 
-void TSpisok_ls::N1132Click() {}
 void TSpisok_ls::N1311Click() {}
 void TSpisok_ls::N154Click() {}
 void TSpisok_ls::N159Click() {}

@@ -11,6 +11,7 @@
 #include "ledgers/Pens2013.h"
 #include "ledgers/Pens2014.h"
 #include "ledgers/Pens2017.h"
+#include "ledgers/Pens2020.h"
 #include "ledgers/Spisok_sum.h"
 #include "platform/text/format.h"
 #include "platform/vcl/application.h"
@@ -77,7 +78,7 @@ int OpenLedgerEditor(TSpisok_ls& main, const EraTablesFactory& eraTables) {
   return 1;
 }
 
-LedgerEditorTables ProgramEraTables(int year, std::vector<std::unique_ptr<dbf::Table>>& owned) {
+LedgerEditorTables ProgramEraTables(int year, std::vector<std::unique_ptr<dbf::Table>>& /*owned*/) {
   LedgerEditorTables set;
   if (year < 2013) {
     if (!Pens2010) return set;
@@ -85,28 +86,26 @@ LedgerEditorTables ProgramEraTables(int year, std::vector<std::unique_ptr<dbf::T
     set.main = Pens2010->Pn2010;
     return set;
   }
-  // The editors of 2013 on do not offer their table components yet: the command works on
-  // the same files through tables of its own, which share the rows with any other component.
-  auto open = [&owned](const char* file) {
-    owned.push_back(std::make_unique<dbf::Table>(file));
-    core::OpenYearTable(*owned.back(), file);
-    return owned.back().get();
-  };
   if (year == 2013) {
+    if (!Pens2013) return set;
     set.editor = Pens2013;
-    set.main = open("bs2013.dbf");
-    set.rows = {open("pn2012.dbf")};
+    set.main = Pens2013->Pn2010;
+    set.rows = {Pens2013->Dop_pn};
   } else if (year <= 2016) {
+    if (!Pens2014) return set;
     set.editor = Pens2014;
-    set.main = open("bs2013.dbf");
-    set.rows = {open("pn2012.dbf"), open("lg2014.dbf")};
+    set.main = Pens2014->Pn2010;
+    set.rows = {Pens2014->Dop_pn, Pens2014->LgVzn};
+    set.corrections = Pens2014->KorrTable;
   } else {
+    if (!Pens2017) return set;
     set.editor = Pens2017;
-    set.main = open("bs2017.dbf");
-    if (year >= 2020) set.rows.push_back(open("ml2020.dbf"));
-    set.rows.push_back(open("pn2012.dbf"));
-    set.rows.push_back(open("lg2014.dbf"));
-    set.flags = open("lg2017.dbf");
+    set.main = Pens2017->Pn2010;
+    if (year >= 2020 && Pens2020) set.rows.push_back(Pens2020->Pn2010);
+    set.rows.push_back(Pens2017->Dop_pn);
+    set.rows.push_back(Pens2017->LgVzn);
+    set.flags = Pens2017->Lgot2017;
+    set.corrections = Pens2017->KorrTable;
   }
   return set;
 }

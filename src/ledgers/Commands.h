@@ -41,8 +41,9 @@ int OpenLedgerEditor(TSpisok_ls& main, const EraTablesFactory& eraTables);
 
 // The eras of the program: 2010-2012 Pens2010 (pn_sum.dbf); 2013 Pens2013 (bs2013.dbf,
 // pn2012.dbf); 2014-2016 Pens2014 (bs2013.dbf, pn2012.dbf, lg2014.dbf); from 2017 Pens2017
-// (bs2017.dbf, from 2020 ml2020.dbf, pn2012.dbf, lg2014.dbf, lg2017.dbf). Tables the
-// command has to open itself are put into `owned`.
+// (bs2017.dbf, from 2020 ml2020.dbf, pn2012.dbf, lg2014.dbf, lg2017.dbf), with the
+// editor's own kr2014.dbf from 2014. Every table is the era's editor's component; `owned`
+// is left as it is (kept for callers that still pass it).
 LedgerEditorTables ProgramEraTables(int reportYear,
                                     std::vector<std::unique_ptr<dbf::Table>>& owned);
 

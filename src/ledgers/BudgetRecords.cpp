@@ -1,0 +1,154 @@
+#include "ledgers/BudgetRecords.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/core/layouts.h"
+#include "app/core/program_state.h"
+#include "app/core/tables.h"
+#include "platform/os/files.h"
+#include "platform/text/format.h"
+#include "platform/text/strings.h"
+#include "platform/vcl/application.h"
+#include "records/FormSprav.h"
+
+namespace ledgers {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kNotDeleted = "Deleted()!=true";
+
+void OpenWithTag(dbf::Table& t, const fs::path& folder, const std::string& fileName,
+                 const std::string& tag, const std::string& key) {
+  core::CopyTemplateIfMissing(fileName, folder);
+  core::PointAt(t, folder, fileName);
+  t.SetExclusive(false);
+  t.SetIndexName("");
+  t.Open();
+  // Tags live with the open file; a missing index file is rebuilt this way too.
+  t.AddIndex(dbf::IndexDef{tag, key, kNotDeleted});
+  t.SetIndexName(tag);
+}
+
+}  // namespace
+
+void FilterBudgetRows(dbf::Table& rows, double ident, int month, int position) {
+  if (position < 1)
+    rows.SetFilter(tx::Format("Ident==%15.2f and month==%i", ident, month));
+  else
+    rows.SetFilter(tx::Format("Ident==%15.2f and month==%i and poz==%i", ident, month, position));
+  rows.SetFiltered(true);
+}
+
+void FilterRecordRows(dbf::Table& rows, double ident, int month, int position) {
+  rows.SetFilter(tx::Format("Ident==%15.2f and month==%i and poz==%i", ident, month, position));
+  rows.SetFiltered(true);
+}
+
+void DeleteShownRows(dbf::Table& t) {
+  if (!t.Active()) return;
+  if (t.State() != dbf::TableState::Browse) t.Cancel();
+  while (!t.IsEmpty()) {
+    t.First();
+    t.Delete();
+  }
+}
+
+bool OpenBudgetRecords(dbf::Table& budg, int year, const fs::path& yearDir, const fs::path& programDir) {
+  OpenWithTag(budg, yearDir, "sps_bud.dbf", "sps_bd1", "Data_n");
+  if (budg.DataFieldCount() > kOldBudgetFieldCount || year < 2024) return true;
+
+  // The old layout in a year of the new one. Never drop the old table for a template that
+  // cannot take its place: that would only repeat the replacement at every opening.
+  const fs::path tmpl = os::ResolveName(programDir, "sps_bud.dbf");
+  if (!os::FileExists(tmpl) ||
+      static_cast<int>(dbf::Table::ReadFieldDefs(tmpl).size()) <= kOldBudgetFieldCount) {
+    vcl::MessageBox(tx::Format("Шаблон %s отсутствует или имеет старый формат!", tmpl.string().c_str()),
+                    "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
+    return true;
+  }
+  if (!budg.IsEmpty()) {
+    vcl::MessageBox("Старый формат данных по ЕФС-1 р.1.3 необходимо повторить сброс данных из Тескарон!",
+                    "Подтверждение", vcl::MB_OK);
+    fs::path bak = os::ResolveName(yearDir, "BAK");
+    if (!os::FolderExists(bak)) bak = yearDir / "BAK";
+    os::CreateFolder(bak);
+    os::CopyFile(budg.FilePath(), bak / "sps_bud.dbf");
+  }
+  const fs::path file = budg.FilePath();
+  budg.Close();
+  os::DeleteFile(file);
+  const fs::path cdx = os::ResolveName(yearDir, "sps_bud.cdx");
+  if (os::FileExists(cdx)) os::DeleteFile(cdx);
+  OpenWithTag(budg, yearDir, "sps_bud.dbf", "sps_bd1", "Data_n");
+  return true;
+}
+
+void OpenBudgetLines(dbf::Table& t, const std::string& fileName, const std::string& tag) {
+  OpenWithTag(t, core::State().YearDir, fileName, tag, "kod");
+}
+
+int NextFreePosition(dbf::Table& budg, int month, int copiedPosition) {
+  int poz = copiedPosition + 1;
+  const dbf::Field* mf = budg.FindField("MONTH");
+  const dbf::Field* pf = budg.FindField("POZ");
+  if (!mf || !pf || !budg.Active()) return poz;
+  const int mi = mf->Index(), pi = pf->Index();
+  auto number = [](const dbf::Value& v) { return std::holds_alternative<double>(v) ? std::get<double>(v) : 0.0; };
+  for (bool taken = true; taken;) {
+    taken = false;
+    for (std::int64_t r = 0; r < budg.ViewCount() && !taken; ++r)
+      taken = static_cast<int>(number(budg.ViewCellValue(r, mi))) == month &&
+              static_cast<int>(number(budg.ViewCellValue(r, pi))) == poz;
+    if (taken) ++poz;
+  }
+  return poz;
+}
+
+std::string HarmClassText(double v) {
+  // The shortest text that reads back as the same number: 3.1 stays "3.1", 2 is "2".
+  char buf[40];
+  for (int digits = 1; digits <= 17; ++digits) {
+    std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+    if (std::strtod(buf, nullptr) == v) break;
+  }
+  return buf;
+}
+
+std::optional<double> ParseHarmClass(const std::string& text) { return tx::ParseDouble(text); }
+
+std::optional<std::string> PickBudgetCode(const std::string& caption, const std::string& fileName) {
+  if (!FormSprav) return std::nullopt;
+  dbf::Table& list = *FormSprav->NalSprav;
+  list.Close();
+  FormSprav->SetCaption(caption);
+  list.SetTableName(fileName);
+  list.Open();
+  FormSprav->SpravSource->SetDataSet(&list);
+  bool ok = false;
+  try {
+    ok = FormSprav->ShowModal() == vcl::mrOk;
+  } catch (...) {
+    list.Close();
+    throw;
+  }
+  std::optional<std::string> code;
+  if (ok && !list.IsEmpty()) code = tx::Trim(list.FieldByName("TIP").AsString());
+  list.Close();
+  return code;
+}
+
+void AppendBudgetLine(dbf::Table& lines, dbf::Table& budg) {
+  if (!lines.Active() || !budg.Active() || budg.IsEmpty()) return;
+  const double ident = budg.FieldByName("IDENT").AsFloat();
+  const int month = budg.FieldByName("MONTH").AsInteger();
+  const int poz = budg.FieldByName("POZ").AsInteger();
+  lines.Append();
+  lines.FieldByName("IDENT").SetAsFloat(ident);
+  lines.FieldByName("MONTH").SetAsInteger(month);
+  lines.FieldByName("POZ").SetAsInteger(poz);
+}
+
+}  // namespace ledgers
