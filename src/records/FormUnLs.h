@@ -1,9 +1,68 @@
 #pragma once
+// Merging duplicate accounts ("Слияние сумм ЛС для ПФ"): the accounts that carry the
+// current account's insurance number are listed, the user picks the base account, and the
+// amounts of all of them are gathered into it: the pension ledgers of one quarter (kind 0),
+// the income-tax data of the year (kind 1) or the budget-sphere pay records of one month
+// (kind 2). The other accounts are deleted ("Удалить ЛС" = "Да") or keep everything but
+// the merged amounts, which now live in the base account only ("Нет").
+#include <vector>
+
 #include "app/core/appform.h"
+#include "platform/vcl/controls.h"
+#include "platform/vcl/data.h"
+#include "platform/vcl/grid.h"
+
+namespace records {
+
+// One merge: the accounts by Ident in list order (the base among them) and the choices.
+struct MergeRequest {
+  std::vector<double> accounts;
+  double base = 0;
+  bool deleteDuplicates = true;
+  int quarter = 0;  // 0..3 (pension ledgers)
+  int month = 1;    // 1..12 (budget-sphere records)
+};
+
+// The merges. Each reads everything it needs before it writes, so a refusal or a read
+// fault changes nothing; it ends with the base account current. The pension merge works
+// on the ledgers from 2017 (Pens2017, and Pens2020 from 2020) and refuses (false) without
+// them. The income merge refuses when a personnel number cannot name the rate side files.
+bool MergePensionLedgers(const MergeRequest& r);
+bool MergeIncomeTax(const MergeRequest& r);
+bool MergeBudgetData(const MergeRequest& r);
+
+}  // namespace records
 
 class TFormUnLs : public core::AppForm {
  public:
   TFormUnLs();
+
+  dbf::Table* UnitTable;  // memory: TN, FAM, IMA, OTCH of the listed accounts
+  vcl::DataSource* UnitSource;
+  vcl::DBGrid* DBGridEh1;
+  vcl::Label* Label1;         // Базовый Тн
+  vcl::ComboBox* ComboBox1;   // personnel numbers of the listed accounts
+  vcl::RadioGroup* RadioGroup1;  // quarter (kind 0)
+  vcl::ComboBox* ComboBox2;      // month (kind 2)
+  vcl::RadioGroup* RadioGroup2;  // Удалить ЛС: Да / Нет
+  vcl::Panel* StPan;
+  vcl::Button* Button1;  // Сохранить
+  vcl::Button* Button2;  // Отказаться
+
+  int MergeKind = 0;
+  // Ident of each listed account, in the order of UnitTable and ComboBox1.
+  std::vector<double> ListedIdents;
+
+  void FormShow();
+  // Lists the duplicates of the current account, shows the dialog and runs the merge of
+  // the kind (0 pension, 1 income tax, 2 budget sphere). 1 when a merge was carried out,
+  // 0 when refused or cancelled.
+  int MergeDuplicateAccounts(int kind);
+  bool MergeIncomeTax();
+  bool MergeBudgetData();
+
+ private:
+  records::MergeRequest Request() const;
 };
 
 extern TFormUnLs* FormUnLs;

@@ -12,6 +12,7 @@
 #include "platform/vcl/application.h"
 #include "records/LgotStg.h"
 #include "records/OrgForm.h"
+#include "records/ServiceUpgrade.h"
 #include "records/Otdel.h"
 
 TFrmStg* FrmStg = nullptr;
@@ -164,6 +165,8 @@ TFrmStg::TFrmStg() : AppForm("FrmStg", "Стаж") {
 bool TFrmStg::OldMode() const { return Spisok_ls && Spisok_ls->OldServiceMode == 1; }
 
 void TFrmStg::FormCreate() {
+  if (records::ServiceTableNeedsUpgrade(core::State().YearDir, records::ServiceTable::Periods))
+    UpgradeServiceTable();
   // The tags are made anew at every opening of a year.
   AdsStag->Close();
   AdsStag->SetExclusive(true);

@@ -82,6 +82,8 @@ class TFrmStg : public core::AppForm {
   void FilterPreferentialItems();
   // Removes the deleted rows of the item table and of the period table.
   void PackServiceTables();
+  // Rebuilds SPS_STG.DBF of an older layout in the current one (ServiceUpgrade.cpp).
+  void UpgradeServiceTable();
 
   // The counter the limits and positions read: Count_stg of the account, or Cn_stg of the
   // current employer in old service mode.

@@ -9,6 +9,7 @@
 #include "platform/vcl/application.h"
 #include "records/FrmStg.h"
 #include "records/Otdel.h"
+#include "records/ServiceUpgrade.h"
 
 TLgotStg* LgotStg = nullptr;
 
@@ -117,6 +118,8 @@ TLgotStg::TLgotStg() : AppForm("LgotStg", "Льготный стаж") {
 }
 
 void TLgotStg::FormCreate() {
+  if (records::ServiceTableNeedsUpgrade(core::State().YearDir, records::ServiceTable::Items))
+    UpgradePreferentialTable();
   // Tags live in memory, so the tag is declared at every opening of a year; an index file
   // beside the table is left as it is.
   LgotTable->AddIndex(dbf::IndexDef{"sps_lgot", "Poz", "Deleted()!=true"});

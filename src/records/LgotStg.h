@@ -56,6 +56,8 @@ class TLgotStg : public core::AppForm {
   bool AddPreferentialItem();
   // Deletes the current item, numbers the rest of the period 1..n and lowers COUNT_LG.
   void DeletePreferentialItem();
+  // Rebuilds SPS_LGOT.DBF of an older layout in the current one (ServiceUpgrade.cpp).
+  void UpgradePreferentialTable();
 
  private:
   void PostIfModified();

@@ -1,0 +1,366 @@
+// The three merges of duplicate accounts (see FormUnLs.h).
+#include <algorithm>
+#include <array>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+
+#include "app/Spisok_ls.h"
+#include "app/core/program_state.h"
+#include "app/core/tables.h"
+#include "app/core/utils.h"
+#include "ledgers/FormSpsBudg.h"
+#include "ledgers/LedgerTables.h"
+#include "ledgers/Pens2017.h"
+#include "ledgers/Pens2020.h"
+#include "platform/os/binary.h"
+#include "platform/os/files.h"
+#include "platform/text/format.h"
+#include "platform/text/strings.h"
+#include "platform/vcl/application.h"
+#include "records/FormUnLs.h"
+#include "tax/FormNal.h"
+
+namespace records {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+dbf::Table& Accounts() { return *Spisok_ls->AdsSpsLs; }
+
+bool GoToAccount(double ident) {
+  dbf::Table& a = Accounts();
+  if (a.State() != dbf::TableState::Browse) a.Post();
+  return a.Locate("IDENT", {dbf::Value(ident)});
+}
+
+// Removes the duplicates (not the base) with all their rows, or, when they stay, lets
+// `keep` take the merged amounts out of each of them. Ends on the base account.
+template <class Clear>
+void FinishDuplicates(const MergeRequest& r, Clear keep) {
+  for (double ident : r.accounts) {
+    if (ident == r.base) continue;
+    if (r.deleteDuplicates) {
+      if (GoToAccount(ident)) Spisok_ls->DeleteAccount();
+    } else {
+      keep(ident);
+    }
+  }
+  GoToAccount(r.base);
+  Spisok_ls->ShowAccountCount();
+}
+
+// Each duplicate once, the base included, in list order.
+std::vector<double> Distinct(const std::vector<double>& idents) {
+  std::vector<double> out;
+  std::set<double> seen;
+  for (double i : idents)
+    if (seen.insert(i).second) out.push_back(i);
+  return out;
+}
+
+// --- pension ledgers --------------------------------------------------------------------
+
+struct Ledger {
+  dbf::Table* table;
+  std::vector<std::string> stems;
+};
+
+std::vector<Ledger> PensionLedgers() {
+  std::vector<Ledger> out;
+  auto add = [&](dbf::Table* t, std::vector<std::string> stems) {
+    if (t && t->Active()) out.push_back({t, std::move(stems)});
+  };
+  if (!Pens2017) return out;
+  add(Pens2017->Pn2010, {"NS", "NN", "SUM", "SUMP", "NSS"});
+  add(Pens2017->Dop_pn, {"NLS"});
+  if (Pens2020) add(Pens2020->Pn2010, {"NS", "NN", "SUM", "SUMP", "NLS"});
+  add(Pens2017->Lgot2017, {"NSS", "S41", "S341", "S331", "S321", "S311"});
+  add(Pens2017->LgVzn, {"S41", "S341", "S331", "S321", "S311"});
+  return out;
+}
+
+// --- income tax ---------------------------------------------------------------------------
+
+const char* const kTaxStems[] = {"PD_NAL", "VZ_NAL", "IZLNAL", "PEREDNAL", "OLDDNAL"};
+using TaxSet = std::array<double, 5>;  // in the side files' order
+
+std::string SideFileName(const std::string& tn, int group) {
+  return tx::Trim(tn) + (group == 4 ? ".rez" : ".15");
+}
+
+TaxSet ReadSideFile(const fs::path& path) {
+  TaxSet v{};
+  if (!os::FileExists(path)) return v;
+  std::string bytes = os::ReadFile(path);
+  for (std::size_t i = 0; i < v.size() && (i + 1) * 8 <= bytes.size(); ++i) {
+    os::BinaryReader r(bytes.substr(i * 8, 8), path.string());
+    v[i] = r.Double();
+  }
+  return v;
+}
+
+void WriteSideFile(const fs::path& path, const TaxSet& v) {
+  os::BinaryWriter w;
+  for (double d : v) w.Double(d);
+  os::WriteFile(path, w.Data());
+}
+
+struct IncomeEntry {
+  int mes = 0;
+  std::string doxod;
+  double sumDox = 0;
+  std::string skidka;
+  double sumSkd = 0;
+  int prz = 0;
+};
+
+void FilterTo(dbf::Table& t, const std::string& filter) {
+  t.SetFilter(filter);
+  t.SetFiltered(true);
+}
+
+std::vector<dbf::Bookmark> ShownRows(dbf::Table& t) {
+  std::vector<dbf::Bookmark> out;
+  for (t.First(); !t.Eof(); t.Next()) out.push_back(t.GetBookmark());
+  return out;
+}
+
+// Restores a table's filter when the merge ends, also by an error.
+class FilterGuard {
+ public:
+  explicit FilterGuard(dbf::Table& t) : t_(t), filter_(t.Filter()), on_(t.Filtered()) {}
+  ~FilterGuard() {
+    try {
+      if (t_.Active() && t_.State() != dbf::TableState::Browse) t_.Post();
+      t_.SetFilter(filter_);
+      t_.SetFiltered(on_);
+    } catch (...) {
+    }
+  }
+  FilterGuard(const FilterGuard&) = delete;
+  FilterGuard& operator=(const FilterGuard&) = delete;
+
+ private:
+  dbf::Table& t_;
+  std::string filter_;
+  bool on_;
+};
+
+}  // namespace
+
+bool MergePensionLedgers(const MergeRequest& r) {
+  if (!Spisok_ls) return false;
+  std::vector<Ledger> ledgers = PensionLedgers();
+  if (ledgers.empty()) return false;
+  const std::vector<double> accounts = Distinct(r.accounts);
+  const int firstMonth = r.quarter * 3 + 1;
+
+  // sums[table][stem][month of the quarter]
+  std::vector<std::vector<std::array<double, 3>>> sums(ledgers.size());
+  for (std::size_t t = 0; t < ledgers.size(); ++t) sums[t].assign(ledgers[t].stems.size(), {0, 0, 0});
+  for (double ident : accounts) {
+    for (std::size_t t = 0; t < ledgers.size(); ++t) {
+      dbf::Table& tab = *ledgers[t].table;
+      if (!ledgers::LocateLedgerRow(tab, ident)) continue;
+      for (std::size_t s = 0; s < ledgers[t].stems.size(); ++s)
+        for (int m = 0; m < 3; ++m)
+          if (dbf::Field* f = tab.FindField(ledgers::MonthColumn(ledgers[t].stems[s], firstMonth + m)))
+            sums[t][s][m] += f->AsFloat();
+    }
+  }
+
+  for (std::size_t t = 0; t < ledgers.size(); ++t) {
+    dbf::Table& tab = *ledgers[t].table;
+    ledgers::EnsureLedgerRow(tab, r.base);
+    tab.Edit();
+    for (std::size_t s = 0; s < ledgers[t].stems.size(); ++s)
+      for (int m = 0; m < 3; ++m)
+        if (dbf::Field* f = tab.FindField(ledgers::MonthColumn(ledgers[t].stems[s], firstMonth + m)))
+          f->SetAsFloat(Round2(sums[t][s][m]));
+    tab.Post();
+  }
+
+  // A duplicate that stays gives up the quarter: it now counts in the base account only.
+  FinishDuplicates(r, [&](double ident) {
+    for (const Ledger& l : ledgers) {
+      if (!ledgers::LocateLedgerRow(*l.table, ident)) continue;
+      l.table->Edit();
+      for (const std::string& stem : l.stems)
+        for (int m = 0; m < 3; ++m)
+          if (dbf::Field* f = l.table->FindField(ledgers::MonthColumn(stem, firstMonth + m)))
+            f->SetAsFloat(0);
+      l.table->Post();
+    }
+  });
+  return true;
+}
+
+bool MergeIncomeTax(const MergeRequest& r) {
+  if (!Spisok_ls || !FormNal || !FormNal->DoxTable->Active()) return false;
+  const fs::path& yearDir = core::State().YearDir;
+  const std::vector<double> accounts = Distinct(r.accounts);
+  dbf::Table& dox = *FormNal->DoxTable;
+  FilterGuard keepFilter(dox);
+
+  // Personnel numbers first: every side file must lie in the year folder.
+  std::map<double, std::string> tnOf;
+  for (double ident : accounts) {
+    if (!GoToAccount(ident)) return false;
+    std::string tn = tx::Trim(Accounts().FieldByName("TN").AsString());
+    if (!os::IsPlainName(SideFileName(tn, 4))) {
+      vcl::MessageBox("Недопустимый табельный номер: " + tn, "Ошибка", vcl::MB_OK);
+      return false;
+    }
+    tnOf[ident] = tn;
+  }
+
+  std::array<TaxSet, 6> totals{};  // groups 1..5
+  std::set<std::string> sideFilesRead;
+  std::vector<IncomeEntry> entries;
+  for (double ident : accounts) {
+    GoToAccount(ident);
+    dbf::Table& acc = Accounts();
+    for (int g = 1; g <= 3; ++g)
+      for (int k = 0; k < 5; ++k) totals[g][k] += acc.FieldByName(kTaxStems[k] + std::to_string(g)).AsFloat();
+    for (int g : {4, 5}) {
+      // Accounts with one personnel number share their side files: count each file once.
+      std::string name = SideFileName(tnOf[ident], g);
+      if (!sideFilesRead.insert(tx::Upper(name)).second) continue;
+      TaxSet v = ReadSideFile(os::ResolveName(yearDir, name));
+      for (int k = 0; k < 5; ++k) totals[g][k] += v[k];
+    }
+    FilterTo(dox, core::IdentFilter(ident));
+    for (dox.First(); !dox.Eof(); dox.Next()) {
+      IncomeEntry row{dox.FieldByName("MES").AsInteger(), tx::Trim(dox.FieldByName("DOXOD").AsString()),
+                      dox.FieldByName("SUM_DOX").AsFloat(), tx::Trim(dox.FieldByName("SKIDKA").AsString()),
+                      dox.FieldByName("SUM_SKD").AsFloat(), dox.FieldByName("PRZ").AsInteger()};
+      // One entry per month, income code and rate group; a rate group of its own keeps
+      // an income taxed at another rate apart.
+      auto same = std::find_if(entries.begin(), entries.end(), [&](const IncomeEntry& e) {
+        return e.mes == row.mes && e.doxod == row.doxod && e.prz == row.prz;
+      });
+      if (same == entries.end()) {
+        entries.push_back(row);
+      } else {
+        same->sumDox += row.sumDox;
+        same->sumSkd += row.sumSkd;
+      }
+    }
+  }
+
+  // The base account: tax fields, side files, income rows.
+  GoToAccount(r.base);
+  dbf::Table& acc = Accounts();
+  acc.Edit();
+  for (int g = 1; g <= 3; ++g)
+    for (int k = 0; k < 5; ++k) acc.FieldByName(kTaxStems[k] + std::to_string(g)).SetAsFloat(Round2(totals[g][k]));
+  acc.Post();
+  const std::string baseTn = tnOf[r.base];
+  for (int g : {4, 5}) {
+    const TaxSet& t = totals[g];
+    if (std::all_of(t.begin(), t.end(), [](double v) { return v == 0; })) continue;
+    TaxSet rounded;
+    for (int k = 0; k < 5; ++k) rounded[k] = Round2(t[k]);
+    WriteSideFile(os::ResolveName(yearDir, SideFileName(baseTn, g)), rounded);
+  }
+
+  FilterTo(dox, core::IdentFilter(r.base));
+  std::vector<dbf::Bookmark> rows = ShownRows(dox);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const IncomeEntry& e = entries[i];
+    if (i < rows.size()) {
+      dox.GotoBookmark(rows[i]);
+      dox.Edit();
+    } else {
+      dox.Append();
+      dox.FieldByName("IDENT").SetAsFloat(r.base);
+    }
+    dox.FieldByName("MES").SetAsInteger(e.mes);
+    dox.FieldByName("DOXOD").SetAsString(e.doxod);
+    dox.FieldByName("SUM_DOX").SetAsFloat(Round2(e.sumDox));
+    dox.FieldByName("SKIDKA").SetAsString(e.skidka);
+    dox.FieldByName("SUM_SKD").SetAsFloat(Round2(e.sumSkd));
+    dox.FieldByName("PRZ").SetAsInteger(e.prz);
+    dox.Post();
+  }
+  // Rows the entries did not need would count their old amounts a second time.
+  for (std::size_t i = entries.size(); i < rows.size(); ++i) {
+    dox.GotoBookmark(rows[i]);
+    dox.Delete();
+  }
+
+  std::set<std::string> baseFiles = {tx::Upper(SideFileName(baseTn, 4)), tx::Upper(SideFileName(baseTn, 5))};
+  auto dropSideFiles = [&](double ident) {
+    for (int g : {4, 5}) {
+      std::string name = SideFileName(tnOf[ident], g);
+      if (!baseFiles.count(tx::Upper(name))) os::DeleteFile(os::ResolveName(yearDir, name));
+    }
+  };
+  FinishDuplicates(r, [&](double ident) {
+    // The duplicate stays without the income, tax and side-file amounts now in the base.
+    FilterTo(dox, core::IdentFilter(ident));
+    dox.First();
+    while (!dox.IsEmpty() && !dox.Eof()) dox.Delete();
+    if (GoToAccount(ident)) {
+      dbf::Table& a = Accounts();
+      a.Edit();
+      for (int g = 1; g <= 3; ++g)
+        for (const char* stem : kTaxStems) a.FieldByName(stem + std::to_string(g)).SetAsFloat(0);
+      a.Post();
+    }
+    dropSideFiles(ident);
+  });
+  if (r.deleteDuplicates)
+    for (double ident : accounts)
+      if (ident != r.base) dropSideFiles(ident);
+  return true;
+}
+
+bool MergeBudgetData(const MergeRequest& r) {
+  if (!Spisok_ls || !FormSpsBudg || !FormSpsBudg->Budg->Active()) return false;
+  dbf::Table& budg = *FormSpsBudg->Budg;
+  std::vector<dbf::Table*> lines;
+  for (dbf::Table* t : {FormSpsBudg->SumBud, FormSpsBudg->ChsBud})
+    if (t->Active()) lines.push_back(t);
+  FilterGuard keepBudg(budg);
+  FilterGuard keepSums(*FormSpsBudg->SumBud);
+  FilterGuard keepHours(*FormSpsBudg->ChsBud);
+  const int month = r.month;
+
+  FilterTo(budg, tx::Format("Ident==%15.2f and month==%i", r.base, month));
+  int next = 0;
+  for (budg.First(); !budg.Eof(); budg.Next()) next = std::max(next, budg.FieldByName("POZ").AsInteger());
+
+  for (double ident : Distinct(r.accounts)) {
+    if (ident == r.base) continue;
+    FilterTo(budg, tx::Format("Ident==%15.2f and month==%i", ident, month));
+    for (dbf::Bookmark row : ShownRows(budg)) {
+      budg.GotoBookmark(row);
+      const int oldPoz = budg.FieldByName("POZ").AsInteger();
+      const int newPoz = ++next;
+      // The sums and the hours of the record go with it.
+      for (dbf::Table* t : lines) {
+        FilterTo(*t, tx::Format("Ident==%15.2f and month==%i and poz==%i", ident, month, oldPoz));
+        for (dbf::Bookmark line : ShownRows(*t)) {
+          t->GotoBookmark(line);
+          t->Edit();
+          t->FieldByName("POZ").SetAsInteger(newPoz);
+          t->FieldByName("IDENT").SetAsFloat(r.base);
+          t->Post();
+        }
+      }
+      budg.GotoBookmark(row);
+      budg.Edit();
+      budg.FieldByName("POZ").SetAsInteger(newPoz);
+      budg.FieldByName("IDENT").SetAsFloat(r.base);
+      budg.Post();
+    }
+  }
+  FinishDuplicates(r, [](double) {});
+  return true;
+}
+
+}  // namespace records

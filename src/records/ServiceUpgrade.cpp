@@ -1,0 +1,175 @@
+#include "records/ServiceUpgrade.h"
+
+#include <map>
+#include <vector>
+
+#include "app/Spisok_ls.h"
+#include "app/core/layouts.h"
+#include "app/core/program_state.h"
+#include "app/core/tables.h"
+#include "platform/os/files.h"
+#include "platform/text/strings.h"
+#include "platform/vcl/application.h"
+#include "records/FrmStg.h"
+#include "records/LgotStg.h"
+
+namespace records {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const dbf::FieldDef* FindDef(const std::vector<dbf::FieldDef>& fields, std::string_view name) {
+  for (const auto& f : fields)
+    if (tx::EqualsNoCase(f.name, name)) return &f;
+  return nullptr;
+}
+
+// Copies one value by the kinds of both fields; a value the new field cannot hold stays
+// blank, as the rest of the row must still come over.
+void CopyValue(dbf::Field& from, dbf::Field& to) {
+  try {
+    if (from.IsNull()) return;
+    switch (to.Type()) {
+      case dbf::FieldType::Integer:
+      case dbf::FieldType::ShortInt:
+        to.SetAsInteger(from.AsInteger());
+        break;
+      case dbf::FieldType::Numeric:
+      case dbf::FieldType::Float:
+      case dbf::FieldType::Double:
+        to.SetAsFloat(from.AsFloat());
+        break;
+      case dbf::FieldType::Date:
+      case dbf::FieldType::DateTime:
+        if (from.Type() == dbf::FieldType::Date || from.Type() == dbf::FieldType::DateTime)
+          to.SetAsDate(from.AsDate());
+        break;
+      case dbf::FieldType::Logical:
+        to.SetAsBoolean(from.AsBoolean());
+        break;
+      default:
+        to.SetAsString(from.AsString());
+        break;
+    }
+  } catch (const dbf::Error&) {
+    to.Clear();
+  }
+}
+
+// Items of a layout that had no link to their period: an account with one period can
+// only mean that period. Its item counter follows.
+void AttachItemsToOnlyPeriod(const fs::path& yearDir, dbf::Table& items) {
+  dbf::Table periods("UpgradePeriods");
+  core::PointAt(periods, yearDir, ServiceTableFile(ServiceTable::Periods));
+  if (!os::FileExists(periods.FilePath())) return;
+  periods.Open();
+  std::map<double, std::vector<dbf::Bookmark>> byAccount;
+  for (periods.First(); !periods.Eof(); periods.Next())
+    byAccount[periods.FieldByName("IDENT").AsFloat()].push_back(periods.GetBookmark());
+
+  std::map<double, int> attached;  // account -> items now under its period
+  for (items.First(); !items.Eof(); items.Next()) {
+    double ident = items.FieldByName("IDENT").AsFloat();
+    auto it = byAccount.find(ident);
+    if (it == byAccount.end() || it->second.size() != 1) continue;
+    periods.GotoBookmark(it->second.front());
+    items.Edit();
+    items.FieldByName("IDENT_STG").SetAsInteger(periods.FieldByName("POZ").AsInteger());
+    items.Post();
+    ++attached[ident];
+  }
+  for (const auto& [ident, count] : attached) {
+    periods.GotoBookmark(byAccount[ident].front());
+    if (periods.FieldByName("COUNT_LG").AsInteger() >= count) continue;
+    periods.Edit();
+    periods.FieldByName("COUNT_LG").SetAsInteger(count);
+    periods.Post();
+  }
+  periods.Close();
+}
+
+}  // namespace
+
+const char* ServiceTableFile(ServiceTable which) {
+  return which == ServiceTable::Periods ? "SPS_STG.DBF" : "SPS_LGOT.DBF";
+}
+
+bool IsOlderServiceLayout(const std::vector<dbf::FieldDef>& fields, ServiceTable which) {
+  const std::size_t current = which == ServiceTable::Periods ? 23 : 20;
+  if (fields.size() < current) return true;
+  const dbf::FieldDef* terr = FindDef(fields, "TERR_USL");
+  return terr && terr->width == 3;
+}
+
+bool ServiceTableNeedsUpgrade(const fs::path& yearDir, ServiceTable which) {
+  const char* file = ServiceTableFile(which);
+  core::CopyTemplateIfMissing(file, yearDir);
+  fs::path path = os::ResolveName(yearDir, file);
+  if (!os::FileExists(path)) return false;
+  return IsOlderServiceLayout(dbf::Table::ReadFieldDefs(path), which);
+}
+
+void UpgradeServiceFile(ServiceTable which, const fs::path& yearDir, const fs::path& programDir,
+                        dbf::Table& oldTable, dbf::Table& work) {
+  const bool periods = which == ServiceTable::Periods;
+  const std::string lower = periods ? "sps_stg" : "sps_lgot";
+  vcl::Splash splash(periods ? "Подождите!Идет конвертация стажа!"
+                             : "Подождите!Идет конвертация льготного стажа!");
+  oldTable.Close();
+  os::DeleteFile(os::ResolveName(yearDir, lower + ".cdx"));
+  core::PointAt(oldTable, yearDir, ServiceTableFile(which));
+  oldTable.SetExclusive(false);
+  oldTable.Open();
+  const fs::path oldFile = oldTable.FilePath();
+
+  fs::path bak = os::ResolveName(yearDir, "BAK");
+  if (!os::FolderExists(bak)) bak = yearDir / "BAK";
+  os::CreateFolder(bak);
+  os::CopyFile(oldFile, os::ResolveName(bak, lower + ".dbf"));
+
+  const fs::path workFile = os::ResolveName(yearDir, "bak.dbf");
+  os::CopyFile(os::ResolveName(programDir, lower + ".dbf"), workFile);
+  core::PointAt(work, yearDir, "bak.dbf");
+  work.SetCodePage(core::LayoutOf(ServiceTableFile(which)).codePage);
+  work.SetExclusive(false);
+  work.Open();
+
+  const std::vector<dbf::FieldDef> oldDefs = oldTable.FieldDefs();
+  const int oldCount = static_cast<int>(oldDefs.size());
+  const bool withRk = oldCount >= (periods ? 18 : 15);
+  std::vector<std::pair<int, int>> pairs;  // old field index -> new field index
+  for (int i = 0; i < oldTable.DataFieldCount(); ++i) {
+    const std::string& name = oldTable.FieldAt(i).Name();
+    if (!withRk && tx::EqualsNoCase(name, "RK")) continue;
+    if (dbf::Field* to = work.FindField(name)) pairs.emplace_back(i, to->Index());
+  }
+  for (oldTable.First(); !oldTable.Eof(); oldTable.Next()) {
+    work.Append();
+    for (auto [from, to] : pairs) CopyValue(oldTable.FieldAt(from), work.FieldAt(to));
+    work.Post();
+  }
+  if (!periods && !FindDef(oldDefs, "IDENT_STG")) AttachItemsToOnlyPeriod(yearDir, work);
+  work.Close();
+  oldTable.Close();
+  // One rename over the old file: the table is never missing nor half written.
+  os::RenameFile(workFile, oldFile);
+}
+
+}  // namespace records
+
+void TFrmStg::UpgradeServiceTable() {
+  auto& st = core::State();
+  dbf::Table localOld("ConvTable"), localWork("ConvTable2");
+  dbf::Table& from = Spisok_ls ? *Spisok_ls->ConvTable : localOld;
+  dbf::Table& work = Spisok_ls ? *Spisok_ls->ConvTable2 : localWork;
+  records::UpgradeServiceFile(records::ServiceTable::Periods, st.YearDir, st.ProgramDir, from, work);
+}
+
+void TLgotStg::UpgradePreferentialTable() {
+  auto& st = core::State();
+  dbf::Table localOld("ConvTable"), localWork("ConvTable2");
+  dbf::Table& from = Spisok_ls ? *Spisok_ls->ConvTable : localOld;
+  dbf::Table& work = Spisok_ls ? *Spisok_ls->ConvTable2 : localWork;
+  records::UpgradeServiceFile(records::ServiceTable::Items, st.YearDir, st.ProgramDir, from, work);
+}

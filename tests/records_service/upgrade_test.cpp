@@ -1,0 +1,185 @@
+// Service tables of older layouts are rebuilt in the current layout when the year opens.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/core/layouts.h"
+#include "platform/text/strings.h"
+#include "platform/vcl/application.h"
+#include "service_fixture.h"
+
+namespace {
+
+using namespace servicetest;
+using dbf::FieldDef;
+using dbf::FieldType;
+
+std::vector<FieldDef> CurrentLayout(const char* file) { return core::LayoutOf(file).fields; }
+
+std::vector<FieldDef> Without(std::vector<FieldDef> f, std::initializer_list<const char*> names) {
+  for (const char* n : names)
+    f.erase(std::remove_if(f.begin(), f.end(), [&](const FieldDef& d) { return tx::EqualsNoCase(d.name, n); }),
+            f.end());
+  return f;
+}
+
+std::vector<FieldDef> WithTerrWidth(std::vector<FieldDef> f, int width) {
+  for (auto& d : f)
+    if (tx::EqualsNoCase(d.name, "TERR_USL")) d.width = width;
+  return f;
+}
+
+class Upgrade : public ServiceFixture {
+ protected:
+  // Writes a table of the year folder in the given layout; the rows whose "DEL" is true are
+  // left marked deleted.
+  void WriteOld(const std::string& file, const std::vector<FieldDef>& fields, std::vector<Row> rows) {
+    fs::create_directories(YearFolder(2024));
+    dbf::Table::CreateFile(YearFolder(2024) / file, fields);
+    dbf::Table t("old");
+    t.SetDatabaseName(YearFolder(2024));
+    t.SetTableName(file);
+    t.SetCodePage(tx::CodePage::Cp866);
+    t.Open();
+    for (Row& r : rows) {
+      bool del = r.count("DEL") != 0;
+      r.erase("DEL");
+      AppendRows(t, {r});
+      if (del) t.Delete();
+    }
+    t.Close();
+  }
+  std::vector<FieldDef> FieldsOf(const std::string& file) {
+    return dbf::Table::ReadFieldDefs(os::ResolveName(YearFolder(2024), file));
+  }
+  int WidthOf(const std::string& file, const char* field) {
+    for (const auto& d : FieldsOf(file))
+      if (tx::EqualsNoCase(d.name, field)) return d.width;
+    return -1;
+  }
+};
+
+TEST_F(Upgrade, PeriodTablesOfOlderLayoutsAreConverted) {
+  struct Case {
+    const char* what;
+    std::vector<FieldDef> fields;
+    bool converted;
+    bool rkKept;
+  };
+  const std::vector<FieldDef> current = CurrentLayout("SPS_STG.DBF");
+  const Case cases[] = {
+      {"22 fields", Without(current, {"STAG0"}), true, true},
+      {"23 fields, 3-character territory", WithTerrWidth(current, 3), true, true},
+      {"17 fields", WithTerrWidth(Without(current, {"VSL3", "KD_STV", "NM_RB", "IDENT_PDR", "DOLGN", "STAG0"}), 3),
+       true, false},
+      {"current layout", current, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(c.fields.size() == 17, std::string(c.what) == "17 fields");
+    WriteTable(YearFolder(2024), "sps_ls.dbf", {Account("СТАРЫЙ", "      1", 0.01)});
+    WriteOld("SPS_STG.DBF", c.fields,
+             {Period(0.01, 1, D(2024, 1, 1), D(2024, 6, 30),
+                     {{"TERR_USL", std::string("РКС")}, {"RK", 1.7}, {"OS_USL", std::string("27-1")},
+                      {"STAG3", std::string("ДЕТИ")}, {"COUNT_LG", 1.0}, {"IDENT_STG", 4.0}}),
+              Period(0.01, 2, D(2024, 7, 1), D(2024, 12, 31), {{"DEL", true}}),
+              Period(0.01, 3, D(2024, 7, 1), D(2024, 12, 31), {{"POZ_SPS", std::string("1010100а")}})});
+    auto conversions = [&] {
+      return std::count(H().SplashTexts().begin(), H().SplashTexts().end(), "Подождите!Идет конвертация стажа!");
+    };
+    const auto before = conversions();
+    StartYear(2024);
+    const bool splash = conversions() > before;
+    EXPECT_EQ(splash, c.converted);
+    EXPECT_EQ(FieldsOf("SPS_STG.DBF").size(), c.converted ? 23u : c.fields.size());
+    EXPECT_EQ(os::FileExists(os::Join(YearFolder(2024), "BAK/sps_stg.dbf")), c.converted);
+    if (c.converted) {
+      EXPECT_EQ(WidthOf("SPS_STG.DBF", "TERR_USL"), 5);
+      EXPECT_EQ(dbf::Table::ReadFieldDefs(os::Join(YearFolder(2024), "BAK/sps_stg.dbf")).size(), c.fields.size());
+      EXPECT_FALSE(os::FileExists(os::Join(YearFolder(2024), "bak.dbf")));
+    }
+    auto rows = ReadRows(2024, "SPS_STG.DBF", {"POZ", "DATA_N", "TERR_USL", "RK", "OS_USL", "STAG3", "COUNT_LG",
+                                                "IDENT_STG", "POZ_SPS"});
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(Num(rows[0]["POZ"]), 1);
+    EXPECT_EQ(rows[0]["DATA_N"], dbf::Value(D(2024, 1, 1)));
+    EXPECT_EQ(Text(rows[0]["TERR_USL"]), "РКС");
+    EXPECT_EQ(Num(rows[0]["RK"]), c.rkKept ? 1.7 : 0.0);
+    EXPECT_EQ(Text(rows[0]["OS_USL"]), "27-1");
+    EXPECT_EQ(Text(rows[0]["STAG3"]), "ДЕТИ");
+    EXPECT_EQ(Num(rows[0]["COUNT_LG"]), 1);
+    EXPECT_EQ(Num(rows[0]["IDENT_STG"]), 4);
+    EXPECT_EQ(Num(rows[1]["POZ"]), 3);
+    EXPECT_EQ(Text(rows[1]["POZ_SPS"]), "1010100а");
+    // The editor works on the converted table.
+    EXPECT_EQ(Stag().ViewCount(), 2);
+    vcl::App().DestroyForms();
+    fs::current_path(Dir());
+    fs::remove_all(YearFolder(2024));
+  }
+}
+
+// Items keep every field both layouts share, the link to their period above all; items of
+// a layout without that link go to the period of an account that has only one.
+TEST_F(Upgrade, ItemsKeepTheirPeriod) {
+  const std::vector<FieldDef> current = CurrentLayout("SPS_LGOT.DBF");
+  WriteTable(YearFolder(2024), "sps_ls.dbf",
+             {Account("ОДИН", "      1", 0.01), Account("ДВА", "      2", 0.02), Account("ТРИ", "      3", 0.03)});
+  WriteTable(YearFolder(2024), "SPS_STG.DBF",
+             {Period(0.01, 1, D(2024, 1, 1), D(2024, 12, 31), {{"COUNT_LG", 0.0}}),
+              Period(0.02, 1, D(2024, 1, 1), D(2024, 5, 31)), Period(0.02, 2, D(2024, 6, 1), D(2024, 12, 31))});
+  struct Case {
+    const char* what;
+    std::vector<FieldDef> fields;
+  };
+  const Case cases[] = {
+      {"19 fields with the link", Without(current, {"STAG0"})},
+      {"15 fields without the link", Without(current, {"IDENT_STG", "TERR_USL", "OSN_STG", "STAG3", "OSN_VSL"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool linked = std::any_of(c.fields.begin(), c.fields.end(),
+                                    [](const FieldDef& d) { return tx::EqualsNoCase(d.name, "IDENT_STG"); });
+    Row a{{"IDENT", 0.01}, {"POZ", 1.0}, {"USL_WORK", std::string("27-1")}, {"STAG1", 3.0}, {"RK", 1.2},
+          {"OSN_VSL", std::string("27-ПД")}};
+    Row b{{"IDENT", 0.02}, {"POZ", 1.0}, {"USL_WORK", std::string("27-2")}};
+    Row gone{{"IDENT", 0.03}, {"POZ", 1.0}, {"USL_WORK", std::string("27-3")}, {"DEL", true}};
+    if (linked) {
+      a["IDENT_STG"] = 1.0;
+      b["IDENT_STG"] = 2.0;
+    } else {
+      a.erase("OSN_VSL");
+    }
+    WriteOld("SPS_LGOT.DBF", c.fields, {a, b, gone});
+    auto conversions = [&] {
+      return std::count(H().SplashTexts().begin(), H().SplashTexts().end(),
+                        "Подождите!Идет конвертация льготного стажа!");
+    };
+    const auto before = conversions();
+    StartYear(2024);
+    EXPECT_EQ(conversions(), before + 1);
+    EXPECT_EQ(FieldsOf("SPS_LGOT.DBF").size(), 20u);
+    EXPECT_TRUE(os::FileExists(os::Join(YearFolder(2024), "BAK/sps_lgot.dbf")));
+    auto rows = ReadRows(2024, "SPS_LGOT.DBF", {"IDENT", "IDENT_STG", "USL_WORK", "STAG1", "RK", "OSN_VSL"});
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(Num(rows[0]["IDENT_STG"]), 1);
+    EXPECT_EQ(Num(rows[0]["STAG1"]), 3);
+    EXPECT_EQ(Num(rows[0]["RK"]), 1.2);
+    EXPECT_EQ(Text(rows[0]["OSN_VSL"]), linked ? "27-ПД" : "");
+    // With two periods the link cannot be guessed.
+    EXPECT_EQ(Num(rows[1]["IDENT_STG"]), linked ? 2 : 0);
+
+    // The item shows under its period, whose counter knows it.
+    GoToAccount(0.01);
+    Stag().First();
+    EXPECT_EQ(Items().RecordCount(), 1);
+    EXPECT_EQ(Stag().FieldByName("COUNT_LG").AsInteger(), linked ? 0 : 1);
+    vcl::App().DestroyForms();
+    fs::current_path(Dir());
+    WriteTable(YearFolder(2024), "SPS_STG.DBF",
+               {Period(0.01, 1, D(2024, 1, 1), D(2024, 12, 31)), Period(0.02, 1, D(2024, 1, 1), D(2024, 5, 31)),
+                Period(0.02, 2, D(2024, 6, 1), D(2024, 12, 31))});
+  }
+}
+
+}  // namespace
