@@ -37,6 +37,19 @@ inline testsupport::XsdResult ValidateSzvm(const fs::path& xml) {
   return testsupport::ValidateAgainstSchema(xml, (dir.path() / "СЗВ-М_2017-01-01.xsd").string());
 }
 
+// The published schemas that compile as they are: "СЗВ-СТАЖ", "СЗВ-КОРР", "СЗВ-ТД".
+inline testsupport::XsdResult ValidatePublished(const fs::path& xml, const std::string& form) {
+  const std::string schema = form == "СЗВ-ТД" ? "pfr/СЗВ-ТД_2020-09-26.xsd" : "pfr/" + form + "_2020-08-10.xsd";
+  return testsupport::ValidateAgainstSchema(xml, schema);
+}
+
+// The bytes as CR LF lines joined.
+inline std::string CrLfLines(std::initializer_list<std::string> lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\r\n";
+  return out;
+}
+
 class PfrFixture : public testsupport::ProgramFixture {
  protected:
   void WriteCard(const std::string& region = "087", const std::string& raion = "001",
@@ -55,6 +68,13 @@ class PfrFixture : public testsupport::ProgramFixture {
     fs::create_directories(Dir() / "report");
     fs::copy_file(fs::path(TX_SOURCE_DIR) / "install/report/szv_m.frf", Dir() / "report/szv_m.frf",
                   fs::copy_options::overwrite_existing);
+  }
+  // Copies these templates of the installation into the program folder's report folder.
+  void InstallTemplates(std::initializer_list<const char*> names) {
+    fs::create_directories(Dir() / "report");
+    for (const char* n : names)
+      fs::copy_file(fs::path(TX_SOURCE_DIR) / "install/report" / n, Dir() / "report" / n,
+                    fs::copy_options::overwrite_existing);
   }
   static std::string Tn(int n) { return tx::Format("%7i", n); }
   // Personnel numbers (trimmed) of the selected accounts, in Ident order.
