@@ -51,7 +51,8 @@ std::filesystem::path ImportFolder() {
   if (!FrmPrd || !FrmPrd->AdsTun->Active()) return {};
   std::string text = tx::Trim(FrmPrd->AdsTun->FieldByName("IMPORT").AsString());
   if (text.empty()) return {};
-  return std::filesystem::path(text);
+  // The payroll program may write the folder Windows-style.
+  return std::filesystem::path(tx::ReplaceAll(text, "\\", "/"));
 }
 
 }  // namespace

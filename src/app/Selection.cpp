@@ -76,41 +76,6 @@ bool HasSpecialConditions(dbf::Table& periods, const ComplexServiceFlags& flags)
   return false;
 }
 
-IncomeFacts IncomeOfAccount(dbf::Table& income, double ident) {
-  IncomeFacts facts;
-  if (!income.Active()) return facts;
-  const std::string savedFilter = income.Filter();
-  const bool savedFiltered = income.Filtered();
-  const dbf::Bookmark mark = income.GetBookmark();
-  double totals[5] = {0, 0, 0, 0, 0};
-  auto restore = [&] {
-    income.SetFilter(savedFilter);
-    income.SetFiltered(savedFiltered);
-    if (income.BookmarkValid(mark)) income.GotoBookmark(mark);
-  };
-  try {
-    income.SetFilter(core::IdentFilter(ident));
-    income.SetFiltered(true);
-    for (income.First(); !income.Eof(); income.Next()) {
-      int group = income.FieldByName("PRZ").AsInteger();
-      if (group < 0 || group > 4) continue;
-      double amount = income.FieldByName("SUM_DOX").AsFloat();
-      totals[group] += amount;
-      if (!(amount >= 0)) facts.negativeIncome = true;
-    }
-  } catch (...) {
-    restore();
-    throw;
-  }
-  restore();
-  for (int g = 0; g < 5; ++g)
-    if (totals[g] != 0) {
-      facts.firstGroupWithIncome = g;
-      break;
-    }
-  return facts;
-}
-
 }  // namespace selection
 
 namespace {
@@ -196,17 +161,29 @@ int TSpisok_ls::SelectWithoutService() {
 }
 
 int TSpisok_ls::SelectByIncomeTax(bool withIncome) {
-  bool has = false;
+  // The first rate group with income decides; income of group 4 alone does not count.
+  int group = -1;
   if (FormNal)
-    has = selection::IncomeOfAccount(*FormNal->DoxTable, AdsSpsLs->FieldByName("IDENT").AsFloat()).HasIncome();
-  return Mark(*this, has == withIncome);
+    for (int g = 0; g <= 4 && group < 0; ++g) {
+      ComputeIncomeTotalsForRate(FormNal, g);
+      if (FormNal->GroupIncomeTotal != 0) group = g;
+    }
+  return Mark(*this, (group >= 0 && group <= 3) == withIncome);
 }
 
 int TSpisok_ls::SelectNegativeIncome() {
   bool negative = false;
   if (FormNal)
-    negative = selection::IncomeOfAccount(*FormNal->DoxTable, AdsSpsLs->FieldByName("IDENT").AsFloat())
-                   .negativeIncome;
+    for (int g = 0; g <= 4 && !negative; ++g) {
+      ComputeIncomeTotalsForRate(FormNal, g);
+      dbf::Table& income = *FormNal->DoxTable;
+      if (!income.Active()) break;
+      for (income.First(); !income.Eof(); income.Next())
+        if (!(income.FieldByName("SUM_DOX").AsFloat() >= 0)) {
+          negative = true;
+          break;
+        }
+    }
   return Mark(*this, negative);
 }
 

@@ -45,20 +45,6 @@ ComplexServiceFlags ReadComplexServiceFlags(const std::filesystem::path& file);
 // at least 2 characters after trimming, or a switched-on number is greater than 0.
 bool HasSpecialConditions(dbf::Table& periods, const ComplexServiceFlags& flags);
 
-// --- income tax ----------------------------------------------------------------------------
-
-struct IncomeFacts {
-  // The first rate group 0..4 whose total income is not 0; -1 when there is none.
-  int firstGroupWithIncome = -1;
-  // An income row of the groups 0..4 has a negative amount.
-  bool negativeIncome = false;
-  // Income counts for the selection when it lies in the groups 0 to 3.
-  bool HasIncome() const { return firstGroupWithIncome >= 0 && firstGroupWithIncome <= 3; }
-};
-// The income facts of one account from the income rows (NAL_SUM.DBF: IDENT, PRZ, SUM_DOX).
-// The table's filter and current row are put back afterwards.
-IncomeFacts IncomeOfAccount(dbf::Table& income, double ident);
-
 // --- contribution base ---------------------------------------------------------------------
 
 // The ledger tables one era's base is read from; null members are not there.

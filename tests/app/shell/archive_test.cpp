@@ -1,0 +1,139 @@
+// The ZIP archive of a year's folder ("Архивация").
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/Archive.h"
+#include "app/Spisok_ls.h"
+#include "platform/os/files.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/menus.h"
+#include "support/tempdir.h"
+#include "support_app/program_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ProgramFixture;
+using testsupport::RunCommand;
+
+tx::Date D(int y, int m, int d) { return *tx::Date::FromYmd(y, m, d); }
+
+// Writes a file, making its folders.
+void WriteFileBytes(const fs::path& p, const std::string& bytes) {
+  fs::create_directories(p.parent_path());
+  testsupport::WriteFileBytes(p, bytes);
+}
+
+std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+
+// The entry names as Info-ZIP lists them.
+std::vector<std::string> Names(const fs::path& zip) {
+  auto r = RunCommand("unzip -Z1 " + Quote(zip));
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  while (start < r.output.size()) {
+    std::size_t end = r.output.find('\n', start);
+    if (end == std::string::npos) end = r.output.size();
+    if (end > start) names.push_back(r.output.substr(start, end - start));
+    start = end + 1;
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string Entry(const fs::path& zip, const std::string& name) {
+  return RunCommand("unzip -p " + Quote(zip) + " " + Quote(name)).output;
+}
+
+TEST(YearArchive, NameIsYearThenDayOfArchiving) {
+  const fs::path prog = "/prog";
+  EXPECT_EQ(archive::YearArchivePath(prog, 2024, D(2025, 3, 5)).filename(), "24250305.zip");
+  EXPECT_EQ(archive::YearArchivePath(prog, 1999, D(2025, 3, 5)).filename(), "99250305.zip");
+  EXPECT_EQ(archive::YearArchivePath(prog, 2010, D(2031, 12, 31)).filename(), "10311231.zip");
+  EXPECT_EQ(archive::YearArchivePath(prog, 2024, D(2025, 3, 5)).parent_path(), prog / "arc");
+}
+
+TEST(YearArchive, EverythingOfTheYearFolderAndNothingElse) {
+  testsupport::TempDir dir;
+  WriteFileBytes(dir / "2024/sps_ls.dbf", "accounts");
+  WriteFileBytes(dir / "2024/OLD/old_stg.dbf", "old");
+  WriteFileBytes(dir / "2024/BAK/sps_ls.dbf", "backup");
+  WriteFileBytes(dir / "2024/.hidden", "h");
+  WriteFileBytes(dir / "2023/sps_ls.dbf", "last year");
+  WriteFileBytes(dir / "sps_ls.dbf", "template");
+  fs::permissions(dir / "2024/OLD/old_stg.dbf", fs::perms::owner_read, fs::perm_options::replace);
+  // No arc folder: it is made.
+  fs::path zip = archive::WriteYearArchive(dir.path(), 2024, D(2025, 3, 5));
+  EXPECT_EQ(zip, dir / "arc/24250305.zip");
+  std::vector<std::string> names = Names(zip);
+  std::vector<std::string> files;
+  for (const auto& n : names)
+    if (n.back() != '/') files.push_back(n);
+  EXPECT_EQ(files, (std::vector<std::string>{"2024/.hidden", "2024/BAK/sps_ls.dbf", "2024/OLD/old_stg.dbf",
+                                             "2024/sps_ls.dbf"}));
+  EXPECT_EQ(Entry(zip, "2024/OLD/old_stg.dbf"), "old");
+  EXPECT_EQ(RunCommand("unzip -tq " + Quote(zip)).exitCode, 0);
+}
+
+TEST(YearArchive, SecondArchiveOfTheDayHoldsTheNewerCopies) {
+  testsupport::TempDir dir;
+  fs::create_directories(dir / "arc");
+  WriteFileBytes(dir / "2024/sps_ls.dbf", "first");
+  WriteFileBytes(dir / "2024/gone.dbf", "gone");
+  archive::WriteYearArchive(dir.path(), 2024, D(2025, 3, 5));
+  WriteFileBytes(dir / "2024/sps_ls.dbf", "second");
+  WriteFileBytes(dir / "2024/new.dbf", "new");
+  fs::remove(dir / "2024/gone.dbf");
+  fs::path zip = archive::WriteYearArchive(dir.path(), 2024, D(2025, 3, 5));
+  EXPECT_EQ(Entry(zip, "2024/sps_ls.dbf"), "second");
+  EXPECT_EQ(Entry(zip, "2024/new.dbf"), "new");
+  // The archive is updated, not rebuilt: what it held stays.
+  EXPECT_EQ(Entry(zip, "2024/gone.dbf"), "gone");
+  std::vector<std::string> names = Names(zip);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "2024/sps_ls.dbf"), 1);
+  auto entries = os::ListFolder(dir / "arc");
+  ASSERT_EQ(entries.size(), 1u);
+  // Another day, another archive.
+  archive::WriteYearArchive(dir.path(), 2024, D(2025, 3, 6));
+  EXPECT_EQ(os::ListFolder(dir / "arc").size(), 2u);
+}
+
+TEST(YearArchive, AFileInPlaceOfTheArcFolderIsAnError) {
+  testsupport::TempDir dir;
+  WriteFileBytes(dir / "2024/sps_ls.dbf", "accounts");
+  WriteFileBytes(dir / "arc", "not a folder");
+  EXPECT_THROW(archive::WriteYearArchive(dir.path(), 2024, D(2025, 3, 5)), os::Error);
+}
+
+class ArchiveCommand : public ProgramFixture {};
+
+TEST_F(ArchiveCommand, MenuItemArchivesTheOpenYearUnderTheSplash) {
+  WriteTable(YearFolder(2024), "sps_ls.dbf", {Account("ИВАНОВ", "      1", 0.01)});
+  tx::Date::SetToday(D(2025, 3, 5));
+  StartYear(2024);
+  Spisok_ls->MainMenu1->FindItem("Справочники/Архивация")->UserClick();
+  fs::path zip = Dir() / "arc" / "24250305.zip";
+  ASSERT_TRUE(os::FileExists(zip));
+  std::vector<std::string> names = Names(zip);
+  EXPECT_TRUE(std::find(names.begin(), names.end(), "2024/sps_ls.dbf") != names.end());
+  EXPECT_TRUE(std::find(names.begin(), names.end(), "2024/OLD/") != names.end());
+  for (const auto& n : names) EXPECT_EQ(n.rfind("2024/", 0), 0u) << n;
+  EXPECT_EQ(H().SplashTexts().back(), "Подождите!Идет создание архива!");
+  EXPECT_TRUE(H().Boxes().empty());
+}
+
+TEST_F(ArchiveCommand, AFailureIsShownAndTheProgramGoesOn) {
+  WriteTable(YearFolder(2024), "sps_ls.dbf", {Account("ИВАНОВ", "      1", 0.01)});
+  testsupport::WriteFileBytes(Dir() / "arc", "not a folder");
+  StartYear(2024);
+  Spisok_ls->MainMenu1->FindItem("Справочники/Архивация")->UserClick();
+  ASSERT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(H().Boxes()[0].caption, "Ошибка");
+  EXPECT_TRUE(vcl::ActiveSplashes().empty());
+  EXPECT_TRUE(Spisok_ls->AdsSpsLs->Active());
+}
+
+}  // namespace
+

@@ -1,0 +1,321 @@
+// The version check, the update download and the about box, against a local HTTP server.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "app/AboutBox.h"
+#include "app/Period.h"
+#include "app/Spisok_ls.h"
+#include "app/Update.h"
+#include "platform/os/files.h"
+#include "platform/text/strings.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/headless.h"
+#include "support/tempdir.h"
+#include "support_app/program_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ProgramFixture;
+using testsupport::RunCommand;
+using testsupport::WriteFileBytes;
+
+using Files = std::map<std::string, std::string>;
+
+// An HTTP/1.1 server on 127.0.0.1 answering GET from a table of paths; anything else 404.
+class Server {
+ public:
+  explicit Server(std::map<std::string, std::string> files) : files_(std::move(files)) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd_, 8) != 0)
+      throw std::runtime_error("test server cannot listen");
+    socklen_t len = sizeof addr;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~Server() {
+    ::shutdown(fd_, SHUT_RDWR);
+    thread_.join();
+    ::close(fd_);
+  }
+  std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_) + "/dl/"; }
+  std::vector<std::string> Requests() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return requests_;
+  }
+
+ private:
+  void Run() {
+    for (;;) {
+      int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0) return;
+      std::string req;
+      char buf[4096];
+      while (req.find("\r\n\r\n") == std::string::npos) {
+        ssize_t n = ::recv(c, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        req.append(buf, static_cast<std::size_t>(n));
+      }
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        requests_.push_back(req);
+      }
+      std::string path = req.size() > 4 ? req.substr(4, req.find(' ', 4) - 4) : "";
+      auto it = files_.find(path);
+      std::string status = it == files_.end() ? "404 Not Found" : "200 OK";
+      std::string body = it == files_.end() ? "not here" : it->second;
+      std::string out = "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) +
+                        "\r\nConnection: close\r\n\r\n" + body;
+      std::size_t off = 0;
+      while (off < out.size()) {
+        ssize_t n = ::send(c, out.data() + off, out.size() - off, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        off += static_cast<std::size_t>(n);
+      }
+      ::close(c);
+    }
+  }
+  std::map<std::string, std::string> files_;
+  int fd_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+  std::mutex mu_;
+  std::vector<std::string> requests_;
+};
+
+// A port nobody listens on.
+std::string ClosedAddress() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(fd);
+  return "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/";
+}
+
+class Update : public ProgramFixture {
+ protected:
+  void UseServer(const std::string& address, const std::string& site = "") {
+    std::string ini = "[Update]\r\nServer=" + address + "\r\n";
+    if (!site.empty()) ini += "Site=" + site + "\r\n";
+    WriteFileBytes(Dir() / "Tolmarix.ini", ini);
+  }
+  std::string Label4() { return Period->Label4->Caption(); }
+  bool Ended() { return !Period->Visible(); }
+};
+
+// --- version check ---------------------------------------------------------------------------
+
+TEST_F(Update, SameVersionAsksForNothing) {
+  Server server(Files{{"/dl/Program/ver_pf.new", "12.16.8.2\r\nignored\r\n"}});
+  UseServer(server.Base());
+  Start();
+  Period->Button7->UserClick();
+  EXPECT_EQ(Label4(), "Текущая версия: 12.16.8.2 Последняя версия: 12.16.8.2");
+  EXPECT_FALSE(os::FileExists(Dir() / "ver_pf.new"));
+  EXPECT_EQ(H().SplashTexts().back(), "Подождите!Идет обновление данных!");
+  EXPECT_TRUE(H().Boxes().empty());
+  EXPECT_FALSE(Ended());
+  ASSERT_EQ(server.Requests().size(), 1u);
+  const std::string req = server.Requests()[0];
+  EXPECT_NE(req.find("GET /dl/Program/ver_pf.new "), std::string::npos) << req;
+  EXPECT_NE(req.find("Accept: text/html, */*\r\n"), std::string::npos) << req;
+  EXPECT_NE(req.find("User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"), std::string::npos) << req;
+}
+
+TEST_F(Update, OtherVersionAsksForTheUpdate) {
+  Server server(Files{{"/dl/Program/ver_pf.new", "  12.17.0.1  \n"}});
+  UseServer(server.Base());
+  Start();
+  Period->Button7->UserClick();
+  EXPECT_EQ(Label4(), "Текущая версия: 12.16.8.2 Последняя версия: 12.17.0.1 Обновите программу!");
+}
+
+TEST_F(Update, VersionCheckWithoutServerOrWithAnErrorLeavesTheLine) {
+  Start();
+  Period->Button7->UserClick();  // no address set
+  UseServer(ClosedAddress());
+  Period->Button7->UserClick();  // nobody answers
+  EXPECT_EQ(Label4(), "");
+  EXPECT_TRUE(H().Boxes().empty());
+
+  Server server(Files{});
+  UseServer(server.Base());
+  Period->Button7->UserClick();  // 404: the standard error box
+  ASSERT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(H().Boxes()[0].caption, "Ошибка");
+  EXPECT_EQ(Label4(), "");
+  EXPECT_FALSE(os::FileExists(Dir() / "ver_pf.new"));
+  EXPECT_FALSE(Ended());
+}
+
+// --- update ----------------------------------------------------------------------------------
+
+// The package: a script that writes the argument it was started with.
+const std::string kPackage = "#!/bin/sh\necho \"$1\" > \"$(dirname \"$0\")/started.txt\"\n";
+
+TEST_F(Update, VerifiedPackageIsStartedAndTheProgramEnds) {
+  Server server(Files{{"/dl/Program/Tolmarix_upd.exe", kPackage},
+                 {"/dl/Program/Tolmarix_upd.exe.sha256", update::Sha256Hex(kPackage) + "  Tolmarix_upd.exe\n"}});
+  UseServer(server.Base());
+  Start();
+  Period->Button5->UserClick();
+  ASSERT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(H().Boxes()[0].text,
+            "Обновление успешно загружено,после запуска нажмите кнопку Извлечь,Да для всех!");
+  EXPECT_EQ(H().SplashTexts().back(), "Подождите!Идет поиск и загрузка обновления программы!");
+  EXPECT_TRUE(Ended());
+  fs::path package = Dir() / "Tolmarix_upd.exe";
+  EXPECT_EQ(testsupport::ReadFileBytes(package), kPackage);
+  // The package runs on its own; wait for its mark.
+  fs::path mark = Dir() / "started.txt";
+  for (int i = 0; i < 200 && !os::FileExists(mark); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(os::FileExists(mark));
+  for (int i = 0; i < 100 && testsupport::ReadFileBytes(mark).empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(testsupport::ReadFileBytes(mark), package.string() + "\n");
+}
+
+TEST_F(Update, PackageThatFailsItsChecksumIsDeletedAndNotStarted) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> files;
+    const char* caption;
+  };
+  const std::string other = update::Sha256Hex("something else");
+  const Case cases[] = {
+      {"wrong checksum", {{"/dl/Program/Tolmarix_upd.exe", kPackage}, {"/dl/Program/Tolmarix_upd.exe.sha256", other}}, "Ошибка"},
+      {"not a checksum", {{"/dl/Program/Tolmarix_upd.exe", kPackage}, {"/dl/Program/Tolmarix_upd.exe.sha256", "<html>"}}, "Ошибка"},
+      {"no checksum published", {{"/dl/Program/Tolmarix_upd.exe", kPackage}}, "Ошибка"},
+  };
+  Start();
+  for (const Case& c : cases) {
+    Server server(c.files);
+    UseServer(server.Base());
+    H().ClearBoxes();
+    Period->Button5->UserClick();
+    ASSERT_EQ(H().Boxes().size(), 1u) << c.name;
+    EXPECT_EQ(H().Boxes()[0].caption, c.caption) << c.name;
+    EXPECT_FALSE(os::FileExists(Dir() / "Tolmarix_upd.exe")) << c.name;
+    EXPECT_FALSE(Ended()) << c.name;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(os::FileExists(Dir() / "started.txt"));
+}
+
+TEST_F(Update, NoServerShowsTheAccessErrorAndEnds) {
+  UseServer(ClosedAddress());
+  Start();
+  Period->Button5->UserClick();
+  ASSERT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(H().Boxes()[0].text, "Ошибка:\n Программа не может получить доступ к сайту обновлений!");
+  EXPECT_FALSE(os::FileExists(Dir() / "Tolmarix_upd.exe"));
+  EXPECT_TRUE(Ended());
+}
+
+TEST_F(Update, PlainHttpToAnotherMachineIsRefusedBeforeAnyTransfer) {
+  UseServer("http://updates.example.invalid/");
+  Start();
+  Period->Button5->UserClick();
+  ASSERT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(H().Boxes()[0].caption, "Ошибка");
+  EXPECT_NE(H().Boxes()[0].text.find("https"), std::string::npos);
+  EXPECT_TRUE(H().SplashTexts().empty());
+  EXPECT_FALSE(Ended());
+}
+
+TEST_F(Update, WithoutAnAddressNothingIsFetched) {
+  Start();
+  Period->Button5->UserClick();
+  ASSERT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(H().Boxes()[0].text, "Ошибка:\n Программа не может получить доступ к сайту обновлений!");
+  EXPECT_FALSE(Ended());
+}
+
+TEST(UpdateRules, TrustedAddresses) {
+  struct Case {
+    const char* url;
+    bool trusted;
+  };
+  const Case cases[] = {
+      {"https://example.org/Program/Tolmarix_upd.exe", true},
+      {"HTTPS://EXAMPLE.ORG/x", true},
+      {"http://127.0.0.1:8080/Program/x", true},
+      {"http://localhost/x", true},
+      {"http://[::1]:99/x", true},
+      {"http://example.org/x", false},
+      {"http://127.0.0.1.example.org/x", false},
+      {"http://127.0.0.1@example.org/x", false},
+      {"ftp://127.0.0.1/x", false},
+      {"file:///tmp/x", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(update::IsTrustedPackageAddress(c.url), c.trusted) << c.url;
+}
+
+TEST(UpdateRules, Sha256AgreesWithSha256sum) {
+  EXPECT_EQ(update::Sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(update::Sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(update::Sha256Hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+            "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+  testsupport::TempDir dir;
+  for (std::size_t n : {55u, 56u, 63u, 64u, 65u, 100000u}) {
+    std::string body;
+    for (std::size_t i = 0; i < n; ++i) body += static_cast<char>((i * 131 + 7) % 256);
+    WriteFileBytes(dir / "f", body);
+    auto r = RunCommand("sha256sum '" + (dir / "f").string() + "'");
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.output.substr(0, 64), update::Sha256Hex(body)) << n;
+  }
+}
+
+TEST(UpdateRules, ChecksumAndVersionTexts) {
+  const std::string h = update::Sha256Hex("x");
+  EXPECT_EQ(update::ParseChecksum(h + "  Tolmarix_upd.exe\n"), h);
+  EXPECT_EQ(update::ParseChecksum("  " + tx::Upper(h) + "\r\n"), h);
+  EXPECT_FALSE(update::ParseChecksum(h.substr(1)));
+  EXPECT_FALSE(update::ParseChecksum(""));
+  EXPECT_EQ(update::FirstLine(std::string(300, '9') + "\n"), std::string(254, '9'));
+  EXPECT_EQ(update::FirstLine("12.16.8.2"), "12.16.8.2");
+}
+
+// --- about box -------------------------------------------------------------------------------
+
+TEST_F(Update, AboutBoxShowsTheVersionAndTheSiteFromTheSettings) {
+  UseServer("https://example.org/", "https://example.org/tolmarix");
+  StartYear(2025);
+  H().QueueDialog("AboutBox", vcl::DialogAnswer::Ok());
+  Spisok_ls->MainMenu1->FindItem("Помощь/О программе")->UserClick();
+  EXPECT_EQ(H().ModalForms().back(), "AboutBox");
+  EXPECT_EQ(AboutBox, nullptr);  // freed after the showing
+
+  auto box = vcl::MakeForm<TAboutBox>();
+  H().QueueDialog("AboutBox", vcl::DialogAnswer::Ok());
+  box->ShowModal();
+  EXPECT_EQ(box->Version->Caption(), "Версия 12.16.8.2");
+  EXPECT_EQ(box->LinkLabel->Caption(), "https://example.org/tolmarix");
+  EXPECT_TRUE(box->LinkLabel->Visible());
+
+  UseServer("https://example.org/");
+  H().QueueDialog("AboutBox", vcl::DialogAnswer::Ok());
+  box->ShowModal();
+  EXPECT_FALSE(box->LinkLabel->Visible());
+}
+
+}  // namespace
