@@ -1,0 +1,284 @@
+// "СЗВ-СТАЖ (ОДВ-1)/Создать отчет": the check pass, the file (validated against the
+// published schema), the print forms and the archive.
+#include <gtest/gtest.h>
+
+#include "app/core/layouts.h"
+#include "pfr/FormProvStag.h"
+#include "pfr/Szv_stag.h"
+#include "pfr_fixture.h"
+#include "platform/report/preview.h"
+#include "reportout/FormKorPer.h"
+
+namespace {
+
+using namespace pfr;
+using pfr_test::PfrFixture;
+using pfr_test::ValidatePublished;
+using testsupport::Row;
+namespace fs = std::filesystem;
+
+tx::Date D(int y, int m, int d) { return *tx::Date::FromYmd(y, m, d); }
+
+Row Months(const char* stem, double ident, const std::vector<double>& v) {
+  Row r{{"IDENT", ident}};
+  for (std::size_t m = 0; m < v.size(); ++m) r[tx::Format("%s%i", stem, int(m) + 1)] = v[m];
+  return r;
+}
+
+class SzvStag : public PfrFixture {
+ protected:
+  void SetUp() override {
+    PfrFixture::SetUp();
+    tx::Date::SetToday(D(2022, 2, 10));
+    out = Dir() / "out";
+    fs::create_directories(out);
+  }
+  struct Person {
+    std::string fam;
+    std::vector<Row> periods;  // without IDENT and POZ
+    std::vector<double> ns;    // bs2017 NS1.., empty: no row
+    bool selected = true;
+  };
+  void Open(const std::vector<Person>& people, std::vector<Row> extraLedger = {}) {
+    WriteCard();
+    InstallTemplates({"stg_err.frf", "stg2018.frf", "krr2017.frf", "odv.frf", "odv1.frf"});
+    std::vector<Row> accounts, service, ledger;
+    for (std::size_t i = 0; i < people.size(); ++i) {
+      const Person& p = people[i];
+      const double ident = (i + 1) * 0.01;
+      accounts.push_back(Account(p.fam, Tn(int(i) + 1), ident,
+                                 {{"PRIZ", p.selected},
+                                  {"IMA", "Имя"},
+                                  {"OTCH", "Отчество"},
+                                  {"STR_NOM", tx::Format("112-233-445 %2.2i", int(i) + 1)},
+                                  {"COUNT_STG", double(p.periods.size())}}));
+      int poz = 0;
+      for (Row r : p.periods) {
+        r["IDENT"] = ident;
+        r["POZ"] = double(++poz);
+        service.push_back(r);
+      }
+      if (!p.ns.empty()) ledger.push_back(Months("NS", ident, p.ns));
+    }
+    WriteTable(YearFolder(2021), "sps_ls.dbf", accounts);
+    WriteTable(YearFolder(2021), "SPS_STG.DBF", service);
+    WriteTable(YearFolder(2021), "bs2017.dbf", ledger);
+    for (const Row& r : extraLedger) {
+      const std::string file = std::get<std::string>(r.at("FILE"));
+      Row row = r;
+      row.erase("FILE");
+      WriteTable(YearFolder(2021), file, {row});
+    }
+    StartYear(2021);
+  }
+  static Row Period(tx::Date from, tx::Date to, const std::string& code = "") {
+    return {{"DATA_N", from}, {"DATA_E", to}, {"STAG3", code}};
+  }
+  void Queue(int type, const std::string& folder = "") {
+    H().QueueDialog("FormSpkStag", vcl::DialogAnswer::Ok({{"ComboBox2.ItemIndex", std::to_string(type)},
+                                                          {"DirectoryEdit1.Text", folder.empty() ? out.string() : folder},
+                                                          {"CheckBox1.Checked", "False"}}));
+  }
+  std::vector<fs::path> Files(const std::string& form = "СЗВ-СТАЖ") {
+    return FilesMatching(out, "ПФР_087-001-012345_087001_" + form + "_20220210_.*\\.XML");
+  }
+  std::vector<fs::path> Archives() { return FilesMatching(YearFolder(2021) / "stag", "2022-02-10-.*"); }
+  int Rows(const char* file, std::vector<Row>* rows = nullptr) {
+    dbf::Table t("check");
+    t.SetDatabaseName(Dir() / "report");
+    t.SetTableName(file);
+    t.Open();
+    int n = 0;
+    for (t.First(); !t.Eof(); t.Next(), ++n)
+      if (rows) {
+        Row r;
+        for (int k = 0; k < t.DataFieldCount(); ++k) r[t.FieldAt(k).Name()] = t.FieldAt(k).AsValue();
+        rows->push_back(r);
+      }
+    return n;
+  }
+  std::vector<std::string> Previewed() {
+    std::vector<std::string> out;
+    for (const auto& p : report::PreviewLog()) out.push_back(p.templateName);
+    return out;
+  }
+  fs::path out;
+  const std::vector<double> every = std::vector<double>(12, 1000.0);
+};
+
+TEST_F(SzvStag, AccountsWithoutServiceLeaveTheReport) {
+  Open({{"Андреев", {}, {}},
+        {"Борисов", {}, every},
+        {"Яковлев", {Period(D(2021, 1, 1), D(2021, 12, 31))}, every}});
+  Queue(0);
+  Spisok_ls->N125Click();
+
+  ASSERT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(H().Boxes()[0].text, "ЛС ТН: 2 Борисов есть суммы но нет стажа для ПФ!ЛС не будет выбран!");
+  EXPECT_EQ(H().Boxes()[0].caption, "Сообщение");
+  EXPECT_EQ(Spisok_ls->SelectedCount, 1);
+  EXPECT_EQ(Selected(), std::vector<std::string>{"3"});
+  std::vector<Row> findings;
+  ASSERT_EQ(Rows("stg_err.DBF", &findings), 1);
+  EXPECT_EQ(std::get<std::string>(findings[0]["FAM"]), "БОРИСОВ");
+  EXPECT_EQ(std::get<std::string>(findings[0]["STR2"]), "1,");
+  EXPECT_EQ(std::get<bool>(findings[0]["PRZ"]), false);
+
+  auto files = Files();
+  ASSERT_EQ(files.size(), 1u);
+  const std::string bytes = os::ReadFile(files[0]);
+  EXPECT_EQ(bytes.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<ЭДПФР xmlns:СЗВ-СТАЖ=", 0), 0u);
+  EXPECT_NE(bytes.find("<КоличествоЗЛ>1</КоличествоЗЛ>"), std::string::npos);
+  EXPECT_NE(bytes.find("</ОДВ-1>\r\n<СЗВ-СТАЖ>\r\n<Страхователь>"), std::string::npos);
+  EXPECT_NE(bytes.find("<Тип>0</Тип>\r\n<ОтчетныйПериод>\r\n<Код>0</Код>\r\n<Год>2021</Год>"), std::string::npos);
+  EXPECT_EQ(bytes.find("Борисов"), std::string::npos);
+  EXPECT_EQ(bytes.find("ОснованияДНП"), std::string::npos);
+  auto v = ValidatePublished(files[0], "СЗВ-СТАЖ");
+  EXPECT_TRUE(v.valid) << v.errors << bytes;
+
+  auto archives = Archives();
+  ASSERT_EQ(archives.size(), 1u);
+  for (const char* f : {"1.frp", "2.frp"}) EXPECT_TRUE(fs::exists(archives[0] / f)) << f;
+  EXPECT_EQ(os::ReadFile(archives[0] / files[0].filename()), bytes);
+  EXPECT_EQ(os::ReadFile(archives[0] / "1.amb"), "      3\r\n");
+  EXPECT_NE(os::ReadFile(archives[0] / "1.frp").find("ЯКОВЛЕВ"), std::string::npos);
+  EXPECT_EQ(Previewed(), (std::vector<std::string>{"stg_err.frf", "stg2018.frf", "odv.frf"}));
+  EXPECT_EQ(Rows("stg2017.DBF"), 0);
+  std::vector<Row> odv;
+  ASSERT_EQ(Rows("odv.DBF", &odv), 1);
+  EXPECT_EQ(std::get<double>(odv[0]["POZ"]), 0.0);
+  EXPECT_EQ(std::get<std::string>(odv[0]["KOD_RBD"]), "087-001-012345");
+}
+
+TEST_F(SzvStag, FindingsAskTheUserUnlessSilenced) {
+  const std::vector<double> short_ = {1, 1, 1, 1, 1, 0, 0, 0, 1, 0, 0, 0};
+  Open({{"Андреев", {Period(D(2021, 1, 1), D(2021, 6, 30))}, short_},
+        {"Борисов", {Period(D(2021, 1, 1), D(2021, 6, 30))}, short_},
+        {"Волков", {Period(D(2021, 1, 1), D(2021, 6, 30))}, short_}});
+  Queue(0);
+  H().QueueDialog("FormProvStag", vcl::DialogAnswer::Cancel());
+  H().QueueDialog("FormProvStag", vcl::DialogAnswer::Ok({{"CheckBox1.Checked", "True"}}));
+  Spisok_ls->N125Click();
+
+  EXPECT_EQ(std::count(H().ModalForms().begin(), H().ModalForms().end(), "FormProvStag"), 2);
+  EXPECT_EQ(FormProvStag->Label4->Caption(), ",9");
+  EXPECT_EQ(FormProvStag->Label6->Caption(), ",6");
+  EXPECT_TRUE(FormProvStag->Label3->Visible());
+  EXPECT_EQ(Selected(), (std::vector<std::string>{"2", "3"}));
+  std::vector<Row> findings;
+  ASSERT_EQ(Rows("stg_err.DBF", &findings), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(std::get<std::string>(findings[i]["STR1"]), ",6");
+    EXPECT_EQ(std::get<std::string>(findings[i]["STR2"]), ",9");
+    EXPECT_EQ(std::get<bool>(findings[i]["PRZ"]), i > 0);
+  }
+  auto files = Files();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_NE(os::ReadFile(files[0]).find("<КоличествоЗЛ>2</КоличествоЗЛ>"), std::string::npos);
+
+  // The box stays ticked for the rest of the run: a second report asks nothing.
+  Queue(0);
+  Spisok_ls->N125Click();
+  EXPECT_EQ(std::count(H().ModalForms().begin(), H().ModalForms().end(), "FormProvStag"), 2);
+  EXPECT_TRUE(H().PendingAnswers().empty());
+}
+
+TEST_F(SzvStag, CancellingCorrectionFiledInALaterYear) {
+  Open({{"Андреев", {Period(D(2021, 1, 1), D(2021, 12, 31))}, every}});
+  Queue(4);
+  H().QueueDialog("FormKorPer", vcl::DialogAnswer::Ok({{"ComboBox1.Text", "2023"}}));
+  Spisok_ls->N125Click();
+  EXPECT_EQ(FormKorPer->YearOnlyMode, 0);
+  auto files = Files("СЗВ-КОРР");
+  ASSERT_EQ(files.size(), 1u) << (H().Boxes().empty() ? "" : H().Boxes()[0].text);
+  const std::string bytes = os::ReadFile(files[0]);
+  EXPECT_NE(bytes.find("<КоличествоЗЛ>1</КоличествоЗЛ>"), std::string::npos);
+  EXPECT_NE(bytes.find("<ОДВ-1>\r\n<Тип>0</Тип>"), std::string::npos);
+  EXPECT_NE(bytes.find("<Код>0</Код>\r\n<Год>2023</Год>\r\n</ОтчетныйПериод>\r\n<КоличествоЗЛ>"), std::string::npos);
+  EXPECT_NE(bytes.find("<Тип>1</Тип>\r\n<КорректируемыйПериод>"), std::string::npos);
+  EXPECT_EQ(bytes.find("<СЗВ-СТАЖ>"), std::string::npos);
+  EXPECT_EQ(bytes.find("СтажевыйПериод"), std::string::npos);
+  auto v = ValidatePublished(files[0], "СЗВ-КОРР");
+  EXPECT_TRUE(v.valid) << v.errors << bytes;
+  EXPECT_EQ(Previewed(), (std::vector<std::string>{"krr2017.frf", "odv1.frf"}));
+  EXPECT_EQ(Archives().size(), 1u);
+}
+
+TEST_F(SzvStag, GroundsOfPreferentialWorkAndTheAccrualBlock) {
+  Open({{"Андреев",
+         {{{"DATA_N", D(2021, 1, 1)}, {"DATA_E", D(2021, 12, 31)}, {"OS_USL", "27-1"}, {"POZ_SPS", "1010100а"}}},
+         every}},
+       {{{"FILE", std::string("pn2012.dbf")}, {"IDENT", 0.01}, {"NLS1", 220.0}},
+        {{"FILE", std::string("lg2017.dbf")}, {"IDENT", 0.01}, {"S3111", 90.0}}});
+  os::WriteFile(YearFolder(2021) / "sps_odv.amb",
+                tx::ToCp1251("1;Цех № 1;Сварщик;2.50        ;2;Сварка;Штатное расписание\r\n"
+                             "2;Цех № 2;Литейщик;1.00        ;1;Литье;Приказ\r\n"));
+  os::WriteFile(YearFolder(2021) / "sps_odv1.amb", tx::ToCp1251("1;27-1;1010100а;\r\n1;27-2;;\r\n"));
+  Queue(2);
+  H().QueueDialog("FormOdv", vcl::DialogAnswer::Ok());
+  Spisok_ls->N125Click();
+
+  auto files = Files();
+  ASSERT_EQ(files.size(), 1u) << (H().Boxes().empty() ? "" : H().Boxes()[0].text);
+  const std::string bytes = os::ReadFile(files[0]);
+  EXPECT_NE(bytes.find("<ИС5:КоличествоШтат>2.50</ИС5:КоличествоШтат>"), std::string::npos);
+  EXPECT_NE(bytes.find("<ОУТ>\r\n<Код>27-1</Код>\r\n<ПозицияСписка>1010100а</ПозицияСписка>\r\n</ОУТ>\r\n"
+                       "<ОУТ>\r\n<Код>27-2</Код>\r\n</ОУТ>\r\n</Основание>"),
+            std::string::npos);
+  EXPECT_NE(bytes.find("<ИС5:ВсегоШтат>3.50</ИС5:ВсегоШтат>\r\n<ИС5:ВсегоФакт>3</ИС5:ВсегоФакт>"), std::string::npos);
+  EXPECT_NE(bytes.find("<СВ>\r\n<НачисленыНаОПС>1</НачисленыНаОПС>\r\n<НачисленыПоДТ>1</НачисленыПоДТ>\r\n</СВ>"),
+            std::string::npos);
+  EXPECT_NE(bytes.find("<ИС5:ОУТ>\r\n<ИС5:Код>27-1</ИС5:Код>"), std::string::npos);
+  // The second ground has no code: the schema asks for one, so the Fund refuses the file
+  // until the user adds it; everything else of the file is valid.
+  auto v = ValidatePublished(files[0], "СЗВ-СТАЖ");
+  EXPECT_FALSE(v.valid);
+  EXPECT_NE(v.errors.find("ОУТ"), std::string::npos) << v.errors;
+
+  std::vector<Row> odv;
+  ASSERT_EQ(Rows("odv.DBF", &odv), 3);
+  EXPECT_EQ(std::get<double>(odv[0]["POZ"]), 2.0);
+  EXPECT_EQ(std::get<std::string>(odv[1]["KOD"]), "27-2");
+  EXPECT_EQ(std::get<std::string>(odv[2]["PROF"]), "Литейщик");
+  EXPECT_EQ(std::get<std::string>(odv[2]["KOD"]), "");
+  std::vector<Row> print;
+  EXPECT_EQ(Rows("stg2017.DBF", &print), 0);
+}
+
+TEST_F(SzvStag, RefusalsWriteNothing) {
+  Open({{"Андреев", {}, every, false}});
+  Spisok_ls->N125Click();
+  ASSERT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(H().Boxes()[0].text, "Не выделен ни один Лицевой счет!");
+  EXPECT_EQ(H().Boxes()[0].caption, "Ошибка");
+
+  // Every selected account dropped.
+  dbf::Table& a = *Spisok_ls->AdsSpsLs;
+  a.First();
+  a.Edit();
+  a.FieldByName("PRIZ").SetAsBoolean(true);
+  a.Post();
+  Spisok_ls->RecountSelection();
+  Queue(0);
+  Spisok_ls->N125Click();
+  ASSERT_EQ(H().Boxes().size(), 3u);
+  EXPECT_EQ(H().Boxes()[2].text, "Отсутствуют выделенные ЛС!");
+  EXPECT_EQ(H().Boxes()[2].caption, "Подтверждение");
+  EXPECT_EQ(Spisok_ls->SelectedCount, 0);
+
+  // A filing year before the data year.
+  a.Edit();
+  a.FieldByName("PRIZ").SetAsBoolean(true);
+  a.Post();
+  Spisok_ls->RecountSelection();
+  Queue(3);
+  H().QueueDialog("FormKorPer", vcl::DialogAnswer::Ok({{"ComboBox1.Text", "2020"}}));
+  Spisok_ls->N125Click();
+  EXPECT_EQ(H().Boxes().back().text,
+            "Указан неверный отчетный период!Год должен быть больше или равен периоду за который подается отчет!");
+  EXPECT_TRUE(FilesMatching(out, ".*").empty());
+  EXPECT_TRUE(Archives().empty());
+  EXPECT_TRUE(report::PreviewLog().empty());
+}
+
+}  // namespace
