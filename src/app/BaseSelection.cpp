@@ -7,7 +7,6 @@
 #include "app/core/utils.h"
 #include "ledgers/LedgerTables.h"
 #include "ledgers/Pens2010.h"
-#include "platform/os/files.h"
 #include "platform/text/format.h"
 #include "platform/vcl/form.h"
 #include "records/FormTunStg.h"
@@ -119,7 +118,7 @@ int SelectByBaseOfYear(TSpisok_ls& s, int year) {
 // The service-conditions rule: "Льготный стаж" marks the accounts with a period of special
 // conditions in the chosen period, "Обычный стаж" those without one that have a base or a
 // period there.
-int SelectByServiceConditionsOfYear(TSpisok_ls& s, int year, const selection::ComplexServiceFlags& flags) {
+int SelectByServiceConditionsOfYear(TSpisok_ls& s, int year, const records::ComplexServiceFlagSet& flags) {
   const double ident = s.AdsSpsLs->FieldByName("IDENT").AsFloat();
   double base = selection::AccountBase(SourcesOfYear(s, year), ident, s.PeriodFirstMonth, s.PeriodMonthCount);
   int periods = 0;
@@ -144,10 +143,11 @@ int SelectByServiceConditionsOfYear(TSpisok_ls& s, int year, const selection::Co
   return 1;
 }
 
-// The flags of the complex-service settings as the settings dialog stores them.
-selection::ComplexServiceFlags CurrentComplexServiceFlags() {
-  return selection::ReadComplexServiceFlags(
-      os::ResolveName(core::State().SprDir, "stg_tun.amb"));
+// The flags of the complex-service settings: the dialog's, or the stored ones when the
+// dialog does not exist.
+records::ComplexServiceFlagSet CurrentComplexServiceFlags() {
+  if (FormTunStg) return FormTunStg->ComplexServiceFlags;
+  return records::ReadComplexServiceFlags(records::ComplexServiceFile());
 }
 
 }  // namespace
@@ -228,6 +228,4 @@ void TSpisok_ls::N101Click() {
   RunSelection(BaseRuleOfYear(true));
 }
 
-void TSpisok_ls::N99Click() {
-  if (FormTunStg) FormTunStg->ShowModal();
-}
+void TSpisok_ls::N99Click() { ShowComplexServiceSettings(); }

@@ -49,16 +49,7 @@ int PeriodsWithin(dbf::Table& periods, tx::Date start, tx::Date end) {
   return n;
 }
 
-ComplexServiceFlags ReadComplexServiceFlags(const std::filesystem::path& file) {
-  if (!os::FileExists(file)) return kStandardComplexServiceFlags;
-  std::string bytes = os::ReadFile(file);
-  ComplexServiceFlags flags{};
-  for (std::size_t i = 0; i < flags.size() && (i + 1) * 4 <= bytes.size(); ++i)
-    flags[i] = os::LoadInt32(bytes.data() + i * 4);
-  return flags;
-}
-
-bool HasSpecialConditions(dbf::Table& periods, const ComplexServiceFlags& flags) {
+bool HasSpecialConditions(dbf::Table& periods, const records::ComplexServiceFlagSet& flags) {
   struct Attribute {
     int flag;  // position in the settings
     const char* field;

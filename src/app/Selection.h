@@ -2,11 +2,11 @@
 // The criteria of the selection commands, free of windows: each reads the current row of
 // the tables it is given and answers for that one account. The commands of the main
 // window (Selection.cpp, BaseSelection.cpp) walk the accounts and set the marks.
-#include <array>
 #include <filesystem>
 #include <string_view>
 
 #include "platform/dbf/table.h"
+#include "records/FormTunStg.h"
 #include "platform/text/date.h"
 
 namespace selection {
@@ -33,17 +33,10 @@ bool IsSimpleService(int countStg, dbf::Table* periods);
 // `end` and DATA_E not before `start`. Leaves the table on its first row.
 int PeriodsWithin(dbf::Table& periods, tx::Date start, tx::Date end);
 
-// The switches of the complex-service settings, in the order of stg_tun.amb: OS_USL,
-// POZ_SPS, TERR_USL, OSN_STAG, STAG1, STAG2, STAG3, OSN_VSL, VSL1, VSL2, VSL3. Only 1 is on.
-using ComplexServiceFlags = std::array<int, 11>;
-inline constexpr ComplexServiceFlags kStandardComplexServiceFlags = {1, 1, 0, 1, 1, 1, 0, 1, 1, 1, 1};
-// Reads stg_tun.amb (eleven little-endian int32); the standard flags when the file is
-// missing, zeros for the values a short file does not reach.
-ComplexServiceFlags ReadComplexServiceFlags(const std::filesystem::path& file);
-
 // The current service period carries special conditions: a switched-on text attribute has
 // at least 2 characters after trimming, or a switched-on number is greater than 0.
-bool HasSpecialConditions(dbf::Table& periods, const ComplexServiceFlags& flags);
+// The flags are those of the complex-service settings (records::kComplexServiceFields order).
+bool HasSpecialConditions(dbf::Table& periods, const records::ComplexServiceFlagSet& flags);
 
 // --- contribution base ---------------------------------------------------------------------
 

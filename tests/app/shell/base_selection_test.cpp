@@ -6,12 +6,10 @@
 #include "app/Selection.h"
 #include "app/Spisok_ls.h"
 #include "app/core/utils.h"
-#include "platform/os/binary.h"
 #include "platform/os/files.h"
 #include "platform/text/format.h"
 #include "platform/vcl/headless.h"
 #include "platform/vcl/menus.h"
-#include "support/tempdir.h"
 #include "support_app/program_fixture.h"
 
 namespace {
@@ -52,12 +50,8 @@ class BaseSelection : public ProgramFixture {
     for (int i = 1; i <= n; ++i) rows.push_back(Account(tx::Format("Ф%i", i), tx::Format("%7i", i), i * 0.01));
     WriteTable(YearFolder(year), "sps_ls.dbf", rows);
   }
-  void WriteFlags(const selection::ComplexServiceFlags& flags) {
-    std::string bytes(44, '\0');
-    for (int i = 0; i < 11; ++i) os::StoreInt32(bytes.data() + i * 4, flags[i]);
-    std::filesystem::create_directories(Dir() / "spr");
-    os::WriteFile(Dir() / "spr" / "stg_tun.amb", bytes);
-  }
+  // The settings as the dialog holds them after OK.
+  void SetFlags(const records::ComplexServiceFlagSet& flags) { FormTunStg->ComplexServiceFlags = flags; }
 };
 
 TEST_F(BaseSelection, FirstQuarterOf2017ByBaseServiceAndTariffs) {
@@ -130,19 +124,20 @@ TEST_F(BaseSelection, ServiceConditionsFollowTheSwitches) {
   StartYear(2017);
 
   // Without stg_tun.amb the standard switches: OS_USL counts, TERR_USL does not.
+  ASSERT_NE(FormTunStg, nullptr);
   WithPeriod(3, &TSpisok_ls::N100Click);
   EXPECT_EQ(Marked(), std::set<std::string>{"Ф1"});
   WithPeriod(3, &TSpisok_ls::N101Click);
   EXPECT_EQ(Marked(), (std::set<std::string>{"Ф2", "Ф3", "Ф4"}));
 
   // Only TERR_USL switched on: a code of one character is not special.
-  WriteFlags({0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0});
+  SetFlags({0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0});
   WithPeriod(3, &TSpisok_ls::N100Click);
   EXPECT_EQ(Marked(), std::set<std::string>{"Ф2"});
 
   // Every switch off: nothing is special, and "Обычный стаж" marks what "Всех" marks
   // without the correction rows.
-  WriteFlags({});
+  SetFlags({});
   WithPeriod(3, &TSpisok_ls::N100Click);
   EXPECT_TRUE(Marked().empty());
   WithPeriod(3, &TSpisok_ls::N101Click);
@@ -197,18 +192,6 @@ TEST_F(BaseSelection, ColumnsOfEachEra) {
     EXPECT_DOUBLE_EQ(selection::AccountBase(s, 0.05, 4, 9), 0) << c.year << " " << c.column;
     EXPECT_DOUBLE_EQ(selection::AccountBase(s, 0.07, 1, 12), 0) << "no row";
   }
-}
-
-TEST(ComplexServiceFlags, FileRules) {
-  testsupport::TempDir dir;
-  auto file = dir.path() / "stg_tun.amb";
-  EXPECT_EQ(selection::ReadComplexServiceFlags(file), selection::kStandardComplexServiceFlags);
-  std::string bytes(8, '\0');
-  os::StoreInt32(bytes.data(), 1);
-  os::StoreInt32(bytes.data() + 4, 2);
-  os::WriteFile(file, bytes);
-  selection::ComplexServiceFlags expected{1, 2};
-  EXPECT_EQ(selection::ReadComplexServiceFlags(file), expected);
 }
 
 }  // namespace
