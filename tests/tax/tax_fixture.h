@@ -1,0 +1,113 @@
+#pragma once
+// A program folder with an enterprise card and the report templates of the installation,
+// a year opened with the accounts and income-tax rows a test gives, and small helpers to
+// reach the income-tax form and read the files the commands write.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/Spisok_ls.h"
+#include "platform/os/files.h"
+#include "platform/report/preview.h"
+#include "platform/text/codepage.h"
+#include "platform/text/format.h"
+#include "platform/text/strings.h"
+#include "platform/vcl/application.h"
+#include "support/tempdir.h"
+#include "support_app/program_fixture.h"
+#include "tax/FormNal.h"
+
+namespace taxtest {
+
+namespace fs = std::filesystem;
+using testsupport::Row;
+
+class TaxFixture : public testsupport::ProgramFixture {
+ protected:
+  // The enterprise card; `more` replaces or adds fields.
+  void WriteCard(Row more = {}) {
+    Row card{{"NAME", std::string("ООО \"Ромашка\"")}, {"INN", std::string("7701234567")},
+             {"KPP", std::string("770101001")},       {"OKATO", std::string("45286575")},
+             {"N_NAL", std::string("7701")},           {"TEL", std::string("4951234567")},
+             {"FIO", std::string("Иванов Иван Иванович")}, {"DOLG", std::string("Директор")},
+             {"OTHET", std::string("Петрова Анна Сергеевна")}, {"DL_OTHET", std::string("Главный бухгалтер")},
+             {"REGION", std::string("087")},           {"RAION", std::string("001")},
+             {"NOMER", std::string("012345")}};
+    for (auto& [k, v] : more) card[k] = v;
+    WriteTable(Dir() / "spr", "TUNING.DBF", {card});
+  }
+  // Every template of the installation into the program folder's report folder.
+  void InstallTemplates() {
+    fs::create_directories(Dir() / "report");
+    for (const auto& e : fs::directory_iterator(fs::path(TX_SOURCE_DIR) / "install/report"))
+      if (e.path().extension() == ".frf")
+        fs::copy_file(e.path(), Dir() / "report" / e.path().filename(), fs::copy_options::overwrite_existing);
+  }
+  static Row Income(double ident, int group, int month, const std::string& code, double sum, double allowance = 0,
+                    const std::string& allowanceCode = "") {
+    return {{"IDENT", ident},       {"PRZ", static_cast<double>(group)}, {"MES", static_cast<double>(month)},
+            {"DOXOD", code},        {"SUM_DOX", sum},                    {"SUM_SKD", allowance},
+            {"SKIDKA", allowanceCode}};
+  }
+  static Row Deduction(double ident, const std::string& code, double sum) {
+    return {{"IDENT", ident}, {"KOD_VCH", code}, {"SUM_VCH", sum}};
+  }
+  static Row Notice(double ident, int kind, const std::string& number, tx::Date date, const std::string& office) {
+    return {{"IDENT", ident}, {"PRZ", static_cast<double>(kind)}, {"N_UV", number}, {"DATA_UV", date},
+            {"N_NAL", office}};
+  }
+  static tx::Date D(int y, int m, int d) { return *tx::Date::FromYmd(y, m, d); }
+
+  // Ends the run so that another year can be started in the same test.
+  void CloseProgram() {
+    vcl::App().DestroyForms();
+    fs::current_path(Dir());
+    H().ClearBoxes();
+  }
+
+  dbf::Table& Acc() { return *Spisok_ls->AdsSpsLs; }
+  // Makes the account with this Ident the current one.
+  void GoTo(double ident) { ASSERT_TRUE(Acc().Locate("IDENT", {dbf::Value(ident)})) << ident; }
+  double Field(const char* name) { return Acc().FieldByName(name).AsFloat(); }
+
+  // Rows of a table in its current view as maps of the named fields.
+  static std::vector<std::vector<std::string>> Rows(dbf::Table& t, const std::vector<std::string>& fields) {
+    std::vector<std::vector<std::string>> out;
+    for (t.First(); !t.Eof(); t.Next()) {
+      std::vector<std::string> r;
+      for (const auto& f : fields) r.push_back(tx::TrimRight(t.FieldByName(f).AsString()));
+      out.push_back(r);
+    }
+    return out;
+  }
+  // Every row of a DBF file of a folder, read afresh.
+  static std::vector<std::vector<std::string>> FileRows(const fs::path& folder, const std::string& file,
+                                                        const std::vector<std::string>& fields) {
+    dbf::Table t("reader");
+    t.SetDatabaseName(folder);
+    t.SetTableName(file);
+    t.Open();
+    auto rows = Rows(t, fields);
+    t.Close();
+    return rows;
+  }
+  // The text of a windows-1251 file with CR LF turned into "\n" (and whether every line
+  // ended with CR LF).
+  static std::string ReadCp1251(const fs::path& p, bool* crlf = nullptr) {
+    std::string bytes = os::ReadFile(p);
+    if (crlf) {
+      *crlf = true;
+      for (std::size_t i = 0; i < bytes.size(); ++i)
+        if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) *crlf = false;
+    }
+    return tx::ReplaceAll(tx::FromCp1251(bytes), "\r\n", "\n");
+  }
+  // Files of a folder whose names match a regular expression, sorted.
+  static std::vector<fs::path> FilesMatching(const fs::path& folder, const std::string& pattern);
+
+  const std::vector<report::PreviewRecord>& Previews() { return report::PreviewLog(); }
+};
+
+}  // namespace taxtest
