@@ -5,6 +5,7 @@
 #include "app/Spisok_ls.h"
 #include "app/core/program_state.h"
 #include "app/core/tables.h"
+#include "platform/text/format.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
 #include "records/FrmStg.h"
@@ -116,7 +117,14 @@ int RenumberAccountService() {
   if (LgotStg && LgotStg->LgotTable->Active()) {
     dbf::Table& lg = *LgotStg->LgotTable;
     PostPending(lg);
-    lg.SetFilter(core::IdentFilter(acc.FieldByName("IDENT").AsFloat()));
+    const double ident = acc.FieldByName("IDENT").AsFloat();
+    // Before 2002 the periods are one employer's, and so are the items that go with them.
+    if (Spisok_ls->OldServiceMode == 1 && n > 0) {
+      stag.GotoBookmark(periods.front().mark);
+      lg.SetFilter(tx::Format("Ident==%15.2f and Ident_pdr==%i", ident, stag.FieldByName("IDENT_PDR").AsInteger()));
+    } else {
+      lg.SetFilter(core::IdentFilter(ident));
+    }
     lg.SetFiltered(true);
     struct Item {
       dbf::Bookmark mark;
