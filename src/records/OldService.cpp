@@ -7,6 +7,7 @@
 #include "app/Spisok_ls.h"
 #include "app/core/program_state.h"
 #include "app/core/tables.h"
+#include "platform/os/files.h"
 #include "platform/text/codepage.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
@@ -154,6 +155,11 @@ void FilterTotals(double ident) {
 
 void TOrgForm::EnterOldServiceMode(int mode) {
   if (!Spisok_ls) return;
+  // A year folder made by hand may lack some of the OLD tables: start them empty.
+  auto& st = core::State();
+  os::CreateFolder(st.OldDir);
+  for (const char* t : {"old_org.dbf", "old_stg.dbf", "old_lgot.dbf", "old_terr.dbf", "old_work.dbf", "old_vsl.dbf"})
+    core::CopyTemplateIfMissing(t, st.OldDir);
   Spisok_ls->OldServiceMode = 1;
   // Their before-open handlers now choose OLD_STG.dbf and OLD_LGOT.dbf.
   if (FrmStg) FrmStg->AdsStag->Close();
