@@ -28,9 +28,9 @@ void OpenByYear(dbf::Table& t, const char* file, const char* tag) {
   t.SetFiltered(false);
   core::CopyTemplateIfMissing(file, core::State().YearDir);
   core::PointAt(t, core::State().YearDir, file);
-  t.Open();
   t.AddIndex({tag, "STR(year)", "Deleted()!=true", false});
   t.SetIndexName(tag);
+  t.Open();  // on the first year
 }
 
 void YearColumns(vcl::DBGrid* g) {
