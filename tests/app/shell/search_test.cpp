@@ -151,3 +151,26 @@ TEST_F(Search, TheXmlImportItemIsHiddenAndDoesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Selection commands while only the selected accounts are shown: a row whose mark goes
+// leaves the view, and the walk must still end and reach the rest.
+TEST_F(Search, SelectionCommandsUnderTheFilterOfSelected) {
+  Menu("Навигация/Фильтр выделенных ЛС");
+  ASSERT_EQ(T().RecordCount(), 2);
+  Menu("Навигация/Выборка ЛС/Ивертирование выделения");
+  EXPECT_EQ(T().RecordCount(), 0);
+  EXPECT_EQ(Spisok_ls->SelectedCount, 0);
+  Menu("Навигация/Фильтр выделенных ЛС");
+  Menu("Навигация/Выборка ЛС/Все");
+  Menu("Навигация/Фильтр выделенных ЛС");
+  EXPECT_EQ(T().RecordCount(), 5);
+  Menu("Навигация/Выборка ЛС/Отменить выбор");
+  EXPECT_EQ(T().RecordCount(), 0);
+  Menu("Навигация/Фильтр выделенных ЛС");
+  EXPECT_EQ(T().RecordCount(), 5);
+  for (T().First(); !T().Eof(); T().Next()) EXPECT_FALSE(T().FieldByName("PRIZ").AsBoolean());
+}
+
+}  // namespace
