@@ -4,6 +4,7 @@
 namespace {
 
 using taxtest::TaxFixture;
+namespace fs = std::filesystem;
 using testsupport::Row;
 
 TEST(GroupRate, ByGroupYearAndResidency) {

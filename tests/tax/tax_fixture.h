@@ -67,6 +67,10 @@ class TaxFixture : public testsupport::ProgramFixture {
     H().ClearBoxes();
   }
 
+  // The text and caption of the last message box ("" when none was shown).
+  std::string LastBox() { return H().Boxes().empty() ? "" : H().Boxes().back().text; }
+  std::string LastCaption() { return H().Boxes().empty() ? "" : H().Boxes().back().caption; }
+
   dbf::Table& Acc() { return *Spisok_ls->AdsSpsLs; }
   // Makes the account with this Ident the current one.
   void GoTo(double ident) { ASSERT_TRUE(Acc().Locate("IDENT", {dbf::Value(ident)})) << ident; }

@@ -1,0 +1,237 @@
+// The income-tax window "Суммы для НДФЛ" and the split of a person's tax by territory.
+#include "tax/FormOkat.h"
+#include "records/FormSprav.h"
+#include "tax_fixture.h"
+
+namespace {
+
+using taxtest::TaxFixture;
+using testsupport::Row;
+namespace fs = std::filesystem;
+
+class TaxWindow : public TaxFixture {
+ protected:
+  void Open(int year, Row account, std::vector<Row> income = {}, std::vector<Row> deductions = {}) {
+    Row a = Account("ИВАНОВ", "      7", 0.01, {{"IMA", std::string("ИВАН")}, {"OTCH", std::string("ИВАНОВИЧ")},
+                                                 {"REZ", true}});
+    for (auto& [k, v] : account) a[k] = v;
+    WriteTable(YearFolder(year), "sps_ls.dbf", {a});
+    WriteTable(YearFolder(year), "NAL_SUM.DBF", income);
+    WriteTable(YearFolder(year), "SPS_VCH.DBF", deductions);
+    StartYear(year);
+    GoTo(0.01);
+  }
+  // Shows the window as the menu does and leaves it open (no answer for the dialog: the
+  // show events run, the test then works on the open form).
+  void Show() { FormNal->Show(); }
+  void Close() {
+    vcl::CloseAction a = vcl::CloseAction::caHide;
+    FormNal->FormClose(a);
+  }
+};
+
+TEST_F(TaxWindow, FromTheMenuWithTheAccountsNameInTheCaption) {
+  Open(2024, {});
+  H().QueueDialog("FormNal", vcl::DialogAnswer::Ok());
+  Spisok_ls->MainMenu1->FindItem("Суммы НДФЛ")->UserClick();
+  EXPECT_EQ(H().ModalForms().back(), "FormNal");
+  EXPECT_EQ(FormNal->Caption(), "Суммы для НДФЛ: ИВАНОВ  ИВАН  ИВАНОВИЧ");
+}
+
+TEST_F(TaxWindow, NoAccountNoWindow) {
+  StartYear(2024);
+  Spisok_ls->MainMenu1->FindItem("Суммы НДФЛ")->UserClick();
+  EXPECT_EQ(LastBox(), "Нет ни одного ЛС!");
+  EXPECT_TRUE(H().ModalForms().empty());
+}
+
+TEST_F(TaxWindow, WithoutIncomeTheGridAsksForARowFirst) {
+  Open(2024, {});
+  Show();
+  for (int g = 0; g < tax::kRateGroups; ++g) EXPECT_EQ(tx::Trim(FormNal->TaxText[g]->Caption()), "0");
+  EXPECT_TRUE(FormNal->GridDoh->ReadOnly());
+  FormNal->GridDoh->UserKey(vcl::VK_DOWN, vcl::ssNone);
+  EXPECT_EQ(LastBox(), "Добавьте доход!Правая клавиша мыши!");
+  EXPECT_EQ(LastCaption(), "Подтверждение");
+
+  FormNal->DoxControl->UserSelectTab(3);
+  FormNal->N1->UserClick();  // "Добавить" of the grid's pop-up menu
+  EXPECT_FALSE(FormNal->GridDoh->ReadOnly());
+  FilterIncomeToAccount(FormNal, -1);
+  EXPECT_EQ(Rows(*FormNal->DoxTable, {"IDENT", "PRZ"}), (std::vector<std::vector<std::string>>{{"0.01", "3"}}));
+}
+
+TEST_F(TaxWindow, ClosingPostsTheAccountsPendingRowsAndDropsOwnerlessOnes) {
+  Open(2024, {}, {Income(0.01, 0, 1, "2000", 100)});
+  H().QueueReply(vcl::IDCANCEL);
+  Show();
+  // An entry being typed for the account (its Ident is below 1) is kept.
+  FormNal->DoxTable->First();
+  FormNal->DoxTable->Edit();
+  FormNal->DoxTable->FieldByName("SUM_DOX").SetAsFloat(250);
+  FormNal->VchTable->Append();  // a deduction row whose owner was never set
+  FormNal->VchTable->FieldByName("KOD_VCH").SetAsString("126");
+  H().QueueReply(vcl::IDCANCEL);
+  Close();
+  EXPECT_EQ(FormNal->DoxTable->State(), dbf::TableState::Browse);
+  EXPECT_EQ(FormNal->VchTable->State(), dbf::TableState::Browse);
+  auto income = FileRows(YearFolder(2024), "NAL_SUM.DBF", {"SUM_DOX"});
+  EXPECT_EQ(income, (std::vector<std::vector<std::string>>{{"250.00"}}));
+  FormNal->VchTable->SetFiltered(false);
+  EXPECT_EQ(FormNal->VchTable->RecordCount(), 0);
+}
+
+TEST_F(TaxWindow, NoticesAndTitlesFollowTheYear) {
+  Open(2014, {});
+  Show();
+  EXPECT_FALSE(FormNal->UvedControl->Visible());
+  EXPECT_FALSE(FormNal->GridUved->Showing());
+  EXPECT_EQ(FormNal->GroupTitle[2]->Caption(), "Дивид (9%)");
+  EXPECT_FALSE(FormNal->RowTitle[4]->Visible());
+  CloseProgram();
+
+  Open(2023, {});
+  Show();
+  EXPECT_TRUE(FormNal->UvedControl->Visible());
+  EXPECT_EQ(FormNal->GroupTitle[2]->Caption(), "Дивид (13%)");
+  EXPECT_EQ(FormNal->RowTitle[4]->Caption(), "Сумма дохода, с которого не удержан налог налоговым агентом");
+  EXPECT_TRUE(FormNal->SideEdit[0][4]->Visible());
+  EXPECT_FALSE(FormNal->SideEdit[1][4]->Visible());
+  EXPECT_EQ(FormNal->RowTitle[2]->Caption(), "Сумма налога на прибыль организаций, подлежащая зачету");
+  EXPECT_TRUE(FormNal->AccountEdit[2][2]->Visible());
+  EXPECT_TRUE(FormNal->DBZCH_NAL2D->Visible());
+  EXPECT_FALSE(FormNal->AccountEdit[0][2]->Visible());
+}
+
+TEST_F(TaxWindow, NoticeGridIsReadOnlyWithoutNoticesOfItsKind) {
+  Open(2024, {});
+  WriteTable(YearFolder(2024), "doc_vch.DBF", {});
+  Show();
+  EXPECT_TRUE(FormNal->GridUved->ReadOnly());
+  FormNal->GridUved->UserKey(vcl::VK_DOWN, vcl::ssNone);
+  EXPECT_EQ(LastBox(), "Добавьте уведомление!");
+  FormNal->UvedControl->UserSelectTab(2);
+  FormNal->N5->UserClick();
+  EXPECT_FALSE(FormNal->GridUved->ReadOnly());
+  EXPECT_EQ(CountNoticesOfKind(FormNal, 2), 1);
+  FormNal->UvedControl->UserSelectTab(1);
+  EXPECT_TRUE(FormNal->GridUved->ReadOnly());
+  FormNal->UvedControl->UserSelectTab(2);
+  EXPECT_FALSE(FormNal->GridUved->ReadOnly());
+  FormNal->N6->UserClick();
+  EXPECT_TRUE(FormNal->GridUved->ReadOnly());
+}
+
+TEST_F(TaxWindow, DeductionsAboveTheIncomeLeaveNoBase) {
+  Open(2024, {}, {Income(0.01, 0, 1, "2000", 1000)}, {Deduction(0.01, "126", 1400)});
+  Show();
+  EXPECT_EQ(tx::Trim(FormNal->TaxableText[0]->Caption()), "0.00");
+  EXPECT_EQ(tx::Trim(FormNal->TaxText[0]->Caption()), "0");
+  EXPECT_FALSE(FormNal->GridVch->ReadOnly());
+}
+
+TEST_F(TaxWindow, MonthlyTaxOfOtherRatesIsTheWithheldOrTheRowByRowTax) {
+  Open(2024, {{"PD_NAL1", 0.0}}, {Income(0.01, 1, 1, "2000", 3.85), Income(0.01, 1, 2, "2000", 3.85),
+                                  Income(0.01, 0, 1, "2000", 3.85), Income(0.01, 0, 2, "2000", 3.85)});
+  Spisok_ls->MonthlyNdfl = 1;
+  H().QueueReply(vcl::IDCANCEL);  // group 1: 2 computed, nothing withheld
+  H().QueueReply(vcl::IDCANCEL);  // group 0: 1 computed
+  Show();
+  // 35 %: 1.3475 rounds to 1 in each row, where the group's base would give 2.695 -> 3.
+  EXPECT_EQ(tx::Trim(FormNal->TaxText[1]->Caption()), "2");
+  EXPECT_EQ(tx::Trim(FormNal->TaxText[0]->Caption()), "1");  // 13 %: on the group's base
+}
+
+TEST_F(TaxWindow, DifferencesGoToNotWithheldOrOverWithheldOnRequest) {
+  struct Case {
+    double withheld, advance;
+    int answer;
+    double notWithheld, overWithheld;
+    bool asked;
+  } cases[] = {
+      {500, 0, vcl::IDOK, 800, 0, true},       // 1300 computed
+      {500, 1000, vcl::IDOK, 9, 9, false},     // the advance covers the rest: nothing asked
+      {500, 300, vcl::IDOK, 500, 0, true},
+      {1500, 0, vcl::IDOK, 0, 200, true},
+      {1500, 0, vcl::IDCANCEL, 9, 9, true},    // refused: nothing changes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.withheld << " " << c.advance << " " << c.answer);
+    Open(2024, {{"PD_NAL1", c.withheld}, {"AVANS_PL1", c.advance}, {"PEREDNAL1", 9.0}, {"IZLNAL1", 9.0}},
+         {Income(0.01, 0, 1, "2000", 10000)});
+    ComputeDeductionTotals(FormNal);
+    ComputeIncomeTotalsForRate(FormNal, 0);
+    if (c.asked) H().QueueReply(c.answer);
+    const std::size_t boxes = H().Boxes().size();
+    FormNal->ReconcileRateGroup(0);
+    EXPECT_EQ(H().Boxes().size(), boxes + (c.asked ? 1 : 0));
+    EXPECT_EQ(Field("PEREDNAL1"), c.notWithheld);
+    EXPECT_EQ(Field("IZLNAL1"), c.overWithheld);
+    EXPECT_EQ(Acc().State(), dbf::TableState::Browse);
+    CloseProgram();
+  }
+}
+
+TEST_F(TaxWindow, SideGroupDifferenceGoesIntoTheEditsAndTheFile) {
+  Open(2024, {{"TN", std::string("     55")}}, {Income(0.01, 3, 1, "2000", 1000)});
+  H().QueueReply(vcl::IDOK);
+  Show();
+  EXPECT_EQ(LastBox(),
+            "Начисленный налог больше уплаченного!Разница будет установлена в позицию <<Сумма налога, не удержанная  "
+            "налоговым агентом>>!");
+  EXPECT_EQ(FormNal->Rate30Values.NotWithheld, 300);
+  EXPECT_EQ(FormNal->SideEdit[0][5]->Value(), 300);
+  Close();
+  EXPECT_EQ(tax::ReadSideFile(YearFolder(2024), "55", 3).NotWithheld, 300);
+}
+
+TEST_F(TaxWindow, F3PicksAnIncomeCode) {
+  WriteTable(Dir() / "spr", "kod_dox.dbf",
+             {{{"NAME", std::string("Заработная плата")}, {"TIP", std::string("2000")}},
+              {{"NAME", std::string("Премия")}, {"TIP", std::string("2002")}}});
+  Open(2024, {}, {Income(0.01, 0, 1, "", 100)});
+  H().QueueReply(vcl::IDCANCEL);
+  Show();
+  FormNal->GridDoh->SetSelectedIndex(1);
+  H().QueueDialog("FormSprav", vcl::DialogAnswer::Ok({{"DBGridEh1.Row", "1"}}));
+  FormNal->GridDoh->UserKey(vcl::VK_F3, vcl::ssNone);
+  EXPECT_EQ(FormSprav->Caption(), "Коды доходов");
+  EXPECT_EQ(FormNal->DoxTable->FieldByName("DOXOD").AsString(), "2002");
+  EXPECT_EQ(FormNal->DoxTable->State(), dbf::TableState::Edit);
+}
+
+// --- the split by territory ------------------------------------------------------------------
+
+TEST(DefaultKbk, ByRateGroupAndResidency) {
+  EXPECT_EQ(tax::DefaultKbk(0, true), "18210102021011000110");
+  EXPECT_EQ(tax::DefaultKbk(0, false), "18210102030011000110");
+  EXPECT_EQ(tax::DefaultKbk(1, true), "18210102040011000110");
+  EXPECT_EQ(tax::DefaultKbk(2, false), "18210102010011000110");
+  for (int g : {3, 4, 5}) EXPECT_EQ(tax::DefaultKbk(g, true), "");
+}
+
+TEST_F(TaxWindow, TerritorySharesOfTheCurrentTab) {
+  Open(2024, {{"REZ", false}});
+  Show();
+  FormOkat->Show();
+  EXPECT_TRUE(FormOkat->GridOkato->ReadOnly());
+  FormOkat->GridOkato->UserKey(vcl::VK_DOWN, vcl::ssNone);
+  EXPECT_EQ(LastBox(), "Добавьте ОКАТО!Правая клавиша мыши!");
+
+  FormOkat->N1->UserClick();
+  EXPECT_FALSE(FormOkat->GridOkato->ReadOnly());
+  FormNal->DoxControl->UserSelectTab(4);
+  FormOkat->FormShow();
+  EXPECT_EQ(FormOkat->OkatoSplitCount, 0);
+  FormOkat->N1->UserClick();
+  FilterOkatoSplitToAccount(FormOkat, -1);
+  EXPECT_EQ(Rows(*FormOkat->OkatTable, {"PRZ", "KBK"}),
+            (std::vector<std::vector<std::string>>{{"0", "18210102030011000110"}, {"4", ""}}));
+  CountOkatoSplitRows(FormOkat, 4);
+  EXPECT_EQ(FormOkat->OkatoSplitCount, 1);
+  FormOkat->N2->UserClick();
+  EXPECT_EQ(FormOkat->OkatoSplitCount, 0);
+  EXPECT_TRUE(FormOkat->GridOkato->ReadOnly());
+}
+
+}  // namespace
