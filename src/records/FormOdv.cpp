@@ -193,15 +193,6 @@ TFormOdv::TFormOdv() : AppForm("FormOdv", "Основание для льгот�
   DataSource1 = Add<vcl::DataSource>("DataSource1", OdvData);
   DataSource2 = Add<vcl::DataSource>("DataSource2", DataOs);
 
-  Panel5 = Add<vcl::Panel>("Panel5");
-  Panel5->SetAlign(vcl::Align::Bottom);
-  Button1 = Add<vcl::Button>(Panel5, "Button1", "Продолжить");
-  Button1->SetModalResult(vcl::mrOk);
-  Button2 = Add<vcl::Button>(Panel5, "Button2", "Отказаться");
-  Button2->SetModalResult(vcl::mrCancel);
-  Button2->SetCancel(true);
-  Button1->OnClick = [this] { Button1Click(); };
-
   Panel2 = Add<vcl::Panel>("Panel2");
   Panel2->SetAlign(vcl::Align::Bottom);
   Panel4 = Add<vcl::Panel>(Panel2, "Panel4");
@@ -215,6 +206,15 @@ TFormOdv::TFormOdv() : AppForm("FormOdv", "Основание для льгот�
   DBGridEh2->AddColumn("POZ_SPS", "Позиция списка", 220);
   DBGridEh2->AddColumn("KODOUT", "КодОУТ", 90);
 
+  Panel5 = Add<vcl::Panel>("Panel5");
+  Panel5->SetAlign(vcl::Align::Bottom);
+  Button1 = Add<vcl::Button>(Panel5, "Button1", "Продолжить");
+  Button1->SetModalResult(vcl::mrOk);
+  Button2 = Add<vcl::Button>(Panel5, "Button2", "Отказаться");
+  Button2->SetModalResult(vcl::mrCancel);
+  Button2->SetCancel(true);
+  Button1->OnClick = [this] { Button1Click(); };
+
   Panel1 = Add<vcl::Panel>("Panel1");
   Panel1->SetAlign(vcl::Align::Client);
   Panel3 = Add<vcl::Panel>(Panel1, "Panel3");
@@ -226,8 +226,8 @@ TFormOdv::TFormOdv() : AppForm("FormOdv", "Основание для льгот�
   DBGridEh1->SetDataSource(DataSource1);
   DBGridEh1->AddColumn("PODR", "Подразделение", 180);
   DBGridEh1->AddColumn("PROF", "Должность", 180);
-  DBGridEh1->AddColumn("SHTAT", "Кол-во|Мест по штату", 70).displayFormat = "#0.00";
-  DBGridEh1->AddColumn("FACT", "Кол-во|Факт. работ.", 70);
+  DBGridEh1->AddColumn("SHTAT", "Кол-во|Мест по штату", 100).displayFormat = "#0.00";
+  DBGridEh1->AddColumn("FACT", "Кол-во|Факт. работ.", 100);
   DBGridEh1->AddColumn("NAME", "Характер выполняемых работ", 200);
   DBGridEh1->AddColumn("DOC", "Наименование первичных документов", 200);
 

@@ -52,16 +52,20 @@ TFormTrKng::TFormTrKng() : AppForm("FormTrKng", "Трудовая книжка")
 
   Panel1 = Add<vcl::Panel>("Panel1");
   Panel1->SetAlign(vcl::Align::Top);
-  Button1 = Add<vcl::Button>(Panel1, "Button1", kPaperCaption);
-  Label1 = Add<vcl::Label>(Panel1, "Label1", kPaperCaption);
-  DateEdit1 = Add<vcl::DateEdit>(Panel1, "DateEdit1");
-  CheckBox1 = Add<vcl::CheckBox>(Panel1, "CheckBox1", "заявление отозвано");
-  Button3 = Add<vcl::Button>(Panel1, "Button3", "Убрать");
-  Button2 = Add<vcl::Button>(Panel1, "Button2", kElectronicCaption);
-  Label2 = Add<vcl::Label>(Panel1, "Label2", kElectronicCaption);
-  DateEdit2 = Add<vcl::DateEdit>(Panel1, "DateEdit2");
-  CheckBox2 = Add<vcl::CheckBox>(Panel1, "CheckBox2", "заявление отозвано");
-  Button4 = Add<vcl::Button>(Panel1, "Button4", "Убрать");
+  Panel2 = Add<vcl::Panel>(Panel1, "Panel2");
+  Panel2->SetAlign(vcl::Align::Top);
+  Button1 = Add<vcl::Button>(Panel2, "Button1", kPaperCaption);
+  Label1 = Add<vcl::Label>(Panel2, "Label1", kPaperCaption);
+  DateEdit1 = Add<vcl::DateEdit>(Panel2, "DateEdit1");
+  CheckBox1 = Add<vcl::CheckBox>(Panel2, "CheckBox1", "заявление отозвано");
+  Button3 = Add<vcl::Button>(Panel2, "Button3", "Убрать");
+  Panel3 = Add<vcl::Panel>(Panel1, "Panel3");
+  Panel3->SetAlign(vcl::Align::Top);
+  Button2 = Add<vcl::Button>(Panel3, "Button2", kElectronicCaption);
+  Label2 = Add<vcl::Label>(Panel3, "Label2", kElectronicCaption);
+  DateEdit2 = Add<vcl::DateEdit>(Panel3, "DateEdit2");
+  CheckBox2 = Add<vcl::CheckBox>(Panel3, "CheckBox2", "заявление отозвано");
+  Button4 = Add<vcl::Button>(Panel3, "Button4", "Убрать");
   Button1->OnClick = [this] { Button1Click(); };
   Button2->OnClick = [this] { Button2Click(); };
   Button3->OnClick = [this] { Button3Click(); };
@@ -73,20 +77,20 @@ TFormTrKng::TFormTrKng() : AppForm("FormTrKng", "Трудовая книжка")
   DBGridEh1->SetReadOnly(true);
   DBGridEh1->SetRowSelect(true);
   DBGridEh1->AddColumn("VID", "Вид", 40);
-  DBGridEh1->AddColumn("DN", "Дата", 80);
+  DBGridEh1->AddColumn("DN", "Дата", 90);
   DBGridEh1->AddColumn("DOLG", "Должность", 200);
-  DBGridEh1->AddColumn("PODR", "Структурное подразделение", 90);
-  DBGridEh1->AddColumn("STAT", "Статья, пункт федерального закона, причины при увольнении|статья", 90);
-  DBGridEh1->AddColumn("PUNKT", "Статья, пункт федерального закона, причины при увольнении|пункт", 90);
-  DBGridEh1->AddColumn("DOKUM", "Основание|Наименование документа", 160);
-  DBGridEh1->AddColumn("DATA_D", "Основание|Дата", 80);
-  DBGridEh1->AddColumn("N_DOC", "Основание|Номер документа", 90);
+  DBGridEh1->AddColumn("PODR", "Структурное подразделение", 190);
+  DBGridEh1->AddColumn("STAT", "Статья, пункт федерального закона, причины при увольнении|статья", 110);
+  DBGridEh1->AddColumn("PUNKT", "Статья, пункт федерального закона, причины при увольнении|пункт", 110);
+  DBGridEh1->AddColumn("DOKUM", "Основание|Наименование документа", 190);
+  DBGridEh1->AddColumn("DATA_D", "Основание|Дата", 90);
+  DBGridEh1->AddColumn("N_DOC", "Основание|Номер документа", 130);
   DBGridEh1->OnDblClick = [this] { DBGridEh1DblClick(); };
   DBGridEh1->OnKeyDown = [this](vcl::Word& k, vcl::ShiftState s) { DBGridEh1KeyDown(k, s); };
   DBGridEh1->OnGetCellParams = [this](const vcl::GridRow& r, const vcl::GridColumn& c,
                                       vcl::CellParams& p) { DBGridEh1GetCellParams(r, c, p); };
 
-  SetBounds(0, 0, 900, 520);
+  SetBounds(0, 0, 1000, 520);
   OnShow = [this] { FormShow(); };
   UpdateApplicationControls();
 }

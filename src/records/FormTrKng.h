@@ -31,11 +31,13 @@ class TFormTrKng : public core::AppForm {
   vcl::MenuItem* N9;  // Выход/Выход без сохранения
 
   vcl::Panel* Panel1;  // the two applications
+  vcl::Panel* Panel2;  // the paper-book application
   vcl::Button* Button1;       // marks the paper-book application present
   vcl::Label* Label1;
   vcl::DateEdit* DateEdit1;
   vcl::CheckBox* CheckBox1;   // "заявление отозвано"
   vcl::Button* Button3;       // "Убрать"
+  vcl::Panel* Panel3;         // the electronic-form application
   vcl::Button* Button2;       // marks the electronic-form application present
   vcl::Label* Label2;
   vcl::DateEdit* DateEdit2;
