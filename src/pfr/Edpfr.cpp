@@ -219,8 +219,9 @@ void WriteServiceInfo(std::ostream& out, std::string_view guid, tx::Date documen
   WriteEdpfrLine(out, tx::Format("<%s:GUID>%s</%s:GUID>", idPrefix, XmlText(guid), idPrefix));
   WriteEdpfrLine(out, tx::Format("<%s:ДатаВремя>%s</%s:ДатаВремя>", idPrefix,
                                  DateTimeText(documentDate, clock), idPrefix));
-  WriteEdpfrLine(out, tx::Format("<%s:ПрограммаПодготовки>Tolmarix %s</%s:ПрограммаПодготовки>",
-                                 programPrefix, XmlText(version), programPrefix));
+  if (variant != ServiceInfoVariant::Af5Signed)
+    WriteEdpfrLine(out, tx::Format("<%s:ПрограммаПодготовки>Tolmarix %s</%s:ПрограммаПодготовки>",
+                                   programPrefix, XmlText(version), programPrefix));
   WriteEdpfrLine(out, "</СлужебнаяИнформация>");
 }
 

@@ -98,6 +98,7 @@ std::string DateTimeText(tx::Date documentDate, const LocalClock& clock);
 enum class ServiceInfoVariant {
   Szvm,  // АФ:GUID, АФ:ДатаВремя, АФ2:ПрограммаПодготовки
   Af5,   // АФ5:GUID, АФ5:ДатаВремя, АФ5:ПрограммаПодготовки
+  Af5Signed,  // АФ5:GUID, АФ5:ДатаВремя: СЗВ-ТД, whose service information has no program
 };
 // <СлужебнаяИнформация> with the GUID, the date-time and "Tolmarix <version>".
 void WriteServiceInfo(std::ostream& out, std::string_view guid, tx::Date documentDate,

@@ -291,7 +291,7 @@ void WriteLabourEventReport(TSpisok_ls& main, int printKind) {
   Line(out, "<ДатаЗаполнения>" + documentDate.ToIso() + "</ДатаЗаполнения>");
   WriteHeadBlock(out, HeadVariant::T, card);
   Line(out, "</СЗВ-ТД>");
-  WriteServiceInfo(out, guid, documentDate, ServiceInfoVariant::Af5, ClockNow(), st.Version);
+  WriteServiceInfo(out, guid, documentDate, ServiceInfoVariant::Af5Signed, ClockNow(), st.Version);
   Line(out, "</ЭДПФР>");
   if (!CloseOutputFile(main.OutputFile, file)) return;
   fileHold.Keep();

@@ -1,0 +1,278 @@
+// СЗВ-ТД and СТД-Р: the choice of a person's events, the labour-book file, the command with
+// its file validated against the published schema, and clearing the marks.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "pfr/LabourBook.h"
+#include "pfr/Szv_td.h"
+#include "pfr_fixture.h"
+#include "platform/report/preview.h"
+
+namespace {
+
+using namespace pfr;
+using pfr_test::PfrFixture;
+using pfr_test::ValidatePublished;
+namespace fs = std::filesystem;
+
+tx::Date D(int y, int m, int d) { return *tx::Date::FromYmd(y, m, d); }
+
+LabourEvent Event(int vid, tx::Date dn, bool marked = false) {
+  LabourEvent e;
+  e.vid = vid;
+  e.dn = dn.Serial();
+  e.pr = marked;
+  e.dolg = "Инженер";
+  e.dokum = "Приказ";
+  e.dataD = dn.Serial();
+  e.nDoc = "12-к";
+  return e;
+}
+
+std::vector<std::string> Dates(const std::vector<const LabourEvent*>& events) {
+  std::vector<std::string> out;
+  for (const LabourEvent* e : events) out.push_back(e->Date().ToIso());
+  return out;
+}
+
+TEST(LabourEvents, ChoiceOfTheMonthAndOfTheMarks) {
+  struct Case {
+    std::vector<LabourEvent> events;
+    std::vector<std::string> chosen;
+  };
+  const Case cases[] = {
+      {{Event(1, D(2015, 4, 1)), Event(2, D(2021, 3, 10))}, {"2015-04-01", "2021-03-10"}},
+      {{Event(1, D(2015, 4, 1)), Event(2, D(2019, 6, 1)), Event(2, D(2021, 3, 10)), Event(5, D(2021, 3, 31))},
+       {"2019-06-01", "2021-03-10", "2021-03-31"}},
+      {{Event(2, D(2021, 3, 10)), Event(5, D(2021, 3, 31))}, {"2021-03-10", "2021-03-31"}},
+      {{Event(1, D(2021, 3, 1)), Event(2, D(2021, 3, 20)), Event(2, D(2021, 5, 1))}, {"2021-03-01", "2021-03-20"}},
+  };
+  for (const Case& c : cases) {
+    LabourBook book;
+    book.events = c.events;
+    EXPECT_EQ(Dates(ChooseLabourEvents(book, 0, 3, 2021)), c.chosen);
+  }
+  LabourBook marked;
+  marked.events = {Event(1, D(2019, 1, 10), true), Event(2, D(2020, 2, 1)), Event(2, D(2021, 7, 1), true)};
+  EXPECT_EQ(Dates(ChooseLabourEvents(marked, 1, 3, 2021)), (std::vector<std::string>{"2019-01-10", "2021-07-01"}));
+}
+
+TEST(LabourEvents, DismissalBasisAndApplications) {
+  LabourBook book;
+  book.paper = {D(2020, 6, 1).Serial() * 1.0, true, true};
+  book.electronic = {D(2020, 7, 1).Serial() * 1.0, true, false};
+  LabourEvent act = Event(5, D(2021, 3, 31));
+  act.dokUv = "Федеральный закон от 27.07.2004 N 79-ФЗ";
+  act.stUvol = "83";
+  act.chUvol = "1";
+  act.pnUvol = "2";
+  act.uvol = "Увольнение со службы";
+  LabourEvent code = Event(5, D(2021, 3, 31));
+  code.stat = "77";
+  code.sDoc = "А";
+  book.events = {act};
+  LabourEventPerson p{"      1", "Иванов", "Иван", "", "", "112-233-445 95", D(1980, 5, 6)};
+  LabourEventSettings s;
+  s.month = 3;
+  s.year = 2021;
+  int uuids = 0;
+  s.newUuid = [&] { return tx::Format("00000000-0000-0000-0000-%012i", ++uuids); };
+  int counter = 0;
+  std::ostringstream out;
+  ASSERT_TRUE(WritePersonLabourEvents(out, p, book, s, nullptr, counter));
+  const std::string text = out.str();
+  EXPECT_NE(text.find("<ОснованиеУвольнения>\r\n<ТипОснованияУвольнения>ИНОЕ</ТипОснованияУвольнения>\r\n"
+                      "<НормативныйДокумент>Федеральный закон от 27.07.2004 N 79-ФЗ</НормативныйДокумент>\r\n"
+                      "<Статья>83</Статья>\r\n<Часть>1</Часть>\r\n<Пункт>2</Пункт>\r\n</ОснованиеУвольнения>\r\n"
+                      "<Причина>Увольнение со службы</Причина>"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("Подпункт"), std::string::npos);
+  EXPECT_NE(text.find("<СтатусЗаявленияОПродолжении>2</СтатусЗаявленияОПродолжении>"), std::string::npos);
+  EXPECT_NE(text.find("<СтатусЗаявленияОПредоставлении>1</СтатусЗаявленияОПредоставлении>"), std::string::npos);
+  EXPECT_EQ(counter, 1);
+
+  book.events = {code};
+  std::ostringstream out2;
+  WritePersonLabourEvents(out2, p, book, s, nullptr, counter);
+  EXPECT_NE(out2.str().find("<ТипОснованияУвольнения>ТК РФ</ТипОснованияУвольнения>\r\n"
+                            "<НормативныйДокумент>Трудовой кодекс Российской Федерации</НормативныйДокумент>\r\n"
+                            "<Статья>77</Статья>\r\n</ОснованиеУвольнения>\r\n<Основание>"),
+            std::string::npos)
+      << out2.str();
+  EXPECT_EQ(LabourEventBasisText(code), "77");
+  code.sDoc = "АБ";
+  code.dokum = "Приказ";
+  code.stUvol = "81";
+  EXPECT_EQ(LabourEventBasisText(code), "Приказ 81   ");
+  EXPECT_EQ(uuids, 2);
+
+  // Nothing of the month: no block, the count unchanged.
+  book.events = {Event(2, D(2021, 4, 1))};
+  std::ostringstream none;
+  EXPECT_FALSE(WritePersonLabourEvents(none, p, book, s, nullptr, counter));
+  EXPECT_EQ(none.str(), "");
+  EXPECT_EQ(counter, 2);
+}
+
+TEST(LabourBookFile, OlderTagsReadAndAreWrittenAnew) {
+  testsupport::TempDir dir;
+  std::string b(39 + 784, '\0');
+  std::memcpy(b.data(), "100", 3);
+  const double date = D(2020, 3, 5).Serial();
+  std::memcpy(b.data() + 3, &date, 8);
+  b[11] = 1;
+  const std::int32_t n = 1, vid = 2;
+  std::memcpy(b.data() + 35, &n, 4);
+  std::memcpy(b.data() + 39, &vid, 4);
+  const std::string dolg = tx::ToCp1251("Токарь");
+  std::memcpy(b.data() + 39 + 56, dolg.data(), dolg.size());
+  const double dn = D(2021, 3, 1).Serial();
+  std::memcpy(b.data() + 39 + 296, &dn, 8);
+  b[39 + 777] = 1;
+  const fs::path file = dir.path() / "TR" / "5.stg";
+  fs::create_directories(file.parent_path());
+  os::WriteFile(file, b);
+
+  LabourBook book = ReadLabourBook(file);
+  ASSERT_EQ(book.events.size(), 1u);
+  EXPECT_EQ(book.events[0].dolg, "Токарь");
+  EXPECT_TRUE(book.events[0].pr);
+  EXPECT_TRUE(book.paper.present);
+  EXPECT_EQ(ClearLabourEventMarks(file), 1);
+  const std::string written = os::ReadFile(file);
+  EXPECT_EQ(written.substr(0, 3), "400");
+  EXPECT_EQ(written.size(), 39u + 808u);
+  LabourBook again = ReadLabourBook(file);
+  EXPECT_FALSE(again.events[0].pr);
+  EXPECT_EQ(again.events[0].Date(), D(2021, 3, 1));
+  EXPECT_EQ(again.events[0].sever, "");
+
+  EXPECT_EQ(LabourBookPath(dir.path(), "    12 ")->filename(), "12.stg");
+  for (const char* bad : {"", "  ", "..", "../x", "a\\b", "c:d"}) EXPECT_FALSE(LabourBookPath(dir.path(), bad)) << bad;
+}
+
+class SzvTdCommand : public PfrFixture {
+ protected:
+  void SetUp() override {
+    PfrFixture::SetUp();
+    tx::Date::SetToday(D(2021, 4, 10));
+    out = Dir() / "out";
+    fs::create_directories(out);
+  }
+  void Open() {
+    WriteCard();
+    InstallTemplates({"sv_td.frf", "sv_std.frf"});
+    WriteTable(YearFolder(2021), "sps_ls.dbf",
+               {Account("Яковлев", Tn(1), 0.01, {{"PRIZ", true}, {"IMA", "Яков"}, {"STR_NOM", "112-233-445 95"},
+                                                {"DAT_BORN", D(1980, 1, 2)}}),
+                Account("Андреев", Tn(2), 0.02, {{"PRIZ", true}, {"IMA", "Андрей"}, {"OTCH", "Ильич"},
+                                                {"STR_NOM", "123-456-789 64"}, {"DAT_BORN", D(1975, 5, 6)}}),
+                Account("Борисов", Tn(3), 0.03, {{"PRIZ", true}, {"IMA", "Борис"}, {"STR_NOM", "112-233-446 96"}})});
+    LabourBook a;
+    a.paper = {D(2020, 6, 1).Serial() * 1.0, true, true};
+    LabourEvent dismissal = Event(5, D(2021, 3, 31));
+    dismissal.stat = "77";
+    dismissal.punkt = "3";
+    dismissal.uvol = "Расторжение трудового договора по инициативе работника";
+    a.events = {Event(1, D(2015, 4, 1)), Event(2, D(2019, 6, 1)), Event(2, D(2021, 3, 10), true), dismissal};
+    WriteLabourBook(Dir() / "TR" / "2.stg", a);
+    LabourBook y;
+    y.events = {Event(1, D(2021, 3, 15), true), Event(2, D(2021, 3, 20), true), Event(2, D(2021, 5, 1), true)};
+    WriteLabourBook(Dir() / "TR" / "1.stg", y);
+    StartYear(2021);
+    Spisok_ls->ReorgInn = "7712345678";
+    Spisok_ls->ReorgRegNumber = "087-001-000777";
+    Spisok_ls->ReorgName = "ооо прежнее";
+  }
+  void Queue(int mode = 0) {
+    H().QueueDialog("FormSpkMonth1", vcl::DialogAnswer::Ok({{"ComboBox1.ItemIndex", "2"},
+                                                           {"RadioGroup1.ItemIndex", std::to_string(mode)},
+                                                           {"DirectoryEdit1.Text", out.string()},
+                                                           {"CheckBox1.Checked", "True"}}));
+  }
+  std::vector<fs::path> Files() { return FilesMatching(out / "td-03-2021", "ПФР_087-001-012345_СЗВ-ТД_20210410_.*\\.XML"); }
+  fs::path out;
+};
+
+TEST_F(SzvTdCommand, EventsOfTheMonthPrintedAndArchived) {
+  Open();
+  Queue();
+  Spisok_ls->N139Click();
+  auto files = Files();
+  ASSERT_EQ(files.size(), 1u) << (H().Boxes().empty() ? "" : H().Boxes()[0].text);
+  const std::string bytes = os::ReadFile(files[0]);
+  EXPECT_NE(bytes.find("</Работодатель>\r\n<РаботодательЗаКоторого>\r\n<УТ2:РегНомер>087-001-000777</УТ2:РегНомер>\r\n"
+                       "<НаименованиеОрганизации>ООО ПРЕЖНЕЕ</НаименованиеОрганизации>"),
+            std::string::npos);
+  EXPECT_LT(bytes.find("Андреев"), bytes.find("Яковлев"));
+  EXPECT_EQ(bytes.find("Борисов"), std::string::npos);
+  EXPECT_NE(bytes.find("<Дата>2019-06-01</Дата>"), std::string::npos);
+  EXPECT_EQ(bytes.find("<Дата>2015-04-01</Дата>"), std::string::npos);
+  EXPECT_EQ(bytes.find("<Дата>2021-05-01</Дата>"), std::string::npos);
+  EXPECT_NE(bytes.find("<Статья>77</Статья>\r\n<Пункт>3</Пункт>"), std::string::npos);
+  EXPECT_TRUE(tx::EndsWith(bytes, "</СЗВ-ТД>\r\n<СлужебнаяИнформация>\r\n<АФ5:GUID>" +
+                                      files[0].filename().string().substr(files[0].filename().string().size() - 40, 36) +
+                                      "</АФ5:GUID>\r\n" +
+                                      bytes.substr(bytes.find("<АФ5:ДатаВремя>"))));
+  auto v = ValidatePublished(files[0], "СЗВ-ТД");
+  EXPECT_TRUE(v.valid) << v.errors << bytes;
+
+  auto archives = FilesMatching(YearFolder(2021) / "trd", "2021-04-10-.*");
+  ASSERT_EQ(archives.size(), 1u);
+  EXPECT_TRUE(fs::exists(archives[0] / "1.frp"));
+  EXPECT_EQ(os::ReadFile(archives[0] / files[0].filename()), bytes);
+  EXPECT_FALSE(fs::exists(archives[0] / "1.amb"));
+  const std::string frp = os::ReadFile(archives[0] / "1.frp");
+  EXPECT_NE(frp.find("АНДРЕЕВ"), std::string::npos);
+  ASSERT_EQ(report::PreviewLog().size(), 1u);
+  EXPECT_EQ(report::PreviewLog()[0].templateName, "sv_td.frf");
+  EXPECT_FALSE(Spisok_ls->IndsTable->Active());
+
+  // СТД-Р: the same file contents, through its own print form.
+  Queue(1);
+  Spisok_ls->N142Click();
+  ASSERT_EQ(report::PreviewLog().size(), 2u);
+  EXPECT_EQ(report::PreviewLog()[1].templateName, "sv_std.frf");
+  auto both = Files();
+  ASSERT_EQ(both.size(), 2u);
+  for (const fs::path& f : both) {
+    auto check = ValidatePublished(f, "СЗВ-ТД");
+    EXPECT_TRUE(check.valid) << check.errors;
+  }
+}
+
+TEST_F(SzvTdCommand, NoEventsNoFileAndClearingTheMarks) {
+  Open();
+  dbf::Table& a = *Spisok_ls->AdsSpsLs;
+  for (a.First(); !a.Eof(); a.Next()) {
+    a.Edit();
+    a.FieldByName("PRIZ").SetAsBoolean(a.FieldByName("IDENT").AsFloat() != 0.02);
+    a.Post();
+  }
+  Spisok_ls->RecountSelection();
+  // Яковлев has marked events but none in February; Борисов has no book.
+  H().QueueDialog("FormSpkMonth1", vcl::DialogAnswer::Ok({{"ComboBox1.ItemIndex", "1"},
+                                                         {"RadioGroup1.ItemIndex", "0"},
+                                                         {"DirectoryEdit1.Text", out.string()},
+                                                         {"CheckBox1.Checked", "False"}}));
+  Spisok_ls->N139Click();
+  ASSERT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(H().Boxes()[0].caption, "Предупреждение");
+  EXPECT_TRUE(FilesMatching(out, ".*\\.XML").empty());
+  EXPECT_FALSE(fs::exists(YearFolder(2021) / "trd"));
+
+  H().QueueReply(vcl::IDOK);
+  Spisok_ls->N141Click();
+  for (const char* f : {"1.stg", "3.stg"}) {
+    ASSERT_TRUE(fs::exists(Dir() / "TR" / f)) << f;
+    for (const LabourEvent& e : ReadLabourBook(Dir() / "TR" / f).events) EXPECT_FALSE(e.pr) << f;
+  }
+  EXPECT_EQ(ReadLabourBook(Dir() / "TR" / "1.stg").events.size(), 3u);
+  EXPECT_TRUE(ReadLabourBook(Dir() / "TR" / "3.stg").events.empty());
+  // The unselected account's marks stay.
+  EXPECT_TRUE(ReadLabourBook(Dir() / "TR" / "2.stg").events[2].pr);
+}
+
+}  // namespace
