@@ -234,6 +234,19 @@ TEST_F(Numbering, DeletingTakesTheServiceAndClosesTheGap) {
   OrgForm->LeaveOldServiceMode();
 }
 
+// "Стаж" of the list: the period editor on the current employer's periods, by number.
+TEST_F(Numbering, ServiceCommandEditsTheEmployersPeriods) {
+  H().QueueDialog("FrmStg", DialogAnswer::Ok());
+  H().QueueDialog("OrgForm", DialogAnswer::Click("N4", {{"DBGridEh1.Row", "1"}}));
+  H().QueueDialog("OrgForm", DialogAnswer::Click("N7"));
+  OrgForm->ShowModal();
+  EXPECT_EQ(FrmStg->DBGridEh1->RowCount(), 2);
+  EXPECT_EQ(FrmStg->DBGridEh1->CellText(0, 3), "P2a");
+  EXPECT_TRUE(FrmStg->DBEdit7->Visible());  // the post, kept for old service only
+  EXPECT_TRUE(H().Boxes().empty());
+  OrgForm->LeaveOldServiceMode();
+}
+
 class Totals : public OldService {
  protected:
   struct Code {
