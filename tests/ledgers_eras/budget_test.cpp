@@ -1,0 +1,315 @@
+// Budget-sphere pay records: the set-up of sps_bud.dbf (and of its old layout from 2024),
+// the record commands of the window, and the record editor.
+#include <gtest/gtest.h>
+
+#include "app/Spisok_ls.h"
+#include "app/core/layouts.h"
+#include "ledgers/BudgetRecords.h"
+#include "ledgers/FormAddBudg.h"
+#include "ledgers/FormSpsBudg.h"
+#include "ledgers/FormSumBud.h"
+#include "records/FormSprav.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/menus.h"
+#include "support_app/program_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ProgramFixture;
+using testsupport::Row;
+using vcl::DialogAnswer;
+
+struct Line {
+  double ident;
+  int month;
+  int poz;
+  std::string kod;
+};
+
+class Budget : public ProgramFixture {
+ protected:
+  // The old layout: the current one without its last field (27 fields).
+  void WriteOldTable(const fs::path& file, std::vector<Row> rows) {
+    auto fields = core::LayoutOf("sps_bud.dbf").fields;
+    fields.pop_back();
+    ASSERT_EQ(fields.size(), 27u);
+    fs::create_directories(file.parent_path());
+    dbf::Table::CreateFile(file, fields);
+    dbf::Table t("old");
+    t.SetDatabaseName(file.parent_path());
+    t.SetTableName(file.filename().string());
+    t.Open();
+    AppendRows(t, rows);
+    t.Close();
+  }
+  static int FieldsOf(const fs::path& file) { return static_cast<int>(dbf::Table::ReadFieldDefs(file).size()); }
+  static std::vector<Row> Read(const fs::path& file, const std::vector<std::string>& fields) {
+    dbf::Table t("check");
+    t.SetDatabaseName(file.parent_path());
+    t.SetTableName(file.filename().string());
+    t.Open();
+    std::vector<Row> rows;
+    for (t.First(); !t.Eof(); t.Next()) {
+      Row r;
+      for (const auto& f : fields) r[f] = t.FieldByName(f).AsValue();
+      rows.push_back(r);
+    }
+    return rows;
+  }
+  std::vector<Line> Lines(int year, const std::string& file) {
+    std::vector<Line> out;
+    for (auto& r : Read(YearFolder(year) / file, {"IDENT", "MONTH", "POZ", "KOD"}))
+      out.push_back({std::get<double>(r["IDENT"]), static_cast<int>(std::get<double>(r["MONTH"])),
+                     static_cast<int>(std::get<double>(r["POZ"])), std::get<std::string>(r["KOD"])});
+    return out;
+  }
+  std::vector<std::string> Codes(int year, const std::string& file) {
+    std::vector<std::string> out;
+    for (const Line& l : Lines(year, file)) out.push_back(l.kod);
+    return out;
+  }
+
+  // Account 0.01 with two March records (positions 1 and 2) and an April record numbered 0
+  // beside one numbered 1; each record has one payment and one hours row, and so does
+  // account 0.02 in March, position 2.
+  void OpenWithRecords(int year) {
+    WriteTable(YearFolder(year), "sps_ls.dbf", {Account("ИВАНОВ", "      1", 0.01), Account("ПЕТРОВ", "      2", 0.02)});
+    auto record = [year](double ident, int month, int poz, int day, Row more = {}) {
+      Row r{{"IDENT", ident}, {"MONTH", double(month)}, {"POZ", double(poz)}, {"YEAR", double(year)},
+            {"DATA_N", *tx::Date::FromYmd(year, month, day)}};
+      for (auto& [k, v] : more) r[k] = v;
+      return r;
+    };
+    WriteTable(YearFolder(year), "sps_bud.dbf",
+               {record(0.01, 3, 1, 1, {{"VRED", 3.1}, {"OTDEL", std::string("Из зарплаты")}, {"PODRAZD", std::string("77")}}),
+                record(0.01, 3, 2, 15), record(0.01, 4, 0, 1), record(0.01, 4, 1, 2), record(0.02, 3, 2, 1)});
+    std::vector<Row> lines;
+    for (auto [ident, month, poz, kod] : std::vector<std::tuple<double, int, int, const char*>>{
+             {0.01, 3, 1, "A1"}, {0.01, 3, 2, "A2"}, {0.01, 4, 0, "B0"}, {0.01, 4, 1, "B1"}, {0.02, 3, 2, "C2"}})
+      lines.push_back({{"IDENT", ident}, {"MONTH", double(month)}, {"POZ", double(poz)},
+                       {"KOD", std::string(kod)}, {"SUMMA", 10.0}});
+    WriteTable(YearFolder(year), "sum_bud.dbf", lines);
+    WriteTable(YearFolder(year), "chs_bud.dbf", lines);
+    WriteTable(Dir() / "spr", "OTDEL.DBF", {{{"NOMER", std::string("5")}, {"NAME", std::string("Бухгалтерия")}}});
+    WriteTable(Dir() / "spr", "kod_vpl.dbf",
+               {{{"NAME", std::string("Оклад")}, {"TIP", std::string("1")}},
+                {{"NAME", std::string("Премия")}, {"TIP", std::string("2")}}});
+    StartYear(year);
+    ASSERT_TRUE(Spisok_ls->AdsSpsLs->Locate("IDENT", {dbf::Value(0.01)}));
+  }
+  void Records() { Spisok_ls->MainMenu1->FindItem("Лицевой счет/Бюджетные данные ЕФС-1 1.3")->UserClick(); }
+};
+
+TEST_F(Budget, OldLayoutFrom2024IsReplacedAndItsRowsKeptInBak) {
+  WriteOldTable(YearFolder(2024) / "sps_bud.dbf", {{{"IDENT", 0.01}, {"MONTH", 3.0}}});
+  WriteTable(YearFolder(2024), "sps_ls.dbf", {Account("ИВАНОВ", "      1", 0.01)});
+  StartYear(2024);
+  ASSERT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(H().Boxes()[0].text,
+            "Старый формат данных по ЕФС-1 р.1.3 необходимо повторить сброс данных из Тескарон!");
+  EXPECT_EQ(H().Boxes()[0].caption, "Подтверждение");
+  EXPECT_EQ(Read(YearFolder(2024) / "BAK" / "sps_bud.dbf", {"IDENT"}).size(), 1u);
+  EXPECT_EQ(FieldsOf(YearFolder(2024) / "sps_bud.dbf"), 28);
+  EXPECT_TRUE(FormSpsBudg->Budg->Active());
+  EXPECT_TRUE(FormSpsBudg->Budg->IsEmpty());
+  EXPECT_EQ(FormSpsBudg->Budg->IndexName(), "sps_bd1");
+  EXPECT_EQ(FormSpsBudg->SumBud->IndexName(), "sum_bd1");
+  EXPECT_EQ(FormSpsBudg->ChsBud->IndexName(), "chs_bd1");
+}
+
+TEST_F(Budget, EmptyOldLayoutIsReplacedSilentlyAndBefore2024Kept) {
+  WriteOldTable(YearFolder(2024) / "sps_bud.dbf", {});
+  WriteOldTable(YearFolder(2023) / "sps_bud.dbf", {{{"IDENT", 0.01}}});
+  for (int y : {2023, 2024}) WriteTable(YearFolder(y), "sps_ls.dbf", {Account("ИВАНОВ", "      1", 0.01)});
+  StartYear(2024);
+  EXPECT_TRUE(H().Boxes().empty());
+  EXPECT_FALSE(fs::exists(YearFolder(2024) / "BAK"));
+  EXPECT_EQ(FieldsOf(YearFolder(2024) / "sps_bud.dbf"), 28);
+
+  vcl::App().DestroyForms();
+  fs::current_path(Dir());
+  StartYear(2023);
+  EXPECT_TRUE(H().Boxes().empty());
+  EXPECT_EQ(FieldsOf(YearFolder(2023) / "sps_bud.dbf"), 27);
+  EXPECT_EQ(FormSpsBudg->Budg->RecordCount(), 1);
+}
+
+TEST_F(Budget, AnOldTemplateDoesNotReplaceTheTable) {
+  WriteOldTable(Dir() / "sps_bud.dbf", {});
+  WriteOldTable(YearFolder(2024) / "sps_bud.dbf", {{{"IDENT", 0.01}}});
+  WriteTable(YearFolder(2024), "sps_ls.dbf", {Account("ИВАНОВ", "      1", 0.01)});
+  StartYear(2024);
+  ASSERT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(H().Boxes()[0].caption, "Ошибка");
+  EXPECT_NE(H().Boxes()[0].text.find("sps_bud.dbf"), std::string::npos);
+  EXPECT_EQ(FormSpsBudg->Budg->RecordCount(), 1);
+  EXPECT_FALSE(fs::exists(YearFolder(2024) / "BAK"));
+}
+
+TEST_F(Budget, EmptyListIsRefused) {
+  StartYear(2024);
+  Records();
+  ASSERT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(H().Boxes()[0].text, "Нет ни одного ЛС!");
+  EXPECT_TRUE(H().ModalForms().empty());
+}
+
+TEST_F(Budget, FiltersOfOtherSubsystems) {
+  OpenWithRecords(2024);
+  FormSpsBudg->FilterBudgetRecords();
+  dbf::Table& b = *FormSpsBudg->Budg;
+  EXPECT_EQ(b.RecordCount(), 4);
+  ASSERT_TRUE(b.Locate("MONTH;POZ", {dbf::Value(4.0), dbf::Value(0.0)}));
+  FormSpsBudg->FilterBudgetSums(0);
+  EXPECT_EQ(FormSpsBudg->SumBud->Filter(), "Ident==           0.01 and month==4");
+  EXPECT_EQ(FormSpsBudg->SumBud->RecordCount(), 2);
+  FormSpsBudg->FilterBudgetHours(1);
+  EXPECT_EQ(FormSpsBudg->ChsBud->Filter(), "Ident==           0.01 and month==4 and poz==1");
+  EXPECT_EQ(FormSpsBudg->ChsBud->RecordCount(), 1);
+}
+
+TEST_F(Budget, PaymentsOfTheSecondRecordOnly) {
+  OpenWithRecords(2024);
+  H().QueueDialog("FormSpsBudg", DialogAnswer::Click("N2", {{"DBGridEh1.Row", "1"}}));
+  H().QueueDialog("FormSumBud", DialogAnswer::Cancel());
+  H().QueueDialog("FormSpsBudg", DialogAnswer::Cancel());
+  Records();
+  EXPECT_EQ(FormSpsBudg->Caption(),
+            "Сведения о заработной плате и условиях осуществления деятельности работников "
+            "государственных (муниципальных) учреждений ");
+  dbf::Table& sums = *FormSpsBudg->SumBud;
+  ASSERT_EQ(sums.RecordCount(), 1);
+  EXPECT_EQ(sums.FieldByName("KOD").AsString(), "A2");
+}
+
+TEST_F(Budget, AddedPaymentCarriesTheRecordsKeyAndF3PicksItsCode) {
+  OpenWithRecords(2024);
+  H().QueueDialog("FormSpsBudg", DialogAnswer::Click("N2", {{"DBGridEh1.Row", "1"}}));
+  H().QueueDialog("FormSumBud", DialogAnswer::Click("N1"));
+  // F3 in the amount column does nothing; in the code column it opens the picker.
+  H().QueueDialog("FormSumBud", DialogAnswer::Cancel({{"DBGridEh1.Cell[1,SUMMA]", "55"},
+                                                     {"DBGridEh1.Key", "F3"},
+                                                     {"DBGridEh1.SelectedIndex", "0"},
+                                                     {"DBGridEh1.Key", "F3"}}));
+  H().QueueDialog("FormSprav", DialogAnswer::Ok({{"DBGridEh1.Row", "1"}}));
+  H().QueueDialog("FormSpsBudg", DialogAnswer::Cancel());
+  Records();
+  EXPECT_EQ(FormSprav->Caption(), "Виды выплат");
+  EXPECT_FALSE(FormSprav->NalSprav->Active());
+  auto lines = Lines(2024, "sum_bud.dbf");
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[5].ident, 0.01);
+  EXPECT_EQ(lines[5].month, 3);
+  EXPECT_EQ(lines[5].poz, 2);
+  EXPECT_EQ(lines[5].kod, "2");
+  EXPECT_EQ(std::get<double>(Read(YearFolder(2024) / "sum_bud.dbf", {"SUMMA"})[5]["SUMMA"]), 55);
+}
+
+TEST_F(Budget, DeletingARecordTakesItsOwnRowsOnly) {
+  OpenWithRecords(2024);
+  H().QueueReply(vcl::IDCANCEL);
+  H().QueueDialog("FormSpsBudg", DialogAnswer::Click("N4", {{"DBGridEh1.Row", "1"}}));
+  H().QueueReply(vcl::IDOK);
+  H().QueueDialog("FormSpsBudg", DialogAnswer::Click("N4", {{"DBGridEh1.Row", "1"}}));
+  H().QueueDialog("FormSpsBudg", DialogAnswer::Cancel());
+  Records();
+  ASSERT_EQ(H().Boxes().size(), 2u);
+  EXPECT_EQ(H().Boxes()[0].text, "Вы действительно хотите удалить запись?");
+  EXPECT_EQ(H().Boxes()[0].caption, "Подтверждение");
+  EXPECT_EQ(Codes(2024, "sum_bud.dbf"), (std::vector<std::string>{"A1", "B0", "B1", "C2"}));
+  EXPECT_EQ(Codes(2024, "chs_bud.dbf"), (std::vector<std::string>{"A1", "B0", "B1", "C2"}));
+  EXPECT_EQ(Read(YearFolder(2024) / "sps_bud.dbf", {"IDENT"}).size(), 4u);
+}
+
+TEST_F(Budget, ARecordNumberedZeroTakesOnlyItsOwnRows) {
+  OpenWithRecords(2024);
+  // Grid order is by start date: March 1, March 15, April 1 (number 0), April 2.
+  H().QueueDialog("FormSpsBudg", DialogAnswer::Click("N3", {{"DBGridEh1.Row", "2"}}));
+  H().QueueDialog("FormBudgDay", DialogAnswer::Cancel());
+  H().QueueReply(vcl::IDOK);
+  H().QueueDialog("FormSpsBudg", DialogAnswer::Click("N4", {{"DBGridEh1.Row", "2"}}));
+  H().QueueDialog("FormSpsBudg", DialogAnswer::Cancel());
+  Records();
+  EXPECT_EQ(FormSpsBudg->ChsBud->Filter(), "Ident==           0.01 and month==4 and poz==0");
+  EXPECT_EQ(Codes(2024, "sum_bud.dbf"), (std::vector<std::string>{"A1", "A2", "B1", "C2"}));
+  EXPECT_EQ(Codes(2024, "chs_bud.dbf"), (std::vector<std::string>{"A1", "A2", "B1", "C2"}));
+}
+
+TEST_F(Budget, ACopyGetsTheNextFreePosition) {
+  OpenWithRecords(2024);
+  // Copying position 1 of March, where 2 is taken, gives 3; copying it into May gives 2.
+  H().QueueDialog("FormAddBudg", DialogAnswer::Ok());
+  H().QueueDialog("FormSpsBudg", DialogAnswer::Click("N5", {{"DBGridEh1.Row", "0"}}));
+  H().QueueDialog("FormAddBudg", DialogAnswer::Ok({{"SpinMonth.Value", "5"}}));
+  H().QueueDialog("FormSpsBudg", DialogAnswer::Click("N5", {{"DBGridEh1.Row", "0"}}));
+  H().QueueDialog("FormSpsBudg", DialogAnswer::Cancel());
+  Records();
+  auto rows = Read(YearFolder(2024) / "sps_bud.dbf", {"IDENT", "MONTH", "POZ", "VRED", "OTDEL"});
+  ASSERT_EQ(rows.size(), 7u);
+  EXPECT_EQ(std::get<double>(rows[5]["MONTH"]), 3);
+  EXPECT_EQ(std::get<double>(rows[5]["POZ"]), 3);
+  EXPECT_EQ(std::get<double>(rows[5]["VRED"]), 3.1);
+  EXPECT_EQ(std::get<std::string>(rows[5]["OTDEL"]), "Из зарплаты");
+  EXPECT_EQ(std::get<double>(rows[6]["MONTH"]), 5);
+  EXPECT_EQ(std::get<double>(rows[6]["POZ"]), 2);
+  EXPECT_EQ(std::get<double>(rows[6]["IDENT"]), 0.01);
+  // The payments are not copied.
+  EXPECT_EQ(Lines(2024, "sum_bud.dbf").size(), 5u);
+}
+
+TEST_F(Budget, ChangingARecord) {
+  OpenWithRecords(2024);
+  H().QueueDialog("FormAddBudg", DialogAnswer::Ok({{"EditPodrazd.Text", "5"},
+                                                  {"ComboVred.Text", "3.2"},
+                                                  {"RadioTrud.ItemIndex", "2"},
+                                                  {"CalcStvk.Value", "0.5"},
+                                                  {"CheckNStg.Checked", "True"}}));
+  H().QueueDialog("FormSpsBudg", DialogAnswer::Click("N1", {{"DBGridEh1.Row", "0"}}));
+  H().QueueDialog("FormSpsBudg", DialogAnswer::Cancel());
+  Records();
+  EXPECT_TRUE(FormAddBudg->CheckNStg->Visible());
+  auto rows = Read(YearFolder(2024) / "sps_bud.dbf", {"PODRAZD", "OTDEL", "VRED", "TRUD", "STVK", "N_STG"});
+  EXPECT_EQ(std::get<std::string>(rows[0]["PODRAZD"]), "5");
+  EXPECT_EQ(std::get<std::string>(rows[0]["OTDEL"]), "Бухгалтерия");
+  EXPECT_EQ(std::get<double>(rows[0]["VRED"]), 3.2);
+  EXPECT_EQ(std::get<double>(rows[0]["TRUD"]), 2);
+  EXPECT_EQ(std::get<double>(rows[0]["STVK"]), 0.5);
+  EXPECT_EQ(std::get<double>(rows[0]["N_STG"]), 1);
+}
+
+TEST_F(Budget, EditorShowsTheRecordAndCancelLeavesIt) {
+  OpenWithRecords(2023);
+  H().QueueDialog("FormAddBudg", DialogAnswer::Cancel({{"ComboVred.Text", "4"}, {"SpinMonth.Value", "7"}}));
+  H().QueueDialog("FormSpsBudg", DialogAnswer::Click("N1", {{"DBGridEh1.Row", "0"}}));
+  H().QueueDialog("FormSpsBudg", DialogAnswer::Cancel());
+  Records();
+  EXPECT_FALSE(FormAddBudg->CheckNStg->Visible());
+  EXPECT_EQ(FormAddBudg->LabelOtdel->Caption(), "Из зарплаты");
+  auto rows = Read(YearFolder(2023) / "sps_bud.dbf", {"VRED", "MONTH"});
+  EXPECT_EQ(std::get<double>(rows[0]["VRED"]), 3.1);
+  EXPECT_EQ(std::get<double>(rows[0]["MONTH"]), 3);
+}
+
+TEST_F(Budget, HarmClassThatIsNoNumberIsRefusedBeforeAnythingIsWritten) {
+  OpenWithRecords(2024);
+  H().QueueDialog("FormAddBudg", DialogAnswer::Ok({{"ComboVred.Text", "3,1а"}}));
+  H().QueueDialog("FormSpsBudg", DialogAnswer::Click("N5", {{"DBGridEh1.Row", "0"}}));
+  H().QueueDialog("FormSpsBudg", DialogAnswer::Cancel());
+  Records();
+  ASSERT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(H().Boxes()[0].caption, "Ошибка");
+  EXPECT_EQ(FormSpsBudg->Budg->State(), dbf::TableState::Browse);
+  EXPECT_EQ(Read(YearFolder(2024) / "sps_bud.dbf", {"IDENT"}).size(), 5u);
+}
+
+TEST(BudgetText, HarmClassText) {
+  EXPECT_EQ(ledgers::HarmClassText(3.1), "3.1");
+  EXPECT_EQ(ledgers::HarmClassText(2), "2");
+  EXPECT_EQ(ledgers::HarmClassText(0), "0");
+  EXPECT_EQ(ledgers::ParseHarmClass("3,4"), 3.4);
+  EXPECT_FALSE(ledgers::ParseHarmClass("abc"));
+  EXPECT_FALSE(ledgers::ParseHarmClass(""));
+}
+
+}  // namespace
