@@ -101,7 +101,8 @@ void TFormTrKng::LoadLabourBook() {
   bookPath_.clear();
   bookTn_.clear();
   protected_ = false;
-  if (Spisok_ls && Spisok_ls->AdsSpsLs->Active() && !Spisok_ls->AdsSpsLs->IsEmpty()) {
+  hasAccount_ = Spisok_ls && Spisok_ls->AdsSpsLs->Active() && !Spisok_ls->AdsSpsLs->IsEmpty();
+  if (hasAccount_) {
     bookTn_ = tx::Trim(Spisok_ls->AdsSpsLs->FieldByName("TN").AsString());
     if (auto p = records::LabourBookPath(core::State().ProgramDir, bookTn_)) bookPath_ = *p;
   }
@@ -153,7 +154,7 @@ int TFormTrKng::SaveLabourBook() {
   ElectronicBookApplication.Date = DateEdit2->Date();
   ElectronicBookApplication.Withdrawn = CheckBox2->Checked() ? 1 : 0;
   if (bookPath_.empty()) {
-    ShowBadNumber(bookTn_);
+    if (hasAccount_) ShowBadNumber(bookTn_);
     return 0;
   }
   if (protected_) {
@@ -201,7 +202,7 @@ void TFormTrKng::FormShow() {
   UpdateApplicationControls();
   DBGridEh1->SetFocus();
   if (Spisok_ls) Spisok_ls->ApplyModernFont(this);
-  if (bookPath_.empty())
+  if (bookPath_.empty() && hasAccount_)
     ShowBadNumber(bookTn_);
   else if (protected_)
     ShowProtected(bookPath_);

@@ -61,9 +61,10 @@ class TFormTrKng : public core::AppForm {
   void LoadLabourBook();
   // Writes the loaded book anew as a "400" file: the applications take the dates and
   // withdrawn flags of the window's controls, then every row of TrdKng from the first. The
-  // TR folder is created when missing. Returns 1 when written; 0, after a message box, when
-  // the personnel number cannot name a file or the file loaded was not a labour book. A
-  // failed write throws os::Error (the command's guard shows it) and leaves the old file.
+  // TR folder is created when missing. Returns 1 when written; 0 when there was no current
+  // account, or, after a message box, when the personnel number cannot name a file or the
+  // file loaded was not a labour book. A failed write throws os::Error (the command's guard
+  // shows it) and leaves the old file.
   int SaveLabourBook();
   // The path kept by the last load; empty when the personnel number cannot name a file.
   const std::filesystem::path& BookPath() const { return bookPath_; }
@@ -95,6 +96,7 @@ class TFormTrKng : public core::AppForm {
  private:
   std::filesystem::path bookPath_;
   std::string bookTn_;        // trimmed personnel number of the last load
+  bool hasAccount_ = false;   // the last load had a current account
   bool protected_ = false;    // the file loaded last must not be overwritten
 };
 
