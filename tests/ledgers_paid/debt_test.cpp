@@ -1,0 +1,302 @@
+// The debt carried between reporting years in the program: the export of the old year, the
+// import into the next one, the refusals, and the clearing of every account's debt.
+#include <gtest/gtest.h>
+
+#include "app/Spisok_ls.h"
+#include "app/core/layouts.h"
+#include "ledgers/CarriedDebt.h"
+#include "platform/report/preview.h"
+#include "platform/text/format.h"
+#include "platform/vcl/menus.h"
+#include "support_app/program_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ProgramFixture;
+using testsupport::Row;
+
+class CarriedDebt : public ProgramFixture {
+ protected:
+  void SetUp() override {
+    ProgramFixture::SetUp();
+    fs::create_directories(Dir() / "report");
+    for (const char* f : {"vpl_dl.frf", "vpl_dl1.frf", "vpl_dl2.frf"})
+      fs::copy_file(fs::path(TX_SOURCE_DIR) / "install/report" / f, Dir() / "report" / f,
+                    fs::copy_options::overwrite_existing);
+  }
+  fs::path DebtFile() const { return Dir() / "export" / "vpl_dl.dbf"; }
+  void Menu(const char* item) { Spisok_ls->Find<vcl::MenuItem>(item)->UserClick(); }
+
+  static Row Months(int from, int to, Row stems, Row more = {}) {
+    Row r = std::move(more);
+    for (int m = from; m <= to; ++m)
+      for (const auto& [stem, v] : stems) r[stem + std::to_string(m)] = v;
+    return r;
+  }
+  static Row Join(Row a, const Row& b) {
+    for (const auto& [k, v] : b) a[k] = v;
+    return a;
+  }
+  void Pay(int year) {
+    WriteTable(YearFolder(year), "PAY.dbf",
+               {{{"KOD", "ОБЩ"}, {"PR", "2"}, {"PROC1", 20.0}, {"PRC1", 10.0}},
+                {{"KOD", "ДРУ"}, {"PR", "2"}, {"PROC1", 20.0}, {"PRC1", 10.0}}});
+  }
+  std::vector<Row> Rows(const fs::path& path) {
+    dbf::Table t("check");
+    t.SetDatabaseName(path.parent_path());
+    t.SetTableName(path.filename().string());
+    t.Open();
+    std::vector<Row> rows;
+    for (t.First(); !t.Eof(); t.Next()) {
+      Row r;
+      for (int i = 0; i < t.DataFieldCount(); ++i) r[t.FieldDefAt(i).name] = t.FieldAt(i).AsValue();
+      rows.push_back(r);
+    }
+    return rows;
+  }
+  static std::string S(const Row& r, const char* f) {
+    auto* v = std::get_if<std::string>(&r.at(f));
+    return v ? *v : "";
+  }
+  static double N(const Row& r, const char* f) {
+    auto* v = std::get_if<double>(&r.at(f));
+    return v ? *v : 0;
+  }
+  // The row of a personnel number (first one).
+  static const Row* ByTn(const std::vector<Row>& rows, const std::string& tn) {
+    for (const Row& r : rows)
+      if (S(r, "TN") == tn) return &r;
+    return nullptr;
+  }
+  tx::Date born = *tx::Date::FromYmd(1980, 3, 4);
+};
+
+TEST_F(CarriedDebt, ExportOf2011WritesWhatIsStillOwed) {
+  Pay(2011);
+  // А owes 300.00 insurance of the year plus 50.00 carried in; Б overpaid the insurance
+  // and owes 120.00 funded; В paid everything; Г is not selected; Д has no ledger row.
+  WriteTable(YearFolder(2011), "sps_ls.dbf",
+             {Account("Антонов", "      1", 0.01, {{"PRIZ", true}, {"PR_SUM2", 50.0}, {"IMA", "Антон"},
+                                                   {"DAT_BORN", born}, {"SEX", true}, {"IND_REG", 123456.0},
+                                                   {"ADR_REG", "643,77,,Москва"}, {"STR_NOM", "112-233-445 95"},
+                                                   {"DATE_UVOL", *tx::Date::FromYmd(2011, 9, 30)}}),
+              Account("Борисов", "      2", 0.02, {{"PRIZ", true}, {"DAT_BORN", born}}),
+              Account("Власов", "      3", 0.03, {{"PRIZ", true}, {"DAT_BORN", born}}),
+              Account("Гусев", "      4", 0.04, {{"DAT_BORN", born}}),
+              Account("Дёмин", "      5", 0.05, {{"PRIZ", true}, {"DAT_BORN", born}})});
+  // 1000 a month at 20 % / 10 %: 200 / 100.
+  Row base = Months(1, 6, {{"SUM", 1000.0}});
+  WriteTable(YearFolder(2011), "pn_sum.dbf",
+             {Join(Join(Months(1, 3, {{"TP", "ОБЩ"}}, {{"IDENT", 0.01}}), Months(4, 6, {{"TP", "ДРУ"}})),
+                   Join(base, Months(1, 6, {{"NLS", 150.0}, {"NLN", 100.0}}))),
+              Join(Months(1, 6, {{"TP", "ОБЩ"}, {"NLS", 250.0}, {"NLN", 80.0}}, {{"IDENT", 0.02}}), base),
+              Join(Months(1, 6, {{"TP", "ОБЩ"}, {"NLS", 200.0}, {"NLN", 100.0}}, {{"IDENT", 0.03}}), base),
+              Join(Months(1, 6, {{"TP", "ОБЩ"}}, {{"IDENT", 0.04}}), base)});
+  // An earlier export left a file: it is replaced, not added to.
+  WriteTable(Dir() / "export", "vpl_dl.dbf", {{{"TN", "     99"}, {"YEAR", 2010.0}}});
+  StartYear(2011);
+  Menu("N89");
+  auto rows = Rows(DebtFile());
+  ASSERT_EQ(rows.size(), 2u);
+  const Row& a = *ByTn(rows, "      1");
+  EXPECT_EQ(S(a, "FAM"), "Антонов");
+  EXPECT_EQ(S(a, "IMA"), "Антон");
+  EXPECT_DOUBLE_EQ(N(a, "STR"), 350);
+  EXPECT_DOUBLE_EQ(N(a, "NAK"), 0);
+  EXPECT_EQ(S(a, "TYPE_PAY"), "ДРУ");  // the last month's category
+  EXPECT_DOUBLE_EQ(N(a, "YEAR"), 2011);
+  EXPECT_DOUBLE_EQ(N(a, "IND_REG"), 123456);
+  EXPECT_EQ(S(a, "ADR_REG"), "643,77,,Москва");
+  EXPECT_EQ(S(a, "STR_NOM"), "112-233-445 95");
+  EXPECT_EQ(std::get<tx::Date>(a.at("DAT_BORN")), born);
+  EXPECT_EQ(std::get<tx::Date>(a.at("DATE_UVOL")), *tx::Date::FromYmd(2011, 9, 30));
+  EXPECT_TRUE(std::get<bool>(a.at("SEX")));
+  const Row& b = *ByTn(rows, "      2");
+  EXPECT_DOUBLE_EQ(N(b, "STR"), 0);  // overpaid: 0, not negative
+  EXPECT_DOUBLE_EQ(N(b, "NAK"), 120);
+  ASSERT_EQ(report::PreviewLog().size(), 1u);
+  EXPECT_EQ(report::PreviewLog()[0].templateName, "vpl_dl.frf");
+  EXPECT_TRUE(Spisok_ls->frReport1.Warnings().empty()) << Spisok_ls->frReport1.Warnings()[0];
+  EXPECT_FALSE(Spisok_ls->ImpTable->Active());
+}
+
+TEST_F(CarriedDebt, ExportOf2013KeepsTheContractsApart) {
+  Pay(2013);
+  WriteTable(YearFolder(2013), "sps_ls.dbf", {Account("Антонов", "      1", 0.01, {{"PRIZ", true}, {"DAT_BORN", born}})});
+  // Employment 1000 and civil-law 500 a month at ОБЩ; employment fully paid, civil-law
+  // paid 50.00 of 100.00 insurance a month; 10.00 of civil-law funded debt carried in.
+  WriteTable(YearFolder(2013), "bs2013.dbf",
+             {Months(1, 3, {{"TP", "ОБЩ"}, {"SUM", 1000.0}, {"SUMP", 500.0}, {"NLS", 200.0}, {"NLN", 100.0},
+                            {"NLSP", 50.0}, {"NLNP", 50.0}},
+                     {{"IDENT", 0.01}, {"DOLG_ND", 10.0}})});
+  StartYear(2013);
+  Menu("N89");
+  auto rows = Rows(DebtFile());
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_DOUBLE_EQ(N(rows[0], "STR"), 0);
+  EXPECT_DOUBLE_EQ(N(rows[0], "NAK"), 0);
+  EXPECT_DOUBLE_EQ(N(rows[0], "STRD"), 150);
+  EXPECT_DOUBLE_EQ(N(rows[0], "NAKD"), 10);
+  EXPECT_EQ(report::PreviewLog().back().templateName, "vpl_dl2.frf");
+}
+
+class DebtImport : public CarriedDebt {
+ protected:
+  // The file of 2011: Антонов (known), a new person, and a third person twice.
+  void WriteFile(int year = 2011) {
+    WriteTable(Dir() / "export", "vpl_dl.dbf",
+               {{{"TN", "      1"}, {"FAM", "Антонов"}, {"STR", 350.0}, {"NAK", 5.0}, {"YEAR", year + 0.0}},
+                {{"TN", "     77"}, {"FAM", "Новиков"}, {"IMA", "Ной"}, {"TYPE_PAY", "ДРУ"}, {"SEX", true},
+                 {"DAT_BORN", born}, {"IND_PRG", 654321.0}, {"STR", 10.0}, {"YEAR", year + 0.0}},
+                {{"TN", "     88"}, {"FAM", "Дважды"}, {"STR", 1.0}, {"NAK", 2.0}, {"YEAR", year + 0.0}},
+                {{"TN", "     88"}, {"FAM", "Дважды"}, {"STR", 10.0}, {"NAK", 20.0}, {"YEAR", year + 0.0}}});
+  }
+  void OpenYear2012() {
+    WriteTable(YearFolder(2012), "sps_ls.dbf",
+               {Account("Антонов", "      1", 0.01, {{"PR_SUM2", 7.0}, {"PR_SUM3", 7.0}, {"KAT_PAY", "ОБЩ"}}),
+                Account("Петров", "      2", 0.02, {{"PR_SUM2", 40.0}}),
+                Account("Сидоров", "      3", 0.07, {{"PRIZ", true}})});
+    StartYear(2012);
+  }
+};
+
+TEST_F(DebtImport, DebtsBecomeTheCarriedDebtOfTheAccounts) {
+  WriteFile();
+  OpenYear2012();
+  Menu("N90");
+  auto accounts = Rows(YearFolder(2012) / "sps_ls.dbf");
+  ASSERT_EQ(accounts.size(), 5u);
+  const Row& a = *ByTn(accounts, "      1");
+  EXPECT_DOUBLE_EQ(N(a, "PR_SUM2"), 350);  // replaced, not added
+  EXPECT_DOUBLE_EQ(N(a, "PR_SUM3"), 5);
+  EXPECT_DOUBLE_EQ(N(*ByTn(accounts, "      2"), "PR_SUM2"), 40);  // not in the file: kept
+  const Row& n = *ByTn(accounts, "     77");
+  EXPECT_DOUBLE_EQ(N(n, "IDENT"), 0.08);  // after the largest Ident of the year
+  EXPECT_EQ(S(n, "IMA"), "Ной");
+  EXPECT_EQ(S(n, "KAT_PAY"), "ДРУ");
+  EXPECT_DOUBLE_EQ(N(n, "IND_PRG"), 654321);
+  EXPECT_EQ(std::get<tx::Date>(n.at("DAT_BORN")), born);
+  EXPECT_DOUBLE_EQ(N(n, "PR_SUM2"), 10);
+  // Two rows of one personnel number: one account, the debts of both.
+  const Row& d = *ByTn(accounts, "     88");
+  EXPECT_DOUBLE_EQ(N(d, "IDENT"), 0.09);
+  EXPECT_DOUBLE_EQ(N(d, "PR_SUM2"), 11);
+  EXPECT_DOUBLE_EQ(N(d, "PR_SUM3"), 22);
+  ASSERT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(H().Boxes()[0].caption, "Предупреждение");
+  EXPECT_NE(H().Boxes()[0].text.find("88"), std::string::npos);
+
+  // Ledger rows for the accounts that had none, with the account's category every month.
+  auto ledger = Rows(YearFolder(2012) / "pn_sum.dbf");
+  ASSERT_EQ(ledger.size(), 3u);
+  for (const Row& r : ledger) {
+    if (N(r, "IDENT") == 0.08) EXPECT_EQ(S(r, "TP12"), "ДРУ");
+    if (N(r, "IDENT") == 0.01) EXPECT_EQ(S(r, "TP1"), "ОБЩ");
+  }
+  EXPECT_EQ(report::PreviewLog().back().templateName, "vpl_dl1.frf");
+  EXPECT_TRUE(Spisok_ls->frReport1.Warnings().empty()) << Spisok_ls->frReport1.Warnings()[0];
+  EXPECT_FALSE(fs::exists(DebtFile()));
+  EXPECT_EQ(Spisok_ls->StatusBar1->PanelText(1), tx::Format("%   i / %i", 5, Spisok_ls->SelectedCount));
+
+  // The file is gone: a second import has nothing to read.
+  H().ClearBoxes();
+  Menu("N90");
+  ASSERT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(H().Boxes()[0].caption, "Предупреждение");
+  EXPECT_EQ(H().Boxes()[0].text,
+            "Отсутствует файл импорта!Для его создания зайдите в предыдущий период,сброьсте информацию о "
+            "задолженности Массовая работа->Экспорт задолженности !");
+}
+
+TEST_F(DebtImport, TheFileMarksTheAccountsItCreated) {
+  WriteFile();
+  OpenYear2012();
+  // The print shows the file as taken; the marks are read while it is still there.
+  std::vector<double> marks;
+  report::SetPreviewHandler([&marks](const report::PreparedReport&) {
+    dbf::Table& f = *Spisok_ls->ImpTable;
+    for (f.First(); !f.Eof(); f.Next()) marks.push_back(f.FieldByName("PR").AsFloat());
+  });
+  Menu("N90");
+  report::SetPreviewHandler(nullptr);
+  EXPECT_EQ(marks, (std::vector<double>{0, 1, 1, 0}));
+}
+
+TEST_F(DebtImport, AFileOfAnotherYearIsRefusedAndKept) {
+  for (int fileYear : {2010, 2012}) {
+    WriteFile(fileYear);
+    if (fileYear == 2010) OpenYear2012();
+    H().ClearBoxes();
+    Menu("N90");
+    ASSERT_EQ(H().Boxes().size(), 1u) << fileYear;
+    EXPECT_EQ(H().Boxes()[0].text, "Файл импорта не соответствет отчетному периоду!");
+    EXPECT_EQ(H().Boxes()[0].caption, "Ошибка");
+    EXPECT_TRUE(fs::exists(DebtFile()));
+  }
+  EXPECT_EQ(Rows(YearFolder(2012) / "sps_ls.dbf").size(), 3u);
+  EXPECT_FALSE(ledgers::DebtFileFitsYear(2009, 2010));  // nothing before 2010 is taken
+  EXPECT_FALSE(ledgers::DebtFileFitsYear(0, 2012));     // an empty file
+}
+
+TEST_F(DebtImport, AccountsHiddenByTheGridsFilterAreFoundNotMadeAgain) {
+  WriteFile();
+  OpenYear2012();
+  // The grid shows only the selected account (Сидоров, Ident 0.07).
+  Spisok_ls->AdsSpsLs->SetFilter("Priz==true");
+  Spisok_ls->AdsSpsLs->SetFiltered(true);
+  Menu("N90");
+  EXPECT_TRUE(Spisok_ls->AdsSpsLs->Filtered());
+  auto accounts = Rows(YearFolder(2012) / "sps_ls.dbf");
+  EXPECT_EQ(accounts.size(), 5u);
+  EXPECT_DOUBLE_EQ(N(*ByTn(accounts, "      1"), "PR_SUM2"), 350);
+  EXPECT_DOUBLE_EQ(N(*ByTn(accounts, "     77"), "IDENT"), 0.08);
+}
+
+TEST_F(DebtImport, In2013TheLedgerRowTakesTheDebts) {
+  // A file written without the civil-law fields leaves those debts as they were.
+  std::vector<dbf::FieldDef> fields;
+  for (const auto& f : core::LayoutOf("vpl_dl.dbf").fields)
+    if (f.name != "STRD" && f.name != "NAKD") fields.push_back(f);
+  fs::create_directories(Dir() / "export");
+  dbf::Table::CreateFile(DebtFile(), fields);
+  {
+    dbf::Table t("file");
+    t.SetDatabaseName(Dir() / "export");
+    t.SetTableName("vpl_dl.dbf");
+    t.Open();
+    AppendRows(t, {{{"TN", "      1"}, {"STR", 30.0}, {"NAK", 3.0}, {"YEAR", 2012.0}}});
+  }
+  WriteTable(YearFolder(2013), "sps_ls.dbf", {Account("Антонов", "      1", 0.01, {{"PR_SUM2", 9.0}})});
+  WriteTable(YearFolder(2013), "bs2013.dbf", {{{"IDENT", 0.01}, {"DOLG_S", 1.0}, {"DOLG_SD", 2.0}}});
+  StartYear(2013);
+  Menu("N90");
+  auto ledger = Rows(YearFolder(2013) / "bs2013.dbf");
+  ASSERT_EQ(ledger.size(), 1u);
+  EXPECT_DOUBLE_EQ(N(ledger[0], "DOLG_S"), 30);
+  EXPECT_DOUBLE_EQ(N(ledger[0], "DOLG_N"), 3);
+  EXPECT_DOUBLE_EQ(N(ledger[0], "DOLG_SD"), 2);
+  EXPECT_DOUBLE_EQ(N(Rows(YearFolder(2013) / "sps_ls.dbf")[0], "PR_SUM2"), 9);
+}
+
+TEST_F(CarriedDebt, ClearingReachesEveryAccountOfTheYear) {
+  WriteTable(YearFolder(2013), "sps_ls.dbf",
+             {Account("А", "      1", 0.01, {{"PRIZ", true}, {"PR_SUM2", 5.0}, {"PR_SUM3", 6.0}}),
+              Account("Б", "      2", 0.02, {{"PR_SUM2", 7.0}})});
+  WriteTable(YearFolder(2013), "bs2013.dbf",
+             {{{"IDENT", 0.02}, {"DOLG_S", 1.0}, {"DOLG_N", 2.0}, {"DOLG_SD", 3.0}, {"DOLG_ND", 4.0}, {"SUM1", 9.0}}});
+  StartYear(2013);
+  Menu("N91");
+  EXPECT_TRUE(H().Boxes().empty());
+  for (const Row& r : Rows(YearFolder(2013) / "sps_ls.dbf")) {
+    EXPECT_DOUBLE_EQ(N(r, "PR_SUM2"), 0);
+    EXPECT_DOUBLE_EQ(N(r, "PR_SUM3"), 0);
+  }
+  auto ledger = Rows(YearFolder(2013) / "bs2013.dbf");
+  ASSERT_EQ(ledger.size(), 1u);  // no row is made for А
+  for (const char* f : {"DOLG_S", "DOLG_N", "DOLG_SD", "DOLG_ND"}) EXPECT_DOUBLE_EQ(N(ledger[0], f), 0) << f;
+  EXPECT_DOUBLE_EQ(N(ledger[0], "SUM1"), 9);
+}
+
+}  // namespace
