@@ -236,7 +236,9 @@ TEST(LabourBookFile, WhatIsNoLabourBook) {
     LabourBookApplication paper, electronic;
     int n = -1;
     EXPECT_EQ(records::DecodeLabourBook(c.bytes, ev.t, paper, electronic, n), c.ok) << c.what;
-    if (c.ok) EXPECT_EQ(n, c.count) << c.what;
+    if (c.ok) {
+      EXPECT_EQ(n, c.count) << c.what;
+    }
     EXPECT_EQ(ev.t.RecordCount(), c.count) << c.what;
   }
 }
