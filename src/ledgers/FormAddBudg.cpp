@@ -35,7 +35,7 @@ const std::map<std::string, Picker>& Pickers() {
 
 TFormAddBudg::TFormAddBudg() : AppForm("FormAddBudg", "Бюджетные данные ЕФС-1 1.3") {
   SetCentered(true);
-  SetBounds(0, 0, 720, 640);
+  SetBounds(0, 0, 720, 760);
   auto* body = Add<vcl::Panel>("PanelBody");
   body->SetAutoLayout(false);
   int y = 8;
@@ -53,7 +53,7 @@ TFormAddBudg::TFormAddBudg() : AppForm("FormAddBudg", "Бюджетные дан
     auto* r = Add<vcl::RadioGroup>(body, name, caption);
     r->SetItems(std::move(items));
     r->SetColumns(columns);
-    r->SetBounds(x, y, w, 44);
+    r->SetBounds(x, y, w, 58);
     return r;
   };
 
@@ -82,10 +82,10 @@ TFormAddBudg::TFormAddBudg() : AppForm("FormAddBudg", "Бюджетные дан
   y += 32;
   RadioZvan = radio("RadioZvan", " Ученая степень", {"нет", "кандидат наук", "доктор наук"}, 10, 380, 3);
   EditZvanN = codeEdit("EditZvanN", 400, 140);
-  EditZvanN->SetBounds(400, y + 16, 140, 22);
+  EditZvanN->SetBounds(400, y + 24, 140, 22);
   EditZvanP = codeEdit("EditZvanP", 550, 140);
-  EditZvanP->SetBounds(550, y + 16, 140, 22);
-  y += 52;
+  EditZvanP->SetBounds(550, y + 24, 140, 22);
+  y += 66;
   label("LabelSpecU", "Специальные отраслевые условия", 10, 240);
   ComboSpecU = Add<vcl::ComboBox>(body, "ComboSpecU");
   ComboSpecU->SetItems({"0", "ПС", "ФМП", "РМБ", "РСМП", "ФАП"});
@@ -96,9 +96,9 @@ TFormAddBudg::TFormAddBudg() : AppForm("FormAddBudg", "Бюджетные дан
   y += 32;
   RadioDog = radio("RadioDog", " Вид договора",
                    {"Основной", "Внутр. совместительство", "Внешнее совместительство"}, 10, 480, 3);
-  y += 52;
+  y += 66;
   RadioDogD = radio("RadioDogD", " Срок договора", {"неопределенный срок", "срочный"}, 10, 300, 2);
-  y += 52;
+  y += 66;
   label("LabelKval", "Профессиональная квалификационная группа", 10, 300);
   EditKval = codeEdit("EditKval", 315, 200);
   y += 32;
@@ -108,7 +108,7 @@ TFormAddBudg::TFormAddBudg() : AppForm("FormAddBudg", "Бюджетные дан
   SpinKvalU->SetBounds(215, y, 60, 22);
   y += 32;
   RadioKvalK = radio("RadioKvalK", " Квалификационная категория", {"нет", "первая", "вторая", "высшая"}, 10, 400, 4);
-  y += 52;
+  y += 66;
   label("LabelVred", "Степень вредности (опасности)", 10, 220);
   ComboVred = Add<vcl::ComboBox>(body, "ComboVred");
   ComboVred->SetItems({"1", "2", "3.1", "3.2", "3.3", "3.4", "4"});
@@ -116,7 +116,7 @@ TFormAddBudg::TFormAddBudg() : AppForm("FormAddBudg", "Бюджетные дан
   y += 32;
   RadioTrud = radio("RadioTrud", "  Оплата труда",
                     {"Сдельная", "Повременная (оклад)", "Повременная (час.ставка)", "Иное"}, 10, 690, 4);
-  y += 52;
+  y += 66;
   label("LabelStvk", "Штатная еденица", 10, 130);
   CalcStvk = Add<vcl::CalcEdit>(body, "CalcStvk");
   CalcStvk->SetDecimals(3);

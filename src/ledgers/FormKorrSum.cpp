@@ -46,22 +46,22 @@ TFormKorrSum::TFormKorrSum()
               "Сведения о корректировке данных о заработке (вознаграждении), доходе, сумме выплат и "
               "иных вознаграждений, начисленных в пользу застрахованного лица") {
   SetCentered(true);
-  SetBounds(0, 0, 1100, 640);
+  SetBounds(0, 0, 1240, 640);
   DataSource1 = Add<vcl::DataSource>("DataSource1");
   DataSource2 = Add<vcl::DataSource>("DataSource2");
 
   DBGridEh1 = Add<vcl::DBGrid>("DBGridEh1");
   DBGridEh1->SetDataSource(DataSource1);
-  DBGridEh1->AddColumn("MONTH", "Код месяца", 60).pickList = MonthList(false);
-  DBGridEh1->AddColumn("SUMMA1", "Сумма выплат всего", 100);
-  DBGridEh1->AddColumn("SUMMA2", std::string(kBase) + "не превышающую предельную|всего:", 100);
+  DBGridEh1->AddColumn("MONTH", "Код месяца", 80).pickList = MonthList(false);
+  DBGridEh1->AddColumn("SUMMA1", "Сумма выплат всего", 110);
+  DBGridEh1->AddColumn("SUMMA2", std::string(kBase) + "не превышающую предельную|всего:", 150);
   DBGridEh1->AddColumn("SUMMA3", std::string(kBase) +
-                                     "не превышающую предельную|В том числе  по гражданско-правовым  договорам", 110);
-  DBGridEh1->AddColumn("SUMMA4", std::string(kBase) + "превышающую предельную|всего:", 100);
+                                     "не превышающую предельную|В том числе  по гражданско-правовым  договорам", 150);
+  DBGridEh1->AddColumn("SUMMA4", std::string(kBase) + "превышающую предельную|всего:", 150);
   DBGridEh1->AddColumn("SUMMA5", std::string(kBase) +
-                                     "превышающую предельную|В том числе  по гражданско-правовым  договорам", 110);
-  DBGridEh1->AddColumn("SUMMA6", std::string(kExtra) + "Уплачиваемые страхователем", 120);
-  DBGridEh1->AddColumn("SUMMA7", std::string(kExtra) + "Уплачиваемые из заработка ЗЛ", 120);
+                                     "превышающую предельную|В том числе  по гражданско-правовым  договорам", 150);
+  DBGridEh1->AddColumn("SUMMA6", std::string(kExtra) + "Уплачиваемые страхователем", 170);
+  DBGridEh1->AddColumn("SUMMA7", std::string(kExtra) + "Уплачиваемые из заработка ЗЛ", 150);
   DBGridEh1->AddColumn("SUMMA8", std::string(kPaid) + "На  страховую пенсию", 100).visible = false;
   DBGridEh1->AddColumn("UPL2", std::string(kPaid) + "На накопительную пенсию", 100).visible = false;
   for (auto& c : DBGridEh1->Columns())
@@ -72,20 +72,20 @@ TFormKorrSum::TFormKorrSum()
   Panel1 = Add<vcl::Panel>("Panel1");
   DBGridEh2 = Add<vcl::DBGrid>(Panel1, "DBGridEh2");
   DBGridEh2->SetDataSource(DataSource2);
-  DBGridEh2->AddColumn("MONTH", "Код месяца", 60).pickList = MonthList(true);
-  DBGridEh2->AddColumn("TYP", "Код специальной оценки условий труда", 110).pickList = {"В3.1", "В3.2", "В3.3",
+  DBGridEh2->AddColumn("MONTH", "Код месяца", 80).pickList = MonthList(true);
+  DBGridEh2->AddColumn("TYP", "Код специальной оценки условий труда", 150).pickList = {"В3.1", "В3.2", "В3.3",
                                                                                        "В3.4", "О4"};
   DBGridEh2->AddColumn("SUMMA1",
                        "Сумма выплат и иных вознаграждений в пользу застрахованного лица, занятого на "
                        "видах работ, указанных в пункте 1 части 1 статьи 30 Федерального закона от 28 "
                        "декабря 2013 года № 400-ФЗ «О страховых пенсиях»",
-                       260)
+                       380)
       .displayFormat = "#0.00";
   DBGridEh2->AddColumn("SUMMA2",
                        "Сумма выплат и иных вознаграждений в пользу застрахованного лица, занятого на "
                        "видах работ, указанных в пунктах 2-18 части 1 статьи 30 Федерального закона от "
                        "28 декабря 2013 года № 400-ФЗ «О страховых пенсиях»",
-                       260)
+                       380)
       .displayFormat = "#0.00";
   Button3 = Add<vcl::Button>(Panel1, "Button3", "Добавить");
   Button4 = Add<vcl::Button>(Panel1, "Button4", "Удалить");
