@@ -1,4 +1,5 @@
 // The income-tax print rows (forma_3.DBF) and the prints made from them.
+#include "platform/report/qt/pdf_export.h"
 #include "reportout/PerOtch.h"
 #include "tax/NdflPrint.h"
 #include "tax/NdflPrintRows.h"
@@ -166,7 +167,14 @@ TEST_F(NdflPrint, CancelOrNothingToPrintShowsNothing) {
 }
 
 TEST_F(NdflPrint, EveryCertificateTemplatePrints) {
-  Open(2024, {Person("ИВАНОВ", "      1", 0.01)}, {Income(0.01, 0, 1, "2000", 100)});
+  Open(2024,
+       {Person("ИВАНОВ", "      1", 0.01,
+               {{"IMA", std::string("ИВАН")}, {"OTCH", std::string("ИВАНОВИЧ")}, {"INN", std::string("771234567890")},
+                {"DAT_BORN", D(1980, 5, 17)}, {"TYPE_DOC", std::string("21")}, {"SERIA", std::string("45 10")},
+                {"NOMER", std::string("123456")}, {"PD_NAL1", 1118.0}, {"VZ_NAL1", 1118.0}})},
+       {Income(0.01, 0, 1, "2000", 4300), Income(0.01, 0, 2, "2000", 4300), Income(0.01, 0, 3, "2012", 1000, 0, ""),
+        Income(0.01, 0, 3, "2760", 5000, 4000, "503")},
+       {Deduction(0.01, "126", 1400)});
   for (const char* name : {"forma_3.frf", "frm2015.frf", "frm2017.frf", "frm2018.frf", "frm20181.frf", "frm2021.frf",
                            "frm20211.frf", "frm2024.frf", "frm20241.frf", "reestr1.frf", "prndfl.frf", "ndfl_6.frf"}) {
     SCOPED_TRACE(name);
@@ -180,6 +188,10 @@ TEST_F(NdflPrint, EveryCertificateTemplatePrints) {
     EXPECT_TRUE(tax::ShowTemplate(*Spisok_ls, name));
     EXPECT_TRUE(report::ErrorLog().empty()) << (report::ErrorLog().empty() ? "" : report::ErrorLog().back());
     EXPECT_TRUE(Spisok_ls->frReport1.Warnings().empty()) << Spisok_ls->frReport1.Warnings().front();
+    // The pages, for a reader to look at.
+    const fs::path pdf = fs::path(TX_BINARY_DIR) / "test-artifacts" / "tax" / (fs::path(name).stem().string() + ".pdf");
+    fs::create_directories(pdf.parent_path());
+    report::qt::ExportPdf(Spisok_ls->frReport1.Prepared(), pdf);
     tax::ClosePrintTable(*Spisok_ls->IndsTable);
   }
 }
