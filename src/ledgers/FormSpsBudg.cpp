@@ -13,6 +13,8 @@ TFormSpsBudg* FormSpsBudg = nullptr;
 
 namespace {
 
+bool HasRecord(dbf::Table& b) { return b.Active() && !b.IsEmpty(); }
+
 double CurrentIdent() { return Spisok_ls ? Spisok_ls->AdsSpsLs->FieldByName("IDENT").AsFloat() : 0; }
 
 // Keeps a changed row of a dialog's grid; a row added and left untouched is dropped.
@@ -108,23 +110,23 @@ void TFormSpsBudg::FilterBudgetRecords() {
 }
 
 void TFormSpsBudg::FilterBudgetSums(int position) {
-  if (!SumBud->Active()) return;
+  if (!SumBud->Active() || !Budg->Active()) return;
   ledgers::FilterBudgetRows(*SumBud, CurrentIdent(), Budg->FieldByName("MONTH").AsInteger(), position);
 }
 
 void TFormSpsBudg::FilterBudgetHours(int position) {
-  if (!ChsBud->Active()) return;
+  if (!ChsBud->Active() || !Budg->Active()) return;
   ledgers::FilterBudgetRows(*ChsBud, CurrentIdent(), Budg->FieldByName("MONTH").AsInteger(), position);
 }
 
 void TFormSpsBudg::N1Click() {
-  if (FormAddBudg && !Budg->IsEmpty()) FormAddBudg->EditBudgetRecord(1);
+  if (FormAddBudg && HasRecord(*Budg)) FormAddBudg->EditBudgetRecord(1);
 }
 
 // The commands on a record take that record's rows only, also for a record numbered 0
 // (the whole-month filter is for the import, which replaces a month at once).
 void TFormSpsBudg::N2Click() {
-  if (!FormSumBud || Budg->IsEmpty()) return;
+  if (!FormSumBud || !HasRecord(*Budg) || !SumBud->Active()) return;
   ledgers::FilterRecordRows(*SumBud, CurrentIdent(), Budg->FieldByName("MONTH").AsInteger(),
                             Budg->FieldByName("POZ").AsInteger());
   FormSumBud->ShowModal();
@@ -132,7 +134,7 @@ void TFormSpsBudg::N2Click() {
 }
 
 void TFormSpsBudg::N3Click() {
-  if (!FormBudgDay || Budg->IsEmpty()) return;
+  if (!FormBudgDay || !HasRecord(*Budg) || !ChsBud->Active()) return;
   ledgers::FilterRecordRows(*ChsBud, CurrentIdent(), Budg->FieldByName("MONTH").AsInteger(),
                             Budg->FieldByName("POZ").AsInteger());
   FormBudgDay->ShowModal();
@@ -140,7 +142,7 @@ void TFormSpsBudg::N3Click() {
 }
 
 void TFormSpsBudg::N4Click() {
-  if (Budg->IsEmpty()) return;
+  if (!HasRecord(*Budg)) return;
   if (vcl::MessageBox("Вы действительно хотите удалить запись?", "Подтверждение",
                       vcl::MB_OKCANCEL) != vcl::IDOK)
     return;
@@ -156,5 +158,5 @@ void TFormSpsBudg::N4Click() {
 }
 
 void TFormSpsBudg::N5Click() {
-  if (FormAddBudg && !Budg->IsEmpty()) FormAddBudg->EditBudgetRecord(0);
+  if (FormAddBudg && HasRecord(*Budg)) FormAddBudg->EditBudgetRecord(0);
 }
