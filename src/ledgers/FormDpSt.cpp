@@ -24,12 +24,12 @@ TFormDpSt::TFormDpSt() : AppForm("FormDpSt", "Добровольные стра�
   DBGridEh1 = Add<vcl::DBGrid>("DBGridEh1");
   DBGridEh1->SetDataSource(DataSource1);
   DBGridEh1->AddColumn("NOMER", "Платежное поручение", 160).readOnly = true;
-  DBGridEh1->AddColumn("SUM_R", "Сумма ДСВ|застрахованного лица", 140).displayFormat = "#0.00";
-  DBGridEh1->AddColumn("SUM_S", "Сумма ДСВ|страхователя", 140).displayFormat = "#0.00";
+  DBGridEh1->AddColumn("SUM_R", "Сумма ДСВ|застрахованного лица", 180).displayFormat = "#0.00";
+  DBGridEh1->AddColumn("SUM_S", "Сумма ДСВ|страхователя", 180).displayFormat = "#0.00";
   DBGridEh1->SetFrozenCols(1);
   DBGridEh1->SetAlign(vcl::Align::Client);
   DBGridEh1->SetPopupMenu(PopupMenu1);
-  SetBounds(0, 0, 520, 360);
+  SetBounds(0, 0, 560, 360);
 
   N1->OnClick = N3->OnClick = [this] { AddLine(); };
   N2->OnClick = N4->OnClick = [this] { DeleteLine(); };

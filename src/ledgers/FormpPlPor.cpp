@@ -24,17 +24,17 @@ TFormpPlPor::TFormpPlPor() : AppForm("FormpPlPor", "Список платежн�
 
   DBGridEh1 = Add<vcl::DBGrid>("DBGridEh1");
   DBGridEh1->SetDataSource(DataSource1);
-  DBGridEh1->AddColumn("NOMER", "Номер платежного поручения", 160);
-  DBGridEh1->AddColumn("DATE", "Дата|Платежного поручения", 110);
-  DBGridEh1->AddColumn("DATE_ISP", "Дата|Исполнения поручения", 110);
+  DBGridEh1->AddColumn("NOMER", "Номер платежного поручения", 200);
+  DBGridEh1->AddColumn("DATE", "Дата|Платежного поручения", 160);
+  DBGridEh1->AddColumn("DATE_ISP", "Дата|Исполнения поручения", 160);
   DBGridEh1->AddColumn("SUMMA", "Сумма", 110).displayFormat = "#0.00";
   DBGridEh1->AddColumn("PACHK", "П", 30);
-  DBGridEh1->AddColumn("DATE_P", "Дата обработки", 100);
+  DBGridEh1->AddColumn("DATE_P", "Дата обработки", 120);
   DBGridEh1->SetReadOnly(true);
   DBGridEh1->SetRowSelect(true);
   DBGridEh1->SetAlign(vcl::Align::Client);
   DBGridEh1->SetPopupMenu(PopupMenu1);
-  SetBounds(0, 0, 700, 400);
+  SetBounds(0, 0, 820, 400);
 
   // Each menu item does what its caption says.
   N1->OnClick = N3->OnClick = [this] { EditPaymentOrder(OrderEdit::Add); };

@@ -35,9 +35,9 @@ void OpenByYear(dbf::Table& t, const char* file, const char* tag) {
 
 void YearColumns(vcl::DBGrid* g) {
   g->AddColumn("YEAR", "Год", 60);
-  g->AddColumn("SUM_STR", "страховая часть", 120);
-  g->AddColumn("SUM_NAK", "накопительная часть", 120);
-  g->AddColumn("SUM_DOP", "дополнительный тариф", 120);
+  g->AddColumn("SUM_STR", "страховая часть", 140);
+  g->AddColumn("SUM_NAK", "накопительная часть", 160);
+  g->AddColumn("SUM_DOP", "дополнительный тариф", 170);
 }
 
 void MonthColumns(vcl::DBGrid* g, const char* stem) {
