@@ -1,9 +1,8 @@
 #pragma once
 // The labour book of a person as the labour-event reports read it: the file TR\<TN>.stg of
-// the program folder (events and the two applications about the book's form), read and
-// written in the labour-book file layout of the personal records (tags "100" to "400",
-// written as "400"). The labour-book window keeps the same file; the reports here read it
-// directly so that they never disturb what that window shows.
+// the program folder (events and the two applications about the book's form). The file
+// layout is the personal records' (records/LabourBook.h); this is a plain-value view of it,
+// so that the reports never disturb what the labour-book window shows.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -41,6 +40,7 @@ struct LabourBook {
   LabourBookApplication electronic;  // about information in electronic form
   std::vector<LabourEvent> events;   // sorted by date; events of one date keep the file's order
   int eventCount = 0;                // events the file held
+  bool readable = true;              // false: a file that is no labour book of a known layout
 };
 
 // The book file of a personnel number: <programDir>/TR/<TN trimmed>.stg. Nothing when the
@@ -48,7 +48,8 @@ struct LabourBook {
 // so data never steers a path out of the TR folder.
 std::optional<std::filesystem::path> LabourBookPath(const std::filesystem::path& programDir, std::string_view tn);
 
-// Reads a book; a missing file, or one of an unknown tag, is an empty book.
+// Reads a book; a missing file is an empty book, and so is one of an unknown layout (then
+// `readable` is false and the file must not be written over).
 LabourBook ReadLabourBook(const std::filesystem::path& file);
 
 // Writes the book anew as tag "400" (the TR folder is made when missing); texts longer than

@@ -193,6 +193,7 @@ bool WritePersonLabourEvents(std::ostream& out, const LabourEventPerson& p, cons
 
 int ClearLabourEventMarks(const fs::path& file) {
   LabourBook book = ReadLabourBook(file);
+  if (!book.readable) return 0;  // never write an empty book over a file we cannot read
   int cleared = 0;
   for (LabourEvent& e : book.events)
     if (e.pr) {
