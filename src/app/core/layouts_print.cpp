@@ -176,7 +176,9 @@ void AddPrintLayouts(std::vector<TableLayout>& out) {
       "person of the contribution check with earnings and computed contributions");
   Add(out, "rep_lg.DBF",
       Join({{C("WORK", 8), C("VSLG", 8), C("POZ_SPS", 20)}, Names(),
-            {C("DOLG", 50), Snils("STR_NOM"), Pos(), D("DATA_E"), D("DATA_N"), C("OTDEL", 8)}}),
+            {C("DOLG", 50), Snils("STR_NOM"), Pos(), D("DATA_E"), D("DATA_N"),
+             // the department's name, or the organisation's when it has none
+             C("OTDEL", 160)}}),
       "preferential service period of one person");
   Add(out, "sps_pns.DBF",
       {Snils("A"), C("B", 40), C("C", 40), C("D", 40), C("E", 10), C("G", 200), C("I", 1),
