@@ -68,6 +68,7 @@ int AddAccountToSubdivisionRegister(TSpisok_ls& main) {
       t.FieldByName("OKATO").SetAsString(okato);
       t.FieldByName("PROC").SetAsFloat(rate);
       if (!key.empty()) t.FieldByName("NAME").SetAsString(name);
+      for (const char* f : {"SUM_VAL", "SUM_VCH", "SUM_OB", "RAS_NAL", "SUM_NAL", "AVANS"}) t.FieldByName(f).SetAsFloat(0);
     }
     double base = form.GroupTaxableTotal - form.StdDeductionTotal - form.PropertyDeductionTotal;
     if (base < 0) base = 0;
