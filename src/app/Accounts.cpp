@@ -36,7 +36,12 @@ void DeleteLedgerRow(const core::TableOwner* editor, const char* component, doub
   if (!editor) return;
   dbf::Table* t = editor->FindTable(component);
   if (!t || !t->Active()) return;
+  // The editors keep their tables filtered to the account they showed last: look through
+  // all rows, then give the filter back.
+  const bool filtered = t->Filtered();
+  t->SetFiltered(false);
   while (t->Locate("IDENT", {dbf::Value(ident)})) t->Delete();
+  t->SetFiltered(filtered);
 }
 
 }  // namespace
