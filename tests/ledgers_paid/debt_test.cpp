@@ -142,6 +142,21 @@ TEST_F(CarriedDebt, ExportOf2013KeepsTheContractsApart) {
   EXPECT_EQ(report::PreviewLog().back().templateName, "vpl_dl2.frf");
 }
 
+TEST_F(CarriedDebt, WithoutTheTemplateTheExportStillStartsAFreshFile) {
+  Pay(2012);
+  WriteTable(YearFolder(2012), "sps_ls.dbf", {Account("Антонов", "      1", 0.01, {{"PRIZ", true}, {"PR_SUM3", 8.0}})});
+  WriteTable(YearFolder(2012), "pn_sum.dbf", {{{"IDENT", 0.01}}});
+  WriteTable(Dir() / "export", "vpl_dl.dbf", {{{"TN", "     99"}, {"YEAR", 2011.0}}});
+  fs::remove(Dir() / "vpl_dl.dbf");
+  StartYear(2012);
+  Menu("N89");
+  auto rows = Rows(DebtFile());
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(S(rows[0], "TN"), "      1");
+  EXPECT_DOUBLE_EQ(N(rows[0], "NAK"), 8);
+  EXPECT_EQ(S(rows[0], "TYPE_PAY"), "");  // no month with a category
+}
+
 class DebtImport : public CarriedDebt {
  protected:
   // The file of 2011: Антонов (known), a new person, and a third person twice.
