@@ -3,15 +3,8 @@
 #include "app/Spisok_ls.h"
 
 void TSpisok_ls::N64Click() {}
-void TSpisok_ls::N53Click() {}
-void TSpisok_ls::N26Click() {}
-void TSpisok_ls::N21Click() {}
-void TSpisok_ls::N61Click() {}
-void TSpisok_ls::N421Click() {}
 void TSpisok_ls::N111Click() {}
 void TSpisok_ls::N622Click() {}
-void TSpisok_ls::N37Click() {}
-void TSpisok_ls::N38Click() {}
 void TSpisok_ls::N56Click() {}
 void TSpisok_ls::N57Click() {}
 void TSpisok_ls::N65Click() {}

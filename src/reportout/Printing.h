@@ -24,6 +24,11 @@ struct PacketHeaderText {
   std::string CategoryCode;   // type
   std::string StatementDate;  // date_sost
   std::string TariffSign;     // tarif
+  // The rest of the pack's header, read by the packet file and its blocks (packets/).
+  std::string CorrectionKind;      // "КОРР", "ОТМН" or empty
+  std::string TerritoryCode;       // territorial conditions of the pack
+  std::string InfoTypeText;        // <ТипСведений>: "ИСХОДНАЯ", "ПЕНСИОННАЯ"
+  std::string CorrectionKindText;  // <ВидКорректировки>: "КОРРЕКТИРУЮЩАЯ", "ОТМЕНЯЮЩАЯ" or empty
 };
 extern PacketHeaderText PacketHeader;
 
