@@ -1,0 +1,243 @@
+#include "efs1/EfsFile.h"
+
+#include "app/Spisok_ls.h"
+#include "app/core/program_state.h"
+#include "pfr/CommandSupport.h"
+#include "platform/os/error.h"
+#include "platform/os/files.h"
+#include "platform/text/codepage.h"
+#include "platform/text/format.h"
+#include "platform/text/strings.h"
+#include "reportout/Card.h"
+
+namespace efs1 {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void Line(std::ostream& out, const std::string& text) { WriteEfsLine(out, text); }
+
+std::size_t Chars(std::string_view s) { return tx::CharCount(s); }
+
+std::string DigitsOf(std::string_view s) {
+  std::string out;
+  for (char c : s)
+    if (c >= '0' && c <= '9') out += c;
+  return out;
+}
+
+// A date as the file writes it; the empty date is day 0 of the date scale.
+std::string IsoDate(tx::Date d) { return d.IsEmpty() ? "1899-12-30" : d.ToIso(); }
+
+}  // namespace
+
+EfsEmployer ReadEfsEmployer(const TSpisok_ls& main) {
+  using reportout::CardField;
+  EfsEmployer e;
+  e.region = CardField("REGION");
+  e.raion = CardField("RAION");
+  e.nomer = CardField("NOMER");
+  e.name = CardField("NAME");
+  e.inn = CardField("INN");
+  e.kpp = CardField("KPP");
+  e.tel = CardField("TEL");
+  e.fio = CardField("FIO");
+  e.dolg = CardField("DOLG");
+  e.exportFolder = CardField("EXPORT");
+  e.ogrn = main.Ogrn;
+  e.email = main.Email;
+  e.okfs = main.Okfs;
+  e.okogu = main.Okogu;
+  e.okpo = main.Okpo;
+  e.okved = main.Okved;
+  e.insuredCategoryCode = main.InsuredCategoryCode;
+  return e;
+}
+
+EfsPerson CurrentEfsPerson(TSpisok_ls& main) {
+  dbf::Table& a = *main.AdsSpsLs;
+  EfsPerson p;
+  p.tn = a.FieldByName("TN").AsString();
+  p.fam = a.FieldByName("FAM").AsString();
+  p.ima = a.FieldByName("IMA").AsString();
+  p.otch = a.FieldByName("OTCH").AsString();
+  p.inn = a.FieldByName("INN").AsString();
+  p.snils = main.GetCurrentSnils();
+  p.born = a.FieldByName("DAT_BORN").AsDate();
+  p.dismissal = a.FieldByName("DATE_UVOL").AsDate();
+  p.gragd = a.FieldByName("GRAGD").AsInteger();
+  p.ident = a.FieldByName("IDENT").AsFloat();
+  return p;
+}
+
+std::string EfsSeparateFolderName(EfsSection section, int month, int year) {
+  switch (section) {
+    case EfsSection::Labour: return tx::Format("td-%2.2i-%4.4i", month, year);
+    case EfsSection::Service: return tx::Format("stag-%4.4i", year);
+    case EfsSection::Budget: return tx::Format("efs13-%2.2i-%4.4i", month, year);
+    case EfsSection::Voluntary: return "";
+  }
+  return "";
+}
+
+std::string EfsFileName(const EfsEmployer& e, tx::Date documentDate, std::string_view guid) {
+  return tx::Format("ПФР_%s-%s-%s_%s%s_ЕФС-1_%s_%s.XML", e.region, e.raion, e.nomer, e.region, e.raion,
+                    documentDate.ToDbf(), std::string(guid));
+}
+
+std::optional<std::string> PrepareEfsFolder(std::string_view folderText, EfsSection section, bool separate,
+                                            int month, int year, std::string& problem) {
+  std::string text = tx::Trim(folderText);
+  bool exists = false;
+  try {
+    exists = !text.empty() && os::FolderExists(text);
+  } catch (const os::Error&) {
+    exists = false;
+  }
+  if (!exists) {
+    problem = kNoFolder;
+    return std::nullopt;
+  }
+  // "C:\" already ends in a separator and gets none more.
+  if (text.back() != '/' && text.back() != '\\') text += static_cast<char>(fs::path::preferred_separator);
+  const std::string sub = EfsSeparateFolderName(section, month, year);
+  if (!separate || sub.empty()) return text;
+  const fs::path folder = os::ResolveName(text, sub);
+  try {
+    if (!os::FolderExists(folder)) os::CreateFolder(folder);
+  } catch (const os::Error&) {
+  }
+  if (!os::FolderExists(folder)) {
+    problem = "Не удалось создать каталог " + folder.string() + "!!";
+    return std::nullopt;
+  }
+  return folder.string() + static_cast<char>(fs::path::preferred_separator);
+}
+
+std::optional<EfsFile> OpenEfsFile(TSpisok_ls& main, EfsSection section, std::string_view folderText,
+                                   bool separate, int month, tx::Date documentDate, const EfsEmployer& employer) {
+  std::string problem;
+  std::optional<std::string> folder = PrepareEfsFolder(folderText, section, separate, month,
+                                                       core::State().ReportYear, problem);
+  if (!folder) {
+    pfr::Say(problem, "Предупреждение");
+    return std::nullopt;
+  }
+  // The parts of the registration number make the file name: only their digits may.
+  pfr::EnterpriseCard card;
+  card.Region = employer.region;
+  card.Raion = employer.raion;
+  card.Nomer = employer.nomer;
+  if (std::string wrong = pfr::CheckRegistrationNumber(card); !wrong.empty()) {
+    pfr::Say(wrong, "Ошибка");
+    return std::nullopt;
+  }
+  EfsFile f;
+  f.section = section;
+  f.guid = pfr::NewFileGuid();
+  f.documentDate = documentDate;
+  f.fileName = EfsFileName(employer, documentDate, f.guid);
+  main.OutputFilePath = *folder;
+  f.path = fs::path(*folder + f.fileName);
+  if (!pfr::OpenOutputFile(main.OutputFile, f.path)) return std::nullopt;
+  main.OutputFilePath = f.path.string();
+  main.FileGuid = f.guid;
+  return f;
+}
+
+bool CloseEfsFile(TSpisok_ls& main, const EfsFile& file) { return pfr::CloseOutputFile(main.OutputFile, file.path); }
+
+void WriteEfsLine(std::ostream& out, std::string_view line) { pfr::WriteEdpfrLine(out, line); }
+
+std::string EfsElement(std::string_view name, std::string_view value) {
+  const std::string n(name);
+  return "<" + n + ">" + pfr::XmlText(value) + "</" + n + ">";
+}
+
+std::string EfsRootStartTag(EfsSection section, std::string_view rawBase) {
+  const std::string base = pfr::XmlAttribute(rawBase);
+  const bool voluntary = section == EfsSection::Voluntary;
+  const char* formVersion = voluntary ? "2022-09-22" : "2024-01-01";
+  auto ns = [&](std::string_view prefix, const std::string& path) {
+    const std::string attr = prefix.empty() ? "xmlns" : "xmlns:" + std::string(prefix);
+    return " " + attr + "=\"" + base + "/" + path + "\"";
+  };
+  std::string tag = "<ЭДПФР";
+  tag += ns("", std::string("ЕФС-1/") + formVersion);
+  tag += ns("ВС2", "ВС/типы/2017-10-23");
+  tag += ns("АФ5", "АФ/2018-12-07");
+  tag += ns("УТ2", "УТ/2017-08-21");
+  tag += ns("ЕФС", std::string("ВС/ЕФС/") + formVersion);
+  if (!voluntary) tag += ns("УТ3", "УТ/2022-07-14");
+  tag += ns("АФ4", "АФ/2017-08-21");
+  tag += " xmlns:ns1=\"http://www.w3.org/2000/09/xmldsig#\"";
+  return tag + ">";
+}
+
+void WriteEfsHead(std::ostream& out, EfsSection section, const EfsEmployer& e, bool withSzv,
+                  std::string_view namespaceBase) {
+  const bool personal = section == EfsSection::Labour || section == EfsSection::Service;
+  const std::string inn = tx::Trim(e.inn);
+  const bool individual = Chars(inn) == 12;
+  Line(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+  Line(out, EfsRootStartTag(section, namespaceBase));
+  Line(out, "<ЕФС-1>");
+  Line(out, "<Страхователь>");
+  Line(out, EfsElement("ЕФС:РегНомер",
+                       tx::Format("%s-%s-%s", tx::Trim(e.region), tx::Trim(e.raion), tx::Trim(e.nomer))));
+  Line(out, EfsElement("ЕФС:Наименование", tx::Upper(tx::Trim(e.name))));
+  Line(out, EfsElement("УТ2:ИНН", inn));
+  if (const std::string kpp = tx::Trim(e.kpp); Chars(kpp) == 9) Line(out, EfsElement("УТ2:КПП", kpp));
+  if (const std::string v = tx::Trim(e.okfs); !v.empty()) Line(out, EfsElement("ЕФС:ОКФС", v));
+  if (const std::string v = tx::Trim(e.okogu); !v.empty()) Line(out, EfsElement("ЕФС:ОКОГУ", v));
+  if (const std::string v = tx::Trim(e.okpo); !v.empty()) Line(out, EfsElement("ЕФС:ОКПО", v));
+  if (const std::string v = tx::Trim(e.okved); !v.empty()) Line(out, EfsElement("УТ2:КодПоОКВЭД", v));
+  const std::string ogrn = tx::Trim(e.ogrn);
+  if (!individual)
+    Line(out, EfsElement("ЕФС:ОГРН", ogrn));
+  else if (!ogrn.empty())  // the element is optional for an individual, and never empty
+    Line(out, EfsElement("ЕФС:ОГРНИП", ogrn));
+  if (const std::string tel = tx::Trim(e.tel); Chars(tel) > 1) {
+    // A number typed without any digit gives no element: the schema takes no empty one.
+    if (const std::string digits = DigitsOf(tel); !digits.empty()) Line(out, EfsElement("УТ2:Телефон", digits));
+  }
+  if (personal) {
+    if (const std::string v = tx::Trim(e.email); !v.empty()) Line(out, EfsElement("УТ2:АдресЭлПочты", v));
+    if (const std::string v = tx::Trim(e.insuredCategoryCode); individual && Chars(v) == 4)
+      Line(out, EfsElement("ЕФС:КодКатСтрахФЛ", v));
+  }
+  Line(out, "</Страхователь>");
+  if (withSzv) Line(out, "<СЗВ>");
+}
+
+void WriteEfsPersonHeader(std::ostream& out, const EfsPerson& p) {
+  Line(out, "<ЗЛ>");
+  Line(out, EfsElement("УТ2:СНИЛС", p.snils));
+  if (const std::string inn = tx::Trim(p.inn); Chars(inn) == 12) Line(out, EfsElement("ИНН", inn));
+  Line(out, "<УТ2:ФИО>");
+  Line(out, EfsElement("УТ2:Фамилия", tx::Trim(p.fam)));
+  Line(out, EfsElement("УТ2:Имя", tx::Trim(p.ima)));
+  // The schema takes no empty patronymic: a person without one gets no element.
+  if (const std::string otch = tx::Trim(p.otch); !otch.empty()) Line(out, EfsElement("УТ2:Отчество", otch));
+  Line(out, "</УТ2:ФИО>");
+  Line(out, "<УТ2:ДатаРождения>" + IsoDate(p.born) + "</УТ2:ДатаРождения>");
+  Line(out, "<СтатусЗЛ>ГРФ</СтатусЗЛ>");
+  Line(out, p.gragd >= 1 ? tx::Format("<Гражданство>%3.3i</Гражданство>", p.gragd)
+                         : std::string("<Гражданство>643</Гражданство>"));
+}
+
+void WriteEfsTail(std::ostream& out, const EfsFile& file, const EfsEmployer& e, bool withSzv,
+                  const pfr::LocalClock& clock, std::string_view version) {
+  if (withSzv) Line(out, "</СЗВ>");
+  Line(out, "<Руководитель>");
+  pfr::WriteFioFromFullName(out, tx::Trim(e.fio), 1);
+  Line(out, EfsElement("УТ2:Должность", tx::Upper(tx::Trim(e.dolg))));
+  Line(out, "</Руководитель>");
+  Line(out, "<ДатаЗаполнения>" + IsoDate(file.documentDate) + "</ДатаЗаполнения>");
+  Line(out, "</ЕФС-1>");
+  pfr::WriteServiceInfo(out, file.guid, file.documentDate, pfr::ServiceInfoVariant::Af5, clock, version);
+  Line(out, "</ЭДПФР>");
+}
+
+}  // namespace efs1

@@ -1,0 +1,116 @@
+#pragma once
+// The frame every ЕФС-1 file shares: the output folder and the file name, the root with its
+// namespaces, the employer block Страхователь, the wrapper СЗВ, the person header of the
+// subsections 1.1, 1.2 and 1.3, the head of the employer, the fill date and the service
+// information. A writer runs, in order:
+//
+//   dialog -> OpenEfsFile -> WriteEfsHead -> per person WriteEfsPersonHeader, the
+//   subsection's own lines, "</ЗЛ>" -> WriteEfsTail -> CloseEfsFile -> print, archive
+//
+// File format: UTF-8 without a byte order mark, one element or tag per line, no
+// indentation, CR LF after every line; each line is composed in the Windows Cyrillic code
+// page first (a character it lacks arrives as "?"). Values taken from the data are
+// escaped (EfsElement) before they go into a line.
+//
+// Where the published schema ЕФС-1 2024-01-01 takes no empty element, an empty value
+// leaves its optional element out (Отчество, Телефон, ОГРНИП).
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "pfr/Edpfr.h"
+#include "platform/text/date.h"
+
+class TSpisok_ls;
+
+namespace efs1 {
+
+// The four writers of the form; they differ in the frame only as the calls below say.
+enum class EfsSection {
+  Labour,     // subsection 1.1, labour-book events
+  Service,    // subsection 1.2, periods of service
+  Budget,     // subsection 1.3, pay data of the budget sphere
+  Voluntary,  // subsection 3, register of voluntary contributions
+};
+
+inline constexpr const char* kNoFolder = "Неверный путь к файлу сброса!!";
+inline constexpr const char* kNoSelection = "Не выделен ни один Лицевой счет!";
+inline constexpr const char* kSplashText = "Подождите!Идет обработка Лицевых счетов!";
+
+// What the frame reads of the enterprise card (as the card holds it, blank-padded) and of
+// the main window's settings.
+struct EfsEmployer {
+  std::string region, raion, nomer;  // the registration number in its three parts
+  std::string name, inn, kpp, tel, fio, dolg, exportFolder;
+  std::string ogrn, email, okfs, okogu, okpo, okved, insuredCategoryCode;
+};
+// The card of the open year and the settings of `main`.
+EfsEmployer ReadEfsEmployer(const TSpisok_ls& main);
+
+// The fields of one account that the ЕФС-1 writers use, as stored (texts without their
+// trailing blanks; TN keeps its leading ones).
+struct EfsPerson {
+  std::string tn, fam, ima, otch, inn;
+  std::string snils;  // as the reports write it (GetCurrentSnils)
+  tx::Date born, dismissal;
+  int gragd = 0;
+  double ident = 0;
+};
+// The current account of the main window.
+EfsPerson CurrentEfsPerson(TSpisok_ls& main);
+
+// The file being written, from OpenEfsFile to CloseEfsFile.
+struct EfsFile {
+  EfsSection section = EfsSection::Labour;
+  std::string guid;        // 36 upper-case characters, no braces; also АФ5:GUID
+  tx::Date documentDate;   // file name, ДатаЗаполнения, date of АФ5:ДатаВремя
+  std::string fileName;    // bare name, the one the archive copies keep
+  std::filesystem::path path;
+};
+
+// The subfolder of "Отдельный каталог": td-MM-YYYY, stag-YYYY, efs13-MM-YYYY; subsection 3
+// has none ("").
+std::string EfsSeparateFolderName(EfsSection section, int month, int year);
+
+// "ПФР_087-001-012345_087001_ЕФС-1_20240315_<GUID>.XML".
+std::string EfsFileName(const EfsEmployer& employer, tx::Date documentDate, std::string_view guid);
+
+// The output folder of a run: the trimmed folder text, which must name an existing folder,
+// and inside it, when `separate` is set and the section has one, its subfolder (made when
+// missing, one level). Ends with a path separator. Nothing when the folder is missing or
+// the subfolder cannot be made; `problem` then holds the message to show.
+std::optional<std::string> PrepareEfsFolder(std::string_view folderText, EfsSection section, bool separate,
+                                            int month, int year, std::string& problem);
+
+// Opens the run's file in `main.OutputFile` (OutputFilePath holds the folder): the card's
+// registration number must be its digits (it goes into the name), the folder must exist.
+// Each refusal is shown (a missing folder: kNoFolder under "Предупреждение") and gives
+// nothing, with no file created.
+std::optional<EfsFile> OpenEfsFile(TSpisok_ls& main, EfsSection section, std::string_view folderText,
+                                   bool separate, int month, tx::Date documentDate, const EfsEmployer& employer);
+
+// Closes the output file; false, said, when not all of it reached the disk.
+bool CloseEfsFile(TSpisok_ls& main, const EfsFile& file);
+
+// One line: through windows-1251 to UTF-8, then CR LF.
+void WriteEfsLine(std::ostream& out, std::string_view line);
+// "<name>value</name>" with the value escaped.
+std::string EfsElement(std::string_view name, std::string_view value);
+
+// The root start tag with its namespaces: eight declarations, subsection 3 seven (the
+// version 2022-09-22 of the form and of its types, no УТ3). `base` is the Fund's namespace
+// root ("http://пф.рф").
+std::string EfsRootStartTag(EfsSection section, std::string_view base);
+
+// From the XML declaration to "<СЗВ>" (left out when `withSzv` is false).
+void WriteEfsHead(std::ostream& out, EfsSection section, const EfsEmployer& employer, bool withSzv,
+                  std::string_view namespaceBase);
+// From "<ЗЛ>" to the Гражданство line.
+void WriteEfsPersonHeader(std::ostream& out, const EfsPerson& person);
+// From "</СЗВ>" (left out when `withSzv` is false) to "</ЭДПФР>".
+void WriteEfsTail(std::ostream& out, const EfsFile& file, const EfsEmployer& employer, bool withSzv,
+                  const pfr::LocalClock& clock, std::string_view version);
+
+}  // namespace efs1

@@ -1,0 +1,376 @@
+#include "efs1/LabourReport.h"
+
+#include <algorithm>
+#include <optional>
+#include <set>
+
+#include "app/Spisok_ls.h"
+#include "app/core/program_state.h"
+#include "app/core/tables.h"
+#include "pfr/CommandSupport.h"
+#include "pfr/MonthSelection.h"
+#include "pfr/Szv_td.h"
+#include "platform/os/files.h"
+#include "platform/os/guid.h"
+#include "platform/text/format.h"
+#include "platform/text/strings.h"
+#include "platform/vcl/application.h"
+#include "records/FormTrKng.h"
+#include "records/Otdel.h"
+#include "reportout/FormSpkMonth1.h"
+#include "reportout/Printing.h"
+#include "reportout/ReportArchive.h"
+
+namespace efs1 {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void Line(std::ostream& out, const std::string& text) { WriteEfsLine(out, text); }
+
+std::string IsoDate(tx::Date d) { return d.IsEmpty() ? "1899-12-30" : d.ToIso(); }
+
+bool Blank(std::string_view s) { return tx::TrimView(s).empty(); }
+
+// A part, point or sub-point of an act: its whole number when it is one, else the text.
+std::string ActPart(std::string_view text) {
+  const std::string t = tx::Trim(text);
+  if (auto n = tx::ParseInt(t)) return std::to_string(*n);
+  return t;
+}
+
+// Codes of the Fund's list of dismissal reasons that rest on the Labour Code.
+const std::set<std::string>& LabourCodeReasons() {
+  static const std::set<std::string> codes = {
+      "ч1с71тк",      "п1ч1с77тк",    "п2ч1с77тк",     "п3ч1с77тк",     "п5ч1с77тк",     "п6ч1с77тк",
+      "п7ч1с77тк",    "п8ч1с77тк",    "п9ч1с77тк",     "п11ч1с77тк",    "ч2с79тк",       "ч3с79тк",
+      "ч4с79тк",      "п1ч1с81тк",    "п2ч1с81тк",     "п3ч1с81тк",     "п4ч1с81тк",     "п5ч1с81тк",
+      "ппап6ч1с81тк", "ппбп6ч1с81тк", "ппвп6ч1с81тк",  "ппгп6ч1с81тк",  "ппдп6ч1с81тк",  "п7ч1с81тк",
+      "п7.1ч1с81тк",  "п8ч1с81тк",    "п9ч1с81тк",     "п10ч1с81тк",    "п11ч1с81тк",    "п13ч1с81тк",
+      "п13.1ч1с81тк", "ч4с81тк",      "п1ч1с83тк",     "п2ч1с83тк",     "п3ч1с83тк",     "п4ч1с83тк",
+      "п5ч1с83тк",    "п6ч1с83тк",    "п7ч1с83тк",     "п8ч1с83тк",     "п9ч1с83тк",     "п10ч1с83тк",
+      "п11ч1с83тк",   "п13ч1с83тк",   "п1ч1с278тк",    "п2ч1с278тк",    "п1ч2с278тк",    "п2ч2с278тк",
+      "с288тк",       "с307тк",       "с312тк",        "ч1с312.8тк",    "ч2с312.8тк",    "п1ч1с327.6тк",
+      "п2ч1с327.6тк", "п3ч1с327.6тк", "п4ч1с327.6тк",  "п5ч1с327.6тк",  "п6ч1с327.6тк",  "п7ч1с327.6тк",
+      "п8ч1с327.6тк", "п9ч1с327.6тк", "п10ч1с327.6тк", "п11ч1с327.6тк", "п1с336тк",      "п2с336тк",
+      "п3с336тк",     "с336.3тк",     "ч1с341тк",      "п1ч2с341тк",    "п2ч2с341тк",    "п3ч2с341тк",
+      "п4ч2с341тк",   "п5ч2с341тк",   "п6ч2с341тк",    "п7ч2с341тк",    "с347тк",        "п1с348.11тк",
+      "п2с348.11тк",  "с348.11-1тк",  "ч11с350тк",     "с351.4тк"};
+  return codes;
+}
+
+// "ст. 77" -> "77", "п.6а" -> "6а": the number as the codes write it, lower case, without
+// the word before it and without blanks.
+std::string CodeNumber(std::string_view text) {
+  std::string t = tx::Lower(tx::Trim(text));
+  for (const char* word : {"статья", "пункт", "ст.", "ст", "п.", "п"})
+    if (tx::StartsWith(t, word)) {
+      t = t.substr(std::string_view(word).size());
+      break;
+    }
+  std::string out;
+  for (char c : t)
+    if (c != ' ') out += c;
+  return out;
+}
+
+void AppendLabourPrintRow(dbf::Table& t, const EfsPerson& p, const pfr::LabourBook& book, const pfr::LabourEvent& e,
+                          const LabourSettings& s, int documentCounter, const std::string& department) {
+  auto text = [&](const char* name, const std::string& v) {
+    if (dbf::Field* f = t.FindField(name)) f->SetAsString(v);
+  };
+  auto date = [&](const char* name, tx::Date v) {
+    if (dbf::Field* f = t.FindField(name)) f->SetAsDate(v);
+  };
+  auto flag = [&](const char* name, bool v) {
+    if (dbf::Field* f = t.FindField(name)) f->SetAsBoolean(v);
+  };
+  t.Append();
+  text("TN", p.tn);
+  text("FAM", tx::Upper(p.fam));
+  text("IMA", tx::Upper(p.ima));
+  text("OTCH", tx::Upper(p.otch));
+  if (dbf::Field* f = t.FindField("POZ")) f->SetAsInteger(documentCounter - 1);
+  text("SNILS", p.snils);
+  text("INN", p.inn);
+  text("NM_RBD", s.shortName);
+  text("MONTH", tx::Format("%2.2i", s.month));
+  date("DN", e.Date());
+  if (dbf::Field* f = t.FindField("VID")) f->SetAsInteger(e.vid);
+  text("DOLG", tx::TrimRight(e.dolg) + "," + PartTimeMark(e));
+  text("PODR", department);
+  text("VID_WORK", e.vidWork);
+  text("KD_FNK", e.kdFnk);
+  text("OKZ", e.okz);
+  text("UVOL", e.uvol + pfr::LabourEventBasisText(e));
+  text("DOKUM", e.dokum);
+  date("DATA_D", e.DocumentDate());
+  text("N_DOC", e.nDoc);
+  text("SEVER", e.sever);
+  date("DAT_BORN", p.born);
+  const auto application = [](const pfr::LabourBookApplication& a) {
+    return a.present ? tx::Date(static_cast<int>(a.date)) : tx::Date();
+  };
+  date("DAT1", application(book.paper));
+  flag("PT_OT1", book.paper.present && book.paper.withdrawn);
+  date("DAT2", application(book.electronic));
+  flag("PT_OT2", book.electronic.present && book.electronic.withdrawn);
+  t.Post();
+}
+
+// The basis of a dismissal: the code of the Fund's list (for a Labour-Code ground derived
+// from its article and point, "иное" for another act), then what the book holds of the act.
+void WriteDismissalBasis(std::ostream& out, const pfr::LabourEvent& e) {
+  if (!Blank(e.dokUv)) {
+    Line(out, "<ЕФС:ОснованиеУвольнения>");
+    Line(out, "<ЕФС:КодПричиныУвольнения>иное</ЕФС:КодПричиныУвольнения>");
+    Line(out, EfsElement("ЕФС:НормативныйДокумент", e.dokUv));
+    if (!Blank(e.stUvol)) Line(out, EfsElement("ЕФС:Статья", tx::Trim(e.stUvol)));
+    if (!Blank(e.chUvol)) Line(out, EfsElement("ЕФС:Часть", ActPart(e.chUvol)));
+    if (!Blank(e.pnUvol)) Line(out, EfsElement("ЕФС:Пункт", ActPart(e.pnUvol)));
+    if (!Blank(e.pdUvol)) Line(out, EfsElement("ЕФС:Подпункт", ActPart(e.pdUvol)));
+    Line(out, "</ЕФС:ОснованиеУвольнения>");
+  } else if (!Blank(e.stat)) {
+    Line(out, "<ЕФС:ОснованиеУвольнения>");
+    Line(out, EfsElement("ЕФС:КодПричиныУвольнения", DismissalReasonCode(e.stat, e.punkt)));
+    Line(out, EfsElement("ЕФС:Статья", tx::Trim(e.stat)));
+    if (auto point = tx::ParseInt(tx::Trim(e.punkt)); point && *point >= 1)
+      Line(out, tx::Format("<ЕФС:Пункт>%i</ЕФС:Пункт>", *point));
+    Line(out, "</ЕФС:ОснованиеУвольнения>");
+  }
+  // The schema takes no empty reason.
+  if (!Blank(e.uvol)) Line(out, EfsElement("ЕФС:Причина", e.uvol));
+}
+
+void WriteApplication(std::ostream& out, const char* element, const pfr::LabourBookApplication& a) {
+  Line(out, tx::Format("<%s>", element));
+  Line(out, "<Дата>" + IsoDate(tx::Date(static_cast<int>(a.date))) + "</Дата>");
+  // The status is a flag of the format: 1 made, 0 withdrawn.
+  Line(out, tx::Format("<СтатусЗаявления>%i</СтатусЗаявления>", a.withdrawn ? 0 : 1));
+  Line(out, tx::Format("</%s>", element));
+}
+
+}  // namespace
+
+pfr::LabourBook LabourBookOfWindow(TFormTrKng& w) {
+  pfr::LabourBook book;
+  auto application = [](const records::LabourBookApplication& a) {
+    pfr::LabourBookApplication out;
+    out.date = a.Date.Serial();
+    out.present = a.Present != 0;
+    out.withdrawn = a.Withdrawn != 0;
+    return out;
+  };
+  book.paper = application(w.PaperBookApplication);
+  book.electronic = application(w.ElectronicRecordApplication);
+  dbf::Table& t = *w.TrdKng;
+  if (!t.Active()) return book;
+  const std::int64_t n = t.ViewCount();
+  auto field = [&](const char* name) { return t.FindField(name); };
+  auto text = [&](std::int64_t pos, const char* name) {
+    dbf::Field* f = field(name);
+    return f ? tx::TrimRight(t.ViewCellText(pos, f->Index())) : std::string();
+  };
+  auto value = [&](std::int64_t pos, const char* name) {
+    dbf::Field* f = field(name);
+    return f ? t.ViewCellValue(pos, f->Index()) : dbf::Value{};
+  };
+  auto number = [&](std::int64_t pos, const char* name) {
+    dbf::Value v = value(pos, name);
+    return std::holds_alternative<double>(v) ? std::get<double>(v) : 0.0;
+  };
+  auto logical = [&](std::int64_t pos, const char* name) {
+    dbf::Value v = value(pos, name);
+    return std::holds_alternative<bool>(v) && std::get<bool>(v);
+  };
+  auto day = [&](std::int64_t pos, const char* name) {
+    dbf::Value v = value(pos, name);
+    return std::holds_alternative<tx::Date>(v) ? std::get<tx::Date>(v).Serial() : 0;
+  };
+  for (std::int64_t pos = 0; pos < n; ++pos) {
+    pfr::LabourEvent e;
+    e.vid = static_cast<int>(number(pos, "VID"));
+    e.prSov = logical(pos, "PR_SOV");
+    e.sved = text(pos, "SVED");
+    e.dolg = text(pos, "DOLG");
+    e.podr = text(pos, "PODR");
+    e.uvol = text(pos, "UVOL");
+    e.dn = day(pos, "DN");
+    e.dk = day(pos, "DK");
+    e.dokum = text(pos, "DOKUM");
+    e.dataD = day(pos, "DATA_D");
+    e.nDoc = text(pos, "N_DOC");
+    e.sDoc = text(pos, "S_DOC");
+    e.dokUv = text(pos, "DOK_UV");
+    e.stUvol = text(pos, "ST_UVOL");
+    e.pnUvol = text(pos, "PN_UVOL");
+    e.pdUvol = text(pos, "PD_UVOL");
+    e.chUvol = text(pos, "CH_UVOL");
+    e.stat = text(pos, "STAT");
+    e.punkt = text(pos, "PUNKT");
+    e.vidWork = text(pos, "VID_WORK");
+    e.kdFnk = text(pos, "KD_FNK");
+    e.pr = logical(pos, "PR");
+    e.otm = logical(pos, "OTM");
+    e.sever = text(pos, "SEVER");
+    e.okz = text(pos, "OKZ");
+    e.dlit = static_cast<int>(number(pos, "DLIT"));
+    book.events.push_back(std::move(e));
+  }
+  book.eventCount = static_cast<int>(book.events.size());
+  // The window keeps the events in date order; a stable sort keeps that and the order of
+  // events of one date.
+  std::stable_sort(book.events.begin(), book.events.end(),
+                   [](const pfr::LabourEvent& a, const pfr::LabourEvent& b) { return a.dn < b.dn; });
+  return book;
+}
+
+std::string PartTimeMark(const pfr::LabourEvent& e) {
+  const int mark = e.prSov ? 1 : 0;
+  return e.dlit >= 1 ? tx::Format("%i.%i", mark, e.dlit) : tx::Format("%i", mark);
+}
+
+std::string DismissalReasonCode(std::string_view article, std::string_view point) {
+  const std::string a = CodeNumber(article);
+  const std::string p = CodeNumber(point);
+  if (a.empty()) return "иное";
+  std::vector<std::string> candidates;
+  if (p.empty()) {
+    candidates = {"ч1с" + a + "тк", "с" + a + "тк"};
+  } else {
+    // A point with a letter ("6а") is a sub-point of the numbered point.
+    std::size_t digits = 0;
+    while (digits < p.size() && ((p[digits] >= '0' && p[digits] <= '9') || p[digits] == '.')) ++digits;
+    if (digits > 0 && digits < p.size()) candidates.push_back("пп" + p.substr(digits) + "п" + p.substr(0, digits) + "ч1с" + a + "тк");
+    candidates.push_back("п" + p + "ч1с" + a + "тк");
+    candidates.push_back("п" + p + "с" + a + "тк");
+    candidates.push_back("п" + p + "ч2с" + a + "тк");
+  }
+  for (const std::string& c : candidates)
+    if (LabourCodeReasons().count(c)) return c;
+  return "иное";
+}
+
+bool WriteEfsLabourPerson(std::ostream& out, const EfsPerson& p, const pfr::LabourBook& book,
+                          const LabourSettings& s, dbf::Table* print, int& documentCounter) {
+  const std::vector<const pfr::LabourEvent*> chosen = pfr::ChooseLabourEvents(book, s.mode, s.month, s.year);
+  if (chosen.empty()) return false;
+  ++documentCounter;
+  WriteEfsPersonHeader(out, p);
+  Line(out, "<СЗВ-ТД>");
+  if (book.paper.present || book.electronic.present) {
+    Line(out, "<Заявления>");
+    if (book.paper.present) WriteApplication(out, "ЗаявлениеОПродолжении", book.paper);
+    if (book.electronic.present) WriteApplication(out, "ЗаявлениеОПредоставлении", book.electronic);
+    Line(out, "</Заявления>");
+  }
+  Line(out, "<ТД>");
+  for (const pfr::LabourEvent* ep : chosen) {
+    const pfr::LabourEvent& e = *ep;
+    const bool civil = e.vid >= 9;  // contracts of civil law have no post and no subdivision
+    const std::string department =
+        Blank(e.podr) || !s.departmentName ? std::string() : tx::Trim(s.departmentName(tx::Trim(e.podr)));
+    Line(out, "<Мероприятие>");
+    Line(out, EfsElement("ЕФС:UUID", s.newUuid ? s.newUuid() : os::NewGuid()));
+    Line(out, "<ЕФС:Дата>" + IsoDate(e.Date()) + "</ЕФС:Дата>");
+    Line(out, tx::Format("<ЕФС:Вид>%i</ЕФС:Вид>", e.vid));
+    if (!Blank(e.sever)) Line(out, EfsElement("ЕФС:РаботаКС", e.sever));
+    if (!Blank(e.sved)) Line(out, EfsElement("ЕФС:Сведения", e.sved));
+    if (!Blank(e.dolg) && !civil) Line(out, EfsElement("ЕФС:Должность", e.dolg));
+    Line(out, EfsElement("ЕФС:ЯвляетсяСовместителем", PartTimeMark(e)));
+    // The schema's order: the kind of work before the subdivision.
+    if (!Blank(e.vidWork)) Line(out, EfsElement("ЕФС:ВидПР", e.vidWork));
+    if (!department.empty() && !civil) Line(out, EfsElement("ЕФС:СтруктурноеПодразделение", department));
+    if (!Blank(e.kdFnk)) Line(out, EfsElement("ЕФС:КодВФ", e.kdFnk));
+    if (!Blank(e.okz)) Line(out, EfsElement("ЕФС:КодВФпоОКЗ", e.okz));
+    if (e.vid == 5) WriteDismissalBasis(out, e);
+    if (!Blank(e.dokum)) {
+      Line(out, "<ЕФС:Основание>");
+      Line(out, EfsElement("ЕФС:Наименование", tx::Trim(e.dokum)));
+      Line(out, "<ЕФС:Дата>" + IsoDate(e.DocumentDate()) + "</ЕФС:Дата>");
+      if (!Blank(e.sDoc)) Line(out, EfsElement("ЕФС:Серия", tx::Trim(e.sDoc)));
+      Line(out, EfsElement("ЕФС:Номер", tx::Trim(e.nDoc)));
+      Line(out, "</ЕФС:Основание>");
+    }
+    Line(out, "</Мероприятие>");
+    if (print) AppendLabourPrintRow(*print, p, book, e, s, documentCounter, department);
+  }
+  Line(out, "</ТД>");
+  Line(out, "</СЗВ-ТД>");
+  Line(out, "</ЗЛ>");
+  return true;
+}
+
+void WriteEfsLabourReport(TSpisok_ls& main) {
+  if (main.SelectedCount == 0) {
+    pfr::Say(kNoSelection, "Ошибка");
+    return;
+  }
+  if (!FormSpkMonth1 || !FormTrKng) return;
+  FormSpkMonth1->ComboBox1->SetItemIndex(pfr::DefaultSelectionMonth(tx::Date::Today()) - 1);
+  if (FormSpkMonth1->ShowModal() != vcl::mrOk) return;
+
+  const core::ProgramState& st = core::State();
+  LabourSettings settings;
+  settings.month = std::clamp(FormSpkMonth1->ComboBox1->ItemIndex() + 1, 1, 12);
+  settings.mode = FormSpkMonth1->RadioGroup1->ItemIndex() == 1 ? 1 : 0;
+  settings.year = st.ReportYear;
+  settings.shortName = main.ShortName;
+  settings.departmentName = [](const std::string& number) { return FindDepartmentName(number); };
+  settings.newUuid = [] { return os::NewGuid(); };
+  const tx::Date documentDate = FormSpkMonth1->DateEdit1->Date();
+  const EfsEmployer employer = ReadEfsEmployer(main);
+
+  dbf::Table& accounts = *main.AdsSpsLs;
+  DocumentCounter = 0;
+  std::optional<pfr::AccountTableHold> hold;
+  hold.emplace(accounts);
+  std::optional<vcl::Splash> splash;
+  splash.emplace(kSplashText);
+
+  const std::optional<EfsFile> file = OpenEfsFile(main, EfsSection::Labour, FormSpkMonth1->DirectoryEdit1->Text(),
+                                                  FormSpkMonth1->CheckBox1->Checked(), settings.month, documentDate,
+                                                  employer);
+  if (!file) return;
+  pfr::OutputFileHold fileHold(main.OutputFile, file->path);
+  std::ostream& out = main.OutputFile;
+  WriteEfsHead(out, EfsSection::Labour, employer, true, pfr::NamespaceBase());
+
+  accounts.SetIndexName("tag_fam");
+  dbf::Table& print = *main.IndsTable;
+  pfr::OpenEmptyPrintTable(print, "trd2020.DBF");
+  for (accounts.First(); !accounts.Eof(); accounts.Next()) {
+    if (!accounts.FieldByName("PRIZ").AsBoolean()) continue;
+    FormTrKng->LoadLabourBook();
+    WriteEfsLabourPerson(out, CurrentEfsPerson(main), LabourBookOfWindow(*FormTrKng), settings, &print,
+                         DocumentCounter);
+  }
+  if (print.State() != dbf::TableState::Browse) print.Post();
+  hold.reset();
+  WriteEfsTail(out, *file, employer, true, pfr::ClockNow(), st.Version);
+  if (!CloseEfsFile(main, *file)) return;
+  fileHold.Keep();
+  splash.reset();
+
+  // The file is complete; what follows prints it and keeps it in the archive.
+  std::optional<fs::path> archive = reportout::CreateReportArchiveFolder("trd", 0, reportout::ArchiveTimeNow());
+  try {
+    if (archive && pfr::TemplateAvailable("sv_td4.frf")) {
+      InstallReportHandlers(main);
+      if (main.frReport1.LoadAndPrepare(os::Join(st.ReportDir, "sv_td4.frf"))) {
+        main.frReport1.SavePrepared(*archive / "1.frp");
+        main.frReport1.ShowPreview();
+      }
+    }
+  } catch (const std::exception& e) {
+    pfr::Say(e.what(), "Ошибка");
+  }
+  if (archive) os::CopyFile(file->path, *archive / file->fileName);
+  core::ZapTable(print);
+  print.Close();
+  print.SetIndexName("");
+  main.ShowAccountCount();
+}
+
+}  // namespace efs1

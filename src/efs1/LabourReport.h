@@ -1,0 +1,49 @@
+#pragma once
+// Subsection 1.1 of ЕФС-1, "1.1 (Трудовые книжки СЗВ-ТД)/Создать отчет": for the selected
+// persons, the labour-book events of the chosen month (with the event just before the
+// month's first one when that is no hiring), or the events marked for reporting; one file,
+// the print table trd2020.DBF printed through sv_td4.frf, and trd\<stamp> of the year folder
+// holding the print form and a copy of the file.
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "efs1/EfsFile.h"
+#include "pfr/LabourBook.h"
+#include "platform/dbf/table.h"
+
+class TSpisok_ls;
+class TFormTrKng;
+
+namespace efs1 {
+
+struct LabourSettings {
+  int mode = 0;   // 0 the events of the month, 1 the marked events
+  int month = 1;  // 1..12
+  int year = 0;   // the reporting year
+  std::string shortName;  // NM_RBD of the print rows
+  // The department name of a number (OTDEL.DBF); a fresh UUID for each event written.
+  std::function<std::string(const std::string&)> departmentName;
+  std::function<std::string()> newUuid;
+};
+
+// The book the labour-book window loaded last (its events in date order, its applications).
+pfr::LabourBook LabourBookOfWindow(TFormTrKng& window);
+
+// "0", "1", or with a contract term "1.2": the value of ЯвляетсяСовместителем.
+std::string PartTimeMark(const pfr::LabourEvent& e);
+
+// The code of the dismissal reason in the Fund's list for a Labour-Code article and point
+// ("77" and "3" give "п3ч1с77тк"); "иное" when the list holds no such code.
+std::string DismissalReasonCode(std::string_view article, std::string_view point);
+
+// Writes the person's ЗЛ with the chosen events and appends one print row per event to
+// `print` (trd2020.DBF, when given). Nothing, and `documentCounter` unchanged, when no
+// event is chosen. Returns whether the person was written.
+bool WriteEfsLabourPerson(std::ostream& out, const EfsPerson& person, const pfr::LabourBook& book,
+                          const LabourSettings& s, dbf::Table* print, int& documentCounter);
+
+// The command (menu item N154).
+void WriteEfsLabourReport(TSpisok_ls& main);
+
+}  // namespace efs1

@@ -1,0 +1,306 @@
+#include "efs1/ServiceReport.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "app/Spisok_ls.h"
+#include "app/core/program_state.h"
+#include "app/core/tables.h"
+#include "ledgers/LedgerTables.h"
+#include "pfr/CommandSupport.h"
+#include "pfr/FormProvStag.h"
+#include "platform/os/files.h"
+#include "platform/text/format.h"
+#include "platform/text/strings.h"
+#include "platform/vcl/application.h"
+#include "records/FormOdv.h"
+#include "records/FrmStg.h"
+#include "records/LgotStg.h"
+#include "reportout/FormIns.h"
+#include "reportout/FormKorPer.h"
+#include "reportout/FormSpkStag.h"
+#include "reportout/Printing.h"
+#include "reportout/ReportArchive.h"
+
+namespace efs1 {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void Line(std::ostream& out, const std::string& text) { WriteEfsLine(out, text); }
+
+std::string Staff(double v) { return tx::Trim(tx::Format("%-12.2f", v)); }
+
+bool IsCorrection(int type) { return type == kTypeCorrecting || type == kTypeCancelling; }
+
+void Unselect(TSpisok_ls& main) {
+  dbf::Table& a = *main.AdsSpsLs;
+  if (a.State() == dbf::TableState::Browse) a.Edit();
+  a.FieldByName("PRIZ").SetAsBoolean(false);
+  a.Post();
+  --main.SelectedCount;
+}
+
+void AppendFinding(dbf::Table& err, dbf::Table& a, const std::string& str1, const std::string& str2, bool kept) {
+  err.Append();
+  err.FieldByName("TN").SetAsString(tx::Upper(a.FieldByName("TN").AsRawString()));
+  err.FieldByName("FAM").SetAsString(tx::Upper(a.FieldByName("FAM").AsString()));
+  err.FieldByName("IMA").SetAsString(tx::Upper(a.FieldByName("IMA").AsString()));
+  err.FieldByName("OTCH").SetAsString(tx::Upper(a.FieldByName("OTCH").AsString()));
+  err.FieldByName("STR1").SetAsString(str1);
+  err.FieldByName("STR2").SetAsString(str2);
+  err.FieldByName("PRZ").SetAsBoolean(kept);
+  err.Post();
+}
+
+// The check pass over the selected accounts in the list's present order: drops those
+// without periods (saying so when they have payments) and, on the user's word, those whose
+// months disagree; writes the findings into `err` and sums the contributions of the kept
+// ones. Returns the number kept.
+int CheckSelectedAccounts(TSpisok_ls& main, const ledgers::YearLedgers& l, int year, dbf::Table& err,
+                          pfr::ContributionTotals& totals) {
+  dbf::Table& a = *main.AdsSpsLs;
+  // The pass changes the selection: the accounts to visit are fixed first.
+  std::vector<dbf::Bookmark> selected;
+  for (a.First(); !a.Eof(); a.Next())
+    if (a.FieldByName("PRIZ").AsBoolean()) selected.push_back(a.GetBookmark());
+
+  static dbf::Table none("none");
+  TFormProvStag* form = FormProvStag;
+  pfr::ServiceCheckFlags local;
+  pfr::ServiceCheckFlags& flags = form ? static_cast<pfr::ServiceCheckFlags&>(*form) : local;
+  int kept = 0;
+  for (const dbf::Bookmark& b : selected) {
+    if (!a.BookmarkValid(b)) continue;
+    a.GotoBookmark(b);  // the service table follows the account
+    dbf::Table& periods = FrmStg ? *FrmStg->AdsStag : none;
+    const double ident = a.FieldByName("IDENT").AsFloat();
+    bool hasService = periods.Active() && periods.ViewCount() > 0;
+    pfr::ClearServiceCheck(flags);
+    if (!hasService) Unselect(main);
+    double sum = 0;
+    const bool row = l.main && l.main->Active() && ledgers::LocateLedgerRow(*l.main, ident);
+    for (int m = 1; m <= 12; ++m) {
+      const double t = row ? l.main->FieldByName(ledgers::MonthColumn("NS", m)).AsFloat() : 0.0;
+      sum += t;
+      pfr::CheckServiceMonth(flags, periods, t, year, m);
+    }
+    if (!hasService && sum != 0) {
+      pfr::Say("ЛС ТН: " + tx::Trim(a.FieldByName("TN").AsString()) + " " + tx::Trim(a.FieldByName("FAM").AsString()) +
+                   " есть суммы но нет стажа для ПФ!ЛС не будет выбран!",
+               "Сообщение");
+      AppendFinding(err, a, "", "1,", false);
+    }
+    if (hasService && (flags.IncomeWithoutServiceMonths > 0 || flags.ServiceWithoutIncomeMonths > 0)) {
+      AppendFinding(err, a, pfr::ListServiceCheckMonths(flags, 1), pfr::ListServiceCheckMonths(flags, 2), true);
+      if (form && !form->CheckBox1->Checked() && form->ShowModal() != vcl::mrOk) {
+        Unselect(main);
+        err.Edit();
+        err.FieldByName("PRZ").SetAsBoolean(false);
+        err.Post();
+        hasService = false;
+      }
+    }
+    if (!hasService) continue;
+    ++kept;
+    pfr::AddAccountContributions(l, ident, totals);
+  }
+  return kept;
+}
+
+// Prepares `templateName` over the print table, keeps it as `frp` (when given) and shows it.
+void PrintAndKeep(TSpisok_ls& main, const std::string& templateName, const std::optional<fs::path>& frp) {
+  try {
+    if (!pfr::TemplateAvailable(templateName)) return;
+    InstallReportHandlers(main);
+    if (!main.frReport1.LoadAndPrepare(os::Join(core::State().ReportDir, templateName))) return;
+    if (frp) main.frReport1.SavePrepared(*frp);
+    main.frReport1.ShowPreview();
+  } catch (const std::exception& e) {
+    pfr::Say(e.what(), "Ошибка");
+  }
+}
+
+bool AnyGroundCode(const std::vector<pfr::PreferentialGround>& grounds) {
+  for (const auto& g : grounds)
+    if (!g.codes.empty()) return true;
+  return false;
+}
+
+}  // namespace
+
+int GroundsFormType(int reportType) {
+  if (reportType == kTypeCorrecting) return 2;
+  if (reportType == kTypeCancelling) return 3;
+  return 1;
+}
+
+void WriteGroundsBlock(std::ostream& out, const std::vector<pfr::PreferentialGround>& grounds, int reportType,
+                       int reportYear, int correctionYear) {
+  if (grounds.empty()) return;
+  const bool correction = IsCorrection(reportType);
+  Line(out, "<ДНП>");
+  Line(out, tx::Format("<ОтчетныйПериод>%i</ОтчетныйПериод>", correction ? correctionYear : reportYear));
+  Line(out, tx::Format("<Тип>%i</Тип>", GroundsFormType(reportType)));
+  if (correction) Line(out, tx::Format("<КоррОтмПериод>%i</КоррОтмПериод>", reportYear));
+  double staff = 0;
+  int actual = 0;
+  for (const pfr::PreferentialGround& g : grounds) {
+    Line(out, "<ОснованиеДНП>");
+    Line(out, EfsElement("ЕФС:Подразделение", g.podr));
+    Line(out, EfsElement("ЕФС:Профессия", g.prof));
+    Line(out, EfsElement("ЕФС:КоличествоШтат", Staff(g.shtat)));
+    Line(out, tx::Format("<ЕФС:КоличествоФакт>%i</ЕФС:КоличествоФакт>", g.fact));
+    Line(out, EfsElement("ЕФС:Описание", g.name));
+    Line(out, EfsElement("ЕФС:Документы", g.doc));
+    for (const pfr::GroundCode& c : g.codes) {
+      // The schema's order: the ground code, the assessment code, then the list position;
+      // a code row without either code says nothing.
+      if (c.kod.empty() && c.assessmentCode.empty()) continue;
+      Line(out, "<ЕФС:ОУТ>");
+      if (!c.kod.empty()) Line(out, EfsElement("ЕФС:КодОснованиеВЛ", c.kod));
+      if (!c.assessmentCode.empty()) Line(out, EfsElement("ЕФС:КодОУТ", c.assessmentCode));
+      if (!c.listPosition.empty()) Line(out, EfsElement("ЕФС:ПозицияСписка", c.listPosition));
+      Line(out, "</ЕФС:ОУТ>");
+    }
+    Line(out, "</ОснованиеДНП>");
+    staff += g.shtat;
+    actual += g.fact;
+  }
+  Line(out, EfsElement("ЕФС:ВсегоШтат", Staff(staff)));
+  Line(out, tx::Format("<ЕФС:ВсегоФакт>%i</ЕФС:ВсегоФакт>", actual));
+  Line(out, "</ДНП>");
+}
+
+void FillGroundsPrintTable(dbf::Table& odv, const std::vector<pfr::PreferentialGround>& grounds,
+                           const std::string& regNumber, const std::string& shortName, int reportType,
+                           int correctionYear) {
+  auto row = [&](const pfr::PreferentialGround* g, const pfr::GroundCode* c) {
+    odv.Append();
+    odv.FieldByName("POZ").SetAsInteger(g ? g->poz : 0);
+    if (g) {
+      odv.FieldByName("PODR").SetAsString(g->podr);
+      odv.FieldByName("PROF").SetAsString(g->prof);
+      odv.FieldByName("FACT").SetAsInteger(g->fact);
+      odv.FieldByName("SHTAT").SetAsFloat(g->shtat);
+      odv.FieldByName("NAME").SetAsString(g->name);
+      odv.FieldByName("DOC").SetAsString(g->doc);
+      odv.FieldByName("YEAR_KORR").SetAsInteger(correctionYear);
+    }
+    if (c) {
+      odv.FieldByName("KOD").SetAsString(c->kod);
+      odv.FieldByName("POZ_SPS").SetAsString(c->listPosition);
+    }
+    odv.FieldByName("KOD_RBD").SetAsString(regNumber);
+    odv.FieldByName("NM_RBD").SetAsString(shortName);
+    odv.FieldByName("TP_FORM").SetAsInteger(reportType);
+    odv.Post();
+  };
+  if (grounds.empty()) row(nullptr, nullptr);
+  for (const pfr::PreferentialGround& g : grounds) {
+    if (g.codes.empty()) row(&g, nullptr);
+    for (const pfr::GroundCode& c : g.codes) row(&g, &c);
+  }
+}
+
+void WriteEfsServiceReport(TSpisok_ls& main) {
+  if (main.SelectedCount == 0) {
+    pfr::Say(kNoSelection, "Ошибка");
+    return;
+  }
+  const core::ProgramState& st = core::State();
+  const int year = st.ReportYear;
+  if (!FormSpkStag || FormSpkStag->ShowModal() != vcl::mrOk) return;
+  const int type = std::clamp(FormSpkStag->ComboBox1->ItemIndex(), 0, 4);
+  if (IsCorrection(type)) {
+    if (!FormKorPer) return;
+    FormKorPer->YearOnlyMode = 1;
+    const int result = FormKorPer->ShowModal();
+    FormKorPer->YearOnlyMode = 0;
+    if (result != vcl::mrOk) return;
+    if (tx::ParseIntOr(tx::Trim(FormKorPer->ComboBox1->Text()), 0) < year) {
+      pfr::Say("Указан неверный отчетный период!Год должен быть больше или равен периоду за который подается отчет!",
+               "Ошибка");
+      return;
+    }
+  }
+  const int correctionYear = FormKorPer ? tx::ParseIntOr(tx::Trim(FormKorPer->ComboBox1->Text()), 0) : 0;
+  const tx::Date documentDate = FormSpkStag->DateEdit1->Date();
+  const EfsEmployer employer = ReadEfsEmployer(main);
+
+  EfsServiceSettings settings;
+  settings.type = type;
+  settings.correctionYear = correctionYear;
+  settings.reportYear = year;
+  settings.regNumber = employer.region + "-" + employer.raion + "-" + employer.nomer;
+  settings.shortName = main.ShortName;
+
+  dbf::Table& accounts = *main.AdsSpsLs;
+  dbf::Table& print = *main.IndsTable;
+  DocumentCounter = 0;
+  std::optional<vcl::Splash> splash;
+  splash.emplace(kSplashText);
+  std::optional<pfr::AccountTableHold> hold;
+  hold.emplace(accounts);
+  pfr::OpenEmptyPrintTable(print, "stg_err.DBF");
+  const int kept = CheckSelectedAccounts(main, ledgers::LedgersOfYear(year), year, print, settings.totals);
+  hold.reset();
+  main.ShowAccountCount();
+  if (kept == 0) {
+    pfr::Say("Отсутствуют выделенные ЛС!", "Подтверждение");
+    return;
+  }
+  if (print.State() != dbf::TableState::Browse) print.Post();
+  if (!print.IsEmpty()) PrintAndKeep(main, "stg_err.frf", std::nullopt);
+  if (settings.totals.tariff > 0 && (!FormOdv || FormOdv->ShowModal() != vcl::mrOk)) return;
+  // The grounds as the dialog keeps them in the year folder, also when it was not shown.
+  const std::vector<pfr::PreferentialGround> grounds = pfr::ReadPreferentialGrounds(st.YearDir);
+
+  const std::optional<EfsFile> file = OpenEfsFile(main, EfsSection::Service, FormSpkStag->DirectoryEdit1->Text(),
+                                                  FormSpkStag->CheckBox1->Checked(), 1, documentDate, employer);
+  if (!file) return;
+  pfr::OutputFileHold fileHold(main.OutputFile, file->path);
+  std::ostream& out = main.OutputFile;
+  WriteEfsHead(out, EfsSection::Service, employer, true, pfr::NamespaceBase());
+
+  hold.emplace(accounts);
+  accounts.SetIndexName("tag_fam");
+  pfr::OpenEmptyPrintTable(print, "stg2017.DBF");
+  dbf::Table* items = LgotStg ? LgotStg->LgotTable : nullptr;
+  static dbf::Table none("none");
+  auto warn = [](const std::string& text) { pfr::Say(text, "Сообщение"); };
+  for (accounts.First(); !accounts.Eof(); accounts.Next()) {
+    if (!accounts.FieldByName("PRIZ").AsBoolean()) continue;
+    const EfsPerson person = CurrentEfsPerson(main);
+    dbf::Table& periods = FrmStg ? *FrmStg->AdsStag : none;
+    WriteEfsServicePerson(out, person, ReadEfsServiceRows(periods, items, person.ident), settings, &print,
+                          DocumentCounter, warn);
+  }
+  if (print.State() != dbf::TableState::Browse) print.Post();
+  WriteGroundsBlock(out, grounds, type, year, correctionYear);
+  hold.reset();
+  WriteEfsTail(out, *file, employer, true, pfr::ClockNow(), st.Version);
+  if (!CloseEfsFile(main, *file)) return;
+  fileHold.Keep();
+  splash.reset();
+
+  // The file is complete; what follows prints it and keeps it in the archive.
+  const std::optional<fs::path> archive =
+      reportout::CreateReportArchiveFolder("stag", 0, reportout::ArchiveTimeNow());
+  PrintAndKeep(main, "stg2024.frf", archive ? std::optional<fs::path>(*archive / "1.frp") : std::nullopt);
+  if (archive) os::CopyFile(file->path, *archive / file->fileName);
+  core::ZapTable(print);
+
+  pfr::OpenEmptyPrintTable(print, "odv.DBF");
+  FillGroundsPrintTable(print, grounds, settings.regNumber, main.ShortName, type, correctionYear);
+  if (AnyGroundCode(grounds)) {
+    PrintAndKeep(main, "odv23.frf", archive ? std::optional<fs::path>(*archive / "2.frp") : std::nullopt);
+    if (archive) SaveSelection(FormIns, *archive / "1.amb", 0);
+  }
+  print.Close();
+  print.SetIndexName("");
+  main.ShowAccountCount();
+}
+
+}  // namespace efs1

@@ -1,0 +1,202 @@
+#include "efs1/VoluntaryRegister.h"
+
+#include <optional>
+
+#include "app/FrmPrd.h"
+#include "app/Spisok_ls.h"
+#include "app/core/program_state.h"
+#include "app/core/tables.h"
+#include "app/core/utils.h"
+#include "ledgers/FormDpSt.h"
+#include "ledgers/FormpPlPor.h"
+#include "pfr/CommandSupport.h"
+#include "platform/text/format.h"
+#include "platform/text/strings.h"
+#include "platform/vcl/application.h"
+#include "reportout/PerOtchDataPchk.h"
+#include "reportout/Printing.h"
+
+namespace efs1 {
+
+std::string VoluntaryOrderNumber;
+VoluntaryTotalsT VoluntaryTotals;
+int VoluntaryRegisterKind = 0;
+
+namespace {
+
+void Line(std::ostream& out, const std::string& text) { WriteEfsLine(out, text); }
+
+std::string IsoDate(tx::Date d) { return d.IsEmpty() ? "1899-12-30" : d.ToIso(); }
+
+std::string Amount(double v) { return FormatAmount(v, core::State().ReportYear); }
+
+std::optional<VoluntaryAmounts> CurrentAccountAmounts() {
+  if (!Spisok_ls || !FormDpSt || !FormDpSt->DbrVzn->Active()) return std::nullopt;
+  return FindVoluntaryAmounts(*FormDpSt->DbrVzn, Spisok_ls->AdsSpsLs->FieldByName("IDENT").AsFloat(),
+                              VoluntaryOrderNumber);
+}
+
+}  // namespace
+
+std::optional<VoluntaryAmounts> FindVoluntaryAmounts(dbf::Table& t, double ident, const std::string& orderNumber) {
+  if (!t.Active()) return std::nullopt;
+  t.SetFilter(core::IdentFilter(ident));
+  t.SetFiltered(true);
+  const std::string wanted = tx::Trim(orderNumber);
+  for (t.First(); !t.Eof(); t.Next()) {
+    if (tx::Trim(t.FieldByName("NOMER").AsString()) != wanted) continue;
+    // Only the account's first row of the order counts.
+    VoluntaryAmounts a{t.FieldByName("SUM_R").AsFloat(), t.FieldByName("SUM_S").AsFloat()};
+    if (a.employee == 0 && a.employer == 0) return std::nullopt;
+    return a;
+  }
+  return std::nullopt;
+}
+
+int TallyVoluntaryContribution() {
+  if (const auto a = CurrentAccountAmounts()) {
+    ++DocumentCounter;
+    VoluntaryTotals.employee += a->employee;
+    VoluntaryTotals.employer += a->employer;
+  }
+  return 1;
+}
+
+int WriteVoluntaryContributionPerson(std::ostream& out, const EfsPerson& p, const VoluntaryAmounts& a, int kind,
+                                     dbf::Table* print, const PaymentOrder& order, int& counter) {
+  ++counter;
+  if (print) {
+    dbf::Table& t = *print;
+    t.Append();
+    t.FieldByName("POZ").SetAsInteger(counter);
+    t.FieldByName("FAM").SetAsString(p.fam);
+    t.FieldByName("IMA").SetAsString(p.ima);
+    t.FieldByName("OTCH").SetAsString(p.otch);
+    t.FieldByName("STR_NOM").SetAsString(p.snils);
+  }
+  Line(out, "<ЗЛ>");
+  Line(out, "<УТ2:ФИО>");
+  Line(out, EfsElement("УТ2:Фамилия", tx::Trim(p.fam)));
+  Line(out, EfsElement("УТ2:Имя", tx::Trim(p.ima)));
+  if (const std::string otch = tx::Trim(p.otch); !otch.empty()) Line(out, EfsElement("УТ2:Отчество", otch));
+  Line(out, "</УТ2:ФИО>");
+  Line(out, EfsElement("УТ2:СНИЛС", p.snils));
+  if (kind == 0)
+    Line(out, EfsElement("СуммаДСВРаботника", Amount(a.employee)));
+  else
+    Line(out, EfsElement("СуммаВзносовРаботодателя", Amount(a.employer)));
+  Line(out, "</ЗЛ>");
+  if (print) {
+    dbf::Table& t = *print;
+    t.FieldByName("SUM_R").SetAsFloat(a.employee);
+    t.FieldByName("SUM_S").SetAsFloat(a.employer);
+    t.FieldByName("NOMER").SetAsString(order.number);
+    t.FieldByName("DATE").SetAsDate(order.date);
+    t.FieldByName("DATE_ISP").SetAsDate(order.executed);
+    t.Post();
+  }
+  return 1;
+}
+
+void WriteVoluntaryRegisterHead(std::ostream& out, const PaymentOrder& order, const VoluntaryTotalsT& totals,
+                                int reportYear, int registerNumber, int kind, int personCount) {
+  Line(out, "<ДСВ>");
+  Line(out, "<ПлатежноеПоручение>");
+  Line(out, "<Реквизиты>");
+  Line(out, "<Дата>" + IsoDate(order.date) + "</Дата>");
+  Line(out, EfsElement("Номер", order.number));
+  Line(out, "</Реквизиты>");
+  Line(out, "<ДатаИсполнения>" + IsoDate(order.executed) + "</ДатаИсполнения>");
+  Line(out, EfsElement("СуммаИтогоПП", Amount(totals.employee + totals.employer)));
+  Line(out, "</ПлатежноеПоручение>");
+  Line(out, tx::Format("<Период>%i</Период>", reportYear));
+  Line(out, tx::Format("<НомерРеестра>%i</НомерРеестра>", registerNumber));
+  if (kind == 0)
+    Line(out, EfsElement("СуммаВсегоДСВРаботника", Amount(totals.employee)));
+  else
+    Line(out, EfsElement("СуммаВсегоВзносовРаботодателя", Amount(totals.employer)));
+  Line(out, tx::Format("<КоличествоЗЛвРеестре>%i</КоличествоЗЛвРеестре>", personCount));
+}
+
+void WriteEfsVoluntaryRegister(TSpisok_ls& main) {
+  DocumentCounter = 0;
+  PeriodCode = 0;
+  VoluntaryTotals = {};
+  if (!FormpPlPor || !PerOtchDataPchk || FormpPlPor->ShowModal() != vcl::mrOk) return;
+  dbf::Table& orders = *FormpPlPor->PlatTable;
+  if (!orders.Active() || orders.IsEmpty()) return;
+  PaymentOrder order;
+  // The number as the order holds it, without the blanks that pad its field.
+  order.number = tx::Trim(orders.FieldByName("NOMER").AsString());
+  order.date = orders.FieldByName("DATE").AsDate();
+  order.executed = orders.FieldByName("DATE_ISP").AsDate();
+  VoluntaryOrderNumber = order.number;
+
+  PerOtchDataPchk->CSpinEdit1->SetValue(1);
+  if (PerOtchDataPchk->ShowModal() != vcl::mrOk) return;
+  const tx::Date documentDate = PerOtchDataPchk->DateEdit1->Date();
+  const int firstRegister = PerOtchDataPchk->CSpinEdit1->Value();
+  main.PackNumber = firstRegister;
+
+  // Counting pass: the persons of the order and the two totals.
+  DocumentCounter = 0;
+  main.ForEachSelectedAccount(nullptr, [] { return TallyVoluntaryContribution(); }, 0, 0);
+
+  const core::ProgramState& st = core::State();
+  const EfsEmployer employer = ReadEfsEmployer(main);
+  dbf::Table& accounts = *main.AdsSpsLs;
+  std::optional<pfr::AccountTableHold> hold;
+  hold.emplace(accounts);
+  std::optional<vcl::Splash> splash;
+  splash.emplace(kSplashText);
+  const std::optional<EfsFile> file =
+      OpenEfsFile(main, EfsSection::Voluntary, employer.exportFolder, false, 0, documentDate, employer);
+  if (!file) return;
+  pfr::OutputFileHold fileHold(main.OutputFile, file->path);
+  std::ostream& out = main.OutputFile;
+  dbf::Table& print = *main.IndsTable;
+  pfr::OpenEmptyPrintTable(print, "DSV3.DBF");
+  WriteEfsHead(out, EfsSection::Voluntary, employer, true, pfr::NamespaceBase());
+
+  bool printed = false;
+  for (int kind = 0; kind <= 1; ++kind) {
+    const double total = kind == 0 ? VoluntaryTotals.employee : VoluntaryTotals.employer;
+    if (total == 0) continue;
+    WriteVoluntaryRegisterHead(out, order, VoluntaryTotals, st.ReportYear, main.PackNumber, kind, DocumentCounter);
+    ++main.PackNumber;
+    Line(out, "<РеестрДСВ>");
+    DocumentCounter = 0;
+    VoluntaryRegisterKind = kind;
+    // The print rows come with the first register written, so an order of employer
+    // contributions only is printed too.
+    dbf::Table* rows = printed ? nullptr : &print;
+    main.ForEachSelectedAccount(
+        nullptr,
+        [&]() -> int {
+          if (const auto a = CurrentAccountAmounts())
+            WriteVoluntaryContributionPerson(out, CurrentEfsPerson(main), *a, VoluntaryRegisterKind, rows, order,
+                                             DocumentCounter);
+          return 1;
+        },
+        0, 0);
+    printed = true;
+    Line(out, "</РеестрДСВ>");
+    Line(out, "</ДСВ>");
+  }
+  WriteEfsTail(out, *file, employer, true, pfr::ClockNow(), st.Version);
+  if (!CloseEfsFile(main, *file)) return;
+  fileHold.Keep();
+  splash.reset();
+
+  orders.Locate("NOMER", {dbf::Value(order.number)});
+  PreviewReport("dsv2023.frf", print, 1, 0);
+  if (FrmPrd && FrmPrd->AdsTun->Active() && !FrmPrd->AdsTun->IsEmpty()) {
+    dbf::Table& card = *FrmPrd->AdsTun;
+    card.Edit();
+    card.FieldByName("NM_PCHK").SetAsInteger(firstRegister + 2);
+    card.Post();
+  }
+  hold.reset();
+}
+
+}  // namespace efs1
