@@ -144,6 +144,9 @@ void ClosePack(TSpisok_ls& main, const IndividualInfoRun& run, const std::string
     PatchPackTotals(main, packCategory, PacketHeader.TerritoryCode, PacketHeader.FormKind,
                     PacketHeader.CorrectionKind, PackTotals.Sum, PackTotals.Sum2, PackTotals.Str, PackTotals.Nkp,
                     run.mode);
+  // The pack's totals as the templates read them.
+  EarningsTotal = PackTotals.Sum;
+  BenefitsTotal = PackTotals.Sum2;
   Contribution28Total = ComputedInsuranceTotal;
   FundedPartTotal = PackTotals.Nkp;
   std::string first, second;
