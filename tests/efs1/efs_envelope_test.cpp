@@ -208,6 +208,14 @@ TEST(EfsFrame, FrameAloneIsValid) {
     auto v = efs1_test::ValidateEfs(file);
     EXPECT_TRUE(v.valid) << v.errors << out.str();
   }
+  // Why an empty phone or patronymic is left out: the schema refuses the empty element.
+  std::ostringstream out;
+  WriteEfsHead(out, EfsSection::Labour, Employer(), true, "http://пф.рф");
+  WriteEfsTail(out, f, Employer(), true, pfr::LocalClock{9, 5, 7, 180}, "12.16.8.2");
+  const std::string empty = tx::ReplaceAll(out.str(), "</Страхователь>", "<УТ2:Телефон></УТ2:Телефон>\r\n</Страхователь>");
+  const fs::path file = dir.path() / "empty.xml";
+  os::WriteFile(file, tx::ReplaceAll(empty, "<УТ2:Телефон>74951234567</УТ2:Телефон>\r\n", ""));
+  EXPECT_FALSE(efs1_test::ValidateEfs(file).valid);
 }
 
 TEST(EfsFrame, FileNameCarriesTheCardAndTheDocumentDate) {

@@ -1,0 +1,379 @@
+// Subsection 1.1: the person block with its events, the dismissal codes, the print rows,
+// and the command with its file validated against the published schema.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/core/layouts.h"
+#include "efs1/LabourReport.h"
+#include "efs1_fixture.h"
+#include "pfr/LabourBook.h"
+#include "reportout/FormSpkMonth1.h"
+
+namespace {
+
+using namespace efs1;
+using efs1_test::D;
+using efs1_test::Efs1Fixture;
+using efs1_test::Lines;
+using testsupport::Row;
+namespace fs = std::filesystem;
+
+pfr::LabourEvent Event(int vid, tx::Date dn) {
+  pfr::LabourEvent e;
+  e.vid = vid;
+  e.dn = dn.Serial();
+  e.dolg = "Инженер";
+  e.dokum = "Приказ";
+  e.dataD = dn.Serial();
+  e.nDoc = "12-к";
+  return e;
+}
+
+EfsPerson Person() {
+  EfsPerson p;
+  p.tn = "      1";
+  p.fam = "Иванова";
+  p.ima = "Анна";
+  p.snils = "112-233-445 95";
+  p.born = D(1980, 5, 6);
+  return p;
+}
+
+LabourSettings Settings() {
+  LabourSettings s;
+  s.month = 3;
+  s.year = 2024;
+  s.shortName = "Школа";
+  s.departmentName = [](const std::string& n) { return n == "5" ? std::string("Бухгалтерия") : std::string(); };
+  s.newUuid = [] { return std::string("0A1B2C3D-0000-4000-8000-00000000000F"); };
+  return s;
+}
+
+// The Мероприятие element of the one event written for `e` (reported in March 2024).
+std::string EventBlock(const pfr::LabourEvent& e) {
+  pfr::LabourBook book;
+  book.events = {e};
+  std::ostringstream out;
+  int counter = 0;
+  WriteEfsLabourPerson(out, Person(), book, Settings(), nullptr, counter);
+  const std::string text = out.str();
+  const auto from = text.find("<Мероприятие>");
+  const auto to = text.find("</Мероприятие>");
+  return from == std::string::npos ? "" : text.substr(from, to + std::string("</Мероприятие>\r\n").size() - from);
+}
+
+TEST(EfsLabour, EventLinesInTheOrderOfTheSchema) {
+  pfr::LabourEvent e = Event(2, D(2024, 3, 10));
+  e.prSov = true;
+  e.dlit = 2;
+  e.sever = "РКС";
+  e.sved = "Переведена";
+  e.podr = "5";
+  e.vidWork = "дистанционная";
+  e.kdFnk = "23.110-В-4";
+  e.okz = "2341.1";
+  e.sDoc = "АБ";
+  EXPECT_EQ(EventBlock(e), Lines({"<Мероприятие>", "<ЕФС:UUID>0A1B2C3D-0000-4000-8000-00000000000F</ЕФС:UUID>",
+                                  "<ЕФС:Дата>2024-03-10</ЕФС:Дата>", "<ЕФС:Вид>2</ЕФС:Вид>",
+                                  "<ЕФС:РаботаКС>РКС</ЕФС:РаботаКС>", "<ЕФС:Сведения>Переведена</ЕФС:Сведения>",
+                                  "<ЕФС:Должность>Инженер</ЕФС:Должность>",
+                                  "<ЕФС:ЯвляетсяСовместителем>1.2</ЕФС:ЯвляетсяСовместителем>",
+                                  "<ЕФС:ВидПР>дистанционная</ЕФС:ВидПР>",
+                                  "<ЕФС:СтруктурноеПодразделение>Бухгалтерия</ЕФС:СтруктурноеПодразделение>",
+                                  "<ЕФС:КодВФ>23.110-В-4</ЕФС:КодВФ>", "<ЕФС:КодВФпоОКЗ>2341.1</ЕФС:КодВФпоОКЗ>",
+                                  "<ЕФС:Основание>", "<ЕФС:Наименование>Приказ</ЕФС:Наименование>",
+                                  "<ЕФС:Дата>2024-03-10</ЕФС:Дата>", "<ЕФС:Серия>АБ</ЕФС:Серия>",
+                                  "<ЕФС:Номер>12-к</ЕФС:Номер>", "</ЕФС:Основание>", "</Мероприятие>"}));
+}
+
+TEST(EfsLabour, PartTimeMarkAndCivilContracts) {
+  struct Case {
+    bool partTime;
+    int term;
+    const char* mark;
+  };
+  for (const Case& c : {Case{false, 0, "0"}, Case{true, 0, "1"}, Case{false, 1, "0.1"}, Case{true, 2, "1.2"}}) {
+    pfr::LabourEvent e = Event(1, D(2024, 3, 1));
+    e.prSov = c.partTime;
+    e.dlit = c.term;
+    EXPECT_EQ(PartTimeMark(e), c.mark);
+  }
+  for (int vid : {9, 10}) {
+    pfr::LabourEvent e = Event(vid, D(2024, 3, 1));
+    e.podr = "5";
+    const std::string block = EventBlock(e);
+    EXPECT_EQ(block.find("Должность"), std::string::npos) << block;
+    EXPECT_EQ(block.find("СтруктурноеПодразделение"), std::string::npos) << block;
+  }
+  // An unknown department number writes no empty subdivision; no document, no Основание.
+  pfr::LabourEvent e = Event(2, D(2024, 3, 1));
+  e.podr = "99";
+  e.dokum = " ";
+  const std::string block = EventBlock(e);
+  EXPECT_EQ(block.find("СтруктурноеПодразделение"), std::string::npos);
+  EXPECT_EQ(block.find("Основание"), std::string::npos);
+}
+
+TEST(EfsLabour, DismissalReasonCodesOfTheLabourCode) {
+  struct Case {
+    const char* article;
+    const char* point;
+    const char* code;
+  };
+  const Case cases[] = {
+      {"77", "3", "п3ч1с77тк"},       {"ст. 81", "п. 6а", "ппап6ч1с81тк"}, {"81", "7.1", "п7.1ч1с81тк"},
+      {"71", "", "ч1с71тк"},          {"288", "", "с288тк"},               {"336", "2", "п2с336тк"},
+      {"79", "", "иное"},             {"77", "4", "иное"},                 {"", "3", "иное"},
+      {"Статья 83", "1", "п1ч1с83тк"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DismissalReasonCode(c.article, c.point), c.code) << c.article << " " << c.point;
+}
+
+TEST(EfsLabour, DismissalBasis) {
+  pfr::LabourEvent code = Event(5, D(2024, 3, 29));
+  code.stat = "77";
+  code.punkt = "3";
+  code.uvol = "По собственному желанию";
+  EXPECT_NE(EventBlock(code).find(Lines({"<ЕФС:ОснованиеУвольнения>",
+                                         "<ЕФС:КодПричиныУвольнения>п3ч1с77тк</ЕФС:КодПричиныУвольнения>",
+                                         "<ЕФС:Статья>77</ЕФС:Статья>", "<ЕФС:Пункт>3</ЕФС:Пункт>",
+                                         "</ЕФС:ОснованиеУвольнения>",
+                                         "<ЕФС:Причина>По собственному желанию</ЕФС:Причина>", "<ЕФС:Основание>"})),
+            std::string::npos)
+      << EventBlock(code);
+
+  pfr::LabourEvent act = Event(5, D(2024, 3, 29));
+  act.dokUv = "Федеральный закон от 27.07.2004 N 79-ФЗ";
+  act.stUvol = "37";
+  act.pnUvol = "2";
+  act.stat = "77";
+  EXPECT_NE(EventBlock(act).find(Lines({"<ЕФС:ОснованиеУвольнения>",
+                                        "<ЕФС:КодПричиныУвольнения>иное</ЕФС:КодПричиныУвольнения>",
+                                        "<ЕФС:НормативныйДокумент>Федеральный закон от 27.07.2004 N "
+                                        "79-ФЗ</ЕФС:НормативныйДокумент>",
+                                        "<ЕФС:Статья>37</ЕФС:Статья>", "<ЕФС:Пункт>2</ЕФС:Пункт>",
+                                        "</ЕФС:ОснованиеУвольнения>", "<ЕФС:Основание>"})),
+            std::string::npos)
+      << EventBlock(act);
+  EXPECT_EQ(EventBlock(act).find("Часть"), std::string::npos);
+
+  // Nothing of the basis, no reason: neither element.
+  pfr::LabourEvent bare = Event(5, D(2024, 3, 29));
+  bare.punkt = "x";
+  EXPECT_EQ(EventBlock(bare).find("ОснованиеУвольнения"), std::string::npos);
+  EXPECT_EQ(EventBlock(bare).find("Причина"), std::string::npos);
+}
+
+TEST(EfsLabour, ApplicationsAndPrintRows) {
+  pfr::LabourBook book;
+  book.paper = {static_cast<double>(D(2020, 6, 1).Serial()), true, true};
+  book.electronic = {static_cast<double>(D(2020, 7, 1).Serial()), true, false};
+  pfr::LabourEvent hired = Event(1, D(2021, 2, 1));
+  pfr::LabourEvent before = Event(2, D(2022, 5, 1));
+  before.prSov = true;
+  before.dlit = 1;
+  pfr::LabourEvent moved = Event(2, D(2024, 3, 10));
+  moved.stat = "77";
+  moved.punkt = "3";
+  moved.uvol = "Причина ";
+  book.events = {hired, before, moved};
+
+  testsupport::TempDir dir;
+  const auto& layout = core::LayoutOf("trd2020.DBF");
+  dbf::Table::CreateFile(dir.path() / "trd2020.DBF", layout.fields, layout.codePage);
+  dbf::Table print("print");
+  print.SetDatabaseName(dir.path());
+  print.SetTableName("trd2020.DBF");
+  print.Open();
+
+  std::ostringstream out;
+  int counter = 2;
+  ASSERT_TRUE(WriteEfsLabourPerson(out, Person(), book, Settings(), &print, counter));
+  EXPECT_EQ(counter, 3);
+  const std::string text = out.str();
+  EXPECT_NE(text.find(Lines({"<СЗВ-ТД>", "<Заявления>", "<ЗаявлениеОПродолжении>", "<Дата>2020-06-01</Дата>",
+                             "<СтатусЗаявления>0</СтатусЗаявления>", "</ЗаявлениеОПродолжении>",
+                             "<ЗаявлениеОПредоставлении>", "<Дата>2020-07-01</Дата>",
+                             "<СтатусЗаявления>1</СтатусЗаявления>", "</ЗаявлениеОПредоставлении>", "</Заявления>",
+                             "<ТД>"})),
+            std::string::npos)
+      << text;
+  // The event before the month's first one comes first; the hiring of 2021 is not written.
+  EXPECT_LT(text.find("2022-05-01"), text.find("2024-03-10"));
+  EXPECT_EQ(text.find("2021-02-01"), std::string::npos);
+  EXPECT_EQ(text.find("Отчество"), std::string::npos);
+
+  ASSERT_EQ(print.RecordCount(), 2);
+  print.First();
+  EXPECT_EQ(print.FieldByName("POZ").AsInteger(), 2);
+  EXPECT_EQ(print.FieldByName("FAM").AsString(), "ИВАНОВА");
+  EXPECT_EQ(print.FieldByName("DOLG").AsString(), "Инженер,1.1");
+  EXPECT_EQ(print.FieldByName("MONTH").AsString(), "03");
+  EXPECT_EQ(print.FieldByName("DAT1").AsDate(), D(2020, 6, 1));
+  EXPECT_TRUE(print.FieldByName("PT_OT1").AsBoolean());
+  EXPECT_FALSE(print.FieldByName("PT_OT2").AsBoolean());
+  print.Next();
+  EXPECT_EQ(print.FieldByName("DOLG").AsString(), "Инженер,0");
+  EXPECT_EQ(print.FieldByName("UVOL").AsString(), "Причина 77 3");
+  EXPECT_EQ(print.FieldByName("NM_RBD").AsString(), "Школа");
+
+  // A book without events of the month: nothing, the counter unchanged.
+  pfr::LabourBook other;
+  other.events = {Event(2, D(2024, 4, 1))};
+  std::ostringstream none;
+  EXPECT_FALSE(WriteEfsLabourPerson(none, Person(), other, Settings(), &print, counter));
+  EXPECT_EQ(none.str(), "");
+  EXPECT_EQ(counter, 3);
+}
+
+class EfsLabourReport : public Efs1Fixture {
+ protected:
+  void Open(const std::vector<Row>& accounts) {
+    WriteCard();
+    InstallTemplates({"sv_td4.frf"});
+    WriteTable(Dir() / "spr", "OTDEL.DBF", {{{"NOMER", "5"}, {"NAME", "Бухгалтерия"}}});
+    WriteTable(YearFolder(2024), "sps_ls.dbf", accounts);
+    StartYear(2024);
+  }
+  void Book(const std::string& tn, const pfr::LabourBook& book) { pfr::WriteLabourBook(Dir() / "TR" / (tn + ".stg"), book); }
+  void Queue(int month, int mode = 0, const std::string& folder = "") {
+    H().QueueDialog("FormSpkMonth1",
+                    vcl::DialogAnswer::Ok({{"ComboBox1.ItemIndex", std::to_string(month - 1)},
+                                           {"RadioGroup1.ItemIndex", std::to_string(mode)},
+                                           {"DateEdit1.Date", "05.04.2024"},
+                                           {"DirectoryEdit1.Text", folder.empty() ? out.string() : folder},
+                                           {"CheckBox1.Checked", "False"}}));
+  }
+  std::vector<fs::path> Archives() { return FilesMatching(YearFolder(2024) / "trd", "2025-03-01-.*"); }
+};
+
+TEST_F(EfsLabourReport, MarkedPersonsWithEventsInSurnameOrder) {
+  Open({Account("Яковлева", Tn(1), 0.01, {{"PRIZ", true}, {"IMA", "Яна"}, {"STR_NOM", "112-233-445 95"}}),
+        Account("Андреев", Tn(2), 0.02, {{"PRIZ", true}, {"IMA", "Андрей"}, {"OTCH", "Ильич"}, {"STR_NOM", "112-233-446 96"}}),
+        Account("Борисов", Tn(3), 0.03, {{"PRIZ", false}, {"IMA", "Борис"}}),
+        Account("Волков", Tn(4), 0.04, {{"PRIZ", true}, {"IMA", "Вова"}})});
+  pfr::LabourBook a;
+  a.events = {Event(1, D(2024, 3, 4))};
+  a.events[0].podr = "5";
+  Book("1", a);
+  pfr::LabourBook b;
+  b.events = {Event(1, D(2020, 1, 9)), Event(5, D(2024, 3, 29))};
+  b.events[1].stat = "77";
+  b.events[1].punkt = "3";
+  Book("2", b);
+  Book("3", a);  // not marked
+  // Account 4 has no book.
+  Spisok_ls->AdsSpsLs->SetIndexName("tag_TN");
+  Spisok_ls->AdsSpsLs->Last();
+  Queue(3);
+  Spisok_ls->N154Click();
+
+  EXPECT_TRUE(H().Boxes().empty()) << BoxTexts()[0];
+  auto files = EfsFiles(out, "20240405");
+  ASSERT_EQ(files.size(), 1u);
+  const std::string bytes = os::ReadFile(files[0]);
+  EXPECT_EQ(bytes.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<ЭДПФР xmlns=", 0), 0u);
+  EXPECT_LT(bytes.find("Андреев"), bytes.find("Яковлева"));
+  EXPECT_EQ(bytes.find("Борисов"), std::string::npos);
+  EXPECT_EQ(bytes.find("Волков"), std::string::npos);
+  EXPECT_NE(bytes.find("<ЕФС:СтруктурноеПодразделение>Бухгалтерия</ЕФС:СтруктурноеПодразделение>"), std::string::npos);
+  EXPECT_NE(bytes.find("<ДатаЗаполнения>2024-04-05</ДатаЗаполнения>"), std::string::npos);
+  auto v = efs1_test::ValidateEfs(files[0]);
+  EXPECT_TRUE(v.valid) << v.errors << bytes;
+
+  EXPECT_EQ(DocumentCounter, 2);
+  EXPECT_EQ(Previewed(), std::vector<std::string>{"sv_td4.frf"});
+  auto archives = Archives();
+  ASSERT_EQ(archives.size(), 1u);
+  EXPECT_EQ(os::ReadFile(archives[0] / files[0].filename()), bytes);
+  EXPECT_TRUE(fs::exists(archives[0] / "1.frp"));
+  EXPECT_FALSE(fs::exists(archives[0] / "1.amb"));
+  const std::string form = os::ReadFile(archives[0] / "1.frp");
+  EXPECT_NE(form.find("АНДРЕЕВ"), std::string::npos);
+  EXPECT_NE(form.find("Всего лиц: 2"), std::string::npos);
+  EXPECT_EQ(ReportRows("trd2020.DBF"), 0);
+  // The list is back on its index and account.
+  EXPECT_EQ(Spisok_ls->AdsSpsLs->IndexName(), "tag_TN");
+  EXPECT_EQ(Spisok_ls->AdsSpsLs->FieldByName("TN").AsString(), Tn(4));
+
+  // A second run in the same minute keeps the first archive.
+  Queue(3);
+  Spisok_ls->N154Click();
+  EXPECT_EQ(Archives().size(), 2u);
+  EXPECT_EQ(EfsFiles(out, "20240405").size(), 2u);
+}
+
+TEST_F(EfsLabourReport, NoEventOfTheMonthStillWritesTheFrame) {
+  Open({Account("Андреев", Tn(1), 0.01, {{"PRIZ", true}, {"IMA", "Андрей"}, {"STR_NOM", "112-233-445 95"}})});
+  pfr::LabourBook b;
+  b.events = {Event(1, D(2024, 2, 1))};
+  Book("1", b);
+  Queue(3);
+  Spisok_ls->N154Click();
+  auto files = EfsFiles(out, "20240405");
+  ASSERT_EQ(files.size(), 1u);
+  const std::string bytes = os::ReadFile(files[0]);
+  EXPECT_NE(bytes.find("<СЗВ>\r\n</СЗВ>\r\n"), std::string::npos);
+  EXPECT_TRUE(efs1_test::ValidateEfs(files[0]).valid);
+  EXPECT_EQ(DocumentCounter, 0);
+  EXPECT_EQ(Archives().size(), 1u);
+
+  // The marked events of the book, whatever their month.
+  b.events[0].pr = true;
+  Book("1", b);
+  Queue(3, 1);
+  Spisok_ls->N154Click();
+  EXPECT_EQ(DocumentCounter, 1);
+}
+
+TEST_F(EfsLabourReport, RefusalsWriteNothing) {
+  Open({Account("Андреев", Tn(1), 0.01, {{"PRIZ", false}}), Account("Борисов", Tn(2), 0.02, {{"PRIZ", false}})});
+  Spisok_ls->N154Click();
+  ASSERT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(BoxTexts()[0], "Ошибка: Не выделен ни один Лицевой счет!");
+  EXPECT_TRUE(H().ModalForms().empty());
+
+  Spisok_ls->SelectedCount = 1;
+  Spisok_ls->AdsSpsLs->First();
+  Spisok_ls->AdsSpsLs->Next();
+  Queue(3, 0, (out / "missing").string());
+  Spisok_ls->N154Click();
+  EXPECT_EQ(BoxTexts().back(), "Предупреждение: Неверный путь к файлу сброса!!");
+  EXPECT_TRUE(fs::is_empty(out));
+  EXPECT_EQ(Spisok_ls->AdsSpsLs->FieldByName("TN").AsString(), Tn(2));
+
+  H().QueueDialog("FormSpkMonth1", vcl::DialogAnswer::Cancel());
+  Spisok_ls->N154Click();
+  EXPECT_TRUE(fs::is_empty(out));
+  EXPECT_FALSE(fs::exists(YearFolder(2024) / "trd"));
+}
+
+TEST_F(EfsLabourReport, MonthProposedByTheDate) {
+  Open({Account("Андреев", Tn(1), 0.01, {{"PRIZ", true}})});
+  struct Case {
+    tx::Date today;
+    int item;
+  };
+  for (const Case& c : {Case{D(2024, 1, 27), 11}, Case{D(2024, 1, 28), 0}, Case{D(2024, 6, 15), 4}}) {
+    tx::Date::SetToday(c.today);
+    H().QueueDialog("FormSpkMonth1", vcl::DialogAnswer::Cancel());
+    Spisok_ls->N154Click();
+    EXPECT_EQ(FormSpkMonth1->ComboBox1->ItemIndex(), c.item) << c.today.ToIso();
+  }
+}
+
+TEST_F(EfsLabourReport, SeparateFolderOfTheMonth) {
+  Open({Account("Андреев", Tn(1), 0.01, {{"PRIZ", true}, {"IMA", "Андрей"}, {"STR_NOM", "112-233-445 95"}})});
+  pfr::LabourBook b;
+  b.events = {Event(1, D(2024, 3, 4))};
+  Book("1", b);
+  H().QueueDialog("FormSpkMonth1", vcl::DialogAnswer::Ok({{"ComboBox1.ItemIndex", "2"},
+                                                          {"DateEdit1.Date", "05.04.2024"},
+                                                          {"DirectoryEdit1.Text", out.string()},
+                                                          {"CheckBox1.Checked", "True"}}));
+  Spisok_ls->N154Click();
+  EXPECT_EQ(EfsFiles(out / "td-03-2024", "20240405").size(), 1u);
+}
+
+}  // namespace
