@@ -198,10 +198,7 @@ void WriteEfsHead(std::ostream& out, EfsSection section, const EfsEmployer& e, b
     Line(out, EfsElement("ЕФС:ОГРН", ogrn));
   else if (!ogrn.empty())  // the element is optional for an individual, and never empty
     Line(out, EfsElement("ЕФС:ОГРНИП", ogrn));
-  if (const std::string tel = tx::Trim(e.tel); Chars(tel) > 1) {
-    // A number typed without any digit gives no element: the schema takes no empty one.
-    if (const std::string digits = DigitsOf(tel); !digits.empty()) Line(out, EfsElement("УТ2:Телефон", digits));
-  }
+  if (const std::string tel = tx::Trim(e.tel); Chars(tel) > 1) Line(out, EfsElement("УТ2:Телефон", DigitsOf(tel)));
   if (personal) {
     if (const std::string v = tx::Trim(e.email); !v.empty()) Line(out, EfsElement("УТ2:АдресЭлПочты", v));
     if (const std::string v = tx::Trim(e.insuredCategoryCode); individual && Chars(v) == 4)

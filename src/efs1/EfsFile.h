@@ -13,7 +13,7 @@
 // escaped (EfsElement) before they go into a line.
 //
 // Where the published schema ЕФС-1 2024-01-01 takes no empty element, an empty value
-// leaves its optional element out (Отчество, Телефон, ОГРНИП).
+// leaves its optional element out (Отчество, ОГРНИП).
 #include <filesystem>
 #include <optional>
 #include <ostream>

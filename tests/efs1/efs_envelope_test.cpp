@@ -87,7 +87,8 @@ TEST(EfsFrame, EmployerElementsByCardValues) {
   const Case cases[] = {
       {"KPP of 8", EfsSection::Labour, [](EfsEmployer& e) { e.kpp = "77010100"; }, {}, {"УТ2:КПП"}},
       {"one-character phone", EfsSection::Labour, [](EfsEmployer& e) { e.tel = "5"; }, {}, {"УТ2:Телефон"}},
-      {"phone without digits", EfsSection::Labour, [](EfsEmployer& e) { e.tel = "нет"; }, {}, {"УТ2:Телефон"}},
+      {"phone without digits", EfsSection::Labour, [](EfsEmployer& e) { e.tel = "нет"; },
+       {"<УТ2:Телефон></УТ2:Телефон>"}, {}},
       {"individual", EfsSection::Service,
        [](EfsEmployer& e) {
          e.inn = "770123456789";
@@ -208,13 +209,20 @@ TEST(EfsFrame, FrameAloneIsValid) {
     auto v = efs1_test::ValidateEfs(file);
     EXPECT_TRUE(v.valid) << v.errors << out.str();
   }
-  // Why an empty phone or patronymic is left out: the schema refuses the empty element.
+  // A person without a patronymic: with the element left out the file is valid, with an
+  // empty one the schema refuses it.
   std::ostringstream out;
   WriteEfsHead(out, EfsSection::Labour, Employer(), true, "http://пф.рф");
+  EfsPerson p = Person();
+  p.otch = "";
+  WriteEfsPersonHeader(out, p);
+  out << "</ЗЛ>\r\n";
   WriteEfsTail(out, f, Employer(), true, pfr::LocalClock{9, 5, 7, 180}, "12.16.8.2");
-  const std::string empty = tx::ReplaceAll(out.str(), "</Страхователь>", "<УТ2:Телефон></УТ2:Телефон>\r\n</Страхователь>");
-  const fs::path file = dir.path() / "empty.xml";
-  os::WriteFile(file, tx::ReplaceAll(empty, "<УТ2:Телефон>74951234567</УТ2:Телефон>\r\n", ""));
+  const fs::path file = dir.path() / "person.xml";
+  os::WriteFile(file, out.str());
+  auto v = efs1_test::ValidateEfs(file);
+  EXPECT_TRUE(v.valid) << v.errors << out.str();
+  os::WriteFile(file, tx::ReplaceAll(out.str(), "</УТ2:ФИО>", "<УТ2:Отчество></УТ2:Отчество>\r\n</УТ2:ФИО>"));
   EXPECT_FALSE(efs1_test::ValidateEfs(file).valid);
 }
 

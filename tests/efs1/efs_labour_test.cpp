@@ -256,11 +256,14 @@ TEST_F(EfsLabourReport, MarkedPersonsWithEventsInSurnameOrder) {
   pfr::LabourBook a;
   a.events = {Event(1, D(2024, 3, 4))};
   a.events[0].podr = "5";
+  a.events[0].vidWork = "дистанционная";
   Book("1", a);
   pfr::LabourBook b;
   b.events = {Event(1, D(2020, 1, 9)), Event(5, D(2024, 3, 29))};
   b.events[1].stat = "77";
   b.events[1].punkt = "3";
+  b.paper = {static_cast<double>(D(2021, 6, 1).Serial()), true, true};
+  b.electronic = {static_cast<double>(D(2021, 7, 1).Serial()), true, false};
   Book("2", b);
   Book("3", a);  // not marked
   // Account 4 has no book.
