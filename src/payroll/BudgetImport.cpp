@@ -1,0 +1,192 @@
+// The budget-sphere export budg.dbf (pay data of state and municipal institutions for
+// ЕФС-1 subsection 1.3): missing accounts are made, and the imported persons' records of the
+// export's months are replaced by the export's records and payments.
+#include <optional>
+#include <set>
+
+#include "app/Spisok_ls.h"
+#include "app/core/program_state.h"
+#include "ledgers/BudgetRecords.h"
+#include "ledgers/FormSpsBudg.h"
+#include "payroll/ImportSteps.h"
+#include "platform/os/files.h"
+#include "platform/text/format.h"
+#include "platform/vcl/application.h"
+
+namespace payroll {
+
+namespace {
+
+const std::vector<std::string>& RequiredFields() {
+  static const std::vector<std::string> names = {
+      "YEAR", "MONTH", "TN",   "DATA_N", "DATA_F", "DOG",  "KOD_PENS", "FAM",  "IMA",  "OTCH",
+      "PODRAZD", "INN", "OTDEL", "DOLG", "KAT_P", "ZVAN", "DOG_D", "KVAL", "KVALU", "KVALK",
+      "VRED", "STVK", "TRUD", "BASE",  "CHAS",  "CHAS_R", "KOD",  "SUMMA"};
+  return names;
+}
+
+void PostPending(dbf::Table& t) {
+  if (t.State() == dbf::TableState::Edit || t.State() == dbf::TableState::Insert) t.Post();
+}
+
+// Deletes the current account's records of a month with all their payments and hours.
+void ReplaceMonth(int month) {
+  dbf::Table& budg = *FormSpsBudg->Budg;
+  PostPending(budg);
+  PostPending(*FormSpsBudg->SumBud);
+  PostPending(*FormSpsBudg->ChsBud);
+  FormSpsBudg->FilterBudgetRecords();
+  for (bool found = true; found;) {
+    found = false;
+    for (budg.First(); !budg.Eof(); budg.Next()) {
+      if (budg.FieldByName("MONTH").AsInteger() != month) continue;
+      FormSpsBudg->FilterBudgetSums(0);
+      ledgers::DeleteShownRows(*FormSpsBudg->SumBud);
+      FormSpsBudg->FilterBudgetHours(0);
+      ledgers::DeleteShownRows(*FormSpsBudg->ChsBud);
+      budg.Delete();
+      found = true;
+      break;
+    }
+  }
+}
+
+void AppendRecord(const Columns& row, int position) {
+  dbf::Table& budg = *FormSpsBudg->Budg;
+  budg.Append();
+  budg.FieldByName("IDENT").SetAsFloat(CurrentIdent());
+  for (const char* f : {"PODRAZD", "OTDEL", "DOLG", "KAT_P", "KVAL"}) budg.FieldByName(f).SetAsString(row.Text(f));
+  for (const char* f : {"ZVAN", "DOG", "DOG_D", "KVALU", "KVALK", "TRUD", "MONTH", "YEAR"})
+    budg.FieldByName(f).SetAsInteger(row.Integer(f));
+  for (const char* f : {"VRED", "STVK", "BASE", "CHAS", "CHAS_R"}) budg.FieldByName(f).SetAsFloat(row.Number(f));
+  budg.FieldByName("DATA_N").SetAsDate(row.Date("DATA_N"));
+  budg.FieldByName("DATA_F").SetAsDate(row.Date("DATA_F"));
+  if (core::State().ReportYear > 2023 && row.Has("N_STG"))
+    budg.FieldByName("N_STG").SetAsInteger(row.Integer("N_STG"));
+  budg.FieldByName("POZ").SetAsInteger(position);
+}
+
+void TakeNewAccount(const Columns& row) {
+  TakeNamesAsked(row.Text("OTCH"), row.Text("FAM"), row.Text("IMA"));
+  dbf::Table& acc = *Spisok_ls->AdsSpsLs;
+  acc.FieldByName("OTDEL").SetAsString(row.Text("PODRAZD"));
+  acc.FieldByName("STR_NOM").SetAsString(row.Text("KOD_PENS"));
+  acc.FieldByName("INN").SetAsString(row.Text("INN"));
+  acc.Post();
+}
+
+void Walk(const Columns& row, ImportRunState& run) {
+  dbf::Table& imp = row.Table();
+  dbf::Table& acc = *Spisok_ls->AdsSpsLs;
+  bool first = true;
+  bool passedOver = false;
+  std::set<int> replaced;  // months of the person whose stored records are gone
+  for (imp.First(); !imp.Eof(); imp.Next()) {
+    const std::string tn = row.Text("TN");
+    const bool newPerson = first || tn != run.CurrentTn;
+    first = false;
+    if (newPerson) {
+      run.CurrentTn = tn;
+      passedOver = false;
+      replaced.clear();
+      AccountOptions opt;
+      const AccountMatch match = FindOrCreateAccount(run, tn, row.Text("KOD_PENS"), opt);
+      if (match == AccountMatch::Conflict) {
+        passedOver = true;
+        continue;
+      }
+      if (match == AccountMatch::Created)
+        TakeNewAccount(row);
+      else
+        acc.Cancel();  // a known account keeps its data
+    } else if (passedOver) {
+      continue;
+    }
+    const int month = row.Integer("MONTH");
+    // Every month the export brings for the person replaces what is stored for it, so that
+    // taking an export again never doubles a month.
+    if (replaced.insert(month).second) ReplaceMonth(month);
+    const int dog = row.Integer("DOG");
+    const int position = dog == 1 ? 2 : 1;
+    if (newPerson || dog == 1) AppendRecord(row, position);
+    const double amount = row.Number("SUMMA");
+    if (amount > 0) AddBudgetSum(row.Text("KOD"), amount, position, month);
+  }
+}
+
+}  // namespace
+
+void AddBudgetSum(const std::string& code, double amount, int position, int month) {
+  if (amount == 0 || !FormSpsBudg) return;
+  dbf::Table& sums = *FormSpsBudg->SumBud;
+  sums.Append();
+  sums.FieldByName("POZ").SetAsInteger(position);
+  sums.FieldByName("IDENT").SetAsFloat(CurrentIdent());
+  sums.FieldByName("SUMMA").SetAsFloat(amount);
+  sums.FieldByName("KOD").SetAsString(code);
+  sums.FieldByName("MONTH").SetAsInteger(month);
+}
+
+void ImportBudgetData() {
+  if (!Spisok_ls || !FormSpsBudg || !FormSpsBudg->Budg->Active() || !FormSpsBudg->SumBud->Active()) return;
+  dbf::Table& imp = *Spisok_ls->ImpTable;
+  dbf::Table& acc = *Spisok_ls->AdsSpsLs;
+  const std::filesystem::path folder = ImportFolder();
+  ImportRunState run;
+  try {
+    BuildImportTag(imp, "imp_tn5", "TN+DTOS(DATA_N)");
+    PrepareAccountList(run);
+    std::optional<vcl::Splash> splash;
+    splash.emplace(kSplashAccounts);
+    const Columns row(imp);
+    imp.First();
+    if (row.Integer("YEAR") != core::State().ReportYear) {
+      vcl::MessageBox(kWrongPeriod, kMessage, vcl::MB_OK);
+    } else if (!MissingFields(row, RequiredFields()).empty()) {
+      vcl::MessageBox(kOldVersion, kMessage, vcl::MB_OK);
+    } else {
+      Walk(row, run);
+    }
+    PostPending(*FormSpsBudg->Budg);
+    PostPending(*FormSpsBudg->SumBud);
+    FinishAccountList(run);
+    splash.reset();
+  } catch (...) {
+    if (imp.Active()) imp.Close();
+    if (!run.SavedIndexName.empty()) acc.SetIndexName(run.SavedIndexName);
+    throw;
+  }
+  DeleteExport(imp, folder, "budg.dbf", "budg.cdx");
+}
+
+int AcceptBudgetExport() {
+  if (!Spisok_ls) return 0;
+  dbf::Table& imp = *Spisok_ls->ImpTable;
+  const std::filesystem::path folder = ImportFolder();
+  PointImport(imp, folder, "budg.dbf");
+  if (folder.empty() || !os::FolderExists(folder)) {
+    vcl::MessageBox(BadFolderText(ImportFolderText()), kWarning, vcl::MB_OK);
+    return 0;
+  }
+  if (!os::FileExists(os::ResolveName(folder, "budg.dbf"))) {
+    vcl::MessageBox(kNoExportFile, kWarning, vcl::MB_OK);
+    return 0;
+  }
+  imp.Open();
+  imp.First();
+  dbf::Field* year = imp.FindField("YEAR");
+  dbf::Field* month = imp.FindField("MONTH");
+  if ((year ? year->AsInteger() : 0) == core::State().ReportYear &&
+      vcl::MessageBox(tx::Format("Принять данные для ЕФС-1 раздел 1.3 за %2.2i месяц!", month ? month->AsInteger() : 0),
+                      kConfirm, vcl::MB_OKCANCEL) == vcl::IDCANCEL) {
+    imp.Close();
+    return 0;
+  }
+  imp.Close();
+  ImportBudgetData();
+  Spisok_ls->Panel1->SetVisible(false);
+  Spisok_ls->Button3->SetVisible(false);
+  return 1;
+}
+
+}  // namespace payroll

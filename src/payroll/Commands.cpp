@@ -1,0 +1,134 @@
+// The main window's commands of the payroll import: the menu items of "Массовая работа " /
+// the import submenu and the "Принять" buttons of the payroll banners.
+#include "app/Spisok_ls.h"
+#include "app/core/program_state.h"
+#include "payroll/ImportSteps.h"
+#include "platform/os/files.h"
+#include "platform/text/format.h"
+#include "platform/vcl/application.h"
+#include "reportout/PerOtch.h"
+
+namespace payroll {
+
+namespace {
+
+// Reads YEAR and KVRT of the first row of the open export; 0 for a field it lacks.
+void ReadPeriod(dbf::Table& imp, int& year, int& quarter) {
+  imp.First();
+  dbf::Field* y = imp.FindField("YEAR");
+  dbf::Field* q = imp.FindField("KVRT");
+  year = y ? y->AsInteger() : 0;
+  quarter = q ? q->AsInteger() : 0;
+}
+
+// The period list's item of an export period: the half-year in 2010, else the quarter.
+int PeriodItem(int year, int quarter) {
+  if (year == 2010) return quarter >= 1 && quarter <= 2 ? quarter - 1 : -1;
+  return quarter >= 1 && quarter <= 4 ? quarter + 2 : -1;
+}
+
+}  // namespace
+
+bool AcceptPensionFundExport() {
+  if (!Spisok_ls || !PerOtch) return false;
+  dbf::Table& imp = *Spisok_ls->ImpTable;
+  const std::filesystem::path folder = ImportFolder();
+  PointImport(imp, folder, "pf.dbf");
+  if (folder.empty() || !os::FolderExists(folder)) {
+    vcl::MessageBox(BadFolderText(ImportFolderText()), kWarning, vcl::MB_OK);
+    return false;
+  }
+  if (!os::FileExists(os::ResolveName(folder, "pf.dbf"))) {
+    vcl::MessageBox(kNoExportFile, kWarning, vcl::MB_OK);
+    Spisok_ls->Panel1->SetVisible(false);
+    Spisok_ls->Button3->SetVisible(false);
+    return false;
+  }
+  imp.Open();
+  int year = 0, quarter = 0;
+  ReadPeriod(imp, year, quarter);
+  const int reportYear = core::State().ReportYear;
+  if (year == reportYear) {
+    Spisok_ls->Label2->SetCaption(
+        tx::Format(year <= 2016 ? "Подготовлены данные для индивидуальных форм ПФ за %i квартал!"
+                                : "Подготовлены данные для раздела 3 Персонифицированный учет %i квартал!",
+                   quarter));
+    const std::string question =
+        tx::Format(year <= 2016 ? "Принять данные для индивидуальных форм ПФ за %i квартал!"
+                                : "Принять данные для Персонифицированный учет РСВ за %i квартал!",
+                   quarter);
+    if (vcl::MessageBox(question, kConfirm, vcl::MB_OKCANCEL) == vcl::IDCANCEL) {
+      imp.Close();
+      return false;
+    }
+  }
+  PerOtch->RadioGroup2->SetItemIndex(1);
+  PerOtch->ListBox1->SetItemIndex(quarter + 2);
+  imp.Close();
+  if (year == reportYear && year < 2013) {
+    // The exports of the years before the quarterly ledgers go to the importer of their
+    // own era (the ledgers of 2013 on do not exist in such a year).
+    PerOtch->ListBox1->SetItemIndex(PeriodItem(year, quarter));
+    if (year >= 2010)
+      ImportPensionFundData2010(6);
+    else
+      ImportPensionFundDataBefore2010(6);
+  } else if (year <= 2016) {
+    ImportPensionFundData2013(6);
+  } else {
+    ImportPensionFundData2017(6);
+  }
+  Spisok_ls->Panel1->SetVisible(false);
+  Spisok_ls->Button3->SetVisible(false);
+  return true;
+}
+
+}  // namespace payroll
+
+void TSpisok_ls::N19Click() {
+  const int year = core::State().ReportYear;
+  if (year >= 2014) {
+    payroll::AcceptPensionFundExport();
+    return;
+  }
+  if (!PerOtch) return;
+  const int importMode = PerOtch->ShowInMode(year < 2010 ? 2 : 5);
+  if (importMode == vcl::mrCancel) return;
+  vcl::App().ProcessMessages();
+  if (!payroll::CheckImportFile("pf.dbf", payroll::MissingFolderText::Named)) return;
+  payroll::PointImport(*ImpTable, payroll::ImportFolder(), "pf.dbf");
+  if (year < 2010)
+    payroll::ImportPensionFundDataBefore2010(importMode);
+  else if (year <= 2012)
+    payroll::ImportPensionFundData2010(importMode);
+  else
+    payroll::ImportPensionFundData2013(importMode);
+}
+
+void TSpisok_ls::Button1Click() {
+  if (core::State().WorkMode != 3) {
+    payroll::AcceptPensionFundExport();
+    return;
+  }
+  if (payroll::ImportIncomeTaxData(1) == 1) Button3->SetVisible(false);
+}
+
+void TSpisok_ls::Button2Click() {
+  if (PerOtch) PerOtch->RadioGroup2->SetItemIndex(1);
+  if (payroll::ImportIncomeTaxData(1) == 1) Panel2->SetVisible(false);
+}
+
+void TSpisok_ls::N632Click() { payroll::ImportSzv63Data(); }
+
+void TSpisok_ls::N70Click() {
+  if (core::State().ReportYear < 2014) {
+    payroll::ImportIncomeTaxData(0);
+    return;
+  }
+  if (PerOtch) PerOtch->RadioGroup2->SetItemIndex(1);
+  payroll::ImportIncomeTaxData(1);
+}
+
+void TSpisok_ls::N143Click() { payroll::ImportLabourBookData(); }
+
+void TSpisok_ls::N1131Click() { payroll::AcceptBudgetExport(); }

@@ -1,0 +1,132 @@
+// The labour-book export trd.dbf: every row by itself writes some personal fields of its
+// account and adds (or, when the user agrees, overwrites) one event in the person's book.
+#include <optional>
+
+#include "app/Spisok_ls.h"
+#include "payroll/ImportSteps.h"
+#include "platform/os/files.h"
+#include "platform/text/codepage.h"
+#include "platform/text/strings.h"
+#include "platform/vcl/application.h"
+#include "records/FormTrKng.h"
+
+namespace payroll {
+
+namespace {
+
+// The kinds of events as the labour-book editor numbers them.
+constexpr int kDismissal = 5;
+constexpr int kContractStart = 9;
+constexpr int kContractEnd = 10;
+
+const std::vector<std::string>& RequiredFields() {
+  static const std::vector<std::string> names = {
+      "INNO",    "TN",    "FAM",    "IMA",     "OTCH",     "SEX",   "DATA_BORN", "TYPE_DOC",
+      "SERIA",   "NOM1",  "TELEF",  "STR_NOM", "DOLG",     "OTD",   "DATA",      "VID",
+      "DATE_PRIC", "NOM_PRIC", "S_DOC", "DOKUM", "DOK_UV", "STAT", "PUNKT",     "UVOL",
+      "ST_UVOL", "PN_UVOL", "PD_UVOL", "CH_UVOL"};
+  return names;
+}
+
+void TakeAccountFields(const Columns& row) {
+  dbf::Table& acc = *Spisok_ls->AdsSpsLs;
+  auto set = [&acc](const char* field, const std::string& v) { acc.FieldByName(field).SetAsString(v); };
+  set("FAM", tx::Upper(row.Text("FAM")));
+  set("IMA", tx::Upper(row.Text("IMA")));
+  set("OTCH", tx::Upper(row.Text("OTCH")));
+  acc.FieldByName("SEX").SetAsBoolean(IsMale(row.Text("SEX")));
+  acc.FieldByName("DAT_BORN").SetAsDate(row.Date("DATA_BORN"));
+  set("TYPE_DOC", row.Text("TYPE_DOC"));
+  set("SERIA", tx::Upper(row.Text("SERIA")));
+  set("NOMER", row.Text("NOM1"));
+  set("TELEF", tx::Upper(row.Text("TELEF")));
+  set("STR_NOM", row.Text("STR_NOM"));
+  set("DOLG", row.Text("DOLG"));
+  set("OTDEL", row.Text("OTD"));
+  acc.Post();
+}
+
+void TakeEvent(const Columns& row) {
+  dbf::Table& book = *FormTrKng->TrdKng;
+  auto text = [&](const char* to, const char* from, std::size_t width) {
+    book.FieldByName(to).SetAsString(std::string(tx::LeftChars(row.Text(from), width)));
+  };
+  const int vid = row.Integer("VID");
+  const tx::Date day = row.Date("DATA");
+  FormTrKng->LoadLabourBook();
+  if (book.Locate("DN;VID", {dbf::Value(day), dbf::Value(static_cast<double>(vid))})) {
+    if (vcl::MessageBox("Такая строка в ТД уже существует!Перезаписать?", kConfirm, vcl::MB_OKCANCEL) ==
+        vcl::IDCANCEL)
+      return;
+    book.Edit();
+  } else {
+    book.Append();
+  }
+  book.FieldByName("DN").SetAsDate(day);
+  book.FieldByName("VID").SetAsInteger(vid);
+  book.FieldByName("DATA_D").SetAsDate(row.Date("DATE_PRIC"));
+  text("N_DOC", "NOM_PRIC", 30);
+  text("S_DOC", "S_DOC", 30);
+  text("DOKUM", "DOKUM", 80);
+  if (vid == kDismissal) {
+    text("UVOL", "UVOL", 100);
+    text("STAT", "STAT", 20);
+    text("PUNKT", "PUNKT", 20);
+    text("DOK_UV", "DOK_UV", 50);
+    text("ST_UVOL", "ST_UVOL", 10);
+    text("CH_UVOL", "CH_UVOL", 10);
+    text("PN_UVOL", "PN_UVOL", 10);
+    text("PD_UVOL", "PD_UVOL", 10);
+  }
+  if (vid == kContractStart || vid == kContractEnd) book.FieldByName("KD_FNK").SetAsString("ДГПХ");
+  book.Post();
+  FormTrKng->SaveLabourBook();
+}
+
+}  // namespace
+
+void ImportLabourBookData() {
+  if (!Spisok_ls || !FormTrKng) return;
+  const std::filesystem::path folder = ImportFolder();
+  if (folder.empty() || !os::FileExists(os::ResolveName(folder, "trd.dbf"))) {
+    vcl::MessageBox(kBadImportPath, kWarning, vcl::MB_OK);
+    return;
+  }
+  dbf::Table& imp = *Spisok_ls->ImpTable;
+  dbf::Table& acc = *Spisok_ls->AdsSpsLs;
+  ImportRunState run;
+  PrepareAccountList(run);
+  PointImport(imp, folder, "trd.dbf");
+  try {
+    BuildImportTag(imp, "imp_tn2", "TN");
+    acc.SetIndexName("tag_TN");
+    std::optional<vcl::Splash> splash;
+    splash.emplace(kSplashAccounts);
+    const Columns row(imp);
+    if (!MissingFields(row, RequiredFields()).empty()) {
+      vcl::MessageBox(kOldVersion, kMessage, vcl::MB_OK);
+    } else {
+      AccountOptions opt;
+      opt.reconcile = false;
+      opt.missingNotice = false;
+      for (imp.First(); !imp.Eof(); imp.Next()) {
+        if (!SameEmployer(row)) {
+          vcl::MessageBox(kWrongEmployer, kMessage, vcl::MB_OK);
+          break;
+        }
+        FindOrCreateAccount(run, row.Text("TN"), row.Text("STR_NOM"), opt);
+        TakeAccountFields(row);
+        TakeEvent(row);
+      }
+    }
+    FinishAccountList(run);
+    splash.reset();
+  } catch (...) {
+    if (imp.Active()) imp.Close();
+    acc.SetIndexName(run.SavedIndexName);
+    throw;
+  }
+  DeleteExport(imp, folder, "trd.dbf", "trd.cdx");
+}
+
+}  // namespace payroll

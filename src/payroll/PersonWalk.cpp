@@ -1,0 +1,153 @@
+// The person-by-person run of the pension-fund and service exports.
+#include "payroll/PersonWalk.h"
+
+#include <optional>
+
+#include "app/Spisok_ls.h"
+#include "app/core/program_state.h"
+#include "platform/vcl/application.h"
+#include "records/ServiceTools.h"
+#include "reportout/PerOtch.h"
+
+namespace payroll {
+
+const std::vector<std::string>& PeriodFieldNames() {
+  static const std::vector<std::string> names = {"DATA_N", "DATA_F",  "TP_BL",   "TER_COD", "WORK",
+                                                 "COD_STAG", "KOD_VUS", "VUS3", "POZICIA", "VUS1",
+                                                 "VUS2", "PAR2", "PAR1"};
+  return names;
+}
+
+const std::vector<std::string>& PersonFieldNames() {
+  static const std::vector<std::string> names = {
+      "INNO",      "TN",        "STR_NOM", "FAM",  "IMA",     "OTCH",    "PODRAZD",
+      "SEX",       "DATA_BORN", "TYPE_DOC", "SERIA", "NOMER", "NOM1",    "DATA_PASP",
+      "KOMM_PASP", "INDEX",     "ADRR",    "TELEF", "MON",    "KAT_PAY", "DOLG",
+      "DATA_POST", "DATA_UVOL"};
+  return names;
+}
+
+namespace {
+
+// Step 6: the checks of the export's content; false after the refusal's message.
+bool ContentAccepted(const PersonImportSpec& spec, const Columns& row, ImportRunState& run) {
+  dbf::Table& imp = row.Table();
+  if (!row.Has("YEAR")) {
+    imp.Close();
+    vcl::MessageBox(spec.noYearText, kMessage, vcl::MB_OK);
+    return false;
+  }
+  imp.First();
+  if (row.Integer("YEAR") != core::State().ReportYear) {
+    vcl::MessageBox(spec.periodText, kMessage, vcl::MB_OK);
+    return false;
+  }
+  if (spec.expectedQuarter) {
+    run.Quarter = spec.expectedQuarter();
+    if (row.Integer("KVRT") != run.Quarter) {
+      vcl::MessageBox(spec.periodText, kMessage, vcl::MB_OK);
+      return false;
+    }
+  }
+  if (spec.fieldCount && !spec.fieldCount(row.Count())) {
+    vcl::MessageBox(kOldVersion, kMessage, vcl::MB_OK);
+    return false;
+  }
+  // A field read without a test of presence must be there before anything is written: an
+  // export of another layout is refused as a whole rather than taken half.
+  std::vector<std::string> wanted = spec.required;
+  if (spec.contract == ContractFlag::Required) wanted.push_back("PR_DOG");
+  if (run.RebuildPeriods) wanted.insert(wanted.end(), PeriodFieldNames().begin(), PeriodFieldNames().end());
+  if (!MissingFields(row, wanted).empty()) {
+    vcl::MessageBox(kOldVersion, kMessage, vcl::MB_OK);
+    return false;
+  }
+  return true;
+}
+
+void Walk(const PersonImportSpec& spec, const Columns& row, ImportRunState& run) {
+  dbf::Table& imp = row.Table();
+  ServiceRebuild rebuild(row, spec.rules);
+  ImportPersonState person;
+  bool havePerson = false;
+  bool passedOver = false;
+  auto closeWindow = [&] {
+    if (havePerson && !passedOver && run.RebuildPeriods) rebuild.CloseWindow(person, run.CurrentTn);
+  };
+
+  for (imp.First(); !imp.Eof(); imp.Next()) {
+    if (!SameEmployer(row)) {
+      vcl::MessageBox(kWrongEmployer, kMessage, vcl::MB_OK);
+      // The person taken so far keeps the end of its window.
+      closeWindow();
+      return;
+    }
+    const std::string tn = row.Text("TN");
+    const bool newPerson = !havePerson || tn != run.CurrentTn;
+    if (newPerson) {
+      closeWindow();
+      havePerson = true;
+      passedOver = false;
+      person = ImportPersonState{};
+    }
+    if (spec.civil == CivilService::PerRow || (spec.civil == CivilService::PerPerson && newPerson))
+      person.CivilServiceType = row.Integer("GOS_SL");
+    if (newPerson) {
+      person.ContractOnly = spec.contract != ContractFlag::None && row.Logical("PR_DOG");
+      run.CurrentTn = tn;
+      const AccountMatch match = FindOrCreateAccount(run, tn, row.Text("STR_NOM"), spec.account);
+      if (match == AccountMatch::Conflict) {
+        passedOver = true;
+        continue;
+      }
+      person.NewAccount = match == AccountMatch::Created;
+      if (spec.personalData) spec.personalData(row, run, person);
+      if (spec.ledgers) spec.ledgers(row, run);
+      if (run.RebuildPeriods) {
+        tx::Date s, e;
+        spec.window(s, e);
+        rebuild.OpenWindow(person, s, e);
+      }
+    } else if (passedOver) {
+      continue;
+    }
+    if (run.RebuildPeriods && person.InWindow) rebuild.RowPeriods(person, run.CurrentTn);
+  }
+  closeWindow();
+}
+
+}  // namespace
+
+void RunPersonImport(const PersonImportSpec& spec, int importMode) {
+  if (!Spisok_ls || !PerOtch) return;
+  dbf::Table& imp = *Spisok_ls->ImpTable;
+  const std::filesystem::path folder = ImportFolder();
+  if (spec.periodChoice && !spec.periodChoice()) return;
+
+  ImportRunState run;
+  run.ImportMode = importMode;
+  run.ReplaceSums = PerOtch->RadioGroup2->ItemIndex() != 0;
+  BuildImportTag(imp, "imp_tn1", "TN+DTOS(DATA_N)");
+  run.RebuildPeriods = vcl::MessageBox(kRebuildQuestion, kConfirm, vcl::MB_OKCANCEL) != vcl::IDCANCEL;
+
+  imp.First();
+  PrepareAccountList(run);
+  try {
+    std::optional<vcl::Splash> splash;
+    splash.emplace(kSplashAccounts);
+    run.CurrentTn.clear();
+    const Columns row(imp);
+    if (ContentAccepted(spec, row, run)) Walk(spec, row, run);
+    FinishAccountList(run);
+    splash.reset();
+  } catch (...) {
+    // The export stays for another try; the account list gets its order back.
+    if (imp.Active()) imp.Close();
+    Spisok_ls->AdsSpsLs->SetIndexName(run.SavedIndexName);
+    throw;
+  }
+  DeleteExport(imp, folder, spec.file, spec.cdx);
+  if (spec.renumberAtEnd) records::RenumberServiceOfAllAccounts();
+}
+
+}  // namespace payroll

@@ -1,0 +1,63 @@
+// The service export pf_stg.dbf: personal data of every person and, when the user agrees,
+// each person's service periods of the whole reporting year anew from the export's rows.
+#include "app/Spisok_ls.h"
+#include "app/core/program_state.h"
+#include "app/core/utils.h"
+#include "payroll/PersonWalk.h"
+#include "platform/os/files.h"
+#include "platform/vcl/application.h"
+
+namespace payroll {
+
+void ImportServicePeriodData(int importMode) {
+  PersonImportSpec spec;
+  spec.file = "pf_stg.dbf";
+  spec.cdx = "pf_stg.cdx";
+  // The only check is the year; an export without one is of another year.
+  spec.noYearText = kWrongPeriod;
+  spec.required = PersonFieldNames();
+  spec.civil = CivilService::PerPerson;
+  spec.contract = ContractFlag::Required;
+  spec.window = [](tx::Date& s, tx::Date& e) {
+    PeriodCode = 0;
+    int firstMonth = 0, monthCount = 0;
+    Spisok_ls->GetPeriodBounds(s, e, firstMonth, monthCount);
+  };
+  spec.rules.deleteAll = true;
+  spec.personalData = [](const Columns& row, const ImportRunState& run, const ImportPersonState& p) {
+    if (p.NewAccount || run.ImportMode == 6) {
+      TakeNamesAsked(row.Text("OTCH"), row.Text("FAM"), row.Text("IMA"));
+      TakePensionPersonalData(row, PersonalDataOptions{});
+    }
+    Spisok_ls->AdsSpsLs->FieldByName("BL_D").SetAsInteger(p.CivilServiceType);
+    TakeDatesAndPost(row);
+  };
+  RunPersonImport(spec, importMode);
+}
+
+}  // namespace payroll
+
+void TSpisok_ls::Button5Click() {
+  const std::filesystem::path folder = payroll::ImportFolder();
+  payroll::PointImport(*ImpTable, folder, "pf_stg.dbf");
+  if (folder.empty() || !os::FolderExists(folder)) {
+    vcl::MessageBox(payroll::BadFolderText(payroll::ImportFolderText()), payroll::kWarning, vcl::MB_OK);
+    return;
+  }
+  if (!os::FileExists(os::ResolveName(folder, "pf_stg.dbf"))) {
+    vcl::MessageBox(payroll::kNoExportFile, payroll::kWarning, vcl::MB_OK);
+    Panel5->SetVisible(false);
+    return;
+  }
+  ImpTable->Open();
+  ImpTable->First();
+  dbf::Field* year = ImpTable->FindField("YEAR");
+  if ((year ? year->AsInteger() : 0) == core::State().ReportYear &&
+      vcl::MessageBox("Принять данные для СЗВ_СТАЖ?", payroll::kConfirm, vcl::MB_OKCANCEL) == vcl::IDCANCEL) {
+    ImpTable->Close();
+    return;
+  }
+  ImpTable->Close();
+  payroll::ImportServicePeriodData(6);
+  Panel5->SetVisible(false);
+}
