@@ -1,0 +1,341 @@
+// Subsection 1.3: the pay records of a person with their payments and special hours, the
+// print rows, the command with its file (validated against the published schema), print
+// form and archive, and the selection of the accounts with records of a month.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/core/layouts.h"
+#include "efs1/BudgetReport.h"
+#include "efs1_fixture.h"
+#include "ledgers/FormSpsBudg.h"
+#include "reportout/FormSpkMonth.h"
+
+namespace {
+
+using namespace efs1;
+using efs1_test::D;
+using efs1_test::Efs1Fixture;
+using efs1_test::Lines;
+using testsupport::Row;
+namespace fs = std::filesystem;
+
+TEST(EfsBudget, NumberTexts) {
+  EXPECT_EQ(StaffUnitsText(0.5), "0.500");
+  EXPECT_EQ(MoneyText(12000), "12000.00");
+  EXPECT_EQ(HoursText(168), "168.000000");
+  struct Case {
+    int kvalk, assessment;
+  };
+  for (const Case& c : {Case{0, 0}, Case{1, 2}, Case{2, 1}, Case{3, 3}}) EXPECT_EQ(AssessmentOfCategory(c.kvalk), c.assessment);
+  EXPECT_EQ(BudgetTemplate(2023), "efs13.frf");
+  EXPECT_EQ(BudgetTemplate(2024), "efs131.frf");
+}
+
+// The three tables of a year folder, open on files made from their layouts.
+class BudgetTablesFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* f : {"sps_bud.dbf", "sum_bud.dbf", "chs_bud.dbf", "efs13.DBF"}) {
+      const auto& l = core::LayoutOf(f);
+      dbf::Table::CreateFile(dir.path() / f, l.fields, l.codePage);
+    }
+    Open(records, "sps_bud.dbf");
+    records.AddIndex({"sps_bd1", "DATA_N", ""});
+    records.SetIndexName("sps_bd1");
+    Open(sums, "sum_bud.dbf");
+    sums.AddIndex({"sum_bd1", "KOD", ""});
+    sums.SetIndexName("sum_bd1");
+    Open(hours, "chs_bud.dbf");
+    hours.AddIndex({"chs_bd1", "KOD", ""});
+    hours.SetIndexName("chs_bd1");
+    Open(print, "efs13.DBF");
+  }
+  static void Append(dbf::Table& t, const Row& r) {
+    t.Append();
+    for (const auto& [name, value] : r) t.FieldByName(name).SetValue(value);
+    t.Post();
+  }
+  void Open(dbf::Table& t, const char* file) {
+    t.SetDatabaseName(dir.path());
+    t.SetTableName(file);
+    t.Open();
+  }
+  void Record(Row r) {
+    r.emplace("IDENT", 0.01);
+    r.emplace("MONTH", 3.0);
+    r.emplace("YEAR", 2024.0);
+    r.emplace("DOLG", std::string("В0101"));
+    r.emplace("KAT_P", std::string("101"));
+    r.emplace("OTDEL", std::string("Терапия"));
+    r.emplace("KVAL", std::string("науч-305н"));
+    r.emplace("STVK", 1.0);
+    Append(records, r);
+  }
+  void Line(dbf::Table& t, int poz, const std::string& kod, double summa, int month = 3) {
+    Append(t, {{"IDENT", 0.01}, {"MONTH", double(month)}, {"POZ", double(poz)}, {"KOD", kod}, {"SUMMA", summa}});
+  }
+  std::string Write(int reportYear = 2024) {
+    EfsPerson p;
+    p.tn = "      1";
+    p.fam = "Иванова";
+    p.ima = "Анна";
+    p.snils = "112-233-445 95";
+    p.born = D(1980, 5, 6);
+    p.ident = 0.01;
+    BudgetSettings s;
+    s.month = 3;
+    s.formType = 1;
+    s.reportYear = reportYear;
+    s.orgType = "1.01";
+    std::ostringstream out;
+    int counter = 0;
+    WriteEfsBudgetPerson(out, p, {&records, &sums, &hours}, s, &print, counter);
+    EXPECT_EQ(counter, 1);
+    return out.str();
+  }
+  testsupport::TempDir dir;
+  dbf::Table records{"Budg"}, sums{"SumBud"}, hours{"ChsBud"}, print{"print"};
+};
+
+TEST_F(BudgetTablesFixture, RecordLinesAndPlaceholders) {
+  Record({{"POZ", 1.0}, {"DATA_N", D(2024, 3, 1)}, {"DATA_F", D(2024, 3, 31)}, {"KVALK", 1.0}, {"VRED", 3.1},
+          {"STVK", 0.5}, {"TRUD", 2.0}, {"BASE", 12000.0}, {"CHAS", 168.0}, {"CHAS_R", 160.5}, {"DOG", 1.0},
+          {"N_STG", 1.0}});
+  const std::string text = Write();
+  EXPECT_NE(text.find(Lines({"<СЗПГос>", "<ОтчетныйПериод>", "<Месяц>03</Месяц>", "<Год>2024</Год>",
+                             "</ОтчетныйПериод>", "<Тип>1</Тип>", "<Организация>", "<ЕФС:КодКТО>1.01</ЕФС:КодКТО>",
+                             "</Организация>", "<УЗиЗП>", "<Период>", "<УТ2:С>2024-03-01</УТ2:С>",
+                             "<УТ2:По>2024-03-31</УТ2:По>", "</Период>", "<СтруктурноеПодразделение>",
+                             "<Наименование>Терапия</Наименование>", "</СтруктурноеПодразделение>",
+                             "<ЕФС:КодДолжности>В0101</ЕФС:КодДолжности>", "<ЕФС:КодККП>101</ЕФС:КодККП>", "<Звание>",
+                             "<НетЗваний>0</НетЗваний>", "</Звание>", "<СоУЗ>", "<Код>0</Код>",
+                             "<Значение>0</Значение>", "</СоУЗ>", "<Договор>", "<Вид>2</Вид>", "<Срок>1</Срок>",
+                             "</Договор>", "<Квалификация>", "<ЕФС:КодКУ>науч-305н</ЕФС:КодКУ>",
+                             "<Уровень>0</Уровень>", "<Вредность>3.1</Вредность>", "<Аттестация>2</Аттестация>",
+                             "<ШтатЕд>0.500</ШтатЕд>", "<СистемаОплаты>3</СистемаОплаты>",
+                             "<РазмерФЧ>12000.00</РазмерФЧ>", "<РабВремяНорма>168.000000</РабВремяНорма>",
+                             "<РабВремяФакт>160.500000</РабВремяФакт>", "<КолСпецЧасовРаб>", "<КодСпецЧ>0</КодСпецЧ>",
+                             "<КоличСпецЧ>0</КоличСпецЧ>", "</КолСпецЧасовРаб>", "<СведОЗаработПлате>",
+                             "<ЕФС:КодВыплаты>ОВ-03</ЕФС:КодВыплаты>", "<Сумма>0.00</Сумма>", "</СведОЗаработПлате>",
+                             "<Итого>0.00</Итого>", "</Квалификация>", "<РабНеВклРасчЧисл>1</РабНеВклРасчЧисл>",
+                             "</УЗиЗП>", "</СЗПГос>", "</ЗЛ>"})),
+            std::string::npos)
+      << text;
+  // No patronymic: no element (the schema takes no empty one).
+  EXPECT_EQ(text.find("Отчество"), std::string::npos);
+  ASSERT_EQ(print.RecordCount(), 1);
+  print.First();
+  EXPECT_EQ(print.FieldByName("FAM").AsString(), "ИВАНОВА");
+  EXPECT_EQ(print.FieldByName("KOD1").AsString(), "");
+  EXPECT_EQ(print.FieldByName("N_STG").AsInteger(), 1);
+
+  // The payment placeholder follows the pay system.
+  struct Case {
+    double trud;
+    const char* code;
+  };
+  for (const Case& c : {Case{0, "ОВ-01"}, Case{1, "ОВ-04"}, Case{3, "ОВ-04"}}) {
+    records.First();
+    records.Edit();
+    records.FieldByName("TRUD").SetAsFloat(c.trud);
+    records.Post();
+    EXPECT_NE(Write().find(std::string("<ЕФС:КодВыплаты>") + c.code + "</ЕФС:КодВыплаты>"), std::string::npos) << c.trud;
+  }
+}
+
+TEST_F(BudgetTablesFixture, RecordsOfTheMonthWithTheirOwnSumsAndHours) {
+  Record({{"POZ", 2.0}, {"DATA_N", D(2024, 3, 16)}, {"DATA_F", D(2024, 3, 31)}, {"ZVAN", 2.0}, {"ZVAN_N", "ПРФ"},
+          {"SPEC_U", "ВМП"}, {"SPEC_N", 2.0}});
+  Record({{"POZ", 1.0}, {"DATA_N", D(2024, 3, 1)}, {"DATA_F", D(2024, 3, 15)}, {"ZVAN", 1.0}, {"ZVAN_P", "ЗВРАЧРФ"}});
+  Record({{"POZ", 1.0}, {"MONTH", 2.0}, {"DATA_N", D(2024, 2, 1)}, {"DATA_F", D(2024, 2, 29)}});
+  Line(sums, 1, "ОВ-02", 1000.10);
+  Line(sums, 1, "КВ-01", 200.205);
+  Line(sums, 1, "СВ-01", 300);
+  Line(sums, 2, "ОВ-01", 5000);
+  Line(sums, 1, "ОВ-01", 999, 2);
+  Line(hours, 1, "КЧНВ", 12.5);
+  const std::string text = Write();
+
+  // Two elements, in the order of their start dates; the February record is not written.
+  const auto first = text.find("<УТ2:С>2024-03-01</УТ2:С>");
+  const auto second = text.find("<УТ2:С>2024-03-16</УТ2:С>");
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_LT(first, second);
+  EXPECT_EQ(text.find("2024-02-01"), std::string::npos);
+  const std::string one = text.substr(first, second - first);
+  const std::string two = text.substr(second);
+  EXPECT_NE(one.find(Lines({"<УченаяСтепень>КН</УченаяСтепень>", "<ЕФС:ПчЗвание>ЗВРАЧРФ</ЕФС:ПчЗвание>", "</Звание>"})),
+            std::string::npos);
+  EXPECT_NE(one.find(Lines({"<КолСпецЧасовРаб>", "<КодСпецЧ>КЧНВ</КодСпецЧ>", "<КоличСпецЧ>12.500000</КоличСпецЧ>",
+                            "</КолСпецЧасовРаб>", "<СведОЗаработПлате>", "<ЕФС:КодВыплаты>КВ-01</ЕФС:КодВыплаты>",
+                            "<Сумма>200.21</Сумма>"})),
+            std::string::npos)
+      << one;
+  EXPECT_NE(one.find("<Итого>1500.31</Итого>"), std::string::npos) << one;
+  EXPECT_EQ(one.find("5000.00"), std::string::npos);
+  EXPECT_NE(two.find(Lines({"<УченаяСтепень>ДН</УченаяСтепень>", "<ЕФС:КодУчЗвание>ПРФ</ЕФС:КодУчЗвание>",
+                            "</Звание>", "<СоУЗ>", "<Код>ВМП</Код>", "<Значение>2</Значение>"})),
+            std::string::npos);
+  EXPECT_NE(two.find("<КодСпецЧ>0</КодСпецЧ>"), std::string::npos);
+  EXPECT_NE(two.find("<Итого>5000.00</Итого>"), std::string::npos);
+
+  // Three payments beside one hours entry: three rows, the hours in the first only; then
+  // the second record's row.
+  ASSERT_EQ(print.RecordCount(), 4);
+  std::vector<std::string> pairs;
+  for (print.First(); !print.Eof(); print.Next())
+    pairs.push_back(print.FieldByName("KOD1").AsString() + "/" + print.FieldByName("KOD2").AsString() + "/" +
+                    print.FieldByName("POZ").AsString());
+  EXPECT_EQ(pairs, (std::vector<std::string>{"КВ-01/КЧНВ/1", "ОВ-02//1", "СВ-01//1", "ОВ-01//2"}));
+
+  // A record at position 0 takes all sums and hours of the month.
+  ASSERT_TRUE(records.Locate("DATA_N", {D(2024, 3, 1)}));
+  records.Edit();
+  records.FieldByName("POZ").SetAsInteger(0);
+  records.Post();
+  EXPECT_NE(Write().find("<Итого>6500.31</Итого>"), std::string::npos);
+}
+
+TEST_F(BudgetTablesFixture, YearsBeforeTheMarkOfTheHeadcount) {
+  Record({{"POZ", 1.0}, {"DATA_N", D(2023, 3, 1)}, {"DATA_F", D(2023, 3, 31)}, {"N_STG", 1.0}});
+  const std::string text = Write(2023);
+  // The form's schema asks for the mark in every file; the print row has it from 2024.
+  EXPECT_NE(text.find("<РабНеВклРасчЧисл>1</РабНеВклРасчЧисл>"), std::string::npos);
+  print.First();
+  EXPECT_EQ(print.FieldByName("N_STG").AsInteger(), 0);
+}
+
+class EfsBudgetReport : public Efs1Fixture {
+ protected:
+  void Open(int year, std::vector<Row> accounts) {
+    WriteCard();
+    InstallTemplates({"efs13.frf", "efs131.frf"});
+    WriteTable(YearFolder(year), "sps_ls.dbf", accounts);
+    WriteTable(YearFolder(year), "sps_bud.dbf",
+               {Budget(0.01, 3, 1, D(year, 3, 1)), Budget(0.01, 4, 1, D(year, 4, 1)), Budget(0.02, 3, 1, D(year, 3, 1)),
+                Budget(0.02, 3, 2, D(year, 3, 10))});
+    WriteTable(YearFolder(year), "sum_bud.dbf",
+               {{{"IDENT", 0.01}, {"MONTH", 3.0}, {"POZ", 1.0}, {"KOD", "ОВ-01"}, {"SUMMA", 30000.0}}});
+    StartYear(year);
+    Spisok_ls->BudgetOrgType = "1.01";
+  }
+  static Row Budget(double ident, int month, int poz, tx::Date from) {
+    return {{"IDENT", ident},       {"MONTH", double(month)},  {"POZ", double(poz)},   {"YEAR", double(from.Year())},
+            {"DATA_N", from},       {"DATA_F", from.AddDays(5)}, {"OTDEL", "Терапия"}, {"DOLG", "В0101"},
+            {"KAT_P", "101"},       {"KVAL", "науч-305н"},  {"STVK", 1.0},         {"CHAS", 168.0},
+            {"CHAS_R", 168.0},      {"VRED", 2.0}};
+  }
+  void Queue(int month, int type = 0, const std::string& folder = "") {
+    H().QueueDialog("FormSpkMonth", vcl::DialogAnswer::Ok({{"ComboBox1.ItemIndex", std::to_string(month - 1)},
+                                                           {"ComboBox2.ItemIndex", std::to_string(type)},
+                                                           {"DateEdit1.Date", "05.04.2025"},
+                                                           {"DirectoryEdit1.Text", folder.empty() ? out.string() : folder},
+                                                           {"CheckBox1.Checked", "False"}}));
+  }
+  std::vector<fs::path> Archives(int year, int month) {
+    return FilesMatching(YearFolder(year) / "efs13" / tx::Format("%2.2i", month), "2025-03-01-.*");
+  }
+};
+
+TEST_F(EfsBudgetReport, MarkedAccountsOfTheMonth) {
+  Open(2024, {Account("Яковлева", Tn(1), 0.01, {{"PRIZ", true}, {"IMA", "Яна"}, {"STR_NOM", "112-233-445 95"}}),
+              Account("Андреев", Tn(2), 0.02, {{"PRIZ", true}, {"IMA", "Андрей"}, {"STR_NOM", "112-233-446 96"}}),
+              Account("Борисов", Tn(3), 0.03, {{"PRIZ", true}, {"IMA", "Борис"}, {"STR_NOM", "112-233-447 97"}}),
+              Account("Волков", Tn(4), 0.04, {{"PRIZ", false}, {"IMA", "Вова"}})});
+  Queue(3, 1);
+  Spisok_ls->N1310Click();
+
+  EXPECT_TRUE(H().Boxes().empty()) << BoxTexts()[0];
+  EXPECT_EQ(FormSpkMonth->Caption(), "Период для ЕФС1");
+  auto files = EfsFiles(out, "20250405");
+  ASSERT_EQ(files.size(), 1u);
+  const std::string bytes = os::ReadFile(files[0]);
+  EXPECT_LT(bytes.find("Андреев"), bytes.find("Борисов"));
+  EXPECT_LT(bytes.find("Борисов"), bytes.find("Яковлева"));
+  EXPECT_EQ(bytes.find("Волков"), std::string::npos);
+  EXPECT_NE(bytes.find("<Тип>2</Тип>"), std::string::npos);
+  // A marked account without records of the month: its block holds no УЗиЗП.
+  const auto borisov = bytes.find("Борисов");
+  EXPECT_NE(bytes.find("</Организация>\r\n</СЗПГос>", borisov), std::string::npos);
+  auto v = efs1_test::ValidateEfs(files[0]);
+  EXPECT_TRUE(v.valid) << v.errors << bytes;
+
+  EXPECT_EQ(DocumentCounter, 3);
+  EXPECT_EQ(Previewed(), std::vector<std::string>{"efs131.frf"});
+  auto archives = Archives(2024, 3);
+  ASSERT_EQ(archives.size(), 1u);
+  EXPECT_EQ(os::ReadFile(archives[0] / files[0].filename()), bytes);
+  EXPECT_EQ(os::ReadFile(archives[0] / "1.amb"), "      1\r\n      2\r\n      3\r\n");
+  const std::string form = os::ReadFile(archives[0] / "1.frp");
+  EXPECT_NE(form.find("Всего лиц: 3"), std::string::npos);
+  EXPECT_NE(form.find("ОВ-01"), std::string::npos);
+  EXPECT_EQ(ReportRows("efs13.DBF"), 0);
+}
+
+TEST_F(EfsBudgetReport, NoMarkedAccountWritesTheFrameOnly) {
+  Open(2023, {Account("Андреев", Tn(1), 0.01, {{"PRIZ", false}})});
+  Queue(3);
+  Spisok_ls->N1310Click();
+  auto files = EfsFiles(out, "20250405");
+  ASSERT_EQ(files.size(), 1u);
+  const std::string bytes = os::ReadFile(files[0]);
+  EXPECT_EQ(bytes.find("СЗВ"), std::string::npos);
+  EXPECT_TRUE(efs1_test::ValidateEfs(files[0]).valid);
+  EXPECT_EQ(Previewed(), std::vector<std::string>{"efs13.frf"});
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Подтверждение: Не выделено ни одного ЛС!"});
+  auto archives = Archives(2023, 3);
+  ASSERT_EQ(archives.size(), 1u);
+  EXPECT_TRUE(fs::exists(archives[0] / "1.frp"));
+  EXPECT_FALSE(fs::exists(archives[0] / "1.amb"));
+  EXPECT_EQ(DocumentCounter, 0);
+}
+
+TEST_F(EfsBudgetReport, SeparateFolderAndRefusals) {
+  Open(2024, {Account("Андреев", Tn(2), 0.02, {{"PRIZ", true}, {"IMA", "Андрей"}, {"STR_NOM", "112-233-446 96"}})});
+  H().QueueDialog("FormSpkMonth", vcl::DialogAnswer::Ok({{"ComboBox1.ItemIndex", "2"},
+                                                         {"DateEdit1.Date", "05.04.2025"},
+                                                         {"DirectoryEdit1.Text", out.string()},
+                                                         {"CheckBox1.Checked", "True"}}));
+  Spisok_ls->N1310Click();
+  EXPECT_EQ(EfsFiles(out / "efs13-03-2024", "20250405").size(), 1u);
+
+  Queue(3, 0, (out / "missing").string());
+  Spisok_ls->N1310Click();
+  EXPECT_EQ(BoxTexts().back(), "Предупреждение: Неверный путь к файлу сброса!!");
+  EXPECT_EQ(Archives(2024, 3).size(), 1u);
+  H().QueueDialog("FormSpkMonth", vcl::DialogAnswer::Cancel());
+  Spisok_ls->N1310Click();
+  EXPECT_EQ(Archives(2024, 3).size(), 1u);
+}
+
+TEST_F(EfsBudgetReport, SelectionByTheMonthOfTheRecords) {
+  Open(2024, {Account("Яковлева", Tn(1), 0.01, {{"PRIZ", true}}), Account("Андреев", Tn(2), 0.02, {{"PRIZ", false}}),
+              Account("Борисов", Tn(3), 0.03, {{"PRIZ", true}})});
+  Spisok_ls->SelectedCount = 2;
+  H().QueueDialog("FormSpkMonth", vcl::DialogAnswer::Ok({{"ComboBox1.ItemIndex", "2"}}));
+  Spisok_ls->N1311Click();
+  // Account 2 has two records of March and counts once; 3 has none and loses its mark.
+  EXPECT_EQ(Spisok_ls->SelectedCount, 2);
+  std::vector<std::string> marked;
+  dbf::Table& a = *Spisok_ls->AdsSpsLs;
+  for (a.First(); !a.Eof(); a.Next())
+    if (a.FieldByName("PRIZ").AsBoolean()) marked.push_back(tx::Trim(a.FieldByName("TN").AsString()));
+  std::sort(marked.begin(), marked.end());
+  EXPECT_EQ(marked, (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(Spisok_ls->StatusBar1->PanelText(1), " 3 / 2");
+
+  // April: only account 1; the editor's own filter is left as it was.
+  FormSpsBudg->FilterBudgetRecords();
+  const std::string filter = FormSpsBudg->Budg->Filter();
+  H().QueueDialog("FormSpkMonth", vcl::DialogAnswer::Ok({{"ComboBox1.ItemIndex", "3"}}));
+  Spisok_ls->N1311Click();
+  EXPECT_EQ(Spisok_ls->SelectedCount, 1);
+  EXPECT_EQ(FormSpsBudg->Budg->Filter(), filter);
+  H().QueueDialog("FormSpkMonth", vcl::DialogAnswer::Cancel());
+  Spisok_ls->N1311Click();
+  EXPECT_EQ(Spisok_ls->SelectedCount, 1);
+}
+
+}  // namespace
