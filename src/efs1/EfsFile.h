@@ -84,7 +84,7 @@ std::string EfsFileName(const EfsEmployer& employer, tx::Date documentDate, std:
 std::optional<std::string> PrepareEfsFolder(std::string_view folderText, EfsSection section, bool separate,
                                             int month, int year, std::string& problem);
 
-// Opens the run's file in `main.OutputFile` (OutputFilePath holds the folder): the card's
+// Opens the run's file in `main.OutputFile` (OutputFilePath ends as its full path): the card's
 // registration number must be its digits (it goes into the name), the folder must exist.
 // Each refusal is shown (a missing folder: kNoFolder under "Предупреждение") and gives
 // nothing, with no file created.

@@ -47,13 +47,14 @@ std::optional<VoluntaryAmounts> FindVoluntaryAmounts(dbf::Table& contributions, 
 // The counting step of the current account: counts a person of the order in
 // DocumentCounter and adds the amounts to VoluntaryTotals. Returns 1.
 int TallyVoluntaryContribution();
-// The register step of the current account: writes its ЗЛ of the register of
-// VoluntaryRegisterKind (and, with `printRows`, its print row). Returns 1.
+// The register step of one person of the order: counts it in `counter`, writes its ЗЛ of
+// the register of `kind` (0 the employees', 1 the employer's) and, when `print` is given,
+// its row of DSV3.DBF. Returns 1.
 int WriteVoluntaryContributionPerson(std::ostream& out, const EfsPerson& person, const VoluntaryAmounts& amounts,
                                      int kind, dbf::Table* print, const PaymentOrder& order, int& counter);
 
-// One ДСВ element: the order, the register number, the register's total, the number of
-// persons and the register's persons (written by `persons`).
+// The head of one ДСВ element, up to КоличествоЗЛвРеестре: the order (with the total of both
+// registers), the year, the register number and the register's own total.
 void WriteVoluntaryRegisterHead(std::ostream& out, const PaymentOrder& order, const VoluntaryTotalsT& totals,
                                 int reportYear, int registerNumber, int kind, int personCount);
 
