@@ -503,12 +503,10 @@ void ServiceRebuild::RowPeriods(ImportPersonState& p, const std::string& tn) {
   const tx::Date f = row_.Date("DATA_F");
   const std::string code = tx::Trim(row_.Text("TP_BL"));
   if (f && f < p.WindowStart) return;
-  if (!n || (n > p.WindowEnd && p.Position == 1)) {
-    if (!p.ContractOnly) Append(p, p.WindowStart, p.WindowEnd, "", 0);
-    p.LastEnd = p.WindowEnd;
-    Store(p, tn);
-    return;
-  }
+  // A row without a period of its own inside the window adds none: the window's plain days
+  // come from the gaps before the other rows' periods and from the closing, so a person
+  // with such a row beside dated ones gets no day twice.
+  if (!n || (n > p.WindowEnd && p.Position == 1)) return;
   const tx::Date lastDay = tx::LastDayOfMonth(core::State().ReportYear, 12);
   if (n > p.Cursor && n <= lastDay && !p.ContractOnly) {
     const tx::Date gapEnd = std::min(n.AddDays(-1), p.WindowEnd);
