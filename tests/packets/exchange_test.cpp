@@ -81,6 +81,7 @@ TEST_F(Exchange, ConfirmedChangesAreWrittenAndStoredAndASkippedPersonKeepsEveryt
                 {"1", "АНДРЕЕВА", "ПЕТРОВА", "М", "02.03.1971", "ТУЛА", "300000", "123-45-67"}}));
   EXPECT_EQ(FileRows(Dir() / "report", "DESCR.DBF", {"OBM", "COUNT"}), (std::vector<std::vector<std::string>>{{"1", "1"}}));
   EXPECT_EQ(PreviewNames(), (std::vector<std::string>{"check1.frf", "descr7.frf"}));
+  EXPECT_EQ(PrintProblems(), std::vector<std::string>{});
   // The number is used: the next pack does not write over this one.
   EXPECT_EQ(NextPackNumber(), 16);
 }
@@ -116,6 +117,7 @@ TEST_F(Exchange, DuplicateWritesTheCertificateDataAndTheSubmissionMark) {
   EXPECT_EQ(FileRows(Dir() / "report", "CHECK.DBF", {"POZ", "SEX1", "DATA_R1", "INF", "IMA"}),
             (std::vector<std::vector<std::string>>{{"1", "Ж", "01.02.1970", "БУДУТ", "Ю"}, {"2", "М", "", "", ""}}));
   EXPECT_EQ(PreviewNames(), (std::vector<std::string>{"check2.frf", "descr7.frf"}));
+  EXPECT_EQ(PrintProblems(), std::vector<std::string>{});
   EXPECT_EQ(FileRows(Dir() / "report", "DESCR.DBF", {"DUB"}), (std::vector<std::vector<std::string>>{{"2"}}));
 }
 

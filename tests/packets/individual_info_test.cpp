@@ -119,8 +119,8 @@ TEST_F(IndividualInfo, XmlSzv41PackWithAPeriodAndItsPreferentialItem) {
                 {"1", "АНДРЕЕВ", "", "", "", "28-ПД", "4060.00", "1740.00", "       10000.00", "        1000.00", "НР"}}));
   EXPECT_EQ(AccountRows(2008, {"POZ", "PCHK"}), (std::vector<std::vector<std::string>>{{"1", "12"}}));
   EXPECT_EQ(PreviewNames(), (std::vector<std::string>{"inds41.frf", "sps_nm2.frf", "descr7.frf"}));
+  EXPECT_EQ(PrintProblems(), std::vector<std::string>{});
   for (const auto& p : Previews()) EXPECT_GT(p.pageCount, 0) << p.templateName;
-  EXPECT_TRUE(report::ErrorLog().empty());
   EXPECT_EQ(FileRows(Dir() / "report", "DESCR.DBF", {"COUNT", "CZV4", "STR", "NKP", "KAT", "NUM"}),
             (std::vector<std::vector<std::string>>{{"1", "1", "4060.00", "1740.00", "НР", "12"}}));
   EXPECT_EQ(IndividualInfoMode, 0);
@@ -153,6 +153,7 @@ TEST_F(IndividualInfo, TextSzv3OfTheFirstQuarterWithServiceAcrossTheYears) {
   // Every byte is in the DOS code page, the completed inventory included.
   EXPECT_NE(os::ReadFile(files[0]).find(tx::ToCp866("\"ПАЧК\",12")), std::string::npos);
   EXPECT_EQ(PreviewNames(), (std::vector<std::string>{"inds3.frf", "sps_nm1.frf", "descr7.frf"}));
+  EXPECT_EQ(PrintProblems(), std::vector<std::string>{});
   EXPECT_EQ(FileRows(Dir() / "report", "DESCR.DBF", {"CZV1", "SUM", "SUM2"}),
             (std::vector<std::vector<std::string>>{{"1", "3000.00", "500.00"}}));
   EXPECT_EQ(PrintRows({"DATE_N", "DATE_E", "V_PAR3", "T_FRM", "S_STR2", "S_STR3"}),
@@ -219,6 +220,7 @@ TEST_F(IndividualInfo, BeforeTwoThousandOneCategoriesShareThePack) {
   EXPECT_EQ(earnings[1], "<Количество>2</Количество>");
   EXPECT_EQ(std::count(earnings.begin(), earnings.end(), "<СтрокаЗаработка>"), 2);
   EXPECT_EQ(PreviewNames(), (std::vector<std::string>{"inds.frf", "descr7.frf"}));
+  EXPECT_EQ(PrintProblems(), std::vector<std::string>{});
 }
 
 TEST_F(IndividualInfo, CancellingTextPackCarriesNoSumsNorPeriods) {
@@ -260,6 +262,7 @@ TEST_F(IndividualInfo, Szv42NamesItsOnePeriodAndTheTerritory) {
                                       "</ПериодРаботы>", "</ВсеПериодыРаботы>"}));
   EXPECT_EQ(PrintRows({"DATE_N", "DATE_E"}), (std::vector<std::vector<std::string>>{{"01.01.2008", "31.12.2009"}}));
   EXPECT_EQ(PreviewNames(), (std::vector<std::string>{"inds42.frf", "sps_nm2.frf", "descr7.frf"}));
+  EXPECT_EQ(PrintProblems(), std::vector<std::string>{});
   EXPECT_EQ(FileRows(Dir() / "report", "DESCR.DBF", {"COUNT", "CZV4", "TERR"}),
             (std::vector<std::vector<std::string>>{{"1", "1", "РКС"}}));
 }

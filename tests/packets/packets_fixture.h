@@ -106,6 +106,27 @@ inline testsupport::XsdResult ValidateValue(const std::string& element, const st
 
 class PacketsFixture : public testsupport::ProgramFixture {
  protected:
+  // Every preview shown records the warnings of the report it shows (names no template
+  // field or report value answers).
+  void SetUp() override {
+    ProgramFixture::SetUp();
+    report::ClearErrorLog();
+    report::SetPreviewHandler([this](const report::PreparedReport&) {
+      if (!Spisok_ls) return;
+      for (const std::string& w : Spisok_ls->frReport1.Warnings()) warnings_.push_back(w);
+    });
+  }
+  void TearDown() override {
+    report::SetPreviewHandler(nullptr);
+    ProgramFixture::TearDown();
+  }
+  // Warnings and errors of the prints shown so far.
+  std::vector<std::string> PrintProblems() {
+    std::vector<std::string> out = warnings_;
+    for (const std::string& e : report::ErrorLog()) out.push_back(e);
+    return out;
+  }
+
   fs::path Out() const { return Dir() / "out"; }
 
   void WriteCard(Row more = {}) {
@@ -222,6 +243,7 @@ class PacketsFixture : public testsupport::ProgramFixture {
     return xml ? XmlLines(Spisok_ls->OutputFilePath, crlf) : TxtLines(Spisok_ls->OutputFilePath, crlf);
   }
   const std::vector<report::PreviewRecord>& Previews() { return report::PreviewLog(); }
+  std::vector<std::string> warnings_;
   std::vector<std::string> PreviewNames() {
     std::vector<std::string> out;
     for (const auto& p : Previews()) out.push_back(p.templateName);

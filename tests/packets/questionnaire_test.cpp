@@ -80,6 +80,7 @@ TEST_F(Questionnaire, ThreeSelectedPersonsInOnePack) {
   EXPECT_EQ(FileRows(Dir() / "report", "DESCR.DBF", {"ANK", "COUNT", "NUM"}),
             (std::vector<std::vector<std::string>>{{"3", "3", "15"}}));
   EXPECT_EQ(PreviewNames(), (std::vector<std::string>{"ankt.frf", "descr7.frf"}));
+  EXPECT_EQ(PrintProblems(), std::vector<std::string>{});
   EXPECT_EQ(NextPackNumber(), 16);
 }
 

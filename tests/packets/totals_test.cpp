@@ -140,6 +140,7 @@ TEST_F(Totals, QuarterlyDescriptionOfACorrectionAndItsRounding) {
   EXPECT_EQ(FileRows(Dir() / "report", "DESCR.DBF", fields),
             (std::vector<std::vector<std::string>>{{"5", "5", "5", "2014", "6", "2012", "100.50", "2.25", "МКС"}}));
   EXPECT_EQ(PreviewNames().back(), "dsc2010.frf");
+  EXPECT_EQ(PrintProblems(), std::vector<std::string>{});
   PerOtch->ItogCheck->SetChecked(true);
   packets::FillPackDescription(*Spisok_ls, packets::kDescrQuarterly);
   EXPECT_EQ(FileRows(Dir() / "report", "DESCR.DBF", {"STR", "UP_STR"}),
