@@ -8,6 +8,7 @@
 #include "platform/text/codepage.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
+#include "packets/PersonBlocks.h"
 #include "records/PersonalData.h"
 #include "reportout/Printing.h"
 
@@ -193,7 +194,7 @@ RowContributions AppendDeviationRow(dbf::Table& accounts, const StatementSources
   Set(print, "FAM", Text(accounts, "FAM"));
   Set(print, "IMA", Text(accounts, "IMA"));
   Set(print, "OTCH", Text(accounts, "OTCH"));
-  Set(print, "ADRR", FormatExportAddress(accounts, 2));
+  Set(print, "ADRR", packets::FormatExportAddress(accounts, 2));
   Set(print, "STR_NOM", Snils(accounts));
   print.FieldByName("POZ").SetAsInteger(accounts.FieldByName("POZ").AsInteger());
   Set(print, "SUMM1", c.funded);
@@ -269,20 +270,6 @@ int AppendPreferentialRows(dbf::Table& accounts, dbf::Table& service, tx::Date s
 
 // --- personal data lists ---------------------------------------------------------------
 
-std::string FormatExportAddress(dbf::Table& accounts, int kind) {
-  if (kind == 2) kind = tx::CharCount(Trimmed(accounts, "ADR_PRG")) > 11 ? 1 : 0;
-  const std::string address = Trimmed(accounts, kind == 1 ? "ADR_PRG" : "ADR_REG");
-  const int index = accounts.FieldByName(kind == 1 ? "IND_PRG" : "IND_REG").AsInteger();
-  std::string code;
-  std::string rest = address;
-  const std::size_t comma = address.find(',');
-  if (!address.empty() && static_cast<unsigned char>(address[0]) < '9' && comma != std::string::npos) {
-    code = std::string(tx::LeftChars(std::string_view(address).substr(0, comma), 3));
-    rest = address.substr(comma + 1);
-  }
-  return code + "," + std::to_string(index) + "," + rest;
-}
-
 namespace {
 
 // The registration address split as the personnel card shows it.
@@ -341,7 +328,7 @@ void AppendMissingInfoRow(dbf::Table& accounts, dbf::Table* service, const CardI
   Set(print, "C", Upper(accounts, "IMA"));
   Set(print, "D", Upper(accounts, "OTCH"));
   Set(print, "E", accounts.FieldByName("DAT_BORN").AsDate().ToDmy('/'));
-  Set(print, "G", FormatExportAddress(accounts, 2));
+  Set(print, "G", packets::FormatExportAddress(accounts, 2));
   Set(print, "H", first.ToDmy('.'));
   Set(print, "I", last.ToDmy('.'));
   Set(print, "NM_RBD", shortName);

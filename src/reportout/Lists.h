@@ -109,8 +109,9 @@ struct RowContributions {
 RowContributions AppendNamedListRow(dbf::Table& accounts, const StatementSources& src,
                                     dbf::Table& print);
 
-// Appends the deviation-list row (otklon.DBF): name, export address, insurance number and
-// both contributions on the base from January to the period's end.
+// Appends the deviation-list row (otklon.DBF): name, short address (packets'
+// FormatExportAddress, kind 2), insurance number and both contributions on the base from
+// January to the period's end.
 RowContributions AppendDeviationRow(dbf::Table& accounts, const StatementSources& src,
                                     dbf::Table& print);
 
@@ -139,12 +140,6 @@ struct CardIdentity {
   std::string region, raion, nomer, name;
   std::string RegNumber() const { return region + "-" + raion + "-" + nomer; }
 };
-
-// The short address text of the current account: "<code>,<index>,<rest>" where the code is
-// the part before the first comma (at most 3 characters) of an address beginning with a
-// character below '9' and holding a comma. Kind 0 the registration address, 1 the actual
-// address, 2 the actual one when it is longer than 11 characters, else the registration one.
-std::string FormatExportAddress(dbf::Table& accounts, int kind);
 
 // Appends the retirees' row (sps_pns.DBF) of the current account.
 void AppendRetireeRow(dbf::Table& accounts, dbf::Table& print);
