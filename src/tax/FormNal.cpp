@@ -41,7 +41,7 @@ constexpr int kRowDebt = 4;       // OLDDNAL
 constexpr int kRowNotWithheld = 5;
 constexpr int kRowOverWithheld = 6;
 
-constexpr int kColLeft = 330;
+constexpr int kColLeft = 410;
 constexpr int kColWidth = 95;
 constexpr int kRowHeight = 24;
 

@@ -120,6 +120,11 @@ int WritePsvDocument(TSpisok_ls& main, std::ostream& out, const PsvRequest& r, c
 // "Персонифицированные сведения о физических лицах (ПСВ)/Создать отчет".
 void TSpisok_ls::N150Click() {
   if (!FormSpkMonth) return;
+  // A file without persons is no report the tax office takes (the format needs at least one).
+  if (SelectedCount == 0) {
+    vcl::MessageBox("Не выделен ни один Лицевой счет!", "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
+    return;
+  }
   FormSpkMonth->MonthDialogMode = 0;
   if (FormSpkMonth->ShowModal() != vcl::mrOk) return;
   const core::ProgramState& st = core::State();

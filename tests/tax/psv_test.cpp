@@ -113,7 +113,8 @@ TEST_F(Psv, EntrepreneurAnnulmentAndARepresentativeWithoutName) {
   Spisok_ls->Ogrn = "304770000123456";
   Spisok_ls->SignerKind = 2;
   Spisok_ls->RepresentativeDocument = "Доверенность N 5";
-  for (dbf::Table& t = Acc(); !t.Eof(); t.Next()) {
+  dbf::Table& t = Acc();
+  for (t.First(); !t.Eof(); t.Next()) {
     t.Edit();
     t.FieldByName("PRIZ").SetAsBoolean(tx::Trim(t.FieldByName("TN").AsString()) == "2");
     t.Post();
@@ -160,6 +161,23 @@ TEST_F(Psv, AMissingFolderWritesAndArchivesNothing) {
   H().QueueDialog("FormSpkMonth", vcl::DialogAnswer::Cancel());
   Spisok_ls->N150Click();
   EXPECT_TRUE(Previews().empty());
+}
+
+TEST_F(Psv, NothingSelectedWritesNoEmptyFile) {
+  Open(2023);
+  dbf::Table& t = Acc();
+  for (t.First(); !t.Eof(); t.Next()) {
+    t.Edit();
+    t.FieldByName("PRIZ").SetAsBoolean(false);
+    t.Post();
+  }
+  Spisok_ls->SelectedCount = 0;
+  Spisok_ls->N150Click();
+  EXPECT_EQ(LastBox(), "Не выделен ни один Лицевой счет!");
+  EXPECT_EQ(LastCaption(), "Ошибка");
+  EXPECT_TRUE(H().ModalForms().empty());
+  EXPECT_TRUE(FilesMatching(Dir() / "out", ".*").empty());
+  EXPECT_FALSE(fs::exists(YearFolder(2023) / "psv"));
 }
 
 }  // namespace
