@@ -133,6 +133,16 @@ Row PayrollFixture::PfRow(int year, int quarter, const std::string& tn, const st
   return r;
 }
 
+void PayrollFixture::Again() {
+  TearDown();
+  for (const auto& e : fs::directory_iterator(Dir())) {
+    const std::string name = e.path().filename().string();
+    if (e.is_directory() && (name == "import" || (name.size() == 4 && std::all_of(name.begin(), name.end(), ::isdigit))))
+      fs::remove_all(e.path());
+  }
+  SetUp();
+}
+
 std::vector<std::string> PayrollFixture::Texts() {
   std::vector<std::string> out;
   for (const auto& b : H().Boxes()) out.push_back(b.text);

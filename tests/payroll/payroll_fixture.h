@@ -60,6 +60,9 @@ class PayrollFixture : public testsupport::ProgramFixture {
 
   // A person's row of pf.dbf (2017 on) with the common fields filled.
   static Row PfRow(int year, int quarter, const std::string& tn, const std::string& fam, Row more = {});
+  // Ends the program and starts afresh in the same folder without its year folders and
+  // import folder (one case of a table of cases after another).
+  void Again();
   // The texts of every message box shown so far.
   std::vector<std::string> Texts();
 };
