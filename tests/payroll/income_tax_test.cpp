@@ -1,0 +1,315 @@
+// The income-tax export fr01.dbf: personal and tax fields, income lines and deductions added
+// or replaced, notices, subdivisions, the rate side files and the runs of rows.
+#include <gtest/gtest.h>
+
+#include "app/Spisok_ls.h"
+#include "payroll/Import.h"
+#include "payroll/payroll_fixture.h"
+#include "platform/os/files.h"
+#include "platform/vcl/application.h"
+#include "reportout/PerOtch.h"
+#include "tax/FormNal.h"
+
+namespace payrolltest {
+namespace {
+
+using vcl::DialogAnswer;
+
+Row Tax(const std::string& tn, int group, Row more = {}) {
+  Row r{{"INNO", std::string(kInn)},  {"TN", tn},
+        {"PR", double(group)},         {"FAM", std::string("иванов")},
+        {"NAME", std::string("иван")}, {"OTCH", std::string("иванович")},
+        {"INN", std::string("500100732259")}, {"KOD_DOX1", std::string("2000")},
+        {"MES1", 1.0},                 {"SUM_DOX1", 1000.0}};
+  for (auto& [k, v] : more) r[k] = v;
+  return r;
+}
+
+Row Named(Row more = {}) {
+  Row r{{"IMA", std::string("ИВАН")}, {"OTCH", std::string("ИВАНОВИЧ")}};
+  for (auto& [k, v] : more) r[k] = v;
+  return r;
+}
+
+class IncomeTax : public PayrollFixture {
+ public:
+  void Open(int year, std::vector<Row> accounts = {Account("ИВАНОВ", "      1", 0.01, Named())}) {
+    Card();
+    if (!accounts.empty()) Accounts(year, accounts);
+    StartYear(year);
+  }
+  // The import of everyone's data in the sums mode given.
+  int Run(bool replace) {
+    PerOtch->RadioGroup2->SetItemIndex(replace ? 1 : 0);
+    H().QueueReply(vcl::IDOK);
+    return payroll::ImportIncomeTaxData(1);
+  }
+  tax::RateSideValues Side(int year, const std::string& tn, int group) {
+    return tax::ReadSideFile(YearFolder(year), tn, group);
+  }
+  std::vector<Row> Lines(int year, const std::string& file) {
+    std::vector<Row> out = Rows(year, file);
+    return out;
+  }
+};
+
+TEST_F(IncomeTax, AddingMergesALineOfTheSameMonthCodeAndRateGroupOnly) {
+  Table(2016, "NAL_SUM.DBF",
+        {{{"IDENT", 0.01}, {"PRZ", 0.0}, {"MES", 3.0}, {"DOXOD", std::string("2000")}, {"SUM_DOX", 100.0}, {"SUM_SKD", 1.0}},
+         {{"IDENT", 0.01}, {"PRZ", 3.0}, {"MES", 3.0}, {"DOXOD", std::string("2000")}, {"SUM_DOX", 50.0}},
+         {{"IDENT", 0.02}, {"PRZ", 0.0}, {"MES", 3.0}, {"DOXOD", std::string("2000")}, {"SUM_DOX", 70.0}}});
+  Table(2016, "SPS_VCH.DBF", {{{"IDENT", 0.01}, {"KOD_VCH", std::string("126")}, {"SUM_VCH", 1400.0}}});
+  Export("fr01.dbf", 2016,
+         {Tax("      1", 0,
+              {{"MES1", 3.0}, {"SUM_DOX1", 10.0}, {"SUM_SKD1", 2.0}, {"KOD_DOX2", std::string("2000")}, {"MES2", 4.0},
+               {"SUM_DOX2", 20.0}, {"S_V1", 1400.0}, {"KOD1", std::string("126")}, {"S_V2", 500.0},
+               {"KOD2", std::string("127")}})},
+         146);
+  Open(2016, {Account("ИВАНОВ", "      1", 0.01, Named()), Account("ПЕТРОВ", "      2", 0.02)});
+  EXPECT_EQ(Run(false), 1);
+  std::map<std::tuple<double, int, int>, std::pair<double, double>> lines;
+  for (const Row& r : Rows(2016, "NAL_SUM.DBF"))
+    lines[{Num(r.at("IDENT")), int(Num(r.at("PRZ"))), int(Num(r.at("MES")))}] = {Num(r.at("SUM_DOX")), Num(r.at("SUM_SKD"))};
+  EXPECT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[(std::tuple{0.01, 0, 3})], (std::pair{110.0, 3.0}));
+  EXPECT_EQ(lines[(std::tuple{0.01, 3, 3})], (std::pair{50.0, 0.0}));
+  EXPECT_EQ(lines[(std::tuple{0.01, 0, 4})], (std::pair{20.0, 0.0}));
+  EXPECT_EQ(lines[(std::tuple{0.02, 0, 3})], (std::pair{70.0, 0.0}));
+  std::map<std::string, double> deductions;
+  for (const Row& r : Rows(2016, "SPS_VCH.DBF")) deductions[Text(r.at("KOD_VCH"))] += Num(r.at("SUM_VCH"));
+  EXPECT_EQ(deductions, (std::map<std::string, double>{{"126", 2800.0}, {"127", 500.0}}));
+  // The tags made for the merge are gone with the run.
+  EXPECT_EQ(FormNal->DoxTable->IndexName(), "");
+  EXPECT_EQ(FormNal->VchTable->IndexName(), "");
+}
+
+TEST_F(IncomeTax, ReplacingDropsThePersonsLinesOfEveryGroup) {
+  Table(2016, "NAL_SUM.DBF",
+        {{{"IDENT", 0.01}, {"PRZ", 2.0}, {"MES", 1.0}, {"DOXOD", std::string("1010")}, {"SUM_DOX", 100.0}}});
+  Table(2016, "SPS_VCH.DBF", {{{"IDENT", 0.01}, {"KOD_VCH", std::string("126")}, {"SUM_VCH", 1400.0}}});
+  Export("fr01.dbf", 2016, {Tax("      1", 0)}, 146);
+  Open(2016);
+  Run(true);
+  auto lines = Rows(2016, "NAL_SUM.DBF");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(Text(lines[0].at("DOXOD")), "2000");
+  EXPECT_TRUE(Rows(2016, "SPS_VCH.DBF").empty());
+}
+
+TEST_F(IncomeTax, GroupsZeroAndThreeOfOnePerson) {
+  for (bool replace : {true, false}) {
+    SCOPED_TRACE(replace);
+    Again();
+    Export("fr01.dbf", 2016,
+           {Tax("      1", 0, {{"NALOG", 130.0}, {"NAL_IN", 5.0}}), Tax("      1", 3, {{"NALOG", 300.0}, {"NAL_IN", 7.0}})},
+           146);
+    Open(2016, {Account("ИВАНОВ", "      1", 0.01, Named({{"REZ", true}}))});
+    Run(replace);
+    Row a = AccountOf(2016, "      1");
+    EXPECT_DOUBLE_EQ(Num(a.at("PD_NAL1")), 130.0);
+    EXPECT_DOUBLE_EQ(Num(a.at("VZ_NAL1")), 130.0);
+    EXPECT_DOUBLE_EQ(Num(a.at("AVANS_PL1")), replace ? 7.0 : 12.0);
+    EXPECT_DOUBLE_EQ(Num(a.at("AVANS_PL2")), 7.0);
+    EXPECT_FALSE(std::get<bool>(a.at("REZ")));
+    tax::RateSideValues rez = Side(2016, "1", 3);
+    EXPECT_DOUBLE_EQ(rez.Withheld, 300.0);
+    EXPECT_DOUBLE_EQ(rez.Transferred, 300.0);
+  }
+}
+
+TEST_F(IncomeTax, ReplacingStartsTheSideFilesAnew) {
+  tax::RateSideValues old{1, 2, 3, 4, 5};
+  Card();
+  Accounts(2016, {Account("ИВАНОВ", "      1", 0.01, Named())});
+  std::filesystem::create_directories(YearFolder(2016));
+  for (int group : {3, 4, 5}) tax::WriteSideFile(YearFolder(2016), "1", group, old);
+  Export("fr01.dbf", 2016, {Tax("      1", 3, {{"NALOG", 30.0}}), Tax("      1", 4, {{"NALOG", 15.0}})}, 146);
+  StartYear(2016);
+  Run(true);
+  EXPECT_EQ(tax::EncodeSideValues(Side(2016, "1", 3)), tax::EncodeSideValues({30, 30, 0, 0, 0}));
+  EXPECT_EQ(tax::EncodeSideValues(Side(2016, "1", 4)), tax::EncodeSideValues({15, 15, 0, 0, 0}));
+  // The dividends at 15 % are replaced as well: what the export does not bring is gone.
+  EXPECT_FALSE(os::FileExists(YearFolder(2016) / "1.15d"));
+}
+
+TEST_F(IncomeTax, RunsOfRows) {
+  struct Case {
+    const char* name;
+    bool replace;
+    double secondOfFirstRow;  // SUM_DOX2 of the first row
+    double pdNal1;
+  };
+  for (const Case& c : {Case{"repeat run adds nothing", false, 0, 13}, Case{"repeat run replaces", true, 0, 26},
+                        Case{"continued run takes its last row", false, 5, 26}}) {
+    SCOPED_TRACE(c.name);
+    Again();
+    Export("fr01.dbf", 2016,
+           {Tax("      1", 0, {{"NALOG", 13.0}, {"SUM_DOX2", c.secondOfFirstRow}, {"KOD_DOX2", std::string("2010")}, {"MES2", 2.0}}),
+            Tax("      1", 0, {{"NALOG", 26.0}, {"MES1", 5.0}})},
+           146);
+    Open(2016);
+    Run(c.replace);
+    EXPECT_DOUBLE_EQ(Num(AccountOf(2016, "      1").at("PD_NAL1")), c.pdNal1);
+    // The second row's income is taken in every case.
+    std::set<int> months;
+    for (const Row& r : Rows(2016, "NAL_SUM.DBF")) months.insert(int(Num(r.at("MES"))));
+    EXPECT_TRUE(months.count(5));
+  }
+}
+
+TEST_F(IncomeTax, ZeroFirstEntryIsWrittenAndDeductionsEndAtTheFirstEmptySlot) {
+  Export("fr01.dbf", 2016,
+         {Tax("      1", 0, {{"SUM_DOX1", 0.0}, {"S_V1", 1400.0}, {"KOD1", std::string("126")}, {"S_V3", 3000.0},
+                             {"KOD3", std::string("128")}})},
+         146);
+  Open(2016);
+  Run(true);
+  ASSERT_EQ(Rows(2016, "NAL_SUM.DBF").size(), 1u);
+  auto deductions = Rows(2016, "SPS_VCH.DBF");
+  ASSERT_EQ(deductions.size(), 1u);
+  EXPECT_EQ(Text(deductions[0].at("KOD_VCH")), "126");
+}
+
+TEST_F(IncomeTax, SubdivisionOfThePerson) {
+  Export("fr01.dbf", 2016,
+         {Tax("      1", 0, {{"OKATO", std::string("45286555000")}, {"KPPO", std::string("770101001")}, {"N_NALO", std::string("7701")}}),
+          Tax("      2", 0, {{"OKATO", std::string("46000000000")}, {"KPPO", std::string("503001001")}, {"N_NALO", std::string("5030")},
+                               {"FIO", std::string("ПЕТРОВ П.П.")}, {"PR_FIO", 1.0}}),
+          Tax("      3", 0, {{"OKATO", std::string("46000000000")}, {"KPPO", std::string("503001001")}, {"N_NALO", std::string("5030")}})},
+         146);
+  Open(2016, {Account("ИВАНОВ", "      1", 0.01, Named({{"OKATO", std::string("1")}}))});
+  Run(true);
+  EXPECT_EQ(Text(AccountOf(2016, "      1").at("OKATO")), "");
+  EXPECT_EQ(Text(AccountOf(2016, "      2").at("OKATO")), "1");
+  EXPECT_EQ(Text(AccountOf(2016, "      3").at("OKATO")), "1");
+  auto subdivisions = Rows(2016, "pdr2015.dbf");
+  ASSERT_EQ(subdivisions.size(), 1u);
+  EXPECT_EQ(Text(subdivisions[0].at("FIO")), "ПЕТРОВ П.П.");
+  // New accounts one after another in an empty list take 0.02, 0.03.
+  EXPECT_DOUBLE_EQ(Num(AccountOf(2016, "      3").at("IDENT")), 0.03);
+}
+
+TEST_F(IncomeTax, EmptyAccountListGetsAccountsFrom001) {
+  Export("fr01.dbf", 2016, {Tax("      2", 0), Tax("      1", 0), Tax("      2", 3)}, 146);
+  Open(2016, {});
+  Run(true);
+  ASSERT_EQ(Rows(2016, "sps_ls.dbf").size(), 2u);
+  EXPECT_DOUBLE_EQ(Num(AccountOf(2016, "      1").at("IDENT")), 0.01);
+  EXPECT_DOUBLE_EQ(Num(AccountOf(2016, "      2").at("IDENT")), 0.02);
+  EXPECT_EQ(Text(AccountOf(2016, "      2").at("FAM")), "ИВАНОВ");
+}
+
+TEST_F(IncomeTax, LayoutsTheImportAccepts) {
+  for (int count : {146, 107, 88, 87}) {
+    SCOPED_TRACE(count);
+    Again();
+    std::vector<dbf::FieldDef> fields = LayoutFields("fr01.dbf", 2016);
+    if (count < static_cast<int>(fields.size())) fields.resize(count);
+    while (static_cast<int>(fields.size()) < count)
+      fields.push_back({"RES" + std::to_string(fields.size()), dbf::FieldType::Character, 1, 0});
+    ExportWith("fr01.dbf", fields, {Tax("      1", 0, {{"NALOG", 9.0}})});
+    Open(2016);
+    EXPECT_EQ(Run(true), 1);
+    const bool taken = count == 146 || count == 88;
+    EXPECT_DOUBLE_EQ(Num(AccountOf(2016, "      1").at("PD_NAL1")), taken ? 9.0 : 0.0);
+    if (!taken)
+      EXPECT_EQ(Texts().back(),
+                "Вы пытаетесь принять файл сброшенный из устаревшей версии программы Тескарон!Пожайлуста "
+                "обновите программу и попробуйте еще раз!");
+    EXPECT_FALSE(ExportLeft("fr01.dbf"));
+  }
+}
+
+TEST_F(IncomeTax, NoticesFrom2015) {
+  Table(2016, "doc_vch.DBF", {{{"IDENT", 0.01}, {"N_UV", std::string("СТАРОЕ")}, {"PRZ", 0.0}}});
+  Export("fr01.dbf", 2016,
+         {Tax("      1", 0,
+              {{"NM_UV", std::string("15")}, {"DT_UV", D(2016, 2, 1)}, {"KD_UV", std::string("7701")},
+               {"NM_UV1", std::string("21")}, {"NM_UV3", std::string("23")}, {"NM_IN", std::string("31")},
+               {"SUM_DOX2", 0.0}}),
+          Tax("      1", 0, {{"NM_IN", std::string("32")}}), Tax("      1", 3, {{"NM_IN", std::string("3")}})},
+         146);
+  Open(2016);
+  Run(true);
+  std::multiset<std::pair<std::string, int>> notices;
+  for (const Row& r : Rows(2016, "doc_vch.DBF")) notices.insert({Text(r.at("N_UV")), int(Num(r.at("PRZ")))});
+  EXPECT_EQ(notices, (std::multiset<std::pair<std::string, int>>{{"15", 0}, {"21", 1}, {"23", 1}, {"31", 2}, {"32", 2}}));
+}
+
+TEST_F(IncomeTax, NoticeBefore2015LivesInTheAccountAndIsNeverReplaced) {
+  Export("fr01.dbf", 2013,
+         {Tax("      1", 0, {{"NM_UV", std::string("15")}, {"DT_UV", D(2013, 2, 1)}}),
+          Tax("      2", 0, {{"NM_UV", std::string("16")}})},
+         146);
+  Open(2013, {Account("ИВАНОВ", "      1", 0.01, Named({{"N_UV", std::string("1")}})),
+              Account("ИВАНОВ", "      2", 0.02, Named())});
+  H().QueueReply(vcl::IDOK);
+  H().QueueDialog("PerOtch", DialogAnswer::Click("Button3"));
+  Spisok_ls->N70Click();
+  EXPECT_EQ(Text(AccountOf(2013, "      1").at("N_UV")), "1");
+  EXPECT_EQ(Text(AccountOf(2013, "      2").at("N_UV")), "16");
+}
+
+TEST_F(IncomeTax, PersonalData) {
+  Export("fr01.dbf", 2016,
+         {Tax("      1", 0,
+              {{"DATE_V", std::string("15.03.2010")}, {"PSP_SER", std::string("iv")}, {"KOD_STATE", 0.0},
+               {"DISTRICT", std::string("район")}, {"TOWN", std::string("город")}, {"STREET", std::string("улица")},
+               {"HOUSE", std::string("1")}, {"FLAT", std::string("2")}, {"KOD_REG", std::string("77")},
+               {"REZID", 1.0}}),
+          Tax("      2", 0,
+              {{"DATE_V", std::string("00.00.0000")}, {"KDSTR", std::string("112")},
+               {"INOADR1", std::string(" МИНСК ")}, {"INOADR2", std::string("ЛЕНИНА 1")}, {"REGION", std::string("обл")},
+               {"INN", std::string("5001")}})},
+         146);
+  Open(2016, {Account("ИВАНОВ", "      1", 0.01, Named({{"ADR_REG", std::string("643,СТАРАЯ,,,,,,,")}})),
+              Account("ИВАНОВ", "      2", 0.02, Named({{"DATA_PASP", D(2001, 1, 1)}}))});
+  Run(true);
+  Row a = AccountOf(2016, "      1");
+  EXPECT_EQ(DateOf(a.at("DATA_PASP")), D(2010, 3, 15));
+  EXPECT_EQ(Text(a.at("SERIA")), "IV");
+  EXPECT_EQ(Num(a.at("GRAGD")), 643);
+  // The country code stays the stored one; the file's REGION (empty here) replaces the region.
+  EXPECT_EQ(Text(a.at("ADR_REG")), "643,,РАЙОН,ГОРОД,,УЛИЦА,1,,2");
+  EXPECT_EQ(Text(a.at("KD_REG")), "77");
+  EXPECT_TRUE(std::get<bool>(a.at("REZ")));
+  EXPECT_EQ(Num(a.at("TP_NDFL")), 1);
+  Row b = AccountOf(2016, "      2");
+  EXPECT_EQ(DateOf(b.at("DATA_PASP")), D(2001, 1, 1));
+  EXPECT_EQ(Num(b.at("GRAGD")), 112);
+  EXPECT_EQ(Text(b.at("ADR_IN")), "МИНСК ЛЕНИНА 1");
+  EXPECT_EQ(Text(b.at("ADR_REG")), ",ОБЛ,,,,,,,");
+  EXPECT_EQ(Texts().back(), "У ТН: 2 Фамилия ЛС иванов Отсутствует ИНН!");
+}
+
+TEST_F(IncomeTax, APersonnelNumberThatCannotNameAFileKeepsItsTaxOutOfTheFolder) {
+  Export("fr01.dbf", 2016, {Tax("../x", 3, {{"NALOG", 30.0}})}, 146);
+  Open(2016);
+  Run(true);
+  EXPECT_EQ(Texts().back(),
+            "Табельный номер \"../x\" не годится для имени файла: суммы налога по ставкам 30% и 15% не сохранены!");
+  EXPECT_FALSE(os::FileExists(Dir() / "x.rez"));
+  EXPECT_FALSE(AccountOf(2016, "../x").empty());
+}
+
+TEST_F(IncomeTax, RefusedDialogOrMissingFileChangesNothing) {
+  Export("fr01.dbf", 2013, {Tax("      1", 0)}, 146);
+  Open(2013);
+  H().QueueReply(vcl::IDOK);
+  H().QueueDialog("PerOtch", DialogAnswer::Cancel());
+  Spisok_ls->N70Click();
+  EXPECT_TRUE(ExportLeft("fr01.dbf"));
+  H().QueueReply(vcl::IDCANCEL);
+  EXPECT_EQ(payroll::ImportIncomeTaxData(1), 0);
+  std::filesystem::remove(Import() / "fr01.dbf");
+  H().QueueReply(vcl::IDOK);
+  EXPECT_EQ(payroll::ImportIncomeTaxData(1), 0);
+  EXPECT_EQ(Texts().back(), "Файл приема отсутствует!!Повторите экспорт из программы Тескарон!");
+  std::filesystem::remove_all(Import());
+  H().QueueReply(vcl::IDOK);
+  EXPECT_EQ(payroll::ImportIncomeTaxData(1), 0);
+  EXPECT_EQ(Texts().back(), "Неверный путь к файлу приема!!");
+}
+
+}  // namespace
+}  // namespace payrolltest
