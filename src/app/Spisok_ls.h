@@ -293,6 +293,9 @@ class TSpisok_ls : public core::AppForm {
   void N161Click();
   void N221Click();
   void N78Click();
+  void N76Click();
+  void N77Click();
+  void N74Click();
   void N623Click();
   void N139Click();
   void N141Click();
