@@ -3,14 +3,9 @@
 #include "app/Spisok_ls.h"
 
 void TSpisok_ls::N631Click() {}
-void TSpisok_ls::N6301Click() {}
 void TSpisok_ls::N621Click() {}
 void TSpisok_ls::N6411Click() {}
 void TSpisok_ls::N611Click() {}
 void TSpisok_ls::N633Click() {}
 void TSpisok_ls::N110Click() {}
 void TSpisok_ls::N310Click() {}
-void TSpisok_ls::N634Click() {}
-void TSpisok_ls::N635Click() {}
-void TSpisok_ls::N641Click() {}
-void TSpisok_ls::N112Click() {}
