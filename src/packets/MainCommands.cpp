@@ -4,7 +4,6 @@
 
 void TSpisok_ls::N64Click() {}
 void TSpisok_ls::N111Click() {}
-void TSpisok_ls::N622Click() {}
 void TSpisok_ls::N56Click() {}
 void TSpisok_ls::N57Click() {}
 void TSpisok_ls::N65Click() {}

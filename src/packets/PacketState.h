@@ -5,14 +5,21 @@
 // command starts from. The header texts of the current pack are PacketHeader
 // (reportout/Printing.h), the document counter is DocumentCounter (app/Spisok_ls.h).
 
-// Totals of the current pack, named after the description fields they feed.
+// Totals of the current pack, named after the description fields they feed. The two base
+// amounts Sum and Sum2 mean by form: СЗВ-1/СЗВ-3 the earnings and the sick pay, СЗВ-6-3
+// the payments in total and the payments contributions were charged on.
 struct PackTotalsRecord {
-  double Sum = 0;    // earnings (SUM)
-  double Sum2 = 0;   // sick pay (SUM2)
-  double Str = 0;    // insurance-part contributions (STR)
-  double Nkp = 0;    // funded-part contributions (NKP)
+  double Sum = 0;    // first base amount (SUM)
+  double Sum2 = 0;   // second base amount (SUM2)
+  double Str = 0;    // insurance-part contributions accrued (STR)
+  double Nkp = 0;    // funded-part contributions accrued (NKP)
   double UpStr = 0;  // insurance part paid (UP_STR)
   double UpNkp = 0;  // funded part paid (UP_NKP)
+  // Payments of the СЗВ-6-4 packs: in total, charged within the limit and above it. The
+  // РСВ-1 section 6 packs keep their contribution base in PayoutsWithinLimit.
+  double PayoutsTotal = 0;
+  double PayoutsWithinLimit = 0;
+  double PayoutsOverLimit = 0;
   void Clear() { *this = PackTotalsRecord{}; }
 };
 extern PackTotalsRecord PackTotals;

@@ -7,12 +7,16 @@
 #include "app/core/program_state.h"
 #include "app/core/utils.h"
 #include "packets/PacketLines.h"
+#include "packets/PacketRegister.h"
+#include "packets/PacketState.h"
 #include "platform/os/error.h"
 #include "platform/os/files.h"
 #include "platform/text/codepage.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
+#include "platform/vcl/application.h"
 #include "reportout/PerOtch.h"
+#include "reportout/Printing.h"
 
 namespace packets {
 
@@ -120,4 +124,203 @@ void PatchPackTotals(TSpisok_ls& main, const std::string& category, const std::s
     append = Win("</ПачкаВходящихДокументов>\r\n</ФайлПФР>\r\n");
   }
   RewritePacketLines(packet, BakFilePath(), lines, append);
+}
+
+namespace packets {
+
+bool WritePackRegisterEntry(int registerYear, const PackRegisterEntry& entry) {
+  const auto& st = core::State();
+  if (registerYear == st.ReportYear) {
+    dbf::Table* reg = OpenYearRegister();
+    if (!reg) return false;
+    WritePackRegisterRow(*reg, entry);
+    return true;
+  }
+  const fs::path folder = os::ResolveName(st.ProgramDir, std::to_string(registerYear));
+  if (!os::FolderExists(folder)) {
+    vcl::MessageBox(tx::Format("Нет папки %i года: пачка %i не внесена в список пачек!", registerYear,
+                               entry.packNumber),
+                    "Ошибка", vcl::MB_OK);
+    return false;
+  }
+  dbf::Table other("TableSpsPchk");
+  OpenRegister(other, folder);
+  WritePackRegisterRow(other, entry);
+  other.Close();
+  return true;
+}
+
+namespace {
+
+struct PassContext {
+  int year = 0;
+  bool rounding = false;
+  std::string correction;  // "КОРР", "ОТМН" or empty
+  std::map<int, std::string> lines;
+
+  bool Correcting() const { return correction == "КОРР" || correction == "ОТМН"; }
+  double Total(double x) const { return rounding ? RoundHalfUp(x) : x; }
+  std::string Amount(double x) const { return FormatAmount(x, year); }
+  void Set(int n, const std::string& utf8) { lines[n] = tx::ToCp1251(utf8); }
+  void SetAmount(int n, const char* element, double x) {
+    Set(n, std::string("<") + element + ">" + Amount(x) + "</" + element + ">");
+  }
+};
+
+PassContext StartPass() {
+  PassContext p;
+  p.year = core::State().ReportYear;
+  p.rounding = PerOtch && PerOtch->ItogCheck->Checked();
+  p.correction = tx::Trim(PacketHeader.CorrectionKind);
+  return p;
+}
+
+void FinishPass(TSpisok_ls& main, const PassContext& p) {
+  main.OutputFile.flush();
+  RewritePacketLines(main.OutputFilePath, BakFilePath(), p.lines,
+                     tx::ToCp1251("</ПачкаВходящихДокументов>\r\n</ФайлПФР>\r\n"));
+}
+
+std::string ContractTypeLine(int contractType) {
+  return contractType == 2 ? "<ТипДоговора>ГРАЖДАНСКО-ПРАВОВОЙ</ТипДоговора>" : "<ТипДоговора>ТРУДОВОЙ</ТипДоговора>";
+}
+
+tx::Date PackDate() { return PerOtch ? PerOtch->DateEdit1->Date() : tx::Date::Today(); }
+
+// The register row of a quarterly pack and the year whose register takes it.
+PackRegisterEntry QuarterlyEntry(TSpisok_ls& main, const PassContext& p, const std::string& category,
+                                 bool correctedAfter2013Only, int& registerYear) {
+  PackRegisterEntry e;
+  e.packNumber = main.PackNumber;
+  e.fileName = main.FileGuid;
+  e.category = category;
+  e.count = DocumentCounter;
+  e.created = PackDate();
+  registerYear = p.year;
+  if (p.Correcting()) {
+    const int corrYear = CorrectionReportPeriod.Year;
+    e.year = corrYear;
+    e.periodCode = CorrectionReportPeriod.Code;
+    if (!correctedAfter2013Only || corrYear > 2013) {
+      e.writeCorrected = true;
+      e.correctedYear = p.year;
+      e.correctedPeriod = PeriodCode;
+    }
+    e.correction = true;
+    e.formKind = p.correction;
+    registerYear = corrYear;
+  } else {
+    e.year = p.year;
+    e.periodCode = PeriodCode;
+    e.correction = false;
+    e.formKind = tx::Trim(PacketHeader.FormKind);
+  }
+  return e;
+}
+
+}  // namespace
+
+}  // namespace packets
+
+void PatchPackTotals2010(TSpisok_ls& main, const std::string& category, double a, double b, double c, double d,
+                         int) {
+  using namespace packets;
+  PassContext p = StartPass();
+  a = p.Total(a), b = p.Total(b), c = p.Total(c), d = p.Total(d);
+  p.Set(34, tx::Format("<Количество>%i</Количество>", DocumentCounter));
+  p.Set(39, "<КодКатегории>" + Xml(category) + "</КодКатегории>");
+  if (!p.Correcting()) {
+    p.SetAmount(46, "Начислено", a);
+    p.SetAmount(47, "Уплачено", c);
+    p.SetAmount(50, "Начислено", b);
+    p.SetAmount(51, "Уплачено", d);
+  } else if (p.correction == "КОРР") {
+    p.SetAmount(51, "Начислено", a);
+    p.SetAmount(52, "Уплачено", c);
+    p.SetAmount(55, "Начислено", b);
+    p.SetAmount(56, "Уплачено", d);
+  }
+  FinishPass(main, p);
+  if (p.year < 2010) return;
+  int registerYear = p.year;
+  PackRegisterEntry e = QuarterlyEntry(main, p, category, true, registerYear);
+  e.str = a, e.nkp = b, e.uStr = c, e.uNkp = d;
+  WritePackRegisterEntry(registerYear, e);
+}
+
+void PatchPackTotalsSzv63(TSpisok_ls& main, const std::string& category, double total, double charged, int,
+                          int contractType) {
+  using namespace packets;
+  PassContext p = StartPass();
+  total = p.Total(total), charged = p.Total(charged);
+  PackContractKind = contractType;
+  p.Set(34, tx::Format("<Количество>%i</Количество>", DocumentCounter));
+  p.Set(39, "<КодКатегории>" + Xml(category) + "</КодКатегории>");
+  p.Set(40, ContractTypeLine(contractType));
+  p.SetAmount(44, "СуммаВыплатВсего", total);
+  p.SetAmount(45, "СуммаВыплатНачисленыСтраховыеВзносы", charged);
+  FinishPass(main, p);
+}
+
+void PatchPackTotalsSzv64(TSpisok_ls& main, const std::string& category, double a, double b, double c, double d, int,
+                          int contractType) {
+  using namespace packets;
+  PassContext p = StartPass();
+  a = p.Total(a), b = p.Total(b), c = p.Total(c), d = p.Total(d);
+  PackContractKind = contractType;
+  auto payouts = [&](int from) {
+    p.SetAmount(from, "СуммаВыплатВсего", PackTotals.PayoutsTotal);
+    p.SetAmount(from + 1, "СуммаВыплатНачисленыСтраховыеВзносыНеПревышающие", PackTotals.PayoutsWithinLimit);
+    p.SetAmount(from + 2, "СуммаВыплатНачисленыСтраховыеВзносыПревышающие", PackTotals.PayoutsOverLimit);
+  };
+  p.Set(34, tx::Format("<Количество>%i</Количество>", DocumentCounter));
+  p.Set(39, "<КодКатегории>" + Xml(category) + "</КодКатегории>");
+  if (!p.Correcting()) {
+    p.Set(45, ContractTypeLine(contractType));
+    payouts(48);
+    p.SetAmount(53, "Начислено", a);
+    p.SetAmount(54, "Уплачено", c);
+    p.SetAmount(57, "Начислено", b);
+    p.SetAmount(58, "Уплачено", d);
+  } else {
+    p.Set(50, ContractTypeLine(contractType));
+    if (p.correction == "КОРР") {
+      payouts(53);
+      p.SetAmount(58, "Начислено", a);
+      p.SetAmount(59, "Уплачено", c);
+      p.SetAmount(62, "Начислено", b);
+      p.SetAmount(63, "Уплачено", d);
+    }
+  }
+  FinishPass(main, p);
+  int registerYear = p.year;
+  PackRegisterEntry e = QuarterlyEntry(main, p, category, true, registerYear);
+  e.str = a, e.nkp = b, e.uStr = c, e.uNkp = d;
+  WritePackRegisterEntry(registerYear, e);
+}
+
+void PatchPackTotalsRsv1(TSpisok_ls& main, const std::string& category, double a, double b, double c, double d, int,
+                         int) {
+  using namespace packets;
+  PassContext p = StartPass();
+  a = p.Total(a), b = p.Total(b), c = p.Total(c), d = p.Total(d);
+  const double base = PackTotals.PayoutsWithinLimit;
+  const bool pens = PerOtch && tx::Trim(PerOtch->ComboBox1->Text()) == "ПЕНС";
+  p.Set(32, tx::Format("<Количество>%i</Количество>", DocumentCounter));
+  if (!pens) {
+    const int at = p.Correcting() ? 47 : 42;
+    p.SetAmount(at, "БазаДляНачисленияСтраховыхВзносовНеПревышающаяПредельную", base);
+    p.SetAmount(at + 1, "СтраховыхВзносовОПС", a);
+  }
+  FinishPass(main, p);
+  if (p.correction == "ПЕНС") return;
+  int registerYear = p.year;
+  PackRegisterEntry e = QuarterlyEntry(main, p, category, false, registerYear);
+  // A cancelling pack takes back what the pack it cancels added up.
+  const double s = p.correction == "ОТМН" ? -1 : 1;
+  if (p.correction == "ОТМН") e.formKind = "КОРР";
+  e.str = s * a, e.nkp = s * b, e.uStr = s * c, e.uNkp = s * d;
+  e.writeBase = true;
+  e.base = s * base;
+  WritePackRegisterEntry(registerYear, e);
 }

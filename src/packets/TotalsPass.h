@@ -12,6 +12,8 @@
 #include <map>
 #include <string>
 
+#include "packets/PacketRegister.h"
+
 class TSpisok_ls;
 
 namespace packets {
@@ -24,6 +26,12 @@ int RewritePacketLines(const std::filesystem::path& packet, const std::filesyste
 
 // bak.txt of the year folder.
 std::filesystem::path BakFilePath();
+
+// Writes the register row of a pack into the register of `registerYear`: the open year's
+// (FormSpsPchk), or for a correction filed in another year that year's folder under the
+// program folder, whose register is opened for the write and closed again. When that
+// folder does not exist the row cannot go anywhere: that is said, and false returned.
+bool WritePackRegisterEntry(int registerYear, const PackRegisterEntry& entry);
 
 // Pass kinds of PatchPackTotals.
 enum PassKind { kPassSzv41 = 0, kPassSzv1 = 1, kPassSzv42 = 2, kPassAdv11 = 3 };
@@ -43,3 +51,39 @@ enum PassKind { kPassSzv41 = 0, kPassSzv1 = 1, kPassSzv42 = 2, kPassAdv11 = 3 };
 void PatchPackTotals(TSpisok_ls& main, const std::string& category, const std::string& territory,
                      const std::string& formKind, const std::string& correctionKind, double sum, double sum2,
                      double str, double nkp, int passKind);
+
+// The passes of the quarterly packs of 2010 to 2016. Each copies the packet file of
+// main.OutputFilePath into bak.txt with the count (DocumentCounter), the category and the
+// totals in place of the inventory's placeholders, appends the two closing lines, and
+// (except СЗВ-6-3) adds or updates the pack's row in the register (PackNumber, FileGuid,
+// the period of PeriodCode or of CorrectionReportPeriod for a correction, the date of
+// PerOtch.DateEdit1). "Огругление итогов" (PerOtch.ItogCheck) rounds the contribution
+// amounts to whole units first. The correction kind is that of PacketHeader. Numbers
+// marked unused are kept for the callers' argument lists.
+
+// СЗВ-6-1, СЗВ-6-2, СПВ-1 (2010-2013): 34 count, 39 category; amounts a, c at 46, 47 and
+// b, d at 50, 51; "КОРР" at 51, 52, 55, 56; "ОТМН" only count and category. Register row
+// from 2010.
+void PatchPackTotals2010(TSpisok_ls& main, const std::string& category, double insuranceAccrued,
+                         double fundedAccrued, double insurancePaid, double fundedPaid, int unused = 0);
+
+// СЗВ-6-3 (2011-2012): 34 count, 39 category, 40 contract type (2 civil-law, else labour),
+// 44 the payments in total, 45 the payments contributions were charged on. No register row.
+void PatchPackTotalsSzv63(TSpisok_ls& main, const std::string& category, double payoutsTotal, double payoutsCharged,
+                          int unused, int contractType);
+
+// СЗВ-6-4 (2013): 34 count, 39 category; no correction: 45 contract type, 48-50 the three
+// payment amounts of PackTotals (never rounded), 53, 54 a, c and 57, 58 b, d; a correction:
+// 50 contract type, and for "КОРР" 53-55 payments, 58, 59 a, c and 62, 63 b, d.
+void PatchPackTotalsSzv64(TSpisok_ls& main, const std::string& category, double insuranceAccrued,
+                          double fundedAccrued, double insurancePaid, double fundedPaid, int unused,
+                          int contractType);
+
+// РСВ-1 section 6 and СПВ-2 (2014-2016): 32 count; unless PerOtch.ComboBox1 reads "ПЕНС":
+// 42 the base (PackTotals.PayoutsWithinLimit, never rounded) and 43 the contributions a,
+// at 47, 48 for a correction. Register row for every pack with the base; a cancelling pack
+// is entered as "КОРР" with its amounts and base negated; a correction kind reading "ПЕНС"
+// writes no row. `category` goes only into the register's TYPE.
+void PatchPackTotalsRsv1(TSpisok_ls& main, const std::string& category, double insuranceAccrued,
+                         double fundedAccrued, double insurancePaid, double fundedPaid, int unused1 = 0,
+                         int unused2 = 0);

@@ -1,0 +1,3 @@
+#include "packets/FormSpsPchk.h"
+
+void TFormSpsPchk::Button1Click() {}
