@@ -49,6 +49,12 @@ void ReplaceMonth(int month) {
       break;
     }
   }
+  // Payments and hours of the month that no record holds go as well.
+  for (dbf::Table* lines : {FormSpsBudg->SumBud, FormSpsBudg->ChsBud}) {
+    if (!lines->Active()) continue;
+    ledgers::FilterBudgetRows(*lines, CurrentIdent(), month, 0);
+    ledgers::DeleteShownRows(*lines);
+  }
 }
 
 void AppendRecord(const Columns& row, int position) {
@@ -80,6 +86,7 @@ void Walk(const Columns& row, ImportRunState& run) {
   dbf::Table& acc = *Spisok_ls->AdsSpsLs;
   bool first = true;
   bool passedOver = false;
+  int recordMonth = 0;
   std::set<int> replaced;  // months of the person whose stored records are gone
   for (imp.First(); !imp.Eof(); imp.Next()) {
     const std::string tn = row.Text("TN");
@@ -108,7 +115,12 @@ void Walk(const Columns& row, ImportRunState& run) {
     if (replaced.insert(month).second) ReplaceMonth(month);
     const int dog = row.Integer("DOG");
     const int position = dog == 1 ? 2 : 1;
-    if (newPerson || dog == 1) AppendRecord(row, position);
+    // A row of another month than the current record's starts a record of its own month, so
+    // that no payment is left without the record it belongs to.
+    if (newPerson || dog == 1 || month != recordMonth) {
+      AppendRecord(row, position);
+      recordMonth = month;
+    }
     const double amount = row.Number("SUMMA");
     if (amount > 0) AddBudgetSum(row.Text("KOD"), amount, position, month);
   }
