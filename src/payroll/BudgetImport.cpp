@@ -165,7 +165,7 @@ void ImportBudgetData() {
     splash.reset();
   } catch (...) {
     if (imp.Active()) imp.Close();
-    if (!run.SavedIndexName.empty()) acc.SetIndexName(run.SavedIndexName);
+    if (!run.SavedIndexName.empty()) RestoreAccountList(run);
     throw;
   }
   DeleteExport(imp, folder, "budg.dbf", "budg.cdx");

@@ -26,6 +26,7 @@ struct ImportRunState {
   bool RebuildPeriods = false;  // the answer to "Все записи стажа будут удалены ..."
   double LastIdent = 0;         // the largest Ident; each new account takes it + 0.01
   std::string SavedIndexName;   // the account list's tag before the run
+  bool SavedFiltered = false;   // the account list showed only the selected accounts
   std::string CurrentTn;        // personnel number of the person being taken
   int Quarter = 0;              // quarter of the chosen reporting period
 };

@@ -228,7 +228,10 @@ bool CheckImportFile(const std::string& file, MissingFolderText folderText, bool
 
 void PrepareAccountList(ImportRunState& run) {
   dbf::Table& acc = Accounts();
+  if (Editing(acc)) acc.Post();
   run.SavedIndexName = acc.IndexName();
+  run.SavedFiltered = acc.Filtered();
+  acc.SetFiltered(false);
   acc.SetIndexName("tag_sps_ls");
   acc.Last();
   run.LastIdent = acc.IsEmpty() ? 0.0 : acc.FieldByName("IDENT").AsFloat();
@@ -240,8 +243,14 @@ void FinishAccountList(const ImportRunState& run) {
   dbf::Table& acc = Accounts();
   if (Editing(acc)) acc.Post();
   acc.First();
-  acc.SetIndexName(run.SavedIndexName);
+  RestoreAccountList(run);
   Spisok_ls->ShowAccountCount();
+}
+
+void RestoreAccountList(const ImportRunState& run) {
+  dbf::Table& acc = Accounts();
+  acc.SetIndexName(run.SavedIndexName);
+  if (run.SavedFiltered) acc.SetFiltered(true);
 }
 
 bool SameEmployer(const Columns& row) { return CardText("INN") == tx::Trim(row.Text("INNO")); }

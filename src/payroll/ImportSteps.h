@@ -107,16 +107,21 @@ void DeleteExport(dbf::Table& imp, const std::filesystem::path& folder, const st
                   const std::string& cdx);
 
 // The folder and file checks of a command: false (after the message) when the folder or
-// the file is missing. `namedFolder`: the folder message names the folder.
+// the file is missing; the folder's message names the folder or not.
 enum class MissingFolderText { Named, Plain };
 bool CheckImportFile(const std::string& file, MissingFolderText folderText, bool* fileMissing = nullptr);
 
 // --- the account list ------------------------------------------------------------------------
 // Saves the account list's tag into the run state, takes LastIdent from the last account in
-// Ident order, goes to the first account and selects tag_TN.
+// Ident order, goes to the first account and selects tag_TN. The list's filter of selected
+// accounts is switched off for the run: a person must find its account, and a new account
+// its Ident, among all accounts.
 void PrepareAccountList(ImportRunState& run);
-// Posts the account list, goes to its first account, gives back its tag, shows the count.
+// Posts the account list, goes to its first account, gives back its tag and filter, shows
+// the count.
 void FinishAccountList(const ImportRunState& run);
+// The same after a fault: the list's order and filter only.
+void RestoreAccountList(const ImportRunState& run);
 
 // Employer of a row: the card's INN and the row's INNO, both trimmed, are equal.
 bool SameEmployer(const Columns& row);

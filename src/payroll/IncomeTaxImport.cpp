@@ -439,7 +439,7 @@ int ImportIncomeTaxData(int takeAll) {
     splash.reset();
   } catch (...) {
     if (imp.Active()) imp.Close();
-    if (!run.SavedIndexName.empty()) acc.SetIndexName(run.SavedIndexName);
+    if (!run.SavedIndexName.empty()) RestoreAccountList(run);
     clearIndexes();
     throw;
   }

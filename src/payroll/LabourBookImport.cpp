@@ -123,7 +123,7 @@ void ImportLabourBookData() {
     splash.reset();
   } catch (...) {
     if (imp.Active()) imp.Close();
-    acc.SetIndexName(run.SavedIndexName);
+    RestoreAccountList(run);
     throw;
   }
   DeleteExport(imp, folder, "trd.dbf", "trd.cdx");

@@ -92,7 +92,7 @@ void ImportPensionFundDataBefore2010(int importMode) {
     splash.reset();
   } catch (...) {
     if (imp.Active()) imp.Close();
-    Spisok_ls->AdsSpsLs->SetIndexName(run.SavedIndexName);
+    RestoreAccountList(run);
     throw;
   }
   DeleteExport(imp, folder, "pf.dbf", "pf.cdx");

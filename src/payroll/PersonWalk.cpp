@@ -143,7 +143,7 @@ void RunPersonImport(const PersonImportSpec& spec, int importMode) {
   } catch (...) {
     // The export stays for another try; the account list gets its order back.
     if (imp.Active()) imp.Close();
-    Spisok_ls->AdsSpsLs->SetIndexName(run.SavedIndexName);
+    RestoreAccountList(run);
     throw;
   }
   DeleteExport(imp, folder, spec.file, spec.cdx);

@@ -101,7 +101,7 @@ void ImportSzv63Data() {
     splash.reset();
   } catch (...) {
     if (imp.Active()) imp.Close();
-    acc.SetIndexName(run.SavedIndexName);
+    RestoreAccountList(run);
     throw;
   }
   DeleteExport(imp, folder, "pf63.dbf", "pf63.cdx");

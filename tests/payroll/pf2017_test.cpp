@@ -304,3 +304,25 @@ TEST_F(Pf2017, CancelOnTheRebuildTakesSumsAndDataButNoPeriod) {
 
 }  // namespace
 }  // namespace payrolltest
+
+namespace payrolltest {
+namespace {
+
+// The list showing only the selected accounts: a person whose account is not selected still
+// finds it, a new account still takes the largest Ident plus 0.01, and the list shows the
+// selected ones again afterwards.
+TEST_F(Pf2017, AccountsHiddenByTheSelectionFilterAreFound) {
+  Export("pf.dbf", 2022, {PfRow(2022, 1, "      1", "ИВАНОВ", {{"SUM1", 5.0}}), PfRow(2022, 1, "      3", "НОВЫЙ")});
+  Open(2022, {Account("ИВАНОВ", "      1", 0.01, {{"IMA", std::string("ИВАН")}, {"OTCH", std::string("ИВАНОВИЧ")}}),
+              Account("ПЕТРОВ", "      2", 0.02, {{"PRIZ", true}})});
+  Spisok_ls->N147Click();
+  ASSERT_TRUE(Spisok_ls->AdsSpsLs->Filtered());
+  Accept();
+  EXPECT_EQ(Rows(2022, "sps_ls.dbf").size(), 3u);
+  EXPECT_DOUBLE_EQ(Num(RowOf(2022, "bs2017.dbf", 0.01).at("SUM1")), 5.0);
+  EXPECT_DOUBLE_EQ(Num(AccountOf(2022, "      3").at("IDENT")), 0.03);
+  EXPECT_TRUE(Spisok_ls->AdsSpsLs->Filtered());
+}
+
+}  // namespace
+}  // namespace payrolltest

@@ -1,0 +1,191 @@
+// The quarterly pension-fund export of a few thousand persons taken by the panel's
+// "Принять" (ledgers of 2017 on, service periods rebuilt, all accounts renumbered), and the
+// income-tax export of as many persons added into stored lines.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "app/Forms.h"
+#include "app/Period.h"
+#include "app/Spisok_ls.h"
+#include "app/core/layouts.h"
+#include "payroll/Import.h"
+#include "platform/text/format.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/headless.h"
+#include "reportout/PerOtch.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kYear = 2024;
+constexpr const char* kInn = "7701234567";
+
+void Write(const fs::path& folder, const char* file, const std::vector<dbf::FieldDef>& fields,
+           const std::function<void(dbf::Table&)>& fill) {
+  fs::create_directories(folder);
+  dbf::Table::CreateFile(folder / file, fields, tx::CodePage::Cp866);
+  dbf::Table t("fixture");
+  t.SetDatabaseName(folder);
+  t.SetTableName(file);
+  t.SetCodePage(tx::CodePage::Cp866);
+  t.Open();
+  fill(t);
+  t.Close();
+}
+
+std::string Tn(int i) { return tx::Format("%7i", i); }
+
+// Half the persons have accounts already, each with a period over the year.
+fs::path MakeProgramFolder(int persons) {
+  fs::path dir = fs::temp_directory_path() / tx::Format("tolmarix-bench-payroll-%i", persons);
+  fs::remove_all(dir);
+  core::WriteTemplates(dir);
+  Write(dir / "spr", "TUNING.DBF", core::LayoutOf("TUNING.DBF").fields, [&dir](dbf::Table& t) {
+    t.Append();
+    t.FieldByName("IMPORT").SetAsString((dir / "import").string());
+    t.FieldByName("NOMER").SetAsString("012345");
+    t.FieldByName("INN").SetAsString(kInn);
+    t.Post();
+  });
+  const fs::path year = dir / std::to_string(kYear);
+  Write(year, "sps_ls.dbf", core::LayoutOf("sps_ls.dbf").fields, [persons](dbf::Table& t) {
+    for (int i = 1; i <= persons / 2; ++i) {
+      t.Append();
+      t.FieldByName("FAM").SetAsString(tx::Format("ФАМИЛИЯ%05d", i));
+      t.FieldByName("IMA").SetAsString("ИМЯ");
+      t.FieldByName("OTCH").SetAsString("ОТЧЕСТВО");
+      t.FieldByName("TN").SetAsString(Tn(i));
+      t.FieldByName("IDENT").SetAsFloat(i * 0.01);
+      t.FieldByName("COUNT_STG").SetAsInteger(1);
+      t.Post();
+    }
+  });
+  Write(year, "SPS_STG.DBF", core::LayoutOf("SPS_STG.DBF").fields, [persons](dbf::Table& t) {
+    for (int i = 1; i <= persons / 2; ++i) {
+      t.Append();
+      t.FieldByName("IDENT").SetAsFloat(i * 0.01);
+      t.FieldByName("POZ").SetAsInteger(1);
+      t.FieldByName("DATA_N").SetAsDate(*tx::Date::FromYmd(kYear, 1, 1));
+      t.FieldByName("DATA_E").SetAsDate(*tx::Date::FromYmd(kYear, 12, 31));
+      t.Post();
+    }
+  });
+  return dir;
+}
+
+// The second quarter of every person; every fifth has a special period of its own.
+void WritePensionExport(const fs::path& dir, int persons) {
+  Write(dir / "import", "pf.dbf", core::FindLayout("pf.dbf", kYear)->fields, [persons](dbf::Table& t) {
+    for (int i = 1; i <= persons; ++i) {
+      for (int row = 0; row < (i % 5 == 0 ? 2 : 1); ++row) {
+        t.Append();
+        t.FieldByName("YEAR").SetAsInteger(kYear);
+        t.FieldByName("KVRT").SetAsInteger(2);
+        t.FieldByName("INNO").SetAsString(kInn);
+        t.FieldByName("TN").SetAsString(Tn(i));
+        t.FieldByName("STR_NOM").SetAsString(tx::Format("%03d-%03d-%03d %02d", i % 1000, i % 997, i % 991, i % 97));
+        t.FieldByName("FAM").SetAsString(tx::Format("ФАМИЛИЯ%05d", i));
+        t.FieldByName("IMA").SetAsString("ИМЯ");
+        t.FieldByName("OTCH").SetAsString("ОТЧЕСТВО");
+        t.FieldByName("MON").SetAsString("РУБ");
+        t.FieldByName("KAT_PAY").SetAsString("НР");
+        for (int m = 4; m <= 6; ++m) {
+          t.FieldByName(tx::Format("SUM%i", m)).SetAsFloat(30000 + i);
+          t.FieldByName(tx::Format("NS%i", m)).SetAsFloat(30000 + i);
+          t.FieldByName(tx::Format("TP%i", m)).SetAsString("НР");
+          t.FieldByName(tx::Format("NLS%i", m)).SetAsFloat(6600);
+        }
+        if (row == 1) {
+          t.FieldByName("DATA_N").SetAsDate(*tx::Date::FromYmd(kYear, 5, 10));
+          t.FieldByName("DATA_F").SetAsDate(*tx::Date::FromYmd(kYear, 5, 20));
+          t.FieldByName("TP_BL").SetAsString("ДЕТИ");
+        }
+        t.Post();
+      }
+    }
+  });
+}
+
+void WriteIncomeExport(const fs::path& dir, int persons) {
+  std::vector<dbf::FieldDef> fields = core::LayoutOf("fr01.dbf").fields;
+  while (fields.size() < 146) fields.push_back({tx::Format("RES%i", int(fields.size())), dbf::FieldType::Character, 1, 0});
+  Write(dir / "import", "fr01.dbf", fields, [persons](dbf::Table& t) {
+    for (int i = 1; i <= persons; ++i) {
+      for (int month = 1; month <= 3; ++month) {
+        t.Append();
+        t.FieldByName("INNO").SetAsString(kInn);
+        t.FieldByName("TN").SetAsString(Tn(i));
+        t.FieldByName("PR").SetAsInteger(0);
+        t.FieldByName("FAM").SetAsString(tx::Format("ФАМИЛИЯ%05d", i));
+        t.FieldByName("NAME").SetAsString("ИМЯ");
+        t.FieldByName("OTCH").SetAsString("ОТЧЕСТВО");
+        t.FieldByName("INN").SetAsString(tx::Format("77%010d", i));
+        t.FieldByName("KOD_DOX1").SetAsString("2000");
+        t.FieldByName("MES1").SetAsInteger(month);
+        t.FieldByName("SUM_DOX1").SetAsFloat(30000);
+        t.FieldByName("KOD_DOX2").SetAsString("2012");
+        t.FieldByName("MES2").SetAsInteger(month);
+        t.FieldByName("SUM_DOX2").SetAsFloat(month < 3 ? 1000 : 0);
+        t.FieldByName("S_V1").SetAsFloat(1400);
+        t.FieldByName("KOD1").SetAsString("126");
+        t.FieldByName("NALOG").SetAsFloat(3900);
+        t.Post();
+      }
+    }
+  });
+}
+
+void OpenYear(const fs::path& dir) {
+  fs::current_path(dir);
+  vcl::App().UseHeadless();
+  CreateStartForms();
+  vcl::App().Run();
+  Period->ComboBox1->SetText(std::to_string(kYear));
+  Period->Button1->UserClick();
+}
+
+void BM_PensionFundQuarter(benchmark::State& state) {
+  const int persons = static_cast<int>(state.range(0));
+  fs::path saved = fs::current_path();
+  fs::path dir = MakeProgramFolder(persons);
+  OpenYear(dir);
+  for (auto _ : state) {
+    state.PauseTiming();
+    WritePensionExport(dir, persons);
+    vcl::App().Headless()->ClearBoxes();
+    vcl::App().Headless()->QueueReply(vcl::IDOK);
+    vcl::App().Headless()->QueueReply(vcl::IDOK);
+    state.ResumeTiming();
+    payroll::AcceptPensionFundExport();
+  }
+  state.counters["persons"] = persons;
+  vcl::App().DestroyForms();
+  fs::current_path(saved);
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_PensionFundQuarter)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_IncomeTaxAdded(benchmark::State& state) {
+  const int persons = static_cast<int>(state.range(0));
+  fs::path saved = fs::current_path();
+  fs::path dir = MakeProgramFolder(persons);
+  OpenYear(dir);
+  for (auto _ : state) {
+    state.PauseTiming();
+    WriteIncomeExport(dir, persons);
+    PerOtch->RadioGroup2->SetItemIndex(0);
+    vcl::App().Headless()->QueueReply(vcl::IDOK);
+    state.ResumeTiming();
+    payroll::ImportIncomeTaxData(1);
+  }
+  state.counters["persons"] = persons;
+  vcl::App().DestroyForms();
+  fs::current_path(saved);
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_IncomeTaxAdded)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
