@@ -289,6 +289,7 @@ class TSpisok_ls : public core::AppForm {
   void N131Click();
   void N212Click();
   void N213Click();
+  void N218Click();  // "Проверка НДФЛ": the card's checking program
   void N129Click();
   void N161Click();
   void N221Click();

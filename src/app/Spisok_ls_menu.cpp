@@ -154,6 +154,7 @@ const MenuEntry kMenu[] = {
       {false, "Menu15", "N212", "Проверка", &TSpisok_ls::N212Click, ""},
       {false, "Menu15", "Menu16", "Сброс в файл", nullptr, ""},
       {false, "Menu16", "N213", "Подготовка файла", &TSpisok_ls::N213Click, ""},
+      {false, "Menu16", "N218", "Проверка НДФЛ", &TSpisok_ls::N218Click, ""},
       {false, "Menu16", "N129", "Ранее созданные отчеты", &TSpisok_ls::N129Click, ""},
       {false, "Menu16", "N161", "Приложение 1 НДФЛ6", &TSpisok_ls::N161Click, ""},
       {false, "Menu15", "N221", "Сброс в декларацию о прибыли  (Приложение 2)", &TSpisok_ls::N221Click, ""},

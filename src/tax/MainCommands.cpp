@@ -2,7 +2,3 @@
 // until its implementation replaces its line.
 #include "app/Spisok_ls.h"
 
-void TSpisok_ls::N311Click() {}
-void TSpisok_ls::N213Click() {}
-void TSpisok_ls::N161Click() {}
-void TSpisok_ls::N221Click() {}

@@ -86,11 +86,27 @@ void WriteTaxSignerBlock(std::ostream& out, const TaxSigner& signer) {
   WriteTaxLine(out, "</Подписант>\n");
 }
 
+std::string ReorganisationLine(const TSpisok_ls& main, int reportYear) {
+  if (reportYear <= 2016 || main.ReorganisationCode <= 0) return "";
+  return tx::Format("<СвРеоргЮЛ ФормРеорг=\"%i\" ИННЮЛ=\"%s\" КПП=\"%s\"></СвРеоргЮЛ>\n",
+                    main.ReorganisationCode - 1, Xml(tx::Trim(main.ReorgInn)), Xml(tx::Trim(main.ReorgKpp)));
+}
+
 void WriteReorganisationLine(std::ostream& out, const TSpisok_ls& main, int reportYear) {
-  if (reportYear <= 2016 || main.ReorganisationCode <= 0) return;
-  WriteTaxLine(out, tx::Format("<СвРеоргЮЛ ФормРеорг=\"%i\" ИННЮЛ=\"%s\" КПП=\"%s\"></СвРеоргЮЛ>\n",
-                               main.ReorganisationCode - 1, Xml(tx::Trim(main.ReorgInn)),
-                               Xml(tx::Trim(main.ReorgKpp))));
+  const std::string line = ReorganisationLine(main, reportYear);
+  if (!line.empty()) WriteTaxLine(out, line);
+}
+
+void WriteOrganisationElement(std::ostream& out, const std::string& start, const std::string& name,
+                              const TSpisok_ls& main, int reportYear, bool selfClosing) {
+  const std::string reorg = ReorganisationLine(main, reportYear);
+  if (reorg.empty()) {
+    WriteTaxLine(out, start + (selfClosing ? "/>\n" : "></" + name + ">\n"));
+    return;
+  }
+  WriteTaxLine(out, start + ">\n");
+  WriteTaxLine(out, reorg);
+  WriteTaxLine(out, "</" + name + ">\n");
 }
 
 bool ResolveTaxOutputFolder(TSpisok_ls& main, std::string_view folder, const std::string& subfolder) {

@@ -49,6 +49,15 @@ void WriteTaxSignerBlock(std::ostream& out, const TaxSigner& signer);
 // The reorganised organisation line after the year 2016 when the settings hold a
 // reorganisation code above 0.
 void WriteReorganisationLine(std::ostream& out, const TSpisok_ls& main, int reportYear);
+// The same line as text ("" when none is due).
+std::string ReorganisationLine(const TSpisok_ls& main, int reportYear);
+
+// The element of the reporting organisation: `start` ("<СвНАЮЛ НаимОрг=\"…\" …", no closing
+// bracket) closed on its own line ("></СвНАЮЛ>" or "/>" when `selfClosing`), or, when a
+// reorganisation line is due, opened with that line as its child and closed after it: the
+// schemas hold СвРеоргЮЛ inside the organisation's element.
+void WriteOrganisationElement(std::ostream& out, const std::string& start, const std::string& name,
+                              const TSpisok_ls& main, int reportYear, bool selfClosing = false);
 
 // Checks the output folder and leaves it, ending in a separator, in main.OutputFilePath:
 // with `subfolder` (e.g. "psv-03-2023") that subfolder of it, made when missing. A missing

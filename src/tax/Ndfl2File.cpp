@@ -1,0 +1,400 @@
+#include "tax/Ndfl2File.h"
+
+#include "app/Spisok_ls.h"
+#include "app/core/program_state.h"
+#include "platform/os/files.h"
+#include "platform/text/format.h"
+#include "platform/text/strings.h"
+#include "platform/vcl/application.h"
+#include "reportout/Card.h"
+#include "reportout/PerOtch.h"
+#include "reportout/PeriodOtchNdfl.h"
+#include "tax/Dohod2Ndfl.h"
+#include "tax/FormNal.h"
+#include "tax/NdflCommon.h"
+#include "tax/TaxFiles.h"
+
+namespace tax {
+
+namespace {
+
+std::string T(dbf::Table& t, const char* name) { return tx::Trim(t.FieldByName(name).AsString()); }
+
+bool Entrepreneur() { return tx::CharCount(Card("INN")) == 12; }
+
+// "ОКАТО" before 2013, "ОКТМО" from 2013.
+const char* TerritoryAttribute(int year) { return year >= 2013 ? "ОКТМО" : "ОКАТО"; }
+
+void WriteEntrepreneurName(std::ostream& out) {
+  WriteTaxLine(out, tx::Format("<ФИО Фамилия=\"%s\" Имя=\"%s\" Отчество=\"%s\"></ФИО>\n", Xml(Card("FAMF")),
+                               Xml(Card("IMAF")), Xml(Card("OTCHF"))));
+}
+
+// СвНА: the tax agent as it stands in the certificate (before 2018) or the file (from 2018).
+void WriteTaxAgent(TSpisok_ls& main, std::ostream& out, const NdflRequisites& req, int year) {
+  const std::string phone = Card("TEL");
+  const char* attr = TerritoryAttribute(year);
+  if (tx::CharCount(phone) >= 4) {
+    WriteTaxLine(out, tx::Format("<СвНА %s=\"%s\" Тлф=\"%s\">\n", attr, Xml(req.okato), Xml(phone)));
+  } else {
+    WriteTaxLine(out, tx::Format("<СвНА %s=\"%s\">\n", attr, Xml(req.okato)));
+  }
+  if (Entrepreneur()) {
+    WriteTaxLine(out, tx::Format("<СвНАФЛ ИННФЛ=\"%s\">\n", Xml(Card("INN"))));
+    WriteEntrepreneurName(out);
+    WriteTaxLine(out, "</СвНАФЛ>\n");
+  } else {
+    WriteOrganisationElement(out,
+                             tx::Format("<СвНАЮЛ НаимОрг=\"%s\" ИННЮЛ=\"%s\" КПП=\"%s\"", XmlOrgName(),
+                                        Xml(Card("INN")), Xml(req.kpp)),
+                             "СвНАЮЛ", main, year);
+  }
+  WriteTaxLine(out, "</СвНА>\n");
+}
+
+TaxSigner SignerOf(const NdflRequisites& req) {
+  return {req.signerKind, req.signerName, req.signerDocument, req.signerOrganisation};
+}
+
+void WriteNotice(std::ostream& out, const char* element, dbf::Table& u) {
+  WriteTaxLine(out, tx::Format("<%s НомерУвед=\"%s\" ДатаУвед=\"%s\" ИФНСУвед=\"%s\"></%s>\n", element,
+                               Xml(T(u, "N_UV")), u.FieldByName("DATA_UV").AsDate().ToDmy('.'),
+                               Xml(T(u, "N_NAL")), element));
+}
+
+// ПредВычССИ of every deduction row with a sum.
+void WriteDeductionRows(TFormNal& form, std::ostream& out) {
+  FilterDeductionsToAccount(&form);
+  dbf::Table& vch = *form.VchTable;
+  for (vch.First(); !vch.Eof(); vch.Next()) {
+    const double sum = vch.FieldByName("SUM_VCH").AsFloat();
+    if (sum == 0) continue;
+    WriteTaxLine(out, tx::Format("<ПредВычССИ КодВычет=\"%s\" СумВычет=\"%0.2f\"></ПредВычССИ>\n",
+                                 Xml(vch.FieldByName("KOD_VCH").AsString()), sum));
+  }
+}
+
+bool HasDeductions(const TFormNal& form) {
+  return form.DeductionRecordCount > 0 && (form.StdDeductionTotal != 0 || form.PropertyDeductionTotal != 0);
+}
+
+// Group 0 before 2018: the deductions with their notices. The schemas of 2015-2017 list the
+// social notices before the property notice.
+void WriteDeductionsBefore2018(TSpisok_ls& main, TFormNal& form, std::ostream& out, int year) {
+  if (!HasDeductions(form)) return;
+  const double property = form.PropertyDeductionTotal;
+  WriteTaxLine(out, "<НалВычССИ>\n");
+  WriteDeductionRows(form, out);
+  if (year >= 2015 && CountNoticesOfKind(&form, 1) > 0) {
+    dbf::Table& u = *form.TableUved;
+    for (u.First(); !u.Eof(); u.Next())
+      if (!T(u, "N_UV").empty()) WriteNotice(out, "УведСоцВыч", u);
+  }
+  if (property != 0) {
+    if (year < 2015) {
+      WriteNotice(out, "УведИмущВыч", *main.AdsSpsLs);
+    } else if (CountNoticesOfKind(&form, 0) > 0) {
+      form.TableUved->First();
+      WriteNotice(out, "УведИмущВыч", *form.TableUved);
+    }
+  }
+  WriteTaxLine(out, "</НалВычССИ>\n");
+}
+
+// From 2018, every written group: deductions (group 0) and the notices that concern it.
+void WriteDeductions2018(TFormNal& form, std::ostream& out, int group, double advance) {
+  const bool deductions = group == 0 && HasDeductions(form);
+  const double property = form.PropertyDeductionTotal;
+  const bool notices = CountNoticesOfKind(&form, -1) > 0;
+  if (!notices && !deductions) return;
+  WriteTaxLine(out, "<НалВычССИ>\n");
+  if (deductions) WriteDeductionRows(form, out);
+  if (notices) {
+    CountNoticesOfKind(&form, -1);
+    dbf::Table& u = *form.TableUved;
+    for (u.First(); !u.Eof(); u.Next()) {
+      if (T(u, "N_UV").empty()) continue;
+      const int kind = u.FieldByName("PRZ").AsInteger();
+      if ((kind == 0 && property > 0) || kind == 1 || (kind == 2 && advance > 0))
+        WriteTaxLine(out, tx::Format("<УведВыч КодВидУвед=\"%i\" НомерУвед=\"%s\" ДатаУвед=\"%s\" НОУвед=\"%s\"></УведВыч>\n",
+                                     kind + 1, Xml(T(u, "N_UV")), u.FieldByName("DATA_UV").AsDate().ToDmy('.'),
+                                     Xml(T(u, "N_NAL"))));
+    }
+  }
+  WriteTaxLine(out, "</НалВычССИ>\n");
+}
+
+void WriteIncomeRow(std::ostream& out, dbf::Table& t) {
+  const double amount = t.FieldByName("SUM_DOX").AsFloat();
+  if (amount == 0) return;
+  std::string line = tx::Format("<СвСумДох Месяц=\"%2.2i\" КодДоход=\"%s\" СумДоход=\"%0.2f\">",
+                                t.FieldByName("MES").AsInteger(), Xml(t.FieldByName("DOXOD").AsString()), amount);
+  const double allowance = t.FieldByName("SUM_SKD").AsFloat();
+  if (allowance != 0)
+    line += tx::Format("\n<СвСумВыч КодВычет=\"%s\" СумВычет=\"%0.2f\"></СвСумВыч>\n",
+                       Xml(t.FieldByName("SKIDKA").AsString()), allowance);
+  WriteTaxLine(out, line + "</СвСумДох>\n");
+}
+
+void WriteIncomeBlock(TFormNal& form, std::ostream& out, int group) {
+  WriteTaxLine(out, "<ДохВыч>\n");
+  dbf::Table& dox = *form.DoxTable;
+  for (dox.First(); !dox.Eof(); dox.Next()) WriteIncomeRow(out, dox);
+  if (group == 0 && form.DividendRecordCount > 0) {
+    dbf::Table& div = *form.DivData;
+    for (div.First(); !div.Eof(); div.Next()) WriteIncomeRow(out, div);
+  }
+  WriteTaxLine(out, "</ДохВыч>\n");
+}
+
+void WriteTotals(TFormNal& form, std::ostream& out, int group, int year, const GroupFigures& f) {
+  const std::string transferred = year == 2010 ? std::string() : tx::Format(" НалПеречисл=\"%0.0f\"", f.transferred);
+  if (year < 2015) {
+    // The formats before 2015 know only this element, for every rate.
+    WriteTaxLine(out, tx::Format("<СГДНалПер СумДохОбщ=\"%0.2f\" НалБаза=\"%0.2f\" НалИсчисл=\"%0.0f\" НалУдерж=\"%0.0f\"%s "
+                                 "НалУдержЛиш=\"%0.0f\" НалНеУдерж=\"%0.0f\"></СГДНалПер>\n",
+                                 form.GroupIncomeTotal, f.base, f.computed, f.withheld, transferred, f.overWithheld,
+                                 f.notWithheld));
+    return;
+  }
+  const std::string attrs =
+      tx::Format("СумДохОбщ=\"%0.2f\" НалБаза=\"%0.2f\" НалИсчисл=\"%0.0f\" АвансПлатФикс=\"%0.0f\" НалУдерж=\"%0.0f\"%s "
+                 "НалУдержЛиш=\"%0.0f\" НалНеУдерж=\"%0.0f\"",
+                 f.incomeTotal, f.taxableTotal, f.computed, f.advance, f.withheld, transferred, f.overWithheld,
+                 f.notWithheld);
+  if (year <= 2017 && group <= 3 && f.advance > 0 && CountNoticesOfKind(&form, 2) > 0) {
+    WriteTaxLine(out, "<СумИтНалПер " + attrs + ">\n");
+    form.TableUved->First();
+    WriteNotice(out, "УведФиксПлат", *form.TableUved);
+    WriteTaxLine(out, "</СумИтНалПер>\n");
+    return;
+  }
+  WriteTaxLine(out, "<СумИтНалПер " + attrs + "></СумИтНалПер>\n");
+}
+
+void AppendPrintRow(TSpisok_ls& main, TFormNal& form, const NdflRequisites& req, int group, double rate,
+                    const GroupFigures& f) {
+  AppendNdflPersonRow(main, 0, req.okato, req.kpp, req.taxOffice, req.signerName, "", "", 0);
+  dbf::Table& t = *main.IndsTable;
+  t.FieldByName("DOX").SetAsFloat(form.GroupIncomeTotal);
+  t.FieldByName("OBDX").SetAsFloat(f.base);
+  t.FieldByName("PROC").SetAsFloat(rate);
+  t.FieldByName("NALOG").SetAsFloat(StoredWithheld(main, form, group));
+}
+
+}  // namespace
+
+std::string Ndfl2FormatVersion(int year) {
+  if (year <= 2010) return "5.01";
+  if (year <= 2012) return "5.02";
+  if (year <= 2014) return "5.03";
+  if (year <= 2016) return "5.04";
+  if (year == 2017) return "5.05";
+  return "5.06";
+}
+
+void WriteNdfl2Header(TSpisok_ls& main, std::ostream& out, const NdflRequisites& req) {
+  const core::ProgramState& st = core::State();
+  const int year = st.ReportYear;
+  WriteTaxLine(out, "<?xml version = \"1.0\" encoding = \"windows-1251\"?>\n");
+  if (year >= 2018) {
+    WriteTaxLine(out, tx::Format("<Файл xmlns:xsi=\"%s\"  ИдФайл=\"%s\" ВерсПрог=\"ПФ %s\" ВерсФорм=\"5.06\">\n",
+                                 kXsiNamespace, Xml(main.FileGuid), Xml(st.Version)));
+  } else {
+    WriteTaxLine(out, tx::Format("<Файл ИдФайл=\"%s\" ВерсПрог=\"ПФ %s\" ВерсФорм=\"%s\">\n", Xml(main.FileGuid),
+                                 Xml(st.Version), Ndfl2FormatVersion(year)));
+  }
+  NdflAttribute = PeriodOtchNdfl && PeriodOtchNdfl->NDFLGroup->ItemIndex() == 1 ? 2 : 1;
+  if (year >= 2018) {
+    WriteTaxLine(out, tx::Format("<Документ КНД=\"1151078\" ДатаДок=\"%s\" ОтчетГод=\"%i\" Признак=\"%i\" КодНО=\"%s\">\n",
+                                 NdflDocumentDate().ToDmy('.'), year, NdflAttribute, Xml(req.taxOffice)));
+    WriteTaxAgent(main, out, req, year);
+    WriteTaxSignerBlock(out, SignerOf(req));
+    return;
+  }
+  if (year == 2017 && PeriodOtchNdfl) NdflAttribute += PeriodOtchNdfl->RadioGroup1->ItemIndex();
+  if (year >= 2011) {
+    WriteTaxLine(out, tx::Format("<СвРекв %s=\"%s\" ОтчетГод=\"%i\" ПризнакФ=\"%i\">\n", TerritoryAttribute(year),
+                                 Xml(req.okato), year, NdflAttribute));
+  } else {
+    WriteTaxLine(out, tx::Format("<СвРекв ОКАТО=\"%s\" ОтчетГод=\"%i\">\n", Xml(req.okato), year));
+  }
+  if (Entrepreneur()) {
+    if (year >= 2017) {
+      WriteTaxLine(out, tx::Format("<СвФЛ ИННФЛ=\"%s\">\n", Xml(Card("INN"))));
+      WriteEntrepreneurName(out);
+      WriteTaxLine(out, "</СвФЛ>\n");
+    } else {
+      WriteTaxLine(out, tx::Format("<СвФЛ ИННФЛ=\"%s\"></СвФЛ>\n", Xml(Card("INN"))));
+    }
+  } else {
+    WriteOrganisationElement(out, tx::Format("<СвЮЛ ИННЮЛ=\"%s\" КПП=\"%s\"", Xml(Card("INN")), Xml(req.kpp)), "СвЮЛ",
+                             main, year);
+  }
+  if (year >= 2017) WriteTaxSignerBlock(out, SignerOf(req));
+  WriteTaxLine(out, "</СвРекв>\n");
+}
+
+int WriteNdfl2Certificate(TSpisok_ls& main, std::ostream& out, const NdflRequisites& req) {
+  if (!FormNal) return 1;
+  TFormNal& form = *FormNal;
+  dbf::Table& acc = *main.AdsSpsLs;
+  const int year = core::State().ReportYear;
+  const bool resident = acc.FieldByName("REZ").AsBoolean();
+  ComputeDeductionTotals(&form);
+  AddToSavedList(acc);
+  const int number = TakeCertificateNumber(main, true);
+  const int correction = acc.FieldByName("KR_NDFL").AsInteger();
+  const std::string date = NdflDocumentDate().ToDmy('.');
+  const std::string office = Xml(tx::Trim(req.taxOffice));
+
+  if (year < 2018) {
+    if (year < 2015) {
+      WriteTaxLine(out, tx::Format("<Документ КНД=\"1151078\" ДатаДок=\"%s\" ОтчетГод=\"%i\" НомСпр=\"%i\" Признак=\"%i\" "
+                                   "КодНО=\"%s\">\n",
+                                   date, year, number, NdflAttribute, office));
+    } else if (year <= 2016) {
+      WriteTaxLine(out, tx::Format("<Документ КНД=\"1151078\" ДатаДок=\"%s\" ОтчетГод=\"%i\" НомСпр=\"%i\" НомКорр=\"%2.2i\" "
+                                   "Признак=\"%i\" КодНО=\"%s\">\n",
+                                   date, year, number, correction, NdflAttribute, office));
+      WriteTaxSignerBlock(out, SignerOf(req));
+    } else {
+      WriteTaxLine(out, tx::Format("<Документ КНД=\"1151078\" ДатаДок=\"%s\" НомСпр=\"%i\" ОтчетГод=\"%i\" Признак=\"%i\" "
+                                   "НомКорр=\"%2.2i\" КодНО=\"%s\">\n",
+                                   date, number, year, NdflAttribute, correction, office));
+    }
+    WriteTaxAgent(main, out, req, year);
+  } else {
+    WriteTaxLine(out, tx::Format("<НДФЛ-2 НомСпр=\"%i\" НомКорр=\"%2.2i\">\n", number, correction));
+  }
+
+  int status = resident ? 1 : 2;
+  if (year >= 2015) status = TaxpayerStatus(acc.FieldByName("TP_NDFL").AsInteger());
+  WriteTaxLine(out, tx::Format("<ПолучДох%s Статус=\"%i\" ДатаРожд=\"%s\" Гражд=\"%s\">\n", PersonInnAttribute(acc), status,
+                               acc.FieldByName("DAT_BORN").AsDate().ToDmy('.'),
+                               CitizenshipCode(acc.FieldByName("GRAGD").AsInteger())));
+  WriteTaxLine(out, PersonFioStart(acc) + "></ФИО>\n");
+  WriteTaxLine(out, tx::Format("<УдЛичнФЛ КодУдЛичн=\"%s\" СерНомДок=\"%s %s\"></УдЛичнФЛ>\n", Xml(T(acc, "TYPE_DOC")),
+                               Xml(T(acc, "SERIA")), Xml(T(acc, "NOMER"))));
+  if (year < 2017) {
+    WriteTaxLine(out, RussianAddressLine(acc));
+    WriteTaxLine(out, ForeignAddressLine(acc));
+  }
+  WriteTaxLine(out, "</ПолучДох>\n");
+
+  double groupZeroAdvance = 0;
+  for (int group = 0; group < kRateGroups; ++group) {
+    if (group > 0) {
+      form.StdDeductionTotal = 0;
+      form.PropertyDeductionTotal = 0;
+    }
+    // From 2015 the dividends are reported inside the main group (or not in this file).
+    if (year >= 2015 && group == 2) continue;
+    CollectDividendTotals(&form, group);
+    ComputeIncomeTotalsForRate(&form, group);
+    if (form.GroupRecordCount <= 0 && !(group == 0 && form.DividendRecordCount > 0)) continue;
+    const double rate = GroupRate(group, year, resident);
+    WriteTaxLine(out, tx::Format("<СведДох Ставка=\"%0.0f\">\n", rate));
+    const GroupFigures f = ComputeGroupFigures(main, form, group, rate, groupZeroAdvance);
+    if (year >= 2018) {
+      WriteTotals(form, out, group, year, f);
+      AppendPrintRow(main, form, req, group, rate, f);
+      WriteDeductions2018(form, out, group, f.advance);
+      WriteIncomeBlock(form, out, group);
+    } else {
+      WriteIncomeBlock(form, out, group);
+      if (group == 0) WriteDeductionsBefore2018(main, form, out, year);
+      WriteTotals(form, out, group, year, f);
+      AppendPrintRow(main, form, req, group, rate, f);
+    }
+    WriteTaxLine(out, "</СведДох>\n");
+  }
+  WriteTaxLine(out, year < 2018 ? "</Документ>\n" : "</НДФЛ-2>\n");
+  return 1;
+}
+
+void WriteNdfl2Trailer(std::ostream& out, int year) {
+  if (year >= 2018) WriteTaxLine(out, "</Документ>\n");
+  WriteTaxLine(out, "</Файл>\n");
+}
+
+void WriteNdfl2Files(TSpisok_ls& main) {
+  if (main.SelectedCount == 0) {
+    vcl::MessageBox("Не выделен ни один Лицевой счет!", "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
+    return;
+  }
+  const core::ProgramState& st = core::State();
+  const int year = st.ReportYear;
+  if (year < 2010) {
+    WriteDohod2NdflFile(main);
+    return;
+  }
+  if (!PerOtch || !PeriodOtchNdfl) return;
+  PerOtch->ReportDialogMode = 4;
+  if (year >= 2014 && Card("OTHET").empty()) {
+    vcl::MessageBox("Не заполенено поле \n Справочники->Карточка предприятия->Подписи-> ФИО ответственного лица!",
+                    "Подтверждение", vcl::MB_OK);
+    return;
+  }
+  if (PeriodOtchNdfl->ShowModal() != vcl::mrOk) return;
+  DocumentCounter = static_cast<int>(PerOtch->CSpinEdit1->Value()) - 1;
+
+  dbf::Table& acc = *main.AdsSpsLs;
+  dbf::Table& print = *main.IndsTable;
+  NdflWalk walk(main, "tag_okat", true);
+  if (!walk.SeekFirstSelected()) {
+    walk.Release();
+    vcl::MessageBox("Отсутствуют выделенные ЛС!", "Подтверждение", vcl::MB_OK);
+    return;
+  }
+  struct PrintRelease {
+    dbf::Table& t;
+    ~PrintRelease() {
+      try {
+        ClosePrintTable(t);
+      } catch (...) {
+      }
+    }
+  } printRelease{print};
+
+  const std::string registerTemplate = year == 2010 ? "rs2010.frf" : "rs2011.frf";
+  const std::string subfolder =
+      year > 2014 && PeriodOtchNdfl->CheckBox2->Checked() ? tx::Format("ndfl%4.4i", year) : std::string();
+  std::string code = T(acc, "OKATO");
+  for (;;) {
+    if (!ResolveTaxOutputFolder(main, reportout::CardField("EXPORT"), subfolder)) return;
+    const NdflRequisites req = ResolveNdflRequisites(main);
+    const TaxFile file = MakeTaxFileId(main, "NDFL2", req.taxOffice, NdflDocumentDate());
+    if (!file) return;
+    OutputFileHold fileHold(main.OutputFile, file.path);
+    OpenPrintTable(print, "forma_3.DBF");
+    WriteNdfl2Header(main, main.OutputFile, req);
+    bool more = false;
+    for (; !acc.Eof(); acc.Next()) {
+      if (!acc.FieldByName("PRIZ").AsBoolean()) continue;
+      if (T(acc, "OKATO") != code) {
+        more = true;
+        break;
+      }
+      WriteNdfl2Certificate(main, main.OutputFile, req);
+    }
+    WriteNdfl2Trailer(main.OutputFile, year);
+    main.OutputFile.close();
+    if (main.OutputFile.fail()) {
+      vcl::MessageBox("Ошибка записи файла " + file.path.string() + "!!", "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
+      return;
+    }
+    fileHold.Keep();
+    if (!more) walk.Release();
+    if (ArchiveNdflFile(main, file.path, req, registerTemplate)) main.frReport1.ShowPreview();
+    if (!more) break;
+    ResetSavedList();
+    core::ZapTable(print);
+    code = T(acc, "OKATO");
+  }
+  ResetSavedList();
+}
+
+}  // namespace tax
+
+void TSpisok_ls::N213Click() { tax::WriteNdfl2Files(*this); }

@@ -1,0 +1,295 @@
+#include "tax/Ndfl6Fragments.h"
+
+#include <fstream>
+#include <optional>
+#include <set>
+
+#include "app/Spisok_ls.h"
+#include "app/core/program_state.h"
+#include "app/core/tables.h"
+#include "app/core/utils.h"
+#include "platform/os/files.h"
+#include "platform/os/guid.h"
+#include "platform/text/format.h"
+#include "platform/text/strings.h"
+#include "platform/vcl/application.h"
+#include "reportout/PerOtch.h"
+#include "reportout/PeriodOtchNdfl.h"
+#include "reportout/PrintForms.h"
+#include "tax/FormNal.h"
+#include "tax/NdflCommon.h"
+#include "tax/TaxFiles.h"
+
+namespace tax {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string T(dbf::Table& t, const char* name) { return tx::Trim(t.FieldByName(name).AsString()); }
+
+void WriteIncomeRow(std::ostream& out, dbf::Table& t) {
+  const double amount = t.FieldByName("SUM_DOX").AsFloat();
+  if (amount == 0) return;
+  const std::string start = tx::Format("<СвСумДох Месяц=\"%2.2i\" КодДоход=\"%s\" СумДоход=\"%0.2f\"",
+                                       t.FieldByName("MES").AsInteger(), Xml(t.FieldByName("DOXOD").AsString()), amount);
+  const double allowance = t.FieldByName("SUM_SKD").AsFloat();
+  if (allowance == 0) {
+    WriteTaxLine(out, start + "/>\n");
+    return;
+  }
+  WriteTaxLine(out, start + ">\n");
+  WriteTaxLine(out, tx::Format("<СвСумВыч КодВычет=\"%s\" СумВычет=\"%0.2f\"/>\n",
+                               Xml(t.FieldByName("SKIDKA").AsString()), allowance));
+  WriteTaxLine(out, "</СвСумДох>\n");
+}
+
+void ZeroDividends(TFormNal& form) {
+  form.DividendIncomeTotal = form.DividendTaxableTotal = form.DividendAllowanceTotal = 0;
+  form.DividendRecordCount = form.DividendWithheld = form.DividendTransferred = 0;
+  form.DividendOverWithheld = form.DividendNotWithheld = form.DividendComputedTax = 0;
+}
+
+void WriteDeductionsAndNotices(TFormNal& form, std::ostream& out, int group, double advance) {
+  const bool deductions = group == 0 && form.DeductionRecordCount > 0 &&
+                          (form.StdDeductionTotal != 0 || form.PropertyDeductionTotal != 0);
+  const double property = form.PropertyDeductionTotal;
+  const bool notices = CountNoticesOfKind(&form, -1) > 0;
+  if (!notices && !deductions) return;
+  WriteTaxLine(out, "<НалВычССИ>\n");
+  if (deductions) {
+    FilterDeductionsToAccount(&form);
+    dbf::Table& vch = *form.VchTable;
+    for (vch.First(); !vch.Eof(); vch.Next()) {
+      const double sum = vch.FieldByName("SUM_VCH").AsFloat();
+      if (sum != 0)
+        WriteTaxLine(out, tx::Format("<ПредВычССИ КодВычет=\"%s\" СумВычет=\"%0.2f\"/>\n",
+                                     Xml(vch.FieldByName("KOD_VCH").AsString()), sum));
+    }
+  }
+  if (notices) {
+    CountNoticesOfKind(&form, -1);
+    dbf::Table& u = *form.TableUved;
+    for (u.First(); !u.Eof(); u.Next()) {
+      if (T(u, "N_UV").empty()) continue;
+      const int kind = u.FieldByName("PRZ").AsInteger();
+      if ((kind == 0 && property > 0) || kind == 1 || (kind == 2 && advance > 0))
+        WriteTaxLine(out, tx::Format("<УведВыч КодВидУвед=\"%i\" НомерУвед=\"%s\" ДатаУвед=\"%s\" НОУвед=\"%s\"/>\n",
+                                     kind + 1, Xml(T(u, "N_UV")), u.FieldByName("DATA_UV").AsDate().ToDmy('.'),
+                                     Xml(T(u, "N_NAL"))));
+    }
+  }
+  WriteTaxLine(out, "</НалВычССИ>\n");
+}
+
+}  // namespace
+
+std::string Ndfl6Kbk(int group, int year, const std::string& kbk) {
+  switch (group) {
+    case 2: return "18210102130011000110";
+    case 4: return "18210102080011000110";
+    case 5: return year >= 2023 ? "18210102140011000110" : "18210102080011000110";
+    // The 30 % group keeps the setting's code in every year: the dividend code of group 2
+    // has nothing to do with it.
+    default: return kbk;
+  }
+}
+
+std::string Ndfl6FragmentName(int year, const NdflRequisites& req, int correction) {
+  std::string name = tx::Format("%4i-%s-%s-%s", year, tx::Trim(req.taxOffice), tx::Trim(req.kpp), tx::Trim(req.okato));
+  if (correction > 0) name += tx::Format("-%i", correction);
+  name += ".tmp";
+  return os::IsPlainName(name) ? name : std::string();
+}
+
+int WriteNdfl6Certificate(TSpisok_ls& main, std::ostream& out) {
+  if (!FormNal) return 1;
+  TFormNal& form = *FormNal;
+  dbf::Table& acc = *main.AdsSpsLs;
+  const int year = core::State().ReportYear;
+  const bool resident = acc.FieldByName("REZ").AsBoolean();
+  ComputeDeductionTotals(&form);
+  AddToSavedList(acc);
+  const int number = TakeCertificateNumber(main, true);
+  WriteTaxLine(out, tx::Format("<СправДох НомСпр=\"%i\" НомКорр=\"%2.2i\">\n", number,
+                               acc.FieldByName("KR_NDFL").AsInteger()));
+  WriteTaxLine(out, tx::Format("<ПолучДох%s Статус=\"%i\" ДатаРожд=\"%s\" Гражд=\"%s\">\n", PersonInnAttribute(acc),
+                               TaxpayerStatus(acc.FieldByName("TP_NDFL").AsInteger()),
+                               acc.FieldByName("DAT_BORN").AsDate().ToDmy('.'),
+                               CitizenshipCode(acc.FieldByName("GRAGD").AsInteger())));
+  WriteTaxLine(out, PersonFioStart(acc) + "/>\n");
+  WriteTaxLine(out, tx::Format("<УдЛичнФЛ КодУдЛичн=\"%s\" СерНомДок=\"%s %s\"/>\n", Xml(T(acc, "TYPE_DOC")),
+                               Xml(T(acc, "SERIA")), Xml(T(acc, "NOMER"))));
+  WriteTaxLine(out, "</ПолучДох>\n");
+
+  double groupZeroAdvance = 0;
+  for (int group = 0; group < kRateGroups; ++group) {
+    form.DividendIncomeTotal = 0;
+    if (group > 0) {
+      form.StdDeductionTotal = 0;
+      form.PropertyDeductionTotal = 0;
+    }
+    if (year < 2023) {
+      if (group == 2) continue;
+      CollectDividendTotals(&form, group);
+    } else {
+      ZeroDividends(form);
+    }
+    ComputeIncomeTotalsForRate(&form, group);
+    if (form.GroupRecordCount <= 0 && !(year < 2023 && group == 0 && form.DividendRecordCount > 0)) continue;
+    const double rate = GroupRate(group, year, resident);
+    WriteTaxLine(out, tx::Format("<СведДох Ставка=\"%0.0f\" КБК =\"%s\">\n", rate, Xml(Ndfl6Kbk(group, year, main.Kbk))));
+    const GroupFigures f = ComputeGroupFigures(main, form, group, rate, groupZeroAdvance);
+    double offset = 0;
+    if (group == 2) offset = acc.FieldByName("ZCH_NAL3").AsFloat();
+    if (group == 5) offset = acc.FieldByName("ZCH_NAL2").AsFloat();
+    if (year <= 2023) {
+      WriteTaxLine(out, tx::Format("<СумИтНалПер СумДохОбщ=\"%0.2f\" НалБаза=\"%0.2f\" НалИсчисл=\"%0.0f\" АвансПлатФикс=\"%0.0f\" "
+                                   "СумНалПрибЗач=\"%0.0f\" НалУдерж=\"%0.0f\" НалПеречисл=\"%0.0f\" НалУдержЛиш=\"%0.0f\">"
+                                   "</СумИтНалПер>\n",
+                                   f.incomeTotal, f.taxableTotal, f.computed, f.advance, offset, f.withheld,
+                                   f.transferred, f.overWithheld));
+    } else {
+      WriteTaxLine(out, tx::Format("<СумИтНалПер СумДохОбщ=\"%0.2f\" НалБаза=\"%0.2f\" НалИсчисл=\"%0.0f\" АвансПлатФикс=\"%0.0f\" "
+                                   "СумНалПрибЗач=\"%0.0f\" СумНалИнГос=\"0\" НалУдерж=\"%0.0f\" НалУдержЛиш=\"%0.0f\">"
+                                   "</СумИтНалПер>\n",
+                                   f.incomeTotal, f.taxableTotal, f.computed, f.advance, offset, f.withheld,
+                                   f.overWithheld));
+    }
+    WriteDeductionsAndNotices(form, out, group, f.advance);
+    double notWithheldIncome = 0, notWithheldTax = 0;
+    if (group <= 2) {
+      notWithheldIncome = acc.FieldByName(tx::Format("OLDDNAL%i", group + 1)).AsFloat();
+      notWithheldTax = RoundHalfUp(acc.FieldByName(tx::Format("PEREDNAL%i", group + 1)).AsFloat());
+    } else {
+      const RateSideValues& side = *form.SideValues(group);
+      notWithheldIncome = side.Debt;
+      notWithheldTax = side.NotWithheld;
+    }
+    WriteTaxLine(out, tx::Format("<СумДохНеУд СумДохНеУдерж=\"%0.2f\" СумНеУдНал=\"%i\"/>\n", notWithheldIncome,
+                                 static_cast<int>(notWithheldTax)));
+    WriteTaxLine(out, "<ДохВыч>\n");
+    dbf::Table& dox = *form.DoxTable;
+    for (dox.First(); !dox.Eof(); dox.Next()) WriteIncomeRow(out, dox);
+    if (year < 2023 && group == 0 && form.DividendRecordCount > 0) {
+      dbf::Table& div = *form.DivData;
+      for (div.First(); !div.Eof(); div.Next()) WriteIncomeRow(out, div);
+    }
+    WriteTaxLine(out, "</ДохВыч>\n");
+    WriteTaxLine(out, "</СведДох>\n");
+  }
+  WriteTaxLine(out, "</СправДох>\n");
+  DocumentCounter = number - 1;
+  FillNdflPrintRows(main);
+  // The print rows count one number per rate group; the certificates of the fragment
+  // go on from this person's number, so none repeats and none is skipped.
+  DocumentCounter = number;
+  return 1;
+}
+
+void WriteNdfl6Fragments(TSpisok_ls& main) {
+  if (main.SelectedCount == 0) {
+    vcl::MessageBox("Не выделен ни один Лицевой счет!", "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
+    return;
+  }
+  if (!PerOtch || !PeriodOtchNdfl) return;
+  PerOtch->ReportDialogMode = 4;
+  if (PeriodOtchNdfl->ShowModal() != vcl::mrOk) return;
+  const core::ProgramState& st = core::State();
+  const int year = st.ReportYear;
+  const int correction = static_cast<int>(PeriodOtchNdfl->CSpinEdit2->Value());
+  const bool print = !PeriodOtchNdfl->CheckBox3->Checked();
+  DocumentCounter = static_cast<int>(PerOtch->CSpinEdit1->Value()) - 1;
+
+  dbf::Table& acc = *main.AdsSpsLs;
+  dbf::Table& table = *main.IndsTable;
+  NdflWalk walk(main, "tag_okat", true);
+  if (!walk.SeekFirstSelected()) {
+    walk.Release();
+    vcl::MessageBox("Отсутствуют выделенные ЛС!", "Подтверждение", vcl::MB_OK);
+    return;
+  }
+  struct PrintRelease {
+    dbf::Table& t;
+    ~PrintRelease() {
+      try {
+        ClosePrintTable(t);
+      } catch (...) {
+      }
+    }
+  } printRelease{table};
+
+  const fs::path folder = os::ResolveName(st.ProgramDir, "exp_ndfl");
+  os::CreateFolder(folder);
+  // Two codes of one run may resolve to the same requisites and so to the same fragment:
+  // the later certificates are added to it rather than replacing the earlier ones.
+  std::set<fs::path> written;
+  std::string code = T(acc, "OKATO");
+  for (;;) {
+    const std::string guid = os::NewGuid();
+    const NdflRequisites req = ResolveNdflRequisites(main);
+    main.FileGuid = tx::Format("NO_NDFL2_%s_%s_%s%s_%s_%s", req.taxOffice, req.taxOffice, Card("INN"), Card("KPP"),
+                               NdflDocumentDate().ToDbf(), guid);
+    const std::string name = Ndfl6FragmentName(year, req, correction);
+    if (name.empty()) {
+      vcl::MessageBox("Коды подразделения непригодны для имени файла: " + req.taxOffice + "-" + req.kpp + "-" +
+                          req.okato + "!",
+                      "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
+      return;
+    }
+    const fs::path path = os::ResolveName(folder, name);
+    const bool append = written.count(path) > 0;
+    if (main.OutputFile.is_open()) main.OutputFile.close();
+    main.OutputFile.clear();
+    main.OutputFile.open(path, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
+    if (!main.OutputFile.is_open()) {
+      vcl::MessageBox("Не удалось создать файл " + path.string() + "!!", "Предупреждение",
+                      vcl::MB_OK | vcl::MB_ICONWARNING);
+      return;
+    }
+    // A fragment that fails half way is not left for the payroll program to pick up.
+    std::optional<OutputFileHold> fileHold;
+    if (!append) fileHold.emplace(main.OutputFile, path);
+    written.insert(path);
+    main.OutputFilePath = path.string();
+    OpenPrintTable(table, "forma_3.DBF");
+    NdflAttribute = PeriodOtchNdfl->NDFLGroup->ItemIndex() == 1 ? 2 : 1;
+    bool more = false;
+    for (; !acc.Eof(); acc.Next()) {
+      if (!acc.FieldByName("PRIZ").AsBoolean()) continue;
+      if (T(acc, "OKATO") != code) {
+        more = true;
+        break;
+      }
+      WriteNdfl6Certificate(main, main.OutputFile);
+    }
+    main.OutputFile.close();
+    if (main.OutputFile.fail()) {
+      vcl::MessageBox("Ошибка записи файла " + path.string() + "!!", "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
+      return;
+    }
+    if (fileHold) fileHold->Keep();
+    if (!more) walk.Release();
+
+    const bool registered = ArchiveNdflFile(main, path, req, "rs2011.frf");
+    if (registered) {
+      SaveNdfl6PrintForm(1, req.okato, req.kpp, req.taxOffice);
+      if (print) main.frReport1.ShowPreview();
+    }
+    if (table.Active()) table.First();
+    if (main.frReport1.LoadAndPrepare(os::Join(st.ReportDir, year >= 2024 ? "frm2024.frf" : "frm2021.frf"))) {
+      SaveNdfl6PrintForm(2, req.okato, req.kpp, req.taxOffice);
+      if (print) main.frReport1.ShowPreview();
+    }
+    if (!more) break;
+    ResetSavedList();
+    core::ZapTable(table);
+    code = T(acc, "OKATO");
+  }
+  ResetSavedList();
+}
+
+}  // namespace tax
+
+void TSpisok_ls::N161Click() { tax::WriteNdfl6Fragments(*this); }
+void TSpisok_ls::WriteNdfl6Appendix1Files() { tax::WriteNdfl6Fragments(*this); }

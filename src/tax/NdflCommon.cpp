@@ -1,0 +1,237 @@
+#include "tax/NdflCommon.h"
+
+#include "app/Spisok_ls.h"
+#include "app/core/program_state.h"
+#include "app/core/utils.h"
+#include "platform/os/files.h"
+#include "platform/text/format.h"
+#include "platform/text/strings.h"
+#include "platform/vcl/application.h"
+#include "records/PersonalData.h"
+#include "reportout/FormIns.h"
+#include "reportout/PerOtch.h"
+#include "reportout/PeriodOtchNdfl.h"
+#include "reportout/Printing.h"
+#include "reportout/ReportArchive.h"
+#include "tax/FormNal.h"
+#include "tax/TaxFiles.h"
+
+namespace tax {
+
+namespace {
+
+std::string TrimmedField(dbf::Table& t, const char* name) { return tx::Trim(t.FieldByName(name).AsString()); }
+
+}  // namespace
+
+tx::Date NdflDocumentDate() {
+  const tx::Date d = PerOtch ? PerOtch->DateEdit1->Date() : tx::Date();
+  return d.IsEmpty() ? tx::Date::Today() : d;
+}
+
+bool TakeAssignedNumbers() { return PeriodOtchNdfl && PeriodOtchNdfl->CheckBox1->Checked(); }
+
+int TakeCertificateNumber(TSpisok_ls& main, bool store) {
+  dbf::Table& acc = *main.AdsSpsLs;
+  if (TakeAssignedNumbers()) {
+    DocumentCounter = acc.FieldByName("PZ_NDFL").AsInteger();
+    if (DocumentCounter == 0)
+      vcl::MessageBox("Номер справки ТН: " + TrimmedField(acc, "TN") +
+                          " отсутствует и будет равен 0!!Проверьте номер в данных для НДФЛ или сбросьте без признака "
+                          "<<Брать просвоенный номер>> тогда номер справки будет присвоен автоматически!!!",
+                      "Сообщение", vcl::MB_OK);
+    return DocumentCounter;
+  }
+  ++DocumentCounter;
+  if (store) {
+    if (acc.State() == dbf::TableState::Browse) acc.Edit();
+    acc.FieldByName("PZ_NDFL").SetAsInteger(DocumentCounter);
+  }
+  return DocumentCounter;
+}
+
+int TaxpayerStatus(int tpNdfl) {
+  if (tpNdfl == 0) return 2;
+  return tpNdfl > 1 ? tpNdfl + 1 : tpNdfl;
+}
+
+std::string CitizenshipCode(int gragd) { return tx::Format("%3.3i", gragd < 1 ? 643 : gragd); }
+
+std::string PersonInnAttribute(dbf::Table& acc) {
+  const std::string inn = TrimmedField(acc, "INN");
+  return inn.empty() ? std::string() : tx::Format(" ИННФЛ=\"%s\"", Xml(inn));
+}
+
+std::string PersonFioStart(dbf::Table& acc) {
+  const std::string otch = TrimmedField(acc, "OTCH");
+  std::string s = tx::Format("<ФИО Фамилия=\"%s\" Имя=\"%s\"", Xml(TrimmedField(acc, "FAM")),
+                             Xml(TrimmedField(acc, "IMA")));
+  if (!otch.empty()) s += tx::Format(" Отчество=\"%s\"", Xml(otch));
+  return s;
+}
+
+std::string AddressAttributes(dbf::Table& acc) {
+  const records::AddressSplit address = records::SplitAddress(acc.FieldByName("ADR_REG").AsString());
+  const std::pair<const char*, int> parts[] = {{"Район", 2}, {"Город", 3}, {"НаселПункт", 4}, {"Улица", 5},
+                                               {"Дом", 6},   {"Корпус", 7}, {"Кварт", 8}};
+  std::string out;
+  for (const auto& [name, index] : parts) {
+    const std::string v = tx::Trim(address.parts[index]);
+    if (!v.empty()) out += tx::Format(" %s=\"%s\"", name, Xml(v));
+  }
+  return out;
+}
+
+std::string RussianAddressLine(dbf::Table& acc) {
+  const std::string region = acc.FieldByName("KD_REG").AsString();
+  if (tx::CharCount(tx::Trim(region)) < 2) return "";
+  // A postal index the account does not have is left out: "0" is no index.
+  const int index = acc.FieldByName("IND_REG").AsInteger();
+  const std::string indexText = index > 0 ? tx::Format(" Индекс=\"%6.6i\"", index) : std::string();
+  return tx::Format("<АдрМЖРФ%s КодРегион=\"%s\"%s></АдрМЖРФ>\n", indexText, Xml(region), AddressAttributes(acc));
+}
+
+std::string ForeignAddressLine(dbf::Table& acc) {
+  const std::string foreign = TrimmedField(acc, "ADR_IN");
+  if (tx::CharCount(foreign) < 11 || acc.FieldByName("REZ").AsBoolean()) return "";
+  return tx::Format("<АдрИНО КодСтр=\"%s\" АдрТекст=\"%s\"></АдрИНО>\n",
+                    CitizenshipCode(acc.FieldByName("GRAGD").AsInteger()), Xml(foreign));
+}
+
+double StoredWithheld(TSpisok_ls& main, TFormNal& form, int group) {
+  if (group <= 2) return main.AdsSpsLs->FieldByName(tx::Format("PD_NAL%i", group + 1)).AsFloat();
+  return form.SideValues(group)->Withheld;
+}
+
+GroupFigures ComputeGroupFigures(TSpisok_ls& main, TFormNal& form, int group, double rate,
+                                 double& groupZeroAdvance) {
+  dbf::Table& acc = *main.AdsSpsLs;
+  const int year = core::State().ReportYear;
+  auto a = [&](const char* stem) { return acc.FieldByName(tx::Format("%s%i", stem, group + 1)).AsFloat(); };
+  GroupFigures f;
+  f.base = form.GroupTaxableTotal - form.StdDeductionTotal - form.PropertyDeductionTotal;
+  if (f.base <= 0) f.base = 0;
+
+  const RateSideValues* side = nullptr;
+  if (group == 3) {
+    LoadRate30SideFile(&form);
+    side = &form.Rate30Values;
+  } else if (group >= 4) {
+    LoadRate15SideFiles(&form);
+    side = form.SideValues(group);
+  }
+
+  if (group <= 2) {
+    f.computed = TaxOf(f.base, rate) + TaxOf(form.DividendTaxableTotal, rate);
+    if (main.MonthlyNdfl && rate != 13) {
+      f.computed = a("PD_NAL");
+      if (year >= 2018 && f.computed == 0) f.computed = form.GroupComputedTax;
+      if (year >= 2015)
+        f.computed += form.DividendWithheld != 0 ? form.DividendWithheld : form.DividendComputedTax;
+    }
+    f.withheld = a("PD_NAL") + form.DividendWithheld;
+    f.transferred = a("VZ_NAL") + form.DividendTransferred;
+    f.overWithheld = a("IZLNAL") + form.DividendOverWithheld;
+    f.notWithheld = a("PEREDNAL") + form.DividendNotWithheld;
+    f.incomeTotal = form.GroupIncomeTotal + form.DividendIncomeTotal;
+    f.taxableTotal = f.base + form.DividendTaxableTotal;
+  } else {
+    f.computed = TaxOf(f.base, rate);
+    if (main.MonthlyNdfl) f.computed = side->Withheld != 0 ? side->Withheld : form.GroupComputedTax;
+    f.withheld = side->Withheld;
+    f.transferred = side->Transferred;
+    f.overWithheld = side->OverWithheld;
+    f.notWithheld = side->NotWithheld;
+    f.incomeTotal = form.GroupIncomeTotal;
+    f.taxableTotal = f.base;
+  }
+
+  if (year >= 2015) {
+    const double avans = acc.FieldByName("AVANS_PL1").AsFloat();
+    if (group == 0) {
+      f.advance = avans;
+      const double due = f.computed - acc.FieldByName("PD_NAL1").AsFloat();
+      if (f.advance > 0 && due < f.advance) f.advance = due;
+      if (f.advance < 0) f.advance = 0;
+      groupZeroAdvance = f.advance;
+    } else if (group == 3) {
+      f.advance = avans - groupZeroAdvance;
+      if (f.advance < 0) f.advance = 0;
+      const double due = f.computed - side->Transferred;
+      if (f.advance > 0 && due < f.advance) f.advance = due;
+      if (f.advance < 0) f.advance = 0;
+    }
+  }
+  return f;
+}
+
+NdflWalk::NdflWalk(TSpisok_ls& main, const std::string& tag, bool resetList) : main_(main) {
+  dbf::Table& acc = *main.AdsSpsLs;
+  hold_.emplace(acc);
+  acc.SetIndexName(tag);
+  splash_.emplace("Подождите!Идет обработка Лицевых счетов!");
+  acc.First();
+  if (resetList) ResetSavedList();
+}
+
+NdflWalk::~NdflWalk() {
+  try {
+    Release();
+  } catch (...) {
+    // Already failing: the error that ends the command is the one to show.
+  }
+}
+
+bool NdflWalk::SeekFirstSelected() {
+  dbf::Table& acc = *main_.AdsSpsLs;
+  for (acc.First(); !acc.Eof(); acc.Next())
+    if (acc.FieldByName("PRIZ").AsBoolean()) return true;
+  return false;
+}
+
+void NdflWalk::Release() {
+  dbf::Table& acc = *main_.AdsSpsLs;
+  if (acc.Active() && acc.State() != dbf::TableState::Browse) acc.Post();
+  splash_.reset();
+  if (hold_) {
+    hold_->Release();
+    hold_.reset();
+  }
+}
+
+void ResetSavedList() {
+  if (!FormIns) return;
+  FormIns->InsTable->Close();
+  FormIns->InsTable->Open();
+}
+
+void AddToSavedList(dbf::Table& acc) {
+  if (!FormIns) return;
+  dbf::Table& list = *FormIns->InsTable;
+  list.Append();
+  list.FieldByName("TN").SetAsString(tx::LeftChars(acc.FieldByName("TN").AsRawString(), 7));
+  list.Post();
+}
+
+bool ArchiveNdflFile(TSpisok_ls& main, const std::filesystem::path& file, const NdflRequisites& req,
+                     const std::string& registerTemplate) {
+  dbf::Table& print = *main.IndsTable;
+  if (print.Active() && print.State() != dbf::TableState::Browse) print.Post();
+  const auto folder = reportout::CreateReportArchiveFolder("ndfl2", 0, reportout::ArchiveTimeNow(), req.okato,
+                                                           req.kpp, req.taxOffice);
+  InstallReportHandlers(main);
+  if (print.Active()) print.First();
+  const bool prepared = main.frReport1.LoadAndPrepare(os::Join(core::State().ReportDir, registerTemplate));
+  if (!folder) {
+    // The requisites hold characters no folder name may have: the file stays, unarchived.
+    vcl::MessageBox("Архив отчета не создан: коды подразделения непригодны для имени папки!", "Предупреждение",
+                    vcl::MB_OK | vcl::MB_ICONWARNING);
+    return prepared;
+  }
+  if (prepared) main.frReport1.SavePrepared(*folder / "1.frp");
+  os::CopyFile(file, *folder / (main.FileGuid + ".xml"));
+  SaveSelection(FormIns, *folder / "1.amb", 1);
+  return prepared;
+}
+
+}  // namespace tax

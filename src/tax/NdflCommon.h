@@ -1,0 +1,102 @@
+#pragma once
+// What the 2-НДФЛ file, the 6-НДФЛ appendix fragments and the profit-declaration appendix
+// share: the dialog's answers, the certificate number, the recipient's attributes, the tax
+// figures of a rate group and the walk over the selected accounts with the account list
+// given back as it was at every ending.
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "platform/text/date.h"
+#include "tax/NdflPrintRows.h"
+#include "tax/Print.h"
+
+class TSpisok_ls;
+class TFormNal;
+
+#include "platform/vcl/application.h"
+
+namespace dbf {
+class Table;
+}
+
+namespace tax {
+
+// The document date of the run: PerOtch's date as "Сброс НДФЛ" left it (today when empty).
+tx::Date NdflDocumentDate();
+// "Брать присвоенный номер справки".
+bool TakeAssignedNumbers();
+
+// The number of the current account's certificate, left in DocumentCounter: its stored
+// PZ_NDFL when the dialog asks for assigned numbers (a 0 is reported and used as it is),
+// else the next number, which is stored into PZ_NDFL when `store` (the account stays in
+// edit until the walk moves on).
+int TakeCertificateNumber(TSpisok_ls& main, bool store);
+
+// Статус from TP_NDFL: 0 gives 2, 1 gives 1, above 1 the value plus 1.
+int TaxpayerStatus(int tpNdfl);
+// Гражд: three digits; an empty code (below 1) is Russia, 643.
+std::string CitizenshipCode(int gragd);
+// " ИННФЛ="…"" of the current account, or "" when it has none.
+std::string PersonInnAttribute(dbf::Table& acc);
+// "<ФИО Фамилия="…" Имя="…"[ Отчество="…"]" of the current account, without the closing.
+std::string PersonFioStart(dbf::Table& acc);
+// The registration-address attribute texts (" Район="…"" …) of ADR_REG, in file order.
+std::string AddressAttributes(dbf::Table& acc);
+// "<АдрМЖРФ …></АдрМЖРФ>\n" when KD_REG has at least two characters, else "".
+std::string RussianAddressLine(dbf::Table& acc);
+// "<АдрИНО …></АдрИНО>\n" for a non-resident with ADR_IN of 11 characters or more, else "".
+std::string ForeignAddressLine(dbf::Table& acc);
+
+// The figures of one rate group of the current account. Needs CollectDividendTotals (or
+// zero dividend members) and ComputeIncomeTotalsForRate of the group just before, and
+// the deduction totals (zero outside group 0).
+struct GroupFigures {
+  double base = 0;       // taxable less deductions, never negative
+  double computed = 0;   // НалИсчисл
+  double withheld = 0, transferred = 0, overWithheld = 0, notWithheld = 0;
+  double advance = 0;    // АвансПлатФикс
+  double incomeTotal = 0, taxableTotal = 0;
+};
+// `groupZeroAdvance` is what group 0 took of the fixed advance payments (read by group 3,
+// set by group 0). Loads the side files of groups 3..5.
+GroupFigures ComputeGroupFigures(TSpisok_ls& main, TFormNal& form, int group, double rate,
+                                 double& groupZeroAdvance);
+// The account's PD_NAL.. field of a group 0..2, or the side value Withheld of 3..5 (after
+// ComputeGroupFigures loaded it).
+double StoredWithheld(TSpisok_ls& main, TFormNal& form, int group);
+
+// The walk of a run: keeps the account list's position and index (set to `tag` for the
+// walk), shows the splash, stops the grid from following and empties FormIns.InsTable.
+// Release gives everything back; the destructor does it at the latest.
+class NdflWalk {
+ public:
+  NdflWalk(TSpisok_ls& main, const std::string& tag, bool resetList);
+  ~NdflWalk();
+  NdflWalk(const NdflWalk&) = delete;
+  NdflWalk& operator=(const NdflWalk&) = delete;
+  // Moves to the first selected account from the first record; false when there is none.
+  bool SeekFirstSelected();
+  void Release();
+
+ private:
+  TSpisok_ls& main_;
+  std::optional<AccountListHold> hold_;
+  std::optional<vcl::Splash> splash_;
+};
+
+// Empties FormIns.InsTable (closes and opens it).
+void ResetSavedList();
+// Appends the current account's TN to FormIns.InsTable.
+void AddToSavedList(dbf::Table& acc);
+
+// Keeps a written 2-НДФЛ file (or 6-НДФЛ fragment) in a new folder of the report archive
+// ndfl2 named after the time and the requisites: the register prepared from the print
+// table as 1.frp, a copy of `file` as <FileGuid>.xml and the list of its accounts as
+// 1.amb. The register stays prepared in frReport1 (false when the template failed).
+// Returns whether the register was prepared.
+bool ArchiveNdflFile(TSpisok_ls& main, const std::filesystem::path& file, const NdflRequisites& req,
+                     const std::string& registerTemplate);
+
+}  // namespace tax

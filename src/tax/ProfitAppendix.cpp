@@ -1,0 +1,138 @@
+#include "tax/ProfitAppendix.h"
+
+#include "app/Spisok_ls.h"
+#include "app/core/program_state.h"
+#include "platform/text/format.h"
+#include "platform/text/strings.h"
+#include "platform/vcl/application.h"
+#include "reportout/Card.h"
+#include "reportout/PerOtch.h"
+#include "reportout/PeriodOtchNdfl.h"
+#include "tax/FormNal.h"
+#include "tax/NdflCommon.h"
+#include "tax/TaxFiles.h"
+
+namespace tax {
+
+namespace {
+
+std::string T(dbf::Table& t, const char* name) { return tx::Trim(t.FieldByName(name).AsString()); }
+
+}  // namespace
+
+void WriteProfitAppendixHeader(TSpisok_ls& main, std::ostream& out) {
+  const core::ProgramState& st = core::State();
+  dbf::Table& acc = *main.AdsSpsLs;
+  NdflAttribute = PeriodOtchNdfl && PeriodOtchNdfl->NDFLGroup->ItemIndex() == 1 ? 2 : 1;
+  if (PeriodOtchNdfl) NdflAttribute += PeriodOtchNdfl->RadioGroup1->ItemIndex();
+  WriteTaxLine(out, tx::Format("<Документ КНД=\"1151006\" ДатаДок=\"%s\" Период=\"34\" ОтчетГод=\"%i\" Признак=\"%i\" "
+                               "НомКорр=\"%2.2i\" КодНО=\"%s\" ПоМесту=\"214\">\n",
+                               NdflDocumentDate().ToDmy('.'), st.ReportYear, NdflAttribute,
+                               acc.FieldByName("KR_NDFL").AsInteger(), Xml(Card("N_NAL"))));
+  // ОКВЭД is required by the format: the code of the settings, empty when none is set.
+  WriteTaxLine(out, tx::Format("<СвНП ОКВЭД=\"%s\">\n", Xml(tx::Trim(main.Okved))));
+  WriteOrganisationElement(out,
+                           tx::Format("<НПЮЛ НаимОрг=\"%s\" ИННЮЛ=\"%s\" КПП=\"%s\"", XmlOrgName(), Xml(Card("INN")),
+                                      Xml(Card("KPP"))),
+                           "НПЮЛ", main, st.ReportYear, true);
+  WriteTaxLine(out, "</СвНП>\n");
+  // Every version of the declaration requires its signer, whatever the year.
+  WriteTaxSignerBlock(out, {main.SignerKind, Card("OTHET"), tx::Trim(main.RepresentativeDocument),
+                            tx::Trim(main.RepresentativeOrganisation)});
+  WriteTaxLine(out, "<Прибыль>\n");
+}
+
+void WriteProfitAppendixCertificate(TSpisok_ls& main, std::ostream& out) {
+  if (!FormNal) return;
+  TFormNal& form = *FormNal;
+  dbf::Table& acc = *main.AdsSpsLs;
+  const int number = TakeCertificateNumber(main, false);
+  WriteTaxLine(out, tx::Format("<СведДохФЛ ДатаСправ=\"%s\" НомерСправ=\"%i\" Тип=\"00\">\n",
+                               NdflDocumentDate().ToDmy('.'), number));
+  WriteTaxLine(out, tx::Format("<ФЛПолучДох%s СтатусНП=\"%i\" ДатаРожд=\"%s\" Гражд=\"%s\" КодВидДок=\"%s\" "
+                               "СерНомДок=\"%s %s\">\n",
+                               PersonInnAttribute(acc), TaxpayerStatus(acc.FieldByName("TP_NDFL").AsInteger()),
+                               acc.FieldByName("DAT_BORN").AsDate().ToDmy('.'),
+                               CitizenshipCode(acc.FieldByName("GRAGD").AsInteger()), Xml(T(acc, "TYPE_DOC")),
+                               Xml(T(acc, "SERIA")), Xml(T(acc, "NOMER"))));
+  WriteTaxLine(out, PersonFioStart(acc) + "></ФИО>\n");
+  WriteTaxLine(out, RussianAddressLine(acc));
+  WriteTaxLine(out, ForeignAddressLine(acc));
+  WriteTaxLine(out, "</ФЛПолучДох>\n");
+  const double base = form.GroupTaxableTotal < 0 ? 0 : form.GroupTaxableTotal;
+  WriteTaxLine(out, tx::Format("<ДохНалПер Ставка=\"13\" СумДохОбщ=\"%0.2f\" НалБаза=\"%0.2f\" НалИсчисл=\"%0.0f\" "
+                               "НалУдерж=\"%0.0f\" НалУплач=\"%0.0f\" НалУдержЛиш=\"%0.0f\" НалНеУдерж=\"%0.0f\"/>\n",
+                               form.GroupIncomeTotal, form.GroupTaxableTotal, TaxOf(base, 13),
+                               acc.FieldByName("PD_NAL3").AsFloat(), acc.FieldByName("VZ_NAL3").AsFloat(),
+                               acc.FieldByName("IZLNAL3").AsFloat(), acc.FieldByName("PEREDNAL3").AsFloat()));
+  WriteTaxLine(out, "<СпрДохФЛ>\n");
+  dbf::Table& div = *form.DivData;
+  for (div.First(); !div.Eof(); div.Next()) {
+    const double amount = div.FieldByName("SUM_DOX").AsFloat();
+    if (amount == 0) continue;
+    const std::string start =
+        tx::Format("<СумДох КодДоход=\"%s\" СумДоход=\"%0.2f\"", Xml(div.FieldByName("DOXOD").AsString()), amount);
+    const double allowance = div.FieldByName("SUM_SKD").AsFloat();
+    if (allowance == 0) {
+      WriteTaxLine(out, start + "/>\n");
+      continue;
+    }
+    WriteTaxLine(out, start + ">\n");
+    WriteTaxLine(out, tx::Format("<СумВыч КодВычет=\"%s\" СумВычет=\"%0.2f\"/>\n",
+                                 Xml(div.FieldByName("SKIDKA").AsString()), allowance));
+    WriteTaxLine(out, "</СумДох>\n");
+  }
+  WriteTaxLine(out, "</СпрДохФЛ>\n");
+  WriteTaxLine(out, "</СведДохФЛ>\n");
+}
+
+void WriteProfitAppendixFile(TSpisok_ls& main) {
+  if (main.SelectedCount == 0) {
+    vcl::MessageBox("Не выделен ни один Лицевой счет!", "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
+    return;
+  }
+  if (!PerOtch || !PeriodOtchNdfl) return;
+  PerOtch->ReportDialogMode = 4;
+  if (PeriodOtchNdfl->ShowModal() != vcl::mrOk) return;
+  const core::ProgramState& st = core::State();
+  DocumentCounter = static_cast<int>(PerOtch->CSpinEdit1->Value()) - 1;
+
+  dbf::Table& acc = *main.AdsSpsLs;
+  NdflWalk walk(main, "tag_fam", false);
+  if (!walk.SeekFirstSelected()) {
+    walk.Release();
+    vcl::MessageBox("Отсутствуют выделенные ЛС!", "Подтверждение", vcl::MB_OK);
+    return;
+  }
+  const std::string subfolder =
+      st.ReportYear > 2014 && PeriodOtchNdfl->CheckBox2->Checked() ? tx::Format("ndfl%4.4i", st.ReportYear) : "";
+  if (!ResolveTaxOutputFolder(main, reportout::CardField("EXPORT"), subfolder)) return;
+  const TaxFile file = MakeTaxFileId(main, "PRIB", Card("N_NAL"), NdflDocumentDate());
+  if (!file) return;
+  OutputFileHold fileHold(main.OutputFile, file.path);
+  std::ostream& out = main.OutputFile;
+  WriteTaxLine(out, "<?xml version = \"1.0\" encoding = \"windows-1251\"?>\n");
+  WriteTaxLine(out, tx::Format("<Файл xmlns:xsi=\"%s\" ИдФайл=\"%s\" ВерсПрог=\"ПФ %s\" ВерсФорм=\"5.07\">\n",
+                               kXsiNamespace, Xml(main.FileGuid), Xml(st.Version)));
+  WriteProfitAppendixHeader(main, out);
+  for (; !acc.Eof(); acc.Next()) {
+    GroupDividendsByIncomeCode(FormNal, 0);
+    ComputeIncomeTotalsForRate(FormNal, 2);
+    if (acc.FieldByName("PRIZ").AsBoolean() && FormNal && FormNal->GroupRecordCount > 0)
+      WriteProfitAppendixCertificate(main, out);
+  }
+  walk.Release();
+  WriteTaxLine(out, "</Прибыль>\n");
+  WriteTaxLine(out, "</Документ>\n");
+  WriteTaxLine(out, "</Файл>\n");
+  main.OutputFile.close();
+  if (main.OutputFile.fail()) {
+    vcl::MessageBox("Ошибка записи файла " + file.path.string() + "!!", "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
+    return;
+  }
+  fileHold.Keep();
+}
+
+}  // namespace tax
+
+void TSpisok_ls::N221Click() { tax::WriteProfitAppendixFile(*this); }

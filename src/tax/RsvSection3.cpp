@@ -1,0 +1,441 @@
+#include "tax/RsvSection3.h"
+
+#include <optional>
+#include <sstream>
+
+#include "app/Spisok_ls.h"
+#include "app/core/program_state.h"
+#include "app/core/tables.h"
+#include "ledgers/LedgerTables.h"
+#include "ledgers/Pens2017.h"
+#include "ledgers/Pens2020.h"
+#include "platform/os/files.h"
+#include "platform/text/format.h"
+#include "platform/text/strings.h"
+#include "platform/vcl/application.h"
+#include "reportout/Card.h"
+#include "reportout/FormKorrLs.h"
+#include "reportout/FormSpkRsv.h"
+#include "reportout/FormSpkStr.h"
+#include "reportout/PrintForms.h"
+#include "reportout/Printing.h"
+#include "tax/NdflCommon.h"
+#include "tax/Print.h"
+#include "tax/TaxFiles.h"
+
+namespace tax {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string T(dbf::Table& t, const char* name) { return tx::Trim(t.FieldByName(name).AsString()); }
+
+// The ledger rows of one person; a table without the person's row counts as null.
+struct RsvRows {
+  dbf::Table* main = nullptr;         // bs2017.dbf
+  dbf::Table* accrued = nullptr;      // pn2012.dbf
+  dbf::Table* tariffs = nullptr;      // lg2014.dbf
+  dbf::Table* flags = nullptr;        // lg2017.dbf
+  dbf::Table* reduced = nullptr;      // ml2020.dbf
+};
+
+dbf::Table* Located(dbf::Table* t, double ident) {
+  return t && t->Active() && ledgers::LocateLedgerRow(*t, ident) ? t : nullptr;
+}
+
+RsvRows LocateRows(double ident, int year) {
+  RsvRows r;
+  if (Pens2017) {
+    r.main = Located(Pens2017->Pn2010, ident);
+    r.accrued = Located(Pens2017->Dop_pn, ident);
+    r.tariffs = Located(Pens2017->LgVzn, ident);
+    r.flags = Located(Pens2017->Lgot2017, ident);
+  }
+  if (year >= 2020 && Pens2020) r.reduced = Located(Pens2020->Pn2010, ident);
+  return r;
+}
+
+double Col(dbf::Table* t, const std::string& column) { return t ? t->FieldByName(column).AsFloat() : 0; }
+double Month(dbf::Table* t, const char* stem, int m) { return Col(t, ledgers::MonthColumn(stem, m)); }
+
+// The special-assessment classes in file order: the ledger subclass of the columns, the
+// Тариф of 2017-2019 and the code of the "пп 1" columns from 2020 (the "пп 2-18" code is
+// 100 more).
+struct AssessmentClass {
+  int subclass;
+  int tariff;
+  int code;
+};
+constexpr AssessmentClass kClasses[] = {{0, 23, 140}, {4, 24, 134}, {3, 25, 133}, {2, 26, 132}, {1, 27, 131}};
+
+double ClassSum(dbf::Table* t, const AssessmentClass& c, int work, int m) {
+  return Col(t, ledgers::TariffColumn(c.subclass, work, m));
+}
+
+// A payer category that gets a month line: not empty and not beginning below "2".
+bool HasCategory(const std::string& code) { return !code.empty() && static_cast<unsigned char>(code[0]) >= '2'; }
+
+std::string Snils(TSpisok_ls& main) { return main.GetCurrentSnils(); }
+
+void SetMonthRow(dbf::Table* print, const char* stem, int i, double v) {
+  if (print) print->FieldByName(tx::Format("%s%i", stem, i)).SetAsFloat(v);
+}
+void SetMonthText(dbf::Table* print, const char* stem, int i, const std::string& v) {
+  if (print) print->FieldByName(tx::Format("%s%i", stem, i)).SetAsString(v);
+}
+
+}  // namespace
+
+std::string RsvAmount(double v) { return tx::Trim(tx::Format("%17.2f", v)); }
+
+std::string RsvFragmentName(const RsvRequest& r, const char* extension, bool withCorrection) {
+  std::string name = tx::Format("%2.2i-%4i", r.quarter, r.year);
+  if (withCorrection && r.correction > 0) name += tx::Format("-%i", r.correction);
+  return name + extension;
+}
+
+std::string RsvCountFileText(tx::Date date, int blocks) {
+  return tx::Format("%i\r\n%i\r\n", date.Serial(), blocks);
+}
+
+void WriteRsvPersonBlock(TSpisok_ls& main, std::ostream& out, const RsvRequest& r, bool annulled, dbf::Table* print) {
+  dbf::Table& acc = *main.AdsSpsLs;
+  const bool layout2020 = r.year >= 2020;
+  const RsvRows rows = LocateRows(acc.FieldByName("IDENT").AsFloat(), r.year);
+  const int q = r.quarter;
+  auto flag = [&](const char* stem) {
+    return rows.flags && rows.flags->FieldByName(tx::Format("%s%i", stem, q)).AsBoolean() ? 1 : 2;
+  };
+  const int pens = flag("PR_PENS"), med = flag("PR_BOLN"), soc = flag("PR_SOC");
+  if (print) {
+    print->FieldByName("PR_PENS").SetAsInteger(pens);
+    print->FieldByName("PR_BOLN").SetAsInteger(med);
+    print->FieldByName("PR_SOC").SetAsInteger(soc);
+  }
+  if (layout2020) {
+    WriteTaxLine(out, "<ПерсСвСтрахЛиц>\n");
+  } else {
+    WriteTaxLine(out, tx::Format("<ПерсСвСтрахЛиц НомКорр=\"%i\" Период=\"%i\" ОтчетГод=\"%i\" Номер=\"%i\" Дата=\"%s\">\n",
+                                 annulled ? 0 : r.correction, r.periodCode, r.year, DocumentCounter, r.date.ToDmy('.')));
+  }
+  const std::string inn = T(acc, "INN");
+  std::string person =
+      tx::Format("<ДанФЛПолуч %sСНИЛС=\"%s\" ДатаРожд=\"%s\" Гражд=\"%s\" Пол=\"%i\" КодВидДок=\"%s\" СерНомДок=\"%s %s\"",
+                 inn.empty() ? std::string() : tx::Format("ИННФЛ=\"%s\" ", Xml(inn)), Xml(Snils(main)),
+                 acc.FieldByName("DAT_BORN").AsDate().ToDmy('.'), CitizenshipCode(acc.FieldByName("GRAGD").AsInteger()),
+                 acc.FieldByName("SEX").AsBoolean() ? 1 : 2, Xml(T(acc, "TYPE_DOC")), Xml(T(acc, "SERIA")),
+                 Xml(T(acc, "NOMER")));
+  if (!layout2020) person += tx::Format(" ПризОПС=\"%i\" ПризОМС=\"%i\" ПризОСС=\"%i\"", pens, med, soc);
+  WriteTaxLine(out, person + ">\n");
+  WriteTaxLine(out, PersonFioStart(acc) + "/>\n");
+  WriteTaxLine(out, "</ДанФЛПолуч>\n");
+
+  // The payments go into a buffer first: the formats want at least one month line in them.
+  std::ostringstream block;
+  int monthLines = 0;
+  double sumNs = 0, sumSum = 0, sumSump = 0, sumNls = 0;
+  std::string monthText;
+  for (int i = 1; i <= r.monthCount; ++i) {
+    const int m = r.firstMonth + i - 1;
+    const double ns = Month(rows.main, "NS", m), sum = Month(rows.main, "SUM", m), sump = Month(rows.main, "SUMP", m);
+    const double nls = Month(rows.accrued, "NLS", m);
+    sumNs += ns;
+    sumSum += sum;
+    sumSump += sump;
+    sumNls += nls;
+    const std::string tp = rows.main ? rows.main->FieldByName(ledgers::MonthColumn("TP", m)).AsString() : "";
+    if (!HasCategory(tx::Trim(tp))) continue;
+    ++monthLines;
+    const std::string place = layout2020 ? tx::Format("%i", i) : tx::Format("%2.2i", m);
+    monthText += tx::Format("<СвВыплМК Месяц=\"%s\" КодКатЛиц=\"%s\" СумВыпл=\"%s\" ВыплОПС=\"%s\" ВыплОПСДог=\"%s\" НачислСВ=\"%s\"/>\n",
+                            place, Xml(tx::Trim(tp)), RsvAmount(ns), RsvAmount(sum), RsvAmount(sump), RsvAmount(nls));
+    if (print) {
+      print->FieldByName(tx::Format("MONTH%i", i)).SetAsInteger(m);
+      SetMonthRow(print, "NS", i, ns);
+      SetMonthRow(print, "SUM", i, sum);
+      SetMonthRow(print, "SUMP", i, sump);
+      SetMonthRow(print, "NLS", i, nls);
+      SetMonthText(print, "TP", i, tp);
+    }
+    if (layout2020 && rows.reduced) {
+      const std::string mtp = rows.reduced->FieldByName(ledgers::MonthColumn("TP", m)).AsString();
+      if (tx::CharCount(tx::Trim(mtp)) >= 2) {
+        const double rns = Month(rows.reduced, "NS", m), rsum = Month(rows.reduced, "SUM", m);
+        const double rsump = Month(rows.reduced, "SUMP", m), rnls = Month(rows.reduced, "NLS", m);
+        SetMonthRow(print, "NSM", i, rns);
+        SetMonthRow(print, "SUMM", i, rsum);
+        SetMonthRow(print, "SUMPM", i, rsump);
+        SetMonthRow(print, "NLSM", i, rnls);
+        if (rns != 0 || rsum != 0 || rsump != 0 || rnls != 0) {
+          if (print) print->FieldByName(tx::Format("MONTH%i", i)).SetAsInteger(m);
+          SetMonthText(print, "TPM", i, mtp);
+          monthText += tx::Format(
+              "<СвВыплМК Месяц=\"%i\" КодКатЛиц=\"%s\" СумВыпл=\"%s\" ВыплОПС=\"%s\" ВыплОПСДог=\"%s\" НачислСВ=\"%s\"/>\n", i,
+              Xml(tx::Trim(mtp)), RsvAmount(rns), RsvAmount(rsum), RsvAmount(rsump), RsvAmount(rnls));
+        }
+      }
+    }
+  }
+  if (monthLines == 0) {
+    WriteTaxLine(out, "</ПерсСвСтрахЛиц>\n");
+    return;
+  }
+  block << "<СвВыплСВОПС>\n";
+  if (layout2020) {
+    block << "<СвВыпл>\n";
+  } else {
+    block << tx::Format("<СвВыпл СумВыплВс3=\"%s\" ВыплОПСВс3=\"%s\" ВыплОПСДогВс3=\"%s\" НачислСВВс3=\"%s\">\n",
+                        RsvAmount(sumNs), RsvAmount(sumSum), RsvAmount(sumSump), RsvAmount(sumNls));
+  }
+  block << monthText << "</СвВыпл>\n";
+
+  if (rows.accrued && rows.flags) {
+    double paid = 0, accrued = 0;
+    for (int i = 1; i <= r.monthCount; ++i) {
+      const int m = r.firstMonth + i - 1;
+      paid += Month(rows.main, "NSS", m) + Month(rows.main, "NNS", m);
+      accrued += Month(rows.flags, "NSS", m) + Month(rows.flags, "NNS", m);
+      for (const AssessmentClass& c : kClasses) {
+        paid += ClassSum(rows.tariffs, c, 1, m) + ClassSum(rows.tariffs, c, 2, m);
+        accrued += ClassSum(rows.flags, c, 1, m) + ClassSum(rows.flags, c, 2, m);
+      }
+    }
+    if (paid > 0 || accrued > 0) {
+      block << (layout2020 ? std::string("<ВыплСВДоп>\n")
+                           : tx::Format("<ВыплСВДоп ВыплСВВс3=\"%s\" НачислСВВс3=\"%s\">\n", RsvAmount(paid),
+                                        RsvAmount(accrued)));
+      for (int i = 1; i <= r.monthCount; ++i) {
+        const int m = r.firstMonth + i - 1;
+        auto line = [&](const std::string& code, double pay, double contribution) {
+          if (layout2020) {
+            block << tx::Format("<ВыплСВДопМТ Месяц=\"%i\" КодСтрахЛиц=\"%s\" ВыплСВ=\"%s\" НачислСВ=\"%s\"/>\n", i, code,
+                                RsvAmount(pay), RsvAmount(contribution));
+          } else {
+            block << tx::Format("<ВыплСВДопМТ Месяц=\"%2.2i\" Тариф=\"%s\" ВыплСВ=\"%s\" НачислСВ=\"%s\"/>\n", m, code,
+                                RsvAmount(pay), RsvAmount(contribution));
+          }
+          SetMonthRow(print, "NSS", i, pay);
+          SetMonthRow(print, "NNS", i, contribution);
+          SetMonthText(print, "KAT", i, code);
+        };
+        // Without a special assessment: "пп 1" and "пп 2-18"; the print keeps 21 and 22.
+        const double nssPay = Month(rows.main, "NSS", m), nssAcc = Month(rows.flags, "NSS", m);
+        if (nssPay > 0 || nssAcc > 0) {
+          line(layout2020 ? "110" : "21", nssPay, nssAcc);
+          SetMonthText(print, "KAT", i, "21");
+        }
+        const double nnsPay = Month(rows.main, "NNS", m), nnsAcc = Month(rows.flags, "NNS", m);
+        if (nnsPay > 0 || nnsAcc > 0) {
+          line(layout2020 ? "120" : "22", nnsPay, nnsAcc);
+          SetMonthText(print, "KAT", i, "22");
+        }
+        for (const AssessmentClass& c : kClasses) {
+          if (layout2020) {
+            for (int work = 1; work <= 2; ++work) {
+              const double pay = ClassSum(rows.tariffs, c, work, m), contribution = ClassSum(rows.flags, c, work, m);
+              if (pay > 0 || contribution > 0)
+                line(std::to_string(c.code + (work == 2 ? 100 : 0)), pay, contribution);
+            }
+          } else {
+            const double pay = ClassSum(rows.tariffs, c, 1, m) + ClassSum(rows.tariffs, c, 2, m);
+            const double contribution = ClassSum(rows.flags, c, 1, m) + ClassSum(rows.flags, c, 2, m);
+            if (pay > 0 || contribution > 0) line(std::to_string(c.tariff), pay, contribution);
+          }
+        }
+      }
+      block << "</ВыплСВДоп>\n";
+    }
+  }
+  block << "</СвВыплСВОПС>\n";
+  WriteTaxLine(out, block.str());
+  WriteTaxLine(out, "</ПерсСвСтрахЛиц>\n");
+}
+
+void WriteRsvAnnulmentBlock(TSpisok_ls& main, std::ostream& out, const RsvRequest& r) {
+  dbf::Table& acc = *main.AdsSpsLs;
+  TFormKorrLs* k = FormKorrLs;
+  auto edit = [&](vcl::Edit* e) { return k ? tx::Trim(e->Text()) : std::string(); };
+  const bool absent = k && k->CheckBox3->Checked();
+  if (r.year >= 2020) {
+    WriteTaxLine(out, "<ПерсСвСтрахЛиц ПрАннулир=\"1\">\n");
+  } else {
+    WriteTaxLine(out, tx::Format("<ПерсСвСтрахЛиц НомКорр=\"%i\" Период=\"%i\" ОтчетГод=\"%i\" Номер=\"%i\" Дата=\"%s\">\n",
+                                 r.correction, r.periodCode, r.year, DocumentCounter, r.date.ToDmy('.')));
+  }
+  std::string inn = k ? edit(k->Edit5) : "";
+  if (inn.empty() && !absent) inn = T(acc, "INN");
+  std::string snils = k ? edit(k->Edit4) : "";
+  if (snils.empty()) snils = Snils(main);
+  tx::Date born = k ? k->DateEdit1->Date() : tx::Date();
+  if (born.Serial() < 1) born = acc.FieldByName("DAT_BORN").AsDate();
+  std::string seria = k ? edit(k->Edit6) : "", nomer = k ? edit(k->Edit7) : "";
+  if (seria.empty()) seria = T(acc, "SERIA");
+  if (nomer.empty()) nomer = T(acc, "NOMER");
+  std::string person =
+      tx::Format("<ДанФЛПолуч %sСНИЛС=\"%s\" ДатаРожд=\"%s\" Гражд=\"%s\" Пол=\"%i\" КодВидДок=\"%s\" СерНомДок=\"%s %s\"",
+                 inn.empty() ? std::string() : tx::Format("ИННФЛ=\"%s\" ", Xml(inn)), Xml(snils), born.ToDmy('.'),
+                 CitizenshipCode(acc.FieldByName("GRAGD").AsInteger()), acc.FieldByName("SEX").AsBoolean() ? 1 : 2,
+                 Xml(T(acc, "TYPE_DOC")), Xml(seria), Xml(nomer));
+  // The layout from 2020 has no insurance flags: an annulment block with them is refused.
+  if (r.year < 2020) person += " ПризОПС=\"2\" ПризОМС=\"2\" ПризОСС=\"2\"";
+  WriteTaxLine(out, person + ">\n");
+  std::string fam = k ? edit(k->Edit1) : "", ima = k ? edit(k->Edit2) : "", otch = k ? edit(k->Edit3) : "";
+  if (fam.empty()) fam = T(acc, "FAM");
+  if (ima.empty()) ima = T(acc, "IMA");
+  if (otch.empty() && !absent) otch = T(acc, "OTCH");
+  WriteTaxLine(out, tx::Format("<ФИО Фамилия=\"%s\" Имя=\"%s\"%s/>\n", Xml(fam), Xml(ima),
+                               otch.empty() ? std::string() : tx::Format(" Отчество=\"%s\"", Xml(otch))));
+  WriteTaxLine(out, "</ДанФЛПолуч>\n");
+  WriteTaxLine(out, "</ПерсСвСтрахЛиц>\n");
+}
+
+namespace {
+
+void FillPersonColumns(TSpisok_ls& main, dbf::Table& print, const RsvRequest& r, int& page) {
+  dbf::Table& acc = *main.AdsSpsLs;
+  auto set = [&](const char* f, const std::string& v) { print.FieldByName(f).SetAsString(v); };
+  print.Append();
+  set("FAM", tx::Upper(acc.FieldByName("FAM").AsString()));
+  set("IMA", tx::Upper(acc.FieldByName("IMA").AsString()));
+  set("OTCH", tx::Upper(acc.FieldByName("OTCH").AsString()));
+  print.FieldByName("POZ").SetAsInteger(DocumentCounter);
+  print.FieldByName("POZ1").SetAsInteger(page++);
+  if (r.year < 2020) print.FieldByName("POZ2").SetAsInteger(page++);
+  set("NM_RBD", main.ShortName);
+  set("KOD_RBD", reportout::CardField("REGION") + "-" + reportout::CardField("RAION") + "-" +
+                     reportout::CardField("NOMER"));
+  print.FieldByName("DAT_BORN").SetAsDate(acc.FieldByName("DAT_BORN").AsDate());
+  set("SEX", acc.FieldByName("SEX").AsBoolean() ? "1" : "2");
+  set("GRAGD", CitizenshipCode(acc.FieldByName("GRAGD").AsInteger()));
+  print.FieldByName("DATE_DOC").SetAsDate(acc.FieldByName("DATA_DOC").AsDate());
+  set("STR_NOM", main.GetCurrentSnils());
+  print.FieldByName("PERIOD").SetAsInteger(r.periodCode);
+  print.FieldByName("YEAR").SetAsInteger(r.year);
+  print.FieldByName("PER_KOR").SetAsInteger(r.correction);
+  set("INN", acc.FieldByName("INN").AsRawString());
+  print.FieldByName("DATA_D").SetAsDate(r.date);
+  set("KOD_DOC", acc.FieldByName("TYPE_DOC").AsString());
+  set("PSP_SER", acc.FieldByName("SERIA").AsString());
+  set("PSPN", acc.FieldByName("NOMER").AsString());
+}
+
+// Two sheets per person were prepared as A1 B1 C1 A2 B2 C2; the sheets of a person are
+// put together: A1 A2 B1 B2 C1 C2. An odd count is left as it stands.
+void InterleaveSheets(report::PreparedReport& target, const report::PreparedReport& source) {
+  target = source;
+  const int pages = source.PageCount();
+  if (pages % 2 != 0) return;
+  const int half = pages / 2;
+  for (int i = 0; i < pages; ++i) target.pages[i < half ? 2 * i : 2 * (i - half) + 1] = source.pages[i];
+}
+
+}  // namespace
+
+int WriteRsvSection3(TSpisok_ls& main, const RsvRequest& r, int startPage) {
+  const core::ProgramState& st = core::State();
+  const fs::path folder = os::ResolveName(st.ProgramDir, "exp_rsv");
+  os::CreateFolder(folder);
+  const fs::path target = os::ResolveName(folder, RsvFragmentName(r, ".tmp"));
+  // Written under a working name and put in place only with blocks in it, so a run that
+  // writes nothing leaves an earlier fragment and its count file as they were.
+  const fs::path working = folder / (RsvFragmentName(r, ".tmp") + ".part");
+  if (main.OutputFile.is_open()) main.OutputFile.close();
+  main.OutputFile.clear();
+  main.OutputFile.open(working, std::ios::binary | std::ios::trunc);
+  if (!main.OutputFile.is_open()) {
+    vcl::MessageBox("Не удалось создать файл " + working.string() + "!!", "Предупреждение",
+                    vcl::MB_OK | vcl::MB_ICONWARNING);
+    return 0;
+  }
+  OutputFileHold fileHold(main.OutputFile, working);
+  dbf::Table& print = *main.IndsTable;
+  OpenPrintTable(print, "pens3.DBF");
+  dbf::Table& acc = *main.AdsSpsLs;
+  std::optional<AccountListHold> hold;
+  hold.emplace(acc);
+  acc.SetIndexName("tag_fam");
+  DocumentCounter = 0;
+  int page = startPage;
+  for (acc.First(); !acc.Eof(); acc.Next()) {
+    if (!acc.FieldByName("PRIZ").AsBoolean()) continue;
+    const double ident = acc.FieldByName("IDENT").AsFloat();
+    if (!Pens2017 || !Located(Pens2017->Pn2010, ident)) {
+      vcl::MessageBox(tx::Format("Суммы по ТН %s отсутсвуют!", acc.FieldByName("TN").AsRawString()), "Ошибка",
+                      vcl::MB_OK | vcl::MB_ICONERROR);
+      continue;
+    }
+    bool annulled = false;
+    if (r.personnelCorrection && FormKorrLs && FormKorrLs->ShowModal() == vcl::mrOk) {
+      ++DocumentCounter;
+      WriteRsvAnnulmentBlock(main, main.OutputFile, r);
+      annulled = true;
+    }
+    ++DocumentCounter;
+    FillPersonColumns(main, print, r, page);
+    WriteRsvPersonBlock(main, main.OutputFile, r, annulled, &print);
+  }
+  const bool rows = HasPrintRows(print);
+  main.OutputFile.close();
+  if (main.OutputFile.fail()) {
+    vcl::MessageBox("Ошибка записи файла " + working.string() + "!!", "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
+    return 0;
+  }
+  if (!rows) return 0;
+  os::RenameFile(working, target);
+  fileHold.Keep();
+
+  const bool correction = r.correction > 0;
+  main.OutputFilePath = (folder / RsvFragmentName(r, ".tmp", false)).string();
+  InstallReportHandlers(main);
+  print.First();
+  if (r.year < 2020) {
+    const fs::path templatePath = os::Join(st.ReportDir, "ind20172.frf");
+    if (main.frReport1.LoadAndPrepare(templatePath) && main.frReport2.LoadAndPrepare(templatePath)) {
+      InterleaveSheets(main.frReport2.Prepared(), main.frReport1.Prepared());
+      SavePrintForm(correction ? 3 : 1, 2);
+      main.frReport2.ShowPreview();
+    }
+    PreviewReport("sps2017.frf", print, 1, correction ? 4 : 2);
+  } else {
+    if (main.frReport1.LoadAndPrepare(os::Join(st.ReportDir, r.year >= 2023 ? "ind2023.frf" : "ind2020.frf"))) {
+      SavePrintForm(correction ? 3 : 1, 1);
+      main.frReport1.ShowPreview();
+    }
+    PreviewReport(r.year == 2020 && r.quarter == 1 ? "sps2017.frf" : "sps2020.frf", print, 1, correction ? 4 : 2);
+  }
+  hold.reset();
+  os::WriteFile(os::ResolveName(folder, RsvFragmentName(r, ".inf")), RsvCountFileText(r.date, DocumentCounter));
+  return DocumentCounter;
+}
+
+}  // namespace tax
+
+void TSpisok_ls::WriteRsvSection3File(int) {
+  if (SelectedCount == 0) {
+    vcl::MessageBox("Не выделен ни один Лицевой счет!", "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
+    return;
+  }
+  // The ledgers of section 3 exist from 2017 on.
+  if (!FormSpkRsv || !FormSpkStr || !Pens2017) return;
+  if (FormSpkRsv->ShowModal() != vcl::mrOk) return;
+  if (FormSpkStr->ShowModal() != vcl::mrOk) return;
+  const int startPage = static_cast<int>(FormSpkStr->RxSpinEdit1->Value());
+  FormSpkStr->StartPageNumber = startPage;
+  tax::RsvRequest r;
+  r.year = core::State().ReportYear;
+  r.quarter = FormSpkRsv->RadioGroup1->ItemIndex() + 1;
+  r.periodCode = FormSpkRsv->RsvPeriodCode;
+  r.firstMonth = FormSpkRsv->RsvFirstMonth;
+  r.monthCount = FormSpkRsv->RsvMonthCount;
+  r.date = FormSpkRsv->DateEdit1->Date();
+  if (r.date.IsEmpty()) r.date = tx::Date::Today();
+  r.correction = static_cast<int>(FormSpkRsv->CSpinEdit2->Value());
+  r.personnelCorrection = FormSpkRsv->CheckBox3->Checked();
+  tax::WriteRsvSection3(*this, r, startPage);
+}
+
+void TSpisok_ls::N311Click() {
+  WriteRsvSection3File(0);
+  ArchiveYearData();
+}
