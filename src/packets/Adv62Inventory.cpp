@@ -1,3 +1,240 @@
-#include "packets/FormSpsPchk.h"
+#include "packets/Adv62Inventory.h"
 
-void TFormSpsPchk::Button1Click() {}
+#include <filesystem>
+
+#include "app/Spisok_ls.h"
+#include "app/core/program_state.h"
+#include "app/core/utils.h"
+#include "packets/FormSpsPchk.h"
+#include "packets/HeaderTexts.h"
+#include "packets/PacketFile.h"
+#include "packets/PacketLines.h"
+#include "packets/PacketRegister.h"
+#include "packets/PersonBlocks.h"
+#include "packets/TotalsPass.h"
+#include "platform/os/files.h"
+#include "platform/text/format.h"
+#include "platform/text/strings.h"
+#include "platform/vcl/application.h"
+#include "reportout/PerOtch.h"
+#include "reportout/PrintForms.h"
+#include "reportout/Printing.h"
+
+namespace packets {
+
+namespace {
+
+void X(std::ostream& out, std::string_view line) { WriteXmlLine(out, line); }
+void Element(std::ostream& out, const std::string& name, const std::string& value) {
+  X(out, "<" + name + ">" + value + "</" + name + ">");
+}
+
+bool Marked(dbf::Table& reg) { return reg.FieldByName("PRZ").AsBoolean(); }
+bool Correcting(dbf::Table& reg) { return reg.FieldByName("PR_OTM").AsBoolean(); }
+
+InventorySums SumsOf(dbf::Table& reg) {
+  InventorySums s;
+  s.str = reg.FieldByName("STR").AsFloat();
+  s.uStr = reg.FieldByName("U_STR").AsFloat();
+  s.nkp = reg.FieldByName("NKP").AsFloat();
+  s.uNkp = reg.FieldByName("U_NKP").AsFloat();
+  s.count = reg.FieldByName("CNT").AsInteger();
+  return s;
+}
+
+enum class LineKind { Pack, Category, Employer };
+
+void WriteLine(std::ostream& out, bool correcting, int year, int number, LineKind kind, const std::string& category,
+               const InventorySums& s, const std::string& fileName) {
+  const std::string wrapper = correcting ? "СведенияОкорректирующихСведениях" : "СведенияОбИсходныхСведениях";
+  auto amount = [&](double x) { return FormatAmount(x, year); };
+  X(out, "<" + wrapper + ">");
+  Element(out, "ПорядковыйНомер", std::to_string(number));
+  Element(out, "ТипСтрокиОсведениях",
+          kind == LineKind::Pack ? "ПО ПАЧКЕ" : kind == LineKind::Category ? "ПО КАТЕГОРИИ" : "ПО СТРАХОВАТЕЛЮ");
+  if (kind != LineKind::Employer) Element(out, "КодКатегории", Xml(category));
+  if (correcting) {
+    Element(out, "ДоначисленоНаСтраховую", amount(s.str));
+    Element(out, "ДоначисленоНаНакопительную", amount(s.nkp));
+    Element(out, "ДоуплаченоНаСтраховую", amount(s.uStr));
+    Element(out, "ДоуплаченоНаНакопительную", amount(s.uNkp));
+  } else {
+    X(out, "<СуммаВзносовНаСтраховую>");
+    Element(out, "Начислено", amount(s.str));
+    Element(out, "Уплачено", amount(s.uStr));
+    X(out, "</СуммаВзносовНаСтраховую>");
+    X(out, "<СуммаВзносовНаНакопительную>");
+    Element(out, "Начислено", amount(s.nkp));
+    Element(out, "Уплачено", amount(s.uNkp));
+    X(out, "</СуммаВзносовНаНакопительную>");
+  }
+  Element(out, "КоличествоЗЛ", std::to_string(s.count));
+  if (kind == LineKind::Pack) Element(out, "ИмяФайла", Xml(fileName));
+  X(out, "</" + wrapper + ">");
+}
+
+}  // namespace
+
+int ListPositionOfPeriodCode(int code) {
+  for (int p = 0; p <= 6; ++p)
+    if (PeriodCodeOfListPosition(p) == code) return p;
+  return -1;
+}
+
+InventoryPlan PlanInventory(dbf::Table& reg, int packNumber) {
+  InventoryPlan plan;
+  bool first = true;
+  for (reg.First(); !reg.Eof(); reg.Next()) {
+    if (!Marked(reg)) continue;
+    const int code = reg.FieldByName("KVART").AsInteger();
+    if (first) {
+      plan.period = code;
+      first = false;
+    } else if (code != plan.period && !Correcting(reg)) {
+      plan.refusal = "В опись должны попадать пачки за один период!";
+      return plan;
+    }
+    (Correcting(reg) ? plan.corrections : plan.originals) += 1;
+  }
+  if (first) {
+    plan.refusal = "Не выделено ни одной пачки!";
+    return plan;
+  }
+  for (reg.First(); !reg.Eof(); reg.Next()) {
+    if (reg.FieldByName("PCHK").AsInteger() == packNumber && reg.FieldByName("KVART").AsInteger() != plan.period) {
+      plan.refusal = "Этот номер пачки уже использовался в этом году!";
+      plan.numberTaken = true;
+      return plan;
+    }
+  }
+  return plan;
+}
+
+InventorySums WriteInventorySection(std::ostream& out, dbf::Table& reg, bool correcting, int year, dbf::Table* print,
+                                    const InventoryPlan& plan, const std::string& shortName,
+                                    const std::string& regNumber) {
+  InventorySums section, run;
+  std::string runCategory;
+  int number = 1;
+  bool written = false;
+  for (reg.First(); !reg.Eof(); reg.Next()) {
+    if (!Marked(reg) || Correcting(reg) != correcting) continue;
+    const std::string category = tx::Trim(reg.FieldByName("TYPE").AsString());
+    if (!written || category != runCategory) {
+      if (written) WriteLine(out, correcting, year, number++, LineKind::Category, runCategory, run, "");
+      runCategory = category;
+      run = InventorySums{};
+    }
+    const InventorySums pack = SumsOf(reg);
+    const std::string fileName = tx::Trim(reg.FieldByName("IMA").AsString());
+    if (print) {
+      dbf::Table& p = *print;
+      p.Append();
+      p.FieldByName("CNT_OSN").SetAsInteger(plan.originals);
+      p.FieldByName("CNT_CORR").SetAsInteger(plan.corrections);
+      p.FieldByName("TYPE").SetAsString(reg.FieldByName("TYPE").AsString());
+      p.FieldByName("IMA").SetAsString(reg.FieldByName("IMA").AsString());
+      p.FieldByName("STR").SetAsFloat(pack.str);
+      p.FieldByName("U_STR").SetAsFloat(pack.uStr);
+      p.FieldByName("NKP").SetAsFloat(pack.nkp);
+      p.FieldByName("U_NKP").SetAsFloat(pack.uNkp);
+      p.FieldByName("CNT").SetAsInteger(pack.count);
+      p.FieldByName("PERIOD").SetAsInteger(plan.period);
+      p.FieldByName("PRZ").SetAsBoolean(correcting);
+      p.FieldByName("YEAR").SetAsInteger(year);
+      p.FieldByName("NM_RBD").SetAsString(shortName);
+      p.FieldByName("KOD_RBD").SetAsString(regNumber);
+      p.FieldByName("POZ").SetAsInteger(number);
+      p.Post();
+    }
+    run.Add(pack);
+    section.Add(pack);
+    WriteLine(out, correcting, year, number++, LineKind::Pack, category, pack, fileName);
+    written = true;
+  }
+  if (written) {
+    WriteLine(out, correcting, year, number++, LineKind::Category, runCategory, run, "");
+    WriteLine(out, correcting, year, number, LineKind::Employer, "", section, "");
+  }
+  return section;
+}
+
+}  // namespace packets
+
+void TFormSpsPchk::Button1Click() {
+  using namespace packets;
+  auto& st = core::State();
+  const int year = st.ReportYear;
+  dbf::Table& reg = *TableSpsPchk;
+  if (!reg.Active()) reg.Open();
+  if (year >= 2014) {
+    if (reg.IsEmpty()) return;
+    ShowSavedPrintForms(reg.FieldByName("IMA").AsString(), reg.FieldByName("TP_FORM").AsString(),
+                        reg.FieldByName("YEAR_KR").AsInteger());
+    return;
+  }
+  if (!Spisok_ls || !PerOtch) return;
+  TSpisok_ls& main = *Spisok_ls;
+  if (reg.State() != dbf::TableState::Browse) reg.Post();
+  const int packNumber = static_cast<int>(CSpinEdit1->Value());
+  const InventoryPlan plan = PlanInventory(reg, packNumber);
+  if (!plan.refusal.empty()) {
+    vcl::MessageBox(plan.refusal, "Ошибка", vcl::MB_OK);
+    if (plan.numberTaken) CSpinEdit1->SetFocus();
+    return;
+  }
+  const int position = ListPositionOfPeriodCode(plan.period);
+  if (position < 0) {
+    vcl::MessageBox(tx::Format("Неизвестный период %i у отмеченной пачки!", plan.period), "Ошибка", vcl::MB_OK);
+    return;
+  }
+  main.PackNumber = packNumber;
+  PerOtch->ListBox1->SetItemIndex(position);
+  PeriodCode = plan.period;
+  SetInfoTypeOriginal();
+  // The inventory exists only as ФайлПФР 07.00.
+  PerOtch->XMLGroup->SetItemIndex(1);
+  if (OpenPacketFile(main, kAdv62, 1) == -1) return;
+
+  const InsurerCard card = ReadInsurerCard();
+  std::ostream& out = main.OutputFile;
+  X(out, "<ОПИСЬ_СВЕДЕНИЙ_ПЕРЕДАВАЕМЫХ_СТРАХОВАТЕЛЕМ>");
+  X(out, "<НомерВпачке>2</НомерВпачке>");
+  X(out, "<Страхователь>");
+  WriteInsurerBlock(out, card, year);
+  X(out, "</Страхователь>");
+  WriteReportPeriod(out, 1);
+  Element(out, "ЧислоИсходныхПачек", std::to_string(plan.originals));
+  Element(out, "ЧислоКорректирующихПачек", std::to_string(plan.corrections));
+  const tx::Date date = PerOtch->DateEdit1->Date();
+  WriteFillDate(out, date);
+  dbf::Table* print = main.IndsTable->Active() ? main.IndsTable : nullptr;
+  InventorySums totals;
+  if (plan.originals > 0)
+    totals = WriteInventorySection(out, reg, false, year, print, plan, card.ShortName, card.RegNumber());
+  // The row of the inventory carries the totals of the last section written.
+  if (plan.corrections > 0)
+    totals = WriteInventorySection(out, reg, true, year, print, plan, card.ShortName, card.RegNumber());
+  X(out, "</ОПИСЬ_СВЕДЕНИЙ_ПЕРЕДАВАЕМЫХ_СТРАХОВАТЕЛЕМ>");
+  X(out, "</ПачкаВходящихДокументов>");
+  X(out, "</ФайлПФР>");
+  out.flush();
+
+  PreviewReport("\\adv62.frf", *main.IndsTable, 0, 0);
+  main.OutputFile.close();
+  os::CopyFile(main.OutputFilePath, BakFilePath());
+
+  PackRegisterEntry e;
+  e.packNumber = packNumber;
+  e.year = year;
+  e.periodCode = plan.period;
+  e.category = "АДВ6";
+  e.formKind = "АДВ6";
+  e.correction = false;
+  e.fileName = main.FileGuid;
+  e.str = totals.str, e.nkp = totals.nkp, e.uStr = totals.uStr, e.uNkp = totals.uNkp;
+  e.count = totals.count;
+  e.created = date;
+  WritePackRegisterRow(reg, e);
+  main.ArchiveYearData();
+}

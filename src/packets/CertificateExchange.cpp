@@ -305,3 +305,16 @@ void TSpisok_ls::N38Click() {
     return;
   packets::FinishApplicationPack(*this, "\\check2.frf", packets::kDescrDuplicate);
 }
+
+// "Актуализация адресной части": the exchange pack of the selected accounts with their
+// stored addresses, no dialog per person.
+void TSpisok_ls::N57Click() {
+  PeriodCode = 0;
+  ApplicationPacketKind = packets::kExchange;
+  AddressUpdateMode = 1;
+  const int walked = ForEachSelectedAccount([this] { return packets::OpenApplicationPack(*this); },
+                                            [this] { return packets::WriteChangeApplication(*this); }, 0, 0);
+  // Also a cancelled run leaves the mode: the next exchange must show its dialog again.
+  if (walked != -1) packets::FinishApplicationPack(*this, "\\check1.frf", packets::kDescrExchange);
+  AddressUpdateMode = 0;
+}

@@ -40,8 +40,8 @@ void WriteAccountingFeatures(std::ostream& out, dbf::Table& item, dbf::Table& pe
 // preferential components (the period's own conditions count as one, then Count_lg items)
 // and the period's own component numbered 1. Returns 1 when the period has conditions of
 // its own, else 0. Both dates empty: nothing is written, result 0.
-// The period is closed here when it has no component to follow (plain, or no conditions and
-// no items); otherwise it stays open: the caller writes the Count_lg items with
+// The period is closed here only when it has no component (plain, or neither conditions of
+// its own nor items); otherwise it stays open: the caller writes the Count_lg items with
 // WriteSpecialStazh, numbered from result + 1, and then "</СтажевыйПериод>".
 // `unused` is kept for the callers' argument lists.
 int WriteStazhPeriod(std::ostream& out, dbf::Table& period, int plain, int line, tx::Date start,

@@ -1,0 +1,160 @@
+// The packet register: its file in each year folder, the pack numbers it suggests and
+// checks, and its window.
+#include "app/Banners.h"
+#include "packets/FormSpsPchk.h"
+#include "packets/PacketRegister.h"
+#include "packets_fixture.h"
+
+namespace {
+
+using namespace packetstest;
+using namespace packets;
+
+TEST(RegisterFileName, ChosenByTheYearFolder) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/prog/2013", "sps_pch.dbf"}, {"/prog/2014", "pch2014.dbf"}, {"/prog/2099/", "pch2014.dbf"},
+      {"/prog/2100", "sps_pch.dbf"}, {"/prog/2015_old", "pch2014.dbf"}, {"/prog/archive", "sps_pch.dbf"},
+      {"/prog/201", "sps_pch.dbf"}};
+  for (auto [folder, name] : cases) EXPECT_EQ(RegisterFileName(folder), name) << folder;
+}
+
+class Register : public PacketsFixture {
+ protected:
+  void OpenYear(int year) { Open(year, {Person("АНДРЕЕВ", 1)}); }
+  dbf::Table& Reg() { return *FormSpsPchk->TableSpsPchk; }
+  // Rows of (period code, pack number) in this record order.
+  void AddRows(const std::vector<std::pair<int, int>>& rows) {
+    for (auto [code, pack] : rows) {
+      Reg().Append();
+      Reg().FieldByName("KVART").SetAsInteger(code);
+      Reg().FieldByName("PCHK").SetAsInteger(pack);
+      Reg().Post();
+    }
+  }
+};
+
+TEST_F(Register, EachYearFolderGetsItsOwnFile) {
+  OpenYear(2013);
+  EXPECT_TRUE(fs::exists(YearFolder(2013) / "sps_pch.dbf"));
+  EXPECT_TRUE(Reg().Active());
+  EXPECT_EQ(Reg().TableName(), "sps_pch.dbf");
+  // The tag exists but the register is walked in the order the rows came.
+  bool tagged = false;
+  for (const auto& d : Reg().IndexDefs()) tagged |= d.name == "sps_pch" && d.expression == "STR(KVART)+TYPE";
+  EXPECT_TRUE(tagged);
+  EXPECT_EQ(Reg().IndexName(), "");
+}
+
+TEST_F(Register, From2014TheFileOfTheNewerYears) {
+  OpenYear(2014);
+  EXPECT_TRUE(fs::exists(YearFolder(2014) / "pch2014.dbf"));
+  EXPECT_FALSE(fs::exists(YearFolder(2014) / "sps_pch.dbf"));
+}
+
+TEST_F(Register, SuggestedPackNumbers) {
+  OpenYear(2012);
+  for (int q = 0; q <= 4; ++q) EXPECT_EQ(packets::SuggestPackNumber(Reg(), q), 2) << "empty register, quarter " << q;
+  AddRows({{6, 7}, {6, 9}, {6, 8}});
+  EXPECT_EQ(packets::SuggestPackNumber(Reg(), 3), 10);  // the last of quarter 2 plus two
+  EXPECT_EQ(packets::SuggestPackNumber(Reg(), 2), 7);   // the first of the quarter itself
+  EXPECT_EQ(packets::SuggestPackNumber(Reg(), 1), 2);
+  EXPECT_EQ(Reg().RecNo(), 1);
+  // The work panel asks the register through the shell's hook.
+  EXPECT_EQ(::SuggestPackNumber(4), 10);
+}
+
+TEST_F(Register, TheFirstQuarterFallsBackToTheYear) {
+  OpenYear(2012);
+  AddRows({{0, 4}, {0, 6}});
+  EXPECT_EQ(packets::SuggestPackNumber(Reg(), 1), 8);
+  EXPECT_EQ(packets::SuggestPackNumber(Reg(), 0), 4);
+}
+
+TEST_F(Register, ReuseOfANumberOfAnotherPeriodIsAsked) {
+  OpenYear(2014);
+  AddRows({{6, 12}});
+  EXPECT_TRUE(packets::ConfirmPackNumberReuse(Reg(), 12, "РСВ-1", 6));
+  EXPECT_TRUE(packets::ConfirmPackNumberReuse(Reg(), 13, "РСВ-1", 7));
+  EXPECT_TRUE(H().Boxes().empty());
+  H().QueueReply(vcl::IDCANCEL);
+  EXPECT_FALSE(FormSpsPchk->ConfirmPackNumberReuse(12, "РСВ-1", 7));
+  ASSERT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(H().Boxes()[0].text, "С номером пачки 12 уже создавалась форма РСВ-1 за квартал 6!Продолжить?");
+  EXPECT_EQ(H().Boxes()[0].caption, "Подтверждение");
+  H().QueueReply(vcl::IDOK);
+  EXPECT_TRUE(FormSpsPchk->ConfirmPackNumberReuse(12, "РСВ-1", 7));
+}
+
+TEST_F(Register, RowOfAPackIsAddedThenUpdatedKeepingItsMark) {
+  OpenYear(2012);
+  PackRegisterEntry e;
+  e.packNumber = 5;
+  e.year = 2012;
+  e.periodCode = 5;
+  e.formKind = "ИСХД";
+  e.fileName = "PFR-700-Y-2012-ORG-087-001-012345-DCK-00005-DPT-000000-DCK-00000.XML";
+  e.category = "НР";
+  e.str = 100.5;
+  e.count = 3;
+  e.created = D(2012, 4, 10);
+  WritePackRegisterRow(Reg(), e);
+  FormSpsPchk->TogglePackMark();
+  Reg().Post();
+  e.periodCode = 6;
+  e.str = 200;
+  WritePackRegisterRow(Reg(), e);
+  auto rows = FileRows(YearFolder(2012), "sps_pch.dbf", {"PCHK", "KVART", "TP_FORM", "TYPE", "STR", "CNT", "DATA_CR", "PRZ"});
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"5", "6", "ИСХД", "НР", "200.00", "3", "10.04.2012", "True"}));
+}
+
+TEST_F(Register, WindowMarksAndDeletesRows) {
+  OpenYear(2012);
+  AddRows({{5, 1}, {5, 2}});
+  H().QueueDialog("FormSpsPchk", vcl::DialogAnswer::Cancel());
+  Spisok_ls->N622Click();
+  auto& w = *FormSpsPchk;
+  EXPECT_TRUE(w.DBGridEh1->Visible());
+  EXPECT_FALSE(w.DBGridEh2->Visible());
+  EXPECT_EQ(w.Button1->Caption(), "Сброс в файл");
+  EXPECT_EQ(w.DBGridEh1->FrozenCols(), 7);
+  EXPECT_EQ(w.DBGridEh1->ColumnByField("KVART")->TitleLevels(), (std::vector<std::string>{"Период", "Квартал"}));
+  EXPECT_TRUE(w.DBGridEh1->ColumnByField("PCHK")->readOnly);
+  EXPECT_FALSE(w.DBGridEh1->ColumnByField("U_STR")->readOnly);
+
+  // Insert on the last row marks it and stays there.
+  Reg().Last();
+  vcl::Word key = vcl::VK_INSERT;
+  w.DBGridEh1KeyDown(key, vcl::ssNone);
+  EXPECT_EQ(key, 0);
+  EXPECT_EQ(Reg().FieldByName("PCHK").AsInteger(), 2);
+  EXPECT_TRUE(Reg().FieldByName("PRZ").AsBoolean());
+  EXPECT_EQ(w.DBGridEh1->CellStyle(1, 0).background, 0x808080u);
+  EXPECT_EQ(w.DBGridEh1->CellStyle(0, 0).background, vcl::clDefault);
+
+  // Deleting asks first.
+  Reg().First();
+  H().QueueReply(vcl::IDCANCEL);
+  w.Button3Click();
+  EXPECT_EQ(Reg().RecordCount(), 2);
+  H().QueueReply(vcl::IDOK);
+  w.Button3Click();
+  EXPECT_EQ(LastBox(), "Вы действительно хотите удалить запись о пачке?");
+  EXPECT_EQ(FileRows(YearFolder(2012), "sps_pch.dbf", {"PCHK", "PRZ"}),
+            (std::vector<std::vector<std::string>>{{"2", "True"}}));
+}
+
+TEST_F(Register, From2014TheWindowPrintsInsteadOfListing) {
+  OpenYear(2015);
+  H().QueueDialog("FormSpsPchk", vcl::DialogAnswer::Cancel());
+  Spisok_ls->N622Click();
+  auto& w = *FormSpsPchk;
+  EXPECT_FALSE(w.DBGridEh1->Visible());
+  EXPECT_TRUE(w.DBGridEh2->Visible());
+  EXPECT_EQ(w.Button1->Caption(), "Печать пачки");
+  EXPECT_FALSE(w.CSpinEdit1->Visible());
+  EXPECT_FALSE(w.Label1->Visible());
+  EXPECT_FALSE(w.DBGridEh2->ColumnByField("BASE")->readOnly);
+}
+
+}  // namespace
