@@ -1,0 +1,238 @@
+// The 6-НДФЛ appendix-1 fragments for the payroll program: names, certificate blocks by
+// year, numbering, archives and print forms. A fragment of 2024 is put into a calculation
+// as the payroll program does and checked against the published schema.
+#include "reportout/PeriodOtchNdfl.h"
+#include "support/xsd.h"
+#include "tax/Ndfl6Fragments.h"
+#include "tax_fixture.h"
+
+namespace {
+
+using taxtest::TaxFixture;
+using testsupport::Row;
+namespace fs = std::filesystem;
+using Sets = std::vector<std::pair<std::string, std::string>>;
+
+class Ndfl6 : public TaxFixture {
+ protected:
+  void Open(int year, std::vector<Row> accounts, std::vector<Row> income, std::vector<Row> deductions = {},
+            std::vector<Row> notices = {}) {
+    WriteCard();
+    InstallTemplates();
+    WriteTable(YearFolder(year), "sps_ls.dbf", accounts);
+    WriteTable(YearFolder(year), "NAL_SUM.DBF", income);
+    WriteTable(YearFolder(year), "SPS_VCH.DBF", deductions);
+    WriteTable(YearFolder(year), "doc_vch.DBF", notices);
+    WriteTable(YearFolder(year), "pdr2015.dbf",
+               {{{"NM_PDR", 9.0}, {"OKATO", std::string("46000000")}, {"KPP", std::string("500101001")},
+                 {"N_NAL", std::string("5001")}, {"FIO", std::string("Сидоров Петр")}, {"PR", 1.0}}});
+    StartYear(year);
+    year_ = year;
+  }
+  void Run(Sets sets = {}) {
+    Sets all{{"CSpinEdit1.Value", "5"}, {"DateEdit1.Text", "20.01." + std::to_string(year_ + 1)}};
+    for (auto& s : sets) all.push_back(s);
+    H().QueueDialog("PeriodOtchNdfl", vcl::DialogAnswer::Ok(all));
+    Spisok_ls->MainMenu1->FindItem("Отчеты/НДФЛ/Сброс в файл/Приложение 1 НДФЛ6")->UserClick();
+  }
+  fs::path Fragment(const std::string& name) { return Dir() / "exp_ndfl" / name; }
+  static Row Person(const std::string& fam, const std::string& tn, double ident, Row more = {}) {
+    Row r = Account(fam, tn, ident,
+                    {{"PRIZ", true}, {"REZ", true}, {"IMA", std::string("Иван")}, {"OTCH", std::string("Иванович")},
+                     {"DAT_BORN", D(1980, 5, 17)}, {"GRAGD", 643.0}, {"TYPE_DOC", std::string("21")},
+                     {"SERIA", std::string("45 01")}, {"NOMER", std::string("123456")}, {"TP_NDFL", 1.0},
+                     {"OKATO", std::string("45286575")}});
+    for (auto& [k, v] : more) r[k] = v;
+    return r;
+  }
+  // The fragment inside a calculation of 2024 as the payroll program makes it.
+  testsupport::XsdResult ValidateInCalculation(const fs::path& fragment) {
+    const std::string head =
+        "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n"
+        "<Файл ИдФайл=\"NO_NDFL6.2_7701_7701_7701234567770101001_20250120_X\" ВерсПрог=\"ЗП\" ВерсФорм=\"5.05\">\r\n"
+        "<Документ КНД=\"1151100\" ДатаДок=\"20.01.2025\" Период=\"34\" ОтчетГод=\"2024\" КодНО=\"7701\" НомКорр=\"0\" "
+        "ПоМесту=\"214\">\r\n"
+        "<СвНП ОКТМО=\"45286575\"><НПЮЛ НаимОрг=\"Ромашка\" ИННЮЛ=\"7701234567\" КПП=\"770101001\"/></СвНП>\r\n"
+        "<Подписант ПрПодп=\"1\"><ФИО Фамилия=\"Петрова\" Имя=\"Анна\"/></Подписант>\r\n"
+        "<НДФЛ6.2>\r\n<ОбязНА КБК=\"18210102010011000110\" СумНалУд=\"0\" СумНалВоз=\"0\"/>\r\n"
+        "<РасчСумНал Ставка=\"13\" КБК=\"18210102010011000110\" КолФЛ=\"1\" КолКвал=\"0\" СумНачислНач=\"0\" "
+        "СумНачислКвал=\"0\" СумВыч=\"0\" НалБаза=\"0\" СумНалИсч=\"0\" СумНалИсчКвал=\"0\" СумФикс=\"0\" СумНалПриб=\"0\" "
+        "СумНалИнГос=\"0\" СумНалУдерж=\"0\" СумНалУдерж1Мес=\"0\" СумНалУдерж23_1Мес=\"0\" СумНалУдерж2Мес=\"0\" "
+        "СумНалУдерж23_2Мес=\"0\" СумНалУдерж3Мес=\"0\" СумНалУдерж23_3Мес=\"0\" СумНалНеУдерж=\"0\" СумНалИзлУдерж=\"0\" "
+        "СумНалВозвр=\"0\" СумНалВозвр1Мес=\"0\" СумНалВозвр23_1Мес=\"0\" СумНалВозвр2Мес=\"0\" СумНалВозвр23_2Мес=\"0\" "
+        "СумНалВозвр3Мес=\"0\" СумНалВозвр23_3Мес=\"0\"/>\r\n";
+    const std::string tail = "</НДФЛ6.2>\r\n</Документ>\r\n</Файл>\r\n";
+    const fs::path whole = Dir() / "calc.xml";
+    os::WriteFile(whole, tx::ToCp1251(head) + os::ReadFile(fragment) + tx::ToCp1251(tail));
+    return testsupport::ValidateAgainstSchema(whole, "fns/NO_NDFL6.2_1_231_00_05_05_02.xsd");
+  }
+  int year_ = 0;
+};
+
+TEST_F(Ndfl6, FragmentsPerCodeWithCertificatesArchivesAndPrintForms) {
+  Open(2024,
+       {Person("БОРИСОВ", "      2", 0.02, {{"INN", std::string("771234567890")}, {"TP_NDFL", 3.0}, {"OLDDNAL1", 50.0},
+                                             {"PEREDNAL1", 6.5}}),
+        Person("АНДРЕЕВ", "      1", 0.01, {{"OTCH", std::string("")}, {"GRAGD", 0.0}, {"PD_NAL1", 2366.0}}),
+        Person("ВЛАСОВ", "      3", 0.03, {{"OKATO", std::string("9")}})},
+       {Income(0.01, 0, 1, "2000", 10000), Income(0.01, 0, 2, "2000", 10000, 400, "503"),
+        Income(0.02, 0, 3, "2000", 5000), Income(0.02, 1, 3, "2610", 100), Income(0.03, 0, 1, "2000", 100)},
+       {Deduction(0.01, "126", 1400)}, {Notice(0.02, 1, "12", D(2024, 3, 1), "7702")});
+  Run({{"CSpinEdit2.Value", "2"}});
+
+  const fs::path own = Fragment("2024-7701-770101001-45286575-2.tmp");
+  const fs::path sub = Fragment("2024-5001-500101001-46000000-2.tmp");
+  ASSERT_TRUE(fs::exists(own));
+  ASSERT_TRUE(fs::exists(sub));
+  bool crlf = false;
+  EXPECT_EQ(ReadCp1251(own, &crlf),
+            "<СправДох НомСпр=\"5\" НомКорр=\"00\">\n"
+            "<ПолучДох Статус=\"1\" ДатаРожд=\"17.05.1980\" Гражд=\"643\">\n"
+            "<ФИО Фамилия=\"АНДРЕЕВ\" Имя=\"Иван\"/>\n"
+            "<УдЛичнФЛ КодУдЛичн=\"21\" СерНомДок=\"45 01 123456\"/>\n"
+            "</ПолучДох>\n"
+            "<СведДох Ставка=\"13\" КБК =\"18210102010011000110\">\n"
+            "<СумИтНалПер СумДохОбщ=\"20000.00\" НалБаза=\"18200.00\" НалИсчисл=\"2366\" АвансПлатФикс=\"0\" "
+            "СумНалПрибЗач=\"0\" СумНалИнГос=\"0\" НалУдерж=\"2366\" НалУдержЛиш=\"0\"></СумИтНалПер>\n"
+            "<НалВычССИ>\n"
+            "<ПредВычССИ КодВычет=\"126\" СумВычет=\"1400.00\"/>\n"
+            "</НалВычССИ>\n"
+            "<СумДохНеУд СумДохНеУдерж=\"0.00\" СумНеУдНал=\"0\"/>\n"
+            "<ДохВыч>\n"
+            "<СвСумДох Месяц=\"01\" КодДоход=\"2000\" СумДоход=\"10000.00\"/>\n"
+            "<СвСумДох Месяц=\"02\" КодДоход=\"2000\" СумДоход=\"10000.00\">\n"
+            "<СвСумВыч КодВычет=\"503\" СумВычет=\"400.00\"/>\n"
+            "</СвСумДох>\n"
+            "</ДохВыч>\n"
+            "</СведДох>\n"
+            "</СправДох>\n"
+            "<СправДох НомСпр=\"6\" НомКорр=\"00\">\n"
+            "<ПолучДох ИННФЛ=\"771234567890\" Статус=\"4\" ДатаРожд=\"17.05.1980\" Гражд=\"643\">\n"
+            "<ФИО Фамилия=\"БОРИСОВ\" Имя=\"Иван\" Отчество=\"Иванович\"/>\n"
+            "<УдЛичнФЛ КодУдЛичн=\"21\" СерНомДок=\"45 01 123456\"/>\n"
+            "</ПолучДох>\n"
+            "<СведДох Ставка=\"13\" КБК =\"18210102010011000110\">\n"
+            "<СумИтНалПер СумДохОбщ=\"5000.00\" НалБаза=\"5000.00\" НалИсчисл=\"650\" АвансПлатФикс=\"0\" "
+            "СумНалПрибЗач=\"0\" СумНалИнГос=\"0\" НалУдерж=\"0\" НалУдержЛиш=\"0\"></СумИтНалПер>\n"
+            "<НалВычССИ>\n"
+            "<УведВыч КодВидУвед=\"2\" НомерУвед=\"12\" ДатаУвед=\"01.03.2024\" НОУвед=\"7702\"/>\n"
+            "</НалВычССИ>\n"
+            "<СумДохНеУд СумДохНеУдерж=\"50.00\" СумНеУдНал=\"7\"/>\n"
+            "<ДохВыч>\n"
+            "<СвСумДох Месяц=\"03\" КодДоход=\"2000\" СумДоход=\"5000.00\"/>\n"
+            "</ДохВыч>\n"
+            "</СведДох>\n"
+            "<СведДох Ставка=\"35\" КБК =\"18210102010011000110\">\n"
+            "<СумИтНалПер СумДохОбщ=\"100.00\" НалБаза=\"100.00\" НалИсчисл=\"35\" АвансПлатФикс=\"0\" "
+            "СумНалПрибЗач=\"0\" СумНалИнГос=\"0\" НалУдерж=\"0\" НалУдержЛиш=\"0\"></СумИтНалПер>\n"
+            "<НалВычССИ>\n"
+            "<УведВыч КодВидУвед=\"2\" НомерУвед=\"12\" ДатаУвед=\"01.03.2024\" НОУвед=\"7702\"/>\n"
+            "</НалВычССИ>\n"
+            "<СумДохНеУд СумДохНеУдерж=\"0.00\" СумНеУдНал=\"0\"/>\n"
+            "<ДохВыч>\n"
+            "<СвСумДох Месяц=\"03\" КодДоход=\"2610\" СумДоход=\"100.00\"/>\n"
+            "</ДохВыч>\n"
+            "</СведДох>\n"
+            "</СправДох>\n");
+  EXPECT_TRUE(crlf);
+  auto v = ValidateInCalculation(own);
+  EXPECT_TRUE(v.valid) << v.errors;
+  // The person with two rates took one number: the next certificate goes on from it.
+  EXPECT_NE(ReadCp1251(sub).find("<СправДох НомСпр=\"7\" НомКорр=\"00\">"), std::string::npos);
+  v = ValidateInCalculation(sub);
+  EXPECT_TRUE(v.valid) << v.errors;
+
+  // Archives in ndfl2 and the print forms of each fragment.
+  auto archives = FilesMatching(YearFolder(2024) / "ndfl2", "2025-03-01-\\d\\d-\\d\\d-.*");
+  ASSERT_EQ(archives.size(), 2u);
+  for (const fs::path& a : archives) {
+    EXPECT_TRUE(fs::exists(a / "1.frp"));
+    EXPECT_EQ(FilesMatching(a, "NO_NDFL2_.*_20250120_.*\\.xml").size(), 1u) << a;
+    EXPECT_TRUE(fs::exists(a / "1.amb"));
+  }
+  for (const char* folder : {"45286575-770101001-7701-2", "46000000-500101001-5001-2"}) {
+    EXPECT_TRUE(fs::exists(YearFolder(2024) / "ndfl6" / folder / "1.frp")) << folder;
+    EXPECT_TRUE(fs::exists(YearFolder(2024) / "ndfl6" / folder / "2.frp")) << folder;
+  }
+  ASSERT_EQ(Previews().size(), 4u);
+  EXPECT_EQ(Previews()[0].templateName, "rs2011.frf");
+  EXPECT_EQ(Previews()[1].templateName, "frm2024.frf");
+  GoTo(0.03);
+  EXPECT_EQ(Field("PZ_NDFL"), 7);
+}
+
+TEST_F(Ndfl6, DividendsByYearAndTheTotalsLine) {
+  struct Case {
+    int year;
+    bool separate;
+    const char* expected;  // the dividend part, "" when none
+  } cases[] = {
+      {2022, false, "<СвСумДох Месяц=\"01\" КодДоход=\"2000\" СумДоход=\"100.00\"/>\n"
+                    "<СвСумДох Месяц=\"04\" КодДоход=\"1010\" СумДоход=\"500.00\"/>\n</ДохВыч>"},
+      {2022, true, ""},
+      {2023, false, "<СведДох Ставка=\"13\" КБК =\"18210102130011000110\">\n"
+                    "<СумИтНалПер СумДохОбщ=\"500.00\" НалБаза=\"500.00\" НалИсчисл=\"65\" АвансПлатФикс=\"0\" "
+                    "СумНалПрибЗач=\"3\" НалУдерж=\"0\" НалПеречисл=\"0\" НалУдержЛиш=\"0\"></СумИтНалПер>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.year) + (c.separate ? " separate" : ""));
+    Open(c.year, {Person("ИВАНОВ", "      1", 0.01, {{"ZCH_NAL3", 3.0}})},
+         {Income(0.01, 0, 1, "2000", 100), Income(0.01, 2, 4, "1010", 500)});
+    Spisok_ls->SeparateDividends = c.separate;
+    Run({{"CheckBox3.Checked", "True"}});
+    const std::string text = ReadCp1251(Fragment(std::to_string(c.year) + "-7701-770101001-45286575.tmp"));
+    if (*c.expected) {
+      EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+    } else {
+      EXPECT_EQ(text.find("КодДоход=\"1010\""), std::string::npos) << text;
+    }
+    EXPECT_NE(text.find("НалПеречисл=\"0\""), std::string::npos);
+    EXPECT_EQ(text.find("СумНалИнГос"), std::string::npos);
+    // "Без печати": nothing shown, the print forms kept all the same.
+    EXPECT_TRUE(Previews().empty());
+    EXPECT_TRUE(fs::exists(YearFolder(c.year) / "ndfl6" / "45286575-770101001-7701-0" / "2.frp"));
+    CloseProgram();
+  }
+}
+
+TEST_F(Ndfl6, TwoCodesOfOneRequisitesShareTheirFragment) {
+  // An empty code and the card's own code (not a subdivision) name the same fragment: the
+  // second run of the walk adds its certificates instead of replacing the first.
+  Open(2024, {Person("АНДРЕЕВ", "      1", 0.01, {{"OKATO", std::string("")}}), Person("БОРИСОВ", "      2", 0.02)},
+       {Income(0.01, 0, 1, "2000", 100), Income(0.02, 0, 1, "2000", 100)});
+  Run();
+  const std::string text = ReadCp1251(Fragment("2024-7701-770101001-45286575.tmp"));
+  EXPECT_NE(text.find("Фамилия=\"АНДРЕЕВ\""), std::string::npos);
+  EXPECT_NE(text.find("Фамилия=\"БОРИСОВ\""), std::string::npos);
+  EXPECT_EQ(FilesMatching(YearFolder(2024) / "ndfl2", ".*").size(), 2u);
+}
+
+TEST_F(Ndfl6, NothingSelectedOrCancelledWritesNothing) {
+  Open(2024, {Person("АНДРЕЕВ", "      1", 0.01)}, {Income(0.01, 0, 1, "2000", 100)});
+  H().QueueDialog("PeriodOtchNdfl", vcl::DialogAnswer::Cancel());
+  Spisok_ls->WriteNdfl6Appendix1Files();
+  Spisok_ls->SelectedCount = 0;
+  Spisok_ls->WriteNdfl6Appendix1Files();
+  EXPECT_EQ(LastBox(), "Не выделен ни один Лицевой счет!");
+  EXPECT_FALSE(fs::exists(Dir() / "exp_ndfl") && !fs::is_empty(Dir() / "exp_ndfl"));
+}
+
+TEST(Ndfl6Values, KbkAndFragmentNames) {
+  const std::string kbk = "18210102010011000110";
+  EXPECT_EQ(tax::Ndfl6Kbk(0, 2024, kbk), kbk);
+  EXPECT_EQ(tax::Ndfl6Kbk(2, 2023, kbk), "18210102130011000110");
+  EXPECT_EQ(tax::Ndfl6Kbk(3, 2023, kbk), kbk);
+  EXPECT_EQ(tax::Ndfl6Kbk(4, 2021, kbk), "18210102080011000110");
+  EXPECT_EQ(tax::Ndfl6Kbk(5, 2022, kbk), "18210102080011000110");
+  EXPECT_EQ(tax::Ndfl6Kbk(5, 2023, kbk), "18210102140011000110");
+  tax::NdflRequisites req;
+  req.okato = "45286575";
+  req.kpp = "770101001";
+  req.taxOffice = "7701";
+  EXPECT_EQ(tax::Ndfl6FragmentName(2024, req, 0), "2024-7701-770101001-45286575.tmp");
+  EXPECT_EQ(tax::Ndfl6FragmentName(2024, req, 1), "2024-7701-770101001-45286575-1.tmp");
+  req.okato = "..\\..\\x";
+  EXPECT_EQ(tax::Ndfl6FragmentName(2024, req, 0), "");
+}
+
+}  // namespace
