@@ -148,6 +148,7 @@ void ImportBudgetData() {
   try {
     BuildImportTag(imp, "imp_tn5", "TN+DTOS(DATA_N)");
     PrepareAccountList(run);
+    const QuietWindows quiet;
     std::optional<vcl::Splash> splash;
     splash.emplace(kSplashAccounts);
     const Columns row(imp);

@@ -9,7 +9,17 @@
 #include "app/core/program_state.h"
 #include "app/core/tables.h"
 #include "app/core/utils.h"
+#include "ledgers/FormSpsBudg.h"
 #include "ledgers/LedgerTables.h"
+#include "ledgers/Pens2010.h"
+#include "ledgers/Pens2011.h"
+#include "ledgers/Pens2013.h"
+#include "ledgers/Pens2014.h"
+#include "ledgers/Pens2017.h"
+#include "ledgers/Pens2020.h"
+#include "records/FormPodrazd.h"
+#include "records/FormTrKng.h"
+#include "tax/FormNal.h"
 #include "platform/os/files.h"
 #include "platform/text/codepage.h"
 #include "platform/text/format.h"
@@ -222,6 +232,33 @@ bool CheckImportFile(const std::string& file, MissingFolderText folderText, bool
     return false;
   }
   return true;
+}
+
+// --- windows ----------------------------------------------------------------------------------
+
+QuietWindows::QuietWindows() {
+  std::vector<dbf::Table*> all;
+  if (Spisok_ls) all.push_back(Spisok_ls->AdsSpsLs);
+  if (FrmStg) all.push_back(FrmStg->AdsStag);
+  if (LgotStg) all.push_back(LgotStg->LgotTable);
+  if (Pens2010) all.insert(all.end(), {Pens2010->Pn2010, Pens2010->Dop_pn});
+  if (Pens2011) all.push_back(Pens2011->Pn2011);
+  if (Pens2013) all.insert(all.end(), {Pens2013->Pn2010, Pens2013->Dop_pn});
+  if (Pens2014) all.insert(all.end(), {Pens2014->Pn2010, Pens2014->Dop_pn, Pens2014->LgVzn});
+  if (Pens2017) all.insert(all.end(), {Pens2017->Pn2010, Pens2017->Dop_pn, Pens2017->LgVzn, Pens2017->Lgot2017});
+  if (Pens2020) all.push_back(Pens2020->Pn2010);
+  if (FormNal) all.insert(all.end(), {FormNal->DoxTable, FormNal->VchTable, FormNal->TableUved});
+  if (FormSpsBudg) all.insert(all.end(), {FormSpsBudg->Budg, FormSpsBudg->SumBud, FormSpsBudg->ChsBud});
+  if (FormTrKng) all.push_back(FormTrKng->TrdKng);
+  if (FormPodrazd) all.push_back(FormPodrazd->OkatoTable);
+  for (dbf::Table* t : all) {
+    t->DisableControls();
+    tables_.push_back(t);
+  }
+}
+
+QuietWindows::~QuietWindows() {
+  for (dbf::Table* t : tables_) t->EnableControls();
 }
 
 // --- the account list ---------------------------------------------------------------------

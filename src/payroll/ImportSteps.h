@@ -111,6 +111,20 @@ void DeleteExport(dbf::Table& imp, const std::filesystem::path& folder, const st
 enum class MissingFolderText { Named, Plain };
 bool CheckImportFile(const std::string& file, MissingFolderText folderText, bool* fileMissing = nullptr);
 
+// While it lives, the windows bound to the tables an import writes (the account grid, the
+// service and ledger editors, the income-tax and budget windows) are not told of every
+// change; they read their tables once again at its end.
+class QuietWindows {
+ public:
+  QuietWindows();
+  ~QuietWindows();
+  QuietWindows(const QuietWindows&) = delete;
+  QuietWindows& operator=(const QuietWindows&) = delete;
+
+ private:
+  std::vector<dbf::Table*> tables_;
+};
+
 // --- the account list ------------------------------------------------------------------------
 // Saves the account list's tag into the run state, takes LastIdent from the last account in
 // Ident order, goes to the first account and selects tag_TN. The list's filter of selected

@@ -427,6 +427,7 @@ int ImportIncomeTaxData(int takeAll) {
     // Every row finds the account the rows before it made, also in an empty account list.
     BuildImportTag(imp, "imp_TN", "TN");
     acc.SetIndexName("tag_TN");
+    const QuietWindows quiet;
     std::optional<vcl::Splash> splash;
     splash.emplace("Подождите!Идет прием данных для НДФЛ!");
     const Columns row(imp);

@@ -70,6 +70,7 @@ void ImportPensionFundDataBefore2010(int importMode) {
     // Rows of one personnel number are taken in a row and find the account made by the
     // first of them, also when the account list was empty.
     BuildImportTag(imp, "imp_TN", "TN");
+    const QuietWindows quiet;
     std::optional<vcl::Splash> splash;
     splash.emplace(kSplashAccounts);
     const Columns row(imp);

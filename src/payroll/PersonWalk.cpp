@@ -133,6 +133,7 @@ void RunPersonImport(const PersonImportSpec& spec, int importMode) {
   imp.First();
   PrepareAccountList(run);
   try {
+    const QuietWindows quiet;
     std::optional<vcl::Splash> splash;
     splash.emplace(kSplashAccounts);
     run.CurrentTn.clear();
@@ -147,7 +148,10 @@ void RunPersonImport(const PersonImportSpec& spec, int importMode) {
     throw;
   }
   DeleteExport(imp, folder, spec.file, spec.cdx);
-  if (spec.renumberAtEnd) records::RenumberServiceOfAllAccounts();
+  if (spec.renumberAtEnd) {
+    const QuietWindows quiet;
+    records::RenumberServiceOfAllAccounts();
+  }
 }
 
 }  // namespace payroll

@@ -76,6 +76,7 @@ void ImportSzv63Data() {
   try {
     BuildImportTag(imp, "imp_tn2", "TN");
     acc.SetIndexName("tag_TN");
+    const QuietWindows quiet;
     std::optional<vcl::Splash> splash;
     splash.emplace(kSplashAccounts);
     const Columns row(imp);
