@@ -78,6 +78,18 @@ TEST_F(Pf2010, HalfYearsOf2010) {
   }
 }
 
+// A special period on the last day of the year covers that day only: the days before it in
+// the half-year are plain service.
+TEST_F(Pf2010, SpecialPeriodOnTheLastDayOfTheYear) {
+  Export("pf.dbf", 2010,
+         {PfRow(2010, 2, "      1", "ИВАНОВ",
+                {{"DATA_N", D(2010, 12, 31)}, {"DATA_F", D(2010, 12, 31)}, {"TP_BL", std::string("ДЕТИ")}})});
+  Open(2010);
+  Import(1);
+  EXPECT_EQ(Periods(2010, 0.01), (std::vector<Period>{{1, D(2010, 7, 1), D(2010, 12, 30), "", ""},
+                                                      {2, D(2010, 12, 31), D(2010, 12, 31), "ДЕТИ", ""}}));
+}
+
 TEST_F(Pf2010, RefusalsKeepTheirOwnTexts) {
   Export("pf.dbf", 2011, {PfRow(2011, 2, "      1", "ИВАНОВ")});
   Open(2011);
