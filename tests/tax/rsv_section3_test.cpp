@@ -1,0 +1,227 @@
+// РСВ section 3 fragments for the payroll program: person blocks of 2017-2019 and from
+// 2020, annulment blocks, the count file, pens3 rows and the print forms. The fragments
+// are put into a calculation and checked against the published schema of their layout.
+#include "ledgers/Pens2017.h"
+#include "platform/report/prepared.h"
+#include "reportout/FormSpkRsv.h"
+#include "support/xsd.h"
+#include "tax/RsvSection3.h"
+#include "tax_fixture.h"
+
+namespace {
+
+using taxtest::TaxFixture;
+using testsupport::Row;
+using Table = std::vector<std::vector<std::string>>;
+namespace fs = std::filesystem;
+using Sets = std::vector<std::pair<std::string, std::string>>;
+
+class Rsv3 : public TaxFixture {
+ protected:
+  void Open(int year, std::vector<Row> accounts, std::vector<Row> bs, std::vector<Row> pn, std::vector<Row> lg14,
+            std::vector<Row> lg17, std::vector<Row> ml = {}) {
+    WriteCard();
+    InstallTemplates();
+    WriteTable(YearFolder(year), "sps_ls.dbf", accounts);
+    WriteTable(YearFolder(year), "bs2017.dbf", bs);
+    WriteTable(YearFolder(year), "pn2012.dbf", pn);
+    WriteTable(YearFolder(year), "lg2014.dbf", lg14);
+    WriteTable(YearFolder(year), "lg2017.dbf", lg17);
+    if (year >= 2020) WriteTable(YearFolder(year), "ml2020.dbf", ml);
+    StartYear(year);
+    Spisok_ls->ShortName = "Ромашка";
+  }
+  // Runs the menu command; returns the pens3 rows as they stood when the register was shown.
+  Table Run(Sets rsv, const std::vector<std::string>& fields, Sets page = {{"RxSpinEdit1.Value", "5"}}) {
+    Table rows;
+    report::SetPreviewHandler([&](const report::PreparedReport&) {
+      if (Previews().size() >= 1 && Previews().back().templateName.rfind("sps", 0) == 0)
+        rows = Rows(*Spisok_ls->IndsTable, fields);
+    });
+    H().QueueDialog("FormSpkRsv", vcl::DialogAnswer::Ok(std::move(rsv)));
+    H().QueueDialog("FormSpkStr", vcl::DialogAnswer::Ok(std::move(page)));
+    Spisok_ls->MainMenu1->FindItem("Отчеты/Сопровождаемые сбросом в файл/Раздел 3 (ИФНС)")->UserClick();
+    report::SetPreviewHandler(nullptr);
+    return rows;
+  }
+  static Row Person(const std::string& fam, const std::string& tn, double ident, Row more = {}) {
+    Row r = Account(fam, tn, ident,
+                    {{"PRIZ", true}, {"IMA", std::string("Иван")}, {"OTCH", std::string("Иванович")},
+                     {"DAT_BORN", D(1980, 5, 17)}, {"GRAGD", 643.0}, {"TYPE_DOC", std::string("21")},
+                     {"SERIA", std::string("45 01")}, {"NOMER", std::string("123456")}, {"SEX", true},
+                     {"STR_NOM", std::string("112-233-445 95")}});
+    for (auto& [k, v] : more) r[k] = v;
+    return r;
+  }
+  static dbf::Table& Pens2017Rows() { return *Pens2017->Pn2010; }
+  // The fragment inside a calculation as the payroll program makes it.
+  testsupport::XsdResult ValidateInCalculation(const fs::path& fragment, int year) {
+    const bool v508 = year >= 2020;
+    const std::string head =
+        std::string("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n") +
+        "<Файл ИдФайл=\"NO_RASCHSV_X\" ВерсПрог=\"ЗП\" ВерсФорм=\"" + (v508 ? "5.08" : "5.01") + "\">\r\n" +
+        "<Документ КНД=\"1151111\" ДатаДок=\"10.07." + std::to_string(year) + "\" НомКорр=\"0\" Период=\"31\" ОтчетГод=\"" +
+        std::to_string(year) + "\" КодНО=\"7701\" ПоМесту=\"214\">\r\n" +
+        "<СвНП" + (v508 ? std::string() : " ОКВЭД=\"85.11\"") + "><НПЮЛ НаимОрг=\"Ромашка\" ИННЮЛ=\"7701234567\" КПП=\"770101001\"/></СвНП>\r\n"
+        "<Подписант ПрПодп=\"1\"><ФИО Фамилия=\"Петрова\" Имя=\"Анна\"/></Подписант>\r\n<РасчетСВ>\r\n";
+    const std::string tail = "</РасчетСВ>\r\n</Документ>\r\n</Файл>\r\n";
+    const fs::path whole = Dir() / "calc.xml";
+    std::string body = os::ReadFile(fragment);
+    // The first format wrote the insurance number with a hyphen before the check digits;
+    // the program writes it as the later formats do.
+    if (!v508) body = tx::ReplaceAll(body, "445 95", "445-95");
+    os::WriteFile(whole, tx::ToCp1251(head) + body + tx::ToCp1251(tail));
+    return testsupport::ValidateAgainstSchema(whole, v508 ? "fns/NO_RASCHSV_1_162_00_05_08_02.xsd"
+                                                          : "fns/NO_RASCHSV_1_162_00_05_01_01.xsd");
+  }
+};
+
+TEST_F(Rsv3, Year2019BlocksCountFileRowsAndInterleavedSheets) {
+  Open(2019,
+       {Person("БОРИСОВ", "      2", 0.02, {{"INN", std::string("771234567890")}, {"OTCH", std::string("")}, {"GRAGD", 0.0}}),
+        Person("АНДРЕЕВ", "      1", 0.01, {{"SEX", false}}), Person("ВЛАСОВ", "      3", 0.03),
+        Person("ГРОМОВ", "      4", 0.04, {{"PRIZ", false}})},
+       {{{"IDENT", 0.01}, {"TP4", std::string("НР")}, {"TP5", std::string("")}, {"TP6", std::string("НР")}, {"NS4", 1000.0},
+         {"NS5", 200.0}, {"NS6", 1000.5}, {"SUM4", 1000.0}, {"SUM6", 1000.5}, {"NSS4", 300.0}},
+        {{"IDENT", 0.02}, {"TP4", std::string("НР")}, {"NS4", 50.0}, {"SUM4", 50.0}}},
+       {{{"IDENT", 0.01}, {"NLS4", 220.0}, {"NLS5", 44.0}, {"NLS6", 220.11}}, {{"IDENT", 0.02}, {"NLS4", 11.0}}},
+       {{{"IDENT", 0.01}, {"S3414", 500.0}, {"S3424", 100.0}}},
+       {{{"IDENT", 0.01}, {"PR_PENS2", true}, {"PR_BOLN2", true}, {"NSS4", 27.0}, {"S3414", 20.0}}});
+  const std::string index = Acc().IndexName();
+  Table rows = Run({{"RadioGroup1.ItemIndex", "1"}, {"DateEdit1.Text", "10.07.2019"}},
+                   {"POZ", "POZ1", "POZ2", "FAM", "SEX", "GRAGD", "PR_PENS", "PR_SOC", "MONTH1", "MONTH2", "MONTH3",
+                    "NS1", "TP1", "NSS1", "NNS1", "KAT1", "NLS3"});
+
+  EXPECT_EQ(LastBox(), "Суммы по ТН       3  отсутсвуют!");
+  const fs::path fragment = Dir() / "exp_rsv" / "02-2019.tmp";
+  bool crlf = false;
+  EXPECT_EQ(ReadCp1251(fragment, &crlf),
+            "<ПерсСвСтрахЛиц НомКорр=\"0\" Период=\"31\" ОтчетГод=\"2019\" Номер=\"1\" Дата=\"10.07.2019\">\n"
+            "<ДанФЛПолуч СНИЛС=\"112-233-445 95\" ДатаРожд=\"17.05.1980\" Гражд=\"643\" Пол=\"2\" КодВидДок=\"21\" "
+            "СерНомДок=\"45 01 123456\" ПризОПС=\"1\" ПризОМС=\"1\" ПризОСС=\"2\">\n"
+            "<ФИО Фамилия=\"АНДРЕЕВ\" Имя=\"Иван\" Отчество=\"Иванович\"/>\n"
+            "</ДанФЛПолуч>\n"
+            "<СвВыплСВОПС>\n"
+            "<СвВыпл СумВыплВс3=\"2200.50\" ВыплОПСВс3=\"2000.50\" ВыплОПСДогВс3=\"0.00\" НачислСВВс3=\"484.11\">\n"
+            "<СвВыплМК Месяц=\"04\" КодКатЛиц=\"НР\" СумВыпл=\"1000.00\" ВыплОПС=\"1000.00\" ВыплОПСДог=\"0.00\" НачислСВ=\"220.00\"/>\n"
+            "<СвВыплМК Месяц=\"06\" КодКатЛиц=\"НР\" СумВыпл=\"1000.50\" ВыплОПС=\"1000.50\" ВыплОПСДог=\"0.00\" НачислСВ=\"220.11\"/>\n"
+            "</СвВыпл>\n"
+            "<ВыплСВДоп ВыплСВВс3=\"900.00\" НачислСВВс3=\"47.00\">\n"
+            "<ВыплСВДопМТ Месяц=\"04\" Тариф=\"21\" ВыплСВ=\"300.00\" НачислСВ=\"27.00\"/>\n"
+            "<ВыплСВДопМТ Месяц=\"04\" Тариф=\"24\" ВыплСВ=\"600.00\" НачислСВ=\"20.00\"/>\n"
+            "</ВыплСВДоп>\n"
+            "</СвВыплСВОПС>\n"
+            "</ПерсСвСтрахЛиц>\n"
+            "<ПерсСвСтрахЛиц НомКорр=\"0\" Период=\"31\" ОтчетГод=\"2019\" Номер=\"2\" Дата=\"10.07.2019\">\n"
+            "<ДанФЛПолуч ИННФЛ=\"771234567890\" СНИЛС=\"112-233-445 95\" ДатаРожд=\"17.05.1980\" Гражд=\"643\" Пол=\"1\" "
+            "КодВидДок=\"21\" СерНомДок=\"45 01 123456\" ПризОПС=\"2\" ПризОМС=\"2\" ПризОСС=\"2\">\n"
+            "<ФИО Фамилия=\"БОРИСОВ\" Имя=\"Иван\"/>\n"
+            "</ДанФЛПолуч>\n"
+            "<СвВыплСВОПС>\n"
+            "<СвВыпл СумВыплВс3=\"50.00\" ВыплОПСВс3=\"50.00\" ВыплОПСДогВс3=\"0.00\" НачислСВВс3=\"11.00\">\n"
+            "<СвВыплМК Месяц=\"04\" КодКатЛиц=\"НР\" СумВыпл=\"50.00\" ВыплОПС=\"50.00\" ВыплОПСДог=\"0.00\" НачислСВ=\"11.00\"/>\n"
+            "</СвВыпл>\n"
+            "</СвВыплСВОПС>\n"
+            "</ПерсСвСтрахЛиц>\n");
+  EXPECT_TRUE(crlf);
+  auto v = ValidateInCalculation(fragment, 2019);
+  EXPECT_TRUE(v.valid) << v.errors;
+  EXPECT_EQ(os::ReadFile(Dir() / "exp_rsv" / "02-2019.inf"), "43656\r\n2\r\n");
+
+  EXPECT_EQ(rows, (Table{{"1", "5", "6", "АНДРЕЕВ", "2", "643", "1", "2", "4", "", "6", "1000.00", "НР", "600.00", "20.00",
+                          "24", "220.11"},
+                         {"2", "7", "8", "БОРИСОВ", "1", "643", "2", "2", "4", "", "", "50.00", "НР", "", "", "", ""}}));
+  ASSERT_EQ(Previews().size(), 2u);
+  EXPECT_EQ(Previews()[0].templateName, "ind20172.frf");
+  EXPECT_EQ(Previews()[0].pageCount, 4);
+  EXPECT_EQ(Previews()[1].templateName, "sps2017.frf");
+  // The sheets of a person follow each other in the saved form: page numbers 5 6 7 8.
+  auto saved = report::PreparedReport::Load(YearFolder(2019) / "otch" / "02-2019" / "1.frp");
+  ASSERT_EQ(saved.PageCount(), 4);
+  std::vector<std::string> pages;
+  for (const auto& p : saved.pages)
+    for (const auto& item : p.items)
+      if (item.text.rfind("Стр. ", 0) == 0) pages.push_back(item.text);
+  EXPECT_EQ(pages, (std::vector<std::string>{"Стр. 5", "Стр. 6", "Стр. 7", "Стр. 8"}));
+  EXPECT_TRUE(fs::exists(YearFolder(2019) / "otch" / "02-2019" / "2.frp"));
+  EXPECT_EQ(Acc().IndexName(), index);
+}
+
+TEST_F(Rsv3, From2020ReducedTariffCodesAndAnnulment) {
+  Open(2021, {Person("АНДРЕЕВ", "      1", 0.01), Person("БОРИСОВ", "      2", 0.02)},
+       {{{"IDENT", 0.01}, {"TP1", std::string("НР")}, {"NS1", 1000.0}, {"SUM1", 1000.0}},
+        {{"IDENT", 0.02}, {"TP2", std::string("НР")}, {"NS2", 10.0}, {"SUM2", 10.0}}},
+       {{{"IDENT", 0.01}, {"NLS1", 220.0}}, {{"IDENT", 0.02}}},
+       {{{"IDENT", 0.01}, {"S411", 100.0}, {"S421", 50.0}}},
+       {{{"IDENT", 0.01}, {"S411", 8.0}}, {{"IDENT", 0.02}}},
+       {{{"IDENT", 0.01}, {"TP1", std::string("ОВЭД")}, {"NS1", 500.0}, {"SUM1", 500.0}, {"NLS1", 75.0}}});
+  H().QueueDialog("FormKorrLs", vcl::DialogAnswer::Ok({{"Edit1.Text", "СТАРОВ"}, {"Edit5.Text", "771234567890"}}));
+  H().QueueDialog("FormKorrLs", vcl::DialogAnswer::Cancel());
+  Run({{"RadioGroup1.ItemIndex", "0"}, {"DateEdit1.Text", "10.04.2024"}, {"CSpinEdit2.Value", "1"},
+       {"CheckBox3.Checked", "True"}},
+      {});
+  const fs::path fragment = Dir() / "exp_rsv" / "01-2021-1.tmp";
+  const std::string text = ReadCp1251(fragment);
+  EXPECT_EQ(text.substr(0, text.find("<ПерсСвСтрахЛиц>\n<ДанФЛПолуч СНИЛС")),
+            "<ПерсСвСтрахЛиц ПрАннулир=\"1\">\n"
+            "<ДанФЛПолуч ИННФЛ=\"771234567890\" СНИЛС=\"112-233-445 95\" ДатаРожд=\"17.05.1980\" Гражд=\"643\" Пол=\"1\" "
+            "КодВидДок=\"21\" СерНомДок=\"45 01 123456\">\n"
+            "<ФИО Фамилия=\"СТАРОВ\" Имя=\"Иван\" Отчество=\"Иванович\"/>\n"
+            "</ДанФЛПолуч>\n"
+            "</ПерсСвСтрахЛиц>\n");
+  EXPECT_NE(text.find("<СвВыпл>\n"
+                      "<СвВыплМК Месяц=\"1\" КодКатЛиц=\"НР\" СумВыпл=\"1000.00\" ВыплОПС=\"1000.00\" ВыплОПСДог=\"0.00\" НачислСВ=\"220.00\"/>\n"
+                      "<СвВыплМК Месяц=\"1\" КодКатЛиц=\"ОВЭД\" СумВыпл=\"500.00\" ВыплОПС=\"500.00\" ВыплОПСДог=\"0.00\" НачислСВ=\"75.00\"/>\n"
+                      "</СвВыпл>\n"
+                      "<ВыплСВДоп>\n"
+                      "<ВыплСВДопМТ Месяц=\"1\" КодСтрахЛиц=\"140\" ВыплСВ=\"100.00\" НачислСВ=\"8.00\"/>\n"
+                      "<ВыплСВДопМТ Месяц=\"1\" КодСтрахЛиц=\"240\" ВыплСВ=\"50.00\" НачислСВ=\"0.00\"/>\n"
+                      "</ВыплСВДоп>\n"),
+            std::string::npos)
+      << text;
+  // The second person: the correction dialog left with "Отказаться" writes no annulment.
+  EXPECT_EQ(text.find("ПрАннулир", 40), std::string::npos);
+  EXPECT_NE(text.find("<СвВыплМК Месяц=\"2\" КодКатЛиц=\"НР\" СумВыпл=\"10.00\""), std::string::npos);
+  auto v = ValidateInCalculation(fragment, 2021);
+  EXPECT_TRUE(v.valid) << v.errors;
+  EXPECT_EQ(os::ReadFile(Dir() / "exp_rsv" / "01-2021-1.inf"), "45392\r\n3\r\n");
+  // Corrections keep their forms beside the initial report's.
+  EXPECT_TRUE(fs::exists(YearFolder(2021) / "otch" / "01-2021" / "3.frp"));
+  EXPECT_TRUE(fs::exists(YearFolder(2021) / "otch" / "01-2021" / "4.frp"));
+  EXPECT_EQ(Previews().front().templateName, "ind2020.frf");
+  EXPECT_EQ(Previews().back().templateName, "sps2020.frf");
+}
+
+TEST_F(Rsv3, ARunWithoutBlocksLeavesTheEarlierFragment) {
+  Open(2019, {Person("АНДРЕЕВ", "      1", 0.01)}, {{{"IDENT", 0.01}, {"TP4", std::string("НР")}, {"NS4", 1.0}}}, {}, {}, {});
+  Run({{"RadioGroup1.ItemIndex", "1"}, {"DateEdit1.Text", "10.07.2019"}}, {});
+  const std::string before = os::ReadFile(Dir() / "exp_rsv" / "02-2019.tmp");
+  const std::string count = os::ReadFile(Dir() / "exp_rsv" / "02-2019.inf");
+  EXPECT_NE(before.find(tx::ToCp1251("АНДРЕЕВ")), std::string::npos);
+  // The ledger row is gone: no block, and the earlier fragment and count stay.
+  Pens2017Rows().Locate("IDENT", {dbf::Value(0.01)});
+  Pens2017Rows().Delete();
+  const std::size_t shown = Previews().size();
+  Run({{"RadioGroup1.ItemIndex", "1"}, {"DateEdit1.Text", "11.07.2019"}}, {});
+  EXPECT_EQ(LastBox(), "Суммы по ТН       1  отсутсвуют!");
+  EXPECT_EQ(os::ReadFile(Dir() / "exp_rsv" / "02-2019.tmp"), before);
+  EXPECT_EQ(os::ReadFile(Dir() / "exp_rsv" / "02-2019.inf"), count);
+  EXPECT_EQ(Previews().size(), shown);
+  EXPECT_TRUE(FilesMatching(Dir() / "exp_rsv", ".*\\.part").empty());
+}
+
+TEST(RsvValues, AmountsNamesAndCountFile) {
+  EXPECT_EQ(tax::RsvAmount(0), "0.00");
+  EXPECT_EQ(tax::RsvAmount(1234.5), "1234.50");
+  EXPECT_EQ(tax::RsvAmount(-12), "-12.00");
+  tax::RsvRequest r;
+  r.year = 2019;
+  r.quarter = 2;
+  EXPECT_EQ(tax::RsvFragmentName(r, ".tmp"), "02-2019.tmp");
+  r.correction = 1;
+  EXPECT_EQ(tax::RsvFragmentName(r, ".inf"), "02-2019-1.inf");
+  EXPECT_EQ(tax::RsvFragmentName(r, ".tmp", false), "02-2019.tmp");
+  EXPECT_EQ(tax::RsvCountFileText(*tx::Date::FromYmd(2024, 4, 10), 3), "45392\r\n3\r\n");
+}
+
+}  // namespace
