@@ -258,6 +258,7 @@ void TSpisok_ls::N56Click() {
   if (OpenPacketFile(*this, kSummary, rows) == -1) return;
   const bool xml = PerOtch->XMLGroup->ItemIndex() == 1;
   const std::string tariff = TariffSign();
+  PacketHeader.TariffSign = tariff;
   tx::Date s, e;
   int first = 1, count = 12;
   GetPeriodBounds(s, e, first, count);
