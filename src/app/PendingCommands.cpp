@@ -5,4 +5,3 @@
 // Report writers of other subsystems that the work-mode panel calls. Each belongs to its
 // subsystem (income tax: the first two; quarterly packets: the third), which replaces its
 // line here when it builds it.
-void TSpisok_ls::BuildRsv1Section6Packets(int) {}

@@ -277,7 +277,8 @@ void AddPrintLayouts(std::vector<TableLayout>& out) {
        Amount("SUM2"), Count("NUM"), Count("ANK"), Count("CZV1"), Count("OBM"), Count("SVD"),
        Count("DUB"), Count("SMRT"), Count("CZV4"), Count("KONV"), Count("DOBR"), Amount("STR"),
        Amount("NKP"), Amount("UP_STR"), Amount("UP_NKP"), C("TERR", 5), C("TYP_SV", 4),
-       C("TYP_KOR", 4), C("KAT", 4), N("YEAR", 4), N("PER_KOR", 2), N("YEAR_KOR", 4), N("DOG", 1)},
+       C("TYP_KOR", 4), C("KAT", 4), N("YEAR", 4), N("PER_KOR", 2), N("YEAR_KOR", 4), N("DOG", 1),
+       Amount("MAX")},
       "description of the last pension pack (first row only)");
   Add(out, "rep_old.DBF",
       Join({{Count("IDENT_PDR"), Ident(), C("VD_WORK", 10), C("NAME_RBD", 100), N("RK", 5, 2),
@@ -288,7 +289,7 @@ void AddPrintLayouts(std::vector<TableLayout>& out) {
       "service period or preferential item with an employer before 2002");
   Add(out, "rep_dobr.DBF",
       Join({{Pos(), D("DATE")}, Names(),
-            {C("NAME_PF", 10), Snils("STR_NOM"), C("ADR_REG", 200), N("IND_REG", 6),
+            {C("NAME_PF", 100), Snils("STR_NOM"), C("ADR_REG", 200), N("IND_REG", 6),
              C("ADR_PRG", 200), N("IND_PRG", 6), C("TELEF", 40), D("DATA_DEAF"), C("YEAR", 4),
              C("DAY", 2), C("MONTH", 10)}}),
       "application of one person for voluntary contributions (DSV-1)");

@@ -1,0 +1,190 @@
+#include "quarterly/QuarterlyRun.h"
+
+#include <system_error>
+
+#include "app/Spisok_ls.h"
+#include "app/core/program_state.h"
+#include "app/core/tables.h"
+#include "app/core/utils.h"
+#include "packets/HeaderTexts.h"
+#include "packets/PacketState.h"
+#include "packets/ServiceBlocks.h"
+#include "platform/os/files.h"
+#include "platform/text/format.h"
+#include "platform/text/strings.h"
+#include "quarterly/PacketText.h"
+#include "quarterly/QuarterlyState.h"
+#include "records/FrmStg.h"
+#include "records/LgotStg.h"
+#include "records/Otdel.h"
+#include "reportout/FormKorPer.h"
+#include "reportout/PerOtch.h"
+#include "reportout/Printing.h"
+
+namespace quarterly {
+
+namespace fs = std::filesystem;
+
+bool AskCorrectionPeriod(TSpisok_ls&) {
+  if (!PerOtch || !IsCorrectionKind(PerOtch->ComboBox2->Text())) return true;
+  if (!FormKorPer || FormKorPer->ShowModal() != vcl::mrOk) return false;
+  const auto& st = core::State();
+  // The year is a number or nothing: the folder looked for is made from the number, never
+  // from the typed text.
+  const int year = tx::ParseIntOr(tx::Trim(FormKorPer->ComboBox1->Text()), 0);
+  if (year < st.ReportYear) {
+    vcl::MessageBox("Указан неверный отчетный период!Год должен быть больше или равен периоду за который подается отчет!",
+                    "Ошибка", vcl::MB_OK);
+    return false;
+  }
+  if (year > 9999 || !os::FolderExists(os::ResolveName(st.ProgramDir, tx::Format("%4.4i", year)))) {
+    vcl::MessageBox(
+        "Указанный отчетный период отсутствует.Откройте программу указав этот год.Потом попробуйте пересоздать отчет.",
+        "Ошибка", vcl::MB_OK);
+    return false;
+  }
+  const int position = FormKorPer->ListBox1->ItemIndex();
+  CorrectionReportPeriod.Year = year;
+  CorrectionReportPeriod.Number = PeriodNumberOf(position, year);
+  CorrectionReportPeriod.Code = PeriodCodeOfListPosition(position);
+  return true;
+}
+
+void SetHeaderTexts(bool clearOriginalOnCorrection) {
+  const std::string form = tx::Trim(PerOtch->ComboBox1->Text());
+  const std::string correction = tx::Trim(PerOtch->ComboBox2->Text());
+  const bool correcting = IsCorrectionKind(correction);
+  PacketHeader.FormKind = clearOriginalOnCorrection && form == "ИСХД" && correcting ? "" : form;
+  PacketHeader.CorrectionKind = correction;
+  packets::SetInfoTypeText(PacketHeader.InfoTypeText, PerOtch->ComboBox1->ItemIndex(), core::State().ReportYear);
+  PacketHeader.CorrectionKindText.clear();
+  packets::SetCorrectionKindText(PacketHeader.CorrectionKindText, PerOtch->ComboBox2->ItemIndex());
+  if (!tx::Trim(PacketHeader.CorrectionKindText).empty()) PacketHeader.InfoTypeText = PacketHeader.CorrectionKindText;
+  PacketHeader.TerritoryCode.clear();
+}
+
+std::vector<std::string> ReadCategoryList(TSpisok_ls& main) {
+  std::vector<std::string> codes;
+  dbf::Table* pay = Otdel ? Otdel->AdsPlat : nullptr;
+  if (pay && pay->Active()) {
+    pay->SetFilter(tx::Format("Pr==\"%1i\"", 1));
+    pay->SetFiltered(true);
+    for (pay->First(); !pay->Eof(); pay->Next()) codes.push_back(pay->FieldByName("KOD").AsString());
+    pay->SetFilter("");
+    pay->SetFiltered(false);
+  }
+  main.PayFilterGroup = 3;
+  return codes;
+}
+
+fs::path MakeSaveFolder(int periodNumber) {
+  const auto& st = core::State();
+  const fs::path save = os::ResolveName(st.ProgramDir, "save");
+  if (!os::FolderExists(save)) os::CreateFolder(save);
+  const fs::path folder = os::ResolveName(save, tx::Format("%2.2i-%4i", periodNumber, st.ReportYear));
+  if (!os::FolderExists(folder)) os::CreateFolder(folder);
+  return folder;
+}
+
+SelectedAccountsWalk::SelectedAccountsWalk(TSpisok_ls& main)
+    : main_(main), index_(main.AdsSpsLs->IndexName()), mark_(main.AdsSpsLs->GetBookmark()) {
+  dbf::Table& a = *main.AdsSpsLs;
+  a.SetIndexName("tag_pay");
+  a.SetFilter("Priz==true");
+  a.SetFiltered(true);
+  a.DisableControls();
+  a.First();
+  if (dbf::Table* stag = ServicePeriods()) stag->SetIndexName("dt_stg1");
+}
+
+SelectedAccountsWalk::~SelectedAccountsWalk() {
+  try {
+    dbf::Table& a = *main_.AdsSpsLs;
+    if (a.State() != dbf::TableState::Browse) a.Post();
+    a.SetFilter("");
+    a.SetFiltered(false);
+    a.SetIndexName(index_);
+    a.EnableControls();
+    if (a.BookmarkValid(mark_)) a.GotoBookmark(mark_);
+    if (dbf::Table* stag = ServicePeriods()) stag->SetIndexName("sps_stg");
+  } catch (...) {
+    // Giving the list back must not hide the fault that ended the run.
+  }
+}
+
+dbf::Table* ServicePeriods() {
+  dbf::Table* t = FrmStg ? FrmStg->AdsStag : nullptr;
+  return t && t->Active() ? t : nullptr;
+}
+
+dbf::Table* ItemsOfPeriod(dbf::Table& account, dbf::Table& periods) {
+  dbf::Table* items = LgotStg ? LgotStg->LgotTable : nullptr;
+  if (!items || !items->Active()) return nullptr;
+  items->SetFilter(tx::Format("Ident==%15.2f and Ident_stg==%i", account.FieldByName("IDENT").AsFloat(),
+                              periods.FieldByName("POZ").AsInteger()));
+  items->SetFiltered(true);
+  items->First();
+  return items;
+}
+
+bool CoversMonth(tx::Date start, tx::Date end, int year, int month) {
+  return packets::OverlapsPeriod(start, end, tx::FirstDayOfMonth(year, month), tx::LastDayOfMonth(year, month));
+}
+
+std::vector<int> CoveringPositions(dbf::Table* periods, int year, int first, int count) {
+  std::vector<int> positions;
+  for (int m = 1; m <= 12; ++m) MonthHasService[m] = 1;
+  for (int m = first; m < first + count && m <= 12; ++m) {
+    bool covered = false;
+    if (periods) {
+      for (periods->First(); !periods->Eof(); periods->Next()) {
+        if (!CoversMonth(periods->FieldByName("DATA_N").AsDate(), periods->FieldByName("DATA_E").AsDate(), year, m))
+          continue;
+        covered = true;
+        const int poz = periods->FieldByName("POZ").AsInteger();
+        bool known = false;
+        for (int p : positions) known = known || p == poz;
+        if (!known) positions.push_back(poz);
+      }
+    }
+    if (!covered) MonthHasService[m] = 0;
+  }
+  return positions;
+}
+
+void ClipToPeriod(tx::Date& start, tx::Date& end, tx::Date periodStart, tx::Date periodEnd) {
+  if (start < periodStart) start = periodStart;
+  if (end.IsEmpty() || end > periodEnd) end = periodEnd;
+}
+
+void MissingSumsNotice::Show(dbf::Table& account) {
+  const double ident = account.FieldByName("IDENT").AsFloat();
+  if (!shown_.insert(ident).second) return;
+  vcl::MessageBox(tx::Format("Суммы по ТН %s отсутсвуют!", account.FieldByName("TN").AsString()), "Ошибка", vcl::MB_OK);
+}
+
+void WriteEmployerHead(std::ostream& out, const packets::InsurerCard& card) {
+  const bool entrepreneur = tx::CharCount(card.Inn) == 12;
+  Element(out, "РегистрационныйНомер", card.RegNumber());
+  const std::string owner = tx::Trim(tx::Trim(card.Famf) + " " + tx::Trim(card.Imaf) + " " + tx::Trim(card.Otchf));
+  Element(out, "НаименованиеКраткое", tx::Upper(entrepreneur ? owner : card.ShortName));
+  Line(out, "<НалоговыйНомер>");
+  Element(out, "ИНН", card.Inn);
+  if (!entrepreneur) Element(out, "КПП", card.Kpp);
+  Line(out, "</НалоговыйНомер>");
+}
+
+void ReplaceWithFinalText(TSpisok_ls& main, const std::optional<fs::path>& saveFolder) {
+  if (main.OutputFile.is_open()) main.OutputFile.close();
+  const fs::path bak = os::ResolveName(core::State().YearDir, "bak.txt");
+  os::CopyFile(bak, main.OutputFilePath);
+  if (saveFolder) os::CopyFile(bak, *saveFolder / main.FileGuid);
+}
+
+void DiscardEmptyPack(TSpisok_ls& main) {
+  if (main.OutputFile.is_open()) main.OutputFile.close();
+  std::error_code ec;
+  fs::remove(fs::path(main.OutputFilePath), ec);
+}
+
+}  // namespace quarterly

@@ -1,0 +1,149 @@
+#include "quarterly/Rsv1PrintRows.h"
+
+#include "app/Spisok_ls.h"
+#include "app/core/program_state.h"
+#include "app/core/utils.h"
+#include "packets/IndividualInfoRows.h"
+#include "packets/PacketLines.h"
+#include "packets/PacketState.h"
+#include "packets/PersonBlocks.h"
+#include "platform/os/files.h"
+#include "platform/text/format.h"
+#include "platform/text/strings.h"
+#include "quarterly/QuarterlyState.h"
+#include "records/Otdel.h"
+#include "reportout/FormSpkStr.h"
+#include "reportout/PerOtch.h"
+#include "reportout/PrintForms.h"
+#include "reportout/Printing.h"
+
+namespace quarterly {
+
+namespace {
+
+std::string Text(dbf::Table& t, const char* f) { return tx::Trim(t.FieldByName(f).AsString()); }
+
+// The name of a payer category in the year's PAY.DBF; "" when it has none.
+std::string CategoryName(const std::string& code) {
+  dbf::Table* pay = Otdel ? Otdel->AdsPlat : nullptr;
+  if (!pay || !pay->Active() || code.empty()) return "";
+  if (!pay->Locate("KOD", {dbf::Value(code)})) return "";
+  return pay->FieldByName("NAME").AsString();
+}
+
+}  // namespace
+
+int& StartPage() {
+  static int fallback = 5;
+  return FormSpkStr ? FormSpkStr->StartPageNumber : fallback;
+}
+
+void FillRsv1Section6PrintRow(TSpisok_ls& main, const std::string& category, int dismissed, double contributions,
+                              AccrualFlags flags) {
+  const int year = core::State().ReportYear;
+  dbf::Table& a = *main.AdsSpsLs;
+  dbf::Table& row = *main.IndsTable;
+  const packets::InsurerCard card = packets::ReadInsurerCard();
+  row.Append();
+  for (const char* f : {"FAM", "IMA", "OTCH"}) row.FieldByName(f).SetAsString(tx::Upper(a.FieldByName(f).AsString()));
+  row.FieldByName("POZ").SetAsInteger(DocumentCounter);
+  int& page = StartPage();
+  row.FieldByName("POZ1").SetAsInteger(page);
+  row.FieldByName("POZ2").SetAsInteger(page + 1);
+  page += 2;
+  row.FieldByName("DAT_BORN").SetAsDate(a.FieldByName("DAT_BORN").AsDate());
+  row.FieldByName("SEX").SetAsString(a.FieldByName("SEX").AsBoolean() ? "М" : "Ж");
+  const tx::Date contract = a.FieldByName("DATA_DOC").AsDate();
+  row.FieldByName("DATE_DOC1").SetAsString(contract.Year() >= 1996 ? packets::DateWithMonthName(contract) : "");
+  row.FieldByName("NUM_DOC").SetAsString(a.FieldByName("NOM_DOC").AsString());
+  row.FieldByName("VID_PAY").SetAsString(a.FieldByName("TYPE_PAY").AsString());
+  row.FieldByName("STR_NOM").SetAsString(main.GetCurrentSnils());
+  row.FieldByName("NM_RBD").SetAsString(card.ShortName);
+  row.FieldByName("KOD_RBD").SetAsString(card.RegNumber());
+  const bool correction = IsCorrectionKind(PacketHeader.CorrectionKind);
+  row.FieldByName("PERIOD").SetAsInteger(correction ? CorrectionReportPeriod.Code : PeriodCode);
+  row.FieldByName("YEAR").SetAsInteger(correction ? CorrectionReportPeriod.Year : year);
+  row.FieldByName("PER_KOR").SetAsInteger(correction ? PeriodCode : 0);
+  row.FieldByName("YEAR_KOR").SetAsInteger(correction ? year : 0);
+  row.FieldByName("DOP_TAR").SetAsString(a.FieldByName("DOP_TAR").AsString());
+  row.FieldByName("NAIM_P").SetAsString(CategoryName(category.empty() ? Text(a, "KAT_PAY") : category));
+  row.FieldByName("T_FRM").SetAsInteger(CorrectionCode(PacketHeader.CorrectionKind));
+  if (NoAddressFlag) return;
+  row.FieldByName("ADRR").SetAsString(packets::FormatExportAddress(a, 2));
+  row.FieldByName("SUMM_R").SetAsFloat(contributions);
+  row.FieldByName("DAT_PENS").SetAsDate(PensionDate(a));
+  row.FieldByName("PCHK").SetAsInteger(main.PackNumber);
+  row.FieldByName("PR_UP").SetAsBoolean(flags.ops);
+  row.FieldByName("PR_DOP").SetAsBoolean(flags.tariff);
+  row.FieldByName("KAT_P").SetAsString(category);
+  row.FieldByName("UVOL").SetAsInteger(dismissed);
+}
+
+void AddServicePrintRow(TSpisok_ls& main) {
+  dbf::Table& t = *main.StgReport;
+  t.Append();
+  t.FieldByName("POZ").SetAsInteger(DocumentCounter);
+}
+
+void FillStgReportRow(TSpisok_ls& main, dbf::Table& source, bool item, tx::Date start, tx::Date end, bool village) {
+  dbf::Table& row = *main.StgReport;
+  if (!item) {
+    row.FieldByName("DATE_N").SetAsString(start.ToDmy('/'));
+    row.FieldByName("DATE_E").SetAsString(end.ToDmy('/'));
+  }
+  auto number = [&](const char* field, const char* format) {
+    const int v = source.FieldByName(field).AsInteger();
+    return v == 0 ? std::string() : tx::Format(format, v);
+  };
+  std::string territory = Text(source, "TERR_USL");
+  if (village && territory == "СЕЛ") territory = "СЕЛО";
+  row.FieldByName("TER_US").SetAsString(territory);
+  row.FieldByName("WORK").SetAsString(Text(source, item ? "USL_WORK" : "OS_USL"));
+  row.FieldByName("OSN_ST").SetAsString(Text(source, item ? "OSN_STG" : "OSN_STAG"));
+  row.FieldByName("S_PAR1").SetAsString(number("STAG1", "%5i"));
+  row.FieldByName("S_PAR2").SetAsString(number("STAG2", "%2i"));
+  row.FieldByName("S_PAR3").SetAsString(Text(source, "STAG3"));
+  row.FieldByName("OSN_VS").SetAsString(Text(source, "OSN_VSL"));
+  row.FieldByName("V_PAR1").SetAsString(number("VSL1", "%5i"));
+  row.FieldByName("V_PAR2").SetAsString(number("VSL2", "%4i"));
+  const double share = source.FieldByName("VSL3").AsFloat();
+  row.FieldByName("V_PAR3").SetAsString(share == 0 ? std::string() : tx::Format("%7.2f", share));
+  row.FieldByName("POZ_SPS").SetAsString(Text(source, "POZ_SPS"));
+}
+
+std::vector<int> InterleavedPageOrder(int n) {
+  std::vector<int> order;
+  const int half = n / 2;
+  for (int k = 0; k < half; ++k) {
+    order.push_back(k);
+    order.push_back(half + k);
+  }
+  // A template that does not give two pages per person leaves one page over: it goes last.
+  for (int p = 2 * half; p < n; ++p) order.push_back(p);
+  return order;
+}
+
+void PrintRsv1IndividualForms(TSpisok_ls& main) {
+  dbf::Table& print = *main.IndsTable;
+  const bool pending = print.Active() && print.State() != dbf::TableState::Browse;
+  if (!pending && (!print.Active() || print.IsEmpty())) return;
+  if (pending) print.Post();
+  const int year = core::State().ReportYear;
+  const bool quarter = PerOtch && PerOtch->ListBox1->ItemIndex() > 2;
+  const char* name = year > 2015 || (year == 2015 && quarter) ? "ind20152.frf" : "ind20142.frf";
+  InstallReportHandlers(main);
+  if (!main.frReport1.LoadAndPrepare(os::Join(core::State().ReportDir, name))) return;
+  // The first pages of all persons, then their second pages: the second report takes them
+  // person by person.
+  const report::PreparedReport& prepared = main.frReport1.Prepared();
+  report::PreparedReport interleaved = prepared;
+  interleaved.pages.clear();
+  for (int p : InterleavedPageOrder(prepared.PageCount())) interleaved.pages.push_back(prepared.pages[p]);
+  if (!main.frReport2.LoadAndPrepare(os::Join(core::State().ReportDir, name))) return;
+  main.frReport2.Prepared() = std::move(interleaved);
+  if (main.OutputFile.is_open()) main.OutputFile.close();
+  SavePrintForm(1, 2);
+  main.frReport2.ShowPreview();
+}
+
+}  // namespace quarterly

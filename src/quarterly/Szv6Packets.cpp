@@ -1,0 +1,377 @@
+#include "quarterly/Szv6Packets.h"
+
+#include <optional>
+
+#include "app/Spisok_ls.h"
+#include "app/core/program_state.h"
+#include "app/core/utils.h"
+#include "ledgers/Contribution.h"
+#include "ledgers/LedgerTables.h"
+#include "ledgers/Pens2010.h"
+#include "ledgers/Pens2013.h"
+#include "packets/HeaderTexts.h"
+#include "packets/IndividualInfoRows.h"
+#include "packets/PackDescription.h"
+#include "packets/PackPosition.h"
+#include "packets/PacketFile.h"
+#include "packets/PacketState.h"
+#include "packets/PersonBlocks.h"
+#include "packets/ServiceBlocks.h"
+#include "packets/TotalsPass.h"
+#include "platform/text/format.h"
+#include "platform/text/strings.h"
+#include "quarterly/PacketText.h"
+#include "quarterly/QuarterlyRun.h"
+#include "quarterly/QuarterlyState.h"
+#include "reportout/FormSpkPens.h"
+#include "reportout/PerOtch.h"
+#include "reportout/Printing.h"
+
+namespace quarterly {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+double Amount(dbf::Table& t, const char* stem, int month) {
+  return t.FieldByName(ledgers::MonthColumn(stem, month)).AsFloat();
+}
+std::string Code(dbf::Table& t, const char* stem, int month) {
+  return t.FieldByName(ledgers::MonthColumn(stem, month)).AsString();
+}
+
+}  // namespace
+
+double ReconcileWithStored(double computed, double stored, bool haveStored) {
+  const double rounded = Round2(computed);
+  if (haveStored && SameAmount(rounded, stored)) return stored;
+  return rounded;
+}
+
+Szv6PersonSums ComputeSzv6Sums(dbf::Table& t, dbf::Table* stored, bool reduced, const std::string& code, int first,
+                               int count, const ContributionOf& contribution) {
+  Szv6PersonSums s;
+  double insurance = 0, funded = 0, storedInsurance = 0, storedFunded = 0;
+  for (int m = first; m < first + count && m <= 12; ++m) {
+    const char *sum, *nls, *nln;
+    if (Code(t, "TP", m) == code) {
+      sum = "SUM", nls = "NLS", nln = "NLN";
+    } else if (reduced && Code(t, "TPN", m) == code) {
+      sum = "SUMP", nls = "NLSP", nln = "NLNP";
+    } else {
+      continue;
+    }
+    s.paidInsurance += Amount(t, nls, m);
+    s.paidFunded += Amount(t, nln, m);
+    if (stored) {
+      storedInsurance += Amount(*stored, nls, m);
+      storedFunded += Amount(*stored, nln, m);
+    }
+    const double base = Amount(t, sum, m);
+    insurance += contribution(base, 1);
+    funded += contribution(base, 0);
+    if (base != 0 || ::MonthHasService[m] == 1) ++s.monthsWithData;
+  }
+  s.accruedInsurance = ReconcileWithStored(insurance, storedInsurance, stored != nullptr);
+  s.accruedFunded = ReconcileWithStored(funded, storedFunded, stored != nullptr);
+  return s;
+}
+
+namespace {
+
+// One run of the СЗВ-6 (СПВ-1) packs; the dialogs are behind it.
+class Szv6Run {
+ public:
+  Szv6Run(TSpisok_ls& main, bool of2013) : main_(main), of2013_(of2013) {}
+  void Run();
+
+ private:
+  bool HasCategoryMonth(dbf::Table& ledger, const std::string& code) const;
+  // Writes the current account's document; false when the next pack of a split could not
+  // be opened.
+  bool WriteDocument(const std::string& code, int flag, bool haveStored);
+  void WriteServicePeriods(const std::string& code, int flag, std::vector<int>& positions);
+  void FinishPack(const std::string& code, int flag);
+  int KindOf(int flag) const { return flag == 0 ? packets::kSzv61 : packets::kSzv62; }
+
+  TSpisok_ls& main_;
+  bool of2013_;
+  bool pens_ = false;
+  bool cancelling_ = false;
+  Szv6Ledger ledger_;
+  tx::Date start_, end_, pension_;
+  std::optional<fs::path> save_;
+  MissingSumsNotice notice_;
+  packets::InsurerCard card_;
+};
+
+bool Szv6Run::HasCategoryMonth(dbf::Table& t, const std::string& code) const {
+  for (int m = main_.PeriodFirstMonth; m < main_.PeriodFirstMonth + main_.PeriodMonthCount && m <= 12; ++m)
+    if (Code(t, "TP", m) == code || (ledger_.reducedTariff && Code(t, "TPN", m) == code)) return true;
+  return false;
+}
+
+void Szv6Run::Run() {
+  pens_ = tx::Trim(PerOtch->ComboBox1->Text()) == "ПЕНС";
+  cancelling_ = tx::Trim(PerOtch->ComboBox2->Text()) == "ОТМН";
+  if (of2013_) {
+    ledger_ = {Pens2013 ? Pens2013->Pn2010 : nullptr, Pens2013 ? Pens2013->Dop_pn : nullptr, false};
+  } else {
+    ledger_ = {Pens2010 ? Pens2010->Pn2010 : nullptr, Pens2010 ? Pens2010->Dop_pn : nullptr, true};
+  }
+  const int position = PerOtch->ListBox1->ItemIndex();
+  save_ = MakeSaveFolder(main_.SetReportPeriod(position));
+  main_.SetReportPeriod(position);
+  const std::vector<std::string> codes = ReadCategoryList(main_);
+  card_ = packets::ReadInsurerCard();
+  PerOtch->XMLGroup->SetItemIndex(1);
+  vcl::Splash splash(kSplashText);
+  SelectedAccountsWalk walk(main_);
+  dbf::Table& a = *main_.AdsSpsLs;
+
+  for (const std::string& code : codes) {
+    for (int flag : {0, 2}) {
+      ::PackTotals.Clear();
+      DocumentCounter = 0;
+      // A СЗВ-6-2 pack carries the territorial conditions chosen in the dialog, if any.
+      PacketHeader.TerritoryCode.clear();
+      if (flag == 2 && tx::CharCount(tx::Trim(PerOtch->DBLookupComboBox1->Text())) > 1)
+        PacketHeader.TerritoryCode = tx::Trim(PerOtch->DBLookupComboBox1->KeyValue());
+      if (OpenPacketFile(main_, KindOf(flag), 0) == -1) return;
+      a.First();
+      while (!a.Eof()) {
+        if (!a.FieldByName("PRIZ").AsBoolean()) {
+          a.Next();
+          continue;
+        }
+        main_.GetPeriodBounds(start_, end_, main_.PeriodFirstMonth, main_.PeriodMonthCount);
+        ::FirstReportMonth = main_.PeriodFirstMonth;
+        ::ReportMonthCount = main_.PeriodMonthCount;
+        dbf::Table* stag = ServicePeriods();
+        const int single = stag ? packets::IsSinglePlainStazhPeriod(*stag, start_, end_, main_.DismissedInSzv62 != 0)
+                                : (main_.DismissedInSzv62 ? 2 : 0);
+        if (single != flag) {
+          a.Next();
+          continue;
+        }
+        const double ident = a.FieldByName("IDENT").AsFloat();
+        if (!ledger_.sums || !ledgers::LocateLedgerRow(*ledger_.sums, ident)) {
+          notice_.Show(a);
+          a.Next();
+          continue;
+        }
+        if (!HasCategoryMonth(*ledger_.sums, code)) {
+          a.Next();
+          continue;
+        }
+        const bool haveStored = ledger_.stored && ledgers::LocateLedgerRow(*ledger_.stored, ident);
+        if (!WriteDocument(code, flag, haveStored)) return;
+      }
+      if (DocumentCounter == 0)
+        DiscardEmptyPack(main_);
+      else
+        FinishPack(code, flag);
+    }
+  }
+}
+
+bool Szv6Run::WriteDocument(const std::string& code, int flag, bool haveStored) {
+  const int year = core::State().ReportYear;
+  dbf::Table& a = *main_.AdsSpsLs;
+  const int first = main_.PeriodFirstMonth, count = main_.PeriodMonthCount;
+  pension_ = PensionDate(a);
+  // A retiree's months end with the month of the pension when it falls in the period.
+  const bool pensionInPeriod =
+      pension_.Year() == year && pension_.Month() >= first && pension_.Month() < first + count;
+  int k1 = count;
+  if (pens_ && pensionInPeriod) k1 = pension_.Month() - first + 1;
+  dbf::Table* stag = ServicePeriods();
+  std::vector<int> positions = CoveringPositions(stag, year, first, k1);
+
+  if (DocumentCounter == 200 && PerOtch->CountCheck->Checked()) {
+    FinishPack(code, flag);
+    ::PackTotals.Clear();
+    DocumentCounter = 0;
+    if (OpenPacketFile(main_, KindOf(flag), 0) == -1) return false;
+  }
+
+  std::ostream& out = main_.OutputFile;
+  ++DocumentCounter;
+  const char* element = "СВЕДЕНИЯ_О_СТРАХОВЫХ_ВЗНОСАХ_И_СТРАХОВОМ_СТАЖЕ_ЗЛ";
+  Line(out, std::string("<") + element + ">");
+  Line(out, tx::Format("<НомерВпачке>%i</НомерВпачке>", DocumentCounter + 1));
+  Element(out, "ВидФормы", main_.DocumentName);
+  Element(out, "ТипСведений", PacketHeader.InfoTypeText);
+  WriteEmployerHead(out, card_);
+  Element(out, "КодКатегории", code);
+  packets::WriteReportPeriod(out, 2);
+  Element(out, "СтраховойНомер", main_.GetCurrentSnils());
+  packets::WriteFioBlock(out, a, 1);
+  if (!cancelling_ && !pens_ && !of2013_) {
+    Line(out, "<АдресЗЛ>");
+    packets::WriteRussianAddress(out, packets::AddressOf(a.FieldByName("ADR_REG").AsString(),
+                                                         a.FieldByName("IND_REG").AsInteger()));
+    Line(out, "</АдресЗЛ>");
+  }
+
+  int k2 = count;
+  if (pens_) {
+    if (pensionInPeriod) k2 = pension_.Month() - first + 1;
+    if (PensionSumsMode == 0) k2 = count;
+    if (PensionSumsMode == 1) --k2;
+  }
+  auto contribution = [&](double base, int part) {
+    int group = 0;
+    return CalcContributionByCategory(&main_, base, part, group, code);
+  };
+  Szv6PersonSums sums =
+      ComputeSzv6Sums(*ledger_.sums, haveStored ? ledger_.stored : nullptr, ledger_.reducedTariff, code, first, k2,
+                      contribution);
+  ::DocumentSumR = sums.accruedInsurance;
+  ::DocumentSumZ = sums.accruedFunded;
+  ::DocumentPaidR = sums.paidInsurance;
+  ::DocumentPaidZ = sums.paidFunded;
+  // A cancelling document states no sums, and its pack adds none up.
+  if (!cancelling_) {
+    auto& t = ::PackTotals;
+    t.Str += sums.accruedInsurance;
+    t.UpStr += sums.paidInsurance;
+    t.Nkp += sums.accruedFunded;
+    t.UpNkp += sums.paidFunded;
+    Line(out, "<СуммаВзносовНаСтраховую>");
+    Line(out, "<Начислено>" + AmountText(sums.accruedInsurance) + "</Начислено>");
+    Line(out, "<Уплачено>" + AmountText(sums.paidInsurance) + "</Уплачено>");
+    Line(out, "</СуммаВзносовНаСтраховую>");
+    const std::string trimmed = tx::Trim(code);
+    if (trimmed != "ВЖНР" && trimmed != "ВПНР") {
+      Line(out, "<СуммаВзносовНаНакопительную>");
+      Line(out, "<Начислено>" + AmountText(sums.accruedFunded) + "</Начислено>");
+      Line(out, "<Уплачено>" + AmountText(sums.paidFunded) + "</Уплачено>");
+      Line(out, "</СуммаВзносовНаНакопительную>");
+    }
+  } else {
+    sums.monthsWithData = 0;
+    positions.clear();
+    ::NoAddressFlag = 1;
+  }
+  packets::WriteFillDate(out, PerOtch->DateEdit1->Date());
+  if (pens_ || of2013_) Element(out, "ДатаСоставленияНа", DmyText(pension_));
+
+  // СЗВ-6-2: the one period, closed at once.
+  tx::Date s, e;
+  if (flag == 2 && !cancelling_) {
+    if (stag) {
+      packets::SeekFirstStazhInPeriod(*stag, start_, end_);
+      if (!stag->Eof()) {
+        s = stag->FieldByName("DATA_N").AsDate();
+        e = stag->FieldByName("DATA_E").AsDate();
+        ClipToPeriod(s, e, start_, end_);
+        if (pens_ && s < pension_ && e > pension_) e = pension_;
+      }
+    }
+    if (positions.empty() || !stag || stag->Eof()) {
+      s = e = tx::Date();
+    } else if (!(e < start_) && !(s > end_)) {
+      packets::WriteStazhPeriod(out, *stag, 1, 1, s, e);
+    }
+    positions.clear();
+    sums.monthsWithData = 0;
+  }
+  if (sums.monthsWithData == 0)
+    packets::FillSzv6PrintRow(main_, flag, code, s, e);
+  else if (positions.empty())
+    packets::FillSzv6PrintRow(main_, flag, code, start_, end_);
+  else
+    WriteServicePeriods(code, flag, positions);
+  Line(out, std::string("</") + element + ">");
+  packets::AssignPackPosition(main_, 1);
+  return true;
+}
+
+void Szv6Run::WriteServicePeriods(const std::string& code, int flag, std::vector<int>& positions) {
+  dbf::Table* stag = ServicePeriods();
+  if (!stag) return;
+  dbf::Table& a = *main_.AdsSpsLs;
+  dbf::Table& row = *main_.IndsTable;
+  std::ostream& out = main_.OutputFile;
+  int line = 1;
+  for (int poz : positions) {
+    for (stag->First(); !stag->Eof(); stag->Next()) {
+      if (stag->FieldByName("POZ").AsInteger() != poz) continue;
+      tx::Date s = stag->FieldByName("DATA_N").AsDate(), e = stag->FieldByName("DATA_E").AsDate();
+      ClipToPeriod(s, e, start_, end_);
+      if (pens_) {
+        if (s > pension_) continue;
+        if (s < pension_ && e > pension_) e = pension_;
+      }
+      packets::FillSzv6PrintRow(main_, flag, code, s, e);
+      packets::FillServiceColumns(row, *stag, false, s, e);
+      const int own = packets::WriteStazhPeriod(out, *stag, 0, line, s, e);
+      ++line;
+      const int open = stag->FieldByName("COUNT_LG").AsInteger() + own;
+      int number = own;
+      if (dbf::Table* items = ItemsOfPeriod(a, *stag)) {
+        for (items->First(); !items->Eof(); items->Next()) {
+          packets::FillSzv6PrintRow(main_, flag, code, start_, end_);
+          packets::FillServiceColumns(row, *items, true, tx::Date(), tx::Date());
+          packets::WriteSpecialStazh(out, *items, *stag, ++number);
+        }
+      }
+      if (open != 0) Line(out, "</СтажевыйПериод>");
+    }
+  }
+  positions.clear();
+}
+
+void Szv6Run::FinishPack(const std::string& code, int flag) {
+  auto& t = ::PackTotals;
+  PatchPackTotals2010(main_, code, t.Str, t.Nkp, t.UpStr, t.UpNkp, 4);
+  ReplaceWithFinalText(main_, save_);
+  // The pack's category and totals as the templates read them.
+  PacketHeader.CategoryCode = code;
+  Contribution28Total = t.Str;
+  FundedPartTotal = t.Nkp;
+  dbf::Table& rows = *main_.IndsTable;
+  if (pens_ || of2013_) {
+    PreviewReport("\\spv1.frf", rows, 0, 0);
+  } else {
+    PreviewReport(flag == 0 ? "\\inds61.frf" : "\\inds62.frf", rows, 0, 1);
+    PreviewReport("\\sps2010.frf", rows, 1, 0);
+  }
+  packets::FillPackDescription(main_, packets::kDescrQuarterly);
+  ++main_.PackNumber;
+}
+
+}  // namespace
+
+void BuildSzv6Packets(TSpisok_ls& main) {
+  CorrectionReportPeriod = {};
+  DocumentCounter = 0;
+  main.PayFilterGroup = 3;
+  ::NoAddressFlag = 0;
+  if (!PerOtch || PerOtch->ShowInMode(0) != vcl::mrOk) return;
+  if (!AskCorrectionPeriod(main)) return;
+  PensionSumsMode = -1;
+  if (tx::Trim(PerOtch->ComboBox1->Text()) == "ПЕНС") {
+    if (!FormSpkPens || FormSpkPens->ShowModal() != vcl::mrOk) return;
+    PensionSumsMode = FormSpkPens->RadioGroup1->ItemIndex();
+  }
+  SetHeaderTexts(true);
+  main.PackNumber = static_cast<int>(PerOtch->CSpinEdit1->Value());
+  Szv6Run(main, false).Run();
+}
+
+void BuildSpv1Packets2013(TSpisok_ls& main) {
+  DocumentCounter = 0;
+  main.PayFilterGroup = 3;
+  ::NoAddressFlag = 0;
+  PensionSumsMode = FormSpkPens ? FormSpkPens->RadioGroup1->ItemIndex() : 0;
+  SetHeaderTexts(false);
+  main.PackNumber = static_cast<int>(PerOtch->CSpinEdit1->Value());
+  Szv6Run(main, true).Run();
+}
+
+}  // namespace quarterly
+
+// "Формирование пачек СЗВ-6 (СПВ-1)".
+void TSpisok_ls::N621Click() { quarterly::BuildSzv6Packets(*this); }
