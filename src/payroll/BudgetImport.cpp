@@ -142,7 +142,6 @@ void AddBudgetSum(const std::string& code, double amount, int position, int mont
 void ImportBudgetData() {
   if (!Spisok_ls || !FormSpsBudg || !FormSpsBudg->Budg->Active() || !FormSpsBudg->SumBud->Active()) return;
   dbf::Table& imp = *Spisok_ls->ImpTable;
-  dbf::Table& acc = *Spisok_ls->AdsSpsLs;
   const std::filesystem::path folder = ImportFolder();
   ImportRunState run;
   try {
