@@ -155,6 +155,8 @@ TEST_F(WorkPanel, ThirdQuarterOf2018SelectsPresetsAndArchives) {
   ASSERT_TRUE(Spisok_ls->Panel4->Visible());
   EXPECT_EQ(Spisok_ls->Panel4->Caption(), "Рабочий квартал отчета 3");
   PerOtchPens2014->CSpinEdit1->SetValue(1);
+  // The section 3 report asks its quarter (preset by the panel); left here with "Отказаться".
+  H().QueueDialog("FormSpkRsv", vcl::DialogAnswer::Cancel());
   Spisok_ls->Button4->UserClick();
 
   EXPECT_EQ(Marked(), (std::set<std::string>{"БАЗА", "СТАЖ", "КОРР"}));
@@ -167,11 +169,12 @@ TEST_F(WorkPanel, ThirdQuarterOf2018SelectsPresetsAndArchives) {
   EXPECT_EQ(asked, 3);
   EXPECT_EQ(PerOtchPens2014->CSpinEdit1->Value(), 14);
   EXPECT_TRUE(os::FileExists(Dir() / "arc" / "18181015.zip"));
-  EXPECT_TRUE(H().ModalForms().empty());
+  EXPECT_EQ(H().ModalForms(), std::vector<std::string>{"FormSpkRsv"});
 
   // A pack number already chosen stays.
   asked = -1;
   PerOtchPens2014->CSpinEdit1->SetValue(5);
+  H().QueueDialog("FormSpkRsv", vcl::DialogAnswer::Cancel());
   Spisok_ls->Button4->UserClick();
   EXPECT_EQ(asked, -1);
   EXPECT_EQ(PerOtchPens2014->CSpinEdit1->Value(), 5);
@@ -183,6 +186,8 @@ TEST_F(WorkPanel, IncomeTaxModeSelectsByIncomeAndDoesNotArchive) {
   WriteTable(YearFolder(2021), "NAL_SUM.DBF", {{{"IDENT", 0.01}, {"MES", 1.0}, {"PRZ", 0.0}, {"SUM_DOX", 100.0}}});
   StartYear(2021, {"3", "0", "2021"});
   ASSERT_TRUE(Spisok_ls->Panel4->Visible());
+  // The 6-НДФЛ appendix asks its parameters; left here with "Отказаться".
+  H().QueueDialog("PeriodOtchNdfl", vcl::DialogAnswer::Cancel());
   Spisok_ls->Button4->UserClick();
   EXPECT_EQ(Marked(), std::set<std::string>{"ДОХОД"});
   EXPECT_EQ(Spisok_ls->SelectedCount, 1);
