@@ -13,31 +13,31 @@ namespace {
 
 // Columns shared by both grids, then the grid's own; a title "A|B" has the upper band A.
 void AddColumns(vcl::DBGrid* g, bool from2014) {
-  auto col = [&](const char* field, const char* title, bool editable) {
-    g->AddColumn(field, title).readOnly = !editable;
+  auto col = [&](const char* field, const char* title, bool editable, int width) {
+    g->AddColumn(field, title, width).readOnly = !editable;
   };
-  col("PRZ", "PRZ", false);
-  col("TP_FORM", "Форма", false);
-  col("TYPE", "Катег.", false);
-  col("DATA_CR", "Дата создания", false);
-  col("KVART", "Период|Квартал", false);
-  col("YEAR", "Период|Год", false);
+  col("PRZ", "PRZ", false, 36);
+  col("TP_FORM", "Форма", false, 50);
+  col("TYPE", "Катег.", false, 50);
+  col("DATA_CR", "Дата создания", false, 100);
+  col("KVART", "Период|Квартал", false, 60);
+  col("YEAR", "Период|Год", false, 50);
   if (from2014) {
-    col("KV_KR", "Период корр.|Месяц", true);
-    col("YEAR_KR", "Период корр.|Год", true);
-    col("PCHK", "N пачки", false);
-    col("BASE", "База", true);
-    col("STR", "Страховая часть", true);
-    col("NKP", "Накопительная часть", true);
+    col("KV_KR", "Период корр.|Месяц", true, 60);
+    col("YEAR_KR", "Период корр.|Год", true, 50);
+    col("PCHK", "N пачки", false, 60);
+    col("BASE", "База", true, 110);
+    col("STR", "Страховая часть", true, 110);
+    col("NKP", "Накопительная часть", true, 110);
   } else {
-    col("PCHK", "N пачки", false);
-    col("STR", "Взносы:Страховая часть|Начислено", true);
-    col("U_STR", "Взносы:Страховая часть|Уплачено", true);
-    col("NKP", "Взносы:Накопительная часть|Начислено", true);
-    col("U_NKP", "Взносы:Накопительная часть|Уплачено", true);
+    col("PCHK", "N пачки", false, 60);
+    col("STR", "Взносы:Страховая часть|Начислено", true, 110);
+    col("U_STR", "Взносы:Страховая часть|Уплачено", true, 110);
+    col("NKP", "Взносы:Накопительная часть|Начислено", true, 110);
+    col("U_NKP", "Взносы:Накопительная часть|Уплачено", true, 110);
   }
-  col("CNT", "Количество застрахованных ЛС", true);
-  col("IMA", "Имя файла", false);
+  col("CNT", "Количество застрахованных ЛС", true, 100);
+  col("IMA", "Имя файла", false, 480);
   // Rows are changed in place only: packs enter the register through their writers.
   g->SetAllowInsert(false);
   g->SetAllowDelete(false);
@@ -80,7 +80,7 @@ TFormSpsPchk::TFormSpsPchk() : AppForm("FormSpsPchk", "Список пачек �
   }
   OpenDialog1 = Add<vcl::OpenDialog>("OpenDialog1");
   OpenDialog1->Filter = "Файлы пачек (*.xml)|*.xml|Все файлы|*.*";
-  SetBounds(0, 0, 900, 500);
+  SetBounds(0, 0, 1000, 520);
 
   TableSpsPchk->BeforeOpen = [this](dbf::Table&) { TableSpsPchkBeforeOpen(); };
   Button1->OnClick = [this] { Button1Click(); };
