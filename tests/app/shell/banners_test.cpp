@@ -147,11 +147,12 @@ TEST_F(WorkPanel, ThirdQuarterOf2018SelectsPresetsAndArchives) {
   WriteTable(YearFolder(2018), "kr2014.dbf", {{{"IDENT", 0.03}, {"KVART", 9.0}, {"YEAR_KR", 2017.0}}});
   tx::Date::SetToday(D(2018, 10, 15));
   int asked = -1;
+  StartYear(2018, {"2", "3", "2018"});
+  // The packet register installs its own suggestion when the year opens; stand in for it.
   SuggestPackNumber = [&](int q) {
     asked = q;
     return 14;
   };
-  StartYear(2018, {"2", "3", "2018"});
   ASSERT_TRUE(Spisok_ls->Panel4->Visible());
   EXPECT_EQ(Spisok_ls->Panel4->Caption(), "Рабочий квартал отчета 3");
   PerOtchPens2014->CSpinEdit1->SetValue(1);
