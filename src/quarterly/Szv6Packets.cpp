@@ -77,6 +77,15 @@ Szv6PersonSums ComputeSzv6Sums(dbf::Table& t, dbf::Table* stored, bool reduced, 
   return s;
 }
 
+RetireeMonths MonthsOfRetiree(int first, int count, tx::Date pension, int year, int mode) {
+  RetireeMonths r{count, count};
+  if (pension.Year() == year && pension.Month() >= first && pension.Month() < first + count)
+    r.service = r.sums = pension.Month() - first + 1;
+  if (mode == 0) r.sums = count;
+  if (mode == 1) r.sums = r.service - 1;
+  return r;
+}
+
 namespace {
 
 // One run of the СЗВ-6 (СПВ-1) packs; the dialogs are behind it.
@@ -181,12 +190,10 @@ bool Szv6Run::WriteDocument(const std::string& code, int flag, bool haveStored) 
   const int first = main_.PeriodFirstMonth, count = main_.PeriodMonthCount;
   pension_ = PensionDate(a);
   // A retiree's months end with the month of the pension when it falls in the period.
-  const bool pensionInPeriod =
-      pension_.Year() == year && pension_.Month() >= first && pension_.Month() < first + count;
-  int k1 = count;
-  if (pens_ && pensionInPeriod) k1 = pension_.Month() - first + 1;
+  const RetireeMonths months =
+      pens_ ? MonthsOfRetiree(first, count, pension_, year, PensionSumsMode) : RetireeMonths{count, count};
   dbf::Table* stag = ServicePeriods();
-  std::vector<int> positions = CoveringPositions(stag, year, first, k1);
+  std::vector<int> positions = CoveringPositions(stag, year, first, months.service);
 
   if (DocumentCounter == 200 && PerOtch->CountCheck->Checked()) {
     FinishPack(code, flag);
@@ -214,18 +221,12 @@ bool Szv6Run::WriteDocument(const std::string& code, int flag, bool haveStored) 
     Line(out, "</АдресЗЛ>");
   }
 
-  int k2 = count;
-  if (pens_) {
-    if (pensionInPeriod) k2 = pension_.Month() - first + 1;
-    if (PensionSumsMode == 0) k2 = count;
-    if (PensionSumsMode == 1) --k2;
-  }
   auto contribution = [&](double base, int part) {
     int group = 0;
     return CalcContributionByCategory(&main_, base, part, group, code);
   };
   Szv6PersonSums sums =
-      ComputeSzv6Sums(*ledger_.sums, haveStored ? ledger_.stored : nullptr, ledger_.reducedTariff, code, first, k2,
+      ComputeSzv6Sums(*ledger_.sums, haveStored ? ledger_.stored : nullptr, ledger_.reducedTariff, code, first, months.sums,
                       contribution);
   ::DocumentSumR = sums.accruedInsurance;
   ::DocumentSumZ = sums.accruedFunded;

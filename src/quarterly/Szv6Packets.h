@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/dbf/table.h"
+#include "platform/text/date.h"
 
 class TSpisok_ls;
 
@@ -46,6 +47,16 @@ Szv6PersonSums ComputeSzv6Sums(dbf::Table& sums, dbf::Table* stored, bool reduce
 // Kopeck rounding of a computed contribution, replaced by the stored accrual when the two
 // are at most one kopeck apart.
 double ReconcileWithStored(double computed, double stored, bool haveStored);
+
+// The months a "ПЕНС" document looks at in the period first..first+count-1 of `year`: the
+// service months end with the pension month when it falls in the period; the sums take
+// those months (mode 2), the whole period (mode 0), or one month less than the service
+// months (mode 1, also when the pension falls outside the period).
+struct RetireeMonths {
+  int service = 0;
+  int sums = 0;
+};
+RetireeMonths MonthsOfRetiree(int first, int count, tx::Date pension, int year, int mode);
 
 // The run of N621 ("Формирование пачек СЗВ-6 (СПВ-1)").
 void BuildSzv6Packets(TSpisok_ls& main);
