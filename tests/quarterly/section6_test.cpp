@@ -1,0 +1,333 @@
+// Section 6 of РСВ-1 and СПВ-2 (2014-2016): the documents with their payment groups,
+// corrections, additional tariffs and service periods, the packs and their register rows, the
+// print rows and memory tables, and the interleaved print of the two-page forms.
+#include "packets/PacketRegister.h"
+#include "packets/PacketState.h"
+#include "quarterly/Rsv1PrintRows.h"
+#include "quarterly/Rsv1Section6.h"
+#include "quarterly_fixture.h"
+#include "reportout/FormSpkStr.h"
+
+namespace {
+
+using namespace quarterlytest;
+
+class Section6 : public QuarterlyFixture {
+ protected:
+  // АНДРЕЕВ: category НР in months 1 to 4, НРИВ in 5 and 6, payments at an additional
+  // tariff in the ledger and in class 3.2, two corrections filed in the second quarter, a
+  // period from January to May with its own condition and two items, dismissed in May;
+  // БОРИСОВ: no ledger row.
+  void OpenYear(int year = 2015, std::vector<Row> more = {}) {
+    Row ledger{{"IDENT", 0.01}}, stored{{"IDENT", 0.01}};
+    for (int m = 1; m <= 6; ++m) {
+      const std::string n = std::to_string(m);
+      ledger["TP" + n] = std::string(m <= 4 ? "НР" : "НРИВ");
+      ledger["NS" + n] = 100.0 * m;
+      ledger["SUM" + n] = 90.0 * m;
+      ledger["NN" + n] = 10.0 * m;
+      stored["NLS" + n] = 20.0 * m;
+    }
+    ledger["NSS5"] = 50.0;
+    std::vector<Row> accounts = {Person("АНДРЕЕВ", 1, {{"DATE_UVOL", D(year, 5, 10)},
+                                                        {"ADR_REG", std::string("643,Москва г,,,,Тверская ул,1,,5")},
+                                                        {"IND_REG", 125009.0}}),
+                                 Person("БОРИСОВ", 2)};
+    for (Row& r : more) accounts.push_back(r);
+    std::vector<Row> ledgers = {ledger};
+    for (const Row& r : more) {
+      Row l{{"IDENT", r.at("IDENT")}};
+      for (int m = 4; m <= 6; ++m) l["TP" + std::to_string(m)] = std::string("НР");
+      l["SUM4"] = 1000.0;
+      ledgers.push_back(l);
+    }
+    OpenWith(year, accounts,
+             {Period(0.01, 1, D(year, 1, 15), D(year, 5, 20),
+                     {{"TERR_USL", std::string("СЕЛ")}, {"RK", 1.15}, {"COUNT_LG", 2.0}})},
+             {{"bs2013.dbf", ledgers},
+              {"pn2012.dbf", {stored}},
+              {"lg2014.dbf", {{{"IDENT", 0.01}, {"S3215", 30.0}}}},
+              {"kr2014.dbf",
+               {{{"IDENT", 0.01}, {"KVART", 6.0}, {"YEAR_KR", 2014.0}, {"KV_KR", 2.0}, {"STR", 55.5}},
+                {{"IDENT", 0.01}, {"KVART", 6.0}, {"YEAR_KR", 2013.0}, {"KV_KR", 4.0}, {"STR", 10.0}, {"NKP", 4.0}},
+                {{"IDENT", 0.01}, {"KVART", 6.0}, {"YEAR_KR", 1990.0}, {"KV_KR", 1.0}, {"STR", 99.0}},
+                {{"IDENT", 0.01}, {"KVART", 3.0}, {"YEAR_KR", 2014.0}, {"KV_KR", 3.0}, {"STR", 77.0}}}},
+              {"PAY.dbf", PayOf({"НР", "НРИВ"})}},
+             {{{"IDENT", 0.01}, {"IDENT_STG", 1.0}, {"POZ", 1.0}, {"USL_WORK", std::string("27-1")},
+               {"POZ_SPS", std::string("1010100а")}},
+              {{"IDENT", 0.01}, {"IDENT_STG", 1.0}, {"POZ", 2.0}, {"OSN_STG", std::string("ВОДОЛАЗ")}}});
+    Spisok_ls->SelectedCount = static_cast<int>(accounts.size());
+  }
+  void QueueRun(int quarter, int pack, int form = 0, int correction = 0, const std::string& startPage = "7") {
+    H().QueueDialog("PerOtchPens2014", DialogAnswer::Ok({{"RadioGroup1.ItemIndex", std::to_string(quarter - 1)},
+                                                         {"CSpinEdit1.Value", std::to_string(pack)},
+                                                         {"ComboBox1.ItemIndex", std::to_string(form)},
+                                                         {"ComboBox2.ItemIndex", std::to_string(correction)},
+                                                         {"DateEdit1.Date", "20.07.2015"}}));
+    if (form == 0) H().QueueDialog("FormSpkStr", DialogAnswer::Ok({{"RxSpinEdit1.Value", startPage}}));
+  }
+  std::vector<fs::path> Packs(int quarter, int year = 2015) {
+    std::vector<fs::path> out;
+    const fs::path folder = Out() / tx::Format("pf-%2.2i-%4.4i", quarter, year);
+    if (!fs::exists(folder)) return out;
+    for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  static std::vector<std::vector<std::string>> Rows(dbf::Table& t, const std::vector<std::string>& fields) {
+    std::vector<std::vector<std::string>> out;
+    for (t.First(); !t.Eof(); t.Next()) {
+      std::vector<std::string> r;
+      for (const auto& f : fields) r.push_back(tx::TrimRight(t.FieldByName(f).AsString()));
+      out.push_back(r);
+    }
+    return out;
+  }
+};
+
+TEST_F(Section6, DocumentOfTheSecondQuarter) {
+  OpenYear();
+  QueueRun(2, 6);
+  Spisok_ls->N611Click();
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Суммы по ТН       2 отсутсвуют!"});
+  const auto files = Packs(2);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].filename(), PackName(2015, 6));
+  const auto pack = XmlLines(files[0]);
+  EXPECT_EQ(pack[1], "<ФайлПФР xmlns=\"http://schema.pfr.ru\">");
+  EXPECT_EQ(pack[13], "<СВЕДЕНИЯ_ПО_ПАЧКЕ_ДОКУМЕНТОВ_РАЗДЕЛА_6>");
+  EXPECT_EQ(pack[32], "<Количество>1</Количество>");
+  EXPECT_EQ(pack[42], "<БазаДляНачисленияСтраховыхВзносовНеПревышающаяПредельную>1350.00</"
+                      "БазаДляНачисленияСтраховыхВзносовНеПревышающаяПредельную>");
+  EXPECT_EQ(pack[43], "<СтраховыхВзносовОПС>300.00</СтраховыхВзносовОПС>");
+
+  const auto doc = Doc(pack, "СВЕДЕНИЯ_О_СУММЕ_ВЫПЛАТ_И_СТРАХОВОМ_СТАЖЕ_ЗЛ");
+  ASSERT_FALSE(doc.empty());
+  EXPECT_EQ(std::vector<std::string>(doc.begin() + 1, doc.begin() + 5),
+            (std::vector<std::string>{"<НомерВпачке>2</НомерВпачке>", "<ТипСведений>ИСХОДНАЯ</ТипСведений>",
+                                      "<РегистрационныйНомер>087-001-012345</РегистрационныйНомер>",
+                                      "<СтраховойНомер>112-233-445 95</СтраховойНомер>"}));
+  EXPECT_EQ(doc[10], "<СведенияОбУвольнении>УВОЛЕН</СведенияОбУвольнении>");
+  EXPECT_EQ(doc[11], "<ОтчетныйПериод>");
+  EXPECT_EQ(doc[12], "<Квартал>6</Квартал>");
+  EXPECT_EQ(doc[14], "<Название>С 01.01.2015 ПО 30.06.2015</Название>");
+  // Payment groups: НР from January (ИТОГ 400) with its April row 401, НРИВ (410) with May and
+  // June, 412 and 413.
+  std::vector<std::string> codes, numbers;
+  for (const std::string& l : doc) {
+    if (tx::StartsWith(l, "<КодСтроки>")) codes.push_back(l);
+  }
+  EXPECT_EQ(codes, (std::vector<std::string>{"<КодСтроки>400</КодСтроки>", "<КодСтроки>401</КодСтроки>",
+                                             "<КодСтроки>410</КодСтроки>", "<КодСтроки>412</КодСтроки>",
+                                             "<КодСтроки>413</КодСтроки>", "<КодСтроки>700</КодСтроки>",
+                                             "<КодСтроки>702</КодСтроки>", "<КодСтроки>710</КодСтроки>",
+                                             "<КодСтроки>712</КодСтроки>"}));
+  const auto first = Doc(doc, "СведенияОсуммеВыплатИвознагражденийВпользуЗЛ");
+  EXPECT_EQ(first, (std::vector<std::string>{"<СведенияОсуммеВыплатИвознагражденийВпользуЗЛ>",
+                                             "<НомерСтроки>1</НомерСтроки>", "<ТипСтроки>ИТОГ</ТипСтроки>",
+                                             "<КодСтроки>400</КодСтроки>", "<КодКатегории>НР</КодКатегории>",
+                                             "<СуммаВыплатИныхВознаграждений>1000.00</СуммаВыплатИныхВознаграждений>",
+                                             "<НеПревышающиеВсего>900.00</НеПревышающиеВсего>",
+                                             "<НеПревышающиеПоДоговорам>0</НеПревышающиеПоДоговорам>",
+                                             "<ПревышающиеПредельную>100.00</ПревышающиеПредельную>",
+                                             "</СведенияОсуммеВыплатИвознагражденийВпользуЗЛ>"}));
+  EXPECT_TRUE(Has(Doc(doc, "СведенияОсуммеВыплатИвознагражденийВпользуЗЛ", 4), "<НомерСтроки>5</НомерСтроки>"));
+  EXPECT_TRUE(Has(doc, "<СуммаВзносовНаОПС>300.00</СуммаВзносовНаОПС>"));
+  // Corrections of this quarter of the years after 1990, then their total.
+  EXPECT_EQ(Count(doc, "<СведенияОкорректировках>"), 3);
+  EXPECT_EQ(Doc(doc, "СведенияОкорректировках", 2),
+            (std::vector<std::string>{"<СведенияОкорректировках>", "<НомерСтроки>3</НомерСтроки>",
+                                      "<ТипСтроки>ИТОГ</ТипСтроки>",
+                                      "<СуммаДоначисленныхВзносовОПС>55.50</СуммаДоначисленныхВзносовОПС>",
+                                      "<СуммаДоначисленныхВзносовНаСтраховую>10.00</СуммаДоначисленныхВзносовНаСтраховую>",
+                                      "<СуммаДоначисленныхВзносовНаНакопительную>4.00</СуммаДоначисленныхВзносовНаНакопительную>",
+                                      "</СведенияОкорректировках>"}));
+  // Additional tariffs: the ledger's own (no assessment code) and class 3.2.
+  EXPECT_EQ(Doc(doc, "СведенияОсуммеВыплатИвознагражденийПоДопТарифу"),
+            (std::vector<std::string>{"<СведенияОсуммеВыплатИвознагражденийПоДопТарифу>", "<НомерСтроки>1</НомерСтроки>",
+                                      "<ТипСтроки>ИТОГ</ТипСтроки>", "<КодСтроки>700</КодСтроки>",
+                                      "<КодСпециальнойОценкиУсловийТруда></КодСпециальнойОценкиУсловийТруда>",
+                                      "<СуммаВыплатПоДопТарифу27-1>50.00</СуммаВыплатПоДопТарифу27-1>",
+                                      "<СуммаВыплатПоДопТарифу27-2-18>0</СуммаВыплатПоДопТарифу27-2-18>",
+                                      "</СведенияОсуммеВыплатИвознагражденийПоДопТарифу>"}));
+  EXPECT_TRUE(Has(Doc(doc, "СведенияОсуммеВыплатИвознагражденийПоДопТарифу", 2),
+                  "<КодСпециальнойОценкиУсловийТруда>В3.2</КодСпециальнойОценкиУсловийТруда>"));
+  // The period cut to the quarter, its own condition and two items, closed once.
+  const auto period = Block(doc, "<СтажевыйПериод>", "</СтажевыйПериод>");
+  EXPECT_EQ(std::vector<std::string>(period.begin(), period.begin() + 5),
+            (std::vector<std::string>{"<СтажевыйПериод>", "<НомерСтроки>1</НомерСтроки>",
+                                      "<ДатаНачалаПериода>01.04.2015</ДатаНачалаПериода>",
+                                      "<ДатаКонцаПериода>20.05.2015</ДатаКонцаПериода>",
+                                      "<КоличествоЛьготныхСоставляющих>3</КоличествоЛьготныхСоставляющих>"}));
+  EXPECT_TRUE(Has(period, "<ОснованиеТУ>СЕЛО</ОснованиеТУ>"));
+  EXPECT_EQ(Count(period, "<ЛьготныйСтаж>"), 3);
+  EXPECT_TRUE(Has(period, "<НомерСтроки>3</НомерСтроки>"));
+  EXPECT_EQ(Count(doc, "</СтажевыйПериод>"), 1);
+  EXPECT_EQ(doc[doc.size() - 2], "<ДатаЗаполнения>20.07.2015</ДатаЗаполнения>");
+
+  EXPECT_EQ(Register(2015, {"PCHK", "YEAR", "KVART", "TP_FORM", "TYPE", "STR", "BASE", "CNT"}, "pch2014.dbf"),
+            (std::vector<std::vector<std::string>>{{"6", "2015", "6", "ИСХД", "", "300.00", "1350.00", "1"}}));
+  EXPECT_EQ(os::ReadFile(Dir() / "save" / "06-2015" / files[0].filename()), os::ReadFile(files[0]));
+  EXPECT_EQ(PrintRows("PENS2.DBF", {"FAM", "POZ", "POZ1", "POZ2", "SUMM_R", "UVOL", "PCHK", "PR_UP", "KAT_P", "ADRR"}),
+            (std::vector<std::vector<std::string>>{{"АНДРЕЕВ", "1", "7", "8", "300.00", "1", "6", "False", "",
+                                                    "643,125009,Москва г,,,,Тверская ул,1,,5"}}));
+  EXPECT_EQ(Rows(*Spisok_ls->SumVznData, {"POZ", "KAT", "NM_STR", "NS_BS", "SUM1", "SUM2", "SUM3"}),
+            (std::vector<std::vector<std::string>>{{"1", "НР", "400", "1000", "360", "0", "0"},
+                                                   {"1", "НРИВ", "410", "1100", "0", "450", "540"}}));
+  EXPECT_EQ(Rows(*Spisok_ls->KorrData, {"YEAR", "KVART", "OPS", "STR", "NAK"}),
+            (std::vector<std::vector<std::string>>{{"2014", "2", "55.5", "0", "0"}, {"2013", "4", "0", "10", "4"}}));
+  EXPECT_EQ(Rows(*Spisok_ls->DopVznData, {"KAT", "NM_STR", "DP1", "DP12"}),
+            (std::vector<std::vector<std::string>>{{"", "700", "50", "50"}, {"В3.2", "710", "30", "30"}}));
+  EXPECT_EQ(Rows(*Spisok_ls->StgReport, {"POZ", "DATE_N", "DATE_E", "WORK", "OSN_ST"}),
+            (std::vector<std::vector<std::string>>{{"1", "01/04/2015", "20/05/2015", "", ""},
+                                                   {"1", "", "", "27-1", ""},
+                                                   {"1", "", "", "", "ВОДОЛАЗ"}}));
+  // Full print: the interleaved forms as print form 1, then the pack list; the year archived.
+  EXPECT_EQ(PreviewNames(), (std::vector<std::string>{"ind20152.frf", "sps2014.frf"}));
+  EXPECT_EQ(PrintProblems(), std::vector<std::string>{});
+  EXPECT_TRUE(fs::exists(YearFolder(2015) / "otch" / files[0].stem() / "1.frp"));
+  EXPECT_TRUE(fs::exists(YearFolder(2015) / "otch" / files[0].stem() / "2.frp"));
+  EXPECT_FALSE(fs::is_empty(Dir() / "arc"));
+  EXPECT_EQ(AccountRows(2015, {"POZ", "PCHK"})[0], (std::vector<std::string>{"1", "6"}));
+}
+
+TEST_F(Section6, PrintOfSeparatePagesAndTheFormOf2014) {
+  OpenYear(2014);
+  Spisok_ls->FullRsv1Section6 = 0;
+  QueueRun(2, 6);
+  Spisok_ls->N611Click();
+  // In 2014 the document has no dismissal element and the packs go into the output folder.
+  const auto files = OutFiles("PFR.*");
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_FALSE(Has(XmlLines(files[0]), "<СведенияОбУвольнении>УВОЛЕН</СведенияОбУвольнении>"));
+  EXPECT_EQ(PreviewNames(), (std::vector<std::string>{"ind2014.frf", "ind20141.frf", "sps2014.frf"}));
+  EXPECT_EQ(LastBox(), "Печать второй страницы индивидуальных сведений!");
+  EXPECT_EQ(PrintProblems(), std::vector<std::string>{});
+}
+
+TEST_F(Section6, CancellingPackWritesHeadsAndNegativeRegisterAmounts) {
+  fs::create_directories(YearFolder(2016));
+  OpenYear(2015, {Person("ВАСИЛЬЕВ", 3)});
+  QueueRun(2, 6, 0, 2);
+  QueueCorrectionPeriod("2016", 3);
+  Spisok_ls->N611Click();
+  const auto files = OutFiles("PFR.*");
+  ASSERT_TRUE(files.empty());
+  const auto packs = Packs(1, 2016);
+  ASSERT_EQ(packs.size(), 1u);
+  const auto pack = XmlLines(packs[0]);
+  // A cancelling pack states no base and no contributions.
+  EXPECT_EQ(pack[47], "<БазаДляНачисленияСтраховыхВзносовНеПревышающаяПредельную>0</"
+                      "БазаДляНачисленияСтраховыхВзносовНеПревышающаяПредельную>");
+  EXPECT_EQ(pack[48], "<СтраховыхВзносовОПС>0</СтраховыхВзносовОПС>");
+  const auto doc = Doc(pack, "СВЕДЕНИЯ_О_СУММЕ_ВЫПЛАТ_И_СТРАХОВОМ_СТАЖЕ_ЗЛ");
+  EXPECT_EQ(doc[2], "<ТипСведений>ОТМЕНЯЮЩАЯ</ТипСведений>");
+  EXPECT_EQ(Doc(doc, "СведенияОсуммеВыплатИвознагражденийВпользуЗЛ").size(), 6u);
+  EXPECT_TRUE(Has(doc, "<СуммаВзносовНаОПС>0.00</СуммаВзносовНаОПС>"));
+  EXPECT_FALSE(Has(doc, "<СведенияОкорректировках>"));
+  EXPECT_FALSE(Has(doc, "<СведенияОсуммеВыплатИвознагражденийПоДопТарифу>"));
+  EXPECT_FALSE(Has(doc, "<СтажевыйПериод>"));
+  EXPECT_EQ(Register(2016, {"PCHK", "YEAR", "KVART", "YEAR_KR", "KV_KR", "PR_OTM", "TP_FORM"}, "pch2014.dbf"),
+            (std::vector<std::vector<std::string>>{{"6", "2016", "5", "2015", "6", "True", "КОРР"}}));
+  // Every row of a cancelling pack leaves out the address and the sums.
+  EXPECT_EQ(PrintRows("PENS2.DBF", {"FAM", "T_FRM", "ADRR", "PCHK", "PERIOD", "YEAR", "PER_KOR", "YEAR_KOR"}),
+            (std::vector<std::vector<std::string>>{{"АНДРЕЕВ", "2", "", "", "5", "2016", "6", "2015"},
+                                                   {"ВАСИЛЬЕВ", "2", "", "", "5", "2016", "6", "2015"}}));
+}
+
+TEST_F(Section6, SplitPackAsksBeforeTakingANumberOfAnotherQuarter) {
+  std::vector<Row> more;
+  for (int i = 3; i <= 202; ++i) more.push_back(Person(tx::Format("ЛИЦО%03i", i), i));
+  OpenYear(2015, more);
+  // Pack 7 was made for the first quarter.
+  dbf::Table& reg = *packets::OpenYearRegister();
+  reg.Append();
+  reg.FieldByName("PCHK").SetAsInteger(7);
+  reg.FieldByName("KVART").SetAsInteger(5);
+  reg.Post();
+  QueueRun(2, 6);
+  H().QueueReply(vcl::IDCANCEL);
+  Spisok_ls->N611Click();
+  const auto files = Packs(2);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(XmlLines(files[0])[32], "<Количество>200</Количество>");
+  EXPECT_EQ(LastBox(), "С номером пачки 7 уже создавалась форма  за квартал 5!Продолжить?");
+  // The first pack is complete and printed; the run stopped before the second.
+  EXPECT_EQ(XmlLines(files[0]).back(), "</ФайлПФР>");
+  EXPECT_EQ(Register(2015, {"PCHK", "KVART"}, "pch2014.dbf"),
+            (std::vector<std::vector<std::string>>{{"7", "5"}, {"6", "6"}}));
+  EXPECT_FALSE(Acc().Filtered());
+}
+
+TEST_F(Section6, NoSelectedAccountRefuses) {
+  OpenYear();
+  Spisok_ls->SelectedCount = 0;
+  Spisok_ls->N611Click();
+  EXPECT_EQ(LastBox(), "Не выделен ни один Лицевой счет!");
+  EXPECT_EQ(H().Boxes().back().caption, "Ошибка");
+  EXPECT_TRUE(H().ModalForms().empty());
+}
+
+TEST_F(Section6, RetireesGoToSpv2Packs) {
+  OpenYear(2015, {Person("ВАСИЛЬЕВ", 3, {{"PR_SUM4", double(D(2015, 5, 12).Serial())}})});
+  Acc().Locate("IDENT", {dbf::Value(0.01)});
+  Acc().Edit();
+  Acc().FieldByName("PR_SUM4").SetAsFloat(D(2015, 5, 12).Serial());
+  Acc().Post();
+  QueueRun(2, 6, 1);
+  Spisok_ls->N611Click();
+  const auto files = Packs(2);
+  ASSERT_EQ(files.size(), 1u);
+  const auto pack = XmlLines(files[0]);
+  EXPECT_EQ(pack[13], "<ВХОДЯЩАЯ_ОПИСЬ>");
+  EXPECT_EQ(pack[31], "<ТипДокумента>СВЕДЕНИЯ_О_СТРАХОВОМ_СТАЖЕ_ЗЛ_ДЛЯ_УСТАНОВЛЕНИЯ_ПЕНСИИ</ТипДокумента>");
+  EXPECT_EQ(pack[32], "<Количество>2</Количество>");
+  const auto doc = Doc(pack, "СВЕДЕНИЯ_О_СТРАХОВОМ_СТАЖЕ_ЗЛ_ДЛЯ_УСТАНОВЛЕНИЯ_ПЕНСИИ");
+  EXPECT_EQ(doc[2], "<ТипСведений>ИСХОДНАЯ</ТипСведений>");
+  // The last category of the list met up to the pension month.
+  EXPECT_TRUE(Has(doc, "<КодКатегории>НРИВ</КодКатегории>"));
+  EXPECT_TRUE(Has(doc, "<ДатаСоставленияНа>12.05.2015</ДатаСоставленияНа>"));
+  EXPECT_TRUE(Has(doc, "<ДатаКонцаПериода>12.05.2015</ДатаКонцаПериода>"));
+  EXPECT_FALSE(Has(doc, "<СуммаВзносовНаОПС>"));
+  EXPECT_EQ(doc[doc.size() - 3], "<ПризнакНачисленияВзносовОПС>ДА</ПризнакНачисленияВзносовОПС>");
+  EXPECT_EQ(doc[doc.size() - 2], "<ПризнакНачисленияВзносовПоДопТарифу>ДА</ПризнакНачисленияВзносовПоДопТарифу>");
+  // ВАСИЛЬЕВ has no additional tariff; his ledger's months name НР.
+  const auto v = Doc(pack, "СВЕДЕНИЯ_О_СТРАХОВОМ_СТАЖЕ_ЗЛ_ДЛЯ_УСТАНОВЛЕНИЯ_ПЕНСИИ", 1);
+  EXPECT_TRUE(Has(v, "<КодКатегории>НР</КодКатегории>"));
+  EXPECT_EQ(v[v.size() - 2], "<ПризнакНачисленияВзносовПоДопТарифу>НЕТ</ПризнакНачисленияВзносовПоДопТарифу>");
+  EXPECT_EQ(PrintRows("PENS2.DBF", {"FAM", "KAT_P", "PR_UP", "PR_DOP", "DAT_PENS", "SUMM_R"}),
+            (std::vector<std::vector<std::string>>{{"АНДРЕЕВ", "НРИВ", "True", "True", "12.05.2015", "0.00"},
+                                                   {"ВАСИЛЬЕВ", "НР", "True", "False", "12.05.2015", "0.00"}}));
+  EXPECT_EQ(Register(2015, {"PCHK", "TP_FORM", "TYPE", "STR", "BASE"}, "pch2014.dbf"),
+            (std::vector<std::vector<std::string>>{{"6", "ПЕНС", "", "0.00", "0.00"}}));
+  EXPECT_EQ(PrintRows("DESCR.DBF", {"KAT", "COUNT"}), (std::vector<std::vector<std::string>>{{"НР", "2"}}));
+  EXPECT_EQ(PreviewNames(), (std::vector<std::string>{"spv2.frf", "dsc2010.frf"}));
+  EXPECT_EQ(PrintProblems(), std::vector<std::string>{});
+  // The run asked neither the page number nor anything of section 6.
+  EXPECT_EQ(H().ModalForms(), std::vector<std::string>{"PerOtchPens2014"});
+}
+
+TEST_F(Section6, IndividualFormsPrintedPersonByPerson) {
+  OpenYear(2015, {Person("ВАСИЛЬЕВ", 3), Person("ГРИГОРЬЕВ", 4)});
+  QueueRun(2, 6, 0, 0, "5");
+  Spisok_ls->N611Click();
+  // Three persons: the prepared pages 0, 3, 1, 4, 2, 5 of the template, the sheets 5 to 10 in order.
+  const report::PreparedReport& shown = Spisok_ls->frReport2.Prepared();
+  ASSERT_EQ(shown.PageCount(), 6);
+  for (int p = 0; p < 6; ++p) {
+    bool found = false;
+    for (const auto& item : shown.pages[p].items) found = found || item.text == tx::Format("Лист %i", 5 + p);
+    EXPECT_TRUE(found) << p;
+  }
+  EXPECT_EQ(PrintRows("PENS2.DBF", {"POZ1", "POZ2"}),
+            (std::vector<std::vector<std::string>>{{"5", "6"}, {"7", "8"}, {"9", "10"}}));
+}
+
+TEST(InterleavedPages, EachSecondPageFollowsItsFirst) {
+  EXPECT_EQ(quarterly::InterleavedPageOrder(6), (std::vector<int>{0, 3, 1, 4, 2, 5}));
+  EXPECT_EQ(quarterly::InterleavedPageOrder(2), (std::vector<int>{0, 1}));
+  EXPECT_EQ(quarterly::InterleavedPageOrder(5), (std::vector<int>{0, 2, 1, 3, 4}));
+  EXPECT_EQ(quarterly::InterleavedPageOrder(0), std::vector<int>{});
+}
+
+}  // namespace
