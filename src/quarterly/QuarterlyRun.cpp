@@ -90,8 +90,10 @@ SelectedAccountsWalk::SelectedAccountsWalk(TSpisok_ls& main)
     : main_(main), index_(main.AdsSpsLs->IndexName()), mark_(main.AdsSpsLs->GetBookmark()) {
   dbf::Table& a = *main.AdsSpsLs;
   a.SetIndexName("tag_pay");
-  a.SetFilter("Priz==true");
-  a.SetFiltered(true);
+  // The walk passes over the unselected accounts itself: a filter would be worked out again
+  // after every pack position posted, which makes a long list slow.
+  a.SetFilter("");
+  a.SetFiltered(false);
   a.DisableControls();
   a.First();
   if (dbf::Table* stag = ServicePeriods()) stag->SetIndexName("dt_stg1");

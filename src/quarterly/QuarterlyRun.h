@@ -43,8 +43,9 @@ std::vector<std::string> ReadCategoryList(TSpisok_ls& main);
 // Throws os::Error when it cannot be made.
 std::filesystem::path MakeSaveFolder(int periodNumber);
 
-// The selected accounts in category order for the length of a run: sps_ls.dbf on tag_pay
-// filtered to "Priz==true" with its controls disabled, SPS_STG.DBF on dt_stg1. The
+// The accounts in category order for the length of a run: sps_ls.dbf on tag_pay without a
+// filter (the builders pass over the unselected ones) with its controls disabled,
+// SPS_STG.DBF on dt_stg1. The
 // destructor gives back the index, filter, current account and controls, and SPS_STG's
 // order sps_stg, whatever ended the run.
 class SelectedAccountsWalk {

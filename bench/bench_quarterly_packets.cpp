@@ -1,0 +1,207 @@
+// The quarterly packets for many selected accounts, each run the whole menu command with its
+// dialogs answered: section 6 of РСВ-1 for the second quarter of 2015 (packs of 200, payment
+// groups, corrections, additional tariffs, one service period per person, the interleaved
+// print) and СЗВ-6-1 of the first quarter of 2011 (two categories, sums against the stored
+// accruals). Every person costs a lookup in each ledger table, so the runs must stay
+// near-linear in the number of accounts.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "app/Forms.h"
+#include "app/Period.h"
+#include "app/Spisok_ls.h"
+#include "app/core/layouts.h"
+#include "platform/text/format.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/headless.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void Write(const fs::path& folder, const char* file, const std::function<void(dbf::Table&)>& fill) {
+  const auto& layout = core::LayoutOf(file);
+  fs::create_directories(folder);
+  dbf::Table::CreateFile(folder / file, layout.fields, layout.codePage);
+  dbf::Table t("fixture");
+  t.SetDatabaseName(folder);
+  t.SetTableName(file);
+  t.SetCodePage(layout.codePage);
+  t.Open();
+  fill(t);
+  t.Close();
+}
+
+tx::Date Day(int y, int m, int d) { return *tx::Date::FromYmd(y, m, d); }
+
+// A program folder of `year` with `accounts` selected accounts, each with one service period
+// with a territorial condition and the ledger rows `ledgers` fill.
+fs::path MakeProgramFolder(const char* name, int year, int accounts,
+                           const std::function<void(const fs::path&, int)>& ledgers) {
+  fs::path dir = fs::temp_directory_path() / tx::Format("tolmarix-bench-%s-%i", name, accounts);
+  fs::remove_all(dir);
+  core::WriteTemplates(dir);
+  for (const char* f : {"ind20152.frf", "sps2014.frf", "inds61.frf", "inds62.frf", "sps2010.frf", "dsc2010.frf"})
+    fs::copy_file(fs::path(__FILE__).parent_path().parent_path() / "install/report" / f, dir / "report" / f);
+  fs::create_directories(dir / "out");
+  const fs::path folder = dir / std::to_string(year);
+  Write(dir / "spr", "TUNING.DBF", [&dir](dbf::Table& t) {
+    t.Append();
+    t.FieldByName("NAME").SetAsString("ООО Ромашка");
+    t.FieldByName("REGION").SetAsString("087");
+    t.FieldByName("RAION").SetAsString("001");
+    t.FieldByName("NOMER").SetAsString("012345");
+    t.FieldByName("INN").SetAsString("7701234567");
+    t.FieldByName("KPP").SetAsString("770101001");
+    t.FieldByName("EXPORT").SetAsString((dir / "out").string());
+    t.Post();
+  });
+  Write(folder, "PAY.dbf", [](dbf::Table& t) {
+    for (const char* group : {"0", "1", "2"})
+      for (const char* kod : {"НР", "НРИВ"}) {
+        t.Append();
+        t.FieldByName("KOD").SetAsString(kod);
+        t.FieldByName("NAME").SetAsString(kod);
+        t.FieldByName("PR").SetAsString(group);
+        t.FieldByName("PROC1").SetAsFloat(22);
+        t.FieldByName("PRC1").SetAsFloat(0);
+        t.Post();
+      }
+  });
+  Write(folder, "sps_ls.dbf", [accounts](dbf::Table& t) {
+    const char* names[] = {"ИВАНОВ", "ПЕТРОВ", "СИДОРОВА", "КУЗНЕЦОВ", "СМИРНОВА", "ЁЛКИН"};
+    for (int i = 1; i <= accounts; ++i) {
+      t.Append();
+      t.FieldByName("FAM").SetAsString(tx::Format("%s%05d", names[i % 6], (i * 7919) % accounts));
+      t.FieldByName("IMA").SetAsString("ИМЯ");
+      t.FieldByName("OTCH").SetAsString("ОТЧЕСТВО");
+      t.FieldByName("TN").SetAsString(tx::Format("%7i", i));
+      t.FieldByName("IDENT").SetAsFloat(i * 0.01);
+      t.FieldByName("STR_NOM").SetAsString(tx::Format("%03d-%03d-%03d %02d", i % 1000, i % 997, i % 991, i % 97));
+      t.FieldByName("KAT_PAY").SetAsString(i % 4 ? "НР" : "НРИВ");
+      t.FieldByName("ADR_REG").SetAsString("643,Москва г,,,,Тверская ул,1,,5");
+      t.FieldByName("PRIZ").SetAsBoolean(true);
+      t.FieldByName("COUNT_STG").SetAsInteger(1);
+      t.Post();
+    }
+  });
+  Write(folder, "SPS_STG.DBF", [accounts, year](dbf::Table& t) {
+    for (int i = 1; i <= accounts; ++i) {
+      t.Append();
+      t.FieldByName("IDENT").SetAsFloat(i * 0.01);
+      t.FieldByName("POZ").SetAsInteger(1);
+      t.FieldByName("DATA_N").SetAsDate(Day(year, 1, 1));
+      t.FieldByName("DATA_E").SetAsDate(Day(year, 12, 31));
+      t.FieldByName("TERR_USL").SetAsString("РКС");
+      t.FieldByName("RK").SetAsFloat(1.4);
+      t.Post();
+    }
+  });
+  ledgers(folder, accounts);
+  return dir;
+}
+
+void FillMonths(dbf::Table& t, int accounts, const std::function<void(dbf::Table&, int, int)>& month) {
+  for (int i = 1; i <= accounts; ++i) {
+    t.Append();
+    t.FieldByName("IDENT").SetAsFloat(i * 0.01);
+    for (int m = 1; m <= 12; ++m) month(t, i, m);
+    t.Post();
+  }
+}
+
+void Section6Ledgers(const fs::path& folder, int accounts) {
+  Write(folder, "bs2013.dbf", [accounts](dbf::Table& t) {
+    FillMonths(t, accounts, [](dbf::Table& r, int i, int m) {
+      r.FieldByName(tx::Format("TP%i", m)).SetAsString(i % 4 ? "НР" : "НРИВ");
+      r.FieldByName(tx::Format("NS%i", m)).SetAsFloat(30000);
+      r.FieldByName(tx::Format("SUM%i", m)).SetAsFloat(30000);
+      if (i % 7 == 0) r.FieldByName(tx::Format("NSS%i", m)).SetAsFloat(30000);
+    });
+  });
+  Write(folder, "pn2012.dbf", [accounts](dbf::Table& t) {
+    FillMonths(t, accounts, [](dbf::Table& r, int, int m) { r.FieldByName(tx::Format("NLS%i", m)).SetAsFloat(6600); });
+  });
+  Write(folder, "lg2014.dbf", [accounts](dbf::Table& t) {
+    FillMonths(t, accounts, [](dbf::Table& r, int i, int m) {
+      if (i % 11 == 0) r.FieldByName(tx::Format("S321%i", m)).SetAsFloat(1000);
+    });
+  });
+  Write(folder, "kr2014.dbf", [accounts](dbf::Table& t) {
+    for (int i = 5; i <= accounts; i += 5) {
+      t.Append();
+      t.FieldByName("IDENT").SetAsFloat(i * 0.01);
+      t.FieldByName("KVART").SetAsInteger(6);
+      t.FieldByName("YEAR_KR").SetAsInteger(2014);
+      t.FieldByName("KV_KR").SetAsInteger(4);
+      t.FieldByName("STR").SetAsFloat(100);
+      t.Post();
+    }
+  });
+}
+
+void Szv6Ledgers(const fs::path& folder, int accounts) {
+  Write(folder, "pn_sum.dbf", [accounts](dbf::Table& t) {
+    FillMonths(t, accounts, [](dbf::Table& r, int i, int m) {
+      r.FieldByName(tx::Format("TP%i", m)).SetAsString(i % 4 ? "НР" : "НРИВ");
+      r.FieldByName(tx::Format("SUM%i", m)).SetAsFloat(30000);
+      r.FieldByName(tx::Format("NLS%i", m)).SetAsFloat(4200);
+      r.FieldByName(tx::Format("NLN%i", m)).SetAsFloat(1800);
+    });
+  });
+  Write(folder, "pn2012.dbf", [accounts](dbf::Table& t) {
+    FillMonths(t, accounts, [](dbf::Table& r, int, int m) {
+      r.FieldByName(tx::Format("NLS%i", m)).SetAsFloat(4200);
+      r.FieldByName(tx::Format("NLN%i", m)).SetAsFloat(1800);
+    });
+  });
+}
+
+void OpenYear(const fs::path& dir, int year) {
+  fs::current_path(dir);
+  vcl::App().UseHeadless();
+  CreateStartForms();
+  vcl::App().Run();
+  Period->ComboBox1->SetText(std::to_string(year));
+  Period->Button1->UserClick();
+}
+
+void BM_Rsv1Section6Command(benchmark::State& state) {
+  fs::path saved = fs::current_path();
+  const int accounts = static_cast<int>(state.range(0));
+  fs::path dir = MakeProgramFolder("rsv1", 2015, accounts, Section6Ledgers);
+  OpenYear(dir, 2015);
+  for (auto _ : state) {
+    auto* h = vcl::App().Headless();
+    h->QueueDialog("PerOtchPens2014", vcl::DialogAnswer::Ok({{"RadioGroup1.ItemIndex", "1"},
+                                                             {"CSpinEdit1.Value", "1"},
+                                                             {"DirectoryEdit1.Text", (dir / "out").string()}}));
+    h->QueueDialog("FormSpkStr", vcl::DialogAnswer::Ok());
+    Spisok_ls->SelectedCount = accounts;
+    Spisok_ls->BuildRsv1Section6Packets(0);
+  }
+  vcl::App().DestroyForms();
+  fs::current_path(saved);
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_Rsv1Section6Command)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_Szv6Command(benchmark::State& state) {
+  fs::path saved = fs::current_path();
+  const int accounts = static_cast<int>(state.range(0));
+  fs::path dir = MakeProgramFolder("szv6", 2011, accounts, Szv6Ledgers);
+  OpenYear(dir, 2011);
+  for (auto _ : state) {
+    vcl::App().Headless()->QueueDialog("PerOtch", vcl::DialogAnswer::Ok({{"ListBox1.ItemIndex", "3"},
+                                                                        {"CSpinEdit1.Value", "1"}}));
+    Spisok_ls->N621Click();
+  }
+  vcl::App().DestroyForms();
+  fs::current_path(saved);
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_Szv6Command)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
