@@ -114,6 +114,8 @@ SelectedAccountsWalk::~SelectedAccountsWalk() {
   }
 }
 
+CancellationScope::~CancellationScope() { NoAddressFlag = 0; }
+
 dbf::Table* ServicePeriods() {
   dbf::Table* t = FrmStg ? FrmStg->AdsStag : nullptr;
   return t && t->Active() ? t : nullptr;

@@ -61,6 +61,15 @@ class SelectedAccountsWalk {
   dbf::Bookmark mark_;
 };
 
+// The cancellation mode of a run (NoAddressFlag) belongs to that run: it is cleared when the
+// run ends, however it ends, so that no print row of a later command leaves its sums out.
+struct CancellationScope {
+  CancellationScope() = default;
+  CancellationScope(const CancellationScope&) = delete;
+  CancellationScope& operator=(const CancellationScope&) = delete;
+  ~CancellationScope();
+};
+
 // The service periods of the current account (FrmStg.AdsStag, filtered to it); null when
 // the table is not open.
 dbf::Table* ServicePeriods();

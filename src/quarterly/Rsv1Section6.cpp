@@ -366,6 +366,7 @@ void Section6Run::Run() {
   PerOtch->XMLGroup->SetItemIndex(1);
   // A cancelling run prints no address or sums in any of its rows.
   NoAddressFlag = cancelling_ ? 1 : 0;
+  CancellationScope cancellation;
   vcl::Splash splash(kSplashText);
   SelectedAccountsWalk walk(main_);
   PackTotals.Clear();
@@ -490,6 +491,7 @@ void Spv2Run::Run() {
   card_ = packets::ReadInsurerCard();
   PerOtch->XMLGroup->SetItemIndex(1);
   NoAddressFlag = 0;
+  CancellationScope cancellation;
   vcl::Splash splash(kSplashText);
   SelectedAccountsWalk walk(main_);
   PackTotals.Clear();

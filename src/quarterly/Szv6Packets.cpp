@@ -134,6 +134,7 @@ void Szv6Run::Run() {
   const std::vector<std::string> codes = ReadCategoryList(main_);
   card_ = packets::ReadInsurerCard();
   PerOtch->XMLGroup->SetItemIndex(1);
+  CancellationScope cancellation;
   vcl::Splash splash(kSplashText);
   SelectedAccountsWalk walk(main_);
   dbf::Table& a = *main_.AdsSpsLs;

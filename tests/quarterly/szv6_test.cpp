@@ -108,6 +108,13 @@ TEST_F(Szv6, PacksPerCategoryAndSeries) {
   EXPECT_TRUE(Has(period, "<Коэффициент>1.15</Коэффициент>"));
   EXPECT_EQ(doc[doc.size() - 2], "</СтажевыйПериод>");
   EXPECT_TRUE(Has(doc, "<ДатаЗаполнения>05.04.2011</ДатаЗаполнения>"));
+  // The values the Fund's common types describe.
+  EXPECT_TRUE(ValidateValue("ИмяФайла", "ТипИмяФайла", files[0].filename().string()).valid);
+  EXPECT_TRUE(ValidateValue("РегистрационныйНомер", "ТипРегНомер", "087-001-012345").valid);
+  EXPECT_TRUE(ValidateValue("СтраховойНомер", "ТипСтраховойНомер", "112-233-445 95").valid);
+  EXPECT_TRUE(ValidateValue("ДатаЗаполнения", "ТипДата", "05.04.2011").valid);
+  for (const char* amount : {"4200.00", "0", "840.00"}) EXPECT_TRUE(ValidateValue("Сумма", "ТипДеньги", amount).valid);
+  EXPECT_TRUE(ValidateBlock(Block(doc, "<ФИО>", "</ФИО>"), "ФИО", "ТипФИО").valid);
 
   // БОРИСОВ: the standard month and the reduced-tariff month of НР; his one period cut to the
   // quarter and closed at once.
