@@ -1,6 +1,9 @@
 // СЗВ-6-1 and СЗВ-6-2 packs of 2010-2012 and the СПВ-1 packs of a "ПЕНС" run: the packs of each
 // category and series, the documents, the totals in the inventory, the register, the save
 // copy, the prints, and the refusals of the correction period.
+#include <sstream>
+
+#include "app/core/layouts.h"
 #include "app/core/program_state.h"
 #include "packets/PacketState.h"
 #include "quarterly/QuarterlyRun.h"
@@ -42,14 +45,17 @@ class Szv6 : public QuarterlyFixture {
     OpenWith(year,
              {Person("АНДРЕЕВ", 1, {{"ADR_REG", std::string("643,Москва г,,,,Тверская ул,1,,5")}, {"IND_REG", 125009.0}}),
               Person("БОРИСОВ", 2), Person("ВАСИЛЬЕВ", 3), Person("ГРИГОРЬЕВ", 4, {{"PRIZ", false}})},
-             {Period(0.01, 1, D(year - 1, 12, 1), D(year, 3, 31), {{"TERR_USL", std::string("РКС")}, {"RK", 1.15}}),
+             {Period(0.01, 1, D(year - 1, 12, 1), D(year, 3, 31),
+                     {{"TERR_USL", std::string("РКС")}, {"RK", 1.15}, {"COUNT_LG", 1.0}}),
               Period(0.02, 1, D(year, 2, 15), D(year, 6, 30))},
              pay.empty() ? std::vector<std::pair<std::string, std::vector<Row>>>{
                                {"pn_sum.dbf", {QuarterOfEarnings(0.01), boris}}, {"pn2012.dbf", {stored}}}
                          : std::vector<std::pair<std::string, std::vector<Row>>>{
                                {"pn_sum.dbf", {QuarterOfEarnings(0.01), boris}},
                                {"pn2012.dbf", {stored}},
-                               {"PAY.dbf", pay}});
+                               {"PAY.dbf", pay}},
+             {{{"IDENT", 0.01}, {"IDENT_STG", 1.0}, {"POZ", 1.0}, {"USL_WORK", std::string("27-1")},
+               {"POZ_SPS", std::string("1010100а")}}});
     Spisok_ls->SelectedCount = 3;
   }
 };
@@ -104,8 +110,11 @@ TEST_F(Szv6, PacksPerCategoryAndSeries) {
             (std::vector<std::string>{"<СтажевыйПериод>", "<НомерСтроки>1</НомерСтроки>",
                                       "<ДатаНачалаПериода>01.01.2011</ДатаНачалаПериода>",
                                       "<ДатаКонцаПериода>31.03.2011</ДатаКонцаПериода>",
-                                      "<КоличествоЛьготныхСоставляющих>1</КоличествоЛьготныхСоставляющих>"}));
+                                      "<КоличествоЛьготныхСоставляющих>2</КоличествоЛьготныхСоставляющих>"}));
   EXPECT_TRUE(Has(period, "<Коэффициент>1.15</Коэффициент>"));
+  // The period's own condition is component 1, its item component 2.
+  EXPECT_EQ(Block(period, "<ЛьготныйСтаж>", "<ОсобенностиУчета>", 10)[1], "<НомерСтроки>2</НомерСтроки>");
+  EXPECT_TRUE(Has(period, "<ОснованиеОУТ>27-1</ОснованиеОУТ>"));
   EXPECT_EQ(doc[doc.size() - 2], "</СтажевыйПериод>");
   EXPECT_TRUE(Has(doc, "<ДатаЗаполнения>05.04.2011</ДатаЗаполнения>"));
   // The values the Fund's common types describe.
@@ -277,6 +286,46 @@ TEST(Szv6Rounding, StoredAccrualWithinAKopeckWins) {
                {1000.006, 1000.03, true, 1000.01}};
   for (const Case& c : cases)
     EXPECT_DOUBLE_EQ(quarterly::ReconcileWithStored(c.computed, c.stored, c.have), c.result) << c.stored;
+}
+
+TEST(Szv6Sums, MonthsOfTheCategoryAtEitherTariff) {
+  dbf::Table t("pn_sum");
+  t.SetInMemory(core::LayoutOf("pn_sum.dbf").fields);
+  t.Open();
+  t.Append();
+  auto set = [&](const char* f, const dbf::Value& v) { t.FieldByName(f).SetValue(v); };
+  // Month 1 names НР at both tariffs: the standard columns only; month 2 at the reduced tariff;
+  // month 3 another category.
+  set("TP1", std::string("НР")), set("TPN1", std::string("НР")), set("SUM1", 1000.0), set("NLS1", 140.0);
+  set("SUMP1", 999.0), set("NLSP1", 99.0);
+  set("TPN2", std::string("НР")), set("SUMP2", 500.0), set("NLSP2", 70.0), set("NLNP2", 30.0);
+  set("TP3", std::string("НРИВ")), set("SUM3", 7000.0), set("NLS3", 980.0);
+  t.Post();
+  for (int m = 1; m <= 12; ++m) MonthHasService[m] = 0;
+  const auto flat = [](double base, int part) { return base * (part == 1 ? 0.14 : 0.06); };
+  const quarterly::Szv6PersonSums s = quarterly::ComputeSzv6Sums(t, nullptr, true, "НР", 1, 3, flat);
+  EXPECT_DOUBLE_EQ(s.accruedInsurance, 210.00);
+  EXPECT_DOUBLE_EQ(s.accruedFunded, 90.00);
+  EXPECT_DOUBLE_EQ(s.paidInsurance, 210.00);
+  EXPECT_DOUBLE_EQ(s.paidFunded, 30.00);
+  EXPECT_EQ(s.monthsWithData, 2);
+  // The ledger of 2013 has no reduced tariff: month 2 is no month of the category there.
+  EXPECT_DOUBLE_EQ(quarterly::ComputeSzv6Sums(t, nullptr, false, "НР", 1, 3, flat).accruedInsurance, 140.00);
+}
+
+TEST(EmployerHead, EntrepreneurHasNoKppAndIsNamedByTheOwner) {
+  packets::InsurerCard card;
+  card.Inn = "123456789012";
+  card.Kpp = "770101001";
+  card.Region = "087", card.Raion = "001", card.Nomer = "012345";
+  card.Famf = "Петров ", card.Imaf = "Пётр", card.Otchf = "";
+  card.ShortName = "Ромашка";
+  std::ostringstream out;
+  quarterly::WriteEmployerHead(out, card);
+  EXPECT_EQ(tx::FromCp1251(out.str()),
+            "<РегистрационныйНомер>087-001-012345</РегистрационныйНомер>\r\n"
+            "<НаименованиеКраткое>ПЕТРОВ ПЁТР</НаименованиеКраткое>\r\n"
+            "<НалоговыйНомер>\r\n<ИНН>123456789012</ИНН>\r\n</НалоговыйНомер>\r\n");
 }
 
 TEST(CoversMonth, ComparesWholeDates) {
