@@ -5,6 +5,7 @@
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
 #include "records/FrmStg.h"
+#include "reportout/DialogParts.h"
 
 TFormProvStag* FormProvStag = nullptr;
 
@@ -92,14 +93,7 @@ TFormProvStag::TFormProvStag() : AppForm("FormProvStag", "Проверка ст�
   Label6 = Add<vcl::Label>("Label6", "");
   Label6->SetFontColor(vcl::clNavy);
   CheckBox1 = Add<vcl::CheckBox>("CheckBox1", "Не выводить сообщение");
-  StPan = Add<vcl::Panel>("StPan");
-  StPan->SetAlign(vcl::Align::Bottom);
-  Button1 = Add<vcl::Button>(StPan, "Button1", "Выбрать ЛС");
-  Button1->SetDefault(true);
-  Button1->SetModalResult(vcl::mrOk);
-  Button2 = Add<vcl::Button>(StPan, "Button2", "Отказаться");
-  Button2->SetCancel(true);
-  Button2->SetModalResult(vcl::mrCancel);
+  reportout::AddAnswerPanel(*this, StPan, Button1, "Button1", Button2, "Button2", "Выбрать ЛС");
 
   OnCreate = [this] { FormCreate(); };
   OnShow = [this] { FormShow(); };

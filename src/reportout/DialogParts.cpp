@@ -1,6 +1,8 @@
 #include "reportout/DialogParts.h"
 
 #include "platform/os/files.h"
+#include "platform/text/strings.h"
+#include "reportout/Card.h"
 
 namespace reportout {
 
@@ -27,6 +29,55 @@ const std::vector<std::string>& QuarterItems() {
 const std::vector<std::string>& CorrectionKindItems() {
   static const std::vector<std::string> items = {"        ", "КОРР", "ОТМН"};
   return items;
+}
+
+void AddDateRow(vcl::Form& form, vcl::Label*& label, vcl::DateEdit*& date) {
+  label = form.Add<vcl::Label>("Label2", "Текущая дата");
+  date = form.Add<vcl::DateEdit>("DateEdit1");
+}
+
+void AddNumberRow(vcl::Form& form, const std::string& caption, vcl::Label*& label, vcl::SpinEdit*& number) {
+  label = form.Add<vcl::Label>("Label1", caption);
+  number = form.Add<vcl::SpinEdit>("CSpinEdit1");
+  number->SetRange(1, 60000);
+  number->SetValue(1);
+}
+
+void AddQuarterGroup(vcl::Form& form, vcl::RadioGroup*& quarters) {
+  quarters = form.Add<vcl::RadioGroup>("RadioGroup1", " Период отчета ");
+  quarters->SetItems(QuarterItems());
+  quarters->SetItemIndex(0);
+}
+
+void AddFolderRows(vcl::Form& form, vcl::Label*& label, vcl::DirectoryEdit*& folder, vcl::CheckBox*& separate) {
+  label = form.Add<vcl::Label>("Label4", "Каталог");
+  folder = form.Add<vcl::DirectoryEdit>("DirectoryEdit1");
+  separate = form.Add<vcl::CheckBox>("CheckBox1", "Отдельный каталог");
+}
+
+vcl::ComboBox* AddChoiceList(vcl::Form& form, const std::string& name, std::vector<std::string> items) {
+  vcl::ComboBox* box = form.Add<vcl::ComboBox>(name);
+  box->SetStyle(vcl::ComboStyle::DropDownList);
+  box->SetItems(std::move(items));
+  box->SetItemIndex(0);
+  return box;
+}
+
+void AddAnswerPanel(vcl::Form& form, vcl::Panel*& panel, vcl::Button*& ok, const std::string& okName,
+                    vcl::Button*& cancel, const std::string& cancelName, const std::string& okCaption) {
+  panel = form.Add<vcl::Panel>("StPan");
+  panel->SetAlign(vcl::Align::Bottom);
+  ok = form.Add<vcl::Button>(panel, okName, okCaption);
+  ok->SetDefault(true);
+  ok->SetModalResult(vcl::mrOk);
+  cancel = form.Add<vcl::Button>(panel, cancelName, "Отказаться");
+  cancel->SetCancel(true);
+  cancel->SetModalResult(vcl::mrCancel);
+}
+
+void ShowExportFolder(vcl::DirectoryEdit& folder, std::string& saved) {
+  folder.SetText(tx::TrimRight(CardField("EXPORT")));
+  saved = CurrentFolderText();
 }
 
 std::string CurrentFolderText() {

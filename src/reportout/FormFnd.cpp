@@ -9,6 +9,7 @@
 #include "platform/vcl/form.h"
 #include "records/FormPodrazd.h"
 #include "records/Otdel.h"
+#include "reportout/DialogParts.h"
 
 TFormFnd* FormFnd = nullptr;
 
@@ -47,14 +48,7 @@ TFormFnd::TFormFnd() : AppForm("FormFnd", "") {
   NmPchkEdit = Add<vcl::SpinEdit>("NmPchkEdit");
   OktmoEdit = Add<vcl::ButtonEdit>("OktmoEdit");
   OktmoEdit->SetReadOnly(true);
-  StPan = Add<vcl::Panel>("StPan");
-  StPan->SetAlign(vcl::Align::Bottom);
-  Button3 = Add<vcl::Button>(StPan, "Button3", "Продолжить");
-  Button3->SetDefault(true);
-  Button3->SetModalResult(vcl::mrOk);
-  Button4 = Add<vcl::Button>(StPan, "Button4", "Отказаться");
-  Button4->SetCancel(true);
-  Button4->SetModalResult(vcl::mrCancel);
+  reportout::AddAnswerPanel(*this, StPan, Button3, "Button3", Button4, "Button4");
 
   OnCreate = [this] { FormCreate(); };
   OnShow = [this] { FormShow(); };

@@ -21,14 +21,7 @@ TFormKorPer::TFormKorPer() : AppForm("FormKorPer", "Отчетный перио�
   for (int y = 2010; y <= 2030; ++y) years.push_back(std::to_string(y));
   ComboBox1->SetItems(years);
   ComboBox1->SetMaxLength(4);
-  StPan = Add<vcl::Panel>("StPan");
-  StPan->SetAlign(vcl::Align::Bottom);
-  Button1 = Add<vcl::Button>(StPan, "Button1", "Продолжить");
-  Button1->SetDefault(true);
-  Button1->SetModalResult(vcl::mrOk);
-  Button2 = Add<vcl::Button>(StPan, "Button2", "Отказаться");
-  Button2->SetCancel(true);
-  Button2->SetModalResult(vcl::mrCancel);
+  reportout::AddAnswerPanel(*this, StPan, Button1, "Button1", Button2, "Button2");
 
   OnCreate = [this] { FormCreate(); };
   OnShow = [this] { FormShow(); };

@@ -1,8 +1,6 @@
 #include "reportout/FormSpkKorr.h"
 
 #include "app/core/program_state.h"
-#include "platform/text/strings.h"
-#include "reportout/Card.h"
 #include "reportout/DialogParts.h"
 #include "reportout/FormSpkStag.h"
 
@@ -53,23 +51,10 @@ TFormSpkKorr::TFormSpkKorr() : AppForm("FormSpkKorr", "Форма СЗВ-КОР�
   ComboBox1 = Add<vcl::ComboBox>("ComboBox1");
   ComboBox1->SetStyle(vcl::ComboStyle::DropDownList);
   Label5 = Add<vcl::Label>("Label5", "Тип сведений");
-  ComboBox2 = Add<vcl::ComboBox>("ComboBox2");
-  ComboBox2->SetStyle(vcl::ComboStyle::DropDownList);
-  ComboBox2->SetItems(ServiceReportTypes());
-  ComboBox2->SetItemIndex(0);
-  Label2 = Add<vcl::Label>("Label2", "Текущая дата");
-  DateEdit1 = Add<vcl::DateEdit>("DateEdit1");
-  Label4 = Add<vcl::Label>("Label4", "Каталог");
-  DirectoryEdit1 = Add<vcl::DirectoryEdit>("DirectoryEdit1");
-  CheckBox1 = Add<vcl::CheckBox>("CheckBox1", "Отдельный каталог");
-  StPan = Add<vcl::Panel>("StPan");
-  StPan->SetAlign(vcl::Align::Bottom);
-  Button5 = Add<vcl::Button>(StPan, "Button5", "Продолжить");
-  Button5->SetDefault(true);
-  Button5->SetModalResult(vcl::mrOk);
-  Button6 = Add<vcl::Button>(StPan, "Button6", "Отказаться");
-  Button6->SetCancel(true);
-  Button6->SetModalResult(vcl::mrCancel);
+  ComboBox2 = reportout::AddChoiceList(*this, "ComboBox2", ServiceReportTypes());
+  reportout::AddDateRow(*this, Label2, DateEdit1);
+  reportout::AddFolderRows(*this, Label4, DirectoryEdit1, CheckBox1);
+  reportout::AddAnswerPanel(*this, StPan, Button5, "Button5", Button6, "Button6");
 
   OnShow = [this] { FormShow(); };
   OnClose = [this](vcl::CloseAction& a) { FormClose(a); };
@@ -82,9 +67,8 @@ void TFormSpkKorr::FormShow() {
   ComboBox1->SetItemIndex(items.empty() ? -1 : 0);
   Label1->SetVisible(!items.empty());
   ComboBox1->SetVisible(!items.empty());
-  DirectoryEdit1->SetText(tx::TrimRight(reportout::CardField("EXPORT")));
+  reportout::ShowExportFolder(*DirectoryEdit1, SavedCurrentDir);
   DateEdit1->SetDate(tx::Date::Today());
-  SavedCurrentDir = reportout::CurrentFolderText();
 }
 
 void TFormSpkKorr::FormClose(vcl::CloseAction&) { reportout::RestoreCurrentFolder(SavedCurrentDir); }

@@ -1,7 +1,5 @@
 #include "reportout/FormSpkRsv.h"
 
-#include "platform/text/strings.h"
-#include "reportout/Card.h"
 #include "reportout/DialogParts.h"
 
 TFormSpkRsv* FormSpkRsv = nullptr;
@@ -15,15 +13,9 @@ int RsvPeriodCodeOf(int quarter, bool reorganisation) {
 
 TFormSpkRsv::TFormSpkRsv() : AppForm("FormSpkRsv", "РСВ-ИФНС") {
   SetCentered(true);
-  RadioGroup1 = Add<vcl::RadioGroup>("RadioGroup1", " Период отчета ");
-  RadioGroup1->SetItems(reportout::QuarterItems());
-  RadioGroup1->SetItemIndex(0);
-  Label2 = Add<vcl::Label>("Label2", "Текущая дата");
-  DateEdit1 = Add<vcl::DateEdit>("DateEdit1");
-  Label1 = Add<vcl::Label>("Label1", "Номер справки");
-  CSpinEdit1 = Add<vcl::SpinEdit>("CSpinEdit1");
-  CSpinEdit1->SetRange(1, 60000);
-  CSpinEdit1->SetValue(1);
+  reportout::AddQuarterGroup(*this, RadioGroup1);
+  reportout::AddDateRow(*this, Label2, DateEdit1);
+  reportout::AddNumberRow(*this, "Номер справки", Label1, CSpinEdit1);
   Label3 = Add<vcl::Label>("Label3", "Номер корректировки");
   CSpinEdit2 = Add<vcl::SpinEdit>("CSpinEdit2");
   CSpinEdit2->SetRange(0, 60000);
@@ -33,14 +25,7 @@ TFormSpkRsv::TFormSpkRsv() : AppForm("FormSpkRsv", "РСВ-ИФНС") {
   CheckBox1->Hide();
   DirectoryEdit1 = Add<vcl::DirectoryEdit>("DirectoryEdit1");
   DirectoryEdit1->Hide();
-  StPan = Add<vcl::Panel>("StPan");
-  StPan->SetAlign(vcl::Align::Bottom);
-  Button5 = Add<vcl::Button>(StPan, "Button5", "Продолжить");
-  Button5->SetDefault(true);
-  Button5->SetModalResult(vcl::mrOk);
-  Button6 = Add<vcl::Button>(StPan, "Button6", "Отказаться");
-  Button6->SetCancel(true);
-  Button6->SetModalResult(vcl::mrCancel);
+  reportout::AddAnswerPanel(*this, StPan, Button5, "Button5", Button6, "Button6");
 
   OnShow = [this] { FormShow(); };
   OnClose = [this](vcl::CloseAction& a) { FormClose(a); };
@@ -49,8 +34,7 @@ TFormSpkRsv::TFormSpkRsv() : AppForm("FormSpkRsv", "РСВ-ИФНС") {
 }
 
 void TFormSpkRsv::FormShow() {
-  DirectoryEdit1->SetText(tx::TrimRight(reportout::CardField("EXPORT")));
-  SavedCurrentDir = reportout::CurrentFolderText();
+  reportout::ShowExportFolder(*DirectoryEdit1, SavedCurrentDir);
   DateEdit1->SetDate(tx::Date::Today());
   CSpinEdit2->SetValue(0);
   CheckBox1->SetChecked(true);

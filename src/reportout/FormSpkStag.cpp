@@ -1,8 +1,6 @@
 #include "reportout/FormSpkStag.h"
 
 #include "app/core/program_state.h"
-#include "platform/text/strings.h"
-#include "reportout/Card.h"
 #include "reportout/DialogParts.h"
 #include "reportout/PerOtch.h"
 
@@ -18,28 +16,13 @@ const std::vector<std::string>& ServiceReportTypes() {
 TFormSpkStag::TFormSpkStag() : AppForm("FormSpkStag", "Форма СЗВ-СТАЖ") {
   SetCentered(true);
   Label5 = Add<vcl::Label>("Label5", "Тип сведений");
-  ComboBox2 = Add<vcl::ComboBox>("ComboBox2");
-  ComboBox2->SetStyle(vcl::ComboStyle::DropDownList);
-  ComboBox2->SetItems(ServiceReportTypes());
-  ComboBox2->SetItemIndex(0);
-  ComboBox1 = Add<vcl::ComboBox>("ComboBox1");
-  ComboBox1->SetStyle(vcl::ComboStyle::DropDownList);
-  ComboBox1->SetItems({"Исходная", "Назначение пенсии", "Корректирующая", "Отменяющая",
-                       "Назначение выплат по ОСС"});
-  ComboBox1->SetItemIndex(0);
-  Label2 = Add<vcl::Label>("Label2", "Текущая дата");
-  DateEdit1 = Add<vcl::DateEdit>("DateEdit1");
-  Label4 = Add<vcl::Label>("Label4", "Каталог");
-  DirectoryEdit1 = Add<vcl::DirectoryEdit>("DirectoryEdit1");
-  CheckBox1 = Add<vcl::CheckBox>("CheckBox1", "Отдельный каталог");
-  StPan = Add<vcl::Panel>("StPan");
-  StPan->SetAlign(vcl::Align::Bottom);
-  Button5 = Add<vcl::Button>(StPan, "Button5", "Продолжить");
-  Button5->SetDefault(true);
-  Button5->SetModalResult(vcl::mrOk);
-  Button6 = Add<vcl::Button>(StPan, "Button6", "Отказаться");
-  Button6->SetCancel(true);
-  Button6->SetModalResult(vcl::mrCancel);
+  ComboBox2 = reportout::AddChoiceList(*this, "ComboBox2", ServiceReportTypes());
+  ComboBox1 = reportout::AddChoiceList(*this, "ComboBox1",
+                                       {"Исходная", "Назначение пенсии", "Корректирующая", "Отменяющая",
+                                        "Назначение выплат по ОСС"});
+  reportout::AddDateRow(*this, Label2, DateEdit1);
+  reportout::AddFolderRows(*this, Label4, DirectoryEdit1, CheckBox1);
+  reportout::AddAnswerPanel(*this, StPan, Button5, "Button5", Button6, "Button6");
 
   OnShow = [this] { FormShow(); };
   OnClose = [this](vcl::CloseAction& a) { FormClose(a); };
@@ -47,9 +30,8 @@ TFormSpkStag::TFormSpkStag() : AppForm("FormSpkStag", "Форма СЗВ-СТА�
 }
 
 void TFormSpkStag::FormShow() {
-  DirectoryEdit1->SetText(tx::TrimRight(reportout::CardField("EXPORT")));
+  reportout::ShowExportFolder(*DirectoryEdit1, SavedCurrentDir);
   DateEdit1->SetDate(tx::Date::Today());
-  SavedCurrentDir = reportout::CurrentFolderText();
   ComboBox1->SetItemIndex(0);
   ComboBox2->SetItemIndex(0);
   const bool modern = core::State().ReportYear >= 2022;

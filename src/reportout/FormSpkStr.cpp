@@ -4,6 +4,7 @@
 #include "platform/os/files.h"
 #include "platform/text/codepage.h"
 #include "platform/text/strings.h"
+#include "reportout/DialogParts.h"
 
 TFormSpkStr* FormSpkStr = nullptr;
 
@@ -28,14 +29,7 @@ TFormSpkStr::TFormSpkStr() : AppForm("FormSpkStr", "Номер страницы 
   Label1 = Add<vcl::Label>("Label1", "Номер страницы");
   RxSpinEdit1 = Add<vcl::SpinEdit>("RxSpinEdit1");
   RxSpinEdit1->SetRange(1, 999999999);
-  StPan = Add<vcl::Panel>("StPan");
-  StPan->SetAlign(vcl::Align::Bottom);
-  Button1 = Add<vcl::Button>(StPan, "Button1", "Продолжить");
-  Button1->SetDefault(true);
-  Button1->SetModalResult(vcl::mrOk);
-  Button2 = Add<vcl::Button>(StPan, "Button2", "Отказаться");
-  Button2->SetCancel(true);
-  Button2->SetModalResult(vcl::mrCancel);
+  reportout::AddAnswerPanel(*this, StPan, Button1, "Button1", Button2, "Button2");
   OnShow = [this] { FormShow(); };
 }
 

@@ -17,20 +17,13 @@ TPerOtch::TPerOtch() : AppForm("PerOtch", "Период отчета") {
   Label3 = Add<vcl::Label>("Label3", "Период");
   ListBox1 = Add<vcl::ListBox>("ListBox1");
   ListBox1->SetItems(reportout::PeriodItems());
-  Label1 = Add<vcl::Label>("Label1", "Номер пачки");
-  CSpinEdit1 = Add<vcl::SpinEdit>("CSpinEdit1");
-  CSpinEdit1->SetRange(1, 60000);
-  CSpinEdit1->SetValue(1);
+  reportout::AddNumberRow(*this, "Номер пачки", Label1, CSpinEdit1);
   Label4 = Add<vcl::Label>("Label4", "Последний месяц");
   CSpinEdit2 = Add<vcl::SpinEdit>("CSpinEdit2");
   CSpinEdit2->SetRange(0, 12);
-  Label2 = Add<vcl::Label>("Label2", "Текущая дата");
-  DateEdit1 = Add<vcl::DateEdit>("DateEdit1");
+  reportout::AddDateRow(*this, Label2, DateEdit1);
   Label5 = Add<vcl::Label>("Label5", "Тип сведений");
-  ComboBox1 = Add<vcl::ComboBox>("ComboBox1");
-  ComboBox1->SetStyle(vcl::ComboStyle::DropDownList);
-  ComboBox1->SetItems({"ИСХД", "ПЕНС"});
-  ComboBox1->SetItemIndex(0);
+  ComboBox1 = reportout::AddChoiceList(*this, "ComboBox1", {"ИСХД", "ПЕНС"});
   Label6 = Add<vcl::Label>("Label6", "Вид корр.");
   ComboBox2 = Add<vcl::ComboBox>("ComboBox2");  // the packet builders also read a typed kind
   ComboBox2->SetItems(reportout::CorrectionKindItems());

@@ -1,25 +1,15 @@
 #include "reportout/PerOtchDataPchk.h"
 
+#include "reportout/DialogParts.h"
 #include "reportout/PerOtch.h"
 
 TPerOtchDataPchk* PerOtchDataPchk = nullptr;
 
 TPerOtchDataPchk::TPerOtchDataPchk() : AppForm("PerOtchDataPchk", "Номер пачки") {
   SetCentered(true);
-  Label2 = Add<vcl::Label>("Label2", "Текущая дата");
-  DateEdit1 = Add<vcl::DateEdit>("DateEdit1");
-  Label1 = Add<vcl::Label>("Label1", "Номер справки");
-  CSpinEdit1 = Add<vcl::SpinEdit>("CSpinEdit1");
-  CSpinEdit1->SetRange(1, 60000);
-  CSpinEdit1->SetValue(1);
-  StPan = Add<vcl::Panel>("StPan");
-  StPan->SetAlign(vcl::Align::Bottom);
-  Button5 = Add<vcl::Button>(StPan, "Button5", "Продолжить");
-  Button5->SetDefault(true);
-  Button5->SetModalResult(vcl::mrOk);
-  Button6 = Add<vcl::Button>(StPan, "Button6", "Отказаться");
-  Button6->SetCancel(true);
-  Button6->SetModalResult(vcl::mrCancel);
+  reportout::AddDateRow(*this, Label2, DateEdit1);
+  reportout::AddNumberRow(*this, "Номер справки", Label1, CSpinEdit1);
+  reportout::AddAnswerPanel(*this, StPan, Button5, "Button5", Button6, "Button6");
 
   OnShow = [this] { FormShow(); };
   Button5->OnClick = [this] { Button5Click(); };

@@ -9,20 +9,11 @@ TPerOtchPens2014* PerOtchPens2014 = nullptr;
 
 TPerOtchPens2014::TPerOtchPens2014() : AppForm("PerOtchPens2014", "Сброс в ПФ") {
   SetCentered(true);
-  RadioGroup1 = Add<vcl::RadioGroup>("RadioGroup1", " Период отчета ");
-  RadioGroup1->SetItems(reportout::QuarterItems());
-  RadioGroup1->SetItemIndex(0);
-  Label2 = Add<vcl::Label>("Label2", "Текущая дата");
-  DateEdit1 = Add<vcl::DateEdit>("DateEdit1");
-  Label1 = Add<vcl::Label>("Label1", "Номер пачки");
-  CSpinEdit1 = Add<vcl::SpinEdit>("CSpinEdit1");
-  CSpinEdit1->SetRange(1, 60000);
-  CSpinEdit1->SetValue(1);
+  reportout::AddQuarterGroup(*this, RadioGroup1);
+  reportout::AddDateRow(*this, Label2, DateEdit1);
+  reportout::AddNumberRow(*this, "Номер пачки", Label1, CSpinEdit1);
   Label5 = Add<vcl::Label>("Label5", "Тип сведений");
-  ComboBox1 = Add<vcl::ComboBox>("ComboBox1");
-  ComboBox1->SetStyle(vcl::ComboStyle::DropDownList);
-  ComboBox1->SetItems({"ИСХД", "ПЕНС"});
-  ComboBox1->SetItemIndex(0);
+  ComboBox1 = reportout::AddChoiceList(*this, "ComboBox1", {"ИСХД", "ПЕНС"});
   Label6 = Add<vcl::Label>("Label6", "Вид корр.");
   ComboBox2 = Add<vcl::ComboBox>("ComboBox2");
   ComboBox2->SetStyle(vcl::ComboStyle::DropDownList);
@@ -31,14 +22,7 @@ TPerOtchPens2014::TPerOtchPens2014() : AppForm("PerOtchPens2014", "Сброс в
   DirectoryEdit1 = Add<vcl::DirectoryEdit>("DirectoryEdit1");
   Label3 = Add<vcl::Label>("Label3", "");
   Label3->Hide();
-  StPan = Add<vcl::Panel>("StPan");
-  StPan->SetAlign(vcl::Align::Bottom);
-  Button5 = Add<vcl::Button>(StPan, "Button5", "Продолжить");
-  Button5->SetDefault(true);
-  Button5->SetModalResult(vcl::mrOk);
-  Button6 = Add<vcl::Button>(StPan, "Button6", "Отказаться");
-  Button6->SetCancel(true);
-  Button6->SetModalResult(vcl::mrCancel);
+  reportout::AddAnswerPanel(*this, StPan, Button5, "Button5", Button6, "Button6");
 
   OnShow = [this] { FormShow(); };
   OnClose = [this](vcl::CloseAction& a) { FormClose(a); };
@@ -59,9 +43,8 @@ void TPerOtchPens2014::FormShow() {
   } else {
     QuarterOnlyMode = 0;
   }
-  DirectoryEdit1->SetText(tx::TrimRight(reportout::CardField("EXPORT")));
+  reportout::ShowExportFolder(*DirectoryEdit1, SavedCurrentDir);
   Label3->Hide();
-  SavedCurrentDir = reportout::CurrentFolderText();
 }
 
 void TPerOtchPens2014::FormClose(vcl::CloseAction&) { reportout::RestoreCurrentFolder(SavedCurrentDir); }

@@ -11,12 +11,8 @@ TPeriodOtchNdfl* PeriodOtchNdfl = nullptr;
 
 TPeriodOtchNdfl::TPeriodOtchNdfl() : AppForm("PeriodOtchNdfl", "Сброс НДФЛ") {
   SetCentered(true);
-  Label2 = Add<vcl::Label>("Label2", "Текущая дата");
-  DateEdit1 = Add<vcl::DateEdit>("DateEdit1");
-  Label1 = Add<vcl::Label>("Label1", "Номер справки");
-  CSpinEdit1 = Add<vcl::SpinEdit>("CSpinEdit1");
-  CSpinEdit1->SetRange(1, 60000);
-  CSpinEdit1->SetValue(1);
+  reportout::AddDateRow(*this, Label2, DateEdit1);
+  reportout::AddNumberRow(*this, "Номер справки", Label1, CSpinEdit1);
   NDFLGroup = Add<vcl::RadioGroup>("NDFLGroup", "Признак перечисления");
   NDFLGroup->SetItems({"Стандарт", "Не возм.перечисл(ст.226 п.5)"});
   NDFLGroup->SetItemIndex(0);
@@ -31,14 +27,7 @@ TPeriodOtchNdfl::TPeriodOtchNdfl() : AppForm("PeriodOtchNdfl", "Сброс НД�
   CSpinEdit2 = Add<vcl::SpinEdit>("CSpinEdit2");
   CSpinEdit2->SetRange(0, 60000);
   CheckBox3 = Add<vcl::CheckBox>("CheckBox3", "Без печати");
-  StPan = Add<vcl::Panel>("StPan");
-  StPan->SetAlign(vcl::Align::Bottom);
-  Button5 = Add<vcl::Button>(StPan, "Button5", "Продолжить");
-  Button5->SetDefault(true);
-  Button5->SetModalResult(vcl::mrOk);
-  Button6 = Add<vcl::Button>(StPan, "Button6", "Отказаться");
-  Button6->SetCancel(true);
-  Button6->SetModalResult(vcl::mrCancel);
+  reportout::AddAnswerPanel(*this, StPan, Button5, "Button5", Button6, "Button6");
 
   OnShow = [this] { FormShow(); };
   OnClose = [this](vcl::CloseAction& a) { FormClose(a); };
@@ -50,8 +39,7 @@ void TPeriodOtchNdfl::FormShow() {
   if (PerOtch) PerOtch->ReportDialogMode = 0;
   DateEdit1->SetDate(tx::Date::Today());
   CheckBox1->SetChecked(false);
-  DirectoryEdit1->SetText(tx::TrimRight(reportout::CardField("EXPORT")));
-  SavedCurrentDir = reportout::CurrentFolderText();
+  reportout::ShowExportFolder(*DirectoryEdit1, SavedCurrentDir);
   CheckBox2->SetChecked(true);
   RadioGroup1->SetItemIndex(0);
   RadioGroup1->SetVisible(Spisok_ls && Spisok_ls->ReorganisationCode > 0);
