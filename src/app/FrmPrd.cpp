@@ -473,21 +473,7 @@ void TFrmPrd::KodIpButtonClick() {
 void TFrmPrd::PickCode(const std::string& caption, const std::string& fileName,
                        vcl::ButtonEdit* target) {
   if (!FormSprav) return;
-  dbf::Table& list = *FormSprav->NalSprav;
-  list.Close();
-  FormSprav->SetCaption(caption);
-  list.SetTableName(fileName);
-  list.Open();
-  FormSprav->SpravSource->SetDataSet(&list);
-  bool ok = false;
-  try {
-    ok = FormSprav->ShowModal() == vcl::mrOk;
-  } catch (...) {
-    list.Close();
-    throw;
-  }
-  if (ok && !list.IsEmpty()) target->SetText(tx::Trim(list.FieldByName("Tip").AsString()));
-  list.Close();
+  if (auto code = FormSprav->PickCode(caption, fileName)) target->SetText(*code);
 }
 
 void ApplyDividendsMenu() {

@@ -121,23 +121,7 @@ std::optional<double> ParseHarmClass(const std::string& text) { return tx::Parse
 
 std::optional<std::string> PickBudgetCode(const std::string& caption, const std::string& fileName) {
   if (!FormSprav) return std::nullopt;
-  dbf::Table& list = *FormSprav->NalSprav;
-  list.Close();
-  FormSprav->SetCaption(caption);
-  list.SetTableName(fileName);
-  list.Open();
-  FormSprav->SpravSource->SetDataSet(&list);
-  bool ok = false;
-  try {
-    ok = FormSprav->ShowModal() == vcl::mrOk;
-  } catch (...) {
-    list.Close();
-    throw;
-  }
-  std::optional<std::string> code;
-  if (ok && !list.IsEmpty()) code = tx::Trim(list.FieldByName("TIP").AsString());
-  list.Close();
-  return code;
+  return FormSprav->PickCode(caption, fileName);
 }
 
 void AppendBudgetLine(dbf::Table& lines, dbf::Table& budg) {

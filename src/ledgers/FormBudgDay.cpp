@@ -1,56 +1,9 @@
 #include "ledgers/FormBudgDay.h"
 
-#include "ledgers/BudgetRecords.h"
 #include "ledgers/FormSpsBudg.h"
 
 TFormBudgDay* FormBudgDay = nullptr;
 
-TFormBudgDay::TFormBudgDay() : AppForm("FormBudgDay", "Специальные чаы") {
-  SetCentered(true);
-  SetBounds(0, 0, 420, 360);
-  DataSource1 = Add<vcl::DataSource>("DataSource1");
-  DBGridEh1 = Add<vcl::DBGrid>("DBGridEh1");
-  DBGridEh1->SetDataSource(DataSource1);
-  DBGridEh1->SetAlign(vcl::Align::Client);
-  DBGridEh1->AddColumn("KOD", "Код", 120);
-  DBGridEh1->AddColumn("SUMMA", "Часы", 120).displayFormat = "#0.00";
-  PopupMenu1 = Add<vcl::PopupMenu>("PopupMenu1");
-  N1 = PopupMenu1->Add("N1", "Добавить");
-  N2 = PopupMenu1->Add("N2", "Удалить");
-  DBGridEh1->SetPopupMenu(PopupMenu1);
-  DBGridEh1->OnKeyDown = [this](vcl::Word& key, vcl::ShiftState shift) { DBGridEh1KeyDown(key, shift); };
-  N1->OnClick = [this] { N1Click(); };
-  N2->OnClick = [this] { N2Click(); };
-  OnShow = [this] { FormShow(); };
-}
-
-void TFormBudgDay::FormShow() { DataSource1->SetDataSet(FormSpsBudg ? FormSpsBudg->ChsBud : nullptr); }
-
-void TFormBudgDay::DBGridEh1KeyDown(vcl::Word& key, vcl::ShiftState) {
-  if (key != vcl::VK_F3) return;
-  key = 0;
-  auto shown = DBGridEh1->ShownColumns();
-  const int column = DBGridEh1->SelectedIndex();
-  dbf::Table* t = DataSource1->DataSet();
-  if (!t || !t->Active() || column < 0 || column >= static_cast<int>(shown.size()) ||
-      shown[column].fieldName != "KOD")
-    return;
-  auto code = ledgers::PickBudgetCode("Типы спец.часов", "kod_chsl.dbf");
-  if (!code) return;
-  if (t->State() == dbf::TableState::Browse) t->Edit();
-  if (DBGridEh1->SelectedIndex() == column) t->FieldByName("KOD").SetAsString(*code);
-}
-
-void TFormBudgDay::N1Click() {
-  if (FormSpsBudg) ledgers::AppendBudgetLine(*FormSpsBudg->ChsBud, *FormSpsBudg->Budg);
-}
-
-void TFormBudgDay::N2Click() {
-  dbf::Table* t = DataSource1->DataSet();
-  if (!t || !t->Active()) return;
-  if (t->State() == dbf::TableState::Insert) {
-    t->Cancel();
-    return;
-  }
-  if (!t->IsEmpty()) t->Delete();
-}
+TFormBudgDay::TFormBudgDay()
+    : TBudgetLinesForm({"FormBudgDay", "Специальные чаы", "Часы", "Типы спец.часов", "kod_chsl.dbf",
+                        &TFormSpsBudg::ChsBud}) {}

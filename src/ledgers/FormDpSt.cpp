@@ -91,14 +91,7 @@ void TFormDpSt::AddLine() {
   DBGridEh1->SetSelectedIndex(1);
 }
 
-void TFormDpSt::DeleteLine() {
-  if (!DbrVzn->Active()) return;
-  if (DbrVzn->State() == dbf::TableState::Insert) {
-    DbrVzn->Cancel();
-    return;
-  }
-  if (!DbrVzn->IsEmpty()) DbrVzn->Delete();
-}
+void TFormDpSt::DeleteLine() { core::DeleteCurrentRow(*DbrVzn); }
 
 void FilterVoluntaryContributions(TFormDpSt* form) {
   if (!form || !Spisok_ls) return;

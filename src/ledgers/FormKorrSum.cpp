@@ -31,12 +31,7 @@ void AppendAndPost(dbf::Table* t) {
 }
 
 void DeleteCurrent(dbf::Table* t) {
-  if (!t || !t->Active()) return;
-  if (t->State() == dbf::TableState::Insert) {
-    t->Cancel();
-    return;
-  }
-  if (!t->IsEmpty()) t->Delete();
+  if (t) core::DeleteCurrentRow(*t);
 }
 
 }  // namespace

@@ -26,6 +26,16 @@ void SettleLines(dbf::Table& t) {
     t.Cancel();
 }
 
+// The commands on a record take that record's rows only, also for a record numbered 0
+// (the whole-month filter is for the import, which replaces a month at once).
+void ShowRecordLines(vcl::Form* dialog, dbf::Table& budg, dbf::Table& lines) {
+  if (!dialog || !HasRecord(budg) || !lines.Active()) return;
+  ledgers::FilterRecordRows(lines, CurrentIdent(), budg.FieldByName("MONTH").AsInteger(),
+                            budg.FieldByName("POZ").AsInteger());
+  dialog->ShowModal();
+  SettleLines(lines);
+}
+
 }  // namespace
 
 TFormSpsBudg::TFormSpsBudg()
@@ -123,23 +133,9 @@ void TFormSpsBudg::N1Click() {
   if (FormAddBudg && HasRecord(*Budg)) FormAddBudg->EditBudgetRecord(1);
 }
 
-// The commands on a record take that record's rows only, also for a record numbered 0
-// (the whole-month filter is for the import, which replaces a month at once).
-void TFormSpsBudg::N2Click() {
-  if (!FormSumBud || !HasRecord(*Budg) || !SumBud->Active()) return;
-  ledgers::FilterRecordRows(*SumBud, CurrentIdent(), Budg->FieldByName("MONTH").AsInteger(),
-                            Budg->FieldByName("POZ").AsInteger());
-  FormSumBud->ShowModal();
-  SettleLines(*SumBud);
-}
+void TFormSpsBudg::N2Click() { ShowRecordLines(FormSumBud, *Budg, *SumBud); }
 
-void TFormSpsBudg::N3Click() {
-  if (!FormBudgDay || !HasRecord(*Budg) || !ChsBud->Active()) return;
-  ledgers::FilterRecordRows(*ChsBud, CurrentIdent(), Budg->FieldByName("MONTH").AsInteger(),
-                            Budg->FieldByName("POZ").AsInteger());
-  FormBudgDay->ShowModal();
-  SettleLines(*ChsBud);
-}
+void TFormSpsBudg::N3Click() { ShowRecordLines(FormBudgDay, *Budg, *ChsBud); }
 
 void TFormSpsBudg::N4Click() {
   if (!HasRecord(*Budg)) return;

@@ -1,56 +1,8 @@
 #include "ledgers/FormSumBud.h"
 
-#include "ledgers/BudgetRecords.h"
 #include "ledgers/FormSpsBudg.h"
 
 TFormSumBud* FormSumBud = nullptr;
 
-TFormSumBud::TFormSumBud() : AppForm("FormSumBud", "Суммы") {
-  SetCentered(true);
-  SetBounds(0, 0, 420, 360);
-  DataSource1 = Add<vcl::DataSource>("DataSource1");
-  DBGridEh1 = Add<vcl::DBGrid>("DBGridEh1");
-  DBGridEh1->SetDataSource(DataSource1);
-  DBGridEh1->SetAlign(vcl::Align::Client);
-  DBGridEh1->AddColumn("KOD", "Код", 120);
-  DBGridEh1->AddColumn("SUMMA", "Сумма", 120).displayFormat = "#0.00";
-  PopupMenu1 = Add<vcl::PopupMenu>("PopupMenu1");
-  N1 = PopupMenu1->Add("N1", "Добавить");
-  N2 = PopupMenu1->Add("N2", "Удалить");
-  DBGridEh1->SetPopupMenu(PopupMenu1);
-  DBGridEh1->OnKeyDown = [this](vcl::Word& key, vcl::ShiftState shift) { DBGridEh1KeyDown(key, shift); };
-  N1->OnClick = [this] { N1Click(); };
-  N2->OnClick = [this] { N2Click(); };
-  OnShow = [this] { FormShow(); };
-}
-
-void TFormSumBud::FormShow() { DataSource1->SetDataSet(FormSpsBudg ? FormSpsBudg->SumBud : nullptr); }
-
-void TFormSumBud::DBGridEh1KeyDown(vcl::Word& key, vcl::ShiftState) {
-  if (key != vcl::VK_F3) return;
-  key = 0;
-  auto shown = DBGridEh1->ShownColumns();
-  const int column = DBGridEh1->SelectedIndex();
-  dbf::Table* t = DataSource1->DataSet();
-  if (!t || !t->Active() || column < 0 || column >= static_cast<int>(shown.size()) ||
-      shown[column].fieldName != "KOD")
-    return;
-  auto code = ledgers::PickBudgetCode("Виды выплат", "kod_vpl.dbf");
-  if (!code) return;
-  if (t->State() == dbf::TableState::Browse) t->Edit();
-  if (DBGridEh1->SelectedIndex() == column) t->FieldByName("KOD").SetAsString(*code);
-}
-
-void TFormSumBud::N1Click() {
-  if (FormSpsBudg) ledgers::AppendBudgetLine(*FormSpsBudg->SumBud, *FormSpsBudg->Budg);
-}
-
-void TFormSumBud::N2Click() {
-  dbf::Table* t = DataSource1->DataSet();
-  if (!t || !t->Active()) return;
-  if (t->State() == dbf::TableState::Insert) {
-    t->Cancel();
-    return;
-  }
-  if (!t->IsEmpty()) t->Delete();
-}
+TFormSumBud::TFormSumBud()
+    : TBudgetLinesForm({"FormSumBud", "Суммы", "Сумма", "Виды выплат", "kod_vpl.dbf", &TFormSpsBudg::SumBud}) {}

@@ -199,14 +199,7 @@ void AppendCorrectionRow(dbf::Table& t) {
   t.FieldByName("IDENT").SetAsFloat(Spisok_ls->AdsSpsLs->FieldByName("IDENT").AsFloat());
 }
 
-void DeleteCorrectionRow(dbf::Table& t) {
-  if (!t.Active()) return;
-  if (t.State() == dbf::TableState::Insert) {
-    t.Cancel();
-    return;
-  }
-  if (!t.IsEmpty()) t.Delete();
-}
+void DeleteCorrectionRow(dbf::Table& t) { core::DeleteCurrentRow(t); }
 
 std::string LedgerCaption() {
   if (!Spisok_ls) return "Суммы ПФ: ";

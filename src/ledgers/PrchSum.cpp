@@ -109,12 +109,7 @@ TPrchSum::TPrchSum() : AppForm("PrchSum", "Проверка перечислен
       if (dbf::Table* t = source->DataSet(); t && t->Active()) t->Append();
     };
     menu->Add(std::string(prefix) + "Delete", "Удалить")->OnClick = [source] {
-      dbf::Table* t = source->DataSet();
-      if (!t || !t->Active()) return;
-      if (t->State() == dbf::TableState::Insert)
-        t->Cancel();
-      else if (!t->IsEmpty())
-        t->Delete();
+      if (dbf::Table* t = source->DataSet()) core::DeleteCurrentRow(*t);
     };
   };
   rowCommands(DolgMenu, "Dolg", PrchSource);

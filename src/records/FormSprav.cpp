@@ -90,6 +90,27 @@ void TFormSprav::NalSpravBeforeOpen() {
     NalSprav->SetCodePage(l->codePage);
 }
 
+std::optional<std::string> TFormSprav::PickCode(const std::string& caption,
+                                                const std::string& fileName) {
+  dbf::Table& list = *NalSprav;
+  list.Close();
+  SetCaption(caption);
+  list.SetTableName(fileName);
+  list.Open();
+  SpravSource->SetDataSet(&list);
+  bool ok = false;
+  try {
+    ok = ShowModal() == vcl::mrOk;
+  } catch (...) {
+    list.Close();
+    throw;
+  }
+  std::optional<std::string> code;
+  if (ok && !list.IsEmpty()) code = tx::Trim(list.FieldByName("TIP").AsString());
+  list.Close();
+  return code;
+}
+
 void TFormSprav::DBGridEh1KeyDown(vcl::Word& key, vcl::ShiftState) {
   if (key == vcl::VK_RETURN || key == vcl::VK_F10) {
     SetModalResult(vcl::mrOk);

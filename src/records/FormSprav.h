@@ -9,6 +9,7 @@
 // (NalSpravBeforeOpen sets the folder), point SpravSource at it, ShowModal; on mrOk read
 // the field TIP of NalSprav's current row; close NalSprav and restore the folder.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/core/appform.h"
@@ -50,6 +51,11 @@ class TFormSprav : public core::AppForm {
   // Filter of the level's table from the card's edits of the same address (levels 2..5,
   // 12..15); "" when the region is not found (the whole level is offered).
   std::string BuildAddressLevelFilter(int level);
+
+  // The code picker by the protocol above over `fileName` of the spr folder: the chosen
+  // row's TIP (trimmed) on OK; nothing otherwise. NalSprav is closed again afterwards, also
+  // when the dialog fails.
+  std::optional<std::string> PickCode(const std::string& caption, const std::string& fileName);
 };
 
 extern TFormSprav* FormSprav;

@@ -153,15 +153,7 @@ void TOtdel::N1Click() {
   Gridotdels->SetFocus();
 }
 
-void TOtdel::N2Click() {
-  if (!Adsotdel->Active()) return;
-  if (Adsotdel->State() == dbf::TableState::Insert) {
-    Adsotdel->Cancel();
-    return;
-  }
-  if (Adsotdel->IsEmpty()) return;
-  Adsotdel->Delete();
-}
+void TOtdel::N2Click() { core::DeleteCurrentRow(*Adsotdel); }
 
 void TOtdel::N3Click() { ImportDepartments(); }
 

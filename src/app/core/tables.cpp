@@ -54,6 +54,15 @@ void PackTable(dbf::Table& t) {
 
 std::string IdentFilter(double ident) { return tx::Format("Ident==%15.2f", ident); }
 
+void DeleteCurrentRow(dbf::Table& t) {
+  if (!t.Active()) return;
+  if (t.State() == dbf::TableState::Insert) {
+    t.Cancel();
+    return;
+  }
+  if (!t.IsEmpty()) t.Delete();
+}
+
 dbf::Table* TableOwner::FindTable(std::string_view componentName) const {
   for (const auto& t : tables_)
     if (tx::EqualsNoCase(t->ComponentName(), componentName)) return t.get();

@@ -37,6 +37,10 @@ void PackTable(dbf::Table& t);
 // "Ident==%15.2f".
 std::string IdentFilter(double ident);
 
+// "Удалить" of a grid edited in place: a row being added and never posted is only dropped;
+// otherwise the current row is deleted. Nothing on a closed or empty table.
+void DeleteCurrentRow(dbf::Table& t);
+
 // Holds the tables of a form. Forms derive from it before vcl::Form, so that their tables
 // outlive the data-aware controls bound to them.
 class TableOwner {
