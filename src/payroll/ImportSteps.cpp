@@ -393,7 +393,7 @@ void TakePensionPersonalData(const Columns& row, const PersonalDataOptions& opt)
   set("TYPE_FORM", "ИСХД");
   set("MONEY", MoneyOf(row.Text("MON")));
   set("KAT_PAY", CategoryOf(row.Text("KAT_PAY")));
-  set("DOLG", row.Text("DOLG"));
+  if (opt.dolg) set("DOLG", row.Text("DOLG"));
 }
 
 // --- service periods ------------------------------------------------------------------------

@@ -166,6 +166,7 @@ struct PersonalDataOptions {
   bool blFromGosSl = false;   // BL_D := GOS_SL when the export has it
   bool inn = true;            // INN when the export has it
   bool cutSeries = true;      // SERIA before the first blank when NOMER is 0
+  bool dolg = true;           // DOLG (pf63.dbf has none)
 };
 void TakePensionPersonalData(const Columns& row, const PersonalDataOptions& opt);
 // The series rule: upper-cased; with `cut` and a number 0 only the part before the first blank.

@@ -1,10 +1,7 @@
 // The labour-book export trd.dbf: every row by itself writes some personal fields of its
 // account and adds (or, when the user agrees, overwrites) one event in the person's book.
-#include <optional>
-
 #include "app/Spisok_ls.h"
-#include "payroll/ImportSteps.h"
-#include "platform/os/files.h"
+#include "payroll/RowWalk.h"
 #include "platform/text/codepage.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
@@ -31,9 +28,7 @@ const std::vector<std::string>& RequiredFields() {
 void TakeAccountFields(const Columns& row) {
   dbf::Table& acc = *Spisok_ls->AdsSpsLs;
   auto set = [&acc](const char* field, const std::string& v) { acc.FieldByName(field).SetAsString(v); };
-  set("FAM", tx::Upper(row.Text("FAM")));
-  set("IMA", tx::Upper(row.Text("IMA")));
-  set("OTCH", tx::Upper(row.Text("OTCH")));
+  TakeNamesSilently(row);
   acc.FieldByName("SEX").SetAsBoolean(IsMale(row.Text("SEX")));
   acc.FieldByName("DAT_BORN").SetAsDate(row.Date("DATA_BORN"));
   set("TYPE_DOC", row.Text("TYPE_DOC"));
@@ -87,47 +82,16 @@ void TakeEvent(const Columns& row) {
 
 void ImportLabourBookData() {
   if (!Spisok_ls || !FormTrKng) return;
-  const std::filesystem::path folder = ImportFolder();
-  if (folder.empty() || !os::FileExists(os::ResolveName(folder, "trd.dbf"))) {
-    vcl::MessageBox(kBadImportPath, kWarning, vcl::MB_OK);
-    return;
-  }
-  dbf::Table& imp = *Spisok_ls->ImpTable;
-  dbf::Table& acc = *Spisok_ls->AdsSpsLs;
+  RowImportSpec spec;
+  spec.file = "trd.dbf";
+  spec.cdx = "trd.cdx";
+  spec.required = RequiredFields();
+  spec.take = [](const Columns& row, const ImportRunState&, AccountMatch) {
+    TakeAccountFields(row);
+    TakeEvent(row);
+  };
   ImportRunState run;
-  PrepareAccountList(run);
-  PointImport(imp, folder, "trd.dbf");
-  try {
-    BuildImportTag(imp, "imp_tn2", "TN");
-    acc.SetIndexName("tag_TN");
-    const QuietWindows quiet;
-    std::optional<vcl::Splash> splash;
-    splash.emplace(kSplashAccounts);
-    const Columns row(imp);
-    if (!MissingFields(row, RequiredFields()).empty()) {
-      vcl::MessageBox(kOldVersion, kMessage, vcl::MB_OK);
-    } else {
-      AccountOptions opt;
-      opt.reconcile = false;
-      opt.missingNotice = false;
-      for (imp.First(); !imp.Eof(); imp.Next()) {
-        if (!SameEmployer(row)) {
-          vcl::MessageBox(kWrongEmployer, kMessage, vcl::MB_OK);
-          break;
-        }
-        FindOrCreateAccount(run, row.Text("TN"), row.Text("STR_NOM"), opt);
-        TakeAccountFields(row);
-        TakeEvent(row);
-      }
-    }
-    FinishAccountList(run);
-    splash.reset();
-  } catch (...) {
-    if (imp.Active()) imp.Close();
-    RestoreAccountList(run);
-    throw;
-  }
-  DeleteExport(imp, folder, "trd.dbf", "trd.cdx");
+  RunRowImport(spec, run);
 }
 
 }  // namespace payroll

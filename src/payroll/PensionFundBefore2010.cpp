@@ -1,13 +1,10 @@
 // The pension-fund export pf.dbf of the reporting years before 2010: the ledger of that era
 // lies in the account list itself (SUMMA1..12, SUM_B1..12, NAL_NAK, NAL_STR). No year or
 // version check, no service periods.
-#include <optional>
-
 #include "app/Spisok_ls.h"
 #include "app/core/program_state.h"
 #include "payroll/PersonWalk.h"
-#include "platform/text/strings.h"
-#include "platform/vcl/application.h"
+#include "payroll/RowWalk.h"
 #include "reportout/PerOtch.h"
 
 namespace payroll {
@@ -29,9 +26,7 @@ std::vector<std::string> RequiredBefore2010() {
 void TakeRow(const Columns& row, const ImportRunState& run, bool newAccount) {
   dbf::Table& acc = *Spisok_ls->AdsSpsLs;
   if (newAccount || run.ImportMode == 6) {
-    acc.FieldByName("FAM").SetAsString(tx::Upper(row.Text("FAM")));
-    acc.FieldByName("IMA").SetAsString(tx::Upper(row.Text("IMA")));
-    acc.FieldByName("OTCH").SetAsString(tx::Upper(row.Text("OTCH")));
+    TakeNamesSilently(row);
     PersonalDataOptions opt;
     opt.inn = false;
     TakePensionPersonalData(row, opt);
@@ -59,44 +54,19 @@ void TakeRow(const Columns& row, const ImportRunState& run, bool newAccount) {
 
 void ImportPensionFundDataBefore2010(int importMode) {
   if (!Spisok_ls || !PerOtch) return;
-  dbf::Table& imp = *Spisok_ls->ImpTable;
-  const std::filesystem::path folder = ImportFolder();
   ImportRunState run;
   run.ImportMode = importMode;
   run.ReplaceSums = PerOtch->RadioGroup2->ItemIndex() != 0;
-  PrepareAccountList(run);
-  PointImport(imp, folder, "pf.dbf");
-  try {
-    // Rows of one personnel number are taken in a row and find the account made by the
-    // first of them, also when the account list was empty.
-    BuildImportTag(imp, "imp_TN", "TN");
-    const QuietWindows quiet;
-    std::optional<vcl::Splash> splash;
-    splash.emplace(kSplashAccounts);
-    const Columns row(imp);
-    if (!MissingFields(row, RequiredBefore2010()).empty()) {
-      vcl::MessageBox(kOldVersion, kMessage, vcl::MB_OK);
-    } else {
-      AccountOptions opt;
-      opt.reconcile = false;
-      opt.missingNotice = false;
-      for (imp.First(); !imp.Eof(); imp.Next()) {
-        if (row.Has("INNO") && !SameEmployer(row)) {
-          vcl::MessageBox(kWrongEmployer, kMessage, vcl::MB_OK);
-          break;
-        }
-        const AccountMatch match = FindOrCreateAccount(run, row.Text("TN"), row.Text("STR_NOM"), opt);
-        TakeRow(row, run, match == AccountMatch::Created);
-      }
-    }
-    FinishAccountList(run);
-    splash.reset();
-  } catch (...) {
-    if (imp.Active()) imp.Close();
-    RestoreAccountList(run);
-    throw;
-  }
-  DeleteExport(imp, folder, "pf.dbf", "pf.cdx");
+  RowImportSpec spec;
+  spec.file = "pf.dbf";
+  spec.cdx = "pf.cdx";
+  spec.tag = "imp_TN";
+  spec.checkFile = false;
+  spec.required = RequiredBefore2010();
+  spec.take = [](const Columns& row, const ImportRunState& run, AccountMatch match) {
+    TakeRow(row, run, match == AccountMatch::Created);
+  };
+  RunRowImport(spec, run);
 }
 
 }  // namespace payroll

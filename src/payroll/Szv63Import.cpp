@@ -4,9 +4,7 @@
 
 #include "app/Spisok_ls.h"
 #include "ledgers/Pens2011.h"
-#include "payroll/ImportSteps.h"
-#include "platform/os/files.h"
-#include "platform/text/strings.h"
+#include "payroll/RowWalk.h"
 #include "platform/vcl/application.h"
 #include "reportout/PerOtch.h"
 
@@ -23,27 +21,13 @@ const std::vector<std::string>& RequiredFields() {
 }
 
 void TakePersonalData(const Columns& row) {
-  dbf::Table& acc = *Spisok_ls->AdsSpsLs;
-  auto set = [&acc](const char* field, const std::string& v) { acc.FieldByName(field).SetAsString(v); };
-  set("FAM", tx::Upper(row.Text("FAM")));
-  set("IMA", tx::Upper(row.Text("IMA")));
-  set("OTCH", tx::Upper(row.Text("OTCH")));
-  set("OTDEL", row.Text("PODRAZD"));
-  acc.FieldByName("SEX").SetAsBoolean(IsMale(row.Text("SEX")));
-  acc.FieldByName("DAT_BORN").SetAsDate(row.Date("DATA_BORN"));
-  set("TYPE_DOC", row.Text("TYPE_DOC"));
-  set("SERIA", SeriesOf(row.Text("SERIA"), false, 0));
-  set("NOMER", row.Text("NOM1"));
-  acc.FieldByName("DATA_PASP").SetAsDate(row.Date("DATA_PASP"));
-  set("KOMM_PASP", tx::Upper(row.Text("KOMM_PASP")));
-  acc.FieldByName("IND_REG").SetAsInteger(row.Integer("INDEX"));
-  set("ADR_REG", tx::Upper(row.Text("ADRR")));
-  set("TELEF", tx::Upper(row.Text("TELEF")));
-  set("STR_NOM", row.Text("STR_NOM"));
-  set("TYPE_FORM", "ИСХД");
-  set("MONEY", MoneyOf(row.Text("MON")));
-  set("KAT_PAY", CategoryOf(row.Text("KAT_PAY")));
-  acc.Post();
+  TakeNamesSilently(row);
+  PersonalDataOptions opt;
+  opt.inn = false;
+  opt.cutSeries = false;
+  opt.dolg = false;
+  TakePensionPersonalData(row, opt);
+  Spisok_ls->AdsSpsLs->Post();
 }
 
 void TakeSums(const Columns& row, const Columns& sums, bool replace) {
@@ -64,48 +48,17 @@ void ImportSzv63Data() {
   if (PerOtch->ShowInMode(2) == vcl::mrCancel) return;
   ImportRunState run;
   run.ReplaceSums = PerOtch->RadioGroup2->ItemIndex() != 0;
-  const std::filesystem::path folder = ImportFolder();
-  if (folder.empty() || !os::FileExists(os::ResolveName(folder, "pf63.dbf"))) {
-    vcl::MessageBox(kBadImportPath, kWarning, vcl::MB_OK);
-    return;
-  }
-  dbf::Table& imp = *Spisok_ls->ImpTable;
-  dbf::Table& acc = *Spisok_ls->AdsSpsLs;
-  PrepareAccountList(run);
-  PointImport(imp, folder, "pf63.dbf");
-  try {
-    BuildImportTag(imp, "imp_tn2", "TN");
-    acc.SetIndexName("tag_TN");
-    const QuietWindows quiet;
-    std::optional<vcl::Splash> splash;
-    splash.emplace(kSplashAccounts);
-    const Columns row(imp);
-    std::optional<Columns> sums;
-    if (Pens2011 && Pens2011->Pn2011->Active()) sums.emplace(*Pens2011->Pn2011);
-    if (!MissingFields(row, RequiredFields()).empty()) {
-      vcl::MessageBox(kOldVersion, kMessage, vcl::MB_OK);
-    } else {
-      AccountOptions opt;
-      opt.reconcile = false;
-      opt.missingNotice = false;
-      for (imp.First(); !imp.Eof(); imp.Next()) {
-        if (!SameEmployer(row)) {
-          vcl::MessageBox(kWrongEmployer, kMessage, vcl::MB_OK);
-          break;
-        }
-        FindOrCreateAccount(run, row.Text("TN"), row.Text("STR_NOM"), opt);
-        TakePersonalData(row);
-        if (sums) TakeSums(row, *sums, run.ReplaceSums);
-      }
-    }
-    FinishAccountList(run);
-    splash.reset();
-  } catch (...) {
-    if (imp.Active()) imp.Close();
-    RestoreAccountList(run);
-    throw;
-  }
-  DeleteExport(imp, folder, "pf63.dbf", "pf63.cdx");
+  std::optional<Columns> sums;
+  if (Pens2011 && Pens2011->Pn2011->Active()) sums.emplace(*Pens2011->Pn2011);
+  RowImportSpec spec;
+  spec.file = "pf63.dbf";
+  spec.cdx = "pf63.cdx";
+  spec.required = RequiredFields();
+  spec.take = [&sums](const Columns& row, const ImportRunState& run, AccountMatch) {
+    TakePersonalData(row);
+    if (sums) TakeSums(row, *sums, run.ReplaceSums);
+  };
+  RunRowImport(spec, run);
 }
 
 }  // namespace payroll

@@ -1,0 +1,60 @@
+// The row-by-row run of the exports without person groups.
+#include "payroll/RowWalk.h"
+
+#include <optional>
+
+#include "app/Spisok_ls.h"
+#include "platform/os/files.h"
+#include "platform/text/strings.h"
+#include "platform/vcl/application.h"
+
+namespace payroll {
+
+void RunRowImport(const RowImportSpec& spec, ImportRunState& run) {
+  const std::filesystem::path folder = ImportFolder();
+  if (spec.checkFile && (folder.empty() || !os::FileExists(os::ResolveName(folder, spec.file)))) {
+    vcl::MessageBox(kBadImportPath, kWarning, vcl::MB_OK);
+    return;
+  }
+  dbf::Table& imp = *Spisok_ls->ImpTable;
+  PrepareAccountList(run);
+  PointImport(imp, folder, spec.file);
+  try {
+    // Rows of one personnel number are taken in a row and find the account made by the
+    // first of them, also when the account list was empty.
+    BuildImportTag(imp, spec.tag, "TN");
+    const QuietWindows quiet;
+    std::optional<vcl::Splash> splash;
+    splash.emplace(kSplashAccounts);
+    const Columns row(imp);
+    if (!MissingFields(row, spec.required).empty()) {
+      vcl::MessageBox(kOldVersion, kMessage, vcl::MB_OK);
+    } else {
+      AccountOptions opt;
+      opt.reconcile = false;
+      opt.missingNotice = false;
+      for (imp.First(); !imp.Eof(); imp.Next()) {
+        if (row.Has("INNO") && !SameEmployer(row)) {
+          vcl::MessageBox(kWrongEmployer, kMessage, vcl::MB_OK);
+          break;
+        }
+        const AccountMatch match = FindOrCreateAccount(run, row.Text("TN"), row.Text("STR_NOM"), opt);
+        spec.take(row, run, match);
+      }
+    }
+    FinishAccountList(run);
+    splash.reset();
+  } catch (...) {
+    if (imp.Active()) imp.Close();
+    RestoreAccountList(run);
+    throw;
+  }
+  DeleteExport(imp, folder, spec.file, spec.cdx);
+}
+
+void TakeNamesSilently(const Columns& row) {
+  dbf::Table& acc = *Spisok_ls->AdsSpsLs;
+  for (const char* f : {"FAM", "IMA", "OTCH"}) acc.FieldByName(f).SetAsString(tx::Upper(row.Text(f)));
+}
+
+}  // namespace payroll
