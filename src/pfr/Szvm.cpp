@@ -169,11 +169,7 @@ void CreateSzvmReport(TSpisok_ls& main) {
   splash.reset();
   hold.reset();
 
-  main.OutputFile.close();
-  if (main.OutputFile.fail()) {
-    Say("Ошибка записи файла " + file.string() + "!!", "Ошибка");
-    return;
-  }
+  if (!CloseOutputFile(main.OutputFile, file)) return;
   fileHold.Keep();
 
   // The file is written: what follows prints and archives it. A fault there is said and

@@ -236,9 +236,7 @@ void WriteDohod2NdflFile(TSpisok_ls& main) {
     throw;
   }
   WriteTaxLine(out, "</НДФЛ2>\n");
-  main.OutputFile.close();
-  if (main.OutputFile.fail()) {
-    vcl::MessageBox("Ошибка записи файла " + path.string() + "!!", "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
+  if (!CloseOutputFile(main.OutputFile, path)) {
     ClosePrintTable(print);
     return;
   }

@@ -379,11 +379,7 @@ void WriteNdfl2Files(TSpisok_ls& main) {
       WriteNdfl2Certificate(main, main.OutputFile, req);
     }
     WriteNdfl2Trailer(main.OutputFile, year);
-    main.OutputFile.close();
-    if (main.OutputFile.fail()) {
-      vcl::MessageBox("Ошибка записи файла " + file.path.string() + "!!", "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
-      return;
-    }
+    if (!CloseOutputFile(main.OutputFile, file.path)) return;
     fileHold.Keep();
     if (!more) walk.Release();
     if (ArchiveNdflFile(main, file.path, req, registerTemplate)) main.frReport1.ShowPreview();

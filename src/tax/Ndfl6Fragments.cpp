@@ -263,11 +263,7 @@ void WriteNdfl6Fragments(TSpisok_ls& main) {
       }
       WriteNdfl6Certificate(main, main.OutputFile);
     }
-    main.OutputFile.close();
-    if (main.OutputFile.fail()) {
-      vcl::MessageBox("Ошибка записи файла " + path.string() + "!!", "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
-      return;
-    }
+    if (!CloseOutputFile(main.OutputFile, path)) return;
     if (fileHold) fileHold->Keep();
     if (!more) walk.Release();
 

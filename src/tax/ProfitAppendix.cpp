@@ -125,11 +125,7 @@ void WriteProfitAppendixFile(TSpisok_ls& main) {
   WriteTaxLine(out, "</Прибыль>\n");
   WriteTaxLine(out, "</Документ>\n");
   WriteTaxLine(out, "</Файл>\n");
-  main.OutputFile.close();
-  if (main.OutputFile.fail()) {
-    vcl::MessageBox("Ошибка записи файла " + file.path.string() + "!!", "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
-    return;
-  }
+  if (!CloseOutputFile(main.OutputFile, file.path)) return;
   fileHold.Keep();
 }
 

@@ -157,9 +157,7 @@ void TSpisok_ls::N150Click() {
   tax::WritePsvDocument(*this, OutputFile, request, FileGuid, &print);
   splash.reset();
   hold.reset();
-  OutputFile.close();
-  if (OutputFile.fail()) {
-    vcl::MessageBox("Ошибка записи файла " + file.path.string() + "!!", "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
+  if (!tax::CloseOutputFile(OutputFile, file.path)) {
     tax::ClosePrintTable(print);
     return;
   }

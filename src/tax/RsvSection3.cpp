@@ -376,11 +376,7 @@ int WriteRsvSection3(TSpisok_ls& main, const RsvRequest& r, int startPage) {
     WriteRsvPersonBlock(main, main.OutputFile, r, annulled, &print);
   }
   const bool rows = HasPrintRows(print);
-  main.OutputFile.close();
-  if (main.OutputFile.fail()) {
-    vcl::MessageBox("Ошибка записи файла " + working.string() + "!!", "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
-    return 0;
-  }
+  if (!CloseOutputFile(main.OutputFile, working)) return 0;
   if (!rows) return 0;
   os::RenameFile(working, target);
   fileHold.Keep();
