@@ -12,6 +12,15 @@ namespace ledgers {
 const char* const kMonthNames[12] = {"Январь", "Февраль", "Март",     "Апрель",  "Май",    "Июнь",
                                      "Июль",   "Август",  "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
 
+const char* const kArticleHeading1 =
+    "Сумма выплат и иных вознаграждений, начисленных застрахованному лицу, занятому на видах "
+    "работ, указанных в подпункте 1 пункта 1 статьи 27 Федерального закона «О трудовых пенсиях "
+    "в Российской Федерации»";
+const char* const kArticleHeading2 =
+    "Сумма выплат и иных вознаграждений, начисленных застрахованному лицу, занятому на видах "
+    "работ, указанных в подпунктах 2-18 пункта 1 статьи 27 Федерального закона «О трудовых "
+    "пенсиях в Российской Федерации»";
+
 namespace {
 
 constexpr int kRow = 24, kHeight = 22, kAmountWidth = 95;
@@ -135,6 +144,29 @@ int BuildLabourPage(vcl::Form& form, vcl::Container* page, const LabourPageSourc
   return y;
 }
 
+LabourCommands BuildLabourCommands(vcl::Form& form, vcl::Container* page, int top) {
+  LabourCommands c;
+  c.calc = form.Add<vcl::Button>(page, "Button1", "Расчет итогов");
+  c.calc->SetBounds(165, top, 140, 26);
+  c.corrections = form.Add<vcl::Button>(page, "Button4", "Корректируемые суммы");
+  c.corrections->SetBounds(315, top, 180, 26);
+  for (int q = 1; q <= 4; ++q) c.respread[q - 1] = form.Find<vcl::SpeedButton>(tx::Format("RxSpeedButton%i", q));
+  return c;
+}
+
+SavePanel BuildSavePanel(vcl::Form& form) {
+  SavePanel p;
+  p.panel = form.Add<vcl::Panel>("StPan");
+  p.panel->SetAlign(vcl::Align::Bottom);
+  p.save = form.Add<vcl::Button>(p.panel, "Button5", "Сохранить");
+  p.save->SetModalResult(vcl::mrOk);
+  p.save->SetDefault(true);
+  p.cancel = form.Add<vcl::Button>(p.panel, "Button6", "Отказаться");
+  p.cancel->SetModalResult(vcl::mrCancel);
+  p.cancel->SetCancel(true);
+  return p;
+}
+
 void SetCategoryList(vcl::Form& form, vcl::DataSource* list) {
   for (int m = 1; m <= 12; ++m)
     if (auto* c = form.Find<vcl::LookupComboBox>(tx::Format("ComboTp%i", m))) c->SetListSource(list);
@@ -213,6 +245,13 @@ CategoryContributionFn EditorContribution() {
     int group = 0;
     return CalcContributionByCategory(Spisok_ls, base, part, group, category);
   };
+}
+
+bool QuarterNeedsRespread(dbf::Table& t, int quarter, const LedgerTotals& totals) {
+  double stored = 0;
+  const int first = FirstMonthOfQuarter(quarter);
+  for (int m = first; m < first + 3; ++m) stored += t.FieldByName(MonthColumn("NLS", m)).AsFloat();
+  return NeedsRespread(stored, DisplayedAmount(totals.computed[quarter - 1]));
 }
 
 void FilterToCurrentAccount(dbf::Table& t) {

@@ -22,6 +22,10 @@ namespace ledgers {
 // Month names of the editors, index 0 = January.
 extern const char* const kMonthNames[12];
 
+// Headings of the pages of subpoint 1 and of subpoints 2-18 of article 27.
+extern const char* const kArticleHeading1;
+extern const char* const kArticleHeading2;
+
 // The label numbers of the quarter totals (quarters 1..4).
 struct LabelMap {
   std::array<int, 4> ns{75, 76, 77, 78};
@@ -68,6 +72,24 @@ struct LabourPageSources {
 int BuildLabourPage(vcl::Form& form, vcl::Container* page, const LabourPageSources& src,
                     const LabelMap& map);
 
+// Under the month grid, from `top`: Button1 "Расчет итогов" and Button4 "Корректируемые
+// суммы"; with the grid's four RxSpeedButton<q>.
+struct LabourCommands {
+  vcl::Button* calc = nullptr;
+  vcl::Button* corrections = nullptr;
+  std::array<vcl::SpeedButton*, 4> respread{};
+};
+LabourCommands BuildLabourCommands(vcl::Form& form, vcl::Container* page, int top);
+
+// StPan at the bottom of the form with Button5 "Сохранить" (OK, default) and Button6
+// "Отказаться" (Cancel).
+struct SavePanel {
+  vcl::Panel* panel = nullptr;
+  vcl::Button* save = nullptr;
+  vcl::Button* cancel = nullptr;
+};
+SavePanel BuildSavePanel(vcl::Form& form);
+
 // Points the twelve ComboTp<m> lookups of the form at the payer-category list.
 void SetCategoryList(vcl::Form& form, vcl::DataSource* list);
 
@@ -103,6 +125,10 @@ std::string LedgerCaption();
 
 // The contribution by category of the running program (the current account's rates).
 CategoryContributionFn EditorContribution();
+
+// Whether quarter q (1..4) of NLS stored in `t` exceeds the shown total of `totals` by the
+// rounding a payroll import leaves (NeedsRespread).
+bool QuarterNeedsRespread(dbf::Table& t, int quarter, const LedgerTotals& totals);
 
 // "Ident==%15.2f" of the current account on `t`, filtering on; nothing without an account.
 void FilterToCurrentAccount(dbf::Table& t);

@@ -52,6 +52,15 @@ Categories CollectCategories(const LedgerMonths& months) {
 
 int QuarterOf(int month) { return (month - 1) / 3; }  // 0..3
 
+// The columns every ledger from 2013 has: category, bases and the contract base.
+void ReadLabourColumns(dbf::Table& t, int m, LedgerMonth& x) {
+  x.tp = Text(t, "TP", m);
+  x.ns = Num(t, "NS", m);
+  x.nn = Num(t, "NN", m);
+  x.sum = Num(t, "SUM", m);
+  x.sump = Num(t, "SUMP", m);
+}
+
 }  // namespace
 
 LedgerMonths ReadMonths2017(dbf::Table* main, dbf::Table* contributions, dbf::Table* tariffs) {
@@ -59,11 +68,7 @@ LedgerMonths ReadMonths2017(dbf::Table* main, dbf::Table* contributions, dbf::Ta
   for (int m = 1; m <= 12; ++m) {
     LedgerMonth& x = out[m - 1];
     if (Readable(main)) {
-      x.tp = Text(*main, "TP", m);
-      x.ns = Num(*main, "NS", m);
-      x.nn = Num(*main, "NN", m);
-      x.sum = Num(*main, "SUM", m);
-      x.sump = Num(*main, "SUMP", m);
+      ReadLabourColumns(*main, m, x);
       x.nss = Num(*main, "NSS", m);
       x.nns = Num(*main, "NNS", m);
     }
@@ -80,11 +85,7 @@ LedgerMonths ReadMonths2020(dbf::Table* reduced) {
   if (!Readable(reduced)) return out;
   for (int m = 1; m <= 12; ++m) {
     LedgerMonth& x = out[m - 1];
-    x.tp = Text(*reduced, "TP", m);
-    x.ns = Num(*reduced, "NS", m);
-    x.nn = Num(*reduced, "NN", m);
-    x.sum = Num(*reduced, "SUM", m);
-    x.sump = Num(*reduced, "SUMP", m);
+    ReadLabourColumns(*reduced, m, x);
     x.nls = Num(*reduced, "NLS", m);
   }
   return out;
@@ -96,11 +97,7 @@ LedgerMonths ReadMonths2013(dbf::Table* main, dbf::Table* contributions) {
     LedgerMonth& x = out[m - 1];
     if (Readable(main)) {
       dbf::Table& t = *main;
-      x.tp = Text(t, "TP", m);
-      x.ns = Num(t, "NS", m);
-      x.nn = Num(t, "NN", m);
-      x.sum = Num(t, "SUM", m);
-      x.sump = Num(t, "SUMP", m);
+      ReadLabourColumns(t, m, x);
       x.nsd = Num(t, "NSD", m);
       x.nnd = Num(t, "NND", m);
       x.nss = Num(t, "NSS", m);
@@ -142,75 +139,19 @@ QuarterSums SumQuarters(const LedgerMonths& months) {
   return s;
 }
 
-LedgerTotals ComputeTotals2017(const LedgerMonths& months, const CategoryContributionFn& contribution) {
+namespace {
+
+// The two eras' rules differ in where they round: from 2017 every month gets the difference
+// of the rounded year-to-date contributions and the limit figure is rounded too; 2014-2016
+// sums unrounded contributions and compares with the unrounded figure.
+LedgerTotals ComputeTotals(const LedgerMonths& months, const CategoryContributionFn& contribution,
+                           bool from2017) {
   struct Slot {
     std::string code;
     std::array<double, 4> base{}, stored{};
     double cumBase = 0, cumContribution = 0;
   };
-  LedgerTotals out;
-  out.sums = SumQuarters(months);
-  Categories cats = CollectCategories(months);
-  out.categoryCount = cats.count;
-  std::vector<Slot> slots;
-  for (const auto& c : cats.codes) slots.push_back(Slot{c});
-  std::array<bool, 4> flag{};
-  std::array<double, 4> c{};
-  double runNls = 0, runNn = 0;
-
-  for (int m = 1; m <= 12; ++m) {
-    const LedgerMonth& x = months[m - 1];
-    const int q = QuarterOf(m);
-    if ((m - 1) % 3 == 0) runNls = runNn = 0;
-    runNls += x.nls;
-    runNn += x.nn;
-    const std::string tp = tx::Trim(x.tp);
-    double& mc = out.monthContribution[m - 1];
-    mc = Round2(contribution(x.sum, 1, tp));
-    if (cats.count <= 2) {
-      for (Slot& s : slots) {
-        if (s.code != tp) continue;
-        s.base[q] += x.sum;
-        s.cumBase += x.sum;
-        s.stored[q] = runNls;
-        double v = Round2(contribution(s.cumBase, 1, s.code));
-        mc = v - s.cumContribution;
-        s.cumContribution = v;
-        if (runNn > 0) flag[q] = true;
-      }
-    }
-    // With a third category the year-to-date rule cannot hold; the quarter then is the sum
-    // of the months' own contributions rather than nothing.
-    c[q] += mc;
-  }
-
-  for (int q = 0; q < 3; ++q) {
-    double next = 0;
-    for (const Slot& s : slots) next += s.base[q + 1];
-    for (Slot& s : slots) {
-      s.base[q + 1] += s.base[q];
-      s.stored[q + 1] += s.stored[q];
-    }
-    if (next <= 0) flag[q + 1] = false;
-  }
-
-  for (int q = 0; q < 4; ++q) {
-    c[q] = Round2(c[q]);
-    if (q == 0 || !flag[q]) continue;
-    double t = 0;
-    for (const Slot& s : slots) t += Round2(contribution(s.base[q], 1, s.code)) - s.stored[q - 1];
-    const double d = c[q] - t;
-    if (d > 0 && d < 0.03 && t > 0) c[q] = t;
-  }
-  out.computed = c;
-  return out;
-}
-
-LedgerTotals ComputeTotals2014(const LedgerMonths& months, const CategoryContributionFn& contribution) {
-  struct Slot {
-    std::string code;
-    std::array<double, 4> base{}, stored{};
-  };
+  auto rounded = [from2017](double v) { return from2017 ? Round2(v) : v; };
   LedgerTotals out;
   out.sums = SumQuarters(months);
   Categories cats = CollectCategories(months);
@@ -228,15 +169,25 @@ LedgerTotals ComputeTotals2014(const LedgerMonths& months, const CategoryContrib
     runNls += x.nls;
     runNn += x.nn;
     const std::string tp = tx::Trim(x.tp);
-    c[q] += contribution(x.sum, 1, tp);
+    double mc = rounded(contribution(x.sum, 1, tp));
     if (cats.count <= 2) {
       for (Slot& s : slots) {
         if (s.code != tp) continue;
         s.base[q] += x.sum;
         s.stored[q] = runNls;
+        if (from2017) {
+          s.cumBase += x.sum;
+          double v = Round2(contribution(s.cumBase, 1, s.code));
+          mc = v - s.cumContribution;
+          s.cumContribution = v;
+        }
         if (runNn > 0) flag[q] = true;
       }
     }
+    // With a third category the year-to-date rule cannot hold; the quarter then is the sum
+    // of the months' own contributions rather than nothing.
+    c[q] += mc;
+    if (from2017) out.monthContribution[m - 1] = mc;
   }
 
   for (int q = 0; q < 3; ++q) {
@@ -253,12 +204,22 @@ LedgerTotals ComputeTotals2014(const LedgerMonths& months, const CategoryContrib
     c[q] = Round2(c[q]);
     if (q == 0 || !flag[q]) continue;
     double t = 0;
-    for (const Slot& s : slots) t += contribution(s.base[q], 1, s.code) - s.stored[q - 1];
+    for (const Slot& s : slots) t += rounded(contribution(s.base[q], 1, s.code)) - s.stored[q - 1];
     const double d = c[q] - t;
     if (d > 0 && d < 0.03 && t > 0) c[q] = t;
   }
   out.computed = c;
   return out;
+}
+
+}  // namespace
+
+LedgerTotals ComputeTotals2017(const LedgerMonths& months, const CategoryContributionFn& contribution) {
+  return ComputeTotals(months, contribution, true);
+}
+
+LedgerTotals ComputeTotals2014(const LedgerMonths& months, const CategoryContributionFn& contribution) {
+  return ComputeTotals(months, contribution, false);
 }
 
 Totals2013 ComputeTotals2013(const LedgerMonths& months, const CategoryContributionFn& contribution) {

@@ -2,7 +2,6 @@
 
 #include "app/Spisok_ls.h"
 #include "ledgers/LedgerTables.h"
-#include "platform/text/format.h"
 #include "records/Otdel.h"
 
 TPens2014* Pens2014 = nullptr;
@@ -10,15 +9,6 @@ TPens2014* Pens2014 = nullptr;
 namespace {
 
 constexpr int kColumnTop = 90;
-
-const char* const kArticleHeading1 =
-    "Сумма выплат и иных вознаграждений, начисленных застрахованному лицу, занятому на видах "
-    "работ, указанных в подпункте 1 пункта 1 статьи 27 Федерального закона «О трудовых пенсиях "
-    "в Российской Федерации»";
-const char* const kArticleHeading2 =
-    "Сумма выплат и иных вознаграждений, начисленных застрахованному лицу, занятому на видах "
-    "работ, указанных в подпунктах 2-18 пункта 1 статьи 27 Федерального закона «О трудовых "
-    "пенсиях в Российской Федерации»";
 
 }  // namespace
 
@@ -45,11 +35,10 @@ TPens2014::TPens2014() : AppForm("Pens2014", "Пенсионные выплат�
 
   TabSheet1->SetAutoLayout(false);
   int bottom = ledgers::BuildLabourPage(*this, TabSheet1, {DataSource1, DataSource2, nullptr}, map);
-  Button1 = Add<vcl::Button>(TabSheet1, "Button1", "Расчет итогов");
-  Button1->SetBounds(165, bottom + 8, 140, 26);
-  Button4 = Add<vcl::Button>(TabSheet1, "Button4", "Корректируемые суммы");
-  Button4->SetBounds(315, bottom + 8, 180, 26);
-  for (int q = 1; q <= 4; ++q) RxSpeedButton[q - 1] = Find<vcl::SpeedButton>(tx::Format("RxSpeedButton%i", q));
+  auto commands = ledgers::BuildLabourCommands(*this, TabSheet1, bottom + 8);
+  Button1 = commands.calc;
+  Button4 = commands.corrections;
+  RxSpeedButton = commands.respread;
 
   // Six groups side by side, each a column of the months with its quarter totals.
   struct Group {
@@ -87,8 +76,8 @@ TPens2014::TPens2014() : AppForm("Pens2014", "Пенсионные выплат�
       x += 125;
     }
   };
-  buildTariffPage(TabSheet3, kArticleHeading1, "Work1", work1);
-  buildTariffPage(TabSheet2, kArticleHeading2, "Work2", work2);
+  buildTariffPage(TabSheet3, ledgers::kArticleHeading1, "Work1", work1);
+  buildTariffPage(TabSheet2, ledgers::kArticleHeading2, "Work2", work2);
 
   auto grid = ledgers::BuildCorrectionGrid(*this, TabSheet4, DataSource4);
   DBGridEh1 = grid.grid;
@@ -96,14 +85,10 @@ TPens2014::TPens2014() : AppForm("Pens2014", "Пенсионные выплат�
   N1 = grid.add;
   N2 = grid.remove;
 
-  StPan = Add<vcl::Panel>("StPan");
-  StPan->SetAlign(vcl::Align::Bottom);
-  Button5 = Add<vcl::Button>(StPan, "Button5", "Сохранить");
-  Button5->SetModalResult(vcl::mrOk);
-  Button5->SetDefault(true);
-  Button6 = Add<vcl::Button>(StPan, "Button6", "Отказаться");
-  Button6->SetModalResult(vcl::mrCancel);
-  Button6->SetCancel(true);
+  auto save = ledgers::BuildSavePanel(*this);
+  StPan = save.panel;
+  Button5 = save.save;
+  Button6 = save.cancel;
 
   Pn2010->BeforeOpen = [this](dbf::Table&) { Pn2010BeforeOpen(); };
   Dop_pn->BeforeOpen = [this](dbf::Table&) { Dop_pnBeforeOpen(); };
@@ -156,13 +141,8 @@ bool TPens2014::RespreadQuarter2014(int quarter) {
 
 bool TPens2014::FixQuarterRounding2014(int quarter) {
   if (quarter < 1 || quarter > 4 || !Dop_pn->Active()) return true;
-  double stored = 0;
-  const int first = ledgers::FirstMonthOfQuarter(quarter);
-  for (int m = first; m < first + 3; ++m)
-    stored += Dop_pn->FieldByName(ledgers::MonthColumn("NLS", m)).AsFloat();
   CalcTotals2014();
-  if (ledgers::NeedsRespread(stored, ledgers::DisplayedAmount(Totals.computed[quarter - 1])))
-    RespreadQuarter2014(quarter);
+  if (ledgers::QuarterNeedsRespread(*Dop_pn, quarter, Totals)) RespreadQuarter2014(quarter);
   return true;
 }
 

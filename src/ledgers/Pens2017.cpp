@@ -12,15 +12,6 @@ namespace {
 
 constexpr int kColumnTop = 30;
 
-const char* const kArticleHeading1 =
-    "Сумма выплат и иных вознаграждений, начисленных застрахованному лицу, занятому на видах "
-    "работ, указанных в подпункте 1 пункта 1 статьи 27 Федерального закона «О трудовых пенсиях "
-    "в Российской Федерации»";
-const char* const kArticleHeading2 =
-    "Сумма выплат и иных вознаграждений, начисленных застрахованному лицу, занятому на видах "
-    "работ, указанных в подпунктах 2-18 пункта 1 статьи 27 Федерального закона «О трудовых "
-    "пенсиях в Российской Федерации»";
-
 }  // namespace
 
 TPens2017::TPens2017() : AppForm("Pens2017", "Пенсионные выплаты") {
@@ -49,13 +40,12 @@ TPens2017::TPens2017() : AppForm("Pens2017", "Пенсионные выплат�
   // The month grid of the labour contracts with the quarter flags.
   TabSheet1->SetAutoLayout(false);
   int bottom = ledgers::BuildLabourPage(*this, TabSheet1, {DataSource1, DataSource2, DataSource5}, map);
-  Button1 = Add<vcl::Button>(TabSheet1, "Button1", "Расчет итогов");
-  Button1->SetBounds(165, bottom + 8, 140, 26);
-  Button4 = Add<vcl::Button>(TabSheet1, "Button4", "Корректируемые суммы");
-  Button4->SetBounds(315, bottom + 8, 180, 26);
+  auto commands = ledgers::BuildLabourCommands(*this, TabSheet1, bottom + 8);
+  Button1 = commands.calc;
+  Button4 = commands.corrections;
+  RxSpeedButton = commands.respread;
   Button2 = Add<vcl::Button>(TabSheet1, "Button2", "Пониженные тарифы");
   Button2->SetBounds(505, bottom + 8, 160, 26);
-  for (int q = 1; q <= 4; ++q) RxSpeedButton[q - 1] = Find<vcl::SpeedButton>(tx::Format("RxSpeedButton%i", q));
 
   // The additional-tariff pages: payments on the left, contributions of lg2017.dbf on the
   // right; the quarter totals sum the payments only.
@@ -99,8 +89,8 @@ TPens2017::TPens2017() : AppForm("Pens2017", "Пенсионные выплат�
     }
     return pc;
   };
-  PageControl2 = buildTariffPage(TabSheet3, kArticleHeading1, "PageControl2", work1);
-  PageControl3 = buildTariffPage(TabSheet2, kArticleHeading2, "PageControl3", work2);
+  PageControl2 = buildTariffPage(TabSheet3, ledgers::kArticleHeading1, "PageControl2", work1);
+  PageControl3 = buildTariffPage(TabSheet2, ledgers::kArticleHeading2, "PageControl3", work2);
 
   auto grid = ledgers::BuildCorrectionGrid(*this, TabSheet4, DataSource4);
   DBGridEh1 = grid.grid;
@@ -108,15 +98,11 @@ TPens2017::TPens2017() : AppForm("Pens2017", "Пенсионные выплат�
   N1 = grid.add;
   N2 = grid.remove;
 
-  StPan = Add<vcl::Panel>("StPan");
-  StPan->SetAlign(vcl::Align::Bottom);
-  Button5 = Add<vcl::Button>(StPan, "Button5", "Сохранить");
-  Button5->SetModalResult(vcl::mrOk);
   // Enter saves, as in the other ledger editors; it does not open the reduced tariffs.
-  Button5->SetDefault(true);
-  Button6 = Add<vcl::Button>(StPan, "Button6", "Отказаться");
-  Button6->SetModalResult(vcl::mrCancel);
-  Button6->SetCancel(true);
+  auto save = ledgers::BuildSavePanel(*this);
+  StPan = save.panel;
+  Button5 = save.save;
+  Button6 = save.cancel;
 
   Pn2010->BeforeOpen = [this](dbf::Table&) { Pn2010BeforeOpen(); };
   Dop_pn->BeforeOpen = [this](dbf::Table&) { Dop_pnBeforeOpen(); };
@@ -178,13 +164,8 @@ bool TPens2017::RespreadQuarter2017(int quarter) {
 
 bool TPens2017::FixQuarterRounding2017(int quarter) {
   if (quarter < 1 || quarter > 4 || !Dop_pn->Active()) return true;
-  double stored = 0;
-  const int first = ledgers::FirstMonthOfQuarter(quarter);
-  for (int m = first; m < first + 3; ++m)
-    stored += Dop_pn->FieldByName(ledgers::MonthColumn("NLS", m)).AsFloat();
   CalcTotals2017();
-  if (ledgers::NeedsRespread(stored, ledgers::DisplayedAmount(Totals.computed[quarter - 1])))
-    RespreadQuarter2017(quarter);
+  if (ledgers::QuarterNeedsRespread(*Dop_pn, quarter, Totals)) RespreadQuarter2017(quarter);
   return true;
 }
 

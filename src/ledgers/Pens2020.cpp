@@ -2,7 +2,6 @@
 
 #include "app/Spisok_ls.h"
 #include "ledgers/LedgerTables.h"
-#include "platform/text/format.h"
 #include "records/Otdel.h"
 
 TPens2020* Pens2020 = nullptr;
@@ -20,22 +19,17 @@ TPens2020::TPens2020() : AppForm("Pens2020", "Пенсионные выплат�
   TabSheet1->SetAutoLayout(false);
   int bottom = ledgers::BuildLabourPage(*this, TabSheet1, {DataSource1, DataSource1, nullptr},
                                         ledgers::LabelMap2017());
-  Button1 = Add<vcl::Button>(TabSheet1, "Button1", "Расчет итогов");
-  Button1->SetBounds(165, bottom + 8, 140, 26);
-  Button4 = Add<vcl::Button>(TabSheet1, "Button4", "Корректируемые суммы");
-  Button4->SetBounds(315, bottom + 8, 180, 26);
+  auto commands = ledgers::BuildLabourCommands(*this, TabSheet1, bottom + 8);
+  Button1 = commands.calc;
+  Button4 = commands.corrections;
+  RxSpeedButton = commands.respread;
   // The reduced-tariff ledger has no corrections of its own.
   Button4->SetVisible(false);
-  for (int q = 1; q <= 4; ++q) RxSpeedButton[q - 1] = Find<vcl::SpeedButton>(tx::Format("RxSpeedButton%i", q));
 
-  StPan = Add<vcl::Panel>("StPan");
-  StPan->SetAlign(vcl::Align::Bottom);
-  Button5 = Add<vcl::Button>(StPan, "Button5", "Сохранить");
-  Button5->SetModalResult(vcl::mrOk);
-  Button5->SetDefault(true);
-  Button6 = Add<vcl::Button>(StPan, "Button6", "Отказаться");
-  Button6->SetModalResult(vcl::mrCancel);
-  Button6->SetCancel(true);
+  auto save = ledgers::BuildSavePanel(*this);
+  StPan = save.panel;
+  Button5 = save.save;
+  Button6 = save.cancel;
 
   Pn2010->BeforeOpen = [this](dbf::Table&) { Pn2010BeforeOpen(); };
   Button1->OnClick = [this] { Button3Click(); };
