@@ -4,36 +4,21 @@
 // folder). A line is added by choosing an order from FormpPlPor; an order occurs at most
 // once per account. Amounts are typed into the grid. Leaving with OK ("Выход", F10) keeps
 // a line still being typed, Esc drops it. Created with the year.
-#include "app/core/appform.h"
-#include "platform/vcl/data.h"
-#include "platform/vcl/grid.h"
-#include "platform/vcl/menus.h"
+#include "ledgers/YearListForm.h"
 
-class TFormDpSt : public core::AppForm {
+class TFormDpSt : public TYearListForm {
  public:
   TFormDpSt();
 
   dbf::Table* DbrVzn;  // dobr.dbf: IDENT, NOMER, SUM_R, SUM_S
-  vcl::DataSource* DataSource1;
-  vcl::DBGrid* DBGridEh1;
-  vcl::PopupMenu* PopupMenu1;
-  vcl::MenuItem* N1;  // "Добавить" (F7)
-  vcl::MenuItem* N2;  // "Удалить" (F8)
-  vcl::MainMenu* MainMenu1;
-  vcl::MenuItem* N3;  // "Добавить"
-  vcl::MenuItem* N4;  // "Удалить"
-  vcl::MenuItem* N5;  // "Выход"
+  // N2, N4: "Удалить" (F8)
 
-  void FormCreate();
   void FormShow();
   void FormClose(vcl::CloseAction& action);
-  void DbrVznBeforeOpen();
-  void DBGridEh1KeyDown(vcl::Word& key, vcl::ShiftState shift);
   // Adds a line for an order chosen from the list of payment orders.
   void AddLine();
   // Deletes the current line.
   void DeleteLine();
-  void N5Click();
 };
 
 extern TFormDpSt* FormDpSt;
