@@ -179,18 +179,23 @@ void TFrmPeresch::RememberAccount() {
     SavedAccountBookmark = Spisok_ls->AdsSpsLs->GetBookmark();
 }
 
-void TFrmPeresch::Button1Click() {
-  int m1, m2;
-  if (!ReadPeriod(m1, m2)) return;
+void TFrmPeresch::RunAndShowTotals(int firstMonth, int lastMonth,
+                                   void (*step)(ledgers::PaidRecalc&), bool allowed) {
   RememberAccount();
-  ledgers::PaidRecalc run = MakeRun(m1, m2);
+  ledgers::PaidRecalc run = MakeRun(firstMonth, lastMonth);
   InsuranceTotal = FundedTotal = 0;
-  if (run.accounts && run.tables.ledger) {
-    ledgers::SumCurrentPaid(run);
+  if (allowed && run.accounts && run.tables.ledger) {
+    step(run);
     TakeTotals(run);
   }
   RxCalcEdit1->SetValue(InsuranceTotal);
   RxCalcEdit2->SetValue(FundedTotal);
+}
+
+void TFrmPeresch::Button1Click() {
+  int m1, m2;
+  if (!ReadPeriod(m1, m2)) return;
+  RunAndShowTotals(m1, m2, ledgers::SumCurrentPaid, true);
   if (InsuranceTotal != 0 || FundedTotal != 0) {
     Button2->SetEnabled(true);
     return;
@@ -228,15 +233,7 @@ void TFrmPeresch::SetPaidToCalculatedFromYearStart() {
   int m1, m2;
   if (!ReadPeriod(m1, m2)) return;
   if (!Confirmed(kConfirmQuestion)) return;
-  RememberAccount();
-  ledgers::PaidRecalc run = MakeRun(m1, m2);
-  InsuranceTotal = FundedTotal = 0;
-  if (run.accounts && run.tables.ledger) {
-    ledgers::SetPaidToCalculatedFromYearStart(run);
-    TakeTotals(run);
-  }
-  RxCalcEdit1->SetValue(InsuranceTotal);
-  RxCalcEdit2->SetValue(FundedTotal);
+  RunAndShowTotals(m1, m2, ledgers::SetPaidToCalculatedFromYearStart, true);
   Button2->SetEnabled(true);
 }
 
@@ -244,15 +241,8 @@ void TFrmPeresch::SetPaidToCalculatedMonthly() {
   int m1, m2;
   if (!ReadPeriod(m1, m2)) return;
   if (!Confirmed(kConfirmQuestion)) return;
-  RememberAccount();
-  ledgers::PaidRecalc run = MakeRun(m1, m2);
-  InsuranceTotal = FundedTotal = 0;
-  if (run.accounts && run.tables.ledger && run.reportYear < 2013) {
-    ledgers::SetPaidToCalculatedMonthly(run);
-    TakeTotals(run);
-  }
-  RxCalcEdit1->SetValue(InsuranceTotal);
-  RxCalcEdit2->SetValue(FundedTotal);
+  // Month by month applies to the ledgers up to 2012 only.
+  RunAndShowTotals(m1, m2, ledgers::SetPaidToCalculatedMonthly, core::State().ReportYear < 2013);
   Button2->SetEnabled(true);
   Close();
   if (Spisok_ls) ledgers::CheckPaidAgainstAccrued(*Spisok_ls);

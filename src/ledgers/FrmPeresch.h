@@ -71,6 +71,9 @@ class TFrmPeresch : public core::AppForm {
  private:
   ledgers::PaidRecalc MakeRun(int firstMonth, int lastMonth) const;
   void TakeTotals(const ledgers::PaidRecalc& run);
+  // Runs `step` over the period's accounts when allowed and shows the totals it leaves in
+  // the current-totals edits (zeros when it did not run).
+  void RunAndShowTotals(int firstMonth, int lastMonth, void (*step)(ledgers::PaidRecalc&), bool allowed);
   void Redistribute();
   void RememberAccount();
 };

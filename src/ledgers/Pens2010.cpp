@@ -1,6 +1,7 @@
 #include "ledgers/Pens2010.h"
 
 #include <tuple>
+#include <utility>
 
 #include "app/Spisok_ls.h"
 #include "app/core/program_state.h"
@@ -97,40 +98,35 @@ TPens2010::TPens2010() : AppForm("Pens2010", "Пенсионные выплат�
     }
   }
 
-  // "Итого" of each quarter: base and paid contributions, and the debts to date.
-  auto total = [&](const char* name, int q, int x) {
-    auto* l = Add<vcl::Label>(standard, name, "");
-    l->SetAlignment(vcl::Alignment::Right);
-    place(l, x, rowOfQuarter(q), 95);
-    return l;
+  // "Итого" of each quarter: base and paid contributions, and the debts to date, in the
+  // columns from x = 160 on. The labels keep the numbers of the old form.
+  struct QuarterRow {
+    const char* caption;
+    vcl::Label** captionLabel;
+    std::array<std::pair<const char*, vcl::Label**>, 5> totals;
   };
-  place(Add<vcl::Label>(standard, "LabelTotal1", "Итого"), 5, rowOfQuarter(1), 75);
-  Label44 = total("Label44", 1, 160);
-  Label45 = total("Label45", 1, 260);
-  Label46 = total("Label46", 1, 360);
-  Label27 = total("Label27", 1, 460);
-  Label28 = total("Label28", 1, 560);
-  Label48 = Add<vcl::Label>(standard, "Label48", "Итого");
-  place(Label48, 5, rowOfQuarter(2), 75);
-  Label47 = total("Label47", 2, 160);
-  Label49 = total("Label49", 2, 260);
-  Label50 = total("Label50", 2, 360);
-  Label29 = total("Label29", 2, 460);
-  Label30 = total("Label30", 2, 560);
-  Label52 = Add<vcl::Label>(standard, "Label52", "Итого");
-  place(Label52, 5, rowOfQuarter(3), 75);
-  Label51 = total("Label51", 3, 160);
-  Label53 = total("Label53", 3, 260);
-  Label54 = total("Label54", 3, 360);
-  Label31 = total("Label31", 3, 460);
-  Label32 = total("Label32", 3, 560);
-  Label56 = Add<vcl::Label>(standard, "Label56", "Итого");
-  place(Label56, 5, rowOfQuarter(4), 75);
-  Label55 = total("Label55", 4, 160);
-  Label57 = total("Label57", 4, 260);
-  Label58 = total("Label58", 4, 360);
-  Label33 = total("Label33", 4, 460);
-  Label34 = total("Label34", 4, 560);
+  const QuarterRow quarterRows[4] = {
+      {"LabelTotal1", nullptr,
+       {{{"Label44", &Label44}, {"Label45", &Label45}, {"Label46", &Label46}, {"Label27", &Label27}, {"Label28", &Label28}}}},
+      {"Label48", &Label48,
+       {{{"Label47", &Label47}, {"Label49", &Label49}, {"Label50", &Label50}, {"Label29", &Label29}, {"Label30", &Label30}}}},
+      {"Label52", &Label52,
+       {{{"Label51", &Label51}, {"Label53", &Label53}, {"Label54", &Label54}, {"Label31", &Label31}, {"Label32", &Label32}}}},
+      {"Label56", &Label56,
+       {{{"Label55", &Label55}, {"Label57", &Label57}, {"Label58", &Label58}, {"Label33", &Label33}, {"Label34", &Label34}}}}};
+  for (int q = 1; q <= 4; ++q) {
+    const QuarterRow& row = quarterRows[q - 1];
+    auto* caption = Add<vcl::Label>(standard, row.caption, "Итого");
+    place(caption, 5, rowOfQuarter(q), 75);
+    if (row.captionLabel) *row.captionLabel = caption;
+    int x = 160;
+    for (auto [name, label] : row.totals) {
+      *label = Add<vcl::Label>(standard, name, "");
+      (*label)->SetAlignment(vcl::Alignment::Right);
+      place(*label, x, rowOfQuarter(q), 95);
+      x += 100;
+    }
+  }
   Add<vcl::Label>(reduced, "LabelPaid", "Уплаченные взносы: Страховые, Накопительные")
       ->SetBounds(5, kTop + 16 * kRow - 20, 450, 20);
 
