@@ -26,28 +26,6 @@ bool SameConditions(const pfr::ServiceConditions& a, const pfr::ServiceCondition
          a.longServiceParam2 == b.longServiceParam2 && SameHundredths(a.rateShare, b.rateShare);
 }
 
-bool IsHoursLongServiceBasis(const std::string& basis) {
-  for (const char* b : {"ЗП80ПД", "ЗП80РК", "28-ПД", "28-ПДРК", "27-ПД", "27-ПДРК"})
-    if (basis == b) return true;
-  return false;
-}
-
-void HoursBlock(std::ostream& out, int hours, int minutes) {
-  Line(out, "<ВС2:ВыработкаВчасах>");
-  Line(out, tx::Format("<ВС2:Часы>%i</ВС2:Часы>", hours));
-  Line(out, tx::Format("<ВС2:Минуты>%i</ВС2:Минуты>", minutes));
-  Line(out, "</ВС2:ВыработкаВчасах>");
-}
-
-void CalendarBlock(std::ostream& out, int months, int days) {
-  Line(out, "<ВС2:ВыработкаКалендарная>");
-  Line(out, tx::Format("<ВС2:ВсеМесяцы>%i</ВС2:ВсеМесяцы>", months));
-  Line(out, tx::Format("<ВС2:ВсеДни>%i</ВС2:ВсеДни>", days));
-  Line(out, "</ВС2:ВыработкаКалендарная>");
-}
-
-bool IsYearEnd(tx::Date d, int year) { return !d.IsEmpty() && d == tx::Date::YmdOrEmpty(year, 12, 31); }
-
 }  // namespace
 
 std::vector<EfsServiceRow> ReadEfsServiceRows(dbf::Table& service, dbf::Table* items, double ident) {
@@ -86,10 +64,7 @@ void WriteEfsPreferentialElement(std::ostream& out, const pfr::ServiceConditions
   if (!c.serviceBasis.empty()) {
     Line(out, "<ЕФС:ИС>");
     Line(out, EfsElement("ЕФС:Основание", c.serviceBasis));
-    if (c.serviceBasis == "ВОДОЛАЗ")
-      HoursBlock(out, c.serviceParam1, c.serviceParam2);
-    else if (c.serviceParam1 > 0 || c.serviceParam2 > 0)
-      CalendarBlock(out, c.serviceParam1, c.serviceParam2);
+    pfr::WriteServiceBasisTime(out, c);
     Line(out, "</ЕФС:ИС>");
   }
   if (!c.additionalInfo.empty()) Line(out, EfsElement("ЕФС:ДопСведенияИС", c.additionalInfo));
@@ -102,12 +77,7 @@ void WriteEfsPreferentialElement(std::ostream& out, const pfr::ServiceConditions
   if (!c.longServiceBasis.empty()) {
     Line(out, "<ЕФС:ВЛ>");
     Line(out, EfsElement("ЕФС:Основание", c.longServiceBasis));
-    if (c.longServiceParam1 > 0 || c.longServiceParam2 > 0) {
-      if (IsHoursLongServiceBasis(c.longServiceBasis))
-        HoursBlock(out, c.longServiceParam1, c.longServiceParam2);
-      else
-        CalendarBlock(out, c.longServiceParam1, c.longServiceParam2);
-    }
+    pfr::WriteLongServiceTime(out, c);
     Line(out, "</ЕФС:ВЛ>");
   }
   if (!soutCode.empty()) {
@@ -169,7 +139,7 @@ void WriteEfsPreferentialService(std::ostream& out, EfsServiceGroup& g, const Ef
     if (s.totals.tariff > 0) flag("DP_VZ", true);
     if (s.totals.accrued > 0) flag("NACH_VZ", true);
     flag("DP_DOBR", voluntaryContributions);
-    date("DATE_UVOL", IsYearEnd(p.dismissal, s.reportYear) ? p.dismissal : tx::Date());
+    date("DATE_UVOL", pfr::IsLastDayOfYear(p.dismissal, s.reportYear) ? p.dismissal : tx::Date());
     date("DATA_N", g.kind == 2 ? tx::Date() : g.start);
     date("DATA_E", g.kind == 2 ? tx::Date() : g.end);
     text("TERR_USL", pfr::TerritorialBasis(c.territorialCode));
@@ -251,7 +221,7 @@ bool WriteEfsServicePerson(std::ostream& out, const EfsPerson& p, const std::vec
     writeGroup();
     Line(out, "</СтажевыйПериод>");
   }
-  if (IsYearEnd(p.dismissal, s.reportYear))
+  if (pfr::IsLastDayOfYear(p.dismissal, s.reportYear))
     Line(out, tx::Format("<ДатаУвольнения>%i-12-31</ДатаУвольнения>", s.reportYear));
   Line(out, "</СЗВ-СТАЖ>");
   Line(out, "</ЗЛ>");

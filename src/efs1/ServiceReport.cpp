@@ -8,7 +8,6 @@
 #include "app/core/tables.h"
 #include "ledgers/LedgerTables.h"
 #include "pfr/CommandSupport.h"
-#include "pfr/FormProvStag.h"
 #include "platform/os/files.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
@@ -33,81 +32,6 @@ void Line(std::ostream& out, const std::string& text) { WriteEfsLine(out, text);
 std::string Staff(double v) { return tx::Trim(tx::Format("%-12.2f", v)); }
 
 bool IsCorrection(int type) { return type == kTypeCorrecting || type == kTypeCancelling; }
-
-void Unselect(TSpisok_ls& main) {
-  dbf::Table& a = *main.AdsSpsLs;
-  if (a.State() == dbf::TableState::Browse) a.Edit();
-  a.FieldByName("PRIZ").SetAsBoolean(false);
-  a.Post();
-  --main.SelectedCount;
-}
-
-void AppendFinding(dbf::Table& err, dbf::Table& a, const std::string& str1, const std::string& str2, bool kept) {
-  err.Append();
-  err.FieldByName("TN").SetAsString(tx::Upper(a.FieldByName("TN").AsRawString()));
-  err.FieldByName("FAM").SetAsString(tx::Upper(a.FieldByName("FAM").AsString()));
-  err.FieldByName("IMA").SetAsString(tx::Upper(a.FieldByName("IMA").AsString()));
-  err.FieldByName("OTCH").SetAsString(tx::Upper(a.FieldByName("OTCH").AsString()));
-  err.FieldByName("STR1").SetAsString(str1);
-  err.FieldByName("STR2").SetAsString(str2);
-  err.FieldByName("PRZ").SetAsBoolean(kept);
-  err.Post();
-}
-
-// The check pass over the selected accounts in the list's present order: drops those
-// without periods (saying so when they have payments) and, on the user's word, those whose
-// months disagree; writes the findings into `err` and sums the contributions of the kept
-// ones. Returns the number kept.
-int CheckSelectedAccounts(TSpisok_ls& main, const ledgers::YearLedgers& l, int year, dbf::Table& err,
-                          pfr::ContributionTotals& totals) {
-  dbf::Table& a = *main.AdsSpsLs;
-  // The pass changes the selection: the accounts to visit are fixed first.
-  std::vector<dbf::Bookmark> selected;
-  for (a.First(); !a.Eof(); a.Next())
-    if (a.FieldByName("PRIZ").AsBoolean()) selected.push_back(a.GetBookmark());
-
-  static dbf::Table none("none");
-  TFormProvStag* form = FormProvStag;
-  pfr::ServiceCheckFlags local;
-  pfr::ServiceCheckFlags& flags = form ? static_cast<pfr::ServiceCheckFlags&>(*form) : local;
-  int kept = 0;
-  for (const dbf::Bookmark& b : selected) {
-    if (!a.BookmarkValid(b)) continue;
-    a.GotoBookmark(b);  // the service table follows the account
-    dbf::Table& periods = FrmStg ? *FrmStg->AdsStag : none;
-    const double ident = a.FieldByName("IDENT").AsFloat();
-    bool hasService = periods.Active() && periods.ViewCount() > 0;
-    pfr::ClearServiceCheck(flags);
-    if (!hasService) Unselect(main);
-    double sum = 0;
-    const bool row = l.main && l.main->Active() && ledgers::LocateLedgerRow(*l.main, ident);
-    for (int m = 1; m <= 12; ++m) {
-      const double t = row ? l.main->FieldByName(ledgers::MonthColumn("NS", m)).AsFloat() : 0.0;
-      sum += t;
-      pfr::CheckServiceMonth(flags, periods, t, year, m);
-    }
-    if (!hasService && sum != 0) {
-      pfr::Say("ЛС ТН: " + tx::Trim(a.FieldByName("TN").AsString()) + " " + tx::Trim(a.FieldByName("FAM").AsString()) +
-                   " есть суммы но нет стажа для ПФ!ЛС не будет выбран!",
-               "Сообщение");
-      AppendFinding(err, a, "", "1,", false);
-    }
-    if (hasService && (flags.IncomeWithoutServiceMonths > 0 || flags.ServiceWithoutIncomeMonths > 0)) {
-      AppendFinding(err, a, pfr::ListServiceCheckMonths(flags, 1), pfr::ListServiceCheckMonths(flags, 2), true);
-      if (form && !form->CheckBox1->Checked() && form->ShowModal() != vcl::mrOk) {
-        Unselect(main);
-        err.Edit();
-        err.FieldByName("PRZ").SetAsBoolean(false);
-        err.Post();
-        hasService = false;
-      }
-    }
-    if (!hasService) continue;
-    ++kept;
-    pfr::AddAccountContributions(l, ident, totals);
-  }
-  return kept;
-}
 
 // Prepares `templateName` over the print table, keeps it as `frp` (when given) and shows it.
 void PrintAndKeep(TSpisok_ls& main, const std::string& templateName, const std::optional<fs::path>& frp) {
@@ -244,7 +168,8 @@ void WriteEfsServiceReport(TSpisok_ls& main) {
   std::optional<pfr::AccountTableHold> hold;
   hold.emplace(accounts);
   pfr::OpenEmptyPrintTable(print, "stg_err.DBF");
-  const int kept = CheckSelectedAccounts(main, ledgers::LedgersOfYear(year), year, print, settings.totals);
+  const int kept =
+      pfr::CheckSelectedServiceAccounts(main, ledgers::LedgersOfYear(year), year, print, settings.totals);
   hold.reset();
   main.ShowAccountCount();
   if (kept == 0) {

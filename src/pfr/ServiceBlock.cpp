@@ -119,8 +119,6 @@ void EmployerRequisites(std::ostream& out, const EnterpriseCard& card) {
   Line(out, "</Страхователь>");
 }
 
-bool IsYearEnd(tx::Date d, int year) { return !d.IsEmpty() && d == tx::LastDayOfMonth(year, 12); }
-
 }  // namespace
 
 bool ServiceConditions::HasCodes() const {
@@ -160,6 +158,23 @@ std::vector<ServiceRow> ReadServiceRows(dbf::Table& service, dbf::Table* items, 
 
 std::string TerritorialBasis(const std::string& code) { return code == "СЕЛ" ? "СЕЛО" : code; }
 
+void WriteServiceBasisTime(std::ostream& out, const ServiceConditions& c) {
+  if (c.serviceBasis == "ВОДОЛАЗ")
+    HoursBlock(out, c.serviceParam1, c.serviceParam2);
+  else if (c.serviceParam1 > 0 || c.serviceParam2 > 0)
+    CalendarBlock(out, c.serviceParam1, c.serviceParam2);
+}
+
+void WriteLongServiceTime(std::ostream& out, const ServiceConditions& c) {
+  if (c.longServiceParam1 <= 0 && c.longServiceParam2 <= 0) return;
+  if (IsHoursLongServiceBasis(c.longServiceBasis))
+    HoursBlock(out, c.longServiceParam1, c.longServiceParam2);
+  else
+    CalendarBlock(out, c.longServiceParam1, c.longServiceParam2);
+}
+
+bool IsLastDayOfYear(tx::Date d, int year) { return !d.IsEmpty() && d == tx::LastDayOfMonth(year, 12); }
+
 void WritePreferentialElement(std::ostream& out, const ServiceConditions& c, dbf::Table* columns) {
   Line(out, "<ИС5:ЛьготныйСтаж>");
   if (!c.territorialCode.empty()) {
@@ -184,10 +199,7 @@ void WritePreferentialElement(std::ostream& out, const ServiceConditions& c, dbf
   if (!c.serviceBasis.empty()) {
     Line(out, "<ИС5:ИС>");
     Line(out, Element("ИС5:Основание", c.serviceBasis));
-    if (c.serviceBasis == "ВОДОЛАЗ")
-      HoursBlock(out, c.serviceParam1, c.serviceParam2);
-    else if (c.serviceParam1 > 0 || c.serviceParam2 > 0)
-      CalendarBlock(out, c.serviceParam1, c.serviceParam2);
+    WriteServiceBasisTime(out, c);
     Line(out, "</ИС5:ИС>");
     SetColumn(columns, "OSN_ST", c.serviceBasis);
     SetColumn(columns, "S_PAR1", NumberOrEmpty("%5i", c.serviceParam1));
@@ -200,12 +212,7 @@ void WritePreferentialElement(std::ostream& out, const ServiceConditions& c, dbf
   if (!c.longServiceBasis.empty()) {
     Line(out, "<ИС5:ВЛ>");
     Line(out, Element("ИС5:Основание", c.longServiceBasis));
-    if (c.longServiceParam1 > 0 || c.longServiceParam2 > 0) {
-      if (IsHoursLongServiceBasis(c.longServiceBasis))
-        HoursBlock(out, c.longServiceParam1, c.longServiceParam2);
-      else
-        CalendarBlock(out, c.longServiceParam1, c.longServiceParam2);
-    }
+    WriteLongServiceTime(out, c);
     if (c.rateShare > 0) Line(out, Element("ИС5:ДоляСтавки", tx::Trim(tx::Format("%-7.2f", c.rateShare))));
     Line(out, "</ИС5:ВЛ>");
     SetColumn(columns, "OSN_VS", c.longServiceBasis);
@@ -249,7 +256,7 @@ void WritePreferentialService(std::ostream& out, ServicePeriodGroup& group, cons
     if (s.totals.tariff > 0) SetField(p, "DP_VZ", [](dbf::Field& f) { f.SetAsBoolean(true); });
     if (s.totals.accrued > 0) SetField(p, "NACH_VZ", [](dbf::Field& f) { f.SetAsBoolean(true); });
     SetField(p, "DP_DOBR", [](dbf::Field& f) { f.SetAsBoolean(false); });
-    if (IsYearEnd(person.dismissal, s.reportYear))
+    if (IsLastDayOfYear(person.dismissal, s.reportYear))
       SetField(p, "DATE_UVOL", [&](dbf::Field& f) { f.SetAsDate(person.dismissal); });
     if (dated) {
       SetField(p, "DATA_N", [&](dbf::Field& f) { f.SetAsDate(group.start); });
@@ -360,7 +367,7 @@ bool WritePersonServiceBlock(std::ostream& out, const ServicePerson& person, con
   }
   if (!ended && !g.startNewGroup && !cancelling) writeGroup(false, nullptr);
 
-  if (!cancelling && IsYearEnd(person.dismissal, s.reportYear))
+  if (!cancelling && IsLastDayOfYear(person.dismissal, s.reportYear))
     Line(out, tx::Format("<ДатаУвольнения>%i-12-31</ДатаУвольнения>", s.reportYear));
   Line(out, correcting ? "</СЗВ-КОРР>" : "</ЗЛ>");
   return true;

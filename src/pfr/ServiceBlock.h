@@ -92,6 +92,16 @@ inline bool IsCorrectingType(int formType) { return formType >= 3 && formType <=
 // "СЕЛ" is written "СЕЛО"; any other code as it is.
 std::string TerritorialBasis(const std::string& code);
 
+// The worked time of a service basis (ИС): hours and minutes for "ВОДОЛАЗ", else calendar
+// months and days when either is set (ВС2:ВыработкаВчасах, ВС2:ВыработкаКалендарная).
+void WriteServiceBasisTime(std::ostream& out, const ServiceConditions& c);
+// The worked time of a long-service basis (ВЛ) when either parameter is set: hours for the
+// bases counted in hours (ЗП80ПД, 28-ПД, 27-ПД and their РК variants), else calendar.
+void WriteLongServiceTime(std::ostream& out, const ServiceConditions& c);
+
+// True when `d` is 31 December of `year` (an empty date never is).
+bool IsLastDayOfYear(tx::Date d, int year);
+
 // The element ИС5:ЛьготныйСтаж of the conditions, line by line. When `columns` is given
 // (the current row of the correction report's service table, in edit), each part written
 // also sets its columns (TER_US, WORK, POZ_SPS, OSN_ST, S_PAR1..3, OSN_VS, V_PAR1..3).

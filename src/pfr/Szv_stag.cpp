@@ -219,11 +219,10 @@ void AppendFinding(dbf::Table& err, dbf::Table& a, const std::string& str1, cons
   err.Post();
 }
 
-// The check pass: walks the selected accounts, drops those without periods (and, on the
-// user's word, those with findings), writes the findings into `err` and sums the
-// contributions of the kept ones. Returns the number kept.
-int CheckSelectedAccounts(TSpisok_ls& main, const ledgers::YearLedgers& l, int year, dbf::Table& err,
-                          ContributionTotals& totals) {
+}  // namespace
+
+int CheckSelectedServiceAccounts(TSpisok_ls& main, const ledgers::YearLedgers& l, int year, dbf::Table& err,
+                                 ContributionTotals& totals) {
   dbf::Table& a = *main.AdsSpsLs;
   dbf::Table* service = FrmStg ? FrmStg->AdsStag : nullptr;
   // The selection changes during the pass; the accounts to visit are fixed first, in the
@@ -246,7 +245,7 @@ int CheckSelectedAccounts(TSpisok_ls& main, const ledgers::YearLedgers& l, int y
     bool hasPeriods = periods.Active() && periods.ViewCount() > 0;
     if (!hasPeriods) Unselect(main);
     double sum = 0;
-    const bool row = l.main && ledgers::LocateLedgerRow(*l.main, ident);
+    const bool row = l.main && l.main->Active() && ledgers::LocateLedgerRow(*l.main, ident);
     for (int m = 1; m <= 12; ++m) {
       const double t = row ? l.main->FieldByName(ledgers::MonthColumn("NS", m)).AsFloat() : 0.0;
       sum += t;
@@ -274,6 +273,8 @@ int CheckSelectedAccounts(TSpisok_ls& main, const ledgers::YearLedgers& l, int y
   }
   return kept;
 }
+
+namespace {
 
 ServicePerson CurrentPerson(TSpisok_ls& main) {
   dbf::Table& a = *main.AdsSpsLs;
@@ -349,7 +350,7 @@ void CreateSzvStagReport(TSpisok_ls& main) {
   settings.shortName = main.ShortName;
 
   OpenEmptyPrintTable(print, "stg_err.DBF");
-  const int kept = CheckSelectedAccounts(main, ledgerTables, year, print, settings.totals);
+  const int kept = CheckSelectedServiceAccounts(main, ledgerTables, year, print, settings.totals);
   hold.reset();
   main.ShowAccountCount();
   if (kept == 0) {

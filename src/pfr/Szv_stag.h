@@ -42,6 +42,14 @@ std::vector<PreferentialGround> ReadPreferentialGrounds(const std::filesystem::p
 // table without the account's row adds nothing.
 void AddAccountContributions(const ledgers::YearLedgers& ledgers, double ident, ContributionTotals& totals);
 
+// The check pass of the service reports: walks the selected accounts in the list's order,
+// drops those without service periods (saying so when they have payments in the ledger's
+// NS columns) and, on the user's word in FormProvStag, those whose months disagree; writes
+// the findings into `err` (stg_err.DBF) and adds the contributions of the kept ones to
+// `totals`. Returns the number kept.
+int CheckSelectedServiceAccounts(TSpisok_ls& main, const ledgers::YearLedgers& ledgers, int year, dbf::Table& err,
+                                 ContributionTotals& totals);
+
 // The block ОДВ-1: employer, period year, the number of persons, `beforeGrounds` (the
 // debt blocks of the correction report, when given), the grounds (when there are any), the
 // head and the filling date.
