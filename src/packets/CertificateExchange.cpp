@@ -52,11 +52,6 @@ void Element(std::ostream& out, std::string_view name, std::string_view value) {
   X(out, "<" + std::string(name) + ">" + Xml(value) + "</" + std::string(name) + ">");
 }
 
-std::string BirthPlaceKind(std::string_view text) {
-  const std::string t = tx::Trim(text);
-  return tx::Upper(t == "СТАНДАРТ" ? "СТАНДАРТНОЕ" : t);
-}
-
 struct AddressEdits {
   vcl::Edit* parts[8];
   vcl::Edit* index;
@@ -189,16 +184,7 @@ void StoreApplication(TSpisok_ls& main, TChang_date& d, int kind) {
 
   row.FieldByName("GRAGD").SetAsString(CitizenshipName(a.FieldByName("GRAGD").AsInteger()));
   row.FieldByName("STR_NOM").SetAsString(main.GetCurrentSnils());
-  std::string kodPf, docName;
-  if (LookupDocumentType(Otdel ? Otdel->AdsDocs : nullptr, a.FieldByName("TYPE_DOC").AsString(), kodPf, docName,
-                         true)) {
-    row.FieldByName("KOD_DOC").SetAsString(kodPf);
-    row.FieldByName("NAME_DOC").SetAsString(docName);
-  }
-  row.FieldByName("SERIA").SetAsString(a.FieldByName("SERIA").AsString());
-  row.FieldByName("NOMER").SetAsString(a.FieldByName("NOMER").AsString());
-  row.FieldByName("DATA_PASP").SetAsDate(a.FieldByName("DATA_PASP").AsDate());
-  row.FieldByName("KOMM_PASP").SetAsString(a.FieldByName("KOMM_PASP").AsString());
+  CopyIdDocument(row, "KOD_DOC", a, Otdel ? Otdel->AdsDocs : nullptr);
 
   if (main.AddressUpdateMode == 0) {
     const std::string registered =
@@ -231,12 +217,7 @@ void StoreApplication(TSpisok_ls& main, TChang_date& d, int kind) {
 
 int OpenApplicationPack(TSpisok_ls& main) {
   DocumentCounter = 0;
-  if (!PerOtch || !PerOtchDataPchk) return -1;
-  PerOtch->ReportDialogMode = 1;
-  const int next = ReadInsurerCard().NextPackNumber;
-  PerOtch->CSpinEdit1->SetValue(next);
-  PerOtchDataPchk->CSpinEdit1->SetValue(next);
-  if (PerOtchDataPchk->ShowModal() != vcl::mrOk) return -1;
+  if (!AskNextPackNumber()) return -1;
   main.PackNumber = static_cast<int>(PerOtchDataPchk->CSpinEdit1->Value());
   if (OpenPacketFile(main, ApplicationPacketKind, 0) == -1) return -1;
   return 1;
@@ -284,37 +265,30 @@ void FinishApplicationPack(TSpisok_ls& main, const std::string& templateName, in
   StoreNextPackNumber(main.PackNumber + 1);
 }
 
+void RunApplicationPack(TSpisok_ls& main, int kind, int addressUpdate, const std::string& templateName,
+                        int descriptionType) {
+  PeriodCode = 0;
+  ApplicationPacketKind = kind;
+  main.AddressUpdateMode = addressUpdate;
+  const int walked = main.ForEachSelectedAccount([&main] { return OpenApplicationPack(main); },
+                                                 [&main] { return WriteChangeApplication(main); }, 0, 0);
+  if (walked != -1) FinishApplicationPack(main, templateName, descriptionType);
+  // Also a cancelled run leaves the mode: the next exchange must show its dialog again.
+  main.AddressUpdateMode = 0;
+}
+
 }  // namespace packets
 
 void TSpisok_ls::N37Click() {
-  PeriodCode = 0;
-  ApplicationPacketKind = packets::kExchange;
-  AddressUpdateMode = 0;
-  if (ForEachSelectedAccount([this] { return packets::OpenApplicationPack(*this); },
-                             [this] { return packets::WriteChangeApplication(*this); }, 0, 0) == -1)
-    return;
-  packets::FinishApplicationPack(*this, "\\check1.frf", packets::kDescrExchange);
+  packets::RunApplicationPack(*this, packets::kExchange, 0, "\\check1.frf", packets::kDescrExchange);
 }
 
 void TSpisok_ls::N38Click() {
-  PeriodCode = 0;
-  ApplicationPacketKind = packets::kDuplicate;
-  AddressUpdateMode = 0;
-  if (ForEachSelectedAccount([this] { return packets::OpenApplicationPack(*this); },
-                             [this] { return packets::WriteChangeApplication(*this); }, 0, 0) == -1)
-    return;
-  packets::FinishApplicationPack(*this, "\\check2.frf", packets::kDescrDuplicate);
+  packets::RunApplicationPack(*this, packets::kDuplicate, 0, "\\check2.frf", packets::kDescrDuplicate);
 }
 
 // "Актуализация адресной части": the exchange pack of the selected accounts with their
 // stored addresses, no dialog per person.
 void TSpisok_ls::N57Click() {
-  PeriodCode = 0;
-  ApplicationPacketKind = packets::kExchange;
-  AddressUpdateMode = 1;
-  const int walked = ForEachSelectedAccount([this] { return packets::OpenApplicationPack(*this); },
-                                            [this] { return packets::WriteChangeApplication(*this); }, 0, 0);
-  // Also a cancelled run leaves the mode: the next exchange must show its dialog again.
-  if (walked != -1) packets::FinishApplicationPack(*this, "\\check1.frf", packets::kDescrExchange);
-  AddressUpdateMode = 0;
+  packets::RunApplicationPack(*this, packets::kExchange, 1, "\\check1.frf", packets::kDescrExchange);
 }

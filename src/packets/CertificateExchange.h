@@ -4,9 +4,9 @@
 // kind 4). Every selected person's changed data is confirmed in Chang_date, written as one
 // application into a ФайлПФР 07.00 pack, listed in CHECK.DBF and stored in the account.
 //
-// A command sets ApplicationPacketKind, main.AddressUpdateMode and PeriodCode, walks the
-// selected accounts with OpenApplicationPack as prologue and WriteChangeApplication as the
-// step, and ends with FinishApplicationPack.
+// A command (RunApplicationPack) sets ApplicationPacketKind, main.AddressUpdateMode and
+// PeriodCode, walks the selected accounts with OpenApplicationPack as prologue and
+// WriteChangeApplication as the step, and ends with FinishApplicationPack.
 #include <string>
 #include <string_view>
 
@@ -29,6 +29,13 @@ int WriteChangeApplication(TSpisok_ls& main);
 // written, the print `templateName` of CHECK.DBF, the description of `descriptionType`, and
 // the card's next pack number after the one used.
 void FinishApplicationPack(TSpisok_ls& main, const std::string& templateName, int descriptionType);
+
+// A whole command: the pack of `kind` over the selected accounts (`addressUpdate` 1: the
+// stored addresses, no dialog per person), closed with the print `templateName` and the
+// description `descriptionType` unless the walk was cancelled. AddressUpdateMode is 0
+// afterwards, also after a cancel.
+void RunApplicationPack(TSpisok_ls& main, int kind, int addressUpdate, const std::string& templateName,
+                        int descriptionType);
 
 // Decimal text of a number, no padding.
 std::string IntToText(int value);

@@ -18,6 +18,7 @@
 #include "platform/vcl/application.h"
 #include "reportout/FormKorPer.h"
 #include "reportout/PerOtch.h"
+#include "reportout/PerOtchDataPchk.h"
 #include "reportout/PerOtchPens2014.h"
 #include "reportout/Printing.h"
 
@@ -106,6 +107,15 @@ std::string MakePacketFileName(TSpisok_ls& main) {
   const bool xml = PerOtch && PerOtch->XMLGroup->ItemIndex() == 1;
   const int nameYear = IsCorrectingPack(year) ? CorrectionReportPeriod.Year : year;
   return PacketFileName(xml, nameYear, ReadInsurerCard(), main.PackNumber);
+}
+
+bool AskNextPackNumber() {
+  if (!PerOtch || !PerOtchDataPchk) return false;
+  PerOtch->ReportDialogMode = 1;
+  const int next = ReadInsurerCard().NextPackNumber;
+  PerOtch->CSpinEdit1->SetValue(next);
+  PerOtchDataPchk->CSpinEdit1->SetValue(next);
+  return PerOtchDataPchk->ShowModal() == vcl::mrOk;
 }
 
 namespace {

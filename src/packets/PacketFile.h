@@ -65,6 +65,10 @@ std::string PacketFileName(bool xml, int year, const InsurerCard& card, int pack
 // reporting year, or for a correcting pack from 2010 the year of CorrectionReportPeriod.
 std::string MakePacketFileName(TSpisok_ls& main);
 
+// The pack-number dialog (PerOtchDataPchk) for a pack of applications, offering the card's
+// next number, also put into PerOtch's spin; false when cancelled or a window is missing.
+bool AskNextPackNumber();
+
 }  // namespace packets
 
 // Opens the packet file of the current pack in the card's output folder, writes its header

@@ -28,6 +28,11 @@ void WriteFioBlock(std::ostream& out, dbf::Table& account, int wrapper) {
   if (wrapper != 0) Line(out, "</ФИО>");
 }
 
+std::string BirthPlaceKind(std::string_view stored) {
+  const std::string t = tx::Trim(stored);
+  return tx::Upper(t == "СТАНДАРТ" ? "СТАНДАРТНОЕ" : t);
+}
+
 void WriteGeoName(std::ostream& out, std::string_view text) {
   std::string t = tx::Trim(text);
   std::string name = t, abbrev;
@@ -160,6 +165,18 @@ void WriteIdDocument(std::ostream& out, dbf::Table& account, dbf::Table* docs) {
   Element(out, "КемВыдан", tx::Upper(Field(account, "KOMM_PASP")));
   Line(out, "</Документ>");
   Line(out, "</УдостоверяющийДокумент>");
+}
+
+void CopyIdDocument(dbf::Table& row, const char* codeField, dbf::Table& account, dbf::Table* docs) {
+  std::string kodPf, docName;
+  if (LookupDocumentType(docs, account.FieldByName("TYPE_DOC").AsString(), kodPf, docName, true)) {
+    row.FieldByName(codeField).SetAsString(kodPf);
+    row.FieldByName("NAME_DOC").SetAsString(docName);
+  }
+  row.FieldByName("SERIA").SetAsString(account.FieldByName("SERIA").AsString());
+  row.FieldByName("NOMER").SetAsString(account.FieldByName("NOMER").AsString());
+  row.FieldByName("DATA_PASP").SetAsDate(account.FieldByName("DATA_PASP").AsDate());
+  row.FieldByName("KOMM_PASP").SetAsString(account.FieldByName("KOMM_PASP").AsString());
 }
 
 void WriteFillDate(std::ostream& out, tx::Date date) {

@@ -18,6 +18,10 @@ namespace packets {
 // upper-cased; the patronymic also when empty), inside <ФИО> when `wrapper` is not 0.
 void WriteFioBlock(std::ostream& out, dbf::Table& account, int wrapper);
 
+// <ТипМестаРождения>'s text of a stored kind of birthplace: "СТАНДАРТ" is written
+// "СТАНДАРТНОЕ", any other kind as it stands; trimmed and upper-cased.
+std::string BirthPlaceKind(std::string_view stored);
+
 // A geographic name split at its last blank into the name and the abbreviation
 // ("Нижний Новгород г"): <ГеографическоеНазвание> and <Сокращение>, both always.
 void WriteGeoName(std::ostream& out, std::string_view text);
@@ -45,6 +49,10 @@ void WriteInsurerBlock(std::ostream& out, const InsurerCard& card, int reportYea
 // (`docs`, may be null: empty type and name), the series split into its Roman and Russian
 // parts, the number when given, the issue date and the issuer.
 void WriteIdDocument(std::ostream& out, dbf::Table& account, dbf::Table* docs);
+// The identity document of the current account into the current row of a print table: the
+// type's Kod_pf into `codeField` and its name into NAME_DOC when DOCS.DBF (`docs`) holds the
+// type, then SERIA, NOMER, DATA_PASP and KOMM_PASP as stored.
+void CopyIdDocument(dbf::Table& row, const char* codeField, dbf::Table& account, dbf::Table* docs);
 // The series as the document block splits it: at the first "-", or else the first blank.
 void SplitSeries(std::string_view series, std::string& roman, std::string& russian);
 

@@ -13,7 +13,6 @@
 #include "platform/text/strings.h"
 #include "records/Otdel.h"
 #include "reportout/PerOtch.h"
-#include "reportout/PerOtchDataPchk.h"
 #include "reportout/Printing.h"
 
 namespace packets {
@@ -25,12 +24,6 @@ std::string Text(dbf::Table& t, const char* f) { return tx::Trim(t.FieldByName(f
 void X(std::ostream& out, std::string_view line) { WriteXmlLine(out, line); }
 void Element(std::ostream& out, std::string_view name, std::string_view value) {
   X(out, "<" + std::string(name) + ">" + Xml(value) + "</" + std::string(name) + ">");
-}
-
-// "СТАНДАРТ" is written "СТАНДАРТНОЕ"; any other kind as it stands, upper-cased.
-std::string BirthPlaceKind(std::string_view stored) {
-  const std::string t = tx::Trim(stored);
-  return tx::Upper(t == "СТАНДАРТ" ? "СТАНДАРТНОЕ" : t);
 }
 
 }  // namespace
@@ -56,16 +49,7 @@ int WriteQuestionnaireDocument(TSpisok_ls& main) {
   row.FieldByName("OBL_BORN").SetAsString(a.FieldByName("OBL_BRN").AsString());
   row.FieldByName("CONT_BORN").SetAsString(a.FieldByName("CONT_BRN").AsString());
   row.FieldByName("GRAGD").SetAsString(country);
-  std::string kodPf, docName;
-  if (LookupDocumentType(Otdel ? Otdel->AdsDocs : nullptr, a.FieldByName("TYPE_DOC").AsString(), kodPf, docName,
-                         true)) {
-    row.FieldByName("TYPE_DOC").SetAsString(kodPf);
-    row.FieldByName("NAME_DOC").SetAsString(docName);
-  }
-  row.FieldByName("SERIA").SetAsString(a.FieldByName("SERIA").AsString());
-  row.FieldByName("NOMER").SetAsString(a.FieldByName("NOMER").AsString());
-  row.FieldByName("DATA_PASP").SetAsDate(a.FieldByName("DATA_PASP").AsDate());
-  row.FieldByName("KOMM_PASP").SetAsString(a.FieldByName("KOMM_PASP").AsString());
+  CopyIdDocument(row, "TYPE_DOC", a, Otdel ? Otdel->AdsDocs : nullptr);
   row.FieldByName("ADR_REG").SetAsString(a.FieldByName("ADR_REG").AsString());
   row.FieldByName("IND_REG").SetAsInteger(a.FieldByName("IND_REG").AsInteger());
   row.FieldByName("ADR_PRG").SetAsString(a.FieldByName("ADR_PRG").AsString());
@@ -115,12 +99,7 @@ void TSpisok_ls::N26Click() {
   DocumentCounter = 0;
   PeriodCode = 0;
   PackTotals.Sum = PackTotals.Sum2 = PackTotals.Str = PackTotals.Nkp = 0;
-  if (!PerOtch || !PerOtchDataPchk) return;
-  PerOtch->ReportDialogMode = 1;
-  const int next = ReadInsurerCard().NextPackNumber;
-  PerOtch->CSpinEdit1->SetValue(next);
-  PerOtchDataPchk->CSpinEdit1->SetValue(next);
-  if (PerOtchDataPchk->ShowModal() != vcl::mrOk) return;
+  if (!AskNextPackNumber()) return;
   PackNumber = static_cast<int>(PerOtch->CSpinEdit1->Value());
   if (OpenPacketFile(*this, kQuestionnaire, 0) == -1) return;
   ForEachSelectedAccount(nullptr, [this] { return WriteQuestionnaireDocument(*this); }, 0, 0);
