@@ -342,25 +342,13 @@ void WriteNdfl2Files(TSpisok_ls& main) {
   dbf::Table& acc = *main.AdsSpsLs;
   dbf::Table& print = *main.IndsTable;
   NdflWalk walk(main, "tag_okat", true);
-  if (!walk.SeekFirstSelected()) {
-    walk.Release();
-    vcl::MessageBox("Отсутствуют выделенные ЛС!", "Подтверждение", vcl::MB_OK);
-    return;
-  }
-  struct PrintRelease {
-    dbf::Table& t;
-    ~PrintRelease() {
-      try {
-        ClosePrintTable(t);
-      } catch (...) {
-      }
-    }
-  } printRelease{print};
+  if (!walk.SeekFirstSelectedOrSay()) return;
+  PrintTableRelease printRelease{print};
 
   const std::string registerTemplate = year == 2010 ? "rs2010.frf" : "rs2011.frf";
   const std::string subfolder =
       year > 2014 && PeriodOtchNdfl->CheckBox2->Checked() ? tx::Format("ndfl%4.4i", year) : std::string();
-  std::string code = T(acc, "OKATO");
+  std::string code = OkatoOf(acc);
   for (;;) {
     if (!ResolveTaxOutputFolder(main, reportout::CardField("EXPORT"), subfolder)) return;
     const NdflRequisites req = ResolveNdflRequisites(main);
@@ -369,15 +357,7 @@ void WriteNdfl2Files(TSpisok_ls& main) {
     OutputFileHold fileHold(main.OutputFile, file.path);
     OpenPrintTable(print, "forma_3.DBF");
     WriteNdfl2Header(main, main.OutputFile, req);
-    bool more = false;
-    for (; !acc.Eof(); acc.Next()) {
-      if (!acc.FieldByName("PRIZ").AsBoolean()) continue;
-      if (T(acc, "OKATO") != code) {
-        more = true;
-        break;
-      }
-      WriteNdfl2Certificate(main, main.OutputFile, req);
-    }
+    const bool more = ForSelectedOfOkato(acc, code, [&] { WriteNdfl2Certificate(main, main.OutputFile, req); });
     WriteNdfl2Trailer(main.OutputFile, year);
     if (!CloseOutputFile(main.OutputFile, file.path)) return;
     fileHold.Keep();
@@ -386,7 +366,7 @@ void WriteNdfl2Files(TSpisok_ls& main) {
     if (!more) break;
     ResetSavedList();
     core::ZapTable(print);
-    code = T(acc, "OKATO");
+    code = OkatoOf(acc);
   }
   ResetSavedList();
 }

@@ -204,27 +204,15 @@ void WriteNdfl6Fragments(TSpisok_ls& main) {
   dbf::Table& acc = *main.AdsSpsLs;
   dbf::Table& table = *main.IndsTable;
   NdflWalk walk(main, "tag_okat", true);
-  if (!walk.SeekFirstSelected()) {
-    walk.Release();
-    vcl::MessageBox("Отсутствуют выделенные ЛС!", "Подтверждение", vcl::MB_OK);
-    return;
-  }
-  struct PrintRelease {
-    dbf::Table& t;
-    ~PrintRelease() {
-      try {
-        ClosePrintTable(t);
-      } catch (...) {
-      }
-    }
-  } printRelease{table};
+  if (!walk.SeekFirstSelectedOrSay()) return;
+  PrintTableRelease printRelease{table};
 
   const fs::path folder = os::ResolveName(st.ProgramDir, "exp_ndfl");
   os::CreateFolder(folder);
   // Two codes of one run may resolve to the same requisites and so to the same fragment:
   // the later certificates are added to it rather than replacing the earlier ones.
   std::set<fs::path> written;
-  std::string code = T(acc, "OKATO");
+  std::string code = OkatoOf(acc);
   for (;;) {
     const std::string guid = os::NewGuid();
     const NdflRequisites req = ResolveNdflRequisites(main);
@@ -254,15 +242,7 @@ void WriteNdfl6Fragments(TSpisok_ls& main) {
     main.OutputFilePath = path.string();
     OpenPrintTable(table, "forma_3.DBF");
     NdflAttribute = PeriodOtchNdfl->NDFLGroup->ItemIndex() == 1 ? 2 : 1;
-    bool more = false;
-    for (; !acc.Eof(); acc.Next()) {
-      if (!acc.FieldByName("PRIZ").AsBoolean()) continue;
-      if (T(acc, "OKATO") != code) {
-        more = true;
-        break;
-      }
-      WriteNdfl6Certificate(main, main.OutputFile);
-    }
+    const bool more = ForSelectedOfOkato(acc, code, [&] { WriteNdfl6Certificate(main, main.OutputFile); });
     if (!CloseOutputFile(main.OutputFile, path)) return;
     if (fileHold) fileHold->Keep();
     if (!more) walk.Release();
@@ -280,7 +260,7 @@ void WriteNdfl6Fragments(TSpisok_ls& main) {
     if (!more) break;
     ResetSavedList();
     core::ZapTable(table);
-    code = T(acc, "OKATO");
+    code = OkatoOf(acc);
   }
   ResetSavedList();
 }

@@ -189,6 +189,13 @@ bool NdflWalk::SeekFirstSelected() {
   return false;
 }
 
+bool NdflWalk::SeekFirstSelectedOrSay() {
+  if (SeekFirstSelected()) return true;
+  Release();
+  vcl::MessageBox("Отсутствуют выделенные ЛС!", "Подтверждение", vcl::MB_OK);
+  return false;
+}
+
 void NdflWalk::Release() {
   dbf::Table& acc = *main_.AdsSpsLs;
   if (acc.Active() && acc.State() != dbf::TableState::Browse) acc.Post();
@@ -197,6 +204,17 @@ void NdflWalk::Release() {
     hold_->Release();
     hold_.reset();
   }
+}
+
+std::string OkatoOf(dbf::Table& acc) { return tx::Trim(acc.FieldByName("OKATO").AsString()); }
+
+bool ForSelectedOfOkato(dbf::Table& acc, const std::string& code, const std::function<void()>& write) {
+  for (; !acc.Eof(); acc.Next()) {
+    if (!acc.FieldByName("PRIZ").AsBoolean()) continue;
+    if (OkatoOf(acc) != code) return true;
+    write();
+  }
+  return false;
 }
 
 void ResetSavedList() {

@@ -4,6 +4,7 @@
 // figures of a rate group and the walk over the selected accounts with the account list
 // given back as it was at every ending.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -78,6 +79,9 @@ class NdflWalk {
   NdflWalk& operator=(const NdflWalk&) = delete;
   // Moves to the first selected account from the first record; false when there is none.
   bool SeekFirstSelected();
+  // The same; when there is none, gives everything back and says "Отсутствуют выделенные
+  // ЛС!".
+  bool SeekFirstSelectedOrSay();
   void Release();
 
  private:
@@ -85,6 +89,14 @@ class NdflWalk {
   std::optional<AccountListHold> hold_;
   std::optional<vcl::Splash> splash_;
 };
+
+// The trimmed OKATO code of the current account: the 2-НДФЛ file and the 6-НДФЛ fragments
+// write one file per code.
+std::string OkatoOf(dbf::Table& acc);
+// Calls `write` for each selected account from the current one on while its OKATO is
+// `code`. True when the walk stopped at a selected account of another code (the first of
+// the next file), false at the end of the list.
+bool ForSelectedOfOkato(dbf::Table& acc, const std::string& code, const std::function<void()>& write);
 
 // Empties FormIns.InsTable (closes and opens it).
 void ResetSavedList();

@@ -36,4 +36,12 @@ void ClosePrintTable(dbf::Table& t) {
   t.SetIndexName("");
 }
 
+PrintTableRelease::~PrintTableRelease() {
+  try {
+    ClosePrintTable(t);
+  } catch (...) {
+    // Already failing, or the command is done: a print table left open harms nothing.
+  }
+}
+
 }  // namespace tax

@@ -27,6 +27,12 @@ bool HasPrintRows(dbf::Table& t);
 // Empties the print table, closes it and clears its index name.
 void ClosePrintTable(dbf::Table& t);
 
+// Empties and closes the print table when the command ends, however it ends.
+struct PrintTableRelease {
+  dbf::Table& t;
+  ~PrintTableRelease();
+};
+
 // The holds of the tax commands (reportout/CommandSupport.h).
 using AccountListHold = reportout::AccountTableHold;
 using reportout::CloseOutputFile;

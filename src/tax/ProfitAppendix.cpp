@@ -99,11 +99,7 @@ void WriteProfitAppendixFile(TSpisok_ls& main) {
 
   dbf::Table& acc = *main.AdsSpsLs;
   NdflWalk walk(main, "tag_fam", false);
-  if (!walk.SeekFirstSelected()) {
-    walk.Release();
-    vcl::MessageBox("Отсутствуют выделенные ЛС!", "Подтверждение", vcl::MB_OK);
-    return;
-  }
+  if (!walk.SeekFirstSelectedOrSay()) return;
   const std::string subfolder =
       st.ReportYear > 2014 && PeriodOtchNdfl->CheckBox2->Checked() ? tx::Format("ndfl%4.4i", st.ReportYear) : "";
   if (!ResolveTaxOutputFolder(main, reportout::CardField("EXPORT"), subfolder)) return;
