@@ -319,8 +319,9 @@ void PatchPackTotalsRsv1(TSpisok_ls& main, const std::string& category, double a
   // A cancelling pack takes back what the pack it cancels added up.
   const double s = p.correction == "ОТМН" ? -1 : 1;
   if (p.correction == "ОТМН") e.formKind = "КОРР";
-  e.str = s * a, e.nkp = s * b, e.uStr = s * c, e.uNkp = s * d;
+  // "+ 0.0" keeps a zero from turning into "-0.00" in the register.
+  e.str = s * a + 0.0, e.nkp = s * b + 0.0, e.uStr = s * c + 0.0, e.uNkp = s * d + 0.0;
   e.writeBase = true;
-  e.base = s * base;
+  e.base = s * base + 0.0;
   WritePackRegisterEntry(registerYear, e);
 }
