@@ -2,6 +2,8 @@
 // window "Суммы для НДФЛ".
 #include "tax/FormNal.h"
 
+#include <tuple>
+
 #include "app/Spisok_ls.h"
 #include "app/core/layouts.h"
 #include "app/core/program_state.h"
@@ -64,6 +66,39 @@ void SettleRow(dbf::Table& t) {
   }
 }
 
+using RowCommands = std::tuple<vcl::Button*, vcl::Button*, vcl::PopupMenu*, vcl::MenuItem*, vcl::MenuItem*>;
+
+// "Добавить" and "Удалить" on `panel` beside a grid, then the grid's popup menu with the
+// same two items; the names are those of the two buttons, the menu and its two items.
+RowCommands AddRowCommands(vcl::Form& form, vcl::Panel* panel, vcl::DBGrid* grid, const char* add, const char* del,
+                           const char* menu, const char* addItem, const char* delItem) {
+  vcl::Button* addButton = form.Add<vcl::Button>(panel, add, "Добавить");
+  vcl::Button* delButton = form.Add<vcl::Button>(panel, del, "Удалить");
+  vcl::PopupMenu* popup = form.Add<vcl::PopupMenu>(menu);
+  vcl::MenuItem* addEntry = popup->Add(addItem, "Добавить");
+  vcl::MenuItem* delEntry = popup->Add(delItem, "Удалить");
+  grid->SetPopupMenu(popup);
+  return {addButton, delButton, popup, addEntry, delEntry};
+}
+
+// A grid is read-only while it has no rows of the current choice: every key then only
+// tells how to add one. True when the key was taken so.
+bool HintWhenReadOnly(const vcl::DBGrid& grid, const char* hint, vcl::Word& key) {
+  if (!grid.ReadOnly()) return false;
+  Tell(hint);
+  key = 0;
+  return true;
+}
+
+// Appends and posts a row of the current account; `kind` (a tab) goes into PRZ unless
+// negative.
+void AppendAccountRow(dbf::Table& t, dbf::Table& acc, int kind) {
+  t.Append();
+  t.FieldByName("IDENT").SetAsFloat(acc.FieldByName("IDENT").AsFloat());
+  if (kind >= 0) t.FieldByName("PRZ").SetAsInteger(kind);
+  t.Post();
+}
+
 }  // namespace
 
 TFormNal::TFormNal() : AppForm("FormNal", "Суммы для НДФЛ") {
@@ -91,12 +126,8 @@ TFormNal::TFormNal() : AppForm("FormNal", "Суммы для НДФЛ") {
   GridDoh->AddColumn("SUM_DOX", "Сумма дохода", 110);
   GridDoh->AddColumn("SKIDKA", "Код скидки(F3)", 100);
   GridDoh->AddColumn("SUM_SKD", "Сумма скидки", 110);
-  DohAdd = Add<vcl::Button>(TopPanel, "DohAdd", "Добавить");
-  DohDel = Add<vcl::Button>(TopPanel, "DohDel", "Удалить");
-  DohMenu = Add<vcl::PopupMenu>("DohMenu");
-  N1 = DohMenu->Add("N1", "Добавить");
-  N2 = DohMenu->Add("N2", "Удалить");
-  GridDoh->SetPopupMenu(DohMenu);
+  std::tie(DohAdd, DohDel, DohMenu, N1, N2) =
+      AddRowCommands(*this, TopPanel, GridDoh, "DohAdd", "DohDel", "DohMenu", "N1", "N2");
 
   // Standard deductions.
   VchLabel = Add<vcl::Label>(TopPanel, "VchLabel", "Стандартные вычеты");
@@ -104,12 +135,8 @@ TFormNal::TFormNal() : AppForm("FormNal", "Суммы для НДФЛ") {
   GridVch->SetDataSource(VchSource);
   GridVch->AddColumn("KOD_VCH", "Код вычета(F3)", 100);
   GridVch->AddColumn("SUM_VCH", "Сумма вычета", 110);
-  VchAdd = Add<vcl::Button>(TopPanel, "VchAdd", "Добавить");
-  VchDel = Add<vcl::Button>(TopPanel, "VchDel", "Удалить");
-  VchMenu = Add<vcl::PopupMenu>("VchMenu");
-  N3 = VchMenu->Add("N3", "Добавить");
-  N4 = VchMenu->Add("N4", "Удалить");
-  GridVch->SetPopupMenu(VchMenu);
+  std::tie(VchAdd, VchDel, VchMenu, N3, N4) =
+      AddRowCommands(*this, TopPanel, GridVch, "VchAdd", "VchDel", "VchMenu", "N3", "N4");
 
   // Notices of deductions and advance payments (from 2015).
   UvedLabel = Add<vcl::Label>(TopPanel, "UvedLabel", "Уведомления о вычетах(аванс.платежах)");
@@ -121,12 +148,8 @@ TFormNal::TFormNal() : AppForm("FormNal", "Суммы для НДФЛ") {
   GridUved->AddColumn("DATA_UV", "Дата", 80);
   GridUved->AddColumn("N_NAL", "ИФНС", 50);
   GridUved->AddColumn("N_UV", "Номер", 140);
-  UvedAdd = Add<vcl::Button>(TopPanel, "UvedAdd", "Добавить");
-  UvedDel = Add<vcl::Button>(TopPanel, "UvedDel", "Удалить");
-  UvedMenu = Add<vcl::PopupMenu>("UvedMenu");
-  N5 = UvedMenu->Add("N5", "Добавить");
-  N6 = UvedMenu->Add("N6", "Удалить");
-  GridUved->SetPopupMenu(UvedMenu);
+  std::tie(UvedAdd, UvedDel, UvedMenu, N5, N6) =
+      AddRowCommands(*this, TopPanel, GridUved, "UvedAdd", "UvedDel", "UvedMenu", "N5", "N6");
 
   // Totals of the rate groups: a table of labels and edits.
   TotalsPanel = Add<vcl::Panel>("TotalsPanel");
@@ -312,10 +335,7 @@ void TFormNal::UvedControlChange() { SetNoticeGridState(); }
 void TFormNal::AppendIncomeRecord() {
   dbf::Table* acc = Accounts();
   if (!acc) return;
-  DoxTable->Append();
-  DoxTable->FieldByName("IDENT").SetAsFloat(acc->FieldByName("IDENT").AsFloat());
-  DoxTable->FieldByName("PRZ").SetAsInteger(DoxControl->TabIndex());
-  DoxTable->Post();
+  AppendAccountRow(*DoxTable, *acc, DoxControl->TabIndex());
   DoxControlChange();
   DoxTable->Last();
 }
@@ -328,9 +348,7 @@ void TFormNal::DeleteIncomeRecord() {
 void TFormNal::AppendDeductionRecord() {
   dbf::Table* acc = Accounts();
   if (!acc) return;
-  VchTable->Append();
-  VchTable->FieldByName("IDENT").SetAsFloat(acc->FieldByName("IDENT").AsFloat());
-  VchTable->Post();
+  AppendAccountRow(*VchTable, *acc, -1);
   ComputeDeductionTotals(this);
   SetDeductionGridState();
   VchTable->Last();
@@ -346,10 +364,7 @@ void TFormNal::AppendNotice() {
   dbf::Table* acc = Accounts();
   if (!acc || !TableUved->Active()) return;
   FilterNoticesToAccount(this, UvedControl->TabIndex());
-  TableUved->Append();
-  TableUved->FieldByName("IDENT").SetAsFloat(acc->FieldByName("IDENT").AsFloat());
-  TableUved->FieldByName("PRZ").SetAsInteger(UvedControl->TabIndex());
-  TableUved->Post();
+  AppendAccountRow(*TableUved, *acc, UvedControl->TabIndex());
   GridUved->SetReadOnly(false);
 }
 
@@ -458,11 +473,7 @@ void TFormNal::TakeSideValuesFromEdits() {
 }
 
 void TFormNal::GridDohKeyDown(vcl::Word& key, vcl::ShiftState) {
-  if (GridDoh->ReadOnly()) {
-    Tell("Добавьте доход!Правая клавиша мыши!");
-    key = 0;
-    return;
-  }
+  if (HintWhenReadOnly(*GridDoh, "Добавьте доход!Правая клавиша мыши!", key)) return;
   if (key != vcl::VK_F3) return;
   key = 0;
   const auto shown = GridDoh->ShownColumns();
@@ -476,11 +487,7 @@ void TFormNal::GridDohKeyDown(vcl::Word& key, vcl::ShiftState) {
 }
 
 void TFormNal::GridVchKeyDown(vcl::Word& key, vcl::ShiftState) {
-  if (GridVch->ReadOnly()) {
-    Tell("Добавьте вычет!Правая клавиша мыши!");
-    key = 0;
-    return;
-  }
+  if (HintWhenReadOnly(*GridVch, "Добавьте вычет!Правая клавиша мыши!", key)) return;
   if (key != vcl::VK_F3) return;
   key = 0;
   const auto shown = GridVch->ShownColumns();
@@ -490,9 +497,7 @@ void TFormNal::GridVchKeyDown(vcl::Word& key, vcl::ShiftState) {
 }
 
 void TFormNal::GridUvedKeyDown(vcl::Word& key, vcl::ShiftState) {
-  if (!GridUved->ReadOnly()) return;
-  Tell("Добавьте уведомление!");
-  key = 0;
+  HintWhenReadOnly(*GridUved, "Добавьте уведомление!", key);
 }
 
 void TFormNal::PickCode(dbf::Table& target, const char* table, const char* caption, const char* field) {

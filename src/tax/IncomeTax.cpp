@@ -132,6 +132,18 @@ void EmptyMemory(dbf::Table& t) {
 
 std::string TnOf(dbf::Table& acc) { return acc.FieldByName("TN").AsString(); }
 
+// The dividend totals both dividend walks start from (the computed tax is the first walk's).
+void ClearDividendTotals(TFormNal& form) {
+  form.DividendIncomeTotal = 0;
+  form.DividendTaxableTotal = 0;
+  form.DividendAllowanceTotal = 0;
+  form.DividendRecordCount = 0;
+  form.DividendWithheld = 0;
+  form.DividendTransferred = 0;
+  form.DividendOverWithheld = 0;
+  form.DividendNotWithheld = 0;
+}
+
 }  // namespace
 
 tax::RateSideValues* TFormNal::SideValues(int group) {
@@ -211,14 +223,7 @@ void ComputeIncomeTotalsForRate(TFormNal* form, int group) {
 
 void CollectDividendTotals(TFormNal* form, int group) {
   if (!form) return;
-  form->DividendIncomeTotal = 0;
-  form->DividendTaxableTotal = 0;
-  form->DividendAllowanceTotal = 0;
-  form->DividendRecordCount = 0;
-  form->DividendWithheld = 0;
-  form->DividendTransferred = 0;
-  form->DividendOverWithheld = 0;
-  form->DividendNotWithheld = 0;
+  ClearDividendTotals(*form);
   form->DividendComputedTax = 0;
   dbf::Table* acc = Account(form);
   if (!acc) return;
@@ -251,14 +256,7 @@ void CollectDividendTotals(TFormNal* form, int group) {
 
 void GroupDividendsByIncomeCode(TFormNal* form, int group) {
   if (!form) return;
-  form->DividendIncomeTotal = 0;
-  form->DividendTaxableTotal = 0;
-  form->DividendAllowanceTotal = 0;
-  form->DividendRecordCount = 0;
-  form->DividendWithheld = 0;
-  form->DividendTransferred = 0;
-  form->DividendOverWithheld = 0;
-  form->DividendNotWithheld = 0;
+  ClearDividendTotals(*form);
   if (!Account(form)) return;
   if (core::State().ReportYear < 2015 || group > 0) return;
   FilterIncomeToAccount(form, 2);
