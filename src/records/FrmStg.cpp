@@ -1,7 +1,6 @@
 #include "records/FrmStg.h"
 
 #include <map>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -12,34 +11,14 @@
 #include "platform/vcl/application.h"
 #include "records/LgotStg.h"
 #include "records/OrgForm.h"
+#include "records/ServiceEditorParts.h"
 #include "records/ServiceUpgrade.h"
-#include "records/Otdel.h"
 
 TFrmStg* FrmStg = nullptr;
 
 namespace {
 
 const char* const kNotDeleted = "Deleted()!=true";
-
-vcl::LookupComboBox* AddLookup(TFrmStg& f, vcl::Container* parent, const char* name,
-                               vcl::DataSource* list, const char* field) {
-  auto* c = f.Add<vcl::LookupComboBox>(parent, name);
-  c->SetDataSource(f.DataSource1);
-  c->SetDataField(field);
-  c->SetListSource(list);
-  c->SetKeyField("KOD");
-  c->SetListField("NAME");
-  return c;
-}
-
-vcl::DBEdit* AddEdit(TFrmStg& f, vcl::Container* parent, const char* name, const char* field,
-                     int maxLength) {
-  auto* e = f.Add<vcl::DBEdit>(parent, name);
-  e->SetDataSource(f.DataSource1);
-  e->SetDataField(field);
-  e->SetMaxLength(maxLength);
-  return e;
-}
 
 double AccountIdent() {
   if (!Spisok_ls || !Spisok_ls->AdsSpsLs->Active()) return 0.0;
@@ -61,92 +40,53 @@ TFrmStg::TFrmStg() : AppForm("FrmStg", "Стаж") {
   AdsStag = AddTable("AdsStag");
   DataSource1 = Add<vcl::DataSource>("DataSource1", AdsStag);
 
-  MainMenu1 = Add<vcl::MainMenu>("MainMenu1");
-  N1 = MainMenu1->Add("N1", "Добавить");
-  N2 = MainMenu1->Add("N2", "Удалить");
-  N4 = MainMenu1->Add("N4", "Льготный стаж");
-  N5 = MainMenu1->Add("N5", "Копирование");
-  N3 = MainMenu1->Add("N3", "Выход");
-  N1->OnClick = [this] { N1Click(); };
-  N2->OnClick = [this] { N2Click(); };
-  N4->OnClick = [this] { Button1Click(); };
-  N5->OnClick = [this] { N5Click(); };
-  N3->OnClick = [this] { N3Click(); };
-
-  StPan = Add<vcl::Panel>("StPan");
-  StPan->SetAlign(vcl::Align::Bottom);
-  Button5 = Add<vcl::Button>(StPan, "Button5", "Сохранить");
-  Button5->SetModalResult(vcl::mrOk);
-  Button5->OnClick = [this] { N3Click(); };
-  Button6 = Add<vcl::Button>(StPan, "Button6", "Отказаться");
-  Button6->SetModalResult(vcl::mrCancel);
-  Button6->SetCancel(true);
+  records::BuildPeriodCommands(*this);
 
   Panel1 = Add<vcl::Panel>("Panel1");
   Panel1->SetAlign(vcl::Align::Bottom);
-  vcl::DataSource* ter = Otdel ? Otdel->TerSource : nullptr;
-  vcl::DataSource* work = Otdel ? Otdel->WorkSource : nullptr;
-  vcl::DataSource* stg = Otdel ? Otdel->StgSource : nullptr;
-  vcl::DataSource* dpstg = Otdel ? Otdel->DpStgSource : nullptr;
-  vcl::DataSource* vsl = Otdel ? Otdel->VslSource : nullptr;
+  const records::ServiceLists lists = records::OtdelServiceLists();
+  records::ServiceControls c(*this, DataSource1);
 
   Add<vcl::Label>(Panel1, "Label1", "Дата начала");
-  DBDateEdit1 = Add<vcl::DBDateEdit>(Panel1, "DBDateEdit1");
-  DBDateEdit1->SetDataSource(DataSource1);
-  DBDateEdit1->SetDataField("DATA_N");
+  DBDateEdit1 = c.Date(Panel1, "DBDateEdit1", "DATA_N");
   Add<vcl::Label>(Panel1, "Label2", "Дата окончания");
-  DBDateEdit2 = Add<vcl::DBDateEdit>(Panel1, "DBDateEdit2");
-  DBDateEdit2->SetDataSource(DataSource1);
-  DBDateEdit2->SetDataField("DATA_E");
+  DBDateEdit2 = c.Date(Panel1, "DBDateEdit2", "DATA_E");
   Add<vcl::Label>(Panel1, "Label3", "Территориальные  условия");
-  DBLookupComboBox1 = AddLookup(*this, Panel1, "DBLookupComboBox1", ter, "TERR_USL");
+  DBLookupComboBox1 = c.Lookup(Panel1, "DBLookupComboBox1", lists.ter, "TERR_USL");
   Add<vcl::Label>(Panel1, "Label4", "Особые условия труда");
-  DBLookupComboBox2 = AddLookup(*this, Panel1, "DBLookupComboBox2", work, "OS_USL");
+  DBLookupComboBox2 = c.Lookup(Panel1, "DBLookupComboBox2", lists.work, "OS_USL");
   Add<vcl::Label>(Panel1, "Label5", "Код позиции списка");
-  DBEdit5 = AddEdit(*this, Panel1, "DBEdit5", "POZ_SPS", 0);
+  DBEdit5 = c.Edit(Panel1, "DBEdit5", "POZ_SPS", 0);
   Add<vcl::Label>(Panel1, "Label6", "Район.коэфф.");
-  DBEdit2 = AddEdit(*this, Panel1, "DBEdit2", "RK", 5);
+  DBEdit2 = c.Edit(Panel1, "DBEdit2", "RK", 5);
   LabelDolgn = Add<vcl::Label>(Panel1, "LabelDolgn", "Должность");
   DBEdit7 = Add<vcl::DBEdit>(Panel1, "DBEdit7");
   DBEdit7->SetCharCase(vcl::CharCase::Upper);
 
   GroupBox1 = Add<vcl::GroupBox>(Panel1, "GroupBox1", " Трудовой стаж ");
   Add<vcl::Label>(GroupBox1, "Label7", "Основание");
-  DBLookupComboBox3 = AddLookup(*this, GroupBox1, "DBLookupComboBox3", stg, "OSN_STAG");
+  DBLookupComboBox3 = c.Lookup(GroupBox1, "DBLookupComboBox3", lists.stg, "OSN_STAG");
   Add<vcl::Label>(GroupBox1, "Label8", "Первый параметр");
-  DBEdit1 = AddEdit(*this, GroupBox1, "DBEdit1", "STAG1", 5);
+  DBEdit1 = c.Edit(GroupBox1, "DBEdit1", "STAG1", 5);
   Add<vcl::Label>(GroupBox1, "Label9", "Второй параметр");
-  Edit22 = AddEdit(*this, GroupBox1, "Edit22", "STAG2", 4);
+  Edit22 = c.Edit(GroupBox1, "Edit22", "STAG2", 4);
   Add<vcl::Label>(GroupBox1, "Label10", "Третий параметр");
   Add<vcl::Label>(GroupBox1, "Label11", "Дополнительные сведения:");
-  DBLookupComboBox4 = AddLookup(*this, GroupBox1, "DBLookupComboBox4", dpstg, "STAG3");
+  DBLookupComboBox4 = c.Lookup(GroupBox1, "DBLookupComboBox4", lists.dpstg, "STAG3");
   LabelStag0 = Add<vcl::Label>(GroupBox1, "LabelStag0", "Нулевой параметр");
   DBEdit8 = Add<vcl::DBEdit>(GroupBox1, "DBEdit8");
 
   GroupBox2 = Add<vcl::GroupBox>(Panel1, "GroupBox2", " Выслуга лет ");
   Add<vcl::Label>(GroupBox2, "Label12", "Основание");
-  DBLookupComboBox5 = AddLookup(*this, GroupBox2, "DBLookupComboBox5", vsl, "OSN_VSL");
+  DBLookupComboBox5 = c.Lookup(GroupBox2, "DBLookupComboBox5", lists.vsl, "OSN_VSL");
   Add<vcl::Label>(GroupBox2, "Label13", "Первый параметр");
-  DBEdit3 = AddEdit(*this, GroupBox2, "DBEdit3", "VSL1", 5);
+  DBEdit3 = c.Edit(GroupBox2, "DBEdit3", "VSL1", 5);
   Add<vcl::Label>(GroupBox2, "Label14", "Второй параметр");
-  DBEdit4 = AddEdit(*this, GroupBox2, "DBEdit4", "VSL2", 2);
+  DBEdit4 = c.Edit(GroupBox2, "DBEdit4", "VSL2", 2);
   Add<vcl::Label>(GroupBox2, "Label15", "Третий параметр");
-  DBEdit6 = AddEdit(*this, GroupBox2, "DBEdit6", "VSL3", 10);
+  DBEdit6 = c.Edit(GroupBox2, "DBEdit6", "VSL3", 10);
 
-  DBGridEh1 = Add<vcl::DBGrid>("DBGridEh1");
-  DBGridEh1->SetAlign(vcl::Align::Client);
-  DBGridEh1->SetDataSource(DataSource1);
-  DBGridEh1->SetReadOnly(true);
-  DBGridEh1->SetRowSelect(true);
-  DBGridEh1->AddColumn("IDENT", "IDENT").visible = false;
-  DBGridEh1->AddColumn("POZ", "Поз").visible = false;
-  for (auto [field, title] :
-       {std::pair{"DATA_N", "Дата нач"}, {"DATA_E", "Дата оконч"}, {"TERR_USL", "Тр.усл"},
-        {"OS_USL", "Усл.трд"}, {"OSN_STAG", "Осн.стажа"}, {"STAG1", "Пр1"}, {"STAG2", "Пр2"},
-        {"STAG3", "Пр3"}, {"OSN_VSL", "Осн.вслг"}, {"VSL1", "Пр1"}, {"VSL2", "Пр2"},
-        {"VSL3", "Пр3"}, {"POZ_SPS", "Код позиции списка"}, {"COUNT_LG", "Лг.стж"}})
-    DBGridEh1->AddColumn(field, title, std::string_view(title).substr(0, 4) == "Пр" ? 45 : 0);  // narrow "Пр1".."Пр3"
-  DBGridEh1->AddColumn("IDENT_STG", "IDENT_STG").visible = false;
+  DBGridEh1 = records::BuildPeriodGrid(*this, DataSource1);
 
   DBEdit1->OnChange = [this] { DBEdit1Change(); };
   Edit22->OnChange = [this] { Edit22Change(); };
@@ -162,7 +102,7 @@ TFrmStg::TFrmStg() : AppForm("FrmStg", "Стаж") {
   OnClose = [this](vcl::CloseAction& a) { FormClose(a); };
 }
 
-bool TFrmStg::OldMode() const { return Spisok_ls && Spisok_ls->OldServiceMode == 1; }
+bool TFrmStg::OldMode() const { return records::OldServiceMode(); }
 
 void TFrmStg::FormCreate() {
   if (records::ServiceTableNeedsUpgrade(core::State().YearDir, records::ServiceTable::Periods))
@@ -209,45 +149,32 @@ void TFrmStg::FilterPreferentialItems() {
   lg.SetFiltered(true);
 }
 
-void TFrmStg::FormShow() {
-  DBGridEh1->SetFocus();
+bool TFrmStg::PrepareEditor(vcl::Form& editor) {
   if (Spisok_ls && Spisok_ls->AdsSpsLs->Active()) {
     dbf::Table& a = *Spisok_ls->AdsSpsLs;
-    SetCaption("Стаж: " + a.FieldByName("FAM").AsString() + "  " + a.FieldByName("IMA").AsString() +
-               "  " + a.FieldByName("OTCH").AsString());
+    editor.SetCaption("Стаж: " + a.FieldByName("FAM").AsString() + "  " + a.FieldByName("IMA").AsString() +
+                      "  " + a.FieldByName("OTCH").AsString());
   }
-  if (PeriodCount() == 0) {
-    if (vcl::MessageBox("Список стажа пуст! Добавить запись?", "Запрос", vcl::MB_OKCANCEL) == vcl::IDOK)
-      AddServicePeriod();
-    else
-      return;
-  }
-  bool old = OldMode();
-  LabelDolgn->SetVisible(old);
-  DBEdit7->SetVisible(old);
-  LabelStag0->SetVisible(old);
-  DBEdit8->SetVisible(old);
-  if (old) {
-    DBEdit7->SetDataSource(DataSource1);
-    DBEdit7->SetDataField("DOLGN");
-    DBEdit8->SetDataSource(DataSource1);
-    DBEdit8->SetDataField("STAG0");
-    AdsStag->SetIndexName("sps_stg");
-  } else {
-    for (vcl::DBEdit* e : {DBEdit7, DBEdit8}) {
-      e->SetDataField("");
-      e->SetDataSource(nullptr);
-    }
-    AdsStag->SetIndexName("dt_stg1");
-  }
+  if (PeriodCount() != 0) return true;
+  if (vcl::MessageBox("Список стажа пуст! Добавить запись?", "Запрос", vcl::MB_OKCANCEL) != vcl::IDOK)
+    return false;
+  AddServicePeriod();
+  return true;
+}
+
+void TFrmStg::FormShow() {
+  DBGridEh1->SetFocus();
+  if (!PrepareEditor(*this)) return;
+  const bool old = OldMode();
+  records::ShowOldModeField(old, LabelDolgn, DBEdit7, DataSource1, "DOLGN");
+  records::ShowOldModeField(old, LabelStag0, DBEdit8, DataSource1, "STAG0");
+  AdsStag->SetIndexName(old ? "sps_stg" : "dt_stg1");
   if (Spisok_ls) Spisok_ls->ApplyModernFont(this);
 }
 
 void TFrmStg::FormClose(vcl::CloseAction&) {
-  for (vcl::DBEdit* e : {DBEdit7, DBEdit8}) {
-    e->SetDataField("");
-    e->SetDataSource(nullptr);
-  }
+  records::ReleaseOldModeField(DBEdit7);
+  records::ReleaseOldModeField(DBEdit8);
 }
 
 int TFrmStg::PeriodCount() const {
@@ -414,12 +341,7 @@ void TFrmStg::N5Click() {
 }
 
 void TFrmStg::Button1Click() {
-  if (AdsStag->Active() && AdsStag->State() != dbf::TableState::Browse) AdsStag->Post();
-  if (LgotStg) {
-    LgotStg->ShowModal();
-    dbf::Table& lg = *LgotStg->LgotTable;
-    if (lg.Active() && lg.State() != dbf::TableState::Browse) lg.Post();
-  }
+  records::ShowPreferentialItems(AdsStag, LgotStg);
   DBGridEh1->SetFocus();
 }
 
@@ -428,13 +350,8 @@ void TFrmStg::N3Click() {
   SetModalResult(vcl::mrOk);
 }
 
-void TFrmStg::PostIfModified(vcl::DBEdit*) {
-  if (AdsStag->Active() && AdsStag->State() != dbf::TableState::Browse && AdsStag->Modified())
-    AdsStag->Post();
-}
-
-void TFrmStg::DBEdit1Change() { PostIfModified(DBEdit1); }
-void TFrmStg::Edit22Change() { PostIfModified(Edit22); }
-void TFrmStg::DBEdit3Change() { PostIfModified(DBEdit3); }
-void TFrmStg::DBEdit4Change() { PostIfModified(DBEdit4); }
-void TFrmStg::DBEdit5Change() { PostIfModified(DBEdit5); }
+void TFrmStg::DBEdit1Change() { records::PostIfModified(AdsStag); }
+void TFrmStg::Edit22Change() { records::PostIfModified(AdsStag); }
+void TFrmStg::DBEdit3Change() { records::PostIfModified(AdsStag); }
+void TFrmStg::DBEdit4Change() { records::PostIfModified(AdsStag); }
+void TFrmStg::DBEdit5Change() { records::PostIfModified(AdsStag); }

@@ -89,10 +89,14 @@ class TFrmStg : public core::AppForm {
   // current employer in old service mode.
   int PeriodCount() const;
 
+  // Before a period window (this one or FrmStg1) is shown: its caption "Стаж: " with the
+  // account's names and, on an empty list, the offer to add a period. False when the offer
+  // is declined.
+  bool PrepareEditor(vcl::Form& editor);
+
  private:
   void AdjustPeriodCount(int delta);
   bool OldMode() const;
-  void PostIfModified(vcl::DBEdit* edit);
 };
 
 extern TFrmStg* FrmStg;

@@ -58,9 +58,6 @@ class TFrmStg1 : public core::AppForm {
   void DBEdit3Change();
   void DBEdit4Change();
   void DBEdit5Change();
-
- private:
-  void PostIfModified();
 };
 
 extern TFrmStg1* FrmStg1;

@@ -1,6 +1,5 @@
 #include "records/LgotStg.h"
 
-#include <string_view>
 #include <vector>
 
 #include "app/Spisok_ls.h"
@@ -8,36 +7,10 @@
 #include "app/core/tables.h"
 #include "platform/vcl/application.h"
 #include "records/FrmStg.h"
-#include "records/Otdel.h"
+#include "records/ServiceEditorParts.h"
 #include "records/ServiceUpgrade.h"
 
 TLgotStg* LgotStg = nullptr;
-
-namespace {
-
-bool OldMode() { return Spisok_ls && Spisok_ls->OldServiceMode == 1; }
-
-vcl::LookupComboBox* AddLookup(TLgotStg& f, vcl::Container* parent, const char* name,
-                               vcl::DataSource* list, const char* field) {
-  auto* c = f.Add<vcl::LookupComboBox>(parent, name);
-  c->SetDataSource(f.LgotSource);
-  c->SetDataField(field);
-  c->SetListSource(list);
-  c->SetKeyField("KOD");
-  c->SetListField("NAME");
-  return c;
-}
-
-vcl::DBEdit* AddEdit(TLgotStg& f, vcl::Container* parent, const char* name, const char* field,
-                     int maxLength) {
-  auto* e = f.Add<vcl::DBEdit>(parent, name);
-  e->SetDataSource(f.LgotSource);
-  e->SetDataField(field);
-  e->SetMaxLength(maxLength);
-  return e;
-}
-
-}  // namespace
 
 TLgotStg::TLgotStg() : AppForm("LgotStg", "Льготный стаж") {
   LgotTable = AddTable("LgotTable");
@@ -46,66 +19,48 @@ TLgotStg::TLgotStg() : AppForm("LgotStg", "Льготный стаж") {
   LgotTable->SetFiltered(true);
   LgotSource = Add<vcl::DataSource>("LgotSource", LgotTable);
 
-  LgStgMenu = Add<vcl::MainMenu>("LgStgMenu");
-  N1 = LgStgMenu->Add("N1", "Добавить");
-  N2 = LgStgMenu->Add("N2", "Удалить");
-  N3 = LgStgMenu->Add("N3", "Выход");
-  N1->OnClick = [this] { N1Click(); };
-  N2->OnClick = [this] { N2Click(); };
-  N3->OnClick = [this] { N3Click(); };
+  records::BuildItemCommands(*this);
 
-  vcl::DataSource* ter = Otdel ? Otdel->TerSource : nullptr;
-  vcl::DataSource* work = Otdel ? Otdel->WorkSource : nullptr;
-  vcl::DataSource* stg = Otdel ? Otdel->StgSource : nullptr;
-  vcl::DataSource* dpstg = Otdel ? Otdel->DpStgSource : nullptr;
-  vcl::DataSource* vsl = Otdel ? Otdel->VslSource : nullptr;
+  const records::ServiceLists lists = records::OtdelServiceLists();
+  records::ServiceControls c(*this, LgotSource);
 
   Panel1 = Add<vcl::Panel>("Panel1");
   Panel1->SetAlign(vcl::Align::Bottom);
   Add<vcl::Label>(Panel1, "Label1", "Особые условия труда");
-  DBLookupComboBox1 = AddLookup(*this, Panel1, "DBLookupComboBox1", work, "USL_WORK");
+  DBLookupComboBox1 = c.Lookup(Panel1, "DBLookupComboBox1", lists.work, "USL_WORK");
   Add<vcl::Label>(Panel1, "Label2", "Код позиции списка");
-  DBEdit3 = AddEdit(*this, Panel1, "DBEdit3", "POZ_SPS", 0);
+  DBEdit3 = c.Edit(Panel1, "DBEdit3", "POZ_SPS", 0);
   Add<vcl::Label>(Panel1, "Label3", "Территориальные условия");
-  DBLookupComboBox2 = AddLookup(*this, Panel1, "DBLookupComboBox2", ter, "TERR_USL");
+  DBLookupComboBox2 = c.Lookup(Panel1, "DBLookupComboBox2", lists.ter, "TERR_USL");
   Add<vcl::Label>(Panel1, "Label4", "Районный коэффициент");
-  DBEdit4 = AddEdit(*this, Panel1, "DBEdit4", "RK", 0);
+  DBEdit4 = c.Edit(Panel1, "DBEdit4", "RK", 0);
   LabelDolgn = Add<vcl::Label>(Panel1, "LabelDolgn", "Должность");
   DBEdit5 = Add<vcl::DBEdit>(Panel1, "DBEdit5");
   DBEdit5->SetCharCase(vcl::CharCase::Upper);
 
   GroupBox1 = Add<vcl::GroupBox>(Panel1, "GroupBox1", "Трудовой стаж");
   Add<vcl::Label>(GroupBox1, "Label5", "Основание");
-  DBLookupComboBox3 = AddLookup(*this, GroupBox1, "DBLookupComboBox3", stg, "OSN_STG");
+  DBLookupComboBox3 = c.Lookup(GroupBox1, "DBLookupComboBox3", lists.stg, "OSN_STG");
   Add<vcl::Label>(GroupBox1, "Label6", "Первый параметр");
-  DBEdit6 = AddEdit(*this, GroupBox1, "DBEdit6", "STAG1", 5);
+  DBEdit6 = c.Edit(GroupBox1, "DBEdit6", "STAG1", 5);
   Add<vcl::Label>(GroupBox1, "Label7", "Второй параметр");
-  DBEdit7 = AddEdit(*this, GroupBox1, "DBEdit7", "STAG2", 2);
+  DBEdit7 = c.Edit(GroupBox1, "DBEdit7", "STAG2", 2);
   Add<vcl::Label>(GroupBox1, "Label8", "Третий параметр");
-  DBLookupComboBox4 = AddLookup(*this, GroupBox1, "DBLookupComboBox4", dpstg, "STAG3");
+  DBLookupComboBox4 = c.Lookup(GroupBox1, "DBLookupComboBox4", lists.dpstg, "STAG3");
   LabelStag0 = Add<vcl::Label>(GroupBox1, "LabelStag0", "0 параметр");
   DBEdit8 = Add<vcl::DBEdit>(GroupBox1, "DBEdit8");
 
   GroupBox2 = Add<vcl::GroupBox>(Panel1, "GroupBox2", "Выслуга лет");
   Add<vcl::Label>(GroupBox2, "Label9", "Основание");
-  DBLookupComboBox5 = AddLookup(*this, GroupBox2, "DBLookupComboBox5", vsl, "OSN_VSL");
+  DBLookupComboBox5 = c.Lookup(GroupBox2, "DBLookupComboBox5", lists.vsl, "OSN_VSL");
   Add<vcl::Label>(GroupBox2, "Label10", "Первый параметр");
-  DBEdit9 = AddEdit(*this, GroupBox2, "DBEdit9", "VSL1", 5);
+  DBEdit9 = c.Edit(GroupBox2, "DBEdit9", "VSL1", 5);
   Add<vcl::Label>(GroupBox2, "Label11", "Второй параметр");
-  DBEdit10 = AddEdit(*this, GroupBox2, "DBEdit10", "VSL2", 4);
+  DBEdit10 = c.Edit(GroupBox2, "DBEdit10", "VSL2", 4);
   Add<vcl::Label>(GroupBox2, "Label12", "Третий параметр");
-  DBEdit11 = AddEdit(*this, GroupBox2, "DBEdit11", "VSL3", 10);
+  DBEdit11 = c.Edit(GroupBox2, "DBEdit11", "VSL3", 10);
 
-  DBGridEh1 = Add<vcl::DBGrid>("DBGridEh1");
-  DBGridEh1->SetAlign(vcl::Align::Client);
-  DBGridEh1->SetDataSource(LgotSource);
-  DBGridEh1->SetReadOnly(true);
-  DBGridEh1->SetRowSelect(true);
-  for (auto [field, title] :
-       {std::pair{"POZ", "Позиция"}, {"USL_WORK", "Условия труда"}, {"STAG1", "Пр1"},
-        {"STAG2", "Пр2"}, {"STAG3", "Пр3"}, {"POZ_SPS", "Код позиции списка"},
-        {"OSN_VSL", "Основа выслуги"}, {"VSL1", "Пр1"}, {"VSL2", "Пр2"}, {"VSL3", "Пр3"}})
-    DBGridEh1->AddColumn(field, title, std::string_view(title).substr(0, 4) == "Пр" ? 45 : 0);  // narrow "Пр1".."Пр3"
+  DBGridEh1 = records::BuildItemGrid(*this, LgotSource);
 
   DBEdit3->OnChange = [this] { DBEdit3Change(); };
 
@@ -131,7 +86,7 @@ void TLgotStg::FormCreate() {
 
 void TLgotStg::LgotTableBeforeOpen() {
   auto& st = core::State();
-  if (OldMode()) {
+  if (records::OldServiceMode()) {
     core::PointAt(*LgotTable, st.OldDir, "OLD_LGOT.dbf");
   } else {
     core::CopyTemplateIfMissing("SPS_LGOT.DBF", st.YearDir);
@@ -141,29 +96,14 @@ void TLgotStg::LgotTableBeforeOpen() {
 }
 
 void TLgotStg::FormShow() {
-  bool old = OldMode();
-  LabelDolgn->SetVisible(old);
-  DBEdit5->SetVisible(old);
-  LabelStag0->SetVisible(old);
-  DBEdit8->SetVisible(old);
-  if (old) {
-    DBEdit5->SetDataSource(LgotSource);
-    DBEdit5->SetDataField("DOLGN");
-    DBEdit8->SetDataSource(LgotSource);
-    DBEdit8->SetDataField("STAG0");
-  } else {
-    for (vcl::DBEdit* e : {DBEdit5, DBEdit8}) {
-      e->SetDataField("");
-      e->SetDataSource(nullptr);
-    }
-  }
+  const bool old = records::OldServiceMode();
+  records::ShowOldModeField(old, LabelDolgn, DBEdit5, LgotSource, "DOLGN");
+  records::ShowOldModeField(old, LabelStag0, DBEdit8, LgotSource, "STAG0");
 }
 
 void TLgotStg::FormClose(vcl::CloseAction&) {
-  for (vcl::DBEdit* e : {DBEdit5, DBEdit8}) {
-    e->SetDataField("");
-    e->SetDataSource(nullptr);
-  }
+  records::ReleaseOldModeField(DBEdit5);
+  records::ReleaseOldModeField(DBEdit8);
 }
 
 bool TLgotStg::AddPreferentialItem() {
@@ -185,7 +125,7 @@ bool TLgotStg::AddPreferentialItem() {
   LgotTable->FieldByName("POZ").SetAsInteger(pos);
   LgotTable->FieldByName("IDENT").SetAsFloat(ident);
   LgotTable->FieldByName("IDENT_STG").SetAsInteger(stag.FieldByName("POZ").AsInteger());
-  if (OldMode())
+  if (records::OldServiceMode())
     LgotTable->FieldByName("IDENT_PDR").SetAsInteger(stag.FieldByName("IDENT_PDR").AsInteger());
   LgotTable->Post();
   stag.Edit();
@@ -230,11 +170,6 @@ void TLgotStg::N2Click() {
 
 void TLgotStg::N3Click() { SetModalResult(vcl::mrOk); }
 
-void TLgotStg::PostIfModified() {
-  if (LgotTable->Active() && LgotTable->State() != dbf::TableState::Browse && LgotTable->Modified())
-    LgotTable->Post();
-}
-
-void TLgotStg::DBEdit3Change() { PostIfModified(); }
-void TLgotStg::DBEdit1Change() { PostIfModified(); }
-void TLgotStg::DBEdit2Change() { PostIfModified(); }
+void TLgotStg::DBEdit3Change() { records::PostIfModified(LgotTable); }
+void TLgotStg::DBEdit1Change() { records::PostIfModified(LgotTable); }
+void TLgotStg::DBEdit2Change() { records::PostIfModified(LgotTable); }

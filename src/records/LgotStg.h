@@ -58,9 +58,6 @@ class TLgotStg : public core::AppForm {
   void DeletePreferentialItem();
   // Rebuilds SPS_LGOT.DBF of an older layout in the current one (ServiceUpgrade.cpp).
   void UpgradePreferentialTable();
-
- private:
-  void PostIfModified();
 };
 
 extern TLgotStg* LgotStg;

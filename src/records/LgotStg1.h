@@ -47,9 +47,6 @@ class TLgotStg1 : public core::AppForm {
   void DBEdit3Change();
   void DBEdit1Change();
   void DBEdit2Change();
-
- private:
-  void PostIfModified();
 };
 
 extern TLgotStg1* LgotStg1;
