@@ -68,6 +68,20 @@ void AddTag(dbf::Table& t, const char* name, const char* key) {
   t.SetIndexName(name);
 }
 
+// Numbers the selected accounts in DocumentCounter and appends a row of each with
+// `append`, summing the contributions of the rows into the report totals.
+void AppendContributionRows(TSpisok_ls& main, const std::function<RowContributions()>& append) {
+  DocumentCounter = 0;
+  Contribution1Total = Contribution28Total = 0;
+  main.ForEachSelectedAccount(nullptr, [&] {
+    ++DocumentCounter;
+    const RowContributions c = append();
+    Contribution1Total += c.funded;
+    Contribution28Total += c.insurance;
+    return 1;
+  }, 0, 0);
+}
+
 // Prepares and shows a template also over an empty table (statements of totals only).
 void ShowTemplate(TSpisok_ls& main, dbf::Table& print, const std::string& templateName) {
   if (print.Active() && print.State() != dbf::TableState::Browse) print.Post();
@@ -162,15 +176,7 @@ void TSpisok_ls::N42Click() {
   const StatementSources src = PeriodSources(*this);
   dbf::Table& print = OpenPrintTable(*this, "sps_nm.DBF");
   PrintTableRelease release{print};
-  DocumentCounter = 0;
-  Contribution1Total = Contribution28Total = 0;
-  ForEachSelectedAccount(nullptr, [&] {
-    ++DocumentCounter;
-    RowContributions c = AppendNamedListRow(*AdsSpsLs, src, print);
-    Contribution1Total += c.funded;
-    Contribution28Total += c.insurance;
-    return 1;
-  }, 0, 0);
+  AppendContributionRows(*this, [&] { return AppendNamedListRow(*AdsSpsLs, src, print); });
   if (print.IsEmpty()) return;
   AddTag(print, "poz_sps", "POZ");
   PreviewReport("\\sps_nm.frf", print, 0, 0);
@@ -184,15 +190,7 @@ void TSpisok_ls::N22Click() {
   dbf::Table& print = OpenPrintTable(*this, "otklon.DBF");
   PrintTableRelease release{print};
   PayFilterGroup = 3;
-  DocumentCounter = 0;
-  Contribution1Total = Contribution28Total = 0;
-  ForEachSelectedAccount(nullptr, [&] {
-    ++DocumentCounter;
-    RowContributions c = AppendDeviationRow(*AdsSpsLs, src, print);
-    Contribution1Total += c.funded;
-    Contribution28Total += c.insurance;
-    return 1;
-  }, 0, 0);
+  AppendContributionRows(*this, [&] { return AppendDeviationRow(*AdsSpsLs, src, print); });
   if (!print.IsEmpty()) PreviewReport("\\otklon.frf", print, 0, 0);
 }
 

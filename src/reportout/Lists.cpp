@@ -279,16 +279,21 @@ records::AddressParts RegistrationParts(dbf::Table& accounts) {
 
 enum AddressPart { kCountry, kRegion, kDistrict, kTown, kSettlement, kStreet, kHouse, kBlock, kFlat };
 
-}  // namespace
-
-void AppendRetireeRow(dbf::Table& accounts, dbf::Table& print) {
-  const records::AddressParts parts = RegistrationParts(accounts);
-  print.Append();
+// Columns A to E of the personal lists: insurance number, name and birth date.
+void SetPersonColumns(dbf::Table& accounts, dbf::Table& print) {
   Set(print, "A", Upper(accounts, "STR_NOM"));
   Set(print, "B", Upper(accounts, "FAM"));
   Set(print, "C", Upper(accounts, "IMA"));
   Set(print, "D", Upper(accounts, "OTCH"));
   Set(print, "E", accounts.FieldByName("DAT_BORN").AsDate().ToDmy('/'));
+}
+
+}  // namespace
+
+void AppendRetireeRow(dbf::Table& accounts, dbf::Table& print) {
+  const records::AddressParts parts = RegistrationParts(accounts);
+  print.Append();
+  SetPersonColumns(accounts, print);
   Set(print, "G", Text(accounts, "ADR_REG"));
   Set(print, "I", SexLetter(accounts));
   Set(print, "F", std::string("По старости"));
@@ -323,11 +328,7 @@ void AppendMissingInfoRow(dbf::Table& accounts, dbf::Table* service, const CardI
     }
   }
   print.Append();
-  Set(print, "A", Upper(accounts, "STR_NOM"));
-  Set(print, "B", Upper(accounts, "FAM"));
-  Set(print, "C", Upper(accounts, "IMA"));
-  Set(print, "D", Upper(accounts, "OTCH"));
-  Set(print, "E", accounts.FieldByName("DAT_BORN").AsDate().ToDmy('/'));
+  SetPersonColumns(accounts, print);
   Set(print, "G", packets::FormatExportAddress(accounts, 2));
   Set(print, "H", first.ToDmy('.'));
   Set(print, "I", last.ToDmy('.'));
