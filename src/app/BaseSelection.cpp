@@ -93,6 +93,18 @@ dbf::Table* CorrectionsOfYear(int year) {
   return year >= 2014 ? ledgers::LedgersOfYear(year).corrections : nullptr;
 }
 
+// Sets the account's mark as a rule decided and counts it; the row is left in edit when the
+// mark changed, for the walk to post. Returns 1 (the walk goes on).
+int MarkSelected(TSpisok_ls& s, bool want) {
+  dbf::Field& priz = s.AdsSpsLs->FieldByName("PRIZ");
+  if (priz.AsBoolean() != want) {
+    s.AdsSpsLs->Edit();
+    priz.SetAsBoolean(want);
+  }
+  if (want) ++s.SelectedCount;
+  return 1;
+}
+
 dbf::Table* ServicePeriods() { return FrmStg && FrmStg->AdsStag->Active() ? FrmStg->AdsStag : nullptr; }
 
 // The base rule of one era: marked with the switch off when the account has a base, service
@@ -106,13 +118,7 @@ int SelectByBaseOfYear(TSpisok_ls& s, int year) {
   if (dbf::Table* k = CorrectionsOfYear(year)) correction = selection::HasCorrectionFor(*k, ident, s.PeriodNumber);
   bool something = base != 0 || service > 0 || correction;
   bool want = s.ZeroBaseSelection ? !something : something;
-  dbf::Field& priz = s.AdsSpsLs->FieldByName("PRIZ");
-  if (priz.AsBoolean() != want) {
-    s.AdsSpsLs->Edit();
-    priz.SetAsBoolean(want);
-  }
-  if (want) ++s.SelectedCount;
-  return 1;
+  return MarkSelected(s, want);
 }
 
 // The service-conditions rule: "Льготный стаж" marks the accounts with a period of special
@@ -134,13 +140,7 @@ int SelectByServiceConditionsOfYear(TSpisok_ls& s, int year, const records::Comp
     p->First();
   }
   bool want = s.PreferentialSelection ? special : !special && (base != 0 || periods > 0);
-  dbf::Field& priz = s.AdsSpsLs->FieldByName("PRIZ");
-  if (priz.AsBoolean() != want) {
-    s.AdsSpsLs->Edit();
-    priz.SetAsBoolean(want);
-  }
-  if (want) ++s.SelectedCount;
-  return 1;
+  return MarkSelected(s, want);
 }
 
 // The flags of the complex-service settings: the dialog's, or the stored ones when the
@@ -193,6 +193,14 @@ int AskPeriod() {
   return PerOtch->ListBox1->ItemIndex();
 }
 
+// Asks for the period and runs the year's base rule (or the service-conditions rule) over it.
+void SelectForAskedPeriod(TSpisok_ls& s, bool serviceConditions) {
+  int position = AskPeriod();
+  if (position < 0) return;
+  s.TakeReportPeriod(position);
+  s.RunSelection(s.BaseRuleOfYear(serviceConditions));
+}
+
 }  // namespace
 
 void TSpisok_ls::N79Click() {
@@ -206,26 +214,17 @@ void TSpisok_ls::N79Click() {
 
 void TSpisok_ls::N01Click() {
   ZeroBaseSelection = true;
-  int position = AskPeriod();
-  if (position < 0) return;
-  TakeReportPeriod(position);
-  RunSelection(BaseRuleOfYear(false));
+  SelectForAskedPeriod(*this, false);
 }
 
 void TSpisok_ls::N100Click() {
   PreferentialSelection = true;
-  int position = AskPeriod();
-  if (position < 0) return;
-  TakeReportPeriod(position);
-  RunSelection(BaseRuleOfYear(true));
+  SelectForAskedPeriod(*this, true);
 }
 
 void TSpisok_ls::N101Click() {
   PreferentialSelection = false;
-  int position = AskPeriod();
-  if (position < 0) return;
-  TakeReportPeriod(position);
-  RunSelection(BaseRuleOfYear(true));
+  SelectForAskedPeriod(*this, true);
 }
 
 void TSpisok_ls::N99Click() { ShowComplexServiceSettings(); }

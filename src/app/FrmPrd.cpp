@@ -1,5 +1,11 @@
 #include "app/FrmPrd.h"
 
+#include <array>
+#include <cstdint>
+#include <tuple>
+#include <utility>
+#include <vector>
+
 #include "app/Settings.h"
 #include "app/Spisok_ls.h"
 #include "app/core/layouts.h"
@@ -48,6 +54,50 @@ void CopyCardField(dbf::Field& from, dbf::Table& to) {
   }
 }
 
+// The card's folder and program paths, each in its own edit.
+std::array<std::pair<vcl::Edit*, const char*>, 4> CardPaths(TFrmPrd& f) {
+  return {{{f.DirImport, "IMPORT"}, {f.DirExport, "EXPORT"}, {f.FilePathPf, "PATH_PF"}, {f.FilePathNl, "PATH_NL"}}};
+}
+
+// A setting of the main window shown in an edit: kept cut to `width` characters, or, with
+// width 0, shown and kept trimmed.
+struct TextSetting {
+  vcl::Edit* edit;
+  std::string* value;
+  int width;
+};
+std::vector<TextSetting> TextSettings(TFrmPrd& f, TSpisok_ls& s) {
+  using namespace settings;
+  return {{f.EditOgrn, &s.Ogrn, kOgrnWidth},
+          {f.EditShortName, &s.ShortName, kShortNameWidth},
+          {f.EditEmail, &s.Email, kEmailWidth},
+          {f.EditRepDoc, &s.RepresentativeDocument, 0},
+          {f.EditRepOrg, &s.RepresentativeOrganisation, 0},
+          {f.EditReorgInn, &s.ReorgInn, 0},
+          {f.EditReorgKpp, &s.ReorgKpp, 0},
+          {f.MaskReorgReg, &s.ReorgRegNumber, 0},
+          {f.EditReorgName, &s.ReorgName, 0},
+          {f.EditOldInn, &s.OldInn, 0},
+          {f.EditOldKpp, &s.OldKpp, 0},
+          {f.MaskOldReg, &s.OldRegNumber, 0},
+          {f.EditOldName, &s.OldName, 0},
+          {f.EditOKFS, &s.Okfs, kCodeWidth},
+          {f.EditOKGU, &s.Okogu, kCodeWidth},
+          {f.EditOKPO, &s.Okpo, kCodeWidth},
+          {f.EditOKVD, &s.Okved, kCodeWidth},
+          // A picked code may be longer than the setting holds.
+          {f.KodBud, &s.BudgetOrgType, kBudgetOrgTypeWidth},
+          {f.KodIp, &s.InsuredCategoryCode, kInsuredCategoryWidth}};
+}
+
+// The switches of the main window shown as check boxes.
+std::vector<std::pair<vcl::CheckBox*, std::uint8_t*>> FlagSettings(TFrmPrd& f, TSpisok_ls& s) {
+  return {{f.CheckDismissed, &s.DismissedInSzv62}, {f.CheckMonthlyNdfl, &s.MonthlyNdfl},
+          {f.CheckFullRsv, &s.FullRsv1Section6},   {f.CheckBold, &s.BoldSelectionOnly},
+          {f.CheckWinHelp, &s.UseWinHelp},         {f.CheckAutoFonts, &s.AutoFonts},
+          {f.CheckDividends, &s.SeparateDividends}};
+}
+
 }  // namespace
 
 TFrmPrd::TFrmPrd() : AppForm("FrmPrd", "Данные на предприятие") {
@@ -87,12 +137,31 @@ TFrmPrd::TFrmPrd() : AppForm("FrmPrd", "Данные на предприятие
     e->SetMaxLength(maxLength);
     return e;
   };
+  // A label "Label<stem>" with the edit "DB<stem>" of a card field or "Edit<stem>" of a
+  // setting.
+  auto labelledDb = [&](vcl::Container* parent, const std::string& stem, const std::string& text,
+                        const char* field) {
+    label(parent, "Label" + stem, text);
+    return dbEdit(parent, "DB" + stem, field);
+  };
+  auto labelledEdit = [&](vcl::Container* parent, const std::string& stem, const std::string& text,
+                          int maxLength) {
+    label(parent, "Label" + stem, text);
+    return edit(parent, "Edit" + stem, maxLength);
+  };
+  // INN and KPP of another organisation side by side: Edit<stem>Inn, Edit<stem>Kpp.
+  auto innKppEdits = [&](vcl::Container* parent, const std::string& stem) {
+    auto* p = row(parent, "Panel" + stem + "InnKpp", "ИНН/КПП");
+    auto* inn = edit(p, "Edit" + stem + "Inn", settings::kInnWidth);
+    inn->SetBounds(170, 0, 140, 24);
+    auto* kpp = edit(p, "Edit" + stem + "Kpp", settings::kKppWidth);
+    kpp->SetBounds(315, 0, 110, 24);
+    return std::pair{inn, kpp};
+  };
 
   // "Данные организации".
-  label(TabOrg, "LabelName", "Название организации");
-  DBName = dbEdit(TabOrg, "DBName", "NAME");
-  label(TabOrg, "LabelShortName", "Краткое название");
-  EditShortName = edit(TabOrg, "EditShortName", settings::kShortNameWidth);
+  DBName = labelledDb(TabOrg, "Name", "Название организации", "NAME");
+  EditShortName = labelledEdit(TabOrg, "ShortName", "Краткое название", settings::kShortNameWidth);
   auto* reg = row(TabOrg, "PanelRegNumber", "Рег. номер в ПФР");
   DBRegion = dbEdit(reg, "DBRegion", "REGION");
   DBRegion->SetBounds(170, 0, 50, 24);
@@ -105,49 +174,34 @@ TFrmPrd::TFrmPrd() : AppForm("FrmPrd", "Данные на предприятие
   DBInn->SetBounds(170, 0, 140, 24);
   DBKpp = dbEdit(innKpp, "DBKpp", "KPP");
   DBKpp->SetBounds(315, 0, 110, 24);
-  label(TabOrg, "LabelOkato", "ОКАТО/ОКТМО");
-  DBOkato = dbEdit(TabOrg, "DBOkato", "OKATO");
-  label(TabOrg, "LabelOgrn", "ОГРН");
-  EditOgrn = edit(TabOrg, "EditOgrn", settings::kOgrnWidth);
+  DBOkato = labelledDb(TabOrg, "Okato", "ОКАТО/ОКТМО", "OKATO");
+  EditOgrn = labelledEdit(TabOrg, "Ogrn", "ОГРН", settings::kOgrnWidth);
   label(TabOrg, "LabelKbk", "КБК");
   ComboKbk = Add<vcl::ComboBox>(TabOrg, "ComboKbk");
   ComboKbk->SetItems({"18210102010011000110", "18210102020011000110"});
   ComboKbk->SetMaxLength(settings::kKbkWidth);
-  label(TabOrg, "LabelEmail", "E_mail");
-  EditEmail = edit(TabOrg, "EditEmail", settings::kEmailWidth);
-  label(TabOrg, "LabelNamePf", "Наименование Территориального Органа ПФР");
-  DBNamePf = dbEdit(TabOrg, "DBNamePf", "NAME_PF");
-  label(TabOrg, "LabelNameNl", "Наименование ИФНС");
-  DBNameNl = dbEdit(TabOrg, "DBNameNl", "NAME_NL");
-  label(TabOrg, "LabelNNal", "код ИФНС");
-  DBNNal = dbEdit(TabOrg, "DBNNal", "N_NAL");
-  label(TabOrg, "LabelTel", "Телефон");
-  DBTel = dbEdit(TabOrg, "DBTel", "TEL");
+  EditEmail = labelledEdit(TabOrg, "Email", "E_mail", settings::kEmailWidth);
+  DBNamePf = labelledDb(TabOrg, "NamePf", "Наименование Территориального Органа ПФР", "NAME_PF");
+  DBNameNl = labelledDb(TabOrg, "NameNl", "Наименование ИФНС", "NAME_NL");
+  DBNNal = labelledDb(TabOrg, "NNal", "код ИФНС", "N_NAL");
+  DBTel = labelledDb(TabOrg, "Tel", "Телефон", "TEL");
   GroupOwner = Add<vcl::GroupBox>(TabOrg, "GroupOwner", "Сведения о владельце физическом лице");
-  label(GroupOwner, "LabelFamf", "Фамилия");
-  DBFamf = dbEdit(GroupOwner, "DBFamf", "FAMF");
-  label(GroupOwner, "LabelImaf", "Имя");
-  DBImaf = dbEdit(GroupOwner, "DBImaf", "IMAF");
-  label(GroupOwner, "LabelOtchf", "Отчество");
-  DBOtchf = dbEdit(GroupOwner, "DBOtchf", "OTCHF");
+  DBFamf = labelledDb(GroupOwner, "Famf", "Фамилия", "FAMF");
+  DBImaf = labelledDb(GroupOwner, "Imaf", "Имя", "IMAF");
+  DBOtchf = labelledDb(GroupOwner, "Otchf", "Отчество", "OTCHF");
 
   // "Подписи".
-  label(TabSign, "LabelDolg", "Должность руководителя");
-  DBDolg = dbEdit(TabSign, "DBDolg", "DOLG");
-  label(TabSign, "LabelFio", "Ф.И.О. руководителя");
-  DBFio = dbEdit(TabSign, "DBFio", "FIO");
-  label(TabSign, "LabelBuhg", "Ф.И.О. гл.бухгалтера");
-  DBBuhg = dbEdit(TabSign, "DBBuhg", "BUHG");
-  label(TabSign, "LabelDlOthet", "Должность отв.лица");
-  DBDlOthet = dbEdit(TabSign, "DBDlOthet", "DL_OTHET");
-  label(TabSign, "LabelOthet", "Ф.И.О. отв.лица (полностью)");
-  DBOthet = dbEdit(TabSign, "DBOthet", "OTHET");
+  DBDolg = labelledDb(TabSign, "Dolg", "Должность руководителя", "DOLG");
+  DBFio = labelledDb(TabSign, "Fio", "Ф.И.О. руководителя", "FIO");
+  DBBuhg = labelledDb(TabSign, "Buhg", "Ф.И.О. гл.бухгалтера", "BUHG");
+  DBDlOthet = labelledDb(TabSign, "DlOthet", "Должность отв.лица", "DL_OTHET");
+  DBOthet = labelledDb(TabSign, "Othet", "Ф.И.О. отв.лица (полностью)", "OTHET");
   RadioSigner = Add<vcl::RadioGroup>(TabSign, "RadioSigner");
   RadioSigner->SetItems({"Налоговый агент", "Уполномоченный представитель"});
-  label(TabSign, "LabelRepDoc", "Документ отв.лица\n(уполн.представителя)");
-  EditRepDoc = edit(TabSign, "EditRepDoc", settings::kRepresentativeWidth);
-  label(TabSign, "LabelRepOrg", "Наименование организации\n(уполн.представителя)");
-  EditRepOrg = edit(TabSign, "EditRepOrg", settings::kRepresentativeWidth);
+  EditRepDoc = labelledEdit(TabSign, "RepDoc", "Документ отв.лица\n(уполн.представителя)",
+                            settings::kRepresentativeWidth);
+  EditRepOrg = labelledEdit(TabSign, "RepOrg", "Наименование организации\n(уполн.представителя)",
+                            settings::kRepresentativeWidth);
 
   // "Настройки".
   label(TabOptions, "LabelRk", "Районный коэффициент");
@@ -158,8 +212,7 @@ TFrmPrd::TFrmPrd() : AppForm("FrmPrd", "Данные на предприятие
   DBPrTar->SetDataSource(DataSource1);
   DBPrTar->SetDataField("PR_TAR");
   DBPrTar->ValueChecked = "True";
-  label(TabOptions, "LabelNmPchk", "Номер пачки документов (для Анкет)");
-  DBNmPchk = dbEdit(TabOptions, "DBNmPchk", "NM_PCHK");
+  DBNmPchk = labelledDb(TabOptions, "NmPchk", "Номер пачки документов (для Анкет)", "NM_PCHK");
   DBNmPchk->SetMaxLength(5);
   CheckDismissed = Add<vcl::CheckBox>(TabOptions, "CheckDismissed", "Поместить уволенных в СЗВ-6-2");
   CheckMonthlyNdfl = Add<vcl::CheckBox>(TabOptions, "CheckMonthlyNdfl", "Помесячный расчет НДФЛ");
@@ -183,41 +236,27 @@ TFrmPrd::TFrmPrd() : AppForm("FrmPrd", "Данные на предприятие
   FilePathNl->SetFilter(exeFilter);
 
   // "Реорг.организация".
-  auto* reorgInnKpp = row(TabReorg, "PanelReorgInnKpp", "ИНН/КПП");
-  EditReorgInn = edit(reorgInnKpp, "EditReorgInn", settings::kInnWidth);
-  EditReorgInn->SetBounds(170, 0, 140, 24);
-  EditReorgKpp = edit(reorgInnKpp, "EditReorgKpp", settings::kKppWidth);
-  EditReorgKpp->SetBounds(315, 0, 110, 24);
+  std::tie(EditReorgInn, EditReorgKpp) = innKppEdits(TabReorg, "Reorg");
   RadioReorg = Add<vcl::RadioGroup>(TabReorg, "RadioReorg", " Код формы реорганизации  ");
   RadioReorg->SetItems({"нет", "0 - ликвидация ", "1 - преобразование ", "2 - слияние ",
                         "3 - разделение ", "5 - присоединение ",
                         "6 - разделение с одновременным присоединением"});
   label(TabReorg, "LabelReorgReg", "Рег. номер в ПФР");
   MaskReorgReg = Add<vcl::MaskEdit>(TabReorg, "MaskReorgReg", "999-999-999999;1;_");
-  label(TabReorg, "LabelReorgName", "Название организации");
-  EditReorgName = edit(TabReorg, "EditReorgName", settings::kOrgNameWidth);
+  EditReorgName = labelledEdit(TabReorg, "ReorgName", "Название организации", settings::kOrgNameWidth);
 
   // "Данные организации для корректировок".
   label(TabOld, "LabelOldNote", "Указывается если отличается от текущего");
-  auto* oldInnKpp = row(TabOld, "PanelOldInnKpp", "ИНН/КПП");
-  EditOldInn = edit(oldInnKpp, "EditOldInn", settings::kInnWidth);
-  EditOldInn->SetBounds(170, 0, 140, 24);
-  EditOldKpp = edit(oldInnKpp, "EditOldKpp", settings::kKppWidth);
-  EditOldKpp->SetBounds(315, 0, 110, 24);
+  std::tie(EditOldInn, EditOldKpp) = innKppEdits(TabOld, "Old");
   label(TabOld, "LabelOldReg", "Рег. номер в ПФР");
   MaskOldReg = Add<vcl::MaskEdit>(TabOld, "MaskOldReg", "999-999-999999;1;_");
-  label(TabOld, "LabelOldName", "Название организации");
-  EditOldName = edit(TabOld, "EditOldName", settings::kOrgNameWidth);
+  EditOldName = labelledEdit(TabOld, "OldName", "Название организации", settings::kOrgNameWidth);
 
   // "Коды": the edits take no more than the settings hold.
-  label(TabCodes, "LabelOKFS", "ОКФС");
-  EditOKFS = edit(TabCodes, "EditOKFS", settings::kCodeWidth);
-  label(TabCodes, "LabelOKGU", "ОКОГУ");
-  EditOKGU = edit(TabCodes, "EditOKGU", settings::kCodeWidth);
-  label(TabCodes, "LabelOKPO", "ОКПО");
-  EditOKPO = edit(TabCodes, "EditOKPO", settings::kCodeWidth);
-  label(TabCodes, "LabelOKVD", "ОКВЭД");
-  EditOKVD = edit(TabCodes, "EditOKVD", settings::kCodeWidth);
+  EditOKFS = labelledEdit(TabCodes, "OKFS", "ОКФС", settings::kCodeWidth);
+  EditOKGU = labelledEdit(TabCodes, "OKGU", "ОКОГУ", settings::kCodeWidth);
+  EditOKPO = labelledEdit(TabCodes, "OKPO", "ОКПО", settings::kCodeWidth);
+  EditOKVD = labelledEdit(TabCodes, "OKVD", "ОКВЭД", settings::kCodeWidth);
   label(TabCodes, "LabelKodBud", "Тип отчитывающейся организации");
   KodBud = Add<vcl::ButtonEdit>(TabCodes, "KodBud");
   KodBud->SetMaxLength(settings::kBudgetOrgTypeWidth);
@@ -374,41 +413,14 @@ void TFrmPrd::ShowCaptionLine() {
 }
 
 void TFrmPrd::FormShow() {
-  const TSpisok_ls& s = *Spisok_ls;
-  auto field = [this](const char* name) { return AdsTun->FieldByName(name).AsString(); };
-  DirImport->SetText(field("IMPORT"));
-  DirExport->SetText(field("EXPORT"));
-  FilePathPf->SetText(field("PATH_PF"));
-  FilePathNl->SetText(field("PATH_NL"));
-  EditOgrn->SetText(s.Ogrn);
+  TSpisok_ls& s = *Spisok_ls;
+  for (auto [edit, field] : CardPaths(*this)) edit->SetText(AdsTun->FieldByName(field).AsString());
+  for (const TextSetting& t : TextSettings(*this, s))
+    t.edit->SetText(t.width > 0 ? *t.value : tx::Trim(*t.value));
   ComboKbk->SetText(s.Kbk);
-  EditEmail->SetText(s.Email);
-  EditShortName->SetText(s.ShortName);
-  CheckDismissed->SetChecked(s.DismissedInSzv62);
-  CheckMonthlyNdfl->SetChecked(s.MonthlyNdfl);
-  CheckFullRsv->SetChecked(s.FullRsv1Section6);
-  CheckBold->SetChecked(s.BoldSelectionOnly);
-  CheckWinHelp->SetChecked(s.UseWinHelp);
-  CheckAutoFonts->SetChecked(s.AutoFonts);
-  CheckDividends->SetChecked(s.SeparateDividends);
+  for (auto [box, flag] : FlagSettings(*this, s)) box->SetChecked(*flag);
   RadioSigner->SetItemIndex(s.SignerKind - 1);
-  EditRepDoc->SetText(tx::Trim(s.RepresentativeDocument));
-  EditRepOrg->SetText(tx::Trim(s.RepresentativeOrganisation));
-  EditReorgInn->SetText(tx::Trim(s.ReorgInn));
-  EditReorgKpp->SetText(tx::Trim(s.ReorgKpp));
-  MaskReorgReg->SetText(tx::Trim(s.ReorgRegNumber));
-  EditReorgName->SetText(tx::Trim(s.ReorgName));
-  EditOldInn->SetText(tx::Trim(s.OldInn));
-  EditOldKpp->SetText(tx::Trim(s.OldKpp));
-  MaskOldReg->SetText(tx::Trim(s.OldRegNumber));
-  EditOldName->SetText(tx::Trim(s.OldName));
   RadioReorg->SetItemIndex(s.ReorganisationCode);
-  EditOKFS->SetText(s.Okfs);
-  EditOKGU->SetText(s.Okogu);
-  EditOKPO->SetText(s.Okpo);
-  EditOKVD->SetText(s.Okved);
-  KodBud->SetText(s.BudgetOrgType);
-  KodIp->SetText(s.InsuredCategoryCode);
   Spisok_ls->ApplyModernFont(this);
 }
 
@@ -416,43 +428,15 @@ void TFrmPrd::FormClose(vcl::CloseAction&) {
   if (GetModalResult() == vcl::mrCancel) return;
   TSpisok_ls& s = *Spisok_ls;
   AdsTun->Edit();
-  AdsTun->FieldByName("IMPORT").SetAsString(tx::TrimRight(DirImport->Text()));
-  AdsTun->FieldByName("EXPORT").SetAsString(tx::TrimRight(DirExport->Text()));
-  AdsTun->FieldByName("PATH_PF").SetAsString(tx::TrimRight(FilePathPf->Text()));
-  AdsTun->FieldByName("PATH_NL").SetAsString(tx::TrimRight(FilePathNl->Text()));
+  for (auto [edit, field] : CardPaths(*this)) AdsTun->FieldByName(field).SetAsString(tx::TrimRight(edit->Text()));
 
-  using namespace settings;
-  s.Ogrn = FirstChars(EditOgrn->Text(), kOgrnWidth);
-  s.ShortName = FirstChars(EditShortName->Text(), kShortNameWidth);
-  s.Kbk = FirstChars(ComboKbk->Text(), kKbkWidth);
-  s.Email = FirstChars(EditEmail->Text(), kEmailWidth);
-  s.DismissedInSzv62 = CheckDismissed->Checked();
-  s.MonthlyNdfl = CheckMonthlyNdfl->Checked();
-  s.FullRsv1Section6 = CheckFullRsv->Checked();
-  s.BoldSelectionOnly = CheckBold->Checked();
-  s.UseWinHelp = CheckWinHelp->Checked();
-  s.AutoFonts = CheckAutoFonts->Checked();
-  s.SeparateDividends = CheckDividends->Checked();
+  for (const TextSetting& t : TextSettings(*this, s))
+    *t.value = t.width > 0 ? FirstChars(t.edit->Text(), t.width) : tx::Trim(t.edit->Text());
+  s.Kbk = FirstChars(ComboKbk->Text(), settings::kKbkWidth);
+  for (auto [box, flag] : FlagSettings(*this, s)) *flag = box->Checked();
   if (RadioSigner->ItemIndex() >= 0) s.SignerKind = RadioSigner->ItemIndex() + 1;
-  s.RepresentativeDocument = tx::Trim(EditRepDoc->Text());
-  s.RepresentativeOrganisation = tx::Trim(EditRepOrg->Text());
   // A stored code the list does not show (7) is kept while nothing else is chosen.
   if (RadioReorg->ItemIndex() >= 0) s.ReorganisationCode = RadioReorg->ItemIndex();
-  s.ReorgInn = tx::Trim(EditReorgInn->Text());
-  s.ReorgKpp = tx::Trim(EditReorgKpp->Text());
-  s.ReorgRegNumber = tx::Trim(MaskReorgReg->Text());
-  s.ReorgName = tx::Trim(EditReorgName->Text());
-  s.OldInn = tx::Trim(EditOldInn->Text());
-  s.OldKpp = tx::Trim(EditOldKpp->Text());
-  s.OldRegNumber = tx::Trim(MaskOldReg->Text());
-  s.OldName = tx::Trim(EditOldName->Text());
-  s.Okfs = FirstChars(EditOKFS->Text(), kCodeWidth);
-  s.Okogu = FirstChars(EditOKGU->Text(), kCodeWidth);
-  s.Okpo = FirstChars(EditOKPO->Text(), kCodeWidth);
-  s.Okved = FirstChars(EditOKVD->Text(), kCodeWidth);
-  // A picked code may be longer than the setting holds.
-  s.BudgetOrgType = FirstChars(KodBud->Text(), kBudgetOrgTypeWidth);
-  s.InsuredCategoryCode = FirstChars(KodIp->Text(), kInsuredCategoryWidth);
   SaveSettingsFiles();
 }
 
