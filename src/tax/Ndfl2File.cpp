@@ -62,29 +62,13 @@ void WriteNotice(std::ostream& out, const char* element, dbf::Table& u) {
                                Xml(T(u, "N_NAL")), element));
 }
 
-// ПредВычССИ of every deduction row with a sum.
-void WriteDeductionRows(TFormNal& form, std::ostream& out) {
-  FilterDeductionsToAccount(&form);
-  dbf::Table& vch = *form.VchTable;
-  for (vch.First(); !vch.Eof(); vch.Next()) {
-    const double sum = vch.FieldByName("SUM_VCH").AsFloat();
-    if (sum == 0) continue;
-    WriteTaxLine(out, tx::Format("<ПредВычССИ КодВычет=\"%s\" СумВычет=\"%0.2f\"></ПредВычССИ>\n",
-                                 Xml(vch.FieldByName("KOD_VCH").AsString()), sum));
-  }
-}
-
-bool HasDeductions(const TFormNal& form) {
-  return form.DeductionRecordCount > 0 && (form.StdDeductionTotal != 0 || form.PropertyDeductionTotal != 0);
-}
-
 // Group 0 before 2018: the deductions with their notices. The schemas of 2015-2017 list the
 // social notices before the property notice.
 void WriteDeductionsBefore2018(TSpisok_ls& main, TFormNal& form, std::ostream& out, int year) {
   if (!HasDeductions(form)) return;
   const double property = form.PropertyDeductionTotal;
   WriteTaxLine(out, "<НалВычССИ>\n");
-  WriteDeductionRows(form, out);
+  WriteDeductionRows(form, out, EmptyElement::Paired);
   if (year >= 2015 && CountNoticesOfKind(&form, 1) > 0) {
     dbf::Table& u = *form.TableUved;
     for (u.First(); !u.Eof(); u.Next())
@@ -99,52 +83,6 @@ void WriteDeductionsBefore2018(TSpisok_ls& main, TFormNal& form, std::ostream& o
     }
   }
   WriteTaxLine(out, "</НалВычССИ>\n");
-}
-
-// From 2018, every written group: deductions (group 0) and the notices that concern it.
-void WriteDeductions2018(TFormNal& form, std::ostream& out, int group, double advance) {
-  const bool deductions = group == 0 && HasDeductions(form);
-  const double property = form.PropertyDeductionTotal;
-  const bool notices = CountNoticesOfKind(&form, -1) > 0;
-  if (!notices && !deductions) return;
-  WriteTaxLine(out, "<НалВычССИ>\n");
-  if (deductions) WriteDeductionRows(form, out);
-  if (notices) {
-    CountNoticesOfKind(&form, -1);
-    dbf::Table& u = *form.TableUved;
-    for (u.First(); !u.Eof(); u.Next()) {
-      if (T(u, "N_UV").empty()) continue;
-      const int kind = u.FieldByName("PRZ").AsInteger();
-      if ((kind == 0 && property > 0) || kind == 1 || (kind == 2 && advance > 0))
-        WriteTaxLine(out, tx::Format("<УведВыч КодВидУвед=\"%i\" НомерУвед=\"%s\" ДатаУвед=\"%s\" НОУвед=\"%s\"></УведВыч>\n",
-                                     kind + 1, Xml(T(u, "N_UV")), u.FieldByName("DATA_UV").AsDate().ToDmy('.'),
-                                     Xml(T(u, "N_NAL"))));
-    }
-  }
-  WriteTaxLine(out, "</НалВычССИ>\n");
-}
-
-void WriteIncomeRow(std::ostream& out, dbf::Table& t) {
-  const double amount = t.FieldByName("SUM_DOX").AsFloat();
-  if (amount == 0) return;
-  std::string line = tx::Format("<СвСумДох Месяц=\"%2.2i\" КодДоход=\"%s\" СумДоход=\"%0.2f\">",
-                                t.FieldByName("MES").AsInteger(), Xml(t.FieldByName("DOXOD").AsString()), amount);
-  const double allowance = t.FieldByName("SUM_SKD").AsFloat();
-  if (allowance != 0)
-    line += tx::Format("\n<СвСумВыч КодВычет=\"%s\" СумВычет=\"%0.2f\"></СвСумВыч>\n",
-                       Xml(t.FieldByName("SKIDKA").AsString()), allowance);
-  WriteTaxLine(out, line + "</СвСумДох>\n");
-}
-
-void WriteIncomeBlock(TFormNal& form, std::ostream& out, int group) {
-  WriteTaxLine(out, "<ДохВыч>\n");
-  dbf::Table& dox = *form.DoxTable;
-  for (dox.First(); !dox.Eof(); dox.Next()) WriteIncomeRow(out, dox);
-  if (group == 0 && form.DividendRecordCount > 0) {
-    dbf::Table& div = *form.DivData;
-    for (div.First(); !div.Eof(); div.Next()) WriteIncomeRow(out, div);
-  }
-  WriteTaxLine(out, "</ДохВыч>\n");
 }
 
 void WriteTotals(TFormNal& form, std::ostream& out, int group, int year, const GroupFigures& f) {
@@ -270,17 +208,7 @@ int WriteNdfl2Certificate(TSpisok_ls& main, std::ostream& out, const NdflRequisi
 
   int status = resident ? 1 : 2;
   if (year >= 2015) status = TaxpayerStatus(acc.FieldByName("TP_NDFL").AsInteger());
-  WriteTaxLine(out, tx::Format("<ПолучДох%s Статус=\"%i\" ДатаРожд=\"%s\" Гражд=\"%s\">\n", PersonInnAttribute(acc), status,
-                               acc.FieldByName("DAT_BORN").AsDate().ToDmy('.'),
-                               CitizenshipCode(acc.FieldByName("GRAGD").AsInteger())));
-  WriteTaxLine(out, PersonFioStart(acc) + "></ФИО>\n");
-  WriteTaxLine(out, tx::Format("<УдЛичнФЛ КодУдЛичн=\"%s\" СерНомДок=\"%s %s\"></УдЛичнФЛ>\n", Xml(T(acc, "TYPE_DOC")),
-                               Xml(T(acc, "SERIA")), Xml(T(acc, "NOMER"))));
-  if (year < 2017) {
-    WriteTaxLine(out, RussianAddressLine(acc));
-    WriteTaxLine(out, ForeignAddressLine(acc));
-  }
-  WriteTaxLine(out, "</ПолучДох>\n");
+  WriteIncomeRecipient(out, acc, status, EmptyElement::Paired, year < 2017);
 
   double groupZeroAdvance = 0;
   for (int group = 0; group < kRateGroups; ++group) {
@@ -299,10 +227,10 @@ int WriteNdfl2Certificate(TSpisok_ls& main, std::ostream& out, const NdflRequisi
     if (year >= 2018) {
       WriteTotals(form, out, group, year, f);
       AppendPrintRow(main, form, req, group, rate, f);
-      WriteDeductions2018(form, out, group, f.advance);
-      WriteIncomeBlock(form, out, group);
+      WriteDeductionsAndNotices(form, out, group, f.advance, EmptyElement::Paired);
+      WriteIncomeBlock(form, out, group == 0, EmptyElement::Paired);
     } else {
-      WriteIncomeBlock(form, out, group);
+      WriteIncomeBlock(form, out, group == 0, EmptyElement::Paired);
       if (group == 0) WriteDeductionsBefore2018(main, form, out, year);
       WriteTotals(form, out, group, year, f);
       AppendPrintRow(main, form, req, group, rate, f);

@@ -26,60 +26,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string T(dbf::Table& t, const char* name) { return tx::Trim(t.FieldByName(name).AsString()); }
-
-void WriteIncomeRow(std::ostream& out, dbf::Table& t) {
-  const double amount = t.FieldByName("SUM_DOX").AsFloat();
-  if (amount == 0) return;
-  const std::string start = tx::Format("<СвСумДох Месяц=\"%2.2i\" КодДоход=\"%s\" СумДоход=\"%0.2f\"",
-                                       t.FieldByName("MES").AsInteger(), Xml(t.FieldByName("DOXOD").AsString()), amount);
-  const double allowance = t.FieldByName("SUM_SKD").AsFloat();
-  if (allowance == 0) {
-    WriteTaxLine(out, start + "/>\n");
-    return;
-  }
-  WriteTaxLine(out, start + ">\n");
-  WriteTaxLine(out, tx::Format("<СвСумВыч КодВычет=\"%s\" СумВычет=\"%0.2f\"/>\n",
-                               Xml(t.FieldByName("SKIDKA").AsString()), allowance));
-  WriteTaxLine(out, "</СвСумДох>\n");
-}
-
 void ZeroDividends(TFormNal& form) {
   form.DividendIncomeTotal = form.DividendTaxableTotal = form.DividendAllowanceTotal = 0;
   form.DividendRecordCount = form.DividendWithheld = form.DividendTransferred = 0;
   form.DividendOverWithheld = form.DividendNotWithheld = form.DividendComputedTax = 0;
-}
-
-void WriteDeductionsAndNotices(TFormNal& form, std::ostream& out, int group, double advance) {
-  const bool deductions = group == 0 && form.DeductionRecordCount > 0 &&
-                          (form.StdDeductionTotal != 0 || form.PropertyDeductionTotal != 0);
-  const double property = form.PropertyDeductionTotal;
-  const bool notices = CountNoticesOfKind(&form, -1) > 0;
-  if (!notices && !deductions) return;
-  WriteTaxLine(out, "<НалВычССИ>\n");
-  if (deductions) {
-    FilterDeductionsToAccount(&form);
-    dbf::Table& vch = *form.VchTable;
-    for (vch.First(); !vch.Eof(); vch.Next()) {
-      const double sum = vch.FieldByName("SUM_VCH").AsFloat();
-      if (sum != 0)
-        WriteTaxLine(out, tx::Format("<ПредВычССИ КодВычет=\"%s\" СумВычет=\"%0.2f\"/>\n",
-                                     Xml(vch.FieldByName("KOD_VCH").AsString()), sum));
-    }
-  }
-  if (notices) {
-    CountNoticesOfKind(&form, -1);
-    dbf::Table& u = *form.TableUved;
-    for (u.First(); !u.Eof(); u.Next()) {
-      if (T(u, "N_UV").empty()) continue;
-      const int kind = u.FieldByName("PRZ").AsInteger();
-      if ((kind == 0 && property > 0) || kind == 1 || (kind == 2 && advance > 0))
-        WriteTaxLine(out, tx::Format("<УведВыч КодВидУвед=\"%i\" НомерУвед=\"%s\" ДатаУвед=\"%s\" НОУвед=\"%s\"/>\n",
-                                     kind + 1, Xml(T(u, "N_UV")), u.FieldByName("DATA_UV").AsDate().ToDmy('.'),
-                                     Xml(T(u, "N_NAL"))));
-    }
-  }
-  WriteTaxLine(out, "</НалВычССИ>\n");
 }
 
 }  // namespace
@@ -113,14 +63,8 @@ int WriteNdfl6Certificate(TSpisok_ls& main, std::ostream& out) {
   const int number = TakeCertificateNumber(main, true);
   WriteTaxLine(out, tx::Format("<СправДох НомСпр=\"%i\" НомКорр=\"%2.2i\">\n", number,
                                acc.FieldByName("KR_NDFL").AsInteger()));
-  WriteTaxLine(out, tx::Format("<ПолучДох%s Статус=\"%i\" ДатаРожд=\"%s\" Гражд=\"%s\">\n", PersonInnAttribute(acc),
-                               TaxpayerStatus(acc.FieldByName("TP_NDFL").AsInteger()),
-                               acc.FieldByName("DAT_BORN").AsDate().ToDmy('.'),
-                               CitizenshipCode(acc.FieldByName("GRAGD").AsInteger())));
-  WriteTaxLine(out, PersonFioStart(acc) + "/>\n");
-  WriteTaxLine(out, tx::Format("<УдЛичнФЛ КодУдЛичн=\"%s\" СерНомДок=\"%s %s\"/>\n", Xml(T(acc, "TYPE_DOC")),
-                               Xml(T(acc, "SERIA")), Xml(T(acc, "NOMER"))));
-  WriteTaxLine(out, "</ПолучДох>\n");
+  WriteIncomeRecipient(out, acc, TaxpayerStatus(acc.FieldByName("TP_NDFL").AsInteger()), EmptyElement::SelfClosing,
+                       false);
 
   double groupZeroAdvance = 0;
   for (int group = 0; group < kRateGroups; ++group) {
@@ -156,7 +100,7 @@ int WriteNdfl6Certificate(TSpisok_ls& main, std::ostream& out) {
                                    f.incomeTotal, f.taxableTotal, f.computed, f.advance, offset, f.withheld,
                                    f.overWithheld));
     }
-    WriteDeductionsAndNotices(form, out, group, f.advance);
+    WriteDeductionsAndNotices(form, out, group, f.advance, EmptyElement::SelfClosing);
     double notWithheldIncome = 0, notWithheldTax = 0;
     if (group <= 2) {
       notWithheldIncome = acc.FieldByName(tx::Format("OLDDNAL%i", group + 1)).AsFloat();
@@ -168,14 +112,7 @@ int WriteNdfl6Certificate(TSpisok_ls& main, std::ostream& out) {
     }
     WriteTaxLine(out, tx::Format("<СумДохНеУд СумДохНеУдерж=\"%0.2f\" СумНеУдНал=\"%i\"/>\n", notWithheldIncome,
                                  static_cast<int>(notWithheldTax)));
-    WriteTaxLine(out, "<ДохВыч>\n");
-    dbf::Table& dox = *form.DoxTable;
-    for (dox.First(); !dox.Eof(); dox.Next()) WriteIncomeRow(out, dox);
-    if (year < 2023 && group == 0 && form.DividendRecordCount > 0) {
-      dbf::Table& div = *form.DivData;
-      for (div.First(); !div.Eof(); div.Next()) WriteIncomeRow(out, div);
-    }
-    WriteTaxLine(out, "</ДохВыч>\n");
+    WriteIncomeBlock(form, out, year < 2023 && group == 0, EmptyElement::SelfClosing);
     WriteTaxLine(out, "</СведДох>\n");
   }
   WriteTaxLine(out, "</СправДох>\n");

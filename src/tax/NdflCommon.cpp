@@ -82,6 +82,93 @@ std::string AddressAttributes(dbf::Table& acc) {
   return out;
 }
 
+std::string EmptyElementEnd(const std::string& name, EmptyElement style) {
+  return style == EmptyElement::SelfClosing ? "/>\n" : "></" + name + ">\n";
+}
+
+void WriteIncomeRecipient(std::ostream& out, dbf::Table& acc, int status, EmptyElement style, bool addresses) {
+  WriteTaxLine(out, tx::Format("<ПолучДох%s Статус=\"%i\" ДатаРожд=\"%s\" Гражд=\"%s\">\n", PersonInnAttribute(acc), status,
+                               acc.FieldByName("DAT_BORN").AsDate().ToDmy('.'),
+                               CitizenshipCode(acc.FieldByName("GRAGD").AsInteger())));
+  WriteTaxLine(out, PersonFioStart(acc) + EmptyElementEnd("ФИО", style));
+  WriteTaxLine(out, tx::Format("<УдЛичнФЛ КодУдЛичн=\"%s\" СерНомДок=\"%s %s\"", Xml(TrimmedField(acc, "TYPE_DOC")),
+                               Xml(TrimmedField(acc, "SERIA")), Xml(TrimmedField(acc, "NOMER"))) +
+                        EmptyElementEnd("УдЛичнФЛ", style));
+  if (addresses) {
+    WriteTaxLine(out, RussianAddressLine(acc));
+    WriteTaxLine(out, ForeignAddressLine(acc));
+  }
+  WriteTaxLine(out, "</ПолучДох>\n");
+}
+
+void WriteIncomeRow(std::ostream& out, dbf::Table& t, EmptyElement style) {
+  const double amount = t.FieldByName("SUM_DOX").AsFloat();
+  if (amount == 0) return;
+  const std::string start = tx::Format("<СвСумДох Месяц=\"%2.2i\" КодДоход=\"%s\" СумДоход=\"%0.2f\"",
+                                       t.FieldByName("MES").AsInteger(), Xml(t.FieldByName("DOXOD").AsString()), amount);
+  const double allowance = t.FieldByName("SUM_SKD").AsFloat();
+  if (allowance == 0) {
+    WriteTaxLine(out, start + EmptyElementEnd("СвСумДох", style));
+    return;
+  }
+  WriteTaxLine(out, start + ">\n");
+  WriteTaxLine(out, tx::Format("<СвСумВыч КодВычет=\"%s\" СумВычет=\"%0.2f\"", Xml(t.FieldByName("SKIDKA").AsString()),
+                               allowance) +
+                        EmptyElementEnd("СвСумВыч", style));
+  WriteTaxLine(out, "</СвСумДох>\n");
+}
+
+void WriteIncomeBlock(TFormNal& form, std::ostream& out, bool dividends, EmptyElement style) {
+  WriteTaxLine(out, "<ДохВыч>\n");
+  dbf::Table& dox = *form.DoxTable;
+  for (dox.First(); !dox.Eof(); dox.Next()) WriteIncomeRow(out, dox, style);
+  if (dividends && form.DividendRecordCount > 0) {
+    dbf::Table& div = *form.DivData;
+    for (div.First(); !div.Eof(); div.Next()) WriteIncomeRow(out, div, style);
+  }
+  WriteTaxLine(out, "</ДохВыч>\n");
+}
+
+bool HasDeductions(const TFormNal& form) {
+  return form.DeductionRecordCount > 0 && (form.StdDeductionTotal != 0 || form.PropertyDeductionTotal != 0);
+}
+
+void WriteDeductionRows(TFormNal& form, std::ostream& out, EmptyElement style) {
+  FilterDeductionsToAccount(&form);
+  dbf::Table& vch = *form.VchTable;
+  for (vch.First(); !vch.Eof(); vch.Next()) {
+    const double sum = vch.FieldByName("SUM_VCH").AsFloat();
+    if (sum == 0) continue;
+    WriteTaxLine(out, tx::Format("<ПредВычССИ КодВычет=\"%s\" СумВычет=\"%0.2f\"", Xml(vch.FieldByName("KOD_VCH").AsString()),
+                                 sum) +
+                          EmptyElementEnd("ПредВычССИ", style));
+  }
+}
+
+void WriteDeductionsAndNotices(TFormNal& form, std::ostream& out, int group, double advance, EmptyElement style) {
+  const bool deductions = group == 0 && HasDeductions(form);
+  const double property = form.PropertyDeductionTotal;
+  const bool notices = CountNoticesOfKind(&form, -1) > 0;
+  if (!notices && !deductions) return;
+  WriteTaxLine(out, "<НалВычССИ>\n");
+  if (deductions) WriteDeductionRows(form, out, style);
+  if (notices) {
+    CountNoticesOfKind(&form, -1);
+    dbf::Table& u = *form.TableUved;
+    for (u.First(); !u.Eof(); u.Next()) {
+      const std::string number = TrimmedField(u, "N_UV");
+      if (number.empty()) continue;
+      const int kind = u.FieldByName("PRZ").AsInteger();
+      if ((kind == 0 && property > 0) || kind == 1 || (kind == 2 && advance > 0))
+        WriteTaxLine(out, tx::Format("<УведВыч КодВидУвед=\"%i\" НомерУвед=\"%s\" ДатаУвед=\"%s\" НОУвед=\"%s\"", kind + 1,
+                                     Xml(number), u.FieldByName("DATA_UV").AsDate().ToDmy('.'),
+                                     Xml(TrimmedField(u, "N_NAL"))) +
+                              EmptyElementEnd("УведВыч", style));
+    }
+  }
+  WriteTaxLine(out, "</НалВычССИ>\n");
+}
+
 std::string RussianAddressLine(dbf::Table& acc) {
   const std::string region = acc.FieldByName("KD_REG").AsString();
   if (tx::CharCount(tx::Trim(region)) < 2) return "";

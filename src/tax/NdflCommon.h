@@ -50,6 +50,29 @@ std::string RussianAddressLine(dbf::Table& acc);
 // "<АдрИНО …></АдрИНО>\n" for a non-resident with ADR_IN of 11 characters or more, else "".
 std::string ForeignAddressLine(dbf::Table& acc);
 
+// How the certificate files close an element without content: the 2-НДФЛ file pairs the
+// tags ("<a ...></a>"), the 6-НДФЛ appendix closes them short ("<a .../>").
+enum class EmptyElement { Paired, SelfClosing };
+// The end of such an element `name`, with the line break.
+std::string EmptyElementEnd(const std::string& name, EmptyElement style);
+
+// ПолучДох of the current account: ИНН, `status`, birth date, citizenship, ФИО and the
+// identity document; with `addresses` (the certificates before 2017) the address lines too.
+void WriteIncomeRecipient(std::ostream& out, dbf::Table& acc, int status, EmptyElement style, bool addresses);
+// СвСумДох of an income row with a sum: month, code, sum and the allowance with its code.
+// A row without a sum writes nothing.
+void WriteIncomeRow(std::ostream& out, dbf::Table& t, EmptyElement style);
+// ДохВыч of the filtered rate group: its income rows, then with `dividends` those of DivData.
+void WriteIncomeBlock(TFormNal& form, std::ostream& out, bool dividends, EmptyElement style);
+// True when the account's deductions (ComputeDeductionTotals) have a sum.
+bool HasDeductions(const TFormNal& form);
+// ПредВычССИ of every deduction row of the account with a sum.
+void WriteDeductionRows(TFormNal& form, std::ostream& out, EmptyElement style);
+// НалВычССИ of a rate group in the formats from 2018: the deductions (group 0) and the
+// notices that concern the group (property with a property deduction, social, fixed
+// advance with an `advance`); nothing when there are neither.
+void WriteDeductionsAndNotices(TFormNal& form, std::ostream& out, int group, double advance, EmptyElement style);
+
 // The figures of one rate group of the current account. Needs CollectDividendTotals (or
 // zero dividend members) and ComputeIncomeTotalsForRate of the group just before, and
 // the deduction totals (zero outside group 0).
