@@ -210,14 +210,7 @@ void WriteDohod2NdflFile(TSpisok_ls& main) {
   const std::string id = tx::Format("ДОХОД_2НДФЛ_%s_%s%s_%s_%s", Card("N_NAL"), Card("INN"), Card("KPP"),
                                     date.ToDbf(), guid);
   const std::filesystem::path path = std::filesystem::path(main.OutputFilePath + id + ".XML");
-  if (main.OutputFile.is_open()) main.OutputFile.close();
-  main.OutputFile.clear();
-  main.OutputFile.open(path, std::ios::binary | std::ios::trunc);
-  if (!main.OutputFile.is_open()) {
-    vcl::MessageBox("Не удалось создать файл " + path.string() + "!!", "Предупреждение",
-                    vcl::MB_OK | vcl::MB_ICONWARNING);
-    return;
-  }
+  if (!OpenTaxOutputFile(main.OutputFile, path)) return;
   OutputFileHold fileHold(main.OutputFile, path);
 
   dbf::Table& print = *main.IndsTable;

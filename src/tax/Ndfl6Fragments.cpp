@@ -164,14 +164,7 @@ void WriteNdfl6Fragments(TSpisok_ls& main) {
     }
     const fs::path path = os::ResolveName(folder, name);
     const bool append = written.count(path) > 0;
-    if (main.OutputFile.is_open()) main.OutputFile.close();
-    main.OutputFile.clear();
-    main.OutputFile.open(path, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
-    if (!main.OutputFile.is_open()) {
-      vcl::MessageBox("Не удалось создать файл " + path.string() + "!!", "Предупреждение",
-                      vcl::MB_OK | vcl::MB_ICONWARNING);
-      return;
-    }
+    if (!OpenTaxOutputFile(main.OutputFile, path, append)) return;
     // A fragment that fails half way is not left for the payroll program to pick up.
     std::optional<OutputFileHold> fileHold;
     if (!append) fileHold.emplace(main.OutputFile, path);

@@ -140,22 +140,17 @@ int AppendRsvCheckRow(TSpisok_ls& main, int firstMonth, int monthCount) {
     t.FieldByName(flagCols[f]).SetAsInteger(flag[f] ? 1 : 0);
     t.FieldByName(std::string(flagCols[f]) + "1").SetAsInteger(lastFlag[f] ? 1 : 0);
   }
-  auto put = [&](const char* stem, const Slots& s) {
+  auto put = [&](const std::string& stem, const Slots& s) {
     for (int i = 1; i <= 4; ++i) t.FieldByName(tx::Format("%s%i", stem, i)).SetAsFloat(s.v[i]);
   };
-  put("NS", main4[0]);
-  put("NN", main4[1]);
-  put("SUM", main4[2]);
-  put("SUMP", main4[3]);
+  for (int s = 0; s < 4; ++s) put(stems[s], main4[s]);
   put("NLS", nls);
   put("PR_NAL", tax);
   put("DP1", dp1);
   put("DP2", dp2);
   if (reducedYear) {
-    put("NSM", reduced4[0]);
-    put("NNM", reduced4[1]);
-    put("SUMM", reduced4[2]);
-    put("SUMPM", reduced4[3]);
+    // The reduced-tariff columns: the same stems ending in "M".
+    for (int s = 0; s < 4; ++s) put(std::string(stems[s]) + "M", reduced4[s]);
     put("NLSM", nlsm);
     put("PR_NALM", taxm);
   }

@@ -340,14 +340,7 @@ int WriteRsvSection3(TSpisok_ls& main, const RsvRequest& r, int startPage) {
   // Written under a working name and put in place only with blocks in it, so a run that
   // writes nothing leaves an earlier fragment and its count file as they were.
   const fs::path working = folder / (RsvFragmentName(r, ".tmp") + ".part");
-  if (main.OutputFile.is_open()) main.OutputFile.close();
-  main.OutputFile.clear();
-  main.OutputFile.open(working, std::ios::binary | std::ios::trunc);
-  if (!main.OutputFile.is_open()) {
-    vcl::MessageBox("Не удалось создать файл " + working.string() + "!!", "Предупреждение",
-                    vcl::MB_OK | vcl::MB_ICONWARNING);
-    return 0;
-  }
+  if (!OpenTaxOutputFile(main.OutputFile, working)) return 0;
   OutputFileHold fileHold(main.OutputFile, working);
   dbf::Table& print = *main.IndsTable;
   OpenPrintTable(print, "pens3.DBF");

@@ -132,6 +132,15 @@ bool ResolveTaxOutputFolder(TSpisok_ls& main, std::string_view folder, const std
   return true;
 }
 
+bool OpenTaxOutputFile(std::ofstream& out, const fs::path& path, bool append) {
+  if (out.is_open()) out.close();
+  out.clear();
+  out.open(path, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
+  if (out.is_open()) return true;
+  vcl::MessageBox("Не удалось создать файл " + path.string() + "!!", "Предупреждение", vcl::MB_OK | vcl::MB_ICONWARNING);
+  return false;
+}
+
 TaxFile MakeTaxFileId(TSpisok_ls& main, std::string_view kind, std::string_view taxOffice,
                       tx::Date documentDate) {
   TaxFile file;
@@ -140,14 +149,7 @@ TaxFile MakeTaxFileId(TSpisok_ls& main, std::string_view kind, std::string_view 
   main.FileGuid = tx::Format("NO_%s_%s_%s_%s%s_%s_%s", kind, office, office, Card("INN"), Card("KPP"),
                              documentDate.ToDbf(), file.guid);
   const fs::path path = fs::path(main.OutputFilePath + main.FileGuid + ".XML");
-  if (main.OutputFile.is_open()) main.OutputFile.close();
-  main.OutputFile.clear();
-  main.OutputFile.open(path, std::ios::binary | std::ios::trunc);
-  if (!main.OutputFile.is_open()) {
-    vcl::MessageBox("Не удалось создать файл " + path.string() + "!!", "Предупреждение",
-                    vcl::MB_OK | vcl::MB_ICONWARNING);
-    return {};
-  }
+  if (!OpenTaxOutputFile(main.OutputFile, path)) return {};
   file.path = path;
   return file;
 }

@@ -8,6 +8,7 @@
 // Values are written as the tables hold them, except that the characters XML reserves
 // (& < > ") are written as entities, so a name such as "Рога & Копыта" cannot break a file.
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -63,6 +64,11 @@ void WriteOrganisationElement(std::ostream& out, const std::string& start, const
 // with `subfolder` (e.g. "psv-03-2023") that subfolder of it, made when missing. A missing
 // folder says "Неверный путь к файлу сброса!!" (caption "Предупреждение") and gives false.
 bool ResolveTaxOutputFolder(TSpisok_ls& main, std::string_view folder, const std::string& subfolder = "");
+
+// Opens `path` as the output stream `out` (closing an open one), emptied or, with
+// `append`, added to. When it cannot be opened it says "Не удалось создать файл <path>!!"
+// (caption "Предупреждение") and gives false.
+bool OpenTaxOutputFile(std::ofstream& out, const std::filesystem::path& path, bool append = false);
 
 // The file a writer opened.
 struct TaxFile {
