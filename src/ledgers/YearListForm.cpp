@@ -34,14 +34,6 @@ void TYearListForm::TableBeforeOpen() {
   core::PointAt(*ListTable, core::State().YearDir, fileName_);
 }
 
-void TYearListForm::DBGridEh1KeyDown(vcl::Word& key, vcl::ShiftState) {
-  if (key == vcl::VK_ESCAPE) {
-    SetModalResult(vcl::mrCancel);
-    key = 0;
-  } else if (key == vcl::VK_F10) {
-    SetModalResult(vcl::mrOk);
-    key = 0;
-  }
-}
+void TYearListForm::DBGridEh1KeyDown(vcl::Word& key, vcl::ShiftState) { core::ChooseByKey(*this, key, false); }
 
 void TYearListForm::N5Click() { SetModalResult(vcl::mrOk); }

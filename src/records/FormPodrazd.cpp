@@ -95,16 +95,8 @@ void TFormPodrazd::N1Click() {
 void TFormPodrazd::N3Click() { SetModalResult(vcl::mrCancel); }
 
 void TFormPodrazd::DBGridEh1KeyDown(vcl::Word& key, vcl::ShiftState) {
-  if (key == vcl::VK_RETURN && EditMode != 1) {
-    SetModalResult(vcl::mrOk);
-    key = 0;
-  } else if (key == vcl::VK_F10) {
-    SetModalResult(vcl::mrOk);
-    key = 0;
-  } else if (key == vcl::VK_ESCAPE) {
-    SetModalResult(vcl::mrCancel);
-    key = 0;
-  }
+  // While the list is being edited, Enter belongs to the grid's cell.
+  core::ChooseByKey(*this, key, EditMode != 1);
 }
 
 void TFormPodrazd::DBGridEh1DblClick() {

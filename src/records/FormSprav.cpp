@@ -111,15 +111,7 @@ std::optional<std::string> TFormSprav::PickCode(const std::string& caption,
   return code;
 }
 
-void TFormSprav::DBGridEh1KeyDown(vcl::Word& key, vcl::ShiftState) {
-  if (key == vcl::VK_RETURN || key == vcl::VK_F10) {
-    SetModalResult(vcl::mrOk);
-    key = 0;
-  } else if (key == vcl::VK_ESCAPE) {
-    SetModalResult(vcl::mrCancel);
-    key = 0;
-  }
-}
+void TFormSprav::DBGridEh1KeyDown(vcl::Word& key, vcl::ShiftState) { core::ChooseByKey(*this, key); }
 
 void TFormSprav::DBGridEh1KeyPress(char32_t& key) {
   // Type-ahead by one character, in the street list only.

@@ -27,14 +27,6 @@ void TFormSpsStat::FormShow() {
   if (Spisok_ls) Spisok_ls->ApplyModernFont(this);
 }
 
-void TFormSpsStat::DBGridEh1KeyDown(vcl::Word& key, vcl::ShiftState) {
-  if (key == vcl::VK_RETURN || key == vcl::VK_F10) {
-    SetModalResult(vcl::mrOk);
-    key = 0;
-  } else if (key == vcl::VK_ESCAPE) {
-    SetModalResult(vcl::mrCancel);
-    key = 0;
-  }
-}
+void TFormSpsStat::DBGridEh1KeyDown(vcl::Word& key, vcl::ShiftState) { core::ChooseByKey(*this, key); }
 
 void TFormSpsStat::DBGridEh1DblClick() { SetModalResult(vcl::mrOk); }
