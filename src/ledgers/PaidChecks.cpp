@@ -1,5 +1,7 @@
 #include "ledgers/PaidChecks.h"
 
+#include <optional>
+
 #include "app/Spisok_ls.h"
 #include "app/core/program_state.h"
 #include "app/core/tables.h"
@@ -155,12 +157,25 @@ PeriodCheck ComputePeriodCheck(const YearFigures& months, int reportYear, bool h
 
 namespace {
 
-// Moves the era's tables to the current account's rows. False when it has no ledger row.
-bool LocateAccountRows(const CheckSources& src, bool& hasRecorded) {
+// What a print row of the current account is made from.
+struct AccountFigures {
+  bool hasRecorded = false;
+  YearFigures months;
+  CarriedDebt debt;
+};
+
+// Moves the era's tables to the current account's rows and reads its figures; nothing when
+// it has no ledger row, otherwise it is counted.
+std::optional<AccountFigures> ReadAccountFigures(const CheckSources& src) {
   const double ident = src.account->FieldByName("IDENT").AsFloat();
-  if (!LocateLedgerRow(*src.tables.ledger, ident)) return false;
-  hasRecorded = src.tables.recorded && LocateLedgerRow(*src.tables.recorded, ident);
-  return true;
+  if (!LocateLedgerRow(*src.tables.ledger, ident)) return std::nullopt;
+  AccountFigures a;
+  a.hasRecorded = src.tables.recorded && LocateLedgerRow(*src.tables.recorded, ident);
+  ++*src.counter;
+  a.months = ReadYearFigures(*src.tables.ledger, a.hasRecorded ? src.tables.recorded : nullptr,
+                             src.reportYear, src.contribution);
+  a.debt = CarriedDebtOf(*src.account, *src.tables.ledger, src.reportYear);
+  return a;
 }
 
 // POZ and the upper-cased names of a new print row.
@@ -171,34 +186,30 @@ void AppendNamedRow(const CheckSources& src, dbf::Table& print) {
     print.FieldByName(f).SetAsString(tx::Upper(src.account->FieldByName(f).AsString()));
 }
 
+void WriteCarriedDebt(dbf::Table& print, const CarriedDebt& debt) {
+  print.FieldByName("STR_OLD").SetAsFloat(debt.insurance);
+  print.FieldByName("NAK_OLD").SetAsFloat(debt.funded);
+}
+
 }  // namespace
 
 int AddPaidCheckRow(const CheckSources& src, dbf::Table& print) {
-  bool hasRecorded = false;
-  if (!LocateAccountRows(src, hasRecorded)) return 1;
-  ++*src.counter;
-  YearFigures months = ReadYearFigures(*src.tables.ledger, hasRecorded ? src.tables.recorded : nullptr,
-                                       src.reportYear, src.contribution);
-  YearCheck check = ComputeYearCheck(months, src.reportYear, hasRecorded);
-  CarriedDebt debt = CarriedDebtOf(*src.account, *src.tables.ledger, src.reportYear);
+  auto a = ReadAccountFigures(src);
+  if (!a) return 1;
+  YearCheck check = ComputeYearCheck(a->months, src.reportYear, a->hasRecorded);
   AppendNamedRow(src, print);
-  print.FieldByName("STR").SetAsFloat(check.accruedInsurance + debt.insurance);
-  print.FieldByName("NAK").SetAsFloat(check.accruedFunded + debt.funded);
+  print.FieldByName("STR").SetAsFloat(check.accruedInsurance + a->debt.insurance);
+  print.FieldByName("NAK").SetAsFloat(check.accruedFunded + a->debt.funded);
   print.FieldByName("STR_PR").SetAsFloat(check.paidInsurance);
   print.FieldByName("NAK_PR").SetAsFloat(check.paidFunded);
-  print.FieldByName("STR_OLD").SetAsFloat(debt.insurance);
-  print.FieldByName("NAK_OLD").SetAsFloat(debt.funded);
+  WriteCarriedDebt(print, a->debt);
   return 1;
 }
 
 int AddPaidByPeriodRow(const CheckSources& src, dbf::Table& print) {
-  bool hasRecorded = false;
-  if (!LocateAccountRows(src, hasRecorded)) return 1;
-  ++*src.counter;
-  YearFigures months = ReadYearFigures(*src.tables.ledger, hasRecorded ? src.tables.recorded : nullptr,
-                                       src.reportYear, src.contribution);
-  PeriodCheck check = ComputePeriodCheck(months, src.reportYear, hasRecorded);
-  CarriedDebt debt = CarriedDebtOf(*src.account, *src.tables.ledger, src.reportYear);
+  auto a = ReadAccountFigures(src);
+  if (!a) return 1;
+  PeriodCheck check = ComputePeriodCheck(a->months, src.reportYear, a->hasRecorded);
   AppendNamedRow(src, print);
   for (int n = 1; n <= 4; ++n) {
     print.FieldByName(tx::Format("STR%i", n)).SetAsFloat(check.accruedInsurance[n - 1]);
@@ -206,8 +217,7 @@ int AddPaidByPeriodRow(const CheckSources& src, dbf::Table& print) {
     print.FieldByName(tx::Format("STR_PR%i", n)).SetAsFloat(check.paidInsurance[n - 1]);
     print.FieldByName(tx::Format("NAK_PR%i", n)).SetAsFloat(check.paidFunded[n - 1]);
   }
-  print.FieldByName("STR_OLD").SetAsFloat(debt.insurance);
-  print.FieldByName("NAK_OLD").SetAsFloat(debt.funded);
+  WriteCarriedDebt(print, a->debt);
   return 1;
 }
 

@@ -158,18 +158,19 @@ void UpgradeServiceFile(ServiceTable which, const fs::path& yearDir, const fs::p
 
 }  // namespace records
 
-void TFrmStg::UpgradeServiceTable() {
+namespace {
+
+// The year's file through the main window's conversion tables, or local ones without it.
+void UpgradeYearServiceFile(records::ServiceTable kind) {
   auto& st = core::State();
   dbf::Table localOld("ConvTable"), localWork("ConvTable2");
   dbf::Table& from = Spisok_ls ? *Spisok_ls->ConvTable : localOld;
   dbf::Table& work = Spisok_ls ? *Spisok_ls->ConvTable2 : localWork;
-  records::UpgradeServiceFile(records::ServiceTable::Periods, st.YearDir, st.ProgramDir, from, work);
+  records::UpgradeServiceFile(kind, st.YearDir, st.ProgramDir, from, work);
 }
 
-void TLgotStg::UpgradePreferentialTable() {
-  auto& st = core::State();
-  dbf::Table localOld("ConvTable"), localWork("ConvTable2");
-  dbf::Table& from = Spisok_ls ? *Spisok_ls->ConvTable : localOld;
-  dbf::Table& work = Spisok_ls ? *Spisok_ls->ConvTable2 : localWork;
-  records::UpgradeServiceFile(records::ServiceTable::Items, st.YearDir, st.ProgramDir, from, work);
-}
+}  // namespace
+
+void TFrmStg::UpgradeServiceTable() { UpgradeYearServiceFile(records::ServiceTable::Periods); }
+
+void TLgotStg::UpgradePreferentialTable() { UpgradeYearServiceFile(records::ServiceTable::Items); }
