@@ -276,27 +276,22 @@ void WriteNdfl2Files(TSpisok_ls& main) {
   const std::string registerTemplate = year == 2010 ? "rs2010.frf" : "rs2011.frf";
   const std::string subfolder =
       year > 2014 && PeriodOtchNdfl->CheckBox2->Checked() ? tx::Format("ndfl%4.4i", year) : std::string();
-  std::string code = OkatoOf(acc);
-  for (;;) {
-    if (!ResolveTaxOutputFolder(main, reportout::CardField("EXPORT"), subfolder)) return;
+  WriteFilePerOkato(acc, print, [&](const std::string& code, bool& more) {
+    if (!ResolveTaxOutputFolder(main, reportout::CardField("EXPORT"), subfolder)) return false;
     const NdflRequisites req = ResolveNdflRequisites(main);
     const TaxFile file = MakeTaxFileId(main, "NDFL2", req.taxOffice, NdflDocumentDate());
-    if (!file) return;
+    if (!file) return false;
     OutputFileHold fileHold(main.OutputFile, file.path);
     OpenPrintTable(print, "forma_3.DBF");
     WriteNdfl2Header(main, main.OutputFile, req);
-    const bool more = ForSelectedOfOkato(acc, code, [&] { WriteNdfl2Certificate(main, main.OutputFile, req); });
+    more = ForSelectedOfOkato(acc, code, [&] { WriteNdfl2Certificate(main, main.OutputFile, req); });
     WriteNdfl2Trailer(main.OutputFile, year);
-    if (!CloseOutputFile(main.OutputFile, file.path)) return;
+    if (!CloseOutputFile(main.OutputFile, file.path)) return false;
     fileHold.Keep();
     if (!more) walk.Release();
     if (ArchiveNdflFile(main, file.path, req, registerTemplate)) main.frReport1.ShowPreview();
-    if (!more) break;
-    ResetSavedList();
-    core::ZapTable(print);
-    code = OkatoOf(acc);
-  }
-  ResetSavedList();
+    return true;
+  });
 }
 
 }  // namespace tax

@@ -149,8 +149,7 @@ void WriteNdfl6Fragments(TSpisok_ls& main) {
   // Two codes of one run may resolve to the same requisites and so to the same fragment:
   // the later certificates are added to it rather than replacing the earlier ones.
   std::set<fs::path> written;
-  std::string code = OkatoOf(acc);
-  for (;;) {
+  WriteFilePerOkato(acc, table, [&](const std::string& code, bool& more) {
     const std::string guid = os::NewGuid();
     const NdflRequisites req = ResolveNdflRequisites(main);
     main.FileGuid = tx::Format("NO_NDFL2_%s_%s_%s%s_%s_%s", req.taxOffice, req.taxOffice, Card("INN"), Card("KPP"),
@@ -160,11 +159,11 @@ void WriteNdfl6Fragments(TSpisok_ls& main) {
       vcl::MessageBox("Коды подразделения непригодны для имени файла: " + req.taxOffice + "-" + req.kpp + "-" +
                           req.okato + "!",
                       "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
-      return;
+      return false;
     }
     const fs::path path = os::ResolveName(folder, name);
     const bool append = written.count(path) > 0;
-    if (!OpenTaxOutputFile(main.OutputFile, path, append)) return;
+    if (!OpenTaxOutputFile(main.OutputFile, path, append)) return false;
     // A fragment that fails half way is not left for the payroll program to pick up.
     std::optional<OutputFileHold> fileHold;
     if (!append) fileHold.emplace(main.OutputFile, path);
@@ -172,8 +171,8 @@ void WriteNdfl6Fragments(TSpisok_ls& main) {
     main.OutputFilePath = path.string();
     OpenPrintTable(table, "forma_3.DBF");
     NdflAttribute = PeriodOtchNdfl->NDFLGroup->ItemIndex() == 1 ? 2 : 1;
-    const bool more = ForSelectedOfOkato(acc, code, [&] { WriteNdfl6Certificate(main, main.OutputFile); });
-    if (!CloseOutputFile(main.OutputFile, path)) return;
+    more = ForSelectedOfOkato(acc, code, [&] { WriteNdfl6Certificate(main, main.OutputFile); });
+    if (!CloseOutputFile(main.OutputFile, path)) return false;
     if (fileHold) fileHold->Keep();
     if (!more) walk.Release();
 
@@ -187,12 +186,8 @@ void WriteNdfl6Fragments(TSpisok_ls& main) {
       SaveNdfl6PrintForm(2, req.okato, req.kpp, req.taxOffice);
       if (print) main.frReport1.ShowPreview();
     }
-    if (!more) break;
-    ResetSavedList();
-    core::ZapTable(table);
-    code = OkatoOf(acc);
-  }
-  ResetSavedList();
+    return true;
+  });
 }
 
 }  // namespace tax

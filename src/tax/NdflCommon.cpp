@@ -2,6 +2,7 @@
 
 #include "app/Spisok_ls.h"
 #include "app/core/program_state.h"
+#include "app/core/tables.h"
 #include "app/core/utils.h"
 #include "platform/os/files.h"
 #include "platform/text/format.h"
@@ -302,6 +303,19 @@ bool ForSelectedOfOkato(dbf::Table& acc, const std::string& code, const std::fun
     write();
   }
   return false;
+}
+
+void WriteFilePerOkato(dbf::Table& acc, dbf::Table& print,
+                       const std::function<bool(const std::string& code, bool& more)>& writeFile) {
+  // `more`, not the table: the file may give the account list back once its walk is over.
+  for (std::string code = OkatoOf(acc);; code = OkatoOf(acc)) {
+    bool more = false;
+    if (!writeFile(code, more)) return;
+    if (!more) break;
+    ResetSavedList();
+    core::ZapTable(print);
+  }
+  ResetSavedList();
 }
 
 void ResetSavedList() {

@@ -121,6 +121,13 @@ std::string OkatoOf(dbf::Table& acc);
 // the next file), false at the end of the list.
 bool ForSelectedOfOkato(dbf::Table& acc, const std::string& code, const std::function<void()>& write);
 
+// One file per OKATO code of the selected accounts, from the current one on: `writeFile`
+// writes the file of `code`, its accounts through ForSelectedOfOkato, whose answer it
+// leaves in `more`, and gives false to stop at once. Between files the saved list and
+// `print` are emptied; after the last the saved list is emptied too.
+void WriteFilePerOkato(dbf::Table& acc, dbf::Table& print,
+                       const std::function<bool(const std::string& code, bool& more)>& writeFile);
+
 // Empties FormIns.InsTable (closes and opens it).
 void ResetSavedList();
 // Appends the current account's TN to FormIns.InsTable.
