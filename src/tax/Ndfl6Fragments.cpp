@@ -125,13 +125,7 @@ int WriteNdfl6Certificate(TSpisok_ls& main, std::ostream& out) {
 }
 
 void WriteNdfl6Fragments(TSpisok_ls& main) {
-  if (main.SelectedCount == 0) {
-    vcl::MessageBox("Не выделен ни один Лицевой счет!", "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
-    return;
-  }
-  if (!PerOtch || !PeriodOtchNdfl) return;
-  PerOtch->ReportDialogMode = 4;
-  if (PeriodOtchNdfl->ShowModal() != vcl::mrOk) return;
+  if (!AskNdflRun(main)) return;
   const core::ProgramState& st = core::State();
   const int year = st.ReportYear;
   const int correction = static_cast<int>(PeriodOtchNdfl->CSpinEdit2->Value());

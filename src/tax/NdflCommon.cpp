@@ -25,6 +25,16 @@ std::string TrimmedField(dbf::Table& t, const char* name) { return tx::Trim(t.Fi
 
 }  // namespace
 
+bool AskNdflRun(TSpisok_ls& main) {
+  if (main.SelectedCount == 0) {
+    vcl::MessageBox("Не выделен ни один Лицевой счет!", "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
+    return false;
+  }
+  if (!PerOtch || !PeriodOtchNdfl) return false;
+  PerOtch->ReportDialogMode = 4;
+  return PeriodOtchNdfl->ShowModal() == vcl::mrOk;
+}
+
 tx::Date NdflDocumentDate() {
   const tx::Date d = PerOtch ? PerOtch->DateEdit1->Date() : tx::Date();
   return d.IsEmpty() ? tx::Date::Today() : d;

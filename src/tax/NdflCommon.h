@@ -24,6 +24,10 @@ class Table;
 
 namespace tax {
 
+// The start of a run over the selected accounts: none selected says so; otherwise asks
+// "Сброс НДФЛ" for PerOtch's mode 4. True when the user went on.
+bool AskNdflRun(TSpisok_ls& main);
+
 // The document date of the run: PerOtch's date as "Сброс НДФЛ" left it (today when empty).
 tx::Date NdflDocumentDate();
 // "Брать присвоенный номер справки".

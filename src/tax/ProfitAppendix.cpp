@@ -87,13 +87,7 @@ void WriteProfitAppendixCertificate(TSpisok_ls& main, std::ostream& out) {
 }
 
 void WriteProfitAppendixFile(TSpisok_ls& main) {
-  if (main.SelectedCount == 0) {
-    vcl::MessageBox("Не выделен ни один Лицевой счет!", "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
-    return;
-  }
-  if (!PerOtch || !PeriodOtchNdfl) return;
-  PerOtch->ReportDialogMode = 4;
-  if (PeriodOtchNdfl->ShowModal() != vcl::mrOk) return;
+  if (!AskNdflRun(main)) return;
   const core::ProgramState& st = core::State();
   DocumentCounter = static_cast<int>(PerOtch->CSpinEdit1->Value()) - 1;
 
