@@ -264,12 +264,7 @@ TFrmPrd::TFrmPrd() : AppForm("FrmPrd", "Данные на предприятие
   KodIp = Add<vcl::ButtonEdit>(TabCodes, "KodIp");
   KodIp->SetMaxLength(settings::kInsuredCategoryWidth);
 
-  Button1 = Add<vcl::Button>("Button1", "Сохранить");
-  Button1->SetDefault(true);
-  Button1->SetModalResult(vcl::mrOk);
-  Button2 = Add<vcl::Button>("Button2", "Отказаться");
-  Button2->SetCancel(true);
-  Button2->SetModalResult(vcl::mrCancel);
+  std::tie(Button1, Button2) = core::AddSaveCancel(*this, *this, "Button1", "Button2");
   Button3 = Add<vcl::Button>("Button3", "Данные из Тескарон");
 
   AdsTun->BeforeOpen = [this](dbf::Table&) { AdsTunBeforeOpen(); };

@@ -1,5 +1,7 @@
 #include "ledgers/FormKorr.h"
 
+#include <tuple>
+
 #include "app/Spisok_ls.h"
 #include "app/core/program_state.h"
 #include "platform/text/format.h"
@@ -50,12 +52,7 @@ TFormKorr::TFormKorr() : AppForm("FormKorr", "Корректируемые на�
   Label2 = Add<vcl::Label>(body, "Label2", "");
   block(170, "D", Label2, LabelStrD, LabelNkpD, QuarterLabelsD, EditStrd, EditNkpd, "STRD", "NKPD");
 
-  Button1 = Add<vcl::Button>("Button1", "Сохранить");
-  Button1->SetModalResult(vcl::mrOk);
-  Button1->SetDefault(true);
-  Button2 = Add<vcl::Button>("Button2", "Отказаться");
-  Button2->SetModalResult(vcl::mrCancel);
-  Button2->SetCancel(true);
+  std::tie(Button1, Button2) = core::AddSaveCancel(*this, *this, "Button1", "Button2");
   OnShow = [this] { FormShow(); };
 }
 

@@ -1,6 +1,9 @@
 #include "ledgers/LedgerEditorParts.h"
 
+#include <tuple>
+
 #include "app/Spisok_ls.h"
+#include "app/core/dialogs.h"
 #include "app/core/tables.h"
 #include "ledgers/Contribution.h"
 #include "ledgers/FormKorr.h"
@@ -158,12 +161,7 @@ SavePanel BuildSavePanel(vcl::Form& form) {
   SavePanel p;
   p.panel = form.Add<vcl::Panel>("StPan");
   p.panel->SetAlign(vcl::Align::Bottom);
-  p.save = form.Add<vcl::Button>(p.panel, "Button5", "Сохранить");
-  p.save->SetModalResult(vcl::mrOk);
-  p.save->SetDefault(true);
-  p.cancel = form.Add<vcl::Button>(p.panel, "Button6", "Отказаться");
-  p.cancel->SetModalResult(vcl::mrCancel);
-  p.cancel->SetCancel(true);
+  std::tie(p.save, p.cancel) = core::AddSaveCancel(form, *p.panel, "Button5", "Button6");
   return p;
 }
 

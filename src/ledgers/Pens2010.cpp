@@ -137,12 +137,7 @@ TPens2010::TPens2010() : AppForm("Pens2010", "Пенсионные выплат�
   Add<vcl::Label>(debt, "LabelPrSum3", "Накопительная");
   EditPrSum3 = calc(debt, "EditPrSum3", accounts, "PR_SUM3");
 
-  Button1 = Add<vcl::Button>("Button1", "Сохранить");
-  Button1->SetDefault(true);
-  Button1->SetModalResult(vcl::mrOk);
-  Button2 = Add<vcl::Button>("Button2", "Отказаться");
-  Button2->SetCancel(true);
-  Button2->SetModalResult(vcl::mrCancel);
+  std::tie(Button1, Button2) = core::AddSaveCancel(*this, *this, "Button1", "Button2");
   Button3 = Add<vcl::Button>("Button3", "Расчет");
   // The corrections are saved or dropped in their own dialog; the editor stays open, so
   // leaving it with "Отказаться" still drops the ledger's edits.

@@ -1,5 +1,7 @@
 #include "ledgers/Pens2011.h"
 
+#include <tuple>
+
 #include "app/core/program_state.h"
 #include "app/core/tables.h"
 #include "ledgers/LedgerEditorParts.h"
@@ -75,12 +77,7 @@ TPens2011::TPens2011() : AppForm("Pens2011", "Пенсионные выплат�
   }
 
   Button1 = Add<vcl::Button>("Button1", "Расчет");
-  Button2 = Add<vcl::Button>("Button2", "Сохранить");
-  Button2->SetDefault(true);
-  Button2->SetModalResult(vcl::mrOk);
-  Button3 = Add<vcl::Button>("Button3", "Отказаться");
-  Button3->SetCancel(true);
-  Button3->SetModalResult(vcl::mrCancel);
+  std::tie(Button2, Button3) = core::AddSaveCancel(*this, *this, "Button2", "Button3");
 
   Pn2011->BeforeOpen = [this](dbf::Table&) { Pn2011BeforeOpen(); };
   Button1->OnClick = [this] { Button1Click(); };

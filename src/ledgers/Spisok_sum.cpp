@@ -1,5 +1,7 @@
 #include "ledgers/Spisok_sum.h"
 
+#include <tuple>
+
 #include "app/Spisok_ls.h"
 #include "platform/text/format.h"
 
@@ -65,12 +67,7 @@ TSpisok_sum::TSpisok_sum() : AppForm("Spisok_sum", "Список  сумм") {
   Add<vcl::Label>("LabelSum1", "Сумма фактически уплаченная\r\nзастрахованным лицом");
   EditSum1 = calc(this, "EditSum1", "SUM1");
 
-  Button1 = Add<vcl::Button>("Button1", "Сохранить");
-  Button1->SetDefault(true);
-  Button1->SetModalResult(vcl::mrOk);
-  Button2 = Add<vcl::Button>("Button2", "Отказаться");
-  Button2->SetCancel(true);
-  Button2->SetModalResult(vcl::mrCancel);
+  std::tie(Button1, Button2) = core::AddSaveCancel(*this, *this, "Button1", "Button2");
 
   OnCreate = [this] { FormCreate(); };
   OnShow = [this] { FormShow(); };

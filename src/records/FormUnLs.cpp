@@ -1,6 +1,7 @@
 #include "records/FormUnLs.h"
 
 #include <algorithm>
+#include <tuple>
 #include <variant>
 
 #include "app/Spisok_ls.h"
@@ -40,12 +41,7 @@ TFormUnLs::TFormUnLs() : AppForm("FormUnLs", "Слияние сумм ЛС дл�
 
   StPan = Add<vcl::Panel>("StPan");
   StPan->SetAlign(vcl::Align::Bottom);
-  Button1 = Add<vcl::Button>(StPan, "Button1", "Сохранить");
-  Button1->SetModalResult(vcl::mrOk);
-  Button1->SetDefault(true);
-  Button2 = Add<vcl::Button>(StPan, "Button2", "Отказаться");
-  Button2->SetModalResult(vcl::mrCancel);
-  Button2->SetCancel(true);
+  std::tie(Button1, Button2) = core::AddSaveCancel(*this, *StPan, "Button1", "Button2");
 
   SetBounds(0, 0, 560, 420);
   SetCentered(true);
