@@ -1,5 +1,6 @@
 #include "pfr/CommandSupport.h"
 
+#include "app/Spisok_ls.h"
 #include "app/core/program_state.h"
 #include "platform/os/files.h"
 #include "platform/vcl/application.h"
@@ -15,6 +16,22 @@ bool OpenOutputFile(std::ofstream& out, const fs::path& file) {
   if (out.is_open()) return true;
   Say("Не удалось создать файл сброса " + file.string() + "!!", "Предупреждение");
   return false;
+}
+
+std::optional<EdpfrOutput> PrepareEdpfrOutput(TSpisok_ls& main, std::string_view folderText, bool separate,
+                                              EdpfrForm folderForm, EdpfrForm fileForm, int month, int year,
+                                              const EnterpriseCard& card, tx::Date documentDate) {
+  EdpfrOutput o;
+  o.guid = NewFileGuid();
+  std::string folder;
+  if (!PrepareOutputFolder(folderText, separate, folderForm, month, year, folder)) {
+    Say("Неверный путь к файлу сброса!!", "Предупреждение");
+    return std::nullopt;
+  }
+  main.OutputFilePath = folder;
+  o.fileName = MakeEdpfrFileName(fileForm, card, documentDate, o.guid);
+  o.path = fs::path(folder + o.fileName);
+  return o;
 }
 
 void Say(const std::string& text, const char* caption) {

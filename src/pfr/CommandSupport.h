@@ -6,7 +6,13 @@
 #include <fstream>
 #include <string>
 
+#include <optional>
+
+#include "pfr/Edpfr.h"
+#include "platform/text/date.h"
 #include "reportout/CommandSupport.h"
+
+class TSpisok_ls;
 
 namespace pfr {
 
@@ -20,6 +26,19 @@ using reportout::OutputFileHold;
 // Opens `file` as the output stream (replacing an open one). False, with the message
 // "Не удалось создать файл сброса ..." shown, when it cannot be created.
 bool OpenOutputFile(std::ofstream& out, const std::filesystem::path& file);
+
+// Where a writer puts its file: the file GUID, the file name and its path.
+struct EdpfrOutput {
+  std::string guid;
+  std::string fileName;
+  std::filesystem::path path;
+};
+// Draws the GUID, prepares the dialog's folder for `folderForm` (PrepareOutputFolder), which
+// main.OutputFilePath then holds, and names the file of `fileForm` in it. A folder that is
+// none says "Неверный путь к файлу сброса!!" and gives nothing. The file is not opened.
+std::optional<EdpfrOutput> PrepareEdpfrOutput(TSpisok_ls& main, std::string_view folderText, bool separate,
+                                              EdpfrForm folderForm, EdpfrForm fileForm, int month, int year,
+                                              const EnterpriseCard& card, tx::Date documentDate);
 
 // A message box with only an OK button.
 void Say(const std::string& text, const char* caption);

@@ -400,16 +400,11 @@ void CreateSzvKorrReport(TSpisok_ls& main) {
   DocumentCounter = 0;
   std::optional<vcl::Splash> splash;
   splash.emplace(kSplashText);
-  const std::string guid = NewFileGuid();
-  std::string folder;
-  if (!PrepareOutputFolder(FormSpkKorr->DirectoryEdit1->Text(), FormSpkKorr->CheckBox1->Checked(),
-                           EdpfrForm::SzvKorr, 1, s.dataYear, folder)) {
-    Say("Неверный путь к файлу сброса!!", "Предупреждение");
-    return;
-  }
-  main.OutputFilePath = folder;
-  const std::string fileName = MakeEdpfrFileName(EdpfrForm::SzvKorr, s.card, documentDate, guid);
-  const fs::path file = fs::path(folder + fileName);
+  const std::optional<EdpfrOutput> output =
+      PrepareEdpfrOutput(main, FormSpkKorr->DirectoryEdit1->Text(), FormSpkKorr->CheckBox1->Checked(),
+                         EdpfrForm::SzvKorr, EdpfrForm::SzvKorr, 1, s.dataYear, s.card, documentDate);
+  if (!output) return;
+  const auto& [guid, fileName, file] = *output;
   std::optional<DebtBlocks> debts;
   if (s.dataYear < 2017 && s.formType == 5) debts = CollectDebtBlocks(main);
   if (!OpenOutputFile(main.OutputFile, file)) return;

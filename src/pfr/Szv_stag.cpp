@@ -365,17 +365,12 @@ void CreateSzvStagReport(TSpisok_ls& main) {
   // The grounds as the dialog last saved them in the year folder.
   const std::vector<PreferentialGround> grounds = ReadPreferentialGrounds(st.YearDir);
 
-  const std::string guid = NewFileGuid();
-  std::string folder;
-  if (!PrepareOutputFolder(FormSpkStag->DirectoryEdit1->Text(), FormSpkStag->CheckBox1->Checked(),
-                           EdpfrForm::SzvStag, 1, year, folder)) {
-    Say("Неверный путь к файлу сброса!!", "Предупреждение");
-    return;
-  }
-  main.OutputFilePath = folder;
   const EdpfrForm form = correcting ? EdpfrForm::SzvKorr : EdpfrForm::SzvStag;
-  const std::string fileName = MakeEdpfrFileName(form, card, documentDate, guid);
-  const fs::path file = fs::path(folder + fileName);
+  const std::optional<EdpfrOutput> output =
+      PrepareEdpfrOutput(main, FormSpkStag->DirectoryEdit1->Text(), FormSpkStag->CheckBox1->Checked(),
+                         EdpfrForm::SzvStag, form, 1, year, card, documentDate);
+  if (!output) return;
+  const auto& [guid, fileName, file] = *output;
   if (!OpenOutputFile(main.OutputFile, file)) return;
   OutputFileHold fileHold(main.OutputFile, file);
   std::ostream& out = main.OutputFile;

@@ -235,16 +235,11 @@ void WriteLabourEventReport(TSpisok_ls& main, int printKind) {
   std::optional<vcl::Splash> splash;
   splash.emplace(kSplashText);
 
-  const std::string guid = NewFileGuid();
-  std::string folder;
-  if (!PrepareOutputFolder(FormSpkMonth1->DirectoryEdit1->Text(), FormSpkMonth1->CheckBox1->Checked(),
-                           EdpfrForm::SzvTd, settings.month, st.ReportYear, folder)) {
-    Say("Неверный путь к файлу сброса!!", "Предупреждение");
-    return;
-  }
-  main.OutputFilePath = folder;
-  const std::string fileName = MakeEdpfrFileName(EdpfrForm::SzvTd, card, documentDate, guid);
-  const fs::path file = fs::path(folder + fileName);
+  const std::optional<EdpfrOutput> output =
+      PrepareEdpfrOutput(main, FormSpkMonth1->DirectoryEdit1->Text(), FormSpkMonth1->CheckBox1->Checked(),
+                         EdpfrForm::SzvTd, EdpfrForm::SzvTd, settings.month, st.ReportYear, card, documentDate);
+  if (!output) return;
+  const auto& [guid, fileName, file] = *output;
   if (!OpenOutputFile(main.OutputFile, file)) return;
   OutputFileHold fileHold(main.OutputFile, file);
   std::ostream& out = main.OutputFile;

@@ -139,24 +139,12 @@ void CreateSzvmReport(TSpisok_ls& main) {
   splash.emplace(kSplash);
   accounts.First();
 
-  const std::string guid = NewFileGuid();
-  std::string folder;
-  if (!PrepareOutputFolder(FormSpkMonth->DirectoryEdit1->Text(), FormSpkMonth->CheckBox1->Checked(),
-                           EdpfrForm::Szvm, request.month, st.ReportYear, folder)) {
-    Say("Неверный путь к файлу сброса!!", "Предупреждение");
-    return;
-  }
-  main.OutputFilePath = folder;
-  const std::string fileName = MakeEdpfrFileName(EdpfrForm::Szvm, card, request.documentDate, guid);
-  const fs::path file = fs::path(folder + fileName);
-
-  if (main.OutputFile.is_open()) main.OutputFile.close();
-  main.OutputFile.clear();
-  main.OutputFile.open(file, std::ios::binary | std::ios::trunc);
-  if (!main.OutputFile.is_open()) {
-    Say("Не удалось создать файл сброса " + file.string() + "!!", "Предупреждение");
-    return;
-  }
+  const std::optional<EdpfrOutput> output =
+      PrepareEdpfrOutput(main, FormSpkMonth->DirectoryEdit1->Text(), FormSpkMonth->CheckBox1->Checked(),
+                         EdpfrForm::Szvm, EdpfrForm::Szvm, request.month, st.ReportYear, card, request.documentDate);
+  if (!output) return;
+  const auto& [guid, fileName, file] = *output;
+  if (!OpenOutputFile(main.OutputFile, file)) return;
   OutputFileHold fileHold(main.OutputFile, file);
 
   // Rows an interrupted earlier run left in the print table must not be printed again.
