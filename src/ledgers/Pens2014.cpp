@@ -12,33 +12,9 @@ constexpr int kColumnTop = 90;
 
 }  // namespace
 
-TPens2014::TPens2014() : AppForm("Pens2014", "Пенсионные выплаты") {
-  SetCentered(true);
-  SetKeepPlacement(true);
-  SetBounds(0, 0, 960, 720);
-  Pn2010 = AddTable("Pn2010");
-  Dop_pn = AddTable("Dop_pn");
-  LgVzn = AddTable("LgVzn");
-  KorrTable = AddTable("KorrTable");
-  DataSource1 = Add<vcl::DataSource>("DataSource1", Pn2010);
-  DataSource2 = Add<vcl::DataSource>("DataSource2", Dop_pn);
-  DataSource3 = Add<vcl::DataSource>("DataSource3", LgVzn);
-  DataSource4 = Add<vcl::DataSource>("DataSource4", KorrTable);
-
+TPens2014::TPens2014() : TLedgerEditor("Pens2014", 720, "bs2013.dbf") {
   const ledgers::LabelMap map = ledgers::LabelMap2014();
-  PageControl1 = Add<vcl::PageControl>("PageControl1");
-  PageControl1->SetAlign(vcl::Align::Client);
-  TabSheet1 = Add<vcl::TabSheet>(PageControl1, "TabSheet1", "Трудовой договор (основ)");
-  TabSheet3 = Add<vcl::TabSheet>(PageControl1, "TabSheet3", "пп 1 пункта 1 статьи 27 ");
-  TabSheet2 = Add<vcl::TabSheet>(PageControl1, "TabSheet2", "пп 2-18 пункта 1 статьи 27 ");
-  TabSheet4 = Add<vcl::TabSheet>(PageControl1, "TabSheet4", "Информация о корректирующих сведениях");
-
-  TabSheet1->SetAutoLayout(false);
-  int bottom = ledgers::BuildLabourPage(*this, TabSheet1, {DataSource1, DataSource2, nullptr}, map);
-  auto commands = ledgers::BuildLabourCommands(*this, TabSheet1, bottom + 8);
-  Button1 = commands.calc;
-  Button4 = commands.corrections;
-  RxSpeedButton = commands.respread;
+  BuildLabourPage(nullptr, map);
 
   // Six groups side by side, each a column of the months with its quarter totals.
   struct Group {
@@ -79,35 +55,14 @@ TPens2014::TPens2014() : AppForm("Pens2014", "Пенсионные выплат�
   buildTariffPage(TabSheet3, ledgers::kArticleHeading1, "Work1", work1);
   buildTariffPage(TabSheet2, ledgers::kArticleHeading2, "Work2", work2);
 
-  auto grid = ledgers::BuildCorrectionGrid(*this, TabSheet4, DataSource4);
-  DBGridEh1 = grid.grid;
-  PopupMenu1 = grid.menu;
-  N1 = grid.add;
-  N2 = grid.remove;
-
-  auto save = ledgers::BuildSavePanel(*this);
-  StPan = save.panel;
-  Button5 = save.save;
-  Button6 = save.cancel;
-
-  Pn2010->BeforeOpen = [this](dbf::Table&) { Pn2010BeforeOpen(); };
-  Dop_pn->BeforeOpen = [this](dbf::Table&) { Dop_pnBeforeOpen(); };
-  LgVzn->BeforeOpen = [this](dbf::Table&) { LgVznBeforeOpen(); };
-  KorrTable->BeforeOpen = [this](dbf::Table&) { KorrTableBeforeOpen(); };
   Button1->OnClick = [this] { Button3Click(); };
   for (int q = 1; q <= 4; ++q) RxSpeedButton[q - 1]->OnClick = [this, q] { RxSpeedButtonClick(q); };
-  Button4->OnClick = [this] { Button4Click(); };
-  N1->OnClick = [this] { N1Click(); };
-  N2->OnClick = [this] { N2Click(); };
   OnCreate = [this] { FormCreate(); };
   OnShow = [this] { FormShow(); };
 }
 
 void TPens2014::FormCreate() {
-  ledgers::OpenLedgerTable(*Pn2010, "bs2013.dbf");
-  ledgers::OpenLedgerTable(*Dop_pn, "pn2012.dbf");
-  ledgers::OpenLedgerTable(*LgVzn, "lg2014.dbf");
-  ledgers::OpenLedgerTable(*KorrTable, "kr2014.dbf");
+  OpenLedgerTables();
   if (Otdel) ledgers::SetCategoryList(*this, Otdel->PlatSource);
 }
 
@@ -117,14 +72,6 @@ void TPens2014::FormShow() {
   SetCaption(ledgers::LedgerCaption());
   if (Spisok_ls) Spisok_ls->ApplyModernFont(this);
 }
-
-void TPens2014::Pn2010BeforeOpen() { ledgers::PointAtLedger(*Pn2010, "bs2013.dbf"); }
-
-void TPens2014::Dop_pnBeforeOpen() { ledgers::PointAtLedger(*Dop_pn, "pn2012.dbf"); }
-
-void TPens2014::LgVznBeforeOpen() { ledgers::PointAtLedger(*LgVzn, "lg2014.dbf"); }
-
-void TPens2014::KorrTableBeforeOpen() { ledgers::PointAtLedger(*KorrTable, "kr2014.dbf"); }
 
 bool TPens2014::CalcTotals2014() {
   Totals = ledgers::ComputeTotals2014(ledgers::ReadMonths2017(Pn2010, Dop_pn, LgVzn),
@@ -151,9 +98,3 @@ void TPens2014::ApplyCorrectionFilter2014() { ledgers::FilterToCurrentAccount(*K
 void TPens2014::Button3Click() { CalcTotals2014(); }
 
 void TPens2014::RxSpeedButtonClick(int quarter) { RespreadQuarter2014(quarter); }
-
-void TPens2014::Button4Click() { ledgers::ShowCorrectionDialog(); }
-
-void TPens2014::N1Click() { ledgers::AppendCorrectionRow(*KorrTable); }
-
-void TPens2014::N2Click() { ledgers::DeleteCorrectionRow(*KorrTable); }

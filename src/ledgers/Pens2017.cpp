@@ -14,38 +14,15 @@ constexpr int kColumnTop = 30;
 
 }  // namespace
 
-TPens2017::TPens2017() : AppForm("Pens2017", "Пенсионные выплаты") {
-  SetCentered(true);
-  SetKeepPlacement(true);
-  SetBounds(0, 0, 960, 760);
-  Pn2010 = AddTable("Pn2010");
-  Dop_pn = AddTable("Dop_pn");
-  LgVzn = AddTable("LgVzn");
-  KorrTable = AddTable("KorrTable");
+TPens2017::TPens2017() : TLedgerEditor("Pens2017", 760, "bs2017.dbf") {
   Lgot2017 = AddTable("Lgot2017");
-  DataSource1 = Add<vcl::DataSource>("DataSource1", Pn2010);
-  DataSource2 = Add<vcl::DataSource>("DataSource2", Dop_pn);
-  DataSource3 = Add<vcl::DataSource>("DataSource3", LgVzn);
-  DataSource4 = Add<vcl::DataSource>("DataSource4", KorrTable);
   DataSource5 = Add<vcl::DataSource>("DataSource5", Lgot2017);
 
-  const ledgers::LabelMap map = ledgers::LabelMap2017();
-  PageControl1 = Add<vcl::PageControl>("PageControl1");
-  PageControl1->SetAlign(vcl::Align::Client);
-  TabSheet1 = Add<vcl::TabSheet>(PageControl1, "TabSheet1", "Трудовой договор (основ)");
-  TabSheet3 = Add<vcl::TabSheet>(PageControl1, "TabSheet3", "пп 1 пункта 1 статьи 27 ");
-  TabSheet2 = Add<vcl::TabSheet>(PageControl1, "TabSheet2", "пп 2-18 пункта 1 статьи 27 ");
-  TabSheet4 = Add<vcl::TabSheet>(PageControl1, "TabSheet4", "Информация о корректирующих сведениях");
-
   // The month grid of the labour contracts with the quarter flags.
-  TabSheet1->SetAutoLayout(false);
-  int bottom = ledgers::BuildLabourPage(*this, TabSheet1, {DataSource1, DataSource2, DataSource5}, map);
-  auto commands = ledgers::BuildLabourCommands(*this, TabSheet1, bottom + 8);
-  Button1 = commands.calc;
-  Button4 = commands.corrections;
-  RxSpeedButton = commands.respread;
+  const ledgers::LabelMap map = ledgers::LabelMap2017();
+  const int commandsTop = BuildLabourPage(DataSource5, map);
   Button2 = Add<vcl::Button>(TabSheet1, "Button2", "Пониженные тарифы");
-  Button2->SetBounds(505, bottom + 8, 160, 26);
+  Button2->SetBounds(505, commandsTop, 160, 26);
 
   // The additional-tariff pages: payments on the left, contributions of lg2017.dbf on the
   // right; the quarter totals sum the payments only.
@@ -92,38 +69,18 @@ TPens2017::TPens2017() : AppForm("Pens2017", "Пенсионные выплат�
   PageControl2 = buildTariffPage(TabSheet3, ledgers::kArticleHeading1, "PageControl2", work1);
   PageControl3 = buildTariffPage(TabSheet2, ledgers::kArticleHeading2, "PageControl3", work2);
 
-  auto grid = ledgers::BuildCorrectionGrid(*this, TabSheet4, DataSource4);
-  DBGridEh1 = grid.grid;
-  PopupMenu1 = grid.menu;
-  N1 = grid.add;
-  N2 = grid.remove;
-
-  // Enter saves, as in the other ledger editors; it does not open the reduced tariffs.
-  auto save = ledgers::BuildSavePanel(*this);
-  StPan = save.panel;
-  Button5 = save.save;
-  Button6 = save.cancel;
-
-  Pn2010->BeforeOpen = [this](dbf::Table&) { Pn2010BeforeOpen(); };
-  Dop_pn->BeforeOpen = [this](dbf::Table&) { Dop_pnBeforeOpen(); };
-  LgVzn->BeforeOpen = [this](dbf::Table&) { LgVznBeforeOpen(); };
+  // Enter saves (Button5), as in the other ledger editors; it does not open the reduced
+  // tariffs.
   Lgot2017->BeforeOpen = [this](dbf::Table&) { Lgot2017BeforeOpen(); };
-  KorrTable->BeforeOpen = [this](dbf::Table&) { KorrTableBeforeOpen(); };
   Button1->OnClick = [this] { Button3Click(); };
   for (int q = 1; q <= 4; ++q) RxSpeedButton[q - 1]->OnClick = [this, q] { RxSpeedButtonClick(q); };
-  Button4->OnClick = [this] { Button4Click(); };
   Button2->OnClick = [this] { Button2Click(); };
-  N1->OnClick = [this] { N1Click(); };
-  N2->OnClick = [this] { N2Click(); };
   OnCreate = [this] { FormCreate(); };
   OnShow = [this] { FormShow(); };
 }
 
 void TPens2017::FormCreate() {
-  ledgers::OpenLedgerTable(*Pn2010, "bs2017.dbf");
-  ledgers::OpenLedgerTable(*Dop_pn, "pn2012.dbf");
-  ledgers::OpenLedgerTable(*LgVzn, "lg2014.dbf");
-  ledgers::OpenLedgerTable(*KorrTable, "kr2014.dbf");
+  OpenLedgerTables();
   ledgers::OpenLedgerTable(*Lgot2017, "lg2017.dbf");
   if (Otdel) ledgers::SetCategoryList(*this, Otdel->PlatSource);
 }
@@ -138,15 +95,7 @@ void TPens2017::FormShow() {
   PageControl1->SetActivePage(TabSheet1);
 }
 
-void TPens2017::Pn2010BeforeOpen() { ledgers::PointAtLedger(*Pn2010, "bs2017.dbf"); }
-
-void TPens2017::Dop_pnBeforeOpen() { ledgers::PointAtLedger(*Dop_pn, "pn2012.dbf"); }
-
-void TPens2017::LgVznBeforeOpen() { ledgers::PointAtLedger(*LgVzn, "lg2014.dbf"); }
-
 void TPens2017::Lgot2017BeforeOpen() { ledgers::PointAtLedger(*Lgot2017, "lg2017.dbf"); }
-
-void TPens2017::KorrTableBeforeOpen() { ledgers::PointAtLedger(*KorrTable, "kr2014.dbf"); }
 
 bool TPens2017::CalcTotals2017() {
   Totals = ledgers::ComputeTotals2017(ledgers::ReadMonths2017(Pn2010, Dop_pn, LgVzn),
@@ -175,8 +124,6 @@ void TPens2017::Button3Click() { CalcTotals2017(); }
 
 void TPens2017::RxSpeedButtonClick(int quarter) { RespreadQuarter2017(quarter); }
 
-void TPens2017::Button4Click() { ledgers::ShowCorrectionDialog(); }
-
 void TPens2017::Button2Click() {
   if (!Pens2020) return;
   const bool ok = Pens2020->ShowModal() == vcl::mrOk;
@@ -187,7 +134,3 @@ void TPens2017::Button2Click() {
   }
   SetModalResult(vcl::mrOk);
 }
-
-void TPens2017::N1Click() { ledgers::AppendCorrectionRow(*KorrTable); }
-
-void TPens2017::N2Click() { ledgers::DeleteCorrectionRow(*KorrTable); }
