@@ -18,6 +18,14 @@ bool OpenOutputFile(std::ofstream& out, const fs::path& file) {
   return false;
 }
 
+bool ReadCheckedCard(EnterpriseCard& card) {
+  card = ReadEnterpriseCard();
+  const std::string wrong = CheckRegistrationNumber(card);
+  if (wrong.empty()) return true;
+  Say(wrong, "Ошибка");
+  return false;
+}
+
 std::optional<EdpfrOutput> PrepareEdpfrOutput(TSpisok_ls& main, std::string_view folderText, bool separate,
                                               EdpfrForm folderForm, EdpfrForm fileForm, int month, int year,
                                               const EnterpriseCard& card, tx::Date documentDate) {

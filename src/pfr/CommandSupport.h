@@ -27,6 +27,10 @@ using reportout::OutputFileHold;
 // "Не удалось создать файл сброса ..." shown, when it cannot be created.
 bool OpenOutputFile(std::ofstream& out, const std::filesystem::path& file);
 
+// Reads the enterprise card into `card`; false, with the wrong part of the registration
+// number said under "Ошибка", when the number cannot go into a file name.
+bool ReadCheckedCard(EnterpriseCard& card);
+
 // Where a writer puts its file: the file GUID, the file name and its path.
 struct EdpfrOutput {
   std::string guid;

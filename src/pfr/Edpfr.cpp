@@ -225,9 +225,19 @@ void WriteServiceInfo(std::ostream& out, std::string_view guid, tx::Date documen
   WriteEdpfrLine(out, "</СлужебнаяИнформация>");
 }
 
+std::string CardRegNumber(const EnterpriseCard& card) {
+  return tx::Format("%s-%s-%s", Trimmed(card.Region), Trimmed(card.Raion), Trimmed(card.Nomer));
+}
+
+void WriteReportingPeriod(std::ostream& out, int code, int year) {
+  WriteEdpfrLine(out, "<ОтчетныйПериод>");
+  WriteEdpfrLine(out, tx::Format("<Код>%i</Код>", code));
+  WriteEdpfrLine(out, tx::Format("<Год>%i</Год>", year));
+  WriteEdpfrLine(out, "</ОтчетныйПериод>");
+}
+
 void WriteEmployerBlock(std::ostream& out, EmployerVariant variant, const EnterpriseCard& card) {
-  const std::string reg = XmlText(tx::Format("%s-%s-%s", Trimmed(card.Region), Trimmed(card.Raion),
-                                             Trimmed(card.Nomer)));
+  const std::string reg = XmlText(CardRegNumber(card));
   const std::string name = XmlText(tx::Upper(Trimmed(card.Name)));
   const std::string inn = XmlText(Trimmed(card.Inn));
   const std::string kpp = Trimmed(card.Kpp);

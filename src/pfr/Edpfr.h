@@ -111,6 +111,11 @@ enum class EmployerVariant {
 };
 // Card values trimmed, the name upper-cased, КПП only when it has exactly 9 characters.
 void WriteEmployerBlock(std::ostream& out, EmployerVariant variant, const EnterpriseCard& card);
+// The card's registration number "RRR-RRR-NNNNNN", each part trimmed.
+std::string CardRegNumber(const EnterpriseCard& card);
+
+// ОтчетныйПериод of ОДВ-1, СЗВ-СТАЖ and СЗВ-КОРР: <Код> (0 for the year) and <Год>.
+void WriteReportingPeriod(std::ostream& out, int code, int year);
 
 enum class HeadVariant {
   S,  // ОДВ-1: Руководитель {Должность, ФИО}

@@ -107,18 +107,6 @@ void CalendarBlock(std::ostream& out, int months, int days) {
 
 std::string NumberOrEmpty(const char* format, int v) { return v == 0 ? std::string() : tx::Format(format, v); }
 
-// Registration number, ИНН and КПП (when it has 9 characters) of the card: the employer
-// that reported the corrected period.
-void EmployerRequisites(std::ostream& out, const EnterpriseCard& card) {
-  Line(out, "<Страхователь>");
-  Line(out, Element("УТ2:РегНомер", tx::Format("%s-%s-%s", tx::Trim(card.Region), tx::Trim(card.Raion),
-                                              tx::Trim(card.Nomer))));
-  Line(out, Element("УТ2:ИНН", tx::Trim(card.Inn)));
-  const std::string kpp = tx::Trim(card.Kpp);
-  if (tx::CharCount(kpp) == 9) Line(out, Element("УТ2:КПП", kpp));
-  Line(out, "</Страхователь>");
-}
-
 }  // namespace
 
 bool ServiceConditions::HasCodes() const {
@@ -274,6 +262,25 @@ void WriteCorrectionPreferentialService(std::ostream& out, const ServicePeriodGr
   WritePreferentialElement(out, group.conditions, columns);
 }
 
+void WriteCorrectionHead(std::ostream& out, const EnterpriseCard& card, int filingYear, int typeCode, int periodCode,
+                         int correctedYear) {
+  Line(out, "<СЗВ-КОРР>");
+  WriteEmployerBlock(out, EmployerVariant::S, card);
+  WriteReportingPeriod(out, 0, filingYear);
+  Line(out, tx::Format("<Тип>%i</Тип>", typeCode));
+  Line(out, "<КорректируемыйПериод>");
+  WriteReportingPeriod(out, periodCode, correctedYear);
+}
+
+void WriteCorrectedInsurer(std::ostream& out, const std::string& regNumber, const std::string& inn,
+                           const std::string& kpp) {
+  Line(out, "<Страхователь>");
+  Line(out, Element("УТ2:РегНомер", regNumber));
+  Line(out, Element("УТ2:ИНН", inn));
+  if (tx::CharCount(kpp) == 9) Line(out, Element("УТ2:КПП", kpp));
+  Line(out, "</Страхователь>");
+}
+
 bool WritePersonServiceBlock(std::ostream& out, const ServicePerson& person, const std::vector<ServiceRow>& rows,
                              const ServiceReportSettings& s, dbf::Table* print, int& documentCounter,
                              const std::function<void(const std::string&)>& warn) {
@@ -284,19 +291,9 @@ bool WritePersonServiceBlock(std::ostream& out, const ServicePerson& person, con
   const bool cancelling = s.formType == 4;
 
   if (correcting) {
-    Line(out, "<СЗВ-КОРР>");
-    WriteEmployerBlock(out, EmployerVariant::S, s.card);
-    Line(out, "<ОтчетныйПериод>");
-    Line(out, "<Код>0</Код>");
-    Line(out, tx::Format("<Год>%i</Год>", s.filingYear));
-    Line(out, "</ОтчетныйПериод>");
-    Line(out, tx::Format("<Тип>%i</Тип>", s.formType - 3));
-    Line(out, "<КорректируемыйПериод>");
-    Line(out, "<ОтчетныйПериод>");
-    Line(out, "<Код>0</Код>");
-    Line(out, tx::Format("<Год>%i</Год>", s.reportYear));
-    Line(out, "</ОтчетныйПериод>");
-    EmployerRequisites(out, s.card);
+    // The corrected period was reported by this employer.
+    WriteCorrectionHead(out, s.card, s.filingYear, s.formType - 3, 0, s.reportYear);
+    WriteCorrectedInsurer(out, CardRegNumber(s.card), tx::Trim(s.card.Inn), tx::Trim(s.card.Kpp));
     Line(out, "</КорректируемыйПериод>");
   }
   Line(out, "<ЗЛ>");

@@ -116,6 +116,16 @@ void WritePreferentialService(std::ostream& out, ServicePeriodGroup& group, cons
 // current row of `columns`, only when one of the five codes is set.
 void WriteCorrectionPreferentialService(std::ostream& out, const ServicePeriodGroup& group, dbf::Table* columns);
 
+// The head of a person's СЗВ-КОРР: the employer, the filing year and the type, then
+// КорректируемыйПериод opened with the corrected period (`periodCode`, `correctedYear`).
+// The writer adds the corrected period's insurer (WriteCorrectedInsurer) and closes it.
+void WriteCorrectionHead(std::ostream& out, const EnterpriseCard& card, int filingYear, int typeCode, int periodCode,
+                         int correctedYear);
+// Страхователь of a corrected period: registration number, ИНН and КПП (when it has 9
+// characters), as given.
+void WriteCorrectedInsurer(std::ostream& out, const std::string& regNumber, const std::string& inn,
+                           const std::string& kpp);
+
 // Writes the person's block: nothing for a person without rows; otherwise advances
 // `documentCounter` and writes ЗЛ with the merged periods (or, for the correcting types,
 // the whole СЗВ-КОРР), with print rows numbered by the new counter. `warn` gets the text

@@ -86,12 +86,6 @@ void EmptyMemoryTable(dbf::Table& t) {
   t.Zap();
 }
 
-void RegNumberLines(std::ostream& out, const std::string& regNumber, const std::string& inn, const std::string& kpp) {
-  Line(out, Element("УТ2:РегНомер", regNumber));
-  Line(out, Element("УТ2:ИНН", inn));
-  if (tx::CharCount(kpp) == 9) Line(out, Element("УТ2:КПП", kpp));
-}
-
 }  // namespace
 
 std::string KorrMonthName(int month) {
@@ -113,26 +107,11 @@ void WriteCorrectionPersonBlock(std::ostream& out, const KorrPerson& person, con
                                 const std::vector<ServiceRow>& rows, const KorrPrintTables& print,
                                 int& documentCounter) {
   const int typeCode = KorrTypeCode(s.formType);
-  Line(out, "<СЗВ-КОРР>");
-  WriteEmployerBlock(out, EmployerVariant::S, s.card);
-  Line(out, "<ОтчетныйПериод>");
-  Line(out, "<Код>0</Код>");
-  Line(out, tx::Format("<Год>%i</Год>", s.filingYear));
-  Line(out, "</ОтчетныйПериод>");
-  Line(out, tx::Format("<Тип>%i</Тип>", typeCode));
-  Line(out, "<КорректируемыйПериод>");
-  Line(out, "<ОтчетныйПериод>");
-  Line(out, tx::Format("<Код>%i</Код>", s.periodCode));
-  Line(out, tx::Format("<Год>%i</Год>", s.dataYear));
-  Line(out, "</ОтчетныйПериод>");
-  Line(out, "<Страхователь>");
+  WriteCorrectionHead(out, s.card, s.filingYear, typeCode, s.periodCode, s.dataYear);
   if (tx::Trim(s.oldInn).empty())
-    RegNumberLines(out,
-                   tx::Format("%s-%s-%s", tx::Trim(s.card.Region), tx::Trim(s.card.Raion), tx::Trim(s.card.Nomer)),
-                   tx::Trim(s.card.Inn), tx::Trim(s.card.Kpp));
+    WriteCorrectedInsurer(out, CardRegNumber(s.card), tx::Trim(s.card.Inn), tx::Trim(s.card.Kpp));
   else
-    RegNumberLines(out, tx::Trim(s.oldRegNumber), tx::Trim(s.oldInn), tx::Trim(s.oldKpp));
-  Line(out, "</Страхователь>");
+    WriteCorrectedInsurer(out, tx::Trim(s.oldRegNumber), tx::Trim(s.oldInn), tx::Trim(s.oldKpp));
   Line(out, "</КорректируемыйПериод>");
 
   Line(out, "<ЗЛ>");
@@ -390,11 +369,7 @@ void CreateSzvKorrReport(TSpisok_ls& main) {
   s.oldInn = main.OldInn;
   s.oldKpp = main.OldKpp;
   s.oldRegNumber = main.OldRegNumber;
-  s.card = ReadEnterpriseCard();
-  if (std::string wrong = CheckRegistrationNumber(s.card); !wrong.empty()) {
-    Say(wrong, "Ошибка");
-    return;
-  }
+  if (!ReadCheckedCard(s.card)) return;
   const tx::Date documentDate = FormSpkKorr->DateEdit1->Date();
 
   DocumentCounter = 0;

@@ -118,10 +118,7 @@ void WriteOdv1Block(std::ostream& out, const EnterpriseCard& card, int periodYea
   Line(out, "<ОДВ-1>");
   Line(out, "<Тип>0</Тип>");
   WriteEmployerBlock(out, EmployerVariant::S, card);
-  Line(out, "<ОтчетныйПериод>");
-  Line(out, "<Код>0</Код>");
-  Line(out, tx::Format("<Год>%i</Год>", periodYear));
-  Line(out, "</ОтчетныйПериод>");
+  WriteReportingPeriod(out, 0, periodYear);
   Line(out, tx::Format("<КоличествоЗЛ>%i</КоличествоЗЛ>", personCount));
   if (beforeGrounds) beforeGrounds(out);
   if (!grounds.empty()) {
@@ -328,11 +325,8 @@ void CreateSzvStagReport(TSpisok_ls& main) {
   const int filingYear = FormKorPer ? tx::ParseIntOr(FormKorPer->ComboBox1->Text(), 0) : 0;
   const tx::Date documentDate = FormSpkStag->DateEdit1->Date();
 
-  const EnterpriseCard card = ReadEnterpriseCard();
-  if (std::string wrong = CheckRegistrationNumber(card); !wrong.empty()) {
-    Say(wrong, "Ошибка");
-    return;
-  }
+  EnterpriseCard card;
+  if (!ReadCheckedCard(card)) return;
 
   dbf::Table& accounts = *main.AdsSpsLs;
   dbf::Table& print = *main.IndsTable;
@@ -383,10 +377,7 @@ void CreateSzvStagReport(TSpisok_ls& main) {
     Line(out, "<СЗВ-СТАЖ>");
     WriteEmployerBlock(out, EmployerVariant::S, card);
     Line(out, tx::Format("<Тип>%i</Тип>", formType));
-    Line(out, "<ОтчетныйПериод>");
-    Line(out, "<Код>0</Код>");
-    Line(out, tx::Format("<Год>%i</Год>", year));
-    Line(out, "</ОтчетныйПериод>");
+    WriteReportingPeriod(out, 0, year);
   }
 
   OpenEmptyPrintTable(print, "stg2017.DBF");

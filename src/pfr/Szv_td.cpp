@@ -222,11 +222,8 @@ void WriteLabourEventReport(TSpisok_ls& main, int printKind) {
   settings.departmentName = [](const std::string& number) { return FindDepartmentName(number); };
   settings.newUuid = [] { return os::NewGuid(); };
   const tx::Date documentDate = FormSpkMonth1->DateEdit1->Date();
-  const EnterpriseCard card = ReadEnterpriseCard();
-  if (std::string wrong = CheckRegistrationNumber(card); !wrong.empty()) {
-    Say(wrong, "Ошибка");
-    return;
-  }
+  EnterpriseCard card;
+  if (!ReadCheckedCard(card)) return;
 
   dbf::Table& accounts = *main.AdsSpsLs;
   DocumentCounter = 0;

@@ -125,11 +125,8 @@ void CreateSzvmReport(TSpisok_ls& main) {
 
   // The registration number goes into the file name: a wrong one stops the command before
   // anything is touched.
-  const EnterpriseCard card = ReadEnterpriseCard();
-  if (std::string wrong = CheckRegistrationNumber(card); !wrong.empty()) {
-    Say(wrong, "Ошибка");
-    return;
-  }
+  EnterpriseCard card;
+  if (!ReadCheckedCard(card)) return;
 
   dbf::Table& accounts = *main.AdsSpsLs;
   DocumentCounter = 1;
