@@ -23,14 +23,7 @@ TFrmStg1::TFrmStg1() : AppForm("FrmStg1", "Стаж") {
 
   Panel1 = Add<vcl::Panel>("Panel1");
   Panel1->SetAlign(vcl::Align::Bottom);
-  Add<vcl::Label>(Panel1, "Label1", "Дата начала");
-  DBDateEdit1 = c.Date(Panel1, "DBDateEdit1", "DATA_N");
-  Add<vcl::Label>(Panel1, "Label2", "Дата окончания");
-  DBDateEdit2 = c.Date(Panel1, "DBDateEdit2", "DATA_E");
-  Add<vcl::Label>(Panel1, "Label3", "Территориальные  условия");
-  DBLookupComboBox1 = c.Lookup(Panel1, "DBLookupComboBox1", lists.ter, "TERR_USL");
-  Add<vcl::Label>(Panel1, "Label4", "Особые условия труда");
-  DBLookupComboBox2 = c.Lookup(Panel1, "DBLookupComboBox2", lists.work, "OS_USL");
+  records::BuildPeriodHead(*this, c, lists);
   Add<vcl::Label>(Panel1, "Label5", "Профессия");
   DBEdit5 = c.Edit(Panel1, "DBEdit5", "POZ_SPS", 0);
   Add<vcl::Label>(Panel1, "Label6", "Доп.условия");

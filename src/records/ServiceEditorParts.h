@@ -88,6 +88,20 @@ void BuildPeriodCommands(F& f) {
   f.Button6->SetCancel(true);
 }
 
+// The head of a period window's detail panel Panel1, alike in both eras: the dates of the
+// period (Label1, Label2) and its territorial and special conditions (Label3, Label4).
+template <class F>
+void BuildPeriodHead(F& f, ServiceControls& c, const ServiceLists& lists) {
+  f.template Add<vcl::Label>(f.Panel1, "Label1", "Дата начала");
+  f.DBDateEdit1 = c.Date(f.Panel1, "DBDateEdit1", "DATA_N");
+  f.template Add<vcl::Label>(f.Panel1, "Label2", "Дата окончания");
+  f.DBDateEdit2 = c.Date(f.Panel1, "DBDateEdit2", "DATA_E");
+  f.template Add<vcl::Label>(f.Panel1, "Label3", "Территориальные  условия");
+  f.DBLookupComboBox1 = c.Lookup(f.Panel1, "DBLookupComboBox1", lists.ter, "TERR_USL");
+  f.template Add<vcl::Label>(f.Panel1, "Label4", "Особые условия труда");
+  f.DBLookupComboBox2 = c.Lookup(f.Panel1, "DBLookupComboBox2", lists.work, "OS_USL");
+}
+
 // The main menu LgStgMenu (N1 "Добавить", N2 "Удалить", N3 "Выход") of an item window
 // (TLgotStg, TLgotStg1), wired to its handlers.
 template <class F>
