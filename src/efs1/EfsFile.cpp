@@ -150,10 +150,7 @@ bool CloseEfsFile(TSpisok_ls& main, const EfsFile& file) { return pfr::CloseOutp
 
 void WriteEfsLine(std::ostream& out, std::string_view line) { pfr::WriteEdpfrLine(out, line); }
 
-std::string EfsElement(std::string_view name, std::string_view value) {
-  const std::string n(name);
-  return "<" + n + ">" + pfr::XmlText(value) + "</" + n + ">";
-}
+std::string EfsElement(std::string_view name, std::string_view value) { return pfr::EdpfrElement(name, value); }
 
 std::string EfsRootStartTag(EfsSection section, std::string_view rawBase) {
   const std::string base = pfr::XmlAttribute(rawBase);

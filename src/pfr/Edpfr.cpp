@@ -225,6 +225,11 @@ void WriteServiceInfo(std::ostream& out, std::string_view guid, tx::Date documen
   WriteEdpfrLine(out, "</СлужебнаяИнформация>");
 }
 
+std::string EdpfrElement(std::string_view name, std::string_view value) {
+  const std::string n(name);
+  return "<" + n + ">" + XmlText(value) + "</" + n + ">";
+}
+
 std::string CardRegNumber(const EnterpriseCard& card) {
   return tx::Format("%s-%s-%s", Trimmed(card.Region), Trimmed(card.Raion), Trimmed(card.Nomer));
 }

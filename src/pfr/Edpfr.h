@@ -114,6 +114,9 @@ void WriteEmployerBlock(std::ostream& out, EmployerVariant variant, const Enterp
 // The card's registration number "RRR-RRR-NNNNNN", each part trimmed.
 std::string CardRegNumber(const EnterpriseCard& card);
 
+// An element with text content: "<name>value</name>", the value through XmlText.
+std::string EdpfrElement(std::string_view name, std::string_view value);
+
 // ОтчетныйПериод of ОДВ-1, СЗВ-СТАЖ and СЗВ-КОРР: <Код> (0 for the year) and <Год>.
 void WriteReportingPeriod(std::ostream& out, int code, int year);
 

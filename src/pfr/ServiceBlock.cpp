@@ -72,10 +72,6 @@ bool SameConditions(const ServiceConditions& a, const ServiceConditions& b) {
 
 void Line(std::ostream& out, const std::string& text) { WriteEdpfrLine(out, text); }
 
-std::string Element(const char* name, const std::string& value) {
-  return tx::Format("<%s>%s</%s>", name, XmlText(value), name);
-}
-
 void SetColumn(dbf::Table* t, const char* name, const std::string& value) {
   if (!t) return;
   if (dbf::Field* f = t->FindField(name)) f->SetAsString(tx::PadRight(value, f->Width()));
@@ -168,25 +164,25 @@ void WritePreferentialElement(std::ostream& out, const ServiceConditions& c, dbf
   if (!c.territorialCode.empty()) {
     const std::string basis = TerritorialBasis(c.territorialCode);
     Line(out, "<ИС5:ТУ>");
-    Line(out, Element("ИС5:Основание", basis));
+    Line(out, EdpfrElement("ИС5:Основание", basis));
     if (c.regionalCoefficient > 0)
-      Line(out, Element("ИС5:Коэффициент", tx::TrimRight(tx::Format("%-5.2f", c.regionalCoefficient))));
+      Line(out, EdpfrElement("ИС5:Коэффициент", tx::TrimRight(tx::Format("%-5.2f", c.regionalCoefficient))));
     Line(out, "</ИС5:ТУ>");
     SetColumn(columns, "TER_US", basis);
   }
   if (!c.specialConditionsCode.empty()) {
     Line(out, "<ИС5:ОУТ>");
-    Line(out, Element("ИС5:Код", c.specialConditionsCode));
+    Line(out, EdpfrElement("ИС5:Код", c.specialConditionsCode));
     SetColumn(columns, "WORK", c.specialConditionsCode);
     if (!c.listPosition.empty()) {
-      Line(out, Element("ИС5:ПозицияСписка", c.listPosition));
+      Line(out, EdpfrElement("ИС5:ПозицияСписка", c.listPosition));
       SetColumn(columns, "POZ_SPS", c.listPosition);
     }
     Line(out, "</ИС5:ОУТ>");
   }
   if (!c.serviceBasis.empty()) {
     Line(out, "<ИС5:ИС>");
-    Line(out, Element("ИС5:Основание", c.serviceBasis));
+    Line(out, EdpfrElement("ИС5:Основание", c.serviceBasis));
     WriteServiceBasisTime(out, c);
     Line(out, "</ИС5:ИС>");
     SetColumn(columns, "OSN_ST", c.serviceBasis);
@@ -194,14 +190,14 @@ void WritePreferentialElement(std::ostream& out, const ServiceConditions& c, dbf
     SetColumn(columns, "S_PAR2", NumberOrEmpty("%2i", c.serviceParam2));
   }
   if (!c.additionalInfo.empty()) {
-    Line(out, Element("ИС5:ДопСведенияИС", c.additionalInfo));
+    Line(out, EdpfrElement("ИС5:ДопСведенияИС", c.additionalInfo));
     SetColumn(columns, "S_PAR3", c.additionalInfo);
   }
   if (!c.longServiceBasis.empty()) {
     Line(out, "<ИС5:ВЛ>");
-    Line(out, Element("ИС5:Основание", c.longServiceBasis));
+    Line(out, EdpfrElement("ИС5:Основание", c.longServiceBasis));
     WriteLongServiceTime(out, c);
-    if (c.rateShare > 0) Line(out, Element("ИС5:ДоляСтавки", tx::Trim(tx::Format("%-7.2f", c.rateShare))));
+    if (c.rateShare > 0) Line(out, EdpfrElement("ИС5:ДоляСтавки", tx::Trim(tx::Format("%-7.2f", c.rateShare))));
     Line(out, "</ИС5:ВЛ>");
     SetColumn(columns, "OSN_VS", c.longServiceBasis);
     SetColumn(columns, "V_PAR1", NumberOrEmpty("%5i", c.longServiceParam1));
@@ -275,9 +271,9 @@ void WriteCorrectionHead(std::ostream& out, const EnterpriseCard& card, int fili
 void WriteCorrectedInsurer(std::ostream& out, const std::string& regNumber, const std::string& inn,
                            const std::string& kpp) {
   Line(out, "<Страхователь>");
-  Line(out, Element("УТ2:РегНомер", regNumber));
-  Line(out, Element("УТ2:ИНН", inn));
-  if (tx::CharCount(kpp) == 9) Line(out, Element("УТ2:КПП", kpp));
+  Line(out, EdpfrElement("УТ2:РегНомер", regNumber));
+  Line(out, EdpfrElement("УТ2:ИНН", inn));
+  if (tx::CharCount(kpp) == 9) Line(out, EdpfrElement("УТ2:КПП", kpp));
   Line(out, "</Страхователь>");
 }
 
@@ -298,11 +294,11 @@ bool WritePersonServiceBlock(std::ostream& out, const ServicePerson& person, con
   }
   Line(out, "<ЗЛ>");
   Line(out, "<ФИО>");
-  Line(out, Element("УТ2:Фамилия", tx::Trim(person.fam)));
-  Line(out, Element("УТ2:Имя", tx::Trim(person.ima)));
-  if (!tx::Trim(person.otch).empty()) Line(out, Element("УТ2:Отчество", tx::Trim(person.otch)));
+  Line(out, EdpfrElement("УТ2:Фамилия", tx::Trim(person.fam)));
+  Line(out, EdpfrElement("УТ2:Имя", tx::Trim(person.ima)));
+  if (!tx::Trim(person.otch).empty()) Line(out, EdpfrElement("УТ2:Отчество", tx::Trim(person.otch)));
   Line(out, "</ФИО>");
-  Line(out, Element("СНИЛС", person.snils));
+  Line(out, EdpfrElement("СНИЛС", person.snils));
   if (correcting) Line(out, "</ЗЛ>");
 
   ServicePeriodGroup g;

@@ -35,11 +35,7 @@ void Text(std::ostream& out, const std::string& text) { WriteEdpfrText(out, text
 
 std::string Amount(double v) { return tx::Trim(tx::Format("%17.2f", v)); }
 
-std::string Element(const char* name, const std::string& value) {
-  return tx::Format("<%s>%s</%s>", name, XmlText(value), name);
-}
-
-std::string AmountElement(const char* name, double v) { return Element(name, Amount(v)); }
+std::string AmountElement(const char* name, double v) { return EdpfrElement(name, Amount(v)); }
 
 double NumberAt(dbf::Table& t, std::int64_t pos, const char* name) {
   dbf::Field* f = t.FindField(name);
@@ -118,15 +114,15 @@ void WriteCorrectionPersonBlock(std::ostream& out, const KorrPerson& person, con
   ++documentCounter;
   const int poz = documentCounter;
   Line(out, "<ФИО>");
-  Line(out, Element("УТ2:Фамилия", tx::Trim(person.fam)));
-  Line(out, Element("УТ2:Имя", tx::Trim(person.ima)));
-  if (!tx::Trim(person.otch).empty()) Line(out, Element("УТ2:Отчество", tx::Trim(person.otch)));
+  Line(out, EdpfrElement("УТ2:Фамилия", tx::Trim(person.fam)));
+  Line(out, EdpfrElement("УТ2:Имя", tx::Trim(person.ima)));
+  if (!tx::Trim(person.otch).empty()) Line(out, EdpfrElement("УТ2:Отчество", tx::Trim(person.otch)));
   Line(out, "</ФИО>");
-  Line(out, Element("СНИЛС", person.snils));
+  Line(out, EdpfrElement("СНИЛС", person.snils));
   Line(out, "</ЗЛ>");
   if (s.dataYear < 2017) {
     Line(out, "<ДанныеЗЛ>");
-    Line(out, Element("Категория", tx::Trim(person.katPay)));
+    Line(out, EdpfrElement("Категория", tx::Trim(person.katPay)));
     Line(out, "</ДанныеЗЛ>");
   }
 
@@ -169,7 +165,7 @@ void WriteCorrectionPersonBlock(std::ostream& out, const KorrPerson& person, con
     AppendRow(print.sums, poz);
     SetText(print.sums, "KAT", name);
     Line(out, "<Суммы>");
-    Line(out, Element("Месяц", name));
+    Line(out, EdpfrElement("Месяц", name));
     // From 2002 to 2009 the format has no payments; an empty Выплаты is not allowed.
     if (payments) {
       Line(out, "<Выплаты>");
@@ -226,8 +222,8 @@ void WriteCorrectionPersonBlock(std::ostream& out, const KorrPerson& person, con
     SetNumber(print.tariffSums, "DP1", p1);
     SetNumber(print.tariffSums, "DP2", p2);
     Line(out, "<ВыплатыДТ>");
-    Line(out, Element("Месяц", name));
-    Line(out, Element("КодСОУТ", typ));
+    Line(out, EdpfrElement("Месяц", name));
+    Line(out, EdpfrElement("КодСОУТ", typ));
     Text(out, AmountElement("ИС5:ДопТарифП1", p1));
     Text(out, AmountElement("ИС5:ДопТарифП2_18", p2));
     Line(out, "</ВыплатыДТ>");

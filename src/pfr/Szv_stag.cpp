@@ -32,10 +32,6 @@ namespace fs = std::filesystem;
 
 void Line(std::ostream& out, const std::string& text) { WriteEdpfrLine(out, text); }
 
-std::string Element(const char* name, const std::string& value) {
-  return tx::Format("<%s>%s</%s>", name, XmlText(value), name);
-}
-
 // Leading decimal whole number of a field ("12abc" gives 12, a text without digits 0).
 int LeadingInt(std::string_view s) {
   s = tx::TrimView(s);
@@ -127,23 +123,23 @@ void WriteOdv1Block(std::ostream& out, const EnterpriseCard& card, int periodYea
     Line(out, "<ОснованияДНП>");
     for (const PreferentialGround& g : grounds) {
       Line(out, "<Основание>");
-      Line(out, Element("ИС5:Подразделение", g.podr));
-      Line(out, Element("ИС5:ПрофессияДолжность", g.prof));
-      Line(out, Element("ИС5:КоличествоШтат", Shtat(g.shtat)));
+      Line(out, EdpfrElement("ИС5:Подразделение", g.podr));
+      Line(out, EdpfrElement("ИС5:ПрофессияДолжность", g.prof));
+      Line(out, EdpfrElement("ИС5:КоличествоШтат", Shtat(g.shtat)));
       Line(out, tx::Format("<ИС5:КоличествоФакт>%i</ИС5:КоличествоФакт>", g.fact));
-      Line(out, Element("ИС5:Описание", g.name));
-      Line(out, Element("ИС5:Документы", g.doc));
+      Line(out, EdpfrElement("ИС5:Описание", g.name));
+      Line(out, EdpfrElement("ИС5:Документы", g.doc));
       for (const GroundCode& c : g.codes) {
         Line(out, "<ОУТ>");
-        Line(out, Element("Код", c.kod));
-        if (!c.listPosition.empty()) Line(out, Element("ПозицияСписка", c.listPosition));
+        Line(out, EdpfrElement("Код", c.kod));
+        if (!c.listPosition.empty()) Line(out, EdpfrElement("ПозицияСписка", c.listPosition));
         Line(out, "</ОУТ>");
       }
       Line(out, "</Основание>");
       shtat += g.shtat;
       fact += g.fact;
     }
-    Line(out, Element("ИС5:ВсегоШтат", Shtat(shtat)));
+    Line(out, EdpfrElement("ИС5:ВсегоШтат", Shtat(shtat)));
     Line(out, tx::Format("<ИС5:ВсегоФакт>%i</ИС5:ВсегоФакт>", fact));
     Line(out, "</ОснованияДНП>");
   }

@@ -28,10 +28,6 @@ namespace fs = std::filesystem;
 
 void Line(std::ostream& out, const std::string& text) { WriteEdpfrLine(out, text); }
 
-std::string Element(const char* name, const std::string& value) {
-  return tx::Format("<%s>%s</%s>", name, XmlText(value), name);
-}
-
 // A part, point or sub-point of a normative act: its whole number when it is one, else the
 // text as typed (sub-points are letters as often as numbers).
 std::string ActPart(const std::string& text) {
@@ -88,12 +84,12 @@ bool WritePersonLabourEvents(std::ostream& out, const LabourEventPerson& p, cons
   ++documentCounter;
   Line(out, "<ЗЛ>");
   Line(out, "<УТ2:ФИО>");
-  Line(out, Element("УТ2:Фамилия", tx::Trim(p.fam)));
-  Line(out, Element("УТ2:Имя", tx::Trim(p.ima)));
-  if (!tx::Trim(p.otch).empty()) Line(out, Element("УТ2:Отчество", tx::Trim(p.otch)));
+  Line(out, EdpfrElement("УТ2:Фамилия", tx::Trim(p.fam)));
+  Line(out, EdpfrElement("УТ2:Имя", tx::Trim(p.ima)));
+  if (!tx::Trim(p.otch).empty()) Line(out, EdpfrElement("УТ2:Отчество", tx::Trim(p.otch)));
   Line(out, "</УТ2:ФИО>");
   Line(out, "<ДатаРождения>" + p.born.ToIso() + "</ДатаРождения>");
-  Line(out, Element("УТ2:СНИЛС", p.snils));
+  Line(out, EdpfrElement("УТ2:СНИЛС", p.snils));
   if (book.paper.present || book.electronic.present) {
     Line(out, "<Заявления>");
     if (book.paper.present)
@@ -112,44 +108,44 @@ bool WritePersonLabourEvents(std::ostream& out, const LabourEventPerson& p, cons
     Line(out, "<UUID>" + (s.newUuid ? s.newUuid() : os::NewGuid()) + "</UUID>");
     Line(out, "<Дата>" + e.Date().ToIso() + "</Дата>");
     Line(out, tx::Format("<Вид>%i</Вид>", e.vid));
-    if (!tx::Trim(e.sever).empty()) Line(out, Element("РаботаКС", e.sever));
-    if (!tx::Trim(e.sved).empty()) Line(out, Element("Сведения", e.sved));
-    if (!tx::Trim(e.dolg).empty()) Line(out, Element("Должность", e.dolg));
+    if (!tx::Trim(e.sever).empty()) Line(out, EdpfrElement("РаботаКС", e.sever));
+    if (!tx::Trim(e.sved).empty()) Line(out, EdpfrElement("Сведения", e.sved));
+    if (!tx::Trim(e.dolg).empty()) Line(out, EdpfrElement("Должность", e.dolg));
     if (e.prSov) Line(out, "<ЯвляетсяСовместителем>1</ЯвляетсяСовместителем>");
     // The format takes no empty subdivision: an unknown department number writes none.
-    if (!department.empty()) Line(out, Element("СтруктурноеПодразделение", department));
-    if (!tx::Trim(e.vidWork).empty()) Line(out, Element("ВидПР", e.vidWork));
-    if (!tx::Trim(e.kdFnk).empty()) Line(out, Element("КодВФ", e.kdFnk));
-    if (!tx::Trim(e.okz).empty()) Line(out, Element("КодВФпоОКЗ", e.okz));
+    if (!department.empty()) Line(out, EdpfrElement("СтруктурноеПодразделение", department));
+    if (!tx::Trim(e.vidWork).empty()) Line(out, EdpfrElement("ВидПР", e.vidWork));
+    if (!tx::Trim(e.kdFnk).empty()) Line(out, EdpfrElement("КодВФ", e.kdFnk));
+    if (!tx::Trim(e.okz).empty()) Line(out, EdpfrElement("КодВФпоОКЗ", e.okz));
     if (e.vid == 5) {
       // The basis of a dismissal in the form's own elements: the kind of act, the act and
       // its article, then part, point and sub-point where given.
       if (!tx::Trim(e.dokUv).empty()) {
         Line(out, "<ОснованиеУвольнения>");
         Line(out, "<ТипОснованияУвольнения>ИНОЕ</ТипОснованияУвольнения>");
-        Line(out, Element("НормативныйДокумент", e.dokUv));
-        Line(out, Element("Статья", tx::Trim(e.stUvol)));
-        if (!tx::Trim(e.chUvol).empty()) Line(out, Element("Часть", ActPart(e.chUvol)));
-        if (!tx::Trim(e.pnUvol).empty()) Line(out, Element("Пункт", ActPart(e.pnUvol)));
-        if (!tx::Trim(e.pdUvol).empty()) Line(out, Element("Подпункт", ActPart(e.pdUvol)));
+        Line(out, EdpfrElement("НормативныйДокумент", e.dokUv));
+        Line(out, EdpfrElement("Статья", tx::Trim(e.stUvol)));
+        if (!tx::Trim(e.chUvol).empty()) Line(out, EdpfrElement("Часть", ActPart(e.chUvol)));
+        if (!tx::Trim(e.pnUvol).empty()) Line(out, EdpfrElement("Пункт", ActPart(e.pnUvol)));
+        if (!tx::Trim(e.pdUvol).empty()) Line(out, EdpfrElement("Подпункт", ActPart(e.pdUvol)));
         Line(out, "</ОснованиеУвольнения>");
       } else if (!tx::Trim(e.stat).empty()) {
         Line(out, "<ОснованиеУвольнения>");
         Line(out, "<ТипОснованияУвольнения>ТК РФ</ТипОснованияУвольнения>");
         Line(out, "<НормативныйДокумент>Трудовой кодекс Российской Федерации</НормативныйДокумент>");
-        Line(out, Element("Статья", tx::Trim(e.stat)));
+        Line(out, EdpfrElement("Статья", tx::Trim(e.stat)));
         if (auto point = tx::ParseInt(e.punkt); point && *point >= 1)
           Line(out, tx::Format("<Пункт>%i</Пункт>", *point));
         Line(out, "</ОснованиеУвольнения>");
       }
-      if (!tx::Trim(e.uvol).empty()) Line(out, Element("Причина", e.uvol));
+      if (!tx::Trim(e.uvol).empty()) Line(out, EdpfrElement("Причина", e.uvol));
     }
     if (!tx::Trim(e.dokum).empty()) {
       Line(out, "<Основание>");
-      Line(out, Element("Наименование", tx::Trim(e.dokum)));
+      Line(out, EdpfrElement("Наименование", tx::Trim(e.dokum)));
       Line(out, "<Дата>" + e.DocumentDate().ToIso() + "</Дата>");
-      Line(out, Element("Номер", tx::Trim(e.nDoc)));
-      if (!tx::Trim(e.sDoc).empty()) Line(out, Element("Серия", tx::Trim(e.sDoc)));
+      Line(out, EdpfrElement("Номер", tx::Trim(e.nDoc)));
+      if (!tx::Trim(e.sDoc).empty()) Line(out, EdpfrElement("Серия", tx::Trim(e.sDoc)));
       Line(out, "</Основание>");
     }
     Line(out, "</Мероприятие>");
@@ -247,10 +243,10 @@ void WriteLabourEventReport(TSpisok_ls& main, int printKind) {
   WriteEmployerBlock(out, EmployerVariant::T, card);
   if (tx::CharCount(tx::Trim(main.ReorgInn)) > 9) {
     Line(out, "<РаботодательЗаКоторого>");
-    Line(out, Element("УТ2:РегНомер", tx::Trim(main.ReorgRegNumber)));
-    Line(out, Element("НаименованиеОрганизации", tx::Upper(tx::Trim(main.ReorgName))));
-    Line(out, Element("УТ2:ИНН", tx::Trim(main.ReorgInn)));
-    if (tx::CharCount(tx::Trim(main.ReorgKpp)) == 9) Line(out, Element("УТ2:КПП", tx::Trim(main.ReorgKpp)));
+    Line(out, EdpfrElement("УТ2:РегНомер", tx::Trim(main.ReorgRegNumber)));
+    Line(out, EdpfrElement("НаименованиеОрганизации", tx::Upper(tx::Trim(main.ReorgName))));
+    Line(out, EdpfrElement("УТ2:ИНН", tx::Trim(main.ReorgInn)));
+    if (tx::CharCount(tx::Trim(main.ReorgKpp)) == 9) Line(out, EdpfrElement("УТ2:КПП", tx::Trim(main.ReorgKpp)));
     Line(out, "</РаботодательЗаКоторого>");
   }
 
