@@ -4,15 +4,13 @@
 
 #include "app/Spisok_ls.h"
 #include "app/core/program_state.h"
-#include "app/core/tables.h"
 #include "app/core/utils.h"
 #include "ledgers/Contribution.h"
 #include "ledgers/LedgerTables.h"
 #include "ledgers/Pens2013.h"
-#include "platform/os/files.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
-#include "reportout/Printing.h"
+#include "quarterly/CheckReports.h"
 
 namespace ledgers {
 
@@ -226,7 +224,7 @@ namespace {
 using RowFn = int (*)(const CheckSources&, dbf::Table&);
 
 // Empties the print table of the report folder, numbers and fills it for the selected
-// accounts in surname order, and shows the template.
+// accounts in surname order, and shows the template: the frame of the other check reports.
 void FillAndPrint(TSpisok_ls& main, const char* printTable, const std::string& templateName,
                   RowFn addRow) {
   const int year = core::State().ReportYear;
@@ -234,31 +232,7 @@ void FillAndPrint(TSpisok_ls& main, const char* printTable, const std::string& t
                    &DocumentCounter};
   if (!src.tables.ledger) return;
   dbf::Table& print = *main.IndsTable;
-  print.Close();
-  print.SetIndexName("");
-  print.SetFilter("");
-  print.SetFiltered(false);
-  core::PointAt(print, core::State().ReportDir, printTable);
-  core::ZapTable(print);
-  DocumentCounter = 0;
-  // Whatever happens, the spare component is left closed and without its tag.
-  struct Release {
-    dbf::Table& t;
-    ~Release() {
-      try {
-        t.SetIndexName("");
-        t.Close();
-      } catch (...) {
-      }
-    }
-  } release{print};
-  print.AddIndex({"poz_fm_r", "FAM", "Deleted()!=true", false});
-  print.SetIndexName("poz_fm_r");
-  main.ForEachSelectedAccount(nullptr, [&] { return addRow(src, print); }, 0, 0);
-  if (print.State() != dbf::TableState::Browse) print.Post();
-  InstallReportHandlers(main);
-  if (main.frReport1.LoadAndPrepare(os::Join(core::State().ReportDir, templateName)))
-    main.frReport1.ShowPreview();
+  quarterly::RunCheckReport(main, printTable, "poz_fm_r", [&] { return addRow(src, print); }, templateName);
 }
 
 }  // namespace
