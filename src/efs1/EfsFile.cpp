@@ -209,12 +209,7 @@ void WriteEfsPersonHeader(std::ostream& out, const EfsPerson& p) {
   Line(out, "<ЗЛ>");
   Line(out, EfsElement("УТ2:СНИЛС", p.snils));
   if (const std::string inn = tx::Trim(p.inn); Chars(inn) == 12) Line(out, EfsElement("ИНН", inn));
-  Line(out, "<УТ2:ФИО>");
-  Line(out, EfsElement("УТ2:Фамилия", tx::Trim(p.fam)));
-  Line(out, EfsElement("УТ2:Имя", tx::Trim(p.ima)));
-  // The schema takes no empty patronymic: a person without one gets no element.
-  if (const std::string otch = tx::Trim(p.otch); !otch.empty()) Line(out, EfsElement("УТ2:Отчество", otch));
-  Line(out, "</УТ2:ФИО>");
+  pfr::WriteNameBlock(out, "УТ2:ФИО", p.fam, p.ima, p.otch);
   Line(out, "<УТ2:ДатаРождения>" + IsoDate(p.born) + "</УТ2:ДатаРождения>");
   Line(out, "<СтатусЗЛ>ГРФ</СтатусЗЛ>");
   Line(out, p.gragd >= 1 ? tx::Format("<Гражданство>%3.3i</Гражданство>", p.gragd)

@@ -75,11 +75,7 @@ int WriteVoluntaryContributionPerson(std::ostream& out, const EfsPerson& p, cons
     t.FieldByName("STR_NOM").SetAsString(p.snils);
   }
   Line(out, "<ЗЛ>");
-  Line(out, "<УТ2:ФИО>");
-  Line(out, EfsElement("УТ2:Фамилия", tx::Trim(p.fam)));
-  Line(out, EfsElement("УТ2:Имя", tx::Trim(p.ima)));
-  if (const std::string otch = tx::Trim(p.otch); !otch.empty()) Line(out, EfsElement("УТ2:Отчество", otch));
-  Line(out, "</УТ2:ФИО>");
+  pfr::WriteNameBlock(out, "УТ2:ФИО", p.fam, p.ima, p.otch);
   Line(out, EfsElement("УТ2:СНИЛС", p.snils));
   if (kind == 0)
     Line(out, EfsElement("СуммаДСВРаботника", Amount(a.employee)));

@@ -230,6 +230,16 @@ std::string EdpfrElement(std::string_view name, std::string_view value) {
   return "<" + n + ">" + XmlText(value) + "</" + n + ">";
 }
 
+void WriteNameBlock(std::ostream& out, const char* element, const std::string& fam, const std::string& ima,
+                    const std::string& otch) {
+  WriteEdpfrLine(out, tx::Format("<%s>", element));
+  WriteEdpfrLine(out, EdpfrElement("УТ2:Фамилия", tx::Trim(fam)));
+  WriteEdpfrLine(out, EdpfrElement("УТ2:Имя", tx::Trim(ima)));
+  // The schemas take no empty patronymic: a person without one gets no element.
+  if (const std::string o = tx::Trim(otch); !o.empty()) WriteEdpfrLine(out, EdpfrElement("УТ2:Отчество", o));
+  WriteEdpfrLine(out, tx::Format("</%s>", element));
+}
+
 std::string CardRegNumber(const EnterpriseCard& card) {
   return tx::Format("%s-%s-%s", Trimmed(card.Region), Trimmed(card.Raion), Trimmed(card.Nomer));
 }

@@ -117,6 +117,11 @@ std::string CardRegNumber(const EnterpriseCard& card);
 // An element with text content: "<name>value</name>", the value through XmlText.
 std::string EdpfrElement(std::string_view name, std::string_view value);
 
+// A person's name block `element` ("ФИО" or "УТ2:ФИО"): УТ2:Фамилия, УТ2:Имя and, when not
+// empty, УТ2:Отчество, each trimmed.
+void WriteNameBlock(std::ostream& out, const char* element, const std::string& fam, const std::string& ima,
+                    const std::string& otch);
+
 // ОтчетныйПериод of ОДВ-1, СЗВ-СТАЖ and СЗВ-КОРР: <Код> (0 for the year) and <Год>.
 void WriteReportingPeriod(std::ostream& out, int code, int year);
 

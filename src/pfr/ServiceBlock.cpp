@@ -293,11 +293,7 @@ bool WritePersonServiceBlock(std::ostream& out, const ServicePerson& person, con
     Line(out, "</КорректируемыйПериод>");
   }
   Line(out, "<ЗЛ>");
-  Line(out, "<ФИО>");
-  Line(out, EdpfrElement("УТ2:Фамилия", tx::Trim(person.fam)));
-  Line(out, EdpfrElement("УТ2:Имя", tx::Trim(person.ima)));
-  if (!tx::Trim(person.otch).empty()) Line(out, EdpfrElement("УТ2:Отчество", tx::Trim(person.otch)));
-  Line(out, "</ФИО>");
+  WriteNameBlock(out, "ФИО", person.fam, person.ima, person.otch);
   Line(out, EdpfrElement("СНИЛС", person.snils));
   if (correcting) Line(out, "</ЗЛ>");
 

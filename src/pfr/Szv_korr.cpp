@@ -113,11 +113,7 @@ void WriteCorrectionPersonBlock(std::ostream& out, const KorrPerson& person, con
   Line(out, "<ЗЛ>");
   ++documentCounter;
   const int poz = documentCounter;
-  Line(out, "<ФИО>");
-  Line(out, EdpfrElement("УТ2:Фамилия", tx::Trim(person.fam)));
-  Line(out, EdpfrElement("УТ2:Имя", tx::Trim(person.ima)));
-  if (!tx::Trim(person.otch).empty()) Line(out, EdpfrElement("УТ2:Отчество", tx::Trim(person.otch)));
-  Line(out, "</ФИО>");
+  WriteNameBlock(out, "ФИО", person.fam, person.ima, person.otch);
   Line(out, EdpfrElement("СНИЛС", person.snils));
   Line(out, "</ЗЛ>");
   if (s.dataYear < 2017) {

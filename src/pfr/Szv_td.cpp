@@ -83,11 +83,7 @@ bool WritePersonLabourEvents(std::ostream& out, const LabourEventPerson& p, cons
   if (chosen.empty()) return false;
   ++documentCounter;
   Line(out, "<ЗЛ>");
-  Line(out, "<УТ2:ФИО>");
-  Line(out, EdpfrElement("УТ2:Фамилия", tx::Trim(p.fam)));
-  Line(out, EdpfrElement("УТ2:Имя", tx::Trim(p.ima)));
-  if (!tx::Trim(p.otch).empty()) Line(out, EdpfrElement("УТ2:Отчество", tx::Trim(p.otch)));
-  Line(out, "</УТ2:ФИО>");
+  WriteNameBlock(out, "УТ2:ФИО", p.fam, p.ima, p.otch);
   Line(out, "<ДатаРождения>" + p.born.ToIso() + "</ДатаРождения>");
   Line(out, EdpfrElement("УТ2:СНИЛС", p.snils));
   if (book.paper.present || book.electronic.present) {
