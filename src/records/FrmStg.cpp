@@ -11,7 +11,7 @@
 #include "platform/vcl/application.h"
 #include "records/LgotStg.h"
 #include "records/OrgForm.h"
-#include "records/ServiceEditorParts.h"
+#include "records/ServiceEditorCommon.h"
 #include "records/ServiceUpgrade.h"
 
 TFrmStg* FrmStg = nullptr;

@@ -3,7 +3,7 @@
 #include "app/Spisok_ls.h"
 #include "records/FrmStg.h"
 #include "records/LgotStg1.h"
-#include "records/ServiceEditorParts.h"
+#include "records/ServiceEditorCommon.h"
 
 TFrmStg1* FrmStg1 = nullptr;
 

@@ -7,7 +7,7 @@
 #include "app/core/tables.h"
 #include "platform/vcl/application.h"
 #include "records/FrmStg.h"
-#include "records/ServiceEditorParts.h"
+#include "records/ServiceEditorCommon.h"
 #include "records/ServiceUpgrade.h"
 
 TLgotStg* LgotStg = nullptr;

@@ -2,7 +2,7 @@
 
 #include "app/core/program_state.h"
 #include "records/LgotStg.h"
-#include "records/ServiceEditorParts.h"
+#include "records/ServiceEditorCommon.h"
 
 TLgotStg1* LgotStg1 = nullptr;
 

@@ -1,4 +1,4 @@
-#include "records/ServiceEditorParts.h"
+#include "records/ServiceEditorCommon.h"
 
 #include <string_view>
 #include <utility>
