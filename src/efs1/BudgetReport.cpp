@@ -258,10 +258,8 @@ void WriteEfsBudgetReport(TSpisok_ls& main) {
   dbf::Table& accounts = *main.AdsSpsLs;
   // The count of persons written, which the print form shows.
   DocumentCounter = 0;
-  std::optional<pfr::AccountTableHold> hold;
-  hold.emplace(accounts);
-  std::optional<vcl::Splash> splash;
-  splash.emplace(kSplashText);
+  std::optional<pfr::AccountTableHold> hold(std::in_place, accounts);
+  std::optional<vcl::Splash> splash(std::in_place, kSplashText);
   bool anyMarked = false;
   for (accounts.First(); !accounts.Eof() && !anyMarked; accounts.Next())
     anyMarked = accounts.FieldByName("PRIZ").AsBoolean();

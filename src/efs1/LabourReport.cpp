@@ -324,10 +324,8 @@ void WriteEfsLabourReport(TSpisok_ls& main) {
 
   dbf::Table& accounts = *main.AdsSpsLs;
   DocumentCounter = 0;
-  std::optional<pfr::AccountTableHold> hold;
-  hold.emplace(accounts);
-  std::optional<vcl::Splash> splash;
-  splash.emplace(kSplashText);
+  std::optional<pfr::AccountTableHold> hold(std::in_place, accounts);
+  std::optional<vcl::Splash> splash(std::in_place, kSplashText);
 
   const std::optional<EfsFile> file = OpenEfsFile(main, EfsSection::Labour, FormSpkMonth1->DirectoryEdit1->Text(),
                                                   FormSpkMonth1->CheckBox1->Checked(), settings.month, documentDate,

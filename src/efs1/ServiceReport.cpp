@@ -163,10 +163,8 @@ void WriteEfsServiceReport(TSpisok_ls& main) {
   dbf::Table& accounts = *main.AdsSpsLs;
   dbf::Table& print = *main.IndsTable;
   DocumentCounter = 0;
-  std::optional<vcl::Splash> splash;
-  splash.emplace(kSplashText);
-  std::optional<pfr::AccountTableHold> hold;
-  hold.emplace(accounts);
+  std::optional<vcl::Splash> splash(std::in_place, kSplashText);
+  std::optional<pfr::AccountTableHold> hold(std::in_place, accounts);
   pfr::OpenEmptyPrintTable(print, "stg_err.DBF");
   const int kept =
       pfr::CheckSelectedServiceAccounts(main, ledgers::LedgersOfYear(year), year, print, settings.totals);

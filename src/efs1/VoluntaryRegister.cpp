@@ -141,10 +141,8 @@ void WriteEfsVoluntaryRegister(TSpisok_ls& main) {
   const core::ProgramState& st = core::State();
   const EfsEmployer employer = ReadEfsEmployer(main);
   dbf::Table& accounts = *main.AdsSpsLs;
-  std::optional<pfr::AccountTableHold> hold;
-  hold.emplace(accounts);
-  std::optional<vcl::Splash> splash;
-  splash.emplace(kSplashText);
+  std::optional<pfr::AccountTableHold> hold(std::in_place, accounts);
+  std::optional<vcl::Splash> splash(std::in_place, kSplashText);
   const std::optional<EfsFile> file =
       OpenEfsFile(main, EfsSection::Voluntary, employer.exportFolder, false, 0, documentDate, employer);
   if (!file) return;

@@ -365,8 +365,7 @@ void CreateSzvKorrReport(TSpisok_ls& main) {
   const tx::Date documentDate = FormSpkKorr->DateEdit1->Date();
 
   DocumentCounter = 0;
-  std::optional<vcl::Splash> splash;
-  splash.emplace(kSplashText);
+  std::optional<vcl::Splash> splash(std::in_place, kSplashText);
   const std::optional<EdpfrOutput> output =
       PrepareEdpfrOutput(main, FormSpkKorr->DirectoryEdit1->Text(), FormSpkKorr->CheckBox1->Checked(),
                          EdpfrForm::SzvKorr, EdpfrForm::SzvKorr, 1, s.dataYear, s.card, documentDate);
@@ -388,8 +387,7 @@ void CreateSzvKorrReport(TSpisok_ls& main) {
   dbf::Table& print = *main.IndsTable;
   OpenEmptyPrintTable(print, "szv_korr.DBF");
   dbf::Table& accounts = *main.AdsSpsLs;
-  std::optional<AccountTableHold> hold;
-  hold.emplace(accounts);
+  std::optional<AccountTableHold> hold(std::in_place, accounts);
   accounts.SetIndexName("tag_fam");
   for (dbf::Table* t : {main.SumVznData, main.DopVznData, main.StgReport}) EmptyMemoryTable(*t);
   const KorrPrintTables tables{&print, main.SumVznData, main.DopVznData, main.StgReport};

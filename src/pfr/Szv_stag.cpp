@@ -327,10 +327,8 @@ void CreateSzvStagReport(TSpisok_ls& main) {
   dbf::Table& accounts = *main.AdsSpsLs;
   dbf::Table& print = *main.IndsTable;
   DocumentCounter = 0;
-  std::optional<AccountTableHold> hold;
-  hold.emplace(accounts);
-  std::optional<vcl::Splash> splash;
-  splash.emplace(kSplashText);
+  std::optional<AccountTableHold> hold(std::in_place, accounts);
+  std::optional<vcl::Splash> splash(std::in_place, kSplashText);
 
   ServiceReportSettings settings;
   settings.formType = formType;

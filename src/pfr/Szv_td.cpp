@@ -219,10 +219,8 @@ void WriteLabourEventReport(TSpisok_ls& main, int printKind) {
 
   dbf::Table& accounts = *main.AdsSpsLs;
   DocumentCounter = 0;
-  std::optional<AccountTableHold> hold;
-  hold.emplace(accounts);
-  std::optional<vcl::Splash> splash;
-  splash.emplace(kSplashText);
+  std::optional<AccountTableHold> hold(std::in_place, accounts);
+  std::optional<vcl::Splash> splash(std::in_place, kSplashText);
 
   const std::optional<EdpfrOutput> output =
       PrepareEdpfrOutput(main, FormSpkMonth1->DirectoryEdit1->Text(), FormSpkMonth1->CheckBox1->Checked(),

@@ -130,10 +130,8 @@ void CreateSzvmReport(TSpisok_ls& main) {
 
   dbf::Table& accounts = *main.AdsSpsLs;
   DocumentCounter = 1;
-  std::optional<AccountTableHold> hold;
-  hold.emplace(accounts);
-  std::optional<vcl::Splash> splash;
-  splash.emplace(kSplash);
+  std::optional<AccountTableHold> hold(std::in_place, accounts);
+  std::optional<vcl::Splash> splash(std::in_place, kSplash);
   accounts.First();
 
   const std::optional<EdpfrOutput> output =

@@ -137,10 +137,8 @@ void TSpisok_ls::N150Click() {
 
   DocumentCounter = 1;
   dbf::Table& acc = *AdsSpsLs;
-  std::optional<tax::AccountListHold> hold;
-  hold.emplace(acc);
-  std::optional<vcl::Splash> splash;
-  splash.emplace("Подождите!Идет обработка Лицевых счетов!");
+  std::optional<tax::AccountListHold> hold(std::in_place, acc);
+  std::optional<vcl::Splash> splash(std::in_place, "Подождите!Идет обработка Лицевых счетов!");
   acc.First();
 
   const std::string subfolder =
