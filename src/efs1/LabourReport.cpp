@@ -16,7 +16,6 @@
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
 #include "records/FormTrKng.h"
-#include "records/Otdel.h"
 #include "reportout/FormSpkMonth1.h"
 #include "reportout/Printing.h"
 #include "reportout/ReportArchive.h"
@@ -312,13 +311,7 @@ void WriteEfsLabourReport(TSpisok_ls& main) {
   if (FormSpkMonth1->ShowModal() != vcl::mrOk) return;
 
   const core::ProgramState& st = core::State();
-  LabourSettings settings;
-  settings.month = std::clamp(FormSpkMonth1->ComboBox1->ItemIndex() + 1, 1, 12);
-  settings.mode = FormSpkMonth1->RadioGroup1->ItemIndex() == 1 ? 1 : 0;
-  settings.year = st.ReportYear;
-  settings.shortName = main.ShortName;
-  settings.departmentName = [](const std::string& number) { return FindDepartmentName(number); };
-  settings.newUuid = [] { return os::NewGuid(); };
+  const LabourSettings settings = pfr::LabourEventSettingsOfDialog(main);
   const tx::Date documentDate = FormSpkMonth1->DateEdit1->Date();
   const EfsEmployer employer = ReadEfsEmployer(main);
 

@@ -10,6 +10,7 @@
 
 #include "efs1/EfsFile.h"
 #include "pfr/LabourBook.h"
+#include "pfr/Szv_td.h"
 #include "platform/dbf/table.h"
 
 class TSpisok_ls;
@@ -17,15 +18,9 @@ class TFormTrKng;
 
 namespace efs1 {
 
-struct LabourSettings {
-  int mode = 0;   // 0 the events of the month, 1 the marked events
-  int month = 1;  // 1..12
-  int year = 0;   // the reporting year
-  std::string shortName;  // NM_RBD of the print rows
-  // The department name of a number (OTDEL.DBF); a fresh UUID for each event written.
-  std::function<std::string(const std::string&)> departmentName;
-  std::function<std::string()> newUuid;
-};
+// The same choices as СЗВ-ТД's: the month or the marked events, the year, the print rows'
+// short name, the department names and a fresh UUID for each event written.
+using LabourSettings = pfr::LabourEventSettings;
 
 // The book the labour-book window loaded last (its events in date order, its applications).
 pfr::LabourBook LabourBookOfWindow(TFormTrKng& window);

@@ -196,6 +196,17 @@ int ClearLabourEventMarks(const fs::path& file) {
   return cleared;
 }
 
+LabourEventSettings LabourEventSettingsOfDialog(TSpisok_ls& main) {
+  LabourEventSettings settings;
+  settings.month = std::clamp(FormSpkMonth1->ComboBox1->ItemIndex() + 1, 1, 12);
+  settings.mode = FormSpkMonth1->RadioGroup1->ItemIndex() == 1 ? 1 : 0;
+  settings.year = core::State().ReportYear;
+  settings.shortName = main.ShortName;
+  settings.departmentName = [](const std::string& number) { return FindDepartmentName(number); };
+  settings.newUuid = [] { return os::NewGuid(); };
+  return settings;
+}
+
 void WriteLabourEventReport(TSpisok_ls& main, int printKind) {
   if (main.SelectedCount == 0) {
     Say("Не выделен ни один Лицевой счет!", "Ошибка");
@@ -206,13 +217,7 @@ void WriteLabourEventReport(TSpisok_ls& main, int printKind) {
   if (FormSpkMonth1->ShowModal() == vcl::mrCancel) return;
 
   const core::ProgramState& st = core::State();
-  LabourEventSettings settings;
-  settings.month = std::clamp(FormSpkMonth1->ComboBox1->ItemIndex() + 1, 1, 12);
-  settings.mode = FormSpkMonth1->RadioGroup1->ItemIndex() == 1 ? 1 : 0;
-  settings.year = st.ReportYear;
-  settings.shortName = main.ShortName;
-  settings.departmentName = [](const std::string& number) { return FindDepartmentName(number); };
-  settings.newUuid = [] { return os::NewGuid(); };
+  const LabourEventSettings settings = LabourEventSettingsOfDialog(main);
   const tx::Date documentDate = FormSpkMonth1->DateEdit1->Date();
   EnterpriseCard card;
   if (!ReadCheckedCard(card)) return;

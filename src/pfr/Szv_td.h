@@ -45,6 +45,10 @@ struct LabourEventSettings {
   std::function<std::string()> newUuid;
 };
 
+// The settings as "Период для СЗВ--ТД" (FormSpkMonth1) was answered, for the reporting year
+// and the account list's short name.
+LabourEventSettings LabourEventSettingsOfDialog(TSpisok_ls& main);
+
 // Writes the person's ЗЛ with the chosen events and appends one print row per event to
 // `print` (trd2020.DBF, when given). Nothing, and `documentCounter` unchanged, when no event
 // is chosen. Returns whether the person was written.
