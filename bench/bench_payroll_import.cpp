@@ -6,52 +6,30 @@
 #include <filesystem>
 #include <functional>
 
-#include "app/Forms.h"
-#include "app/Period.h"
-#include "app/Spisok_ls.h"
 #include "app/core/layouts.h"
 #include "payroll/Import.h"
 #include "platform/text/format.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/headless.h"
 #include "reportout/PerOtch.h"
+#include "support/fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using benchfixture::kInn;
+using benchfixture::Tn;
+using benchfixture::Write;
 
 constexpr int kYear = 2024;
-constexpr const char* kInn = "7701234567";
-
-void Write(const fs::path& folder, const char* file, const std::vector<dbf::FieldDef>& fields,
-           const std::function<void(dbf::Table&)>& fill) {
-  fs::create_directories(folder);
-  dbf::Table::CreateFile(folder / file, fields, tx::CodePage::Cp866);
-  dbf::Table t("fixture");
-  t.SetDatabaseName(folder);
-  t.SetTableName(file);
-  t.SetCodePage(tx::CodePage::Cp866);
-  t.Open();
-  fill(t);
-  t.Close();
-}
-
-std::string Tn(int i) { return tx::Format("%7i", i); }
 
 // Half the persons have accounts already, each with a period over the year.
 fs::path MakeProgramFolder(int persons) {
-  fs::path dir = fs::temp_directory_path() / tx::Format("tolmarix-bench-payroll-%i", persons);
-  fs::remove_all(dir);
-  core::WriteTemplates(dir);
-  Write(dir / "spr", "TUNING.DBF", core::LayoutOf("TUNING.DBF").fields, [&dir](dbf::Table& t) {
-    t.Append();
-    t.FieldByName("IMPORT").SetAsString((dir / "import").string());
-    t.FieldByName("NOMER").SetAsString("012345");
-    t.FieldByName("INN").SetAsString(kInn);
-    t.Post();
-  });
+  fs::path dir = benchfixture::NewProgramFolder(tx::Format("payroll-%i", persons));
+  benchfixture::WriteEnterpriseCard(
+      dir, {{"IMPORT", (dir / "import").string()}, {"NOMER", "012345"}, {"INN", kInn}});
   const fs::path year = dir / std::to_string(kYear);
-  Write(year, "sps_ls.dbf", core::LayoutOf("sps_ls.dbf").fields, [persons](dbf::Table& t) {
+  Write(year, "sps_ls.dbf", [persons](dbf::Table& t) {
     for (int i = 1; i <= persons / 2; ++i) {
       t.Append();
       t.FieldByName("FAM").SetAsString(tx::Format("ФАМИЛИЯ%05d", i));
@@ -63,7 +41,7 @@ fs::path MakeProgramFolder(int persons) {
       t.Post();
     }
   });
-  Write(year, "SPS_STG.DBF", core::LayoutOf("SPS_STG.DBF").fields, [persons](dbf::Table& t) {
+  Write(year, "SPS_STG.DBF", [persons](dbf::Table& t) {
     for (int i = 1; i <= persons / 2; ++i) {
       t.Append();
       t.FieldByName("IDENT").SetAsFloat(i * 0.01);
@@ -78,7 +56,7 @@ fs::path MakeProgramFolder(int persons) {
 
 // The second quarter of every person; every fifth has a special period of its own.
 void WritePensionExport(const fs::path& dir, int persons) {
-  Write(dir / "import", "pf.dbf", core::FindLayout("pf.dbf", kYear)->fields, [persons](dbf::Table& t) {
+  Write(dir / "import", "pf.dbf", core::FindLayout("pf.dbf", kYear)->fields, tx::CodePage::Cp866, [persons](dbf::Table& t) {
     for (int i = 1; i <= persons; ++i) {
       for (int row = 0; row < (i % 5 == 0 ? 2 : 1); ++row) {
         t.Append();
@@ -86,7 +64,7 @@ void WritePensionExport(const fs::path& dir, int persons) {
         t.FieldByName("KVRT").SetAsInteger(2);
         t.FieldByName("INNO").SetAsString(kInn);
         t.FieldByName("TN").SetAsString(Tn(i));
-        t.FieldByName("STR_NOM").SetAsString(tx::Format("%03d-%03d-%03d %02d", i % 1000, i % 997, i % 991, i % 97));
+        t.FieldByName("STR_NOM").SetAsString(benchfixture::InsuranceNumber(i));
         t.FieldByName("FAM").SetAsString(tx::Format("ФАМИЛИЯ%05d", i));
         t.FieldByName("IMA").SetAsString("ИМЯ");
         t.FieldByName("OTCH").SetAsString("ОТЧЕСТВО");
@@ -112,7 +90,7 @@ void WritePensionExport(const fs::path& dir, int persons) {
 void WriteIncomeExport(const fs::path& dir, int persons) {
   std::vector<dbf::FieldDef> fields = core::LayoutOf("fr01.dbf").fields;
   while (fields.size() < 146) fields.push_back({tx::Format("RES%i", int(fields.size())), dbf::FieldType::Character, 1, 0});
-  Write(dir / "import", "fr01.dbf", fields, [persons](dbf::Table& t) {
+  Write(dir / "import", "fr01.dbf", fields, tx::CodePage::Cp866, [persons](dbf::Table& t) {
     for (int i = 1; i <= persons; ++i) {
       for (int month = 1; month <= 3; ++month) {
         t.Append();
@@ -138,23 +116,12 @@ void WriteIncomeExport(const fs::path& dir, int persons) {
   });
 }
 
-void OpenYear(const fs::path& dir) {
-  fs::current_path(dir);
-  vcl::App().UseHeadless();
-  CreateStartForms();
-  vcl::App().Run();
-  Period->ComboBox1->SetText(std::to_string(kYear));
-  Period->Button1->UserClick();
-}
-
 void BM_PensionFundQuarter(benchmark::State& state) {
   const int persons = static_cast<int>(state.range(0));
-  fs::path saved = fs::current_path();
-  fs::path dir = MakeProgramFolder(persons);
-  OpenYear(dir);
+  benchfixture::OpenedYear year(MakeProgramFolder(persons), kYear);
   for (auto _ : state) {
     state.PauseTiming();
-    WritePensionExport(dir, persons);
+    WritePensionExport(year.Dir(), persons);
     vcl::App().Headless()->ClearBoxes();
     vcl::App().Headless()->QueueReply(vcl::IDOK);
     vcl::App().Headless()->QueueReply(vcl::IDOK);
@@ -162,29 +129,21 @@ void BM_PensionFundQuarter(benchmark::State& state) {
     payroll::AcceptPensionFundExport();
   }
   state.counters["persons"] = persons;
-  vcl::App().DestroyForms();
-  fs::current_path(saved);
-  fs::remove_all(dir);
 }
 BENCHMARK(BM_PensionFundQuarter)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_IncomeTaxAdded(benchmark::State& state) {
   const int persons = static_cast<int>(state.range(0));
-  fs::path saved = fs::current_path();
-  fs::path dir = MakeProgramFolder(persons);
-  OpenYear(dir);
+  benchfixture::OpenedYear year(MakeProgramFolder(persons), kYear);
   for (auto _ : state) {
     state.PauseTiming();
-    WriteIncomeExport(dir, persons);
+    WriteIncomeExport(year.Dir(), persons);
     PerOtch->RadioGroup2->SetItemIndex(0);
     vcl::App().Headless()->QueueReply(vcl::IDOK);
     state.ResumeTiming();
     payroll::ImportIncomeTaxData(1);
   }
   state.counters["persons"] = persons;
-  vcl::App().DestroyForms();
-  fs::current_path(saved);
-  fs::remove_all(dir);
 }
 BENCHMARK(BM_IncomeTaxAdded)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(2);
 

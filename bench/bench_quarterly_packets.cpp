@@ -9,30 +9,16 @@
 #include <filesystem>
 #include <functional>
 
-#include "app/Forms.h"
-#include "app/Period.h"
 #include "app/Spisok_ls.h"
-#include "app/core/layouts.h"
 #include "platform/text/format.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/headless.h"
+#include "support/fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-void Write(const fs::path& folder, const char* file, const std::function<void(dbf::Table&)>& fill) {
-  const auto& layout = core::LayoutOf(file);
-  fs::create_directories(folder);
-  dbf::Table::CreateFile(folder / file, layout.fields, layout.codePage);
-  dbf::Table t("fixture");
-  t.SetDatabaseName(folder);
-  t.SetTableName(file);
-  t.SetCodePage(layout.codePage);
-  t.Open();
-  fill(t);
-  t.Close();
-}
+using benchfixture::Write;
 
 tx::Date Day(int y, int m, int d) { return *tx::Date::FromYmd(y, m, d); }
 
@@ -40,24 +26,13 @@ tx::Date Day(int y, int m, int d) { return *tx::Date::FromYmd(y, m, d); }
 // with a territorial condition and the ledger rows `ledgers` fill.
 fs::path MakeProgramFolder(const char* name, int year, int accounts,
                            const std::function<void(const fs::path&, int)>& ledgers) {
-  fs::path dir = fs::temp_directory_path() / tx::Format("tolmarix-bench-%s-%i", name, accounts);
-  fs::remove_all(dir);
-  core::WriteTemplates(dir);
-  for (const char* f : {"ind20152.frf", "sps2014.frf", "inds61.frf", "inds62.frf", "sps2010.frf", "dsc2010.frf"})
-    fs::copy_file(fs::path(__FILE__).parent_path().parent_path() / "install/report" / f, dir / "report" / f);
+  fs::path dir = benchfixture::NewProgramFolder(tx::Format("%s-%i", name, accounts));
+  benchfixture::CopyReports(
+      dir, {"ind20152.frf", "sps2014.frf", "inds61.frf", "inds62.frf", "sps2010.frf", "dsc2010.frf"});
   fs::create_directories(dir / "out");
   const fs::path folder = dir / std::to_string(year);
-  Write(dir / "spr", "TUNING.DBF", [&dir](dbf::Table& t) {
-    t.Append();
-    t.FieldByName("NAME").SetAsString("ООО Ромашка");
-    t.FieldByName("REGION").SetAsString("087");
-    t.FieldByName("RAION").SetAsString("001");
-    t.FieldByName("NOMER").SetAsString("012345");
-    t.FieldByName("INN").SetAsString("7701234567");
-    t.FieldByName("KPP").SetAsString("770101001");
-    t.FieldByName("EXPORT").SetAsString((dir / "out").string());
-    t.Post();
-  });
+  benchfixture::WriteEnterpriseCard(dir,
+                                    benchfixture::PensionFundCard("ООО Ромашка", {{"EXPORT", (dir / "out").string()}}));
   Write(folder, "PAY.dbf", [](dbf::Table& t) {
     for (const char* group : {"0", "1", "2"})
       for (const char* kod : {"НР", "НРИВ"}) {
@@ -70,22 +45,12 @@ fs::path MakeProgramFolder(const char* name, int year, int accounts,
         t.Post();
       }
   });
-  Write(folder, "sps_ls.dbf", [accounts](dbf::Table& t) {
-    const char* names[] = {"ИВАНОВ", "ПЕТРОВ", "СИДОРОВА", "КУЗНЕЦОВ", "СМИРНОВА", "ЁЛКИН"};
-    for (int i = 1; i <= accounts; ++i) {
-      t.Append();
-      t.FieldByName("FAM").SetAsString(tx::Format("%s%05d", names[i % 6], (i * 7919) % accounts));
-      t.FieldByName("IMA").SetAsString("ИМЯ");
-      t.FieldByName("OTCH").SetAsString("ОТЧЕСТВО");
-      t.FieldByName("TN").SetAsString(tx::Format("%7i", i));
-      t.FieldByName("IDENT").SetAsFloat(i * 0.01);
-      t.FieldByName("STR_NOM").SetAsString(tx::Format("%03d-%03d-%03d %02d", i % 1000, i % 997, i % 991, i % 97));
-      t.FieldByName("KAT_PAY").SetAsString(i % 4 ? "НР" : "НРИВ");
-      t.FieldByName("ADR_REG").SetAsString("643,Москва г,,,,Тверская ул,1,,5");
-      t.FieldByName("PRIZ").SetAsBoolean(true);
-      t.FieldByName("COUNT_STG").SetAsInteger(1);
-      t.Post();
-    }
+  benchfixture::WriteAccounts(folder, accounts, benchfixture::MixedSurname, [](dbf::Table& t, int i) {
+    t.FieldByName("OTCH").SetAsString("ОТЧЕСТВО");
+    t.FieldByName("KAT_PAY").SetAsString(i % 4 ? "НР" : "НРИВ");
+    t.FieldByName("ADR_REG").SetAsString("643,Москва г,,,,Тверская ул,1,,5");
+    t.FieldByName("PRIZ").SetAsBoolean(true);
+    t.FieldByName("COUNT_STG").SetAsInteger(1);
   });
   Write(folder, "SPS_STG.DBF", [accounts, year](dbf::Table& t) {
     for (int i = 1; i <= accounts; ++i) {
@@ -159,48 +124,29 @@ void Szv6Ledgers(const fs::path& folder, int accounts) {
   });
 }
 
-void OpenYear(const fs::path& dir, int year) {
-  fs::current_path(dir);
-  vcl::App().UseHeadless();
-  CreateStartForms();
-  vcl::App().Run();
-  Period->ComboBox1->SetText(std::to_string(year));
-  Period->Button1->UserClick();
-}
-
 void BM_Rsv1Section6Command(benchmark::State& state) {
-  fs::path saved = fs::current_path();
   const int accounts = static_cast<int>(state.range(0));
-  fs::path dir = MakeProgramFolder("rsv1", 2015, accounts, Section6Ledgers);
-  OpenYear(dir, 2015);
+  benchfixture::OpenedYear year(MakeProgramFolder("rsv1", 2015, accounts, Section6Ledgers), 2015);
   for (auto _ : state) {
     auto* h = vcl::App().Headless();
     h->QueueDialog("PerOtchPens2014", vcl::DialogAnswer::Ok({{"RadioGroup1.ItemIndex", "1"},
                                                              {"CSpinEdit1.Value", "1"},
-                                                             {"DirectoryEdit1.Text", (dir / "out").string()}}));
+                                                             {"DirectoryEdit1.Text", (year.Dir() / "out").string()}}));
     h->QueueDialog("FormSpkStr", vcl::DialogAnswer::Ok());
     Spisok_ls->SelectedCount = accounts;
     Spisok_ls->BuildRsv1Section6Packets(0);
   }
-  vcl::App().DestroyForms();
-  fs::current_path(saved);
-  fs::remove_all(dir);
 }
 BENCHMARK(BM_Rsv1Section6Command)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_Szv6Command(benchmark::State& state) {
-  fs::path saved = fs::current_path();
   const int accounts = static_cast<int>(state.range(0));
-  fs::path dir = MakeProgramFolder("szv6", 2011, accounts, Szv6Ledgers);
-  OpenYear(dir, 2011);
+  benchfixture::OpenedYear year(MakeProgramFolder("szv6", 2011, accounts, Szv6Ledgers), 2011);
   for (auto _ : state) {
     vcl::App().Headless()->QueueDialog("PerOtch", vcl::DialogAnswer::Ok({{"ListBox1.ItemIndex", "3"},
                                                                         {"CSpinEdit1.Value", "1"}}));
     Spisok_ls->N621Click();
   }
-  vcl::App().DestroyForms();
-  fs::current_path(saved);
-  fs::remove_all(dir);
 }
 BENCHMARK(BM_Szv6Command)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -74,50 +74,6 @@ std::string CodeNumber(std::string_view text) {
   return out;
 }
 
-void AppendLabourPrintRow(dbf::Table& t, const EfsPerson& p, const pfr::LabourBook& book, const pfr::LabourEvent& e,
-                          const LabourSettings& s, int documentCounter, const std::string& department) {
-  auto text = [&](const char* name, const std::string& v) {
-    if (dbf::Field* f = t.FindField(name)) f->SetAsString(v);
-  };
-  auto date = [&](const char* name, tx::Date v) {
-    if (dbf::Field* f = t.FindField(name)) f->SetAsDate(v);
-  };
-  auto flag = [&](const char* name, bool v) {
-    if (dbf::Field* f = t.FindField(name)) f->SetAsBoolean(v);
-  };
-  t.Append();
-  text("TN", p.tn);
-  text("FAM", tx::Upper(p.fam));
-  text("IMA", tx::Upper(p.ima));
-  text("OTCH", tx::Upper(p.otch));
-  if (dbf::Field* f = t.FindField("POZ")) f->SetAsInteger(documentCounter - 1);
-  text("SNILS", p.snils);
-  text("INN", p.inn);
-  text("NM_RBD", s.shortName);
-  text("MONTH", tx::Format("%2.2i", s.month));
-  date("DN", e.Date());
-  if (dbf::Field* f = t.FindField("VID")) f->SetAsInteger(e.vid);
-  text("DOLG", tx::TrimRight(e.dolg) + "," + PartTimeMark(e));
-  text("PODR", department);
-  text("VID_WORK", e.vidWork);
-  text("KD_FNK", e.kdFnk);
-  text("OKZ", e.okz);
-  text("UVOL", e.uvol + pfr::LabourEventBasisText(e));
-  text("DOKUM", e.dokum);
-  date("DATA_D", e.DocumentDate());
-  text("N_DOC", e.nDoc);
-  text("SEVER", e.sever);
-  date("DAT_BORN", p.born);
-  const auto application = [](const pfr::LabourBookApplication& a) {
-    return a.present ? tx::Date(static_cast<int>(a.date)) : tx::Date();
-  };
-  date("DAT1", application(book.paper));
-  flag("PT_OT1", book.paper.present && book.paper.withdrawn);
-  date("DAT2", application(book.electronic));
-  flag("PT_OT2", book.electronic.present && book.electronic.withdrawn);
-  t.Post();
-}
-
 // The basis of a dismissal: the code of the Fund's list (for a Labour-Code ground derived
 // from its article and point, "иное" for another act), then what the book holds of the act.
 void WriteDismissalBasis(std::ostream& out, const pfr::LabourEvent& e) {
@@ -293,7 +249,9 @@ bool WriteEfsLabourPerson(std::ostream& out, const EfsPerson& p, const pfr::Labo
       Line(out, "</ЕФС:Основание>");
     }
     Line(out, "</Мероприятие>");
-    if (print) AppendLabourPrintRow(*print, p, book, e, s, documentCounter, department);
+    if (print)
+      pfr::AppendLabourEventPrintRow(*print, {p.tn, p.fam, p.ima, p.otch, p.inn, p.snils, p.born}, book, e, s,
+                                     documentCounter, department, tx::TrimRight(e.dolg) + "," + PartTimeMark(e));
   }
   Line(out, "</ТД>");
   Line(out, "</СЗВ-ТД>");

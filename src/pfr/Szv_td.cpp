@@ -146,41 +146,49 @@ bool WritePersonLabourEvents(std::ostream& out, const LabourEventPerson& p, cons
     }
     Line(out, "</Мероприятие>");
 
-    if (print) {
-      dbf::Table& t = *print;
-      t.Append();
-      SetText(t, "TN", p.tn);
-      SetText(t, "FAM", tx::Upper(p.fam));
-      SetText(t, "IMA", tx::Upper(p.ima));
-      SetText(t, "OTCH", tx::Upper(p.otch));
-      if (dbf::Field* f = t.FindField("POZ")) f->SetAsInteger(documentCounter - 1);
-      SetText(t, "SNILS", p.snils);
-      SetText(t, "INN", p.inn);
-      SetText(t, "NM_RBD", s.shortName);
-      SetText(t, "MONTH", tx::Format("%2.2i", s.month));
-      SetDate(t, "DN", e.Date());
-      if (dbf::Field* f = t.FindField("VID")) f->SetAsInteger(e.vid);
-      SetText(t, "DOLG", e.prSov ? e.dolg + "(СОВМЕСТИТЕЛЬ)" : e.dolg);
-      SetText(t, "PODR", department);
-      SetText(t, "VID_WORK", e.vidWork);
-      SetText(t, "KD_FNK", e.kdFnk);
-      SetText(t, "OKZ", e.okz);
-      SetText(t, "DOKUM", e.dokum);
-      SetDate(t, "DATA_D", e.DocumentDate());
-      SetText(t, "N_DOC", e.nDoc);
-      SetText(t, "SEVER", e.sever);
-      SetText(t, "UVOL", e.uvol + LabourEventBasisText(e));
-      SetDate(t, "DAT_BORN", p.born);
-      SetDate(t, "DAT1", book.paper.present ? tx::Date(static_cast<int>(book.paper.date)) : tx::Date());
-      if (dbf::Field* f = t.FindField("PT_OT1")) f->SetAsBoolean(book.paper.present && book.paper.withdrawn);
-      SetDate(t, "DAT2", book.electronic.present ? tx::Date(static_cast<int>(book.electronic.date)) : tx::Date());
-      if (dbf::Field* f = t.FindField("PT_OT2")) f->SetAsBoolean(book.electronic.present && book.electronic.withdrawn);
-      t.Post();
-    }
+    if (print)
+      AppendLabourEventPrintRow(*print, p, book, e, s, documentCounter, department,
+                                e.prSov ? e.dolg + "(СОВМЕСТИТЕЛЬ)" : e.dolg);
   }
   Line(out, "</ТрудоваяДеятельность>");
   Line(out, "</ЗЛ>");
   return true;
+}
+
+void AppendLabourEventPrintRow(dbf::Table& t, const LabourEventPerson& p, const LabourBook& book,
+                               const LabourEvent& e, const LabourEventSettings& s, int documentCounter,
+                               const std::string& department, const std::string& post) {
+  auto application = [](const LabourBookApplication& a) {
+    return a.present ? tx::Date(static_cast<int>(a.date)) : tx::Date();
+  };
+  t.Append();
+  SetText(t, "TN", p.tn);
+  SetText(t, "FAM", tx::Upper(p.fam));
+  SetText(t, "IMA", tx::Upper(p.ima));
+  SetText(t, "OTCH", tx::Upper(p.otch));
+  if (dbf::Field* f = t.FindField("POZ")) f->SetAsInteger(documentCounter - 1);
+  SetText(t, "SNILS", p.snils);
+  SetText(t, "INN", p.inn);
+  SetText(t, "NM_RBD", s.shortName);
+  SetText(t, "MONTH", tx::Format("%2.2i", s.month));
+  SetDate(t, "DN", e.Date());
+  if (dbf::Field* f = t.FindField("VID")) f->SetAsInteger(e.vid);
+  SetText(t, "DOLG", post);
+  SetText(t, "PODR", department);
+  SetText(t, "VID_WORK", e.vidWork);
+  SetText(t, "KD_FNK", e.kdFnk);
+  SetText(t, "OKZ", e.okz);
+  SetText(t, "DOKUM", e.dokum);
+  SetDate(t, "DATA_D", e.DocumentDate());
+  SetText(t, "N_DOC", e.nDoc);
+  SetText(t, "SEVER", e.sever);
+  SetText(t, "UVOL", e.uvol + LabourEventBasisText(e));
+  SetDate(t, "DAT_BORN", p.born);
+  SetDate(t, "DAT1", application(book.paper));
+  if (dbf::Field* f = t.FindField("PT_OT1")) f->SetAsBoolean(book.paper.present && book.paper.withdrawn);
+  SetDate(t, "DAT2", application(book.electronic));
+  if (dbf::Field* f = t.FindField("PT_OT2")) f->SetAsBoolean(book.electronic.present && book.electronic.withdrawn);
+  t.Post();
 }
 
 int ClearLabourEventMarks(const fs::path& file) {

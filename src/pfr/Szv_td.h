@@ -45,6 +45,13 @@ struct LabourEventSettings {
   std::function<std::string()> newUuid;
 };
 
+// Appends the print row of an event to `t` (trd2020.DBF; columns it lacks are skipped):
+// the person numbered documentCounter - 1, the event with its `department` and `post` as
+// the form prints them, and the book's two applications.
+void AppendLabourEventPrintRow(dbf::Table& t, const LabourEventPerson& p, const LabourBook& book,
+                               const LabourEvent& e, const LabourEventSettings& s, int documentCounter,
+                               const std::string& department, const std::string& post);
+
 // The settings as "Период для СЗВ--ТД" (FormSpkMonth1) was answered, for the reporting year
 // and the account list's short name.
 LabourEventSettings LabourEventSettingsOfDialog(TSpisok_ls& main);

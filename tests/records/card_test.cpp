@@ -168,7 +168,8 @@ TEST_F(Card, AddressesAreRewrittenOnlyWhenEdited) {
 
 TEST_F(Card, AnAddressTooLongForItsFieldKeepsTheCardOpen) {
   Open(2025, {{"ADR_REG", std::string("643,,,,,,1,,")}});
-  std::string street(195, 'Ж');
+  std::string street;
+  for (int i = 0; i < 195; ++i) street += "Ж";
   H().QueueDialog("KadrPn", DialogAnswer::Ok({{"StrEd.Text", street}}));
   Edit(DialogAnswer::Cancel());
   EXPECT_EQ(H().Boxes().back().text, "Адрес длиннее 200 символов! Сократите адрес.");
