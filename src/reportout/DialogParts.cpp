@@ -1,6 +1,7 @@
 #include "reportout/DialogParts.h"
 
 #include "platform/os/files.h"
+#include "platform/text/date.h"
 #include "platform/text/strings.h"
 #include "reportout/Card.h"
 
@@ -96,5 +97,24 @@ void RestoreCurrentFolder(const std::string& saved) {
     // The folder went away while the dialog was open: stay where we are.
   }
 }
+
+ExportDialog::ExportDialog(std::string name, std::string caption)
+    : AppForm(std::move(name), std::move(caption)) {
+  SetCentered(true);
+}
+
+void ExportDialog::AddExportRows() {
+  AddDateRow(*this, Label2, DateEdit1);
+  AddFolderRows(*this, Label4, DirectoryEdit1, CheckBox1);
+  AddAnswerPanel(*this, StPan, Button5, "Button5", Button6, "Button6");
+  OnClose = [this](vcl::CloseAction& a) { FormClose(a); };
+}
+
+void ExportDialog::ShowExportRows() {
+  ShowExportFolder(*DirectoryEdit1, SavedCurrentDir);
+  DateEdit1->SetDate(tx::Date::Today());
+}
+
+void ExportDialog::FormClose(vcl::CloseAction&) { RestoreCurrentFolder(SavedCurrentDir); }
 
 }  // namespace reportout

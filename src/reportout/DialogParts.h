@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/appform.h"
 #include "platform/vcl/controls.h"
 #include "platform/vcl/form.h"
 
@@ -48,5 +49,33 @@ void ShowExportFolder(vcl::DirectoryEdit& folder, std::string& saved);
 std::string CurrentFolderText();
 // Makes `saved` the current folder again; an empty or vanished folder is left alone.
 void RestoreCurrentFolder(const std::string& saved);
+
+// A centred dialog of an export's parameters whose last rows are the document date, the
+// output folder and the answers (FormSpkMonth, FormSpkMonth1, FormSpkStag, FormSpkKorr).
+// The window adds its own controls first, then AddExportRows; its showing starts with
+// ShowExportRows, and its close gives back the current folder the showing took.
+class ExportDialog : public core::AppForm {
+ public:
+  std::string SavedCurrentDir;
+
+  vcl::Label* Label2;
+  vcl::DateEdit* DateEdit1;
+  vcl::Label* Label4;
+  vcl::DirectoryEdit* DirectoryEdit1;
+  vcl::CheckBox* CheckBox1;
+  vcl::Panel* StPan;
+  vcl::Button* Button5;  // "Продолжить"
+  vcl::Button* Button6;  // "Отказаться"
+
+  // Makes SavedCurrentDir the current folder again (see RestoreCurrentFolder).
+  void FormClose(vcl::CloseAction& action);
+
+ protected:
+  ExportDialog(std::string name, std::string caption);
+  // Adds the date row, the folder rows and the answer panel, and hands OnClose to FormClose.
+  void AddExportRows();
+  // The folder shows the card's export folder, the date today (see ShowExportFolder).
+  void ShowExportRows();
+};
 
 }  // namespace reportout

@@ -1,7 +1,6 @@
 #include "reportout/FormSpkKorr.h"
 
 #include "app/core/program_state.h"
-#include "reportout/DialogParts.h"
 #include "reportout/FormSpkStag.h"
 
 TFormSpkKorr* FormSpkKorr = nullptr;
@@ -45,19 +44,15 @@ KorrPeriod ComputeKorrPeriod(int year, int i) {
   return p;
 }
 
-TFormSpkKorr::TFormSpkKorr() : AppForm("FormSpkKorr", "Форма СЗВ-КОРР") {
-  SetCentered(true);
+TFormSpkKorr::TFormSpkKorr() : ExportDialog("FormSpkKorr", "Форма СЗВ-КОРР") {
   Label1 = Add<vcl::Label>("Label1", "Период");
   ComboBox1 = Add<vcl::ComboBox>("ComboBox1");
   ComboBox1->SetStyle(vcl::ComboStyle::DropDownList);
   Label5 = Add<vcl::Label>("Label5", "Тип сведений");
   ComboBox2 = reportout::AddChoiceList(*this, "ComboBox2", ServiceReportTypes());
-  reportout::AddDateRow(*this, Label2, DateEdit1);
-  reportout::AddFolderRows(*this, Label4, DirectoryEdit1, CheckBox1);
-  reportout::AddAnswerPanel(*this, StPan, Button5, "Button5", Button6, "Button6");
+  AddExportRows();
 
   OnShow = [this] { FormShow(); };
-  OnClose = [this](vcl::CloseAction& a) { FormClose(a); };
   Button5->OnClick = [this] { Button5Click(); };
 }
 
@@ -67,11 +62,8 @@ void TFormSpkKorr::FormShow() {
   ComboBox1->SetItemIndex(items.empty() ? -1 : 0);
   Label1->SetVisible(!items.empty());
   ComboBox1->SetVisible(!items.empty());
-  reportout::ShowExportFolder(*DirectoryEdit1, SavedCurrentDir);
-  DateEdit1->SetDate(tx::Date::Today());
+  ShowExportRows();
 }
-
-void TFormSpkKorr::FormClose(vcl::CloseAction&) { reportout::RestoreCurrentFolder(SavedCurrentDir); }
 
 void TFormSpkKorr::Button5Click() {
   KorrPeriod p = ComputeKorrPeriod(core::State().ReportYear, ComboBox1->ItemIndex());

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "app/core/appform.h"
 #include "platform/text/date.h"
 #include "platform/vcl/controls.h"
+#include "reportout/DialogParts.h"
 
 // A corrected period: its months and the code of the period in the corrected year.
 struct KorrPeriod {
@@ -23,11 +23,10 @@ std::vector<std::string> KorrPeriodItems(int year);
 // gives the whole year.
 KorrPeriod ComputeKorrPeriod(int year, int index);
 
-class TFormSpkKorr : public core::AppForm {
+class TFormSpkKorr : public reportout::ExportDialog {
  public:
   TFormSpkKorr();
 
-  std::string SavedCurrentDir;
   int KorrFirstMonth = 1;
   int KorrMonthCount = 12;
   int KorrPeriodCode = 0;
@@ -38,17 +37,8 @@ class TFormSpkKorr : public core::AppForm {
   vcl::ComboBox* ComboBox1;  // period
   vcl::Label* Label5;
   vcl::ComboBox* ComboBox2;  // form type
-  vcl::Label* Label2;
-  vcl::DateEdit* DateEdit1;
-  vcl::Label* Label4;
-  vcl::DirectoryEdit* DirectoryEdit1;
-  vcl::CheckBox* CheckBox1;
-  vcl::Panel* StPan;
-  vcl::Button* Button5;
-  vcl::Button* Button6;
 
   void FormShow();
-  void FormClose(vcl::CloseAction& action);
   void Button5Click();
 };
 

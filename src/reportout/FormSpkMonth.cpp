@@ -1,7 +1,6 @@
 #include "reportout/FormSpkMonth.h"
 
 #include "app/core/program_state.h"
-#include "reportout/DialogParts.h"
 #include "reportout/PerOtch.h"
 
 TFormSpkMonth* FormSpkMonth = nullptr;
@@ -10,8 +9,7 @@ namespace {
 const std::vector<std::string> kResourceTypes = {"Исходная", "Дополняющая", "Отменяющая"};
 }
 
-TFormSpkMonth::TFormSpkMonth() : AppForm("FormSpkMonth", "Период для СЗВ-М") {
-  SetCentered(true);
+TFormSpkMonth::TFormSpkMonth() : ExportDialog("FormSpkMonth", "Период для СЗВ-М") {
   Label1 = Add<vcl::Label>("Label1", "Отчетный месяц");
   ComboBox1 = reportout::AddChoiceList(*this, "ComboBox1", reportout::MonthNames());
   Label5 = Add<vcl::Label>("Label5", "Тип сведений");
@@ -20,18 +18,14 @@ TFormSpkMonth::TFormSpkMonth() : AppForm("FormSpkMonth", "Период для С
   Label3 = Add<vcl::Label>("Label3", "Номер корректировки");
   CSpinEdit2 = Add<vcl::SpinEdit>("CSpinEdit2");
   CSpinEdit2->SetRange(0, 60000);
-  reportout::AddDateRow(*this, Label2, DateEdit1);
-  reportout::AddFolderRows(*this, Label4, DirectoryEdit1, CheckBox1);
-  reportout::AddAnswerPanel(*this, StPan, Button5, "Button5", Button6, "Button6");
+  AddExportRows();
 
   OnShow = [this] { FormShow(); };
-  OnClose = [this](vcl::CloseAction& a) { FormClose(a); };
   Button5->OnClick = [this] { Button5Click(); };
 }
 
 void TFormSpkMonth::FormShow() {
-  reportout::ShowExportFolder(*DirectoryEdit1, SavedCurrentDir);
-  DateEdit1->SetDate(tx::Date::Today());
+  ShowExportRows();
   CheckBox2->Hide();
   Label3->Hide();
   CSpinEdit2->Hide();
@@ -52,8 +46,6 @@ void TFormSpkMonth::FormShow() {
   }
   ComboBox2->SetItemIndex(0);
 }
-
-void TFormSpkMonth::FormClose(vcl::CloseAction&) { reportout::RestoreCurrentFolder(SavedCurrentDir); }
 
 void TFormSpkMonth::Button5Click() {
   if (PerOtch) PerOtch->DateEdit1->SetDate(DateEdit1->Date());

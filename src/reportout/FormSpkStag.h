@@ -4,29 +4,18 @@
 #include <string>
 #include <vector>
 
-#include "app/core/appform.h"
 #include "platform/vcl/controls.h"
+#include "reportout/DialogParts.h"
 
-class TFormSpkStag : public core::AppForm {
+class TFormSpkStag : public reportout::ExportDialog {
  public:
   TFormSpkStag();
-
-  std::string SavedCurrentDir;
 
   vcl::Label* Label5;
   vcl::ComboBox* ComboBox2;  // types up to 2021
   vcl::ComboBox* ComboBox1;  // types from 2022
-  vcl::Label* Label2;
-  vcl::DateEdit* DateEdit1;
-  vcl::Label* Label4;
-  vcl::DirectoryEdit* DirectoryEdit1;
-  vcl::CheckBox* CheckBox1;
-  vcl::Panel* StPan;
-  vcl::Button* Button5;
-  vcl::Button* Button6;
 
   void FormShow();
-  void FormClose(vcl::CloseAction& action);
   void Button5Click();
 };
 
