@@ -81,11 +81,7 @@ TFrmStg::TFrmStg() : AppForm("FrmStg", "Стаж") {
 
   DBGridEh1 = records::BuildPeriodGrid(*this, DataSource1);
 
-  DBEdit1->OnChange = [this] { DBEdit1Change(); };
-  Edit22->OnChange = [this] { Edit22Change(); };
-  DBEdit3->OnChange = [this] { DBEdit3Change(); };
-  DBEdit4->OnChange = [this] { DBEdit4Change(); };
-  DBEdit5->OnChange = [this] { DBEdit5Change(); };
+  records::WirePeriodParameterEdits(*this);
 
   SetBounds(0, 0, 900, 620);
   AdsStag->BeforeOpen = [this](dbf::Table&) { AdsStagBeforeOpen(); };

@@ -57,11 +57,7 @@ TFrmStg1::TFrmStg1() : AppForm("FrmStg1", "Стаж") {
 
   DBGridEh1 = records::BuildPeriodGrid(*this, DataSource1);
 
-  DBEdit1->OnChange = [this] { DBEdit1Change(); };
-  Edit22->OnChange = [this] { Edit22Change(); };
-  DBEdit3->OnChange = [this] { DBEdit3Change(); };
-  DBEdit4->OnChange = [this] { DBEdit4Change(); };
-  DBEdit5->OnChange = [this] { DBEdit5Change(); };
+  records::WirePeriodParameterEdits(*this);
 
   SetBounds(0, 0, 980, 640);
   OnShow = [this] { FormShow(); };

@@ -102,6 +102,17 @@ void BuildPeriodHead(F& f, ServiceControls& c, const ServiceLists& lists) {
   f.DBLookupComboBox2 = c.Lookup(f.Panel1, "DBLookupComboBox2", lists.work, "OS_USL");
 }
 
+// Hands the parameter edits of a period window (DBEdit1 STAG1, Edit22 STAG2, DBEdit3 VSL1,
+// DBEdit4 VSL2, DBEdit5 POZ_SPS) to its change handlers.
+template <class F>
+void WirePeriodParameterEdits(F& f) {
+  f.DBEdit1->OnChange = [&f] { f.DBEdit1Change(); };
+  f.Edit22->OnChange = [&f] { f.Edit22Change(); };
+  f.DBEdit3->OnChange = [&f] { f.DBEdit3Change(); };
+  f.DBEdit4->OnChange = [&f] { f.DBEdit4Change(); };
+  f.DBEdit5->OnChange = [&f] { f.DBEdit5Change(); };
+}
+
 // The main menu LgStgMenu (N1 "Добавить", N2 "Удалить", N3 "Выход") of an item window
 // (TLgotStg, TLgotStg1), wired to its handlers.
 template <class F>
