@@ -97,37 +97,6 @@ void WriteGroundsBlock(std::ostream& out, const std::vector<pfr::PreferentialGro
   Line(out, "</ДНП>");
 }
 
-void FillGroundsPrintTable(dbf::Table& odv, const std::vector<pfr::PreferentialGround>& grounds,
-                           const std::string& regNumber, const std::string& shortName, int reportType,
-                           int correctionYear) {
-  auto row = [&](const pfr::PreferentialGround* g, const pfr::GroundCode* c) {
-    odv.Append();
-    odv.FieldByName("POZ").SetAsInteger(g ? g->poz : 0);
-    if (g) {
-      odv.FieldByName("PODR").SetAsString(g->podr);
-      odv.FieldByName("PROF").SetAsString(g->prof);
-      odv.FieldByName("FACT").SetAsInteger(g->fact);
-      odv.FieldByName("SHTAT").SetAsFloat(g->shtat);
-      odv.FieldByName("NAME").SetAsString(g->name);
-      odv.FieldByName("DOC").SetAsString(g->doc);
-      odv.FieldByName("YEAR_KORR").SetAsInteger(correctionYear);
-    }
-    if (c) {
-      odv.FieldByName("KOD").SetAsString(c->kod);
-      odv.FieldByName("POZ_SPS").SetAsString(c->listPosition);
-    }
-    odv.FieldByName("KOD_RBD").SetAsString(regNumber);
-    odv.FieldByName("NM_RBD").SetAsString(shortName);
-    odv.FieldByName("TP_FORM").SetAsInteger(reportType);
-    odv.Post();
-  };
-  if (grounds.empty()) row(nullptr, nullptr);
-  for (const pfr::PreferentialGround& g : grounds) {
-    if (g.codes.empty()) row(&g, nullptr);
-    for (const pfr::GroundCode& c : g.codes) row(&g, &c);
-  }
-}
-
 void WriteEfsServiceReport(TSpisok_ls& main) {
   if (main.SelectedCount == 0) {
     pfr::Say(kNoSelection, "Ошибка");
@@ -216,7 +185,7 @@ void WriteEfsServiceReport(TSpisok_ls& main) {
   core::ZapTable(print);
 
   pfr::OpenEmptyPrintTable(print, "odv.DBF");
-  FillGroundsPrintTable(print, grounds, settings.regNumber, main.ShortName, type, correctionYear);
+  pfr::FillGroundsPrintRows(print, grounds, settings.regNumber, main.ShortName, type, 0, correctionYear);
   if (AnyGroundCode(grounds)) {
     PrintAndKeep(main, "odv23.frf", archive ? std::optional<fs::path>(*archive / "2.frp") : std::nullopt);
     if (archive) SaveSelection(FormIns, *archive / "1.amb", 0);

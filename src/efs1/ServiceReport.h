@@ -25,12 +25,6 @@ int GroundsFormType(int reportType);
 void WriteGroundsBlock(std::ostream& out, const std::vector<pfr::PreferentialGround>& grounds, int reportType,
                        int reportYear, int correctionYear);
 
-// Fills odv.DBF (open, empty): one row per code of each ground, one for a ground without
-// codes, one row with POZ 0 when there is no ground.
-void FillGroundsPrintTable(dbf::Table& odv, const std::vector<pfr::PreferentialGround>& grounds,
-                           const std::string& regNumber, const std::string& shortName, int reportType,
-                           int correctionYear);
-
 // The command (menu item N159).
 void WriteEfsServiceReport(TSpisok_ls& main);
 

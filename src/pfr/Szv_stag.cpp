@@ -148,12 +148,12 @@ void WriteOdv1Block(std::ostream& out, const EnterpriseCard& card, int periodYea
   Line(out, "</ОДВ-1>");
 }
 
-void FillOdvPrintTable(dbf::Table& odv, const std::vector<PreferentialGround>& grounds, const EnterpriseCard& card,
-                       const std::string& shortName, int formType) {
-  const std::string regNumber = card.Region + "-" + card.Raion + "-" + card.Nomer;
+void FillGroundsPrintRows(dbf::Table& odv, const std::vector<PreferentialGround>& grounds,
+                          const std::string& regNumber, const std::string& shortName, int formType, int pozShift,
+                          std::optional<int> correctionYear) {
   auto row = [&](const PreferentialGround* g, const GroundCode* c) {
     odv.Append();
-    odv.FieldByName("POZ").SetAsInteger(g ? g->poz + 1 : 0);
+    odv.FieldByName("POZ").SetAsInteger(g ? g->poz + pozShift : 0);
     if (g) {
       odv.FieldByName("PODR").SetAsString(g->podr);
       odv.FieldByName("PROF").SetAsString(g->prof);
@@ -161,6 +161,7 @@ void FillOdvPrintTable(dbf::Table& odv, const std::vector<PreferentialGround>& g
       odv.FieldByName("SHTAT").SetAsFloat(g->shtat);
       odv.FieldByName("NAME").SetAsString(g->name);
       odv.FieldByName("DOC").SetAsString(g->doc);
+      if (correctionYear) odv.FieldByName("YEAR_KORR").SetAsInteger(*correctionYear);
     }
     if (c) {
       odv.FieldByName("KOD").SetAsString(c->kod);
@@ -176,6 +177,12 @@ void FillOdvPrintTable(dbf::Table& odv, const std::vector<PreferentialGround>& g
     if (g.codes.empty()) row(&g, nullptr);
     for (const GroundCode& c : g.codes) row(&g, &c);
   }
+}
+
+void FillOdvPrintTable(dbf::Table& odv, const std::vector<PreferentialGround>& grounds, const EnterpriseCard& card,
+                       const std::string& shortName, int formType) {
+  FillGroundsPrintRows(odv, grounds, card.Region + "-" + card.Raion + "-" + card.Nomer, shortName, formType, 1,
+                       std::nullopt);
 }
 
 std::string ServiceListTemplate(int formType, int reportYear) {

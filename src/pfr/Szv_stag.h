@@ -7,6 +7,7 @@
 // the file and the account list in stag\<stamp> of the year folder.
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -57,8 +58,16 @@ void WriteOdv1Block(std::ostream& out, const EnterpriseCard& card, int periodYea
                     const std::vector<PreferentialGround>& grounds, tx::Date documentDate,
                     const std::function<void(std::ostream&)>& beforeGrounds = {});
 
-// Fills odv.DBF (open, empty): one row per code of each ground (Poz = poz + 1), one for a
-// ground without codes, one row with Poz 0 when there is no ground.
+// Fills odv.DBF (open, empty): one row per code of each ground, one for a ground without
+// codes, one row with POZ 0 when there is no ground. Every row carries `regNumber`,
+// `shortName` and `formType`; a ground's POZ is its poz plus `pozShift`, and its rows get
+// YEAR_KORR only when `correctionYear` is given.
+void FillGroundsPrintRows(dbf::Table& odv, const std::vector<PreferentialGround>& grounds,
+                          const std::string& regNumber, const std::string& shortName, int formType, int pozShift,
+                          std::optional<int> correctionYear);
+
+// FillGroundsPrintRows for СЗВ-СТАЖ: the card's registration number, POZ = poz + 1, no
+// YEAR_KORR.
 void FillOdvPrintTable(dbf::Table& odv, const std::vector<PreferentialGround>& grounds, const EnterpriseCard& card,
                        const std::string& shortName, int formType);
 
