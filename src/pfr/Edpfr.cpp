@@ -190,6 +190,11 @@ void WriteEdpfrText(std::ostream& out, std::string_view text) {
   out << tx::FromCp1251(tx::ToCp1251(text));
 }
 
+void WriteEdpfrHead(std::ostream& out, EdpfrForm form, std::string_view base) {
+  WriteEdpfrLine(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+  WriteEdpfrLine(out, RootStartTag(form, base));
+}
+
 LocalClock ClockNow() {
   std::time_t now = std::time(nullptr);
   std::tm local{};

@@ -4,7 +4,7 @@
 // form shares. A writer runs, in order:
 //
 //   card check -> dialog values -> NewFileGuid -> PrepareOutputFolder -> MakeEdpfrFileName
-//   -> open the file -> declaration, RootStartTag, the form's body with WriteServiceInfo,
+//   -> open the file -> WriteEdpfrHead -> the form's body with WriteServiceInfo,
 //   WriteEmployerBlock, WriteHeadBlock where its form puts them -> "</ЭДПФР>" -> close
 //
 // File format: UTF-8 without a byte order mark, one element or tag per line, no indentation,
@@ -84,6 +84,8 @@ void WriteEdpfrLine(std::ostream& out, std::string_view line);
 // Writes text without a line end, so the next line continues it (the value lines of the
 // correction amounts stand on one line with the element that follows them).
 void WriteEdpfrText(std::ostream& out, std::string_view text);
+// Writes the first two lines of a file: the XML declaration and RootStartTag(form, base).
+void WriteEdpfrHead(std::ostream& out, EdpfrForm form, std::string_view base);
 
 // --- shared blocks ---------------------------------------------------------------------------
 // The local time of day and the computer's offset from UTC in minutes.

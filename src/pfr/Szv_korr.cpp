@@ -377,8 +377,7 @@ void CreateSzvKorrReport(TSpisok_ls& main) {
   OutputFileHold fileHold(main.OutputFile, file);
   std::ostream& out = main.OutputFile;
 
-  Line(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
-  Line(out, RootStartTag(EdpfrForm::SzvKorr, NamespaceBase()));
+  WriteEdpfrHead(out, EdpfrForm::SzvKorr, NamespaceBase());
   WriteServiceInfo(out, guid, documentDate, ServiceInfoVariant::Af5, ClockNow(), st.Version);
   WriteOdv1Block(out, s.card, s.filingYear, main.SelectedCount, {}, documentDate, [&](std::ostream& o) {
     if (debts) WriteDebtBlocks(o, *debts);

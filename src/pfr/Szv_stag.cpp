@@ -370,8 +370,7 @@ void CreateSzvStagReport(TSpisok_ls& main) {
   OutputFileHold fileHold(main.OutputFile, file);
   std::ostream& out = main.OutputFile;
 
-  Line(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
-  Line(out, RootStartTag(form, NamespaceBase()));
+  WriteEdpfrHead(out, form, NamespaceBase());
   WriteServiceInfo(out, guid, documentDate, ServiceInfoVariant::Af5, ClockNow(), st.Version);
   WriteOdv1Block(out, card, correcting ? filingYear : year, kept, grounds, documentDate);
   if (!correcting) {

@@ -244,8 +244,7 @@ void WriteLabourEventReport(TSpisok_ls& main, int printKind) {
   OutputFileHold fileHold(main.OutputFile, file);
   std::ostream& out = main.OutputFile;
 
-  Line(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
-  Line(out, RootStartTag(EdpfrForm::SzvTd, NamespaceBase()));
+  WriteEdpfrHead(out, EdpfrForm::SzvTd, NamespaceBase());
   Line(out, "<СЗВ-ТД>");
   WriteEmployerBlock(out, EmployerVariant::T, card);
   if (tx::CharCount(tx::Trim(main.ReorgInn)) > 9) {

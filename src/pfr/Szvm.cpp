@@ -48,8 +48,7 @@ int WriteSzvmDocument(std::ostream& out, dbf::Table& accounts, dbf::Table* print
                       const SzvmRequest& r, const EnterpriseCard& card, std::string_view guid,
                       const LocalClock& clock, std::string_view namespaceBase,
                       std::string_view version, int& counter) {
-  WriteEdpfrLine(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
-  WriteEdpfrLine(out, RootStartTag(EdpfrForm::Szvm, namespaceBase));
+  WriteEdpfrHead(out, EdpfrForm::Szvm, namespaceBase);
   WriteEdpfrLine(out, "<СЗВ-М>");
   WriteEdpfrLine(out, tx::Format("<ТипФормы>%i</ТипФормы>", SzvmFormTypeCode(r.typeIndex)));
   WriteEmployerBlock(out, EmployerVariant::M, card);
