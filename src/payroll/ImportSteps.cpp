@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "app/FrmPrd.h"
 #include "app/Spisok_ls.h"
@@ -288,6 +289,21 @@ void RestoreAccountList(const ImportRunState& run) {
   dbf::Table& acc = Accounts();
   acc.SetIndexName(run.SavedIndexName);
   if (run.SavedFiltered) acc.SetFiltered(true);
+}
+
+void WalkOnAccountList(dbf::Table& imp, const ImportRunState& run, const std::function<void()>& walk) {
+  try {
+    const QuietWindows quiet;
+    std::optional<vcl::Splash> splash;
+    splash.emplace(kSplashAccounts);
+    walk();
+    FinishAccountList(run);
+    splash.reset();
+  } catch (...) {
+    if (imp.Active()) imp.Close();
+    RestoreAccountList(run);
+    throw;
+  }
 }
 
 bool SameEmployer(const Columns& row) { return CardText("INN") == tx::Trim(row.Text("INNO")); }

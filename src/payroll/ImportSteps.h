@@ -4,6 +4,7 @@
 // periods inside the reporting period. Internal to the payroll subsystem.
 #include <filesystem>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -136,6 +137,10 @@ void PrepareAccountList(ImportRunState& run);
 void FinishAccountList(const ImportRunState& run);
 // The same after a fault: the list's order and filter only.
 void RestoreAccountList(const ImportRunState& run);
+// Runs `walk` with the windows quiet and the account splash shown, then finishes the
+// account list. When `walk` throws, `imp` is closed (the export stays for another try), the
+// list gets its order and filter back and the exception goes on.
+void WalkOnAccountList(dbf::Table& imp, const ImportRunState& run, const std::function<void()>& walk);
 
 // Employer of a row: the card's INN and the row's INNO, both trimmed, are equal.
 bool SameEmployer(const Columns& row);

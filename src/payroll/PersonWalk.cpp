@@ -1,8 +1,6 @@
 // The person-by-person run of the pension-fund and service exports.
 #include "payroll/PersonWalk.h"
 
-#include <optional>
-
 #include "app/Spisok_ls.h"
 #include "app/core/program_state.h"
 #include "platform/vcl/application.h"
@@ -132,21 +130,11 @@ void RunPersonImport(const PersonImportSpec& spec, int importMode) {
 
   imp.First();
   PrepareAccountList(run);
-  try {
-    const QuietWindows quiet;
-    std::optional<vcl::Splash> splash;
-    splash.emplace(kSplashAccounts);
-    run.CurrentTn.clear();
+  run.CurrentTn.clear();
+  WalkOnAccountList(imp, run, [&] {
     const Columns row(imp);
     if (ContentAccepted(spec, row, run)) Walk(spec, row, run);
-    FinishAccountList(run);
-    splash.reset();
-  } catch (...) {
-    // The export stays for another try; the account list gets its order back.
-    if (imp.Active()) imp.Close();
-    RestoreAccountList(run);
-    throw;
-  }
+  });
   DeleteExport(imp, folder, spec.file, spec.cdx);
   if (spec.renumberAtEnd) {
     const QuietWindows quiet;

@@ -1,8 +1,6 @@
 // The row-by-row run of the exports without person groups.
 #include "payroll/RowWalk.h"
 
-#include <optional>
-
 #include "app/Spisok_ls.h"
 #include "platform/os/files.h"
 #include "platform/text/strings.h"
@@ -19,13 +17,10 @@ void RunRowImport(const RowImportSpec& spec, ImportRunState& run) {
   dbf::Table& imp = *Spisok_ls->ImpTable;
   PrepareAccountList(run);
   PointImport(imp, folder, spec.file);
-  try {
+  WalkOnAccountList(imp, run, [&] {
     // Rows of one personnel number are taken in a row and find the account made by the
     // first of them, also when the account list was empty.
     BuildImportTag(imp, spec.tag, "TN");
-    const QuietWindows quiet;
-    std::optional<vcl::Splash> splash;
-    splash.emplace(kSplashAccounts);
     const Columns row(imp);
     if (!MissingFields(row, spec.required).empty()) {
       vcl::MessageBox(kOldVersion, kMessage, vcl::MB_OK);
@@ -42,13 +37,7 @@ void RunRowImport(const RowImportSpec& spec, ImportRunState& run) {
         spec.take(row, run, match);
       }
     }
-    FinishAccountList(run);
-    splash.reset();
-  } catch (...) {
-    if (imp.Active()) imp.Close();
-    RestoreAccountList(run);
-    throw;
-  }
+  });
   DeleteExport(imp, folder, spec.file, spec.cdx);
 }
 
