@@ -22,14 +22,13 @@ int SzvCountOfNine(int documents) {
   return documents == 0 ? 0 : whole + 1;
 }
 
-int FillPackDescription(TSpisok_ls& main, int type) {
-  auto& st = core::State();
+dbf::Table& OpenPackDescriptionRow(TSpisok_ls& main) {
   dbf::Table& t = *main.IndsTable;
   t.Close();
   t.SetFiltered(false);
   t.SetFilter("");
   t.SetIndexName("");
-  core::PointAt(t, st.ReportDir, "DESCR.DBF");
+  core::PointAt(t, core::State().ReportDir, "DESCR.DBF");
   t.Open();
   if (t.IsEmpty()) {
     t.Append();
@@ -37,6 +36,12 @@ int FillPackDescription(TSpisok_ls& main, int type) {
     t.First();
     t.Edit();
   }
+  return t;
+}
+
+int FillPackDescription(TSpisok_ls& main, int type) {
+  auto& st = core::State();
+  dbf::Table& t = OpenPackDescriptionRow(main);
   const InsurerCard card = ReadInsurerCard();
   auto set = [&](const char* f, double v) { t.FieldByName(f).SetAsFloat(v); };
   t.FieldByName("NAME").SetAsString(card.Name);

@@ -4,6 +4,8 @@
 // kind and, for the contribution forms, the totals and the category), printed with
 // descr7.frf (types 0-9), dsc2010.frf (10) or dsc2011.frf (11). Fields a type does not
 // write keep the previous description's values.
+#include "platform/dbf/table.h"
+
 class TSpisok_ls;
 
 namespace packets {
@@ -26,6 +28,11 @@ enum DescriptionTypeCode {
 
 // Count of a СЗВ-4-2 description: documents / 9 rounded up (0 -> 0, 9 -> 1, 10 -> 2).
 int SzvCountOfNine(int documents);
+
+// Opens DESCR.DBF of the report folder in main.IndsTable (no filter, no index) and puts
+// its first row in edit state, appending one to an empty table. The caller fills the row
+// and posts it; the table stays open. Throws dbf::Error when the file cannot be opened.
+dbf::Table& OpenPackDescriptionRow(TSpisok_ls& main);
 
 // Writes the description of the pack just finished into the first row of DESCR.DBF (one
 // is appended to an empty table), leaves main.IndsTable open on it and shows the template.

@@ -4,13 +4,13 @@
 
 #include "app/Spisok_ls.h"
 #include "app/core/program_state.h"
-#include "app/core/tables.h"
 #include "app/core/utils.h"
 #include "ledgers/Contribution.h"
 #include "ledgers/LedgerTables.h"
 #include "ledgers/Pens2013.h"
 #include "packets/HeaderTexts.h"
 #include "packets/IndividualInfoRows.h"
+#include "packets/PackDescription.h"
 #include "packets/PackPosition.h"
 #include "packets/PacketFile.h"
 #include "packets/PacketState.h"
@@ -170,19 +170,7 @@ void FillSzv64PrintRow(TSpisok_ls& main, int contract, const std::string& catego
 
 void FillSzv64PackDescription(TSpisok_ls& main) {
   const auto& st = core::State();
-  dbf::Table& t = *main.IndsTable;
-  t.Close();
-  t.SetFiltered(false);
-  t.SetFilter("");
-  t.SetIndexName("");
-  core::PointAt(t, st.ReportDir, "DESCR.DBF");
-  t.Open();
-  if (t.IsEmpty()) {
-    t.Append();
-  } else {
-    t.First();
-    t.Edit();
-  }
+  dbf::Table& t = packets::OpenPackDescriptionRow(main);
   const packets::InsurerCard card = packets::ReadInsurerCard();
   auto set = [&](const char* f, double v) {
     if (dbf::Field* field = t.FindField(f)) field->SetAsFloat(v);
