@@ -131,6 +131,10 @@ void FillServiceColumns(dbf::Table& row, dbf::Table& source, bool item, tx::Date
     row.FieldByName("DATE_N").SetAsDate(start);
     row.FieldByName("DATE_E").SetAsDate(end);
   }
+  FillServiceConditions(row, source, item);
+}
+
+void FillServiceConditions(dbf::Table& row, dbf::Table& source, bool item) {
   auto number = [&](const char* field, const char* format) {
     const int v = source.FieldByName(field).AsInteger();
     return v == 0 ? std::string() : tx::Format(format, v);

@@ -27,6 +27,9 @@ void FillSzv6PrintRow(TSpisok_ls& main, int kind, const std::string& category, t
 // The service columns of a row just appended: from a service period (`item` false; its
 // dates limited to the report period given) or from a preferential item (no dates).
 void FillServiceColumns(dbf::Table& row, dbf::Table& source, bool item, tx::Date start, tx::Date end);
+// The same without the dates: the condition columns TER_US to POZ_SPS, as they stand in
+// the period or item.
+void FillServiceConditions(dbf::Table& row, dbf::Table& source, bool item);
 
 // "dd/mmmm/yyyy" with the full month name ("05/Март/2001").
 std::string DateWithMonthName(tx::Date d);

@@ -8,7 +8,6 @@
 #include "packets/PacketState.h"
 #include "packets/PersonBlocks.h"
 #include "platform/os/files.h"
-#include "platform/text/format.h"
 #include "platform/text/strings.h"
 #include "quarterly/QuarterlyState.h"
 #include "records/Otdel.h"
@@ -91,24 +90,8 @@ void FillStgReportRow(TSpisok_ls& main, dbf::Table& source, bool item, tx::Date 
     row.FieldByName("DATE_N").SetAsString(start.ToDmy('/'));
     row.FieldByName("DATE_E").SetAsString(end.ToDmy('/'));
   }
-  auto number = [&](const char* field, const char* format) {
-    const int v = source.FieldByName(field).AsInteger();
-    return v == 0 ? std::string() : tx::Format(format, v);
-  };
-  std::string territory = Text(source, "TERR_USL");
-  if (village && territory == "СЕЛ") territory = "СЕЛО";
-  row.FieldByName("TER_US").SetAsString(territory);
-  row.FieldByName("WORK").SetAsString(Text(source, item ? "USL_WORK" : "OS_USL"));
-  row.FieldByName("OSN_ST").SetAsString(Text(source, item ? "OSN_STG" : "OSN_STAG"));
-  row.FieldByName("S_PAR1").SetAsString(number("STAG1", "%5i"));
-  row.FieldByName("S_PAR2").SetAsString(number("STAG2", "%2i"));
-  row.FieldByName("S_PAR3").SetAsString(Text(source, "STAG3"));
-  row.FieldByName("OSN_VS").SetAsString(Text(source, "OSN_VSL"));
-  row.FieldByName("V_PAR1").SetAsString(number("VSL1", "%5i"));
-  row.FieldByName("V_PAR2").SetAsString(number("VSL2", "%4i"));
-  const double share = source.FieldByName("VSL3").AsFloat();
-  row.FieldByName("V_PAR3").SetAsString(share == 0 ? std::string() : tx::Format("%7.2f", share));
-  row.FieldByName("POZ_SPS").SetAsString(Text(source, "POZ_SPS"));
+  packets::FillServiceConditions(row, source, item);
+  if (village && Text(source, "TERR_USL") == "СЕЛ") row.FieldByName("TER_US").SetAsString("СЕЛО");
 }
 
 std::vector<int> InterleavedPageOrder(int n) {
