@@ -32,24 +32,8 @@ dbf::Table* FrmStgTable() { return FrmStg ? FrmStg->AdsStag : nullptr; }
 
 // The columns both rows share, up to the form type.
 void FillPerson(TSpisok_ls& main, dbf::Table& row, const std::string& category) {
-  dbf::Table& a = *main.AdsSpsLs;
-  const InsurerCard card = ReadInsurerCard();
-  row.Append();
-  row.FieldByName("FAM").SetAsString(tx::Upper(a.FieldByName("FAM").AsString()));
-  row.FieldByName("IMA").SetAsString(tx::Upper(a.FieldByName("IMA").AsString()));
-  row.FieldByName("OTCH").SetAsString(tx::Upper(a.FieldByName("OTCH").AsString()));
-  row.FieldByName("POZ").SetAsInteger(DocumentCounter);
-  row.FieldByName("DAT_BORN").SetAsDate(a.FieldByName("DAT_BORN").AsDate());
-  row.FieldByName("SEX").SetAsString(a.FieldByName("SEX").AsBoolean() ? "М" : "Ж");
-  const tx::Date contract = a.FieldByName("DATA_DOC").AsDate();
-  row.FieldByName("DATE_DOC1").SetAsString(contract.Year() > 1995 ? DateWithMonthName(contract) : "");
-  row.FieldByName("NUM_DOC").SetAsString(a.FieldByName("NOM_DOC").AsString());
-  row.FieldByName("VID_PAY").SetAsString(a.FieldByName("TYPE_PAY").AsString());
+  AppendPersonRow(main, row);
   row.FieldByName("KAT_P").SetAsString(category);
-  row.FieldByName("STR_NOM").SetAsString(main.GetCurrentSnils());
-  row.FieldByName("NM_RBD").SetAsString(card.ShortName);
-  row.FieldByName("KOD_RBD").SetAsString(card.RegNumber());
-  row.FieldByName("DOP_TAR").SetAsString(a.FieldByName("DOP_TAR").AsString());
   dbf::Table* pay = Otdel ? Otdel->AdsPlat : nullptr;
   if (pay && pay->Active() && !pay->Eof()) row.FieldByName("NAIM_P").SetAsString(pay->FieldByName("NAME").AsString());
 }
@@ -74,6 +58,32 @@ void FillMonths(TSpisok_ls& main, dbf::Table& row) {
 }
 
 }  // namespace
+
+void AppendPersonRow(TSpisok_ls& main, dbf::Table& row) {
+  dbf::Table& a = *main.AdsSpsLs;
+  const InsurerCard card = ReadInsurerCard();
+  row.Append();
+  for (const char* f : {"FAM", "IMA", "OTCH"}) row.FieldByName(f).SetAsString(tx::Upper(a.FieldByName(f).AsString()));
+  row.FieldByName("POZ").SetAsInteger(DocumentCounter);
+  row.FieldByName("DAT_BORN").SetAsDate(a.FieldByName("DAT_BORN").AsDate());
+  row.FieldByName("SEX").SetAsString(a.FieldByName("SEX").AsBoolean() ? "М" : "Ж");
+  const tx::Date contract = a.FieldByName("DATA_DOC").AsDate();
+  row.FieldByName("DATE_DOC1").SetAsString(contract.Year() >= 1996 ? DateWithMonthName(contract) : "");
+  row.FieldByName("NUM_DOC").SetAsString(a.FieldByName("NOM_DOC").AsString());
+  row.FieldByName("VID_PAY").SetAsString(a.FieldByName("TYPE_PAY").AsString());
+  row.FieldByName("STR_NOM").SetAsString(main.GetCurrentSnils());
+  row.FieldByName("NM_RBD").SetAsString(card.ShortName);
+  row.FieldByName("KOD_RBD").SetAsString(card.RegNumber());
+  row.FieldByName("DOP_TAR").SetAsString(a.FieldByName("DOP_TAR").AsString());
+}
+
+void FillPeriodColumns(dbf::Table& row, bool correction) {
+  const int year = core::State().ReportYear;
+  row.FieldByName("PERIOD").SetAsInteger(correction ? CorrectionReportPeriod.Code : PeriodCode);
+  row.FieldByName("YEAR").SetAsInteger(correction ? CorrectionReportPeriod.Year : year);
+  row.FieldByName("PER_KOR").SetAsInteger(correction ? PeriodCode : 0);
+  row.FieldByName("YEAR_KOR").SetAsInteger(correction ? year : 0);
+}
 
 void FillSzvPrintRow(TSpisok_ls& main, int mode) {
   const int year = core::State().ReportYear;
@@ -102,16 +112,11 @@ void FillSzvPrintRow(TSpisok_ls& main, int mode) {
 }
 
 void FillSzv6PrintRow(TSpisok_ls& main, int kind, const std::string& category, tx::Date start, tx::Date end) {
-  const int year = core::State().ReportYear;
   dbf::Table& a = *main.AdsSpsLs;
   dbf::Table& row = *main.IndsTable;
   FillPerson(main, row, category);
   const std::string k = tx::Trim(PacketHeader.CorrectionKind);
-  const bool correction = k == "КОРР" || k == "ОТМН";
-  row.FieldByName("PERIOD").SetAsInteger(correction ? CorrectionReportPeriod.Code : PeriodCode);
-  row.FieldByName("YEAR").SetAsInteger(correction ? CorrectionReportPeriod.Year : year);
-  row.FieldByName("PER_KOR").SetAsInteger(correction ? PeriodCode : 0);
-  row.FieldByName("YEAR_KOR").SetAsInteger(correction ? year : 0);
+  FillPeriodColumns(row, k == "КОРР" || k == "ОТМН");
   row.FieldByName("T_FRM").SetAsInteger(k == "КОРР" ? 1 : k == "ОТМН" ? 2 : 0);
   if (NoAddressFlag) return;
   FillMonths(main, row);

@@ -12,6 +12,17 @@ class TSpisok_ls;
 
 namespace packets {
 
+// Appends a row to `row` (main.IndsTable or a table of its columns) with the columns
+// every individual-information row shares: the current account's name in upper case,
+// POZ := DocumentCounter, birth date, sex, the contract (its date written out from 1996
+// on), the payment kind, the insurance number, DOP_TAR, and the employer's short name and
+// registration number from the insurer card.
+void AppendPersonRow(TSpisok_ls& main, dbf::Table& row);
+
+// PERIOD and YEAR of the report (of CorrectionReportPeriod when `correction`), and
+// PER_KOR, YEAR_KOR: the period and year the correction is filed in, 0 without one.
+void FillPeriodColumns(dbf::Table& row, bool correction);
+
 // The row of СЗВ-1, СЗВ-3, СЗВ-4-1, СЗВ-4-2 (mode of the run: 0, 1, 2): the person, the
 // employer, the category (Naim_p: the current row of PAY.DBF), the form type, and unless
 // NoAddressFlag is raised the address, leave, the month sums of the reporting period with

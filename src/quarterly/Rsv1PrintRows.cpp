@@ -39,32 +39,14 @@ int& StartPage() {
 
 void FillRsv1Section6PrintRow(TSpisok_ls& main, const std::string& category, int dismissed, double contributions,
                               AccrualFlags flags) {
-  const int year = core::State().ReportYear;
   dbf::Table& a = *main.AdsSpsLs;
   dbf::Table& row = *main.IndsTable;
-  const packets::InsurerCard card = packets::ReadInsurerCard();
-  row.Append();
-  for (const char* f : {"FAM", "IMA", "OTCH"}) row.FieldByName(f).SetAsString(tx::Upper(a.FieldByName(f).AsString()));
-  row.FieldByName("POZ").SetAsInteger(DocumentCounter);
+  packets::AppendPersonRow(main, row);
   int& page = StartPage();
   row.FieldByName("POZ1").SetAsInteger(page);
   row.FieldByName("POZ2").SetAsInteger(page + 1);
   page += 2;
-  row.FieldByName("DAT_BORN").SetAsDate(a.FieldByName("DAT_BORN").AsDate());
-  row.FieldByName("SEX").SetAsString(a.FieldByName("SEX").AsBoolean() ? "М" : "Ж");
-  const tx::Date contract = a.FieldByName("DATA_DOC").AsDate();
-  row.FieldByName("DATE_DOC1").SetAsString(contract.Year() >= 1996 ? packets::DateWithMonthName(contract) : "");
-  row.FieldByName("NUM_DOC").SetAsString(a.FieldByName("NOM_DOC").AsString());
-  row.FieldByName("VID_PAY").SetAsString(a.FieldByName("TYPE_PAY").AsString());
-  row.FieldByName("STR_NOM").SetAsString(main.GetCurrentSnils());
-  row.FieldByName("NM_RBD").SetAsString(card.ShortName);
-  row.FieldByName("KOD_RBD").SetAsString(card.RegNumber());
-  const bool correction = IsCorrectionKind(PacketHeader.CorrectionKind);
-  row.FieldByName("PERIOD").SetAsInteger(correction ? CorrectionReportPeriod.Code : PeriodCode);
-  row.FieldByName("YEAR").SetAsInteger(correction ? CorrectionReportPeriod.Year : year);
-  row.FieldByName("PER_KOR").SetAsInteger(correction ? PeriodCode : 0);
-  row.FieldByName("YEAR_KOR").SetAsInteger(correction ? year : 0);
-  row.FieldByName("DOP_TAR").SetAsString(a.FieldByName("DOP_TAR").AsString());
+  packets::FillPeriodColumns(row, IsCorrectionKind(PacketHeader.CorrectionKind));
   row.FieldByName("NAIM_P").SetAsString(CategoryName(category.empty() ? Text(a, "KAT_PAY") : category));
   row.FieldByName("T_FRM").SetAsInteger(CorrectionCode(PacketHeader.CorrectionKind));
   if (NoAddressFlag) return;

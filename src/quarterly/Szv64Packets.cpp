@@ -101,30 +101,12 @@ double ReconcileLabourContribution(double computed, double civilShare, double st
 }
 
 void FillSzv64PrintRow(TSpisok_ls& main, int contract, const std::string& category, tx::Date start, tx::Date end) {
-  const int year = core::State().ReportYear;
   dbf::Table& a = *main.AdsSpsLs;
   dbf::Table& row = *main.IndsTable;
-  const packets::InsurerCard card = packets::ReadInsurerCard();
-  row.Append();
-  for (const char* f : {"FAM", "IMA", "OTCH"}) row.FieldByName(f).SetAsString(tx::Upper(a.FieldByName(f).AsString()));
-  row.FieldByName("POZ").SetAsInteger(DocumentCounter);
-  row.FieldByName("DAT_BORN").SetAsDate(a.FieldByName("DAT_BORN").AsDate());
-  row.FieldByName("SEX").SetAsString(a.FieldByName("SEX").AsBoolean() ? "М" : "Ж");
-  const tx::Date contractDate = a.FieldByName("DATA_DOC").AsDate();
-  row.FieldByName("DATE_DOC1").SetAsString(contractDate.Year() >= 1996 ? packets::DateWithMonthName(contractDate) : "");
-  row.FieldByName("NUM_DOC").SetAsString(a.FieldByName("NOM_DOC").AsString());
-  row.FieldByName("VID_PAY").SetAsString(a.FieldByName("TYPE_PAY").AsString());
+  packets::AppendPersonRow(main, row);
   row.FieldByName("KAT_P").SetAsString(category);
-  row.FieldByName("STR_NOM").SetAsString(main.GetCurrentSnils());
-  row.FieldByName("NM_RBD").SetAsString(card.ShortName);
-  row.FieldByName("KOD_RBD").SetAsString(card.RegNumber());
   row.FieldByName("DOG").SetAsInteger(contract);
-  const bool correction = IsCorrectionKind(PacketHeader.CorrectionKind);
-  row.FieldByName("PERIOD").SetAsInteger(correction ? CorrectionReportPeriod.Code : PeriodCode);
-  row.FieldByName("YEAR").SetAsInteger(correction ? CorrectionReportPeriod.Year : year);
-  row.FieldByName("PER_KOR").SetAsInteger(correction ? PeriodCode : 0);
-  row.FieldByName("YEAR_KOR").SetAsInteger(correction ? year : 0);
-  row.FieldByName("DOP_TAR").SetAsString(a.FieldByName("DOP_TAR").AsString());
+  packets::FillPeriodColumns(row, IsCorrectionKind(PacketHeader.CorrectionKind));
   // The name of the pack's own category, wherever the rate lookups left PAY.DBF.
   row.FieldByName("NAIM_P").SetAsString(CategoryName(category));
   row.FieldByName("T_FRM").SetAsInteger(CorrectionCode(PacketHeader.CorrectionKind));
