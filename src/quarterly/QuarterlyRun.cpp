@@ -178,6 +178,21 @@ void WriteEmployerHead(std::ostream& out, const packets::InsurerCard& card) {
   Line(out, "</НалоговыйНомер>");
 }
 
+void WriteContributionSums(std::ostream& out, const std::string& code, double accruedInsurance, double paidInsurance,
+                           double accruedFunded, double paidFunded) {
+  Line(out, "<СуммаВзносовНаСтраховую>");
+  Line(out, "<Начислено>" + AmountText(accruedInsurance) + "</Начислено>");
+  Line(out, "<Уплачено>" + AmountText(paidInsurance) + "</Уплачено>");
+  Line(out, "</СуммаВзносовНаСтраховую>");
+  const std::string trimmed = tx::Trim(code);
+  if (trimmed != "ВЖНР" && trimmed != "ВПНР") {
+    Line(out, "<СуммаВзносовНаНакопительную>");
+    Line(out, "<Начислено>" + AmountText(accruedFunded) + "</Начислено>");
+    Line(out, "<Уплачено>" + AmountText(paidFunded) + "</Уплачено>");
+    Line(out, "</СуммаВзносовНаНакопительную>");
+  }
+}
+
 void ReplaceWithFinalText(TSpisok_ls& main, const std::optional<fs::path>& saveFolder) {
   if (main.OutputFile.is_open()) main.OutputFile.close();
   const fs::path bak = os::ResolveName(core::State().YearDir, "bak.txt");

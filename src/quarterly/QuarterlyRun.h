@@ -104,6 +104,11 @@ class MissingSumsNotice {
 // characters, <КПП>.
 void WriteEmployerHead(std::ostream& out, const packets::InsurerCard& card);
 
+// <СуммаВзносовНаСтраховую> and, unless the category `code` is "ВЖНР" or "ВПНР" (which pay
+// no funded part), <СуммаВзносовНаНакопительную>, each with <Начислено> and <Уплачено>.
+void WriteContributionSums(std::ostream& out, const std::string& code, double accruedInsurance, double paidInsurance,
+                           double accruedFunded, double paidFunded);
+
 // The end of a pack whose totals pass wrote bak.txt: the packet file is closed and replaced
 // by bak.txt, and a copy goes into `saveFolder` (none when not given). Throws os::Error when
 // a copy fails, so that the command stops and says so.

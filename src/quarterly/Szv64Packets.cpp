@@ -389,17 +389,7 @@ bool Szv64Run::WriteDocument(const std::string& code, int contract, const Szv64S
   PackTotals.UpStr += paidInsurance;
   PackTotals.UpNkp += paidFunded;
   if (!cancelling_) {
-    Line(out, "<СуммаВзносовНаСтраховую>");
-    Line(out, "<Начислено>" + AmountText(accruedInsurance) + "</Начислено>");
-    Line(out, "<Уплачено>" + AmountText(paidInsurance) + "</Уплачено>");
-    Line(out, "</СуммаВзносовНаСтраховую>");
-    const std::string trimmed = tx::Trim(code);
-    if (trimmed != "ВЖНР" && trimmed != "ВПНР") {
-      Line(out, "<СуммаВзносовНаНакопительную>");
-      Line(out, "<Начислено>" + AmountText(accruedFunded) + "</Начислено>");
-      Line(out, "<Уплачено>" + AmountText(paidFunded) + "</Уплачено>");
-      Line(out, "</СуммаВзносовНаНакопительную>");
-    }
+    WriteContributionSums(out, code, accruedInsurance, paidInsurance, accruedFunded, paidFunded);
   } else {
     monthsWithData = 0;
     positions.clear();

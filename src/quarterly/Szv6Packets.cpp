@@ -240,17 +240,7 @@ bool Szv6Run::WriteDocument(const std::string& code, int flag, bool haveStored) 
     t.UpStr += sums.paidInsurance;
     t.Nkp += sums.accruedFunded;
     t.UpNkp += sums.paidFunded;
-    Line(out, "<СуммаВзносовНаСтраховую>");
-    Line(out, "<Начислено>" + AmountText(sums.accruedInsurance) + "</Начислено>");
-    Line(out, "<Уплачено>" + AmountText(sums.paidInsurance) + "</Уплачено>");
-    Line(out, "</СуммаВзносовНаСтраховую>");
-    const std::string trimmed = tx::Trim(code);
-    if (trimmed != "ВЖНР" && trimmed != "ВПНР") {
-      Line(out, "<СуммаВзносовНаНакопительную>");
-      Line(out, "<Начислено>" + AmountText(sums.accruedFunded) + "</Начислено>");
-      Line(out, "<Уплачено>" + AmountText(sums.paidFunded) + "</Уплачено>");
-      Line(out, "</СуммаВзносовНаНакопительную>");
-    }
+    WriteContributionSums(out, code, sums.accruedInsurance, sums.paidInsurance, sums.accruedFunded, sums.paidFunded);
   } else {
     sums.monthsWithData = 0;
     positions.clear();
