@@ -178,6 +178,35 @@ void WriteEmployerHead(std::ostream& out, const packets::InsurerCard& card) {
   Line(out, "</НалоговыйНомер>");
 }
 
+void WriteServiceBlocks(std::ostream& out, dbf::Table& account, dbf::Table& periods, const std::vector<int>& positions,
+                        tx::Date periodStart, tx::Date periodEnd, std::optional<tx::Date> pension,
+                        const std::function<void(dbf::Table&, tx::Date, tx::Date)>& onPeriod,
+                        const std::function<void(dbf::Table&)>& onItem) {
+  int line = 1;
+  for (int poz : positions) {
+    for (periods.First(); !periods.Eof(); periods.Next()) {
+      if (periods.FieldByName("POZ").AsInteger() != poz) continue;
+      tx::Date s = periods.FieldByName("DATA_N").AsDate(), e = periods.FieldByName("DATA_E").AsDate();
+      ClipToPeriod(s, e, periodStart, periodEnd);
+      if (pension) {
+        if (s > *pension) continue;
+        if (s < *pension && e > *pension) e = *pension;
+      }
+      onPeriod(periods, s, e);
+      const int own = packets::WriteStazhPeriod(out, periods, 0, line++, s, e);
+      const int open = periods.FieldByName("COUNT_LG").AsInteger() + own;
+      int number = own;
+      if (dbf::Table* items = ItemsOfPeriod(account, periods)) {
+        for (items->First(); !items->Eof(); items->Next()) {
+          onItem(*items);
+          packets::WriteSpecialStazh(out, *items, periods, ++number);
+        }
+      }
+      if (open != 0) Line(out, "</СтажевыйПериод>");
+    }
+  }
+}
+
 void WriteContributionSums(std::ostream& out, const std::string& code, double accruedInsurance, double paidInsurance,
                            double accruedFunded, double paidFunded) {
   Line(out, "<СуммаВзносовНаСтраховую>");

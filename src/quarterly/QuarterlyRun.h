@@ -5,6 +5,7 @@
 // cover, and the end of a pack (its final text copied over the packet file and into the
 // save folder, or an empty pack removed).
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -103,6 +104,17 @@ class MissingSumsNotice {
 // the short name; upper case) and <НалоговыйНомер> with <ИНН> and, unless the INN has 12
 // characters, <КПП>.
 void WriteEmployerHead(std::ostream& out, const packets::InsurerCard& card);
+
+// The <СтажевыйПериод> blocks of the account's service periods whose POZ is in `positions`
+// (in that order), numbered from 1, each with its preferential items. A period's dates are
+// cut to periodStart..periodEnd; with `pension`, a period starting after it is left out
+// and one running past it ends on it. Before a period is written `onPeriod(periods, start,
+// end)` gets its cut dates, before an item `onItem(items)`: there the builder fills its
+// print rows. `periods` is left at its end.
+void WriteServiceBlocks(std::ostream& out, dbf::Table& account, dbf::Table& periods, const std::vector<int>& positions,
+                        tx::Date periodStart, tx::Date periodEnd, std::optional<tx::Date> pension,
+                        const std::function<void(dbf::Table&, tx::Date, tx::Date)>& onPeriod,
+                        const std::function<void(dbf::Table&)>& onItem);
 
 // <СуммаВзносовНаСтраховую> and, unless the category `code` is "ВЖНР" or "ВПНР" (which pay
 // no funded part), <СуммаВзносовНаНакопительную>, each with <Начислено> and <Уплачено>.

@@ -298,35 +298,15 @@ class Section6Frame {
       main_.StgReport->Post();
       return;
     }
-    dbf::Table& a = *main_.AdsSpsLs;
-    std::ostream& out = main_.OutputFile;
-    int line = 1;
-    for (int poz : positions) {
-      for (stag->First(); !stag->Eof(); stag->Next()) {
-        if (stag->FieldByName("POZ").AsInteger() != poz) continue;
-        tx::Date s = stag->FieldByName("DATA_N").AsDate(), e = stag->FieldByName("DATA_E").AsDate();
-        ClipToPeriod(s, e, start_, end_);
-        if (pension) {
-          if (s > *pension) continue;
-          if (s < *pension && e > *pension) e = *pension;
-        }
-        AddServicePrintRow(main_);
-        const int own = packets::WriteStazhPeriod(out, *stag, 0, line++, s, e);
-        FillStgReportRow(main_, *stag, false, s, e, village);
-        main_.StgReport->Post();
-        const int open = stag->FieldByName("COUNT_LG").AsInteger() + own;
-        int number = own;
-        if (dbf::Table* items = ItemsOfPeriod(a, *stag)) {
-          for (items->First(); !items->Eof(); items->Next()) {
-            AddServicePrintRow(main_);
-            packets::WriteSpecialStazh(out, *items, *stag, ++number);
-            FillStgReportRow(main_, *items, true, tx::Date(), tx::Date(), village);
-            main_.StgReport->Post();
-          }
-        }
-        if (open != 0) Line(out, "</СтажевыйПериод>");
-      }
-    }
+    auto printRow = [&](dbf::Table& source, bool item, tx::Date s, tx::Date e) {
+      AddServicePrintRow(main_);
+      FillStgReportRow(main_, source, item, s, e, village);
+      main_.StgReport->Post();
+    };
+    WriteServiceBlocks(
+        main_.OutputFile, *main_.AdsSpsLs, *stag, positions, start_, end_, pension,
+        [&](dbf::Table& period, tx::Date s, tx::Date e) { printRow(period, false, s, e); },
+        [&](dbf::Table& item) { printRow(item, true, tx::Date(), tx::Date()); });
   }
 
   TSpisok_ls& main_;

@@ -416,27 +416,16 @@ bool Szv64Run::WriteDocument(const std::string& code, int contract, const Szv64S
   }
   if (contract == kLabourContract && monthsWithData > 0 && !positions.empty()) {
     dbf::Table& row = *main_.IndsTable;
-    int line = 1;
-    for (int poz : positions) {
-      for (stag->First(); !stag->Eof(); stag->Next()) {
-        if (stag->FieldByName("POZ").AsInteger() != poz) continue;
-        tx::Date ps = stag->FieldByName("DATA_N").AsDate(), pe = stag->FieldByName("DATA_E").AsDate();
-        ClipToPeriod(ps, pe, start_, end_);
-        FillSzv64PrintRow(main_, contract, code, ps, pe);
-        const int own = packets::WriteStazhPeriod(out, *stag, 0, line++, ps, pe);
-        packets::FillServiceColumns(row, *stag, false, ps, pe);
-        const int open = stag->FieldByName("COUNT_LG").AsInteger() + own;
-        int number = own;
-        if (dbf::Table* items = ItemsOfPeriod(a, *stag)) {
-          for (items->First(); !items->Eof(); items->Next()) {
-            FillSzv64PrintRow(main_, contract, code, start_, end_);
-            packets::WriteSpecialStazh(out, *items, *stag, ++number);
-            packets::FillServiceColumns(row, *items, true, tx::Date(), tx::Date());
-          }
-        }
-        if (open != 0) Line(out, "</СтажевыйПериод>");
-      }
-    }
+    WriteServiceBlocks(
+        out, a, *stag, positions, start_, end_, std::nullopt,
+        [&](dbf::Table& period, tx::Date ps, tx::Date pe) {
+          FillSzv64PrintRow(main_, contract, code, ps, pe);
+          packets::FillServiceColumns(row, period, false, ps, pe);
+        },
+        [&](dbf::Table& item) {
+          FillSzv64PrintRow(main_, contract, code, start_, end_);
+          packets::FillServiceColumns(row, item, true, tx::Date(), tx::Date());
+        });
   } else if (contract == kLabourContract && monthsWithData > 0) {
     FillSzv64PrintRow(main_, contract, code, start_, end_);
   } else {

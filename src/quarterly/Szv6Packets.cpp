@@ -283,35 +283,18 @@ bool Szv6Run::WriteDocument(const std::string& code, int flag, bool haveStored) 
 void Szv6Run::WriteServicePeriods(const std::string& code, int flag, std::vector<int>& positions) {
   dbf::Table* stag = ServicePeriods();
   if (!stag) return;
-  dbf::Table& a = *main_.AdsSpsLs;
   dbf::Table& row = *main_.IndsTable;
-  std::ostream& out = main_.OutputFile;
-  int line = 1;
-  for (int poz : positions) {
-    for (stag->First(); !stag->Eof(); stag->Next()) {
-      if (stag->FieldByName("POZ").AsInteger() != poz) continue;
-      tx::Date s = stag->FieldByName("DATA_N").AsDate(), e = stag->FieldByName("DATA_E").AsDate();
-      ClipToPeriod(s, e, start_, end_);
-      if (pens_) {
-        if (s > pension_) continue;
-        if (s < pension_ && e > pension_) e = pension_;
-      }
-      packets::FillSzv6PrintRow(main_, flag, code, s, e);
-      packets::FillServiceColumns(row, *stag, false, s, e);
-      const int own = packets::WriteStazhPeriod(out, *stag, 0, line, s, e);
-      ++line;
-      const int open = stag->FieldByName("COUNT_LG").AsInteger() + own;
-      int number = own;
-      if (dbf::Table* items = ItemsOfPeriod(a, *stag)) {
-        for (items->First(); !items->Eof(); items->Next()) {
-          packets::FillSzv6PrintRow(main_, flag, code, start_, end_);
-          packets::FillServiceColumns(row, *items, true, tx::Date(), tx::Date());
-          packets::WriteSpecialStazh(out, *items, *stag, ++number);
-        }
-      }
-      if (open != 0) Line(out, "</СтажевыйПериод>");
-    }
-  }
+  WriteServiceBlocks(
+      main_.OutputFile, *main_.AdsSpsLs, *stag, positions, start_, end_,
+      pens_ ? std::optional<tx::Date>(pension_) : std::nullopt,
+      [&](dbf::Table& period, tx::Date s, tx::Date e) {
+        packets::FillSzv6PrintRow(main_, flag, code, s, e);
+        packets::FillServiceColumns(row, period, false, s, e);
+      },
+      [&](dbf::Table& item) {
+        packets::FillSzv6PrintRow(main_, flag, code, start_, end_);
+        packets::FillServiceColumns(row, item, true, tx::Date(), tx::Date());
+      });
   positions.clear();
 }
 
