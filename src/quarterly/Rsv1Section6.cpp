@@ -273,7 +273,8 @@ void WriteAdditionalTariffs(std::ostream& out, dbf::Table& ledger, dbf::Table* t
 
 namespace {
 
-// The frame of both runs: the pack in hand, its opening and closing.
+// The frame of both runs: the walk over the accounts, and the pack in hand with its opening
+// and closing.
 class Section6Frame {
  public:
   Section6Frame(TSpisok_ls& main, bool pens) : main_(main), pens_(pens) {}
@@ -288,6 +289,56 @@ class Section6Frame {
     for (dbf::Table* t : {main_.SumVznData, main_.KorrData, main_.DopVznData, main_.StgReport}) EmptyMemoryTable(*t);
     return true;
   }
+  // One document for every selected account with a ledger row of `year`, in packs of 200
+  // when the dialog asks; the contributions ledger is looked up only when `stored`.
+  void WriteAccounts(int year, int noAddress, bool stored) {
+    codes_ = ReadCategoryList(main_);
+    card_ = packets::ReadInsurerCard();
+    PerOtch->XMLGroup->SetItemIndex(1);
+    NoAddressFlag = noAddress;
+    CancellationScope cancellation;
+    vcl::Splash splash(kSplashText);
+    SelectedAccountsWalk walk(main_);
+    PackTotals.Clear();
+    DocumentCounter = 0;
+    if (!OpenPack()) return;
+    const ledgers::YearLedgers l = ledgers::LedgersOfYear(year);
+    dbf::Table& a = *main_.AdsSpsLs;
+    a.First();
+    while (!a.Eof()) {
+      if (!a.FieldByName("PRIZ").AsBoolean()) {
+        a.Next();
+        continue;
+      }
+      main_.GetPeriodBounds(start_, end_, main_.PeriodFirstMonth, main_.PeriodMonthCount);
+      const double ident = a.FieldByName("IDENT").AsFloat();
+      if (!l.main || !ledgers::LocateLedgerRow(*l.main, ident)) {
+        notice_.Show(a);
+        a.Next();
+        continue;
+      }
+      const bool haveStored = stored && l.contributions && ledgers::LocateLedgerRow(*l.contributions, ident);
+      const bool haveTariffs = l.tariffs && ledgers::LocateLedgerRow(*l.tariffs, ident);
+      if (DocumentCounter == 200 && PerOtch->CountCheck->Checked()) {
+        ClosePack();
+        PackTotals.Clear();
+        DocumentCounter = 0;
+        ++main_.PackNumber;
+        if (!OpenPack()) return;
+      }
+      WriteDocument(l, haveStored, haveTariffs);
+    }
+    if (DocumentCounter == 0) {
+      DiscardEmptyPack(main_);
+      return;
+    }
+    ClosePack();
+    ++main_.PackNumber;
+  }
+  // The current account's document; the ledgers stand on its rows where `have…` says so.
+  virtual void WriteDocument(const ledgers::YearLedgers& l, bool haveStored, bool haveTariffs) = 0;
+  // Writes the pack's totals, puts its final text in place and prints its forms.
+  virtual void ClosePack() = 0;
   // The service periods of the current account within the period (cut at the pension date
   // when `pension` is given), with their StgReport rows; the rows without any get one row of
   // POZ only.
@@ -324,8 +375,8 @@ class Section6Run : public Section6Frame {
   void Run();
 
  private:
-  void WriteDocument(const ledgers::YearLedgers& l, bool haveStored, bool haveTariffs);
-  void ClosePack();
+  void WriteDocument(const ledgers::YearLedgers& l, bool haveStored, bool haveTariffs) override;
+  void ClosePack() override;
 
   bool cancelling_ = false;
   bool quarterly2015_ = false;
@@ -341,49 +392,8 @@ void Section6Run::Run() {
   periodNumber_ = main_.SetReportPeriod(position);
   save_ = MakeSaveFolder(periodNumber_);
   quarterly2015_ = year > 2015 || (year == 2015 && position > 2);
-  codes_ = ReadCategoryList(main_);
-  card_ = packets::ReadInsurerCard();
-  PerOtch->XMLGroup->SetItemIndex(1);
   // A cancelling run prints no address or sums in any of its rows.
-  NoAddressFlag = cancelling_ ? 1 : 0;
-  CancellationScope cancellation;
-  vcl::Splash splash(kSplashText);
-  SelectedAccountsWalk walk(main_);
-  PackTotals.Clear();
-  DocumentCounter = 0;
-  if (!OpenPack()) return;
-  const ledgers::YearLedgers l = ledgers::LedgersOfYear(year);
-  dbf::Table& a = *main_.AdsSpsLs;
-  a.First();
-  while (!a.Eof()) {
-    if (!a.FieldByName("PRIZ").AsBoolean()) {
-      a.Next();
-      continue;
-    }
-    main_.GetPeriodBounds(start_, end_, main_.PeriodFirstMonth, main_.PeriodMonthCount);
-    const double ident = a.FieldByName("IDENT").AsFloat();
-    if (!l.main || !ledgers::LocateLedgerRow(*l.main, ident)) {
-      notice_.Show(a);
-      a.Next();
-      continue;
-    }
-    const bool haveStored = l.contributions && ledgers::LocateLedgerRow(*l.contributions, ident);
-    const bool haveTariffs = l.tariffs && ledgers::LocateLedgerRow(*l.tariffs, ident);
-    if (DocumentCounter == 200 && PerOtch->CountCheck->Checked()) {
-      ClosePack();
-      PackTotals.Clear();
-      DocumentCounter = 0;
-      ++main_.PackNumber;
-      if (!OpenPack()) return;
-    }
-    WriteDocument(l, haveStored, haveTariffs);
-  }
-  if (DocumentCounter == 0) {
-    DiscardEmptyPack(main_);
-    return;
-  }
-  ClosePack();
-  ++main_.PackNumber;
+  WriteAccounts(year, cancelling_ ? 1 : 0, true);
 }
 
 void Section6Run::WriteDocument(const ledgers::YearLedgers& l, bool haveStored, bool haveTariffs) {
@@ -458,8 +468,8 @@ class Spv2Run : public Section6Frame {
   void Run();
 
  private:
-  void WriteDocument(dbf::Table& ledger, dbf::Table* tariffs);
-  void ClosePack();
+  void WriteDocument(const ledgers::YearLedgers& l, bool haveStored, bool haveTariffs) override;
+  void ClosePack() override;
   std::string category_;  // of the last person written
 };
 
@@ -467,50 +477,12 @@ void Spv2Run::Run() {
   SetHeaderTexts(false);
   main_.PackNumber = static_cast<int>(PerOtch->CSpinEdit1->Value());
   save_ = MakeSaveFolder(main_.SetReportPeriod(PerOtch->ListBox1->ItemIndex()));
-  codes_ = ReadCategoryList(main_);
-  card_ = packets::ReadInsurerCard();
-  PerOtch->XMLGroup->SetItemIndex(1);
-  NoAddressFlag = 0;
-  CancellationScope cancellation;
-  vcl::Splash splash(kSplashText);
-  SelectedAccountsWalk walk(main_);
-  PackTotals.Clear();
-  DocumentCounter = 0;
-  if (!OpenPack()) return;
-  const ledgers::YearLedgers l = ledgers::LedgersOfYear(core::State().ReportYear);
-  dbf::Table& a = *main_.AdsSpsLs;
-  a.First();
-  while (!a.Eof()) {
-    if (!a.FieldByName("PRIZ").AsBoolean()) {
-      a.Next();
-      continue;
-    }
-    main_.GetPeriodBounds(start_, end_, main_.PeriodFirstMonth, main_.PeriodMonthCount);
-    const double ident = a.FieldByName("IDENT").AsFloat();
-    if (!l.main || !ledgers::LocateLedgerRow(*l.main, ident)) {
-      notice_.Show(a);
-      a.Next();
-      continue;
-    }
-    const bool haveTariffs = l.tariffs && ledgers::LocateLedgerRow(*l.tariffs, ident);
-    if (DocumentCounter == 200 && PerOtch->CountCheck->Checked()) {
-      ClosePack();
-      PackTotals.Clear();
-      DocumentCounter = 0;
-      ++main_.PackNumber;
-      if (!OpenPack()) return;
-    }
-    WriteDocument(*l.main, haveTariffs ? l.tariffs : nullptr);
-  }
-  if (DocumentCounter == 0) {
-    DiscardEmptyPack(main_);
-    return;
-  }
-  ClosePack();
-  ++main_.PackNumber;
+  WriteAccounts(core::State().ReportYear, 0, false);
 }
 
-void Spv2Run::WriteDocument(dbf::Table& t, dbf::Table* tariffs) {
+void Spv2Run::WriteDocument(const ledgers::YearLedgers& l, bool, bool haveTariffs) {
+  dbf::Table& t = *l.main;
+  dbf::Table* tariffs = haveTariffs ? l.tariffs : nullptr;
   const int year = core::State().ReportYear;
   const int first = main_.PeriodFirstMonth, count = main_.PeriodMonthCount;
   dbf::Table& a = *main_.AdsSpsLs;
