@@ -8,6 +8,7 @@
 #include "app/core/utils.h"
 #include "packets/HeaderTexts.h"
 #include "packets/PacketState.h"
+#include "packets/PersonBlocks.h"
 #include "packets/ServiceBlocks.h"
 #include "platform/os/files.h"
 #include "platform/text/format.h"
@@ -176,6 +177,13 @@ void WriteEmployerHead(std::ostream& out, const packets::InsurerCard& card) {
   Element(out, "ИНН", card.Inn);
   if (!entrepreneur) Element(out, "КПП", card.Kpp);
   Line(out, "</НалоговыйНомер>");
+}
+
+void WritePersonHead(std::ostream& out, TSpisok_ls& main, const std::string& category) {
+  Element(out, "КодКатегории", category);
+  packets::WriteReportPeriod(out, 2);
+  Element(out, "СтраховойНомер", main.GetCurrentSnils());
+  packets::WriteFioBlock(out, *main.AdsSpsLs, 1);
 }
 
 void WriteServiceBlocks(std::ostream& out, dbf::Table& account, dbf::Table& periods, const std::vector<int>& positions,

@@ -105,6 +105,10 @@ class MissingSumsNotice {
 // characters, <КПП>.
 void WriteEmployerHead(std::ostream& out, const packets::InsurerCard& card);
 
+// The person's part of a document: <КодКатегории> `category`, the report period, the
+// insurance number and the name block of the current account of main.AdsSpsLs.
+void WritePersonHead(std::ostream& out, TSpisok_ls& main, const std::string& category);
+
 // The <СтажевыйПериод> blocks of the account's service periods whose POZ is in `positions`
 // (in that order), numbered from 1, each with its preferential items. A period's dates are
 // cut to periodStart..periodEnd; with `pension`, a period starting after it is left out

@@ -522,10 +522,7 @@ void Spv2Run::WriteDocument(const ledgers::YearLedgers& l, bool, bool haveTariff
     }
   }
   FillRsv1Section6PrintRow(main_, category, 0, 0, flags);
-  Element(out, "КодКатегории", category);
-  packets::WriteReportPeriod(out, 2);
-  Element(out, "СтраховойНомер", main_.GetCurrentSnils());
-  packets::WriteFioBlock(out, a, 1);
+  WritePersonHead(out, main_, category);
   packets::WriteFillDate(out, PerOtch->DateEdit1->Date());
   Element(out, "ДатаСоставленияНа", DmyText(pension));
   WriteService(positions, matches > 0, pension, false);

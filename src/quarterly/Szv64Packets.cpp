@@ -291,10 +291,7 @@ bool Szv64Run::WriteDocument(const std::string& code, int contract, const Szv64S
   Line(out, tx::Format("<НомерВпачке>%i</НомерВпачке>", DocumentCounter + 1));
   Element(out, "ТипСведений", PacketHeader.InfoTypeText);
   WriteEmployerHead(out, card_);
-  Element(out, "КодКатегории", code);
-  packets::WriteReportPeriod(out, 2);
-  Element(out, "СтраховойНомер", main_.GetCurrentSnils());
-  packets::WriteFioBlock(out, a, 1);
+  WritePersonHead(out, main_, code);
   Line(out, "<ТипДоговора>" + ContractText(contract) + "</ТипДоговора>");
 
   double insurance = 0, funded = 0, civilInsurance = 0, civilFunded = 0;

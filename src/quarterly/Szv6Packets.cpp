@@ -211,10 +211,7 @@ bool Szv6Run::WriteDocument(const std::string& code, int flag, bool haveStored) 
   Element(out, "ВидФормы", main_.DocumentName);
   Element(out, "ТипСведений", PacketHeader.InfoTypeText);
   WriteEmployerHead(out, card_);
-  Element(out, "КодКатегории", code);
-  packets::WriteReportPeriod(out, 2);
-  Element(out, "СтраховойНомер", main_.GetCurrentSnils());
-  packets::WriteFioBlock(out, a, 1);
+  WritePersonHead(out, main_, code);
   if (!cancelling_ && !pens_ && !of2013_) {
     Line(out, "<АдресЗЛ>");
     packets::WriteRussianAddress(out, packets::AddressOf(a.FieldByName("ADR_REG").AsString(),
