@@ -179,6 +179,12 @@ void WriteEmployerHead(std::ostream& out, const packets::InsurerCard& card) {
   Line(out, "</НалоговыйНомер>");
 }
 
+void SetPackTerritory(bool territorial) {
+  PacketHeader.TerritoryCode.clear();
+  if (territorial && tx::CharCount(tx::Trim(PerOtch->DBLookupComboBox1->Text())) > 1)
+    PacketHeader.TerritoryCode = tx::Trim(PerOtch->DBLookupComboBox1->KeyValue());
+}
+
 void WritePersonHead(std::ostream& out, TSpisok_ls& main, const std::string& category) {
   Element(out, "КодКатегории", category);
   packets::WriteReportPeriod(out, 2);

@@ -105,6 +105,10 @@ class MissingSumsNotice {
 // characters, <КПП>.
 void WriteEmployerHead(std::ostream& out, const packets::InsurerCard& card);
 
+// PacketHeader.TerritoryCode of a new pack: the territorial conditions chosen in PerOtch's
+// lookup when the pack carries them (`territorial`) and one is chosen, else empty.
+void SetPackTerritory(bool territorial);
+
 // The person's part of a document: <КодКатегории> `category`, the report period, the
 // insurance number and the name block of the current account of main.AdsSpsLs.
 void WritePersonHead(std::ostream& out, TSpisok_ls& main, const std::string& category);

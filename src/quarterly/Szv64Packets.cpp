@@ -231,9 +231,7 @@ void Szv64Run::Run() {
     for (int contract : {kLabourContract, kCivilContract}) {
       PackTotals.Clear();
       DocumentCounter = 0;
-      PacketHeader.TerritoryCode.clear();
-      if (contract == kCivilContract && tx::CharCount(tx::Trim(PerOtch->DBLookupComboBox1->Text())) > 1)
-        PacketHeader.TerritoryCode = tx::Trim(PerOtch->DBLookupComboBox1->KeyValue());
+      SetPackTerritory(contract == kCivilContract);
       if (OpenPacketFile(main_, packets::kSzv64, 0) == -1) return;
       a.First();
       while (!a.Eof()) {

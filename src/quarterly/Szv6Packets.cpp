@@ -144,9 +144,7 @@ void Szv6Run::Run() {
       ::PackTotals.Clear();
       DocumentCounter = 0;
       // A СЗВ-6-2 pack carries the territorial conditions chosen in the dialog, if any.
-      PacketHeader.TerritoryCode.clear();
-      if (flag == 2 && tx::CharCount(tx::Trim(PerOtch->DBLookupComboBox1->Text())) > 1)
-        PacketHeader.TerritoryCode = tx::Trim(PerOtch->DBLookupComboBox1->KeyValue());
+      SetPackTerritory(flag == 2);
       if (OpenPacketFile(main_, KindOf(flag), 0) == -1) return;
       a.First();
       while (!a.Eof()) {
