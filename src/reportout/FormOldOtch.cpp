@@ -151,7 +151,11 @@ void TFormOldOtch::Button2Click() {
 
 void TFormOldOtch::Button3Click() {
   fs::path folder = CurrentReportFolder();
-  if (folder.empty()) return;
-  LoadSelection(FormIns, os::FolderExists(folder) ? os::ResolveName(folder, "1.amb") : folder / "1.amb");
+  // An empty list has no account list either: LoadSelection says so, and the browser
+  // closes as after any other choice.
+  fs::path list;
+  if (!folder.empty())
+    list = os::FolderExists(folder) ? os::ResolveName(folder, "1.amb") : folder / "1.amb";
+  LoadSelection(FormIns, list);
   Close();
 }

@@ -169,6 +169,17 @@ TEST_F(Archive, FailedCopiesAndMissingFilesAreSaid) {
   EXPECT_EQ(Selected(), (std::vector<std::string>{"17", "4711"}));
 }
 
+TEST_F(Archive, ChoosingAccountsOnAnEmptyListSaysSoAndCloses) {
+  H().QueueDialog("FormOldOtch", vcl::DialogAnswer::Click("Button3"));
+  Menu("Отчеты/Персонифицированные сведения о физических лицах (ПСВ)/Ранее созданные отчеты");
+  EXPECT_EQ(FormOldOtch->DBGridEh1->RowCount(), 0);
+  ASSERT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(H().Boxes()[0].text, "Нет сохраненного списка!");
+  EXPECT_EQ(H().Boxes()[0].caption, "Подтверждение");
+  EXPECT_FALSE(FormOldOtch->Visible());
+  EXPECT_EQ(Selected(), (std::vector<std::string>{"17", "4711"}));
+}
+
 TEST_F(Archive, CopyWithoutAnExportFolderIsRefused) {
   reportout::StoreExportFolder((Dir() / "no-such-folder").string());
   MakeReport("efs13", 2, At(2025, 3, 1, 12, 0));
