@@ -17,22 +17,6 @@ using testsupport::ProgramFixture;
 using testsupport::Row;
 using vcl::DialogAnswer;
 
-// Rows of a year-folder table, read from the file.
-std::vector<Row> RowsOf(const fs::path& folder, const std::string& file,
-                        const std::vector<std::string>& fields) {
-  dbf::Table t("check");
-  t.SetDatabaseName(folder);
-  t.SetTableName(file);
-  t.Open();
-  std::vector<Row> rows;
-  for (t.First(); !t.Eof(); t.Next()) {
-    Row r;
-    for (const auto& f : fields) r[f] = t.FieldByName(f).AsValue();
-    rows.push_back(r);
-  }
-  return rows;
-}
-
 // A number of the first row of a year-folder table (blank reads as 0).
 double FirstNumber(const fs::path& folder, const std::string& file, const std::string& field) {
   dbf::Table t("check");
@@ -54,7 +38,7 @@ class SumsCommand : public ProgramFixture {
   void Run() { Spisok_ls->Find<vcl::MenuItem>("N2")->UserClick(); }
   std::size_t RowCount(int year, const std::string& file) {
     if (!fs::exists(YearFolder(year) / file)) return 0;
-    return RowsOf(YearFolder(year), file, {"IDENT"}).size();
+    return ReadRows(YearFolder(year), file, {"IDENT"}).size();
   }
 };
 
@@ -79,7 +63,7 @@ TEST_F(SumsCommand, Before2010TheAccountSumsAreEditedAndCancelRestoresThem) {
                                                   {"EditSumB2.Value", "12.5"}}));
   Run();
   EXPECT_EQ(Spisok_ls->AdsSpsLs->State(), dbf::TableState::Browse);
-  auto rows = RowsOf(YearFolder(2009), "sps_ls.dbf", {"SUMMA1", "SUM_B2"});
+  auto rows = ReadRows(YearFolder(2009), "sps_ls.dbf", {"SUMMA1", "SUM_B2"});
   EXPECT_DOUBLE_EQ(std::get<double>(rows[0]["SUMMA1"]), 900);
   EXPECT_DOUBLE_EQ(std::get<double>(rows[0]["SUM_B2"]), 12.5);
   // No ledger of a later era was made.
@@ -94,7 +78,7 @@ TEST_F(SumsCommand, MissingLedgerRowIsAnnouncedOnceAndMadeWithTheCorrectionRow) 
   ASSERT_EQ(H().Boxes().size(), 1u);
   EXPECT_EQ(H().Boxes()[0].text, "Суммы по ЛС отсутсвуют!");
   EXPECT_EQ(H().Boxes()[0].caption, "Подтверждение");
-  auto rows = RowsOf(YearFolder(2011), "pn_sum.dbf", {"IDENT", "TP1", "SUM1"});
+  auto rows = ReadRows(YearFolder(2011), "pn_sum.dbf", {"IDENT", "TP1", "SUM1"});
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_DOUBLE_EQ(std::get<double>(rows[0]["IDENT"]), 0.01);
   EXPECT_EQ(std::get<std::string>(rows[0]["TP1"]), "");
@@ -205,7 +189,7 @@ TEST_F(SumsCommand, LaterErasMakeTheirRowsAndDropEverythingOnCancel) {
     EXPECT_EQ(RowCount(c.year, c.main), 1u);
     for (const auto& f : c.silent) EXPECT_EQ(RowCount(c.year, f), 1u) << f;
     if (c.year >= 2017) {
-      auto flags = RowsOf(YearFolder(c.year), "lg2017.dbf", {"PR_PENS1", "PR_BOLN4", "PR_SOC2"});
+      auto flags = ReadRows(YearFolder(c.year), "lg2017.dbf", {"PR_PENS1", "PR_BOLN4", "PR_SOC2"});
       for (const auto& [name, v] : flags[0]) EXPECT_EQ(std::get<bool>(v), false) << name;
     }
     if (c.year < 2020) EXPECT_EQ(RowCount(c.year, "ml2020.dbf"), 0u);

@@ -45,17 +45,7 @@ class Budget : public ProgramFixture {
   }
   static int FieldsOf(const fs::path& file) { return static_cast<int>(dbf::Table::ReadFieldDefs(file).size()); }
   static std::vector<Row> Read(const fs::path& file, const std::vector<std::string>& fields) {
-    dbf::Table t("check");
-    t.SetDatabaseName(file.parent_path());
-    t.SetTableName(file.filename().string());
-    t.Open();
-    std::vector<Row> rows;
-    for (t.First(); !t.Eof(); t.Next()) {
-      Row r;
-      for (const auto& f : fields) r[f] = t.FieldByName(f).AsValue();
-      rows.push_back(r);
-    }
-    return rows;
+    return ReadRows(file.parent_path(), file.filename().string(), fields);
   }
   std::vector<Line> Lines(int year, const std::string& file) {
     std::vector<Line> out;

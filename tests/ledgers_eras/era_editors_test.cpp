@@ -23,22 +23,6 @@ using testsupport::ProgramFixture;
 using testsupport::Row;
 using vcl::DialogAnswer;
 
-// The rows of a year-folder table as the file holds them.
-std::vector<Row> RowsOf(const fs::path& folder, const std::string& file,
-                        const std::vector<std::string>& fields) {
-  dbf::Table t("check");
-  t.SetDatabaseName(folder);
-  t.SetTableName(file);
-  t.Open();
-  std::vector<Row> rows;
-  for (t.First(); !t.Eof(); t.Next()) {
-    Row r;
-    for (const auto& f : fields) r[f] = t.FieldByName(f).AsValue();
-    rows.push_back(r);
-  }
-  return rows;
-}
-
 // A blank number reads as 0.
 double Num(const Row& r, const std::string& f) {
   const dbf::Value& v = r.at(f);
@@ -61,7 +45,7 @@ class EraEditors : public ProgramFixture {
   }
   void Sums() { Spisok_ls->MainMenu1->FindItem("Лицевой счет/Суммы/Суммы ПФ")->UserClick(); }
   std::vector<Row> Rows(int year, const std::string& file, const std::vector<std::string>& fields) {
-    return RowsOf(YearFolder(year), file, fields);
+    return ReadRows(YearFolder(year), file, fields);
   }
 };
 

@@ -36,17 +36,7 @@ class Orders : public ProgramFixture {
     StartYear(2015);
   }
   std::vector<Row> Rows(const std::string& file, const std::vector<std::string>& fields) {
-    dbf::Table t("check");
-    t.SetDatabaseName(YearFolder(2015));
-    t.SetTableName(file);
-    t.Open();
-    std::vector<Row> rows;
-    for (t.First(); !t.Eof(); t.Next()) {
-      Row r;
-      for (const auto& f : fields) r[f] = t.FieldByName(f).AsValue();
-      rows.push_back(r);
-    }
-    return rows;
+    return ReadRows(YearFolder(2015), file, fields);
   }
   static std::string S(const Row& r, const char* f) { return std::get<std::string>(r.at(f)); }
   static double N(const Row& r, const char* f) { return std::get<double>(r.at(f)); }

@@ -161,17 +161,7 @@ class PaidCheckCommands : public ProgramFixture {
     StartYear(year);
   }
   std::vector<Row> PrintRows(const std::string& file, const std::vector<std::string>& fields) {
-    dbf::Table t("check");
-    t.SetDatabaseName(Dir() / "report");
-    t.SetTableName(file);
-    t.Open();
-    std::vector<Row> rows;
-    for (t.First(); !t.Eof(); t.Next()) {
-      Row r;
-      for (const auto& f : fields) r[f] = t.FieldByName(f).AsValue();
-      rows.push_back(r);
-    }
-    return rows;
+    return ReadRows(Dir() / "report", file, fields);
   }
   static double Num(const Row& r, const std::string& f) { return std::get<double>(r.at(f)); }
   static std::string Text(const Row& r, const std::string& f) { return std::get<std::string>(r.at(f)); }

@@ -76,16 +76,7 @@ class ServiceFixture : public testsupport::ProgramFixture {
   // Rows of a table file of the year folder, read afresh (deleted rows left out).
   std::vector<std::map<std::string, dbf::Value>> ReadRows(int year, const std::string& file,
                                                           std::vector<std::string> fields) {
-    dbf::Table t("check");
-    core::PointAt(t, YearFolder(year), file);
-    t.Open();
-    std::vector<std::map<std::string, dbf::Value>> out;
-    for (t.First(); !t.Eof(); t.Next()) {
-      std::map<std::string, dbf::Value> row;
-      for (const auto& f : fields) row[f] = t.FieldByName(f).AsValue();
-      out.push_back(row);
-    }
-    return out;
+    return ProgramFixture::ReadRows(YearFolder(year), file, fields);
   }
 
   // The account's periods in start-date order: (position, start, end, STAG3).

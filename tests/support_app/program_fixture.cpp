@@ -3,6 +3,7 @@
 #include "app/Forms.h"
 #include "app/Period.h"
 #include "app/core/layouts.h"
+#include "app/core/tables.h"
 #include "app/core/utils.h"
 #include "platform/report/preview.h"
 #include "platform/text/date.h"
@@ -18,6 +19,20 @@ void ProgramFixture::SetUp() {
   vcl::App().SetArgs(std::vector<std::string>{"tolmarix"});
   tx::Date::SetToday(tx::Date::FromYmd(2025, 3, 1));
   report::ClearPreviewLog();
+}
+
+std::vector<Row> ProgramFixture::ReadRows(const std::filesystem::path& folder, const std::string& fileName,
+                                          const std::vector<std::string>& fields) {
+  dbf::Table t("check");
+  core::PointAt(t, folder, fileName);
+  t.Open();
+  std::vector<Row> rows;
+  for (t.First(); !t.Eof(); t.Next()) {
+    Row r;
+    for (const auto& f : fields) r[f] = t.FieldByName(f).AsValue();
+    rows.push_back(std::move(r));
+  }
+  return rows;
 }
 
 void ProgramFixture::TearDown() {

@@ -38,6 +38,10 @@ class ProgramFixture : public ::testing::Test {
   // these rows.
   static void WriteTable(const std::filesystem::path& folder, const std::string& fileName,
                          const std::vector<Row>& rows);
+  // The rows of the table `fileName` of `folder` as the file holds them now (deleted rows
+  // left out), each with the named fields only.
+  static std::vector<Row> ReadRows(const std::filesystem::path& folder, const std::string& fileName,
+                                   const std::vector<std::string>& fields);
   // Appends rows to an open table.
   static void AppendRows(dbf::Table& t, const std::vector<Row>& rows);
   // An account row: surname, personnel number and Ident, plus further fields.
