@@ -1,15 +1,8 @@
 // The version check, the update download and the about box, against a local HTTP server.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <map>
-#include <mutex>
-#include <thread>
 
 #include "app/AboutBox.h"
 #include "app/Period.h"
@@ -19,6 +12,7 @@
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/headless.h"
+#include "support/http_server.h"
 #include "support/tempdir.h"
 #include "support_app/program_fixture.h"
 
@@ -31,82 +25,21 @@ using testsupport::WriteFileBytes;
 
 using Files = std::map<std::string, std::string>;
 
-// An HTTP/1.1 server on 127.0.0.1 answering GET from a table of paths; anything else 404.
-class Server {
+// A local server answering GET from a table of paths; anything else 404.
+class Server : public testsupport::LocalHttpServer {
  public:
-  explicit Server(std::map<std::string, std::string> files) : files_(std::move(files)) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd_, 8) != 0)
-      throw std::runtime_error("test server cannot listen");
-    socklen_t len = sizeof addr;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-    thread_ = std::thread([this] { Run(); });
-  }
-  ~Server() {
-    ::shutdown(fd_, SHUT_RDWR);
-    thread_.join();
-    ::close(fd_);
-  }
-  std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_) + "/dl/"; }
-  std::vector<std::string> Requests() {
-    std::lock_guard<std::mutex> lock(mu_);
-    return requests_;
-  }
-
- private:
-  void Run() {
-    for (;;) {
-      int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (c < 0) return;
-      std::string req;
-      char buf[4096];
-      while (req.find("\r\n\r\n") == std::string::npos) {
-        ssize_t n = ::recv(c, buf, sizeof buf, 0);
-        if (n <= 0) break;
-        req.append(buf, static_cast<std::size_t>(n));
-      }
-      {
-        std::lock_guard<std::mutex> lock(mu_);
-        requests_.push_back(req);
-      }
-      std::string path = req.size() > 4 ? req.substr(4, req.find(' ', 4) - 4) : "";
-      auto it = files_.find(path);
-      std::string status = it == files_.end() ? "404 Not Found" : "200 OK";
-      std::string body = it == files_.end() ? "not here" : it->second;
-      std::string out = "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) +
-                        "\r\nConnection: close\r\n\r\n" + body;
-      std::size_t off = 0;
-      while (off < out.size()) {
-        ssize_t n = ::send(c, out.data() + off, out.size() - off, MSG_NOSIGNAL);
-        if (n <= 0) break;
-        off += static_cast<std::size_t>(n);
-      }
-      ::close(c);
-    }
-  }
-  std::map<std::string, std::string> files_;
-  int fd_ = -1;
-  int port_ = 0;
-  std::thread thread_;
-  std::mutex mu_;
-  std::vector<std::string> requests_;
+  explicit Server(Files files)
+      : LocalHttpServer([files = std::move(files)](const std::string& path) {
+          auto it = files.find(path);
+          if (it == files.end()) return Reply{"404 Not Found", "", "not here"};
+          return Reply{"200 OK", "", it->second};
+        }) {}
+  std::string Base() const { return Url("/dl/"); }
 };
 
 // A port nobody listens on.
 std::string ClosedAddress() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  return "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/";
+  return "http://127.0.0.1:" + std::to_string(testsupport::LocalHttpServer::ClosedPort()) + "/";
 }
 
 class Update : public ProgramFixture {

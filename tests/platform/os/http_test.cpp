@@ -1,18 +1,10 @@
 #include "platform/os/http.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <mutex>
-#include <thread>
-
 #include "platform/os/files.h"
+#include "support/http_server.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -31,111 +23,33 @@ std::string BigBody() {
   return s;
 }
 
-// A small HTTP/1.1 server on 127.0.0.1 that answers one request per connection.
-class TestServer {
+using Reply = testsupport::LocalHttpServer::Reply;
+
+// The answers of the test server: the version file, a large package, redirects, errors and
+// two ways of falling silent.
+Reply Answer(const std::string& path) {
+  if (path == "/hang") return {.hold = true};  // accepted, never answered
+  if (path == "/stall")                        // starts the body, then falls silent
+    return {.hold = true, .raw = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n0123456789"};
+  if (path == "/Program/ver_pf.new") return {"200 OK", "", kVersion};
+  if (path == "/Program/Tolmarix_upd.exe") return {"200 OK", "", BigBody()};
+  if (path == "/redirect") return {"302 Found", "Location: /Program/ver_pf.new\r\n", ""};
+  if (path == "/to-file") return {"302 Found", "Location: file:///etc/hostname\r\n", ""};
+  if (path == "/loop") return {"302 Found", "Location: /loop\r\n", ""};
+  if (path == "/broken") return {"500 Internal Server Error", "", "oops"};
+  return {"404 Not Found", "", "<html>not here</html>"};
+}
+
+class TestServer : public testsupport::LocalHttpServer {
  public:
-  TestServer() {
-    listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listen_fd_, 16) != 0)
-      throw std::runtime_error("test server cannot listen");
-    socklen_t len = sizeof addr;
-    ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-    thread_ = std::thread([this] { Run(); });
-  }
-  ~TestServer() {
-    ::shutdown(listen_fd_, SHUT_RDWR);
-    thread_.join();
-    ::close(listen_fd_);
-    for (int fd : held_) ::close(fd);
-  }
-
-  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-
+  TestServer() : LocalHttpServer(Answer) {}
   std::string LastRequest() {
-    std::lock_guard<std::mutex> lock(mu_);
-    return last_request_;
+    auto all = Requests();
+    return all.empty() ? std::string() : all.back();
   }
-
- private:
-  void Run() {
-    for (;;) {
-      int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd < 0) return;
-      std::string request;
-      char buf[4096];
-      while (request.find("\r\n\r\n") == std::string::npos) {
-        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-        if (n <= 0) break;
-        request.append(buf, static_cast<std::size_t>(n));
-      }
-      {
-        std::lock_guard<std::mutex> lock(mu_);
-        last_request_ = request;
-      }
-      std::string path = request.substr(4, request.find(' ', 4) - 4);
-      if (path == "/hang") {  // accepted, never answered
-        held_.push_back(fd);
-        continue;
-      }
-      if (path == "/stall") {  // starts the body, then falls silent
-        Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n0123456789");
-        held_.push_back(fd);
-        continue;
-      }
-      if (path == "/Program/ver_pf.new")
-        Answer(fd, "200 OK", "", kVersion);
-      else if (path == "/Program/Tolmarix_upd.exe")
-        Answer(fd, "200 OK", "", BigBody());
-      else if (path == "/redirect")
-        Answer(fd, "302 Found", "Location: /Program/ver_pf.new\r\n", "");
-      else if (path == "/to-file")
-        Answer(fd, "302 Found", "Location: file:///etc/hostname\r\n", "");
-      else if (path == "/loop")
-        Answer(fd, "302 Found", "Location: /loop\r\n", "");
-      else if (path == "/broken")
-        Answer(fd, "500 Internal Server Error", "", "oops");
-      else
-        Answer(fd, "404 Not Found", "", "<html>not here</html>");
-      ::close(fd);
-    }
-  }
-  static void Send(int fd, const std::string& s) {
-    std::size_t off = 0;
-    while (off < s.size()) {
-      ssize_t n = ::send(fd, s.data() + off, s.size() - off, MSG_NOSIGNAL);
-      if (n <= 0) return;
-      off += static_cast<std::size_t>(n);
-    }
-  }
-  static void Answer(int fd, const std::string& status, const std::string& headers, const std::string& body) {
-    Send(fd, "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) +
-                 "\r\nConnection: close\r\n" + headers + "\r\n" + body);
-  }
-
-  int listen_fd_ = -1;
-  int port_ = 0;
-  std::thread thread_;
-  std::vector<int> held_;
-  std::mutex mu_;
-  std::string last_request_;
 };
 
-// A port on 127.0.0.1 that nobody listens on.
-int ClosedPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  return ntohs(addr.sin_port);
-}
+int ClosedPort() { return testsupport::LocalHttpServer::ClosedPort(); }
 
 os::HttpOptions IndyLikeOptions() {
   os::HttpOptions o;
