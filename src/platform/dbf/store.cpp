@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <numeric>
+#include <utility>
 
 #include "platform/text/strings.h"
 
@@ -317,19 +319,46 @@ struct SortEntry {
   std::uint32_t row;
 };
 
+// Orders entries that are in row order by their words, keeping the row order among equal
+// words: a byte-wise radix sort, skipping the bytes in which all entries agree.
+void RadixByWord(SortEntry* first, SortEntry* last, std::vector<SortEntry>& spare) {
+  const std::size_t n = static_cast<std::size_t>(last - first);
+  std::vector<std::array<std::uint32_t, 256>> count(8);
+  for (SortEntry* e = first; e != last; ++e)
+    for (int b = 0; b < 8; ++b) ++count[b][(e->word >> (8 * b)) & 0xFF];
+  spare.resize(n);
+  SortEntry* src = first;
+  SortEntry* dst = spare.data();
+  for (int b = 0; b < 8; ++b) {
+    auto& c = count[b];
+    if (std::any_of(c.begin(), c.end(), [n](std::uint32_t k) { return k == n; })) continue;
+    std::uint32_t sum = 0;
+    for (auto& k : c) sum += std::exchange(k, sum);
+    for (SortEntry* e = src; e != src + n; ++e) dst[c[(e->word >> (8 * b)) & 0xFF]++] = *e;
+    std::swap(src, dst);
+  }
+  if (src != first) std::copy(src, src + n, first);
+}
+
 // Sorts by the key 8 bytes at a time: the entries by their word at `at` (then by row),
 // each run of equal words again by the next word, until the key ends. Whole numbers are
 // compared throughout, which is much quicker than comparing key texts, and keys that
-// agree (many rows share a first name or a code) cost one pass per 8 bytes.
-void SortByWords(const Tag& t, SortEntry* first, SortEntry* last, int at) {
+// agree (many rows share a first name or a code) cost one pass per 8 bytes. The entries
+// come in row order, and each run stays so.
+void SortByWords(const Tag& t, SortEntry* first, SortEntry* last, int at, std::vector<SortEntry>& spare) {
   for (SortEntry* e = first; e != last; ++e) e->word = KeyWord(t, e->row, at);
   auto less = [](const SortEntry& a, const SortEntry& b) { return a.word != b.word ? a.word < b.word : a.row < b.row; };
-  if (!std::is_sorted(first, last, less)) std::sort(first, last, less);
+  if (std::is_sorted(first, last, less)) {
+  } else if (last - first >= 4096) {
+    RadixByWord(first, last, spare);
+  } else {
+    std::sort(first, last, less);
+  }
   if (at + 8 >= t.width) return;
   for (SortEntry* run = first; run != last;) {
     SortEntry* end = run + 1;
     while (end != last && end->word == run->word) ++end;
-    if (end - run > 1) SortByWords(t, run, end, at + 8);
+    if (end - run > 1) SortByWords(t, run, end, at + 8, spare);
     run = end;
   }
 }
@@ -342,7 +371,8 @@ void Tag::SortAll() {
   e.reserve(rows);
   for (std::uint32_t i = 0; i < rows; ++i)
     if (in[i]) e.push_back({0, i});
-  SortByWords(*this, e.data(), e.data() + e.size(), 0);
+  std::vector<SortEntry> spare;
+  SortByWords(*this, e.data(), e.data() + e.size(), 0, spare);
   order_.clear();
   order_.reserve(e.size());
   for (const SortEntry& x : e) order_.push_back(x.row);

@@ -3,11 +3,13 @@
 // the file afresh (building everything from the rows) shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 
 #include "platform/dbf/fixtures.h"
 #include "platform/dbf/table.h"
+#include "platform/text/codepage.h"
 #include "platform/text/format.h"
 
 using namespace dbftest;
@@ -116,6 +118,46 @@ TEST(DbfViews, TagsFollowChangesWhetherReadBetweenThemOrNot) {
   t.FieldByName("FAM").SetAsString("Оченьдлиннаяфамилия");
   t.Post();
   EXPECT_EQ(WalkWith(t, {"tag_trim", "TRIM(FAM)+'|'", "", false}), Fresh(dir.path(), {"tag_trim", "TRIM(FAM)+'|'", "", false}));
+}
+
+// Tags of thousands of rows, many sharing a key: the order is the key's byte order in the
+// code page (descending when asked), rows of one key in their file order.
+TEST(DbfViews, LargeTagsOrderRowsByTheirKeys) {
+  TempDir dir;
+  std::mt19937 rng(3);
+  std::vector<Row> rows;
+  for (int i = 0; i < 6000; ++i) {
+    // Surnames that agree in their first 8 or 16 bytes, and sums of both signs.
+    std::string fam = std::string(kSurnames[rng() % 8]) + (rng() % 4 ? "" : tx::Format("-%i", static_cast<int>(rng() % 3)));
+    rows.push_back({{"FAM", fam}, {"SUM", (static_cast<int>(rng() % 2001) - 1000) / 4.0}});
+  }
+  MakeTable(dir.path(), "sps_ls.dbf", {C("FAM", 20), N("SUM", 10, 2)}, rows);
+  dbf::Table t("AdsSpsLs");
+  t.SetDatabaseName(dir.path());
+  t.SetTableName("sps_ls.dbf");
+  t.Open();
+  t.AddIndex({"fam", "FAM", "", false});
+  t.AddIndex({"fam_desc", "FAM", "", true});
+  t.AddIndex({"sum", "SUM", "", false});
+  std::vector<std::pair<std::string, long>> byFam;
+  std::vector<std::pair<double, long>> bySum;
+  for (t.First(); !t.Eof(); t.Next()) {
+    byFam.emplace_back(tx::Encode(t.FieldByName("FAM").AsRawString(), tx::CodePage::Cp866), static_cast<long>(t.RecNo()));
+    bySum.emplace_back(t.FieldByName("SUM").AsFloat(), static_cast<long>(t.RecNo()));
+  }
+  auto recnos = [](const auto& v) {
+    std::vector<long> out;
+    for (const auto& p : v) out.push_back(p.second);
+    return out;
+  };
+  std::stable_sort(byFam.begin(), byFam.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  EXPECT_EQ(WalkWith(t, {"fam", "FAM", "", false}), recnos(byFam));
+  std::stable_sort(byFam.begin(), byFam.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first > b.first : a.second < b.second;
+  });
+  EXPECT_EQ(WalkWith(t, {"fam_desc", "FAM", "", true}), recnos(byFam));
+  std::stable_sort(bySum.begin(), bySum.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  EXPECT_EQ(WalkWith(t, {"sum", "SUM", "", false}), recnos(bySum));
 }
 
 // Filtered walks that write as they go: each row is visited once, whether the written
