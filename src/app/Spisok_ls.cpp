@@ -1,6 +1,10 @@
 #include "app/Spisok_ls.h"
 
 #include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <utility>
+#include <vector>
 
 #include "app/Period.h"
 #include "app/core/program_state.h"
@@ -56,6 +60,38 @@ const char* const kNotDeleted = "Deleted()!=true";
 void AddTag(dbf::Table& t, const char* name, const char* expr, bool descending = false) {
   t.AddIndex(dbf::IndexDef{name, expr, kNotDeleted, descending});
 }
+
+// The fields the calculated totals of the account list read, for one opening of it.
+struct MonthTotalFields {
+  std::uint64_t stamp = 0;
+  std::array<dbf::Field*, 12> sums{}, bases{};
+  dbf::Field* itog1 = nullptr;
+  dbf::Field* itog2 = nullptr;
+};
+
+// Data-aware controls of the tables that follow the current account are not refreshed
+// row by row during a walk over the accounts; they catch up once at its end.
+class ControlsHeld {
+ public:
+  explicit ControlsHeld(std::initializer_list<dbf::Table*> tables) {
+    for (dbf::Table* t : tables)
+      if (t) t->DisableControls(), held_.push_back(t);
+  }
+  ~ControlsHeld() {
+    for (dbf::Table* t : held_) {
+      try {
+        t->EnableControls();
+      } catch (...) {
+        // A control that cannot show its field shows it at the next scroll.
+      }
+    }
+  }
+  ControlsHeld(const ControlsHeld&) = delete;
+  ControlsHeld& operator=(const ControlsHeld&) = delete;
+
+ private:
+  std::vector<dbf::Table*> held_;
+};
 
 }  // namespace
 
@@ -155,12 +191,11 @@ TSpisok_ls::~TSpisok_ls() {
 void TSpisok_ls::FormCreate() {
   auto& st = core::State();
   OldServiceMode = 0;
-  // An account table of an older layout is converted before the table is opened.
+  // An account table of an older layout is converted before the table is opened. Its
+  // header alone tells the layout.
   core::PointAt(*ConvTable, st.YearDir, "SPS_LS.dbf");
-  ConvTable->Open();
   PackNumber = 1;
-  int fields = ConvTable->DataFieldCount();
-  ConvTable->Close();
+  int fields = static_cast<int>(dbf::Table::ReadFieldDefs(ConvTable->FilePath()).size());
   if (fields <= 131) ConvertAccountList(fields);
 
   StatusBar1->SetPanelText(0, tx::Format("Текущий период : %i  г.", st.ReportYear));
@@ -199,23 +234,16 @@ void TSpisok_ls::FormActivate() {
   if (activated_) return;
   activated_ = true;
   PayFilterGroup = 3;
+  // Tags need no exclusive opening here: the table is opened once, and its tags are
+  // filled together at the first use.
   AdsSpsLs->Close();
-  AdsSpsLs->SetExclusive(true);
   AdsSpsLs->Open();
   for (const TagDef& t : kAccountTags) AddTag(*AdsSpsLs, t.name, t.expression, t.descending);
-  AdsSpsLs->Close();
-  AdsSpsLs->SetExclusive(false);
-  AdsSpsLs->Open();
   AdsSpsLs->SetIndexName("tag_sps_ls");
 
   for (auto [table, tag] : {std::pair{KorrTable2017, "tg_kr_sum"}, {KorrDopTable, "tg_kr_dp"}}) {
-    table->Close();
-    table->SetExclusive(true);
-    table->Open();
+    if (!table->Active()) table->Open();
     AddTag(*table, tag, "STR(MONTH)");
-    table->Close();
-    table->SetExclusive(false);
-    table->Open();
     table->SetIndexName(tag);
   }
   RecountSelection();
@@ -257,28 +285,54 @@ void TSpisok_ls::AdsSpsLsAfterScroll() {
 }
 
 void TSpisok_ls::AdsSpsLsCalcFields() {
-  double s1 = 0, s2 = 0;
-  for (int m = 1; m <= 12; ++m) {
-    s1 += AdsSpsLs->FieldByName("SUMMA" + std::to_string(m)).AsFloat();
-    s2 += AdsSpsLs->FieldByName("SUM_B" + std::to_string(m)).AsFloat();
+  // Runs for every row read: the fields are looked up once per opening of the table.
+  static MonthTotalFields f;
+  if (f.stamp != AdsSpsLs->FieldsStamp()) {
+    for (int m = 1; m <= 12; ++m) {
+      f.sums[m - 1] = &AdsSpsLs->FieldByName("SUMMA" + std::to_string(m));
+      f.bases[m - 1] = &AdsSpsLs->FieldByName("SUM_B" + std::to_string(m));
+    }
+    f.itog1 = &AdsSpsLs->FieldByName("itog1");
+    f.itog2 = &AdsSpsLs->FieldByName("itog2");
+    f.stamp = AdsSpsLs->FieldsStamp();
   }
-  AdsSpsLs->FieldByName("itog1").SetAsFloat(s1);
-  AdsSpsLs->FieldByName("itog2").SetAsFloat(s2);
+  double s1 = 0, s2 = 0;
+  for (int m = 0; m < 12; ++m) {
+    s1 += f.sums[m]->AsFloat();
+    s2 += f.bases[m]->AsFloat();
+  }
+  f.itog1->SetAsFloat(s1);
+  f.itog2->SetAsFloat(s2);
 }
 
 void TSpisok_ls::RecountSelection() {
   AdsSpsLs->DisableControls();
   SelectedCount = 0;
+  // The count reads the mark alone: the per-row hooks (service filter, totals) wait and
+  // run once for the row the walk comes back to.
+  auto afterScroll = std::exchange(AdsSpsLs->AfterScroll, nullptr);
+  auto calcFields = std::exchange(AdsSpsLs->OnCalcFields, nullptr);
+  auto hooksBack = [&] {
+    AdsSpsLs->AfterScroll = std::move(afterScroll);
+    AdsSpsLs->OnCalcFields = std::move(calcFields);
+  };
   try {
+    dbf::Field& priz = AdsSpsLs->FieldByName("PRIZ");
     ForEachSelectedAccount(nullptr,
-                           [this] {
-                             if (AdsSpsLs->FieldByName("PRIZ").AsBoolean()) ++SelectedCount;
+                           [&] {
+                             if (priz.AsBoolean()) ++SelectedCount;
                              return 1;
                            },
                            1, 0);
   } catch (...) {
+    hooksBack();
     AdsSpsLs->EnableControls();
     throw;
+  }
+  hooksBack();
+  if (!AdsSpsLs->IsEmpty()) {
+    AdsSpsLsCalcFields();
+    AdsSpsLsAfterScroll();
   }
   AdsSpsLs->EnableControls();
 }
@@ -315,6 +369,7 @@ int TSpisok_ls::ForEachSelectedAccount(const std::function<int()>& prologue,
   dbf::Bookmark mark = AdsSpsLs->GetBookmark();
   if (prologue && prologue() == -1) return -1;
   vcl::Splash splash("Подождите!Идет обработка Лицевых счетов!");
+  ControlsHeld held{AdsSpsLs, FrmStg ? FrmStg->AdsStag : nullptr, LgotStg ? LgotStg->LgotTable : nullptr};
   bool switched = false;
   std::string savedIndex;
   if (!visitAll && !keepIndex) {
