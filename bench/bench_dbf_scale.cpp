@@ -33,7 +33,7 @@ const dbf::IndexDef kMainWindowTags[] = {
     {"tag_inn_nm", "inn", "Deleted()!=true", false},     {"tag_pchk", "PCHK", "Deleted()!=true", false},
 };
 
-const char* const kFirstNames[] = {"АННА", "ИВАН", "ПЁТР", "ОЛЬГА", "Д'АРТАНЬЯН", "АНна-МАРИЯ", "ЕЛЕНА"};
+const char* const kPatronymics[] = {"ИВАНОВИЧ", "ПЕТРОВНА", "ФЁДОРОВИЧ", "ОЛЕГОВНА", "ИЛЬИНИЧНА", "", "АНАТОЛЬЕВИЧ"};
 
 // A year folder with `accounts` accounts, made once per process and size; every tenth
 // account is not selected.
@@ -44,7 +44,7 @@ fs::path AccountsYear(int accounts) {
   fs::path year = fs::temp_directory_path() / tx::Format("tolmarix-bench-scale-%i-%i", static_cast<int>(getpid()), accounts);
   fs::remove_all(year);
   benchfixture::WriteAccounts(year, accounts, benchfixture::MixedSurname, [](dbf::Table& t, int i) {
-    t.FieldByName("OTCH").SetAsString(kFirstNames[(i * 31) % 7]);
+    t.FieldByName("OTCH").SetAsString(kPatronymics[(i * 31) % 7]);
     t.FieldByName("OTDEL").SetAsString(std::to_string(i % 40));
     t.FieldByName("KAT_PAY").SetAsString(i % 3 ? "НР" : "ВЖНР");
     t.FieldByName("OKATO").SetAsString(std::to_string(45000000 + i % 50));
