@@ -46,6 +46,7 @@ class TSpisok_ls : public core::AccountList {
   void DetectWindowsVersion();
   // Deletes the current account with its rows in the other tables of the year.
   void DeleteAccount() override;
+  std::vector<dbf::Table*> TablesFollowingAccount() override;
   // Personnel card for the current account; OK posts, anything else cancels.
   void EditAccountInCard();
 
