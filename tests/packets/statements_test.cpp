@@ -106,6 +106,22 @@ TEST_F(PaymentStatementRun, XmlStatementWithItsThreeGroups) {
   EXPECT_TRUE(PrintProblems().empty()) << PrintProblems()[0];
 }
 
+// A category that type_pay.dbf does not hold gets no name: the name of the table's first row
+// ("Наемные работники", category НР) would put another category's name beside the code.
+TEST_F(PaymentStatementRun, UnknownCategoryIsNotNamedAfterAnother) {
+  OpenYear2008();
+  Acc().Locate("FAM", {std::string("БОРИСОВ")});
+  Acc().Edit();
+  Acc().FieldByName("KAT_PAY").SetAsString("СХ");
+  Acc().Post();
+  Run(true, D(2008, 12, 31));
+  const auto files = OutFiles("PFR-700-Y-2008-.*-DCK-00009-.*");
+  ASSERT_EQ(files.size(), 1u);
+  const Lines doc = Block(XmlLines(files[0]), "<ВЕДОМОСТЬ_УПЛАТЫ>", "</ВЕДОМОСТЬ_УПЛАТЫ>");
+  EXPECT_EQ(Values(doc, "КодКатегории"), (Lines{"СХ"}));
+  EXPECT_EQ(Values(doc, "НазваниеКатегории"), (Lines{""}));
+}
+
 TEST_F(PaymentStatementRun, TextStatementOfAnInterimDate) {
   OpenYear2008();
   Run(false, D(2008, 9, 30));
