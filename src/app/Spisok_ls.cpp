@@ -199,10 +199,12 @@ void TSpisok_ls::FormActivate() {
   PayFilterGroup = 3;
   // The tags live in this program's memory, so making them needs no exclusive open: another
   // program working on the year keeps it. The carry-over alone needs the table to itself.
+  // They are declared on the closed tables: tags of the account list for the whole run, made
+  // again at every opening (a tag added to an open table would go when it closes).
   AdsSpsLs->Close();
+  for (const TagDef& t : kAccountTags) AddTag(*AdsSpsLs, t.name, t.expression, t.descending);
   AdsSpsLs->SetExclusive(core::State().CarryOverPending == 1);
   AdsSpsLs->Open();
-  for (const TagDef& t : kAccountTags) AddTag(*AdsSpsLs, t.name, t.expression, t.descending);
   AdsSpsLs->Close();
   AdsSpsLs->SetExclusive(false);
   AdsSpsLs->Open();
@@ -210,9 +212,7 @@ void TSpisok_ls::FormActivate() {
 
   for (auto [table, tag] : {std::pair{KorrTable2017, "tg_kr_sum"}, {KorrDopTable, "tg_kr_dp"}}) {
     table->Close();
-    table->Open();
     AddTag(*table, tag, "STR(MONTH)");
-    table->Close();
     table->Open();
     table->SetIndexName(tag);
   }
