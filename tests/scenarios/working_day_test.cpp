@@ -44,7 +44,7 @@ std::string Normalised(std::string s) {
   static const std::regex isoDate("(19|20)[0-9]{2}-[01][0-9]-[0-3][0-9](T[0-9:.]+)?");
   static const std::regex dotDate("[0-3][0-9]\\.[01][0-9]\\.(19|20)[0-9]{2}");
   static const std::regex time("[0-2][0-9]:[0-5][0-9](:[0-5][0-9])?");
-  static const std::regex stamp("<date>(-[0-9]{2})+");  // a date and time naming a folder
+  static const std::regex stamp("<date>(-[0-9]{1,2})+");  // a date and time naming a folder (and its copy number)
   s = std::regex_replace(s, guid, "<guid>");
   s = std::regex_replace(s, isoDate, "<date>");
   s = std::regex_replace(s, dotDate, "<date>");
