@@ -209,4 +209,34 @@ TEST(WorkingDay, Tax) {
   });
 }
 
+const char* const kPfrHead =
+    "today 2022-02-10;;"
+    "fixture spr/TUNING.DBF NAME=ООО \"Ромашка\" & Ко; REGION=087; RAION=001; NOMER=012345; INN=7701234567; "
+    "KPP=770101001; DOLG=Директор; FIO=Иванов Иван Иванович;;"
+    "fixture 2021/sps_ls.dbf FAM=ЯКОВЛЕВ; IMA=ЯКОВ; OTCH=ЯКОВЛЕВИЧ; TN=      1; IDENT=0.01; STR_NOM=112-233-445 95; "
+    "PRIZ=true; COUNT_STG=1;;"
+    "fixture 2021/sps_ls.dbf FAM=Ёлкин-О'Брайен; IMA=ПЁТР; TN=      2; IDENT=0.02; STR_NOM=112-233-446 96; PRIZ=true; "
+    "COUNT_STG=1; DATE_UVOL=2021-12-31;;"
+    "fixture 2021/sps_ls.dbf FAM=АНДРЕЕВ; IMA=АНДРЕЙ; TN=      3; IDENT=0.03; STR_NOM=123-456-789 64;;"
+    "fixture 2021/SPS_STG.DBF IDENT=0.01; POZ=1; DATA_N=2021-01-01; DATA_E=2021-12-31;;"
+    "fixture 2021/SPS_STG.DBF IDENT=0.02; POZ=1; DATA_N=2021-01-01; DATA_E=2021-12-31;;"
+    "fixture 2021/bs2017.dbf IDENT=0.01; NS1=100; NS2=100; NS3=100; NS4=100; NS5=100; NS6=100; NS7=100; NS8=100; "
+    "NS9=100; NS10=100; NS11=100; NS12=100;;"
+    "fixture 2021/bs2017.dbf IDENT=0.02; NS1=250.5; NS2=250.5; NS3=250.5; NS4=250.5; NS5=250.5; NS6=250.5; "
+    "NS7=250.5; NS8=250.5; NS9=250.5; NS10=250.5; NS11=250.5; NS12=250.5";
+
+TEST(WorkingDay, Pfr) {
+  CheckDay(Day{
+      kPfrHead,
+      {
+          {"СЗВ-М",
+           "dialog FormSpkMonth ok ComboBox1.ItemIndex = 2; ComboBox2.ItemIndex = 0; DirectoryEdit1.Text = ..; "
+           "CheckBox1.Checked = True;; menu Spisok_ls Помесячный отчет (СЗВ-М)/Создать отчет"},
+          {"СЗВ-СТАЖ",
+           "dialog FormSpkStag ok ComboBox2.ItemIndex = 0; DirectoryEdit1.Text = ..; CheckBox1.Checked = True;; "
+           "menu Spisok_ls СЗВ-СТАЖ (ОДВ-1)/Создать отчет"},
+      },
+  });
+}
+
 }  // namespace
