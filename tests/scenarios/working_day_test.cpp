@@ -44,12 +44,19 @@ std::string Normalised(std::string s) {
   static const std::regex isoDate("(19|20)[0-9]{2}-[01][0-9]-[0-3][0-9](T[0-9:.]+)?");
   static const std::regex dotDate("[0-3][0-9]\\.[01][0-9]\\.(19|20)[0-9]{2}");
   static const std::regex time("[0-2][0-9]:[0-5][0-9](:[0-5][0-9])?");
-  static const std::regex stamp("<date>(-[0-9]{1,2})+");  // a date and time naming a folder (and its copy number)
+  static const std::regex stamp("<date>(-[0-9]{1,2}(?![0-9]))+");  // a date and time naming a folder (and its copy number)
   s = std::regex_replace(s, guid, "<guid>");
   s = std::regex_replace(s, isoDate, "<date>");
   s = std::regex_replace(s, dotDate, "<date>");
+  static const std::regex nameDate("_(19|20)[0-9]{2}[01][0-9][0-3][0-9]_");  // a date in a file name
+  s = std::regex_replace(s, nameDate, "_<date>_");
   s = std::regex_replace(s, time, "<time>");
   s = std::regex_replace(s, stamp, "<date>-<time>");
+  static const std::regex copy("(<date>-<time>[^/]*)-[0-9]{1,2}(?=/)");  // an archive folder's copy number
+  s = std::regex_replace(s, copy, "$1");
+  // Where a text is placed follows its width, and a GUID's width varies.
+  static const std::regex placed("\ntl [0-9.]+ [0-9.]+");
+  s = std::regex_replace(s, placed, "\ntl");
   return s;
 }
 
@@ -94,7 +101,11 @@ class Recorder {
         ss << in.rdbuf();
         content = Normalised(ss.str());
       }
-      out["file " + Normalised(rel)] = content;
+      // Prints kept in an archive folder are numbered on from the ones already there.
+      static const std::regex numbered("/[0-9]+\\.frp$");
+      std::string key = "file " + std::regex_replace(Normalised(rel), numbered, "/<n>.frp");
+      for (int copy = 2; out.count(key); ++copy) key += " #" + std::to_string(copy);
+      out[key] = content;
     }
     return out;
   }
@@ -203,6 +214,8 @@ TEST(WorkingDay, Tax) {
           {"Раздел 3 (ИФНС)",
            "dialog FormSpkRsv ok RadioGroup1.ItemIndex = 0;; dialog FormSpkStr ok RxSpinEdit1.Value = 5;; "
            "menu Spisok_ls Отчеты/Сопровождаемые сбросом в файл/Раздел 3 (ИФНС)"},
+          {"Сведения о среднесписочной численности",
+           "dialog FormChsl ok RxCalcEdit1.Value = 2;; menu Spisok_ls Отчеты/НДФЛ/Сведения о среднесписочной численности"},
           {"Отчет РСВ-ИФНС квартальный",
            "dialog FormSpkRsv ok RadioGroup1.ItemIndex = 0;; menu Spisok_ls Отчеты/Без сброса в файл/Отчет РСВ-ИФНС квартальный"},
       },
