@@ -214,6 +214,9 @@ TEST(WorkingDay, Tax) {
           {"Раздел 3 (ИФНС)",
            "dialog FormSpkRsv ok RadioGroup1.ItemIndex = 0;; dialog FormSpkStr ok RxSpinEdit1.Value = 5;; "
            "menu Spisok_ls Отчеты/Сопровождаемые сбросом в файл/Раздел 3 (ИФНС)"},
+          {"Приложение 1 НДФЛ6",
+           "dialog PeriodOtchNdfl ok CSpinEdit1.Value = 1; CheckBox3.Checked = True;; "
+           "menu Spisok_ls Отчеты/НДФЛ/Сброс в файл/Приложение 1 НДФЛ6"},
           {"Сведения о среднесписочной численности",
            "dialog FormChsl ok RxCalcEdit1.Value = 2;; menu Spisok_ls Отчеты/НДФЛ/Сведения о среднесписочной численности"},
           {"Отчет РСВ-ИФНС квартальный",
