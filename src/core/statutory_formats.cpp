@@ -53,7 +53,8 @@ constexpr StatutoryFormat kFormats[] = {
 
     {Efs11, "ЕФС-1 1.1", "2024-01-01", 2023, kOpenEnd, kEfs11Menu, kEfsXsd, nullptr, kUtf8, "sv_td4.frf"},
     {Efs12, "ЕФС-1 1.2", "2024-01-01", 2023, kOpenEnd, kEfs12Menu, kEfsXsd, nullptr, kUtf8, "stg2024.frf"},
-    {Efs13, "ЕФС-1 1.3", "2024-01-01", 2023, 2023, kEfs13Menu, kEfsXsd, nullptr, kUtf8, "efs13.frf"},
+    // The files of 2023 follow the earlier version (no РабНеВклРасчЧисл), whose schema is not published.
+    {Efs13, "ЕФС-1 1.3", "2023-01-01", 2023, 2023, kEfs13Menu, nullptr, nullptr, kUtf8, "efs13.frf"},
     {Efs13, "ЕФС-1 1.3", "2024-01-01", 2024, kOpenEnd, kEfs13Menu, kEfsXsd, nullptr, kUtf8, "efs131.frf"},
     // Written in the version 2022-09-22, whose schema is not published.
     {Efs3, "ЕФС-1 3", "2022-09-22", 2023, kOpenEnd, kEfs3Menu, nullptr, nullptr, kUtf8, "dsv2023.frf"},

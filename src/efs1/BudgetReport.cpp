@@ -176,8 +176,9 @@ void WriteRecord(std::ostream& out, const EfsPerson& p, const BudgetTables& tabl
   }
   Line(out, EfsElement("Итого", MoneyText(total)));
   Line(out, "</Квалификация>");
-  // The schema of the form asks for the mark in every year it is written for.
-  Line(out, tx::Format("<РабНеВклРасчЧисл>%i</РабНеВклРасчЧисл>", Whole(r, "N_STG") == 1 ? 1 : 0));
+  // The mark came with the form of 2024; the files of 2023 have none.
+  if (s.reportYear > 2023)
+    Line(out, tx::Format("<РабНеВклРасчЧисл>%i</РабНеВклРасчЧисл>", Whole(r, "N_STG") == 1 ? 1 : 0));
   Line(out, "</УЗиЗП>");
 
   if (!print) return;
@@ -254,6 +255,12 @@ void WriteEfsBudgetReport(core::AccountList& main) {
   settings.orgType = main.BudgetOrgType;
   const tx::Date documentDate = FormSpkMonth->DateEdit1->Date();
   const EfsEmployer employer = ReadEfsEmployer(main);
+  {
+    // The type of the organisation is one of the Fund's list; an empty one is refused.
+    std::vector<core::DataProblem> card;
+    if (tx::Trim(settings.orgType).empty()) card.push_back(core::CardProblem("Код типа организации (КТО)", "не заполнено"));
+    if (!EfsDataAccepted(employer, std::move(card), "ЕФС-1")) return;
+  }
 
   dbf::Table& accounts = *main.AdsSpsLs;
   // The count of persons written, which the print form shows.
@@ -279,15 +286,25 @@ void WriteEfsBudgetReport(core::AccountList& main) {
   BudgetTables tables;
   if (FormSpsBudg) tables = {FormSpsBudg->Budg, FormSpsBudg->SumBud, FormSpsBudg->ChsBud};
   accounts.SetIndexName("tag_fam");
+  core::PersonMarks marks;
   for (accounts.First(); !accounts.Eof(); accounts.Next()) {
     if (!accounts.FieldByName("PRIZ").AsBoolean()) continue;
-    WriteEfsBudgetPerson(out, CurrentEfsPerson(main), tables, settings, &print, DocumentCounter);
+    const EfsPerson person = CurrentEfsPerson(main);
+    marks.Begin(out, person.tn, person.fam);
+    WriteEfsBudgetPerson(out, person, tables, settings, &print, DocumentCounter);
+    marks.End(out);
   }
   if (print.State() != dbf::TableState::Browse) print.Post();
   splash.reset();
   hold.reset();
   WriteEfsTail(out, *file, employer, anyMarked, pfr::ClockNow(), st.Version);
-  if (!CloseEfsFile(main, *file)) return;
+  // A file the format's schema rejects is not made: said, nothing printed or archived.
+  if (!FinishEfsFile(main, *file, marks)) {
+    core::ZapTable(print);
+    print.Close();
+    print.SetIndexName("");
+    return;
+  }
   fileHold.Keep();
 
   // The file is complete; what follows prints it and keeps it in the archive.

@@ -148,6 +148,43 @@ std::optional<EfsFile> OpenEfsFile(core::AccountList& main, EfsSection section, 
 
 bool CloseEfsFile(core::AccountList& main, const EfsFile& file) { return pfr::CloseOutputFile(main.OutputFile, file.path); }
 
+const core::StatutoryFormat* EfsFormat(EfsSection section, int reportYear) {
+  using core::StatutoryFormatId;
+  switch (section) {
+    case EfsSection::Labour: return core::FindStatutoryFormat(StatutoryFormatId::Efs11, reportYear);
+    case EfsSection::Service: return core::FindStatutoryFormat(StatutoryFormatId::Efs12, reportYear);
+    case EfsSection::Budget: return core::FindStatutoryFormat(StatutoryFormatId::Efs13, reportYear);
+    case EfsSection::Voluntary: return core::FindStatutoryFormat(StatutoryFormatId::Efs3, reportYear);
+  }
+  return nullptr;
+}
+
+std::vector<core::DataProblem> EfsEmployerProblems(const EfsEmployer& e) {
+  std::vector<core::DataProblem> out;
+  // An individual (12-digit INN) may leave the ОГРНИП out; an organisation needs its ОГРН.
+  if (Chars(tx::Trim(e.inn)) == 12) return out;
+  const std::string ogrn = tx::Trim(e.ogrn);
+  if (ogrn.empty())
+    out.push_back(core::CardProblem("ОГРН", "не заполнено"));
+  else if (Chars(ogrn) != 13 || ogrn.find_first_not_of("0123456789") != std::string::npos)
+    out.push_back(core::CardProblem("ОГРН", "должен состоять из 13 цифр"));
+  else if (ogrn.find_first_not_of('0') == std::string::npos)
+    out.push_back(core::CardProblem("ОГРН", "состоит из одних нулей"));
+  return out;
+}
+
+bool EfsDataAccepted(const EfsEmployer& e, std::vector<core::DataProblem> problems, std::string_view formatName) {
+  std::vector<core::DataProblem> card = EfsEmployerProblems(e);
+  problems.insert(problems.begin(), card.begin(), card.end());
+  return core::AskAboutDataProblems(problems, formatName) != core::ProblemAnswer::Stop;
+}
+
+bool FinishEfsFile(core::AccountList& main, const EfsFile& file, const core::PersonMarks& marks) {
+  if (!core::CheckStatutoryFile(main.OutputFile, EfsFormat(file.section, core::State().ReportYear), marks))
+    return false;
+  return CloseEfsFile(main, file);
+}
+
 void WriteEfsLine(std::ostream& out, std::string_view line) { pfr::WriteEdpfrLine(out, line); }
 
 std::string EfsElement(std::string_view name, std::string_view value) { return pfr::EdpfrElement(name, value); }

@@ -272,6 +272,7 @@ void WriteEfsLabourReport(core::AccountList& main) {
   const LabourSettings settings = pfr::LabourEventSettingsOfDialog(main);
   const tx::Date documentDate = FormSpkMonth1->DateEdit1->Date();
   const EfsEmployer employer = ReadEfsEmployer(main);
+  if (!EfsDataAccepted(employer, {}, "ЕФС-1")) return;
 
   dbf::Table& accounts = *main.AdsSpsLs;
   DocumentCounter = 0;
@@ -290,13 +291,16 @@ void WriteEfsLabourReport(core::AccountList& main) {
   dbf::Table& print = *main.IndsTable;
   pfr::OpenEmptyPrintTable(print, "trd2020.DBF");
   std::string unreadable;  // book files whose events cannot go into the report
+  core::PersonMarks marks;
   for (accounts.First(); !accounts.Eof(); accounts.Next()) {
     if (!accounts.FieldByName("PRIZ").AsBoolean()) continue;
     FormTrKng->LoadLabourBook();
     if (FormTrKng->BookProtected())
       unreadable += (unreadable.empty() ? "" : ", ") + FormTrKng->BookPath().filename().string();
-    WriteEfsLabourPerson(out, CurrentEfsPerson(main), LabourBookOfWindow(*FormTrKng), settings, &print,
-                         DocumentCounter);
+    const EfsPerson person = CurrentEfsPerson(main);
+    marks.Begin(out, person.tn, person.fam);
+    WriteEfsLabourPerson(out, person, LabourBookOfWindow(*FormTrKng), settings, &print, DocumentCounter);
+    marks.End(out);
   }
   if (print.State() != dbf::TableState::Browse) print.Post();
   hold.reset();
@@ -306,7 +310,14 @@ void WriteEfsLabourReport(core::AccountList& main) {
              "Предупреждение");
   }
   WriteEfsTail(out, *file, employer, true, pfr::ClockNow(), st.Version);
-  if (!CloseEfsFile(main, *file)) return;
+  // A file the format's schema rejects is not made: said, nothing printed or archived.
+  if (!FinishEfsFile(main, *file, marks)) {
+    splash.reset();
+    core::ZapTable(print);
+    print.Close();
+    print.SetIndexName("");
+    return;
+  }
   fileHold.Keep();
   splash.reset();
 

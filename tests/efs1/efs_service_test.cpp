@@ -200,9 +200,11 @@ TEST(EfsServicePeriods, PersonByTypeDismissalAndYear) {
   EXPECT_NE(original.find(Lines({"<СЗВ-СТАЖ>", "<ОтчетныйПериод>2024</ОтчетныйПериод>", "<Тип>1</Тип>",
                                  "<СтажевыйПериод>"})),
             std::string::npos);
-  EXPECT_NE(original.find("<ДатаУвольнения>2024-12-31</ДатаУвольнения>\r\n</СЗВ-СТАЖ>\r\n</ЗЛ>"), std::string::npos);
-  dismissed.dismissal = D(2024, 12, 30);
-  EXPECT_EQ(Write(year, Settings(), nullptr, nullptr, dismissed).find("ДатаУвольнения"), std::string::npos);
+  // The form of 2024-01-01 has no dismissal element here: a dismissal on 31 December is
+  // told by the period's end alone.
+  EXPECT_NE(original.find("<УТ2:По>2024-12-31</УТ2:По>"), std::string::npos);
+  EXPECT_EQ(original.find("ДатаУвольнения"), std::string::npos);
+  EXPECT_NE(original.find("</СтажевыйПериод>\r\n</СЗВ-СТАЖ>\r\n</ЗЛ>"), std::string::npos);
 
   EXPECT_NE(Write(year, Settings(kTypeCorrecting))
                 .find(Lines({"<ОтчетныйПериод>2025</ОтчетныйПериод>", "<Тип>3</Тип>", "<КоррОтмПериод>2024</КоррОтмПериод>"})),

@@ -213,13 +213,29 @@ TEST_F(SzvStag, GroundsOfPreferentialWorkAndTheAccrualBlock) {
   os::WriteFile(YearFolder(2021) / "sps_odv.amb",
                 tx::ToCp1251("1;Цех № 1;Сварщик;2.50        ;2;Сварка;Штатное расписание\r\n"
                              "2;Цех № 2;Литейщик;1.00        ;1;Литье;Приказ\r\n"));
+  // The second ground has no code of its conditions: the schema asks for one, so the file
+  // would be refused as a whole. The command names the ground and writes nothing.
   os::WriteFile(YearFolder(2021) / "sps_odv1.amb", tx::ToCp1251("1;27-1;1010100а;\r\n1;27-2;;\r\n"));
+  Queue(2);
+  H().QueueDialog("FormOdv", vcl::DialogAnswer::Ok());
+  MainWindow->N125Click();
+  EXPECT_TRUE(Files().empty());
+  ASSERT_FALSE(H().Boxes().empty());
+  EXPECT_EQ(H().Boxes().back().caption, "Ошибка");
+  EXPECT_NE(H().Boxes().back().text.find("Основание ДНП 2 (Цех № 2): Код условий - не указан"), std::string::npos)
+      << H().Boxes().back().text;
+  EXPECT_EQ(H().Boxes().back().text.find("Основание ДНП 1"), std::string::npos);
+  EXPECT_TRUE(Archives().empty());
+
+  os::WriteFile(YearFolder(2021) / "sps_odv1.amb",
+                tx::ToCp1251("1;27-1;1010100а;\r\n1;27-2;;\r\n2;27-3;;\r\n"));
+  const std::size_t boxes = H().Boxes().size();
   Queue(2);
   H().QueueDialog("FormOdv", vcl::DialogAnswer::Ok());
   MainWindow->N125Click();
 
   auto files = Files();
-  ASSERT_EQ(files.size(), 1u) << (H().Boxes().empty() ? "" : H().Boxes()[0].text);
+  ASSERT_EQ(files.size(), 1u) << (H().Boxes().size() == boxes ? "" : H().Boxes().back().text);
   const std::string bytes = os::ReadFile(files[0]);
   EXPECT_NE(bytes.find("<ИС5:КоличествоШтат>2.50</ИС5:КоличествоШтат>"), std::string::npos);
   EXPECT_NE(bytes.find("<ОУТ>\r\n<Код>27-1</Код>\r\n<ПозицияСписка>1010100а</ПозицияСписка>\r\n</ОУТ>\r\n"
@@ -229,18 +245,15 @@ TEST_F(SzvStag, GroundsOfPreferentialWorkAndTheAccrualBlock) {
   EXPECT_NE(bytes.find("<СВ>\r\n<НачисленыНаОПС>1</НачисленыНаОПС>\r\n<НачисленыПоДТ>1</НачисленыПоДТ>\r\n</СВ>"),
             std::string::npos);
   EXPECT_NE(bytes.find("<ИС5:ОУТ>\r\n<ИС5:Код>27-1</ИС5:Код>"), std::string::npos);
-  // The second ground has no code: the schema asks for one, so the Fund refuses the file
-  // until the user adds it; everything else of the file is valid.
   auto v = ValidatePublished(files[0], "СЗВ-СТАЖ");
-  EXPECT_FALSE(v.valid);
-  EXPECT_NE(v.errors.find("ОУТ"), std::string::npos) << v.errors;
+  EXPECT_TRUE(v.valid) << v.errors;
 
   std::vector<Row> odv;
   ASSERT_EQ(Rows("odv.DBF", &odv), 3);
   EXPECT_EQ(std::get<double>(odv[0]["POZ"]), 2.0);
   EXPECT_EQ(std::get<std::string>(odv[1]["KOD"]), "27-2");
   EXPECT_EQ(std::get<std::string>(odv[2]["PROF"]), "Литейщик");
-  EXPECT_EQ(std::get<std::string>(odv[2]["KOD"]), "");
+  EXPECT_EQ(std::get<std::string>(odv[2]["KOD"]), "27-3");
   std::vector<Row> print;
   EXPECT_EQ(Rows("stg2017.DBF", &print), 0);
 }
