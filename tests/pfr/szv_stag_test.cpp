@@ -39,6 +39,7 @@ class SzvStag : public PfrFixture {
     std::vector<double> ns;    // bs2017 NS1.., empty: no row
     bool selected = true;
   };
+  int year = 2021;  // the reporting year Open starts
   void Open(const std::vector<Person>& people, std::vector<Row> extraLedger = {}) {
     WriteCard();
     InstallTemplates({"stg_err.frf", "stg2018.frf", "krr2017.frf", "odv.frf", "odv1.frf"});
@@ -60,16 +61,16 @@ class SzvStag : public PfrFixture {
       }
       if (!p.ns.empty()) ledger.push_back(Months("NS", ident, p.ns));
     }
-    WriteTable(YearFolder(2021), "sps_ls.dbf", accounts);
-    WriteTable(YearFolder(2021), "SPS_STG.DBF", service);
-    WriteTable(YearFolder(2021), "bs2017.dbf", ledger);
+    WriteTable(YearFolder(year), "sps_ls.dbf", accounts);
+    WriteTable(YearFolder(year), "SPS_STG.DBF", service);
+    WriteTable(YearFolder(year), "bs2017.dbf", ledger);
     for (const Row& r : extraLedger) {
       const std::string file = std::get<std::string>(r.at("FILE"));
       Row row = r;
       row.erase("FILE");
-      WriteTable(YearFolder(2021), file, {row});
+      WriteTable(YearFolder(year), file, {row});
     }
-    StartYear(2021);
+    StartYear(year);
   }
   static Row Period(tx::Date from, tx::Date to, const std::string& code = "") {
     return {{"DATA_N", from}, {"DATA_E", to}, {"STAG3", code}};
@@ -295,3 +296,33 @@ TEST_F(SzvStag, RefusalsWriteNothing) {
 }
 
 }  // namespace
+
+// From 2022 the dialog shows its other list of types: the type chosen there is the one the
+// file carries, and the type this form does not have writes nothing.
+TEST_F(SzvStag, TypeChosenInTheListOf2022ReachesTheFile) {
+  year = 2022;
+  Open({{"Андреев", {Period(D(2022, 1, 1), D(2022, 12, 31))}, every}});
+  auto chooseShown = [&](int index) {
+    H().QueueDialog("FormSpkStag", vcl::DialogAnswer::Ok({{"ComboBox1.ItemIndex", std::to_string(index)},
+                                                          {"DirectoryEdit1.Text", out.string()},
+                                                          {"CheckBox1.Checked", "False"}}));
+  };
+  chooseShown(1);  // Назначение пенсии
+  MainWindow->N125Click();
+  auto files = Files();
+  ASSERT_EQ(files.size(), 1u) << (H().Boxes().empty() ? "" : H().Boxes().back().text);
+  const std::string bytes = os::ReadFile(files[0]);
+  EXPECT_NE(bytes.find("<Тип>2</Тип>\r\n<ОтчетныйПериод>\r\n<Код>0</Код>\r\n<Год>2022</Год>"), std::string::npos)
+      << bytes;
+  auto v = ValidatePublished(files[0], "СЗВ-СТАЖ");
+  EXPECT_TRUE(v.valid) << v.errors;
+  fs::remove(files[0]);
+
+  const std::size_t boxes = H().Boxes().size();
+  chooseShown(4);  // Назначение выплат по ОСС
+  MainWindow->N125Click();
+  EXPECT_TRUE(Files().empty());
+  ASSERT_EQ(H().Boxes().size(), boxes + 1);
+  EXPECT_EQ(H().Boxes().back().caption, "Ошибка");
+  EXPECT_NE(H().Boxes().back().text.find("не предусмотрен"), std::string::npos) << H().Boxes().back().text;
+}
