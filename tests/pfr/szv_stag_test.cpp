@@ -38,6 +38,7 @@ class SzvStag : public PfrFixture {
     std::vector<Row> periods;  // without IDENT and POZ
     std::vector<double> ns;    // bs2017 NS1.., empty: no row
     bool selected = true;
+    Row account = {};          // fields of the account over the defaults
   };
   int year = 2021;  // the reporting year Open starts
   void Open(const std::vector<Person>& people, std::vector<Row> extraLedger = {}) {
@@ -47,12 +48,13 @@ class SzvStag : public PfrFixture {
     for (std::size_t i = 0; i < people.size(); ++i) {
       const Person& p = people[i];
       const double ident = (i + 1) * 0.01;
-      accounts.push_back(Account(p.fam, Tn(int(i) + 1), ident,
-                                 {{"PRIZ", p.selected},
-                                  {"IMA", "Имя"},
-                                  {"OTCH", "Отчество"},
-                                  {"STR_NOM", tx::Format("112-233-445 %2.2i", int(i) + 1)},
-                                  {"COUNT_STG", double(p.periods.size())}}));
+      Row fields = {{"PRIZ", p.selected},
+                    {"IMA", "Имя"},
+                    {"OTCH", "Отчество"},
+                    {"STR_NOM", tx::Format("112-233-445 %2.2i", int(i) + 1)},
+                    {"COUNT_STG", double(p.periods.size())}};
+      for (const auto& [k, v] : p.account) fields[k] = v;
+      accounts.push_back(Account(p.fam, Tn(int(i) + 1), ident, fields));
       int poz = 0;
       for (Row r : p.periods) {
         r["IDENT"] = ident;
@@ -325,4 +327,36 @@ TEST_F(SzvStag, TypeChosenInTheListOf2022ReachesTheFile) {
   ASSERT_EQ(H().Boxes().size(), boxes + 1);
   EXPECT_EQ(H().Boxes().back().caption, "Ошибка");
   EXPECT_NE(H().Boxes().back().text.find("не предусмотрен"), std::string::npos) << H().Boxes().back().text;
+}
+
+// The staff an ordinary employer has, in one year's file: the schema takes it, and every
+// person is in it once with the period the account holds.
+TEST_F(SzvStag, EveryKindOfStaffDataGivesAValidFile) {
+  const Row year = Period(D(2021, 1, 1), D(2021, 12, 31));
+  Open({{"Ли", {year}, every, true, {{"IMA", ""}, {"OTCH", ""}}},
+        {"Сёмина", {year}, every, true, {{"IMA", "Алёна"}, {"OTCH", "Пётровна"}}},
+        {"Римская-Корсакова", {year}, every, true, {{"IMA", "Анна-Мария"}, {"OTCH", ""}}},
+        {"О'Нил \"Младший\"", {year}, every},
+        {"Смит & <Ко>", {year}, every},
+        {"Константинопольская-Кржижановская-Ивано", {year}, every},
+        {"Уволенный", {year}, every, true, {{"DATE_UVOL", D(2021, 12, 31)}}},
+        {"Коротков", {Period(D(2021, 3, 1), D(2021, 12, 31))}, {0, 0, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000},
+         true, {{"INN", "1234567"}}}});
+  Queue(0);
+  MainWindow->N125Click();
+  auto files = Files();
+  ASSERT_EQ(files.size(), 1u) << (H().Boxes().empty() ? "" : H().Boxes().back().text);
+  const std::string bytes = os::ReadFile(files[0]);
+  auto v = ValidatePublished(files[0], "СЗВ-СТАЖ");
+  EXPECT_TRUE(v.valid) << v.errors << bytes;
+  for (const char* written :
+       {"<УТ2:Фамилия>Ли</УТ2:Фамилия>\r\n</", "<УТ2:Имя>Алёна</УТ2:Имя>", "<УТ2:Фамилия>Римская-Корсакова</УТ2:Фамилия>",
+        "<УТ2:Фамилия>О'Нил \"Младший\"</УТ2:Фамилия>", "<УТ2:Фамилия>Смит &amp; &lt;Ко&gt;</УТ2:Фамилия>",
+        "<УТ2:Фамилия>Константинопольская-Кржижановская-Ивано</УТ2:Фамилия>", "<УТ2:С>2021-03-01</УТ2:С>"})
+    EXPECT_NE(bytes.find(written), std::string::npos) << written;
+  EXPECT_EQ(bytes.find("<УТ2:Имя></УТ2:Имя>"), std::string::npos);
+  EXPECT_NE(bytes.find("<КоличествоЗЛ>8</КоличествоЗЛ>"), std::string::npos);
+  std::size_t persons = 0;
+  for (std::size_t at = bytes.find("<ЗЛ>"); at != std::string::npos; at = bytes.find("<ЗЛ>", at + 1)) ++persons;
+  EXPECT_EQ(persons, 8u);
 }
