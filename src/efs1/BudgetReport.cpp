@@ -255,17 +255,21 @@ void WriteEfsBudgetReport(core::AccountList& main) {
   settings.orgType = main.BudgetOrgType;
   const tx::Date documentDate = FormSpkMonth->DateEdit1->Date();
   const EfsEmployer employer = ReadEfsEmployer(main);
-  {
-    // The type of the organisation is one of the Fund's list; an empty one is refused.
-    std::vector<core::DataProblem> card;
-    if (tx::Trim(settings.orgType).empty()) card.push_back(core::CardProblem("Код типа организации (КТО)", "не заполнено"));
-    if (!EfsDataAccepted(employer, std::move(card), "ЕФС-1")) return;
-  }
 
   dbf::Table& accounts = *main.AdsSpsLs;
   // The count of persons written, which the print form shows.
   DocumentCounter = 0;
   std::optional<pfr::AccountTableHold> hold(std::in_place, accounts);
+  // What the schema cannot take, named before writing: the type of the organisation (one of
+  // the Fund's list, never empty), the card, the persons (left out when the user agrees).
+  std::set<double> skipped;
+  {
+    bool all = false;
+    std::vector<core::DataProblem> problems = EfsPersonProblems(main, all);
+    if (tx::Trim(settings.orgType).empty())
+      problems.push_back(core::CardProblem("Код типа организации (КТО)", "не заполнено"));
+    if (!EfsDataAccepted(employer, std::move(problems), "ЕФС-1", all, &skipped)) return;
+  }
   std::optional<vcl::Splash> splash(std::in_place, kSplashText);
   bool anyMarked = false;
   for (accounts.First(); !accounts.Eof() && !anyMarked; accounts.Next())
@@ -290,6 +294,7 @@ void WriteEfsBudgetReport(core::AccountList& main) {
   for (accounts.First(); !accounts.Eof(); accounts.Next()) {
     if (!accounts.FieldByName("PRIZ").AsBoolean()) continue;
     const EfsPerson person = CurrentEfsPerson(main);
+    if (skipped.count(person.ident)) continue;
     marks.Begin(out, person.tn, person.fam);
     WriteEfsBudgetPerson(out, person, tables, settings, &print, DocumentCounter);
     marks.End(out);

@@ -1,5 +1,7 @@
 #include "efs1/EfsFile.h"
 
+#include <regex>
+
 #include "core/account_list.h"
 #include "core/program_state.h"
 #include "pfr/CommandSupport.h"
@@ -173,10 +175,35 @@ std::vector<core::DataProblem> EfsEmployerProblems(const EfsEmployer& e) {
   return out;
 }
 
-bool EfsDataAccepted(const EfsEmployer& e, std::vector<core::DataProblem> problems, std::string_view formatName) {
+std::vector<core::DataProblem> EfsPersonProblems(core::AccountList& main, bool& all) {
+  static const std::regex snilsForm(R"(\d{3}-\d{3}-\d{3}[ -]\d{2})");
+  std::vector<core::DataProblem> out;
+  dbf::Table& accounts = *main.AdsSpsLs;
+  int selected = 0, wrong = 0;
+  for (accounts.First(); !accounts.Eof(); accounts.Next()) {
+    if (!accounts.FieldByName("PRIZ").AsBoolean()) continue;
+    ++selected;
+    const EfsPerson p = CurrentEfsPerson(main);
+    const std::size_t before = out.size();
+    if (tx::Trim(p.fam).empty()) out.push_back(core::PersonProblem(p.tn, p.fam, p.ident, "Фамилия", "не заполнено"));
+    if (tx::Trim(p.snils).empty())
+      out.push_back(core::PersonProblem(p.tn, p.fam, p.ident, "СНИЛС", "не заполнено"));
+    else if (!std::regex_match(p.snils, snilsForm))
+      out.push_back(core::PersonProblem(p.tn, p.fam, p.ident, "СНИЛС", "\"" + p.snils + "\" - неверный формат"));
+    if (out.size() > before) ++wrong;
+  }
+  all = selected > 0 && wrong == selected;
+  return out;
+}
+
+bool EfsDataAccepted(const EfsEmployer& e, std::vector<core::DataProblem> problems, std::string_view formatName,
+                     bool allPersons, std::set<double>* skipped) {
   std::vector<core::DataProblem> card = EfsEmployerProblems(e);
   problems.insert(problems.begin(), card.begin(), card.end());
-  return core::AskAboutDataProblems(problems, formatName) != core::ProblemAnswer::Stop;
+  const core::ProblemAnswer answer = core::AskAboutDataProblems(problems, formatName, allPersons);
+  if (answer == core::ProblemAnswer::Stop) return false;
+  if (skipped && answer == core::ProblemAnswer::WriteWithout) *skipped = core::SkippedAccounts(problems);
+  return true;
 }
 
 bool FinishEfsFile(core::AccountList& main, const EfsFile& file, const core::PersonMarks& marks) {

@@ -272,11 +272,14 @@ void WriteEfsLabourReport(core::AccountList& main) {
   const LabourSettings settings = pfr::LabourEventSettingsOfDialog(main);
   const tx::Date documentDate = FormSpkMonth1->DateEdit1->Date();
   const EfsEmployer employer = ReadEfsEmployer(main);
-  if (!EfsDataAccepted(employer, {}, "ЕФС-1")) return;
 
   dbf::Table& accounts = *main.AdsSpsLs;
   DocumentCounter = 0;
   std::optional<pfr::AccountTableHold> hold(std::in_place, accounts);
+  // The card before writing. The persons are not asked about here: most selected accounts
+  // have no event of the month and are not written; the check of the written file names
+  // those that are.
+  if (!EfsDataAccepted(employer, {}, "ЕФС-1")) return;
   std::optional<vcl::Splash> splash(std::in_place, kSplashText);
 
   const std::optional<EfsFile> file = OpenEfsFile(main, EfsSection::Labour, FormSpkMonth1->DirectoryEdit1->Text(),

@@ -599,20 +599,50 @@ TEST_F(EfsServiceReport, EveryKindOfStaffDataGivesAValidFile) {
   }
 }
 
-// An insurance number the schema cannot take: the command says which person and element,
-// makes no file under the name the user sends and archives nothing.
-TEST_F(EfsServiceReport, AFileTheSchemaRejectsIsNotMade) {
+// An insurance number the schema cannot take: named with the person before writing; "No"
+// writes nothing, "Yes" writes the file without that person.
+TEST_F(EfsServiceReport, APersonTheSchemaCannotTakeIsNamedBeforeWriting) {
   Open({{"Андреев", {Year()}, every}, {"Борисов", {Year()}, every, true, {{"STR_NOM", "112-233-4"}}}});
+  Queue(kTypeOriginal);
+  H().QueueReply(vcl::IDNO);
+  MainWindow->N159Click();
+  EXPECT_TRUE(Files().empty());
+  EXPECT_TRUE(Archives().empty());
+  ASSERT_FALSE(H().Boxes().empty());
+  const std::string text = H().Boxes().back().text;
+  EXPECT_NE(text.find("ТН 2 Борисов: СНИЛС"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Андреев"), std::string::npos) << text;
+
+  Queue(kTypeOriginal);
+  H().QueueReply(vcl::IDYES);
+  MainWindow->N159Click();
+  auto files = Files();
+  ASSERT_EQ(files.size(), 1u) << H().Boxes().back().text;
+  const std::string bytes = os::ReadFile(files[0]);
+  EXPECT_NE(bytes.find("Андреев"), std::string::npos);
+  EXPECT_EQ(bytes.find("Борисов"), std::string::npos);
+  auto v = efs1_test::ValidateEfs(files[0]);
+  EXPECT_TRUE(v.valid) << v.errors << bytes;
+  EXPECT_EQ(Archives().size(), 1u);
+}
+
+// A value only the schema knows to be wrong (a code of conditions not in the Fund's list):
+// the written file is checked, the command says which person and element, makes no file
+// under the name the user sends and archives nothing.
+TEST_F(EfsServiceReport, AFileTheSchemaRejectsIsNotMade) {
+  Row wrong = Year();
+  wrong["OS_USL"] = std::string("НЕТ-ТАКОГО");
+  Open({{"Андреев", {Year()}, every}, {"Борисов", {wrong}, every}});
   Queue(kTypeOriginal);
   MainWindow->N159Click();
   EXPECT_TRUE(Files().empty());
+  EXPECT_EQ(FilesMatching(out, ".*\\.XML\\.ошибка").size(), 1u);
   EXPECT_TRUE(Archives().empty());
   ASSERT_FALSE(H().Boxes().empty());
   const std::string text = H().Boxes().back().text;
   EXPECT_EQ(H().Boxes().back().caption, "Ошибка");
   EXPECT_NE(text.find("не соответствует формату ЕФС-1 1.2"), std::string::npos) << text;
   EXPECT_NE(text.find("ТН 2 Борисов"), std::string::npos) << text;
-  EXPECT_NE(text.find("СНИЛС"), std::string::npos) << text;
   EXPECT_EQ(text.find("Андреев"), std::string::npos) << text;
   EXPECT_EQ(ReportRows("stg2017.DBF"), 0);
 }
