@@ -257,8 +257,8 @@ void WriteEfsBudgetReport(core::AccountList& main) {
   const EfsEmployer employer = ReadEfsEmployer(main);
 
   dbf::Table& accounts = *main.AdsSpsLs;
-  // The count of persons written, which the print form shows.
-  DocumentCounter = 0;
+  // One more than the persons written: the print form counts the persons as count - 1.
+  DocumentCounter = 1;
   std::optional<pfr::AccountTableHold> hold(std::in_place, accounts);
   // What the schema cannot take, named before writing: the type of the organisation (one of
   // the Fund's list, never empty), the card, the persons (left out when the user agrees).
