@@ -176,8 +176,9 @@ void WriteRecord(std::ostream& out, const EfsPerson& p, const BudgetTables& tabl
   }
   Line(out, EfsElement("Итого", MoneyText(total)));
   Line(out, "</Квалификация>");
-  // The schema of the form asks for the mark in every year it is written for.
-  Line(out, tx::Format("<РабНеВклРасчЧисл>%i</РабНеВклРасчЧисл>", Whole(r, "N_STG") == 1 ? 1 : 0));
+  // The mark came with the form of 2024; the files of 2023 have none.
+  if (s.reportYear > 2023)
+    Line(out, tx::Format("<РабНеВклРасчЧисл>%i</РабНеВклРасчЧисл>", Whole(r, "N_STG") == 1 ? 1 : 0));
   Line(out, "</УЗиЗП>");
 
   if (!print) return;
@@ -259,6 +260,16 @@ void WriteEfsBudgetReport(core::AccountList& main) {
   // One more than the persons written: the print form counts the persons as count - 1.
   DocumentCounter = 1;
   std::optional<pfr::AccountTableHold> hold(std::in_place, accounts);
+  // What the schema cannot take, named before writing: the type of the organisation (one of
+  // the Fund's list, never empty), the card, the persons (left out when the user agrees).
+  std::set<double> skipped;
+  {
+    bool all = false;
+    std::vector<core::DataProblem> problems = EfsPersonProblems(main, all);
+    if (tx::Trim(settings.orgType).empty())
+      problems.push_back(core::CardProblem("Код типа организации (КТО)", "не заполнено"));
+    if (!EfsDataAccepted(employer, std::move(problems), "ЕФС-1", all, &skipped)) return;
+  }
   std::optional<vcl::Splash> splash(std::in_place, kSplashText);
   bool anyMarked = false;
   for (accounts.First(); !accounts.Eof() && !anyMarked; accounts.Next())
@@ -279,15 +290,26 @@ void WriteEfsBudgetReport(core::AccountList& main) {
   BudgetTables tables;
   if (FormSpsBudg) tables = {FormSpsBudg->Budg, FormSpsBudg->SumBud, FormSpsBudg->ChsBud};
   accounts.SetIndexName("tag_fam");
+  core::PersonMarks marks;
   for (accounts.First(); !accounts.Eof(); accounts.Next()) {
     if (!accounts.FieldByName("PRIZ").AsBoolean()) continue;
-    WriteEfsBudgetPerson(out, CurrentEfsPerson(main), tables, settings, &print, DocumentCounter);
+    const EfsPerson person = CurrentEfsPerson(main);
+    if (skipped.count(person.ident)) continue;
+    marks.Begin(out, person.tn, person.fam);
+    WriteEfsBudgetPerson(out, person, tables, settings, &print, DocumentCounter);
+    marks.End(out);
   }
   if (print.State() != dbf::TableState::Browse) print.Post();
   splash.reset();
   hold.reset();
   WriteEfsTail(out, *file, employer, anyMarked, pfr::ClockNow(), st.Version);
-  if (!CloseEfsFile(main, *file)) return;
+  // A file the format's schema rejects is not made: said, nothing printed or archived.
+  if (!FinishEfsFile(main, *file, marks)) {
+    core::ZapTable(print);
+    print.Close();
+    print.SetIndexName("");
+    return;
+  }
   fileHold.Keep();
 
   // The file is complete; what follows prints it and keeps it in the archive.

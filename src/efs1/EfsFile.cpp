@@ -1,5 +1,7 @@
 #include "efs1/EfsFile.h"
 
+#include <regex>
+
 #include "core/account_list.h"
 #include "core/program_state.h"
 #include "pfr/CommandSupport.h"
@@ -147,6 +149,68 @@ std::optional<EfsFile> OpenEfsFile(core::AccountList& main, EfsSection section, 
 }
 
 bool CloseEfsFile(core::AccountList& main, const EfsFile& file) { return pfr::CloseOutputFile(main.OutputFile, file.path); }
+
+const core::StatutoryFormat* EfsFormat(EfsSection section, int reportYear) {
+  using core::StatutoryFormatId;
+  switch (section) {
+    case EfsSection::Labour: return core::FindStatutoryFormat(StatutoryFormatId::Efs11, reportYear);
+    case EfsSection::Service: return core::FindStatutoryFormat(StatutoryFormatId::Efs12, reportYear);
+    case EfsSection::Budget: return core::FindStatutoryFormat(StatutoryFormatId::Efs13, reportYear);
+    case EfsSection::Voluntary: return core::FindStatutoryFormat(StatutoryFormatId::Efs3, reportYear);
+  }
+  return nullptr;
+}
+
+std::vector<core::DataProblem> EfsEmployerProblems(const EfsEmployer& e) {
+  std::vector<core::DataProblem> out;
+  // An individual (12-digit INN) may leave the ОГРНИП out; an organisation needs its ОГРН.
+  if (Chars(tx::Trim(e.inn)) == 12) return out;
+  const std::string ogrn = tx::Trim(e.ogrn);
+  if (ogrn.empty())
+    out.push_back(core::CardProblem("ОГРН", "не заполнено"));
+  else if (Chars(ogrn) != 13 || ogrn.find_first_not_of("0123456789") != std::string::npos)
+    out.push_back(core::CardProblem("ОГРН", "должен состоять из 13 цифр"));
+  else if (ogrn.find_first_not_of('0') == std::string::npos)
+    out.push_back(core::CardProblem("ОГРН", "состоит из одних нулей"));
+  return out;
+}
+
+std::vector<core::DataProblem> EfsPersonProblems(core::AccountList& main, bool& all) {
+  static const std::regex snilsForm(R"(\d{3}-\d{3}-\d{3}[ -]\d{2})");
+  std::vector<core::DataProblem> out;
+  dbf::Table& accounts = *main.AdsSpsLs;
+  int selected = 0, wrong = 0;
+  for (accounts.First(); !accounts.Eof(); accounts.Next()) {
+    if (!accounts.FieldByName("PRIZ").AsBoolean()) continue;
+    ++selected;
+    const EfsPerson p = CurrentEfsPerson(main);
+    const std::size_t before = out.size();
+    if (tx::Trim(p.fam).empty()) out.push_back(core::PersonProblem(p.tn, p.fam, p.ident, "Фамилия", "не заполнено"));
+    if (tx::Trim(p.snils).empty())
+      out.push_back(core::PersonProblem(p.tn, p.fam, p.ident, "СНИЛС", "не заполнено"));
+    else if (!std::regex_match(p.snils, snilsForm))
+      out.push_back(core::PersonProblem(p.tn, p.fam, p.ident, "СНИЛС", "\"" + p.snils + "\" - неверный формат"));
+    if (out.size() > before) ++wrong;
+  }
+  all = selected > 0 && wrong == selected;
+  return out;
+}
+
+bool EfsDataAccepted(const EfsEmployer& e, std::vector<core::DataProblem> problems, std::string_view formatName,
+                     bool allPersons, std::set<double>* skipped) {
+  std::vector<core::DataProblem> card = EfsEmployerProblems(e);
+  problems.insert(problems.begin(), card.begin(), card.end());
+  const core::ProblemAnswer answer = core::AskAboutDataProblems(problems, formatName, allPersons);
+  if (answer == core::ProblemAnswer::Stop) return false;
+  if (skipped && answer == core::ProblemAnswer::WriteWithout) *skipped = core::SkippedAccounts(problems);
+  return true;
+}
+
+bool FinishEfsFile(core::AccountList& main, const EfsFile& file, const core::PersonMarks& marks) {
+  if (!core::CheckStatutoryFile(main.OutputFile, EfsFormat(file.section, core::State().ReportYear), marks))
+    return false;
+  return CloseEfsFile(main, file);
+}
 
 void WriteEfsLine(std::ostream& out, std::string_view line) { pfr::WriteEdpfrLine(out, line); }
 

@@ -16,10 +16,13 @@
 // leaves its optional element out (Отчество, ОГРНИП).
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/statutory_check.h"
 #include "pfr/Edpfr.h"
 #include "platform/text/date.h"
 
@@ -93,6 +96,27 @@ std::optional<EfsFile> OpenEfsFile(core::AccountList& main, EfsSection section, 
 
 // Closes the output file; false, said, when not all of it reached the disk.
 bool CloseEfsFile(core::AccountList& main, const EfsFile& file);
+
+// The statutory format of a section's file in `reportYear` (core/statutory_formats.h).
+const core::StatutoryFormat* EfsFormat(EfsSection section, int reportYear);
+
+// What the office refuses in the card of a ЕФС-1 file: an organisation's ОГРН that is not
+// 13 digits or is all zeros (core/statutory_check.h card problems).
+std::vector<core::DataProblem> EfsEmployerProblems(const EfsEmployer& e);
+// What the schema cannot take in the selected accounts (PRIZ) of `main`: no surname, an
+// insurance number not of the form "NNN-NNN-NNN NN". `all` tells whether every selected
+// account is among them. Moves the account table's cursor.
+std::vector<core::DataProblem> EfsPersonProblems(core::AccountList& main, bool& all);
+// Asks about `problems` (and the card's, EfsEmployerProblems) before the file of `formatName`
+// is written; false when the command stops. When the user writes the file without the persons
+// of the problems, their Idents are put in `skipped`.
+bool EfsDataAccepted(const EfsEmployer& e, std::vector<core::DataProblem> problems, std::string_view formatName,
+                     bool allPersons = false, std::set<double>* skipped = nullptr);
+
+// Checks the whole written file against its format's schema and closes it (CloseEfsFile).
+// A file the schema rejects is said by person (`marks`) and element and not put in place
+// (core::CheckStatutoryFile); false then, and when the close fails.
+bool FinishEfsFile(core::AccountList& main, const EfsFile& file, const core::PersonMarks& marks);
 
 // One line: through windows-1251 to UTF-8, then CR LF.
 void WriteEfsLine(std::ostream& out, std::string_view line);

@@ -276,6 +276,10 @@ void WriteEfsLabourReport(core::AccountList& main) {
   dbf::Table& accounts = *main.AdsSpsLs;
   DocumentCounter = 0;
   std::optional<pfr::AccountTableHold> hold(std::in_place, accounts);
+  // The card before writing. The persons are not asked about here: most selected accounts
+  // have no event of the month and are not written; the check of the written file names
+  // those that are.
+  if (!EfsDataAccepted(employer, {}, "ЕФС-1")) return;
   std::optional<vcl::Splash> splash(std::in_place, kSplashText);
 
   const std::optional<EfsFile> file = OpenEfsFile(main, EfsSection::Labour, FormSpkMonth1->DirectoryEdit1->Text(),
@@ -290,13 +294,16 @@ void WriteEfsLabourReport(core::AccountList& main) {
   dbf::Table& print = *main.IndsTable;
   pfr::OpenEmptyPrintTable(print, "trd2020.DBF");
   std::string unreadable;  // book files whose events cannot go into the report
+  core::PersonMarks marks;
   for (accounts.First(); !accounts.Eof(); accounts.Next()) {
     if (!accounts.FieldByName("PRIZ").AsBoolean()) continue;
     FormTrKng->LoadLabourBook();
     if (FormTrKng->BookProtected())
       unreadable += (unreadable.empty() ? "" : ", ") + FormTrKng->BookPath().filename().string();
-    WriteEfsLabourPerson(out, CurrentEfsPerson(main), LabourBookOfWindow(*FormTrKng), settings, &print,
-                         DocumentCounter);
+    const EfsPerson person = CurrentEfsPerson(main);
+    marks.Begin(out, person.tn, person.fam);
+    WriteEfsLabourPerson(out, person, LabourBookOfWindow(*FormTrKng), settings, &print, DocumentCounter);
+    marks.End(out);
   }
   if (print.State() != dbf::TableState::Browse) print.Post();
   hold.reset();
@@ -306,7 +313,14 @@ void WriteEfsLabourReport(core::AccountList& main) {
              "Предупреждение");
   }
   WriteEfsTail(out, *file, employer, true, pfr::ClockNow(), st.Version);
-  if (!CloseEfsFile(main, *file)) return;
+  // A file the format's schema rejects is not made: said, nothing printed or archived.
+  if (!FinishEfsFile(main, *file, marks)) {
+    splash.reset();
+    core::ZapTable(print);
+    print.Close();
+    print.SetIndexName("");
+    return;
+  }
   fileHold.Keep();
   splash.reset();
 

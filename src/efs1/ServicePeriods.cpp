@@ -221,8 +221,8 @@ bool WriteEfsServicePerson(std::ostream& out, const EfsPerson& p, const std::vec
     writeGroup();
     Line(out, "</СтажевыйПериод>");
   }
-  if (pfr::IsLastDayOfYear(p.dismissal, s.reportYear))
-    Line(out, tx::Format("<ДатаУвольнения>%i-12-31</ДатаУвольнения>", s.reportYear));
+  // A dismissal on 31 December has no element of its own in this form (the period's end
+  // says it); the print row still shows the date.
   Line(out, "</СЗВ-СТАЖ>");
   Line(out, "</ЗЛ>");
   return true;

@@ -148,6 +148,19 @@ void WriteEfsServiceReport(core::AccountList& main) {
   if (settings.totals.tariff > 0 && (!FormOdv || FormOdv->ShowModal() != vcl::mrOk)) return;
   // The grounds as the dialog keeps them in the year folder, also when it was not shown.
   const std::vector<pfr::PreferentialGround> grounds = pfr::ReadPreferentialGrounds(st.YearDir);
+  // What the schema cannot take, named before writing: the grounds, the card, the persons
+  // (left out when the user agrees).
+  std::set<double> skipped;
+  {
+    bool all = false;
+    std::vector<core::DataProblem> problems;
+    {
+      pfr::AccountTableHold keep(accounts);
+      problems = EfsPersonProblems(main, all);
+    }
+    for (core::DataProblem& g : pfr::GroundProblems(grounds, true)) problems.push_back(std::move(g));
+    if (!EfsDataAccepted(employer, std::move(problems), "ЕФС-1", all, &skipped)) return;
+  }
 
   const std::optional<EfsFile> file = OpenEfsFile(main, EfsSection::Service, FormSpkStag->DirectoryEdit1->Text(),
                                                   FormSpkStag->CheckBox1->Checked(), 1, documentDate, employer);
@@ -162,18 +175,28 @@ void WriteEfsServiceReport(core::AccountList& main) {
   dbf::Table* items = LgotStg ? LgotStg->LgotTable : nullptr;
   static dbf::Table none("none");
   auto warn = [](const std::string& text) { pfr::Say(text, "Сообщение"); };
+  core::PersonMarks marks;
   for (accounts.First(); !accounts.Eof(); accounts.Next()) {
     if (!accounts.FieldByName("PRIZ").AsBoolean()) continue;
     const EfsPerson person = CurrentEfsPerson(main);
+    if (skipped.count(person.ident)) continue;
     dbf::Table& periods = FrmStg ? *FrmStg->AdsStag : none;
+    marks.Begin(out, person.tn, person.fam);
     WriteEfsServicePerson(out, person, ReadEfsServiceRows(periods, items, person.ident), settings, &print,
                           DocumentCounter, warn);
+    marks.End(out);
   }
   if (print.State() != dbf::TableState::Browse) print.Post();
   WriteGroundsBlock(out, grounds, type, year, correctionYear);
   hold.reset();
   WriteEfsTail(out, *file, employer, true, pfr::ClockNow(), st.Version);
-  if (!CloseEfsFile(main, *file)) return;
+  // A file the format's schema rejects is not made: said, nothing printed or archived.
+  if (!FinishEfsFile(main, *file, marks)) {
+    core::ZapTable(print);
+    print.Close();
+    print.SetIndexName("");
+    return;
+  }
   fileHold.Keep();
   splash.reset();
 

@@ -238,9 +238,10 @@ std::string EdpfrElement(std::string_view name, std::string_view value) {
 void WriteNameBlock(std::ostream& out, const char* element, const std::string& fam, const std::string& ima,
                     const std::string& otch) {
   WriteEdpfrLine(out, tx::Format("<%s>", element));
-  WriteEdpfrLine(out, EdpfrElement("УТ2:Фамилия", tx::Trim(fam)));
-  WriteEdpfrLine(out, EdpfrElement("УТ2:Имя", tx::Trim(ima)));
-  // The schemas take no empty patronymic: a person without one gets no element.
+  // The schemas take no empty part of a name, and each part is optional: a person whose
+  // document gives no first name (or patronymic) gets no element for it.
+  if (const std::string f = tx::Trim(fam); !f.empty()) WriteEdpfrLine(out, EdpfrElement("УТ2:Фамилия", f));
+  if (const std::string i = tx::Trim(ima); !i.empty()) WriteEdpfrLine(out, EdpfrElement("УТ2:Имя", i));
   if (const std::string o = tx::Trim(otch); !o.empty()) WriteEdpfrLine(out, EdpfrElement("УТ2:Отчество", o));
   WriteEdpfrLine(out, tx::Format("</%s>", element));
 }
@@ -327,8 +328,11 @@ int WriteFioFromFullName(std::ostream& out, std::string_view full, int prefixFla
   FullName n = SplitFullName(full);
   const char* block = prefixFlag == 0 ? "ФИО" : "УТ2:ФИО";
   WriteEdpfrLine(out, tx::Format("<%s>", block));
-  WriteEdpfrLine(out, "<УТ2:Фамилия>" + XmlText(tx::Upper(n.surname)) + "</УТ2:Фамилия>");
-  WriteEdpfrLine(out, "<УТ2:Имя>" + XmlText(tx::Upper(n.name)) + "</УТ2:Имя>");
+  if (!tx::Trim(n.surname).empty())
+    WriteEdpfrLine(out, "<УТ2:Фамилия>" + XmlText(tx::Upper(n.surname)) + "</УТ2:Фамилия>");
+  // A head known by one word has no first name: the element is left out, as is an absent
+  // patronymic.
+  if (!tx::Trim(n.name).empty()) WriteEdpfrLine(out, "<УТ2:Имя>" + XmlText(tx::Upper(n.name)) + "</УТ2:Имя>");
   if (!tx::Trim(n.patronymic).empty())
     WriteEdpfrLine(out, "<УТ2:Отчество>" + XmlText(tx::Upper(n.patronymic)) + "</УТ2:Отчество>");
   WriteEdpfrLine(out, tx::Format("</%s>", block));

@@ -119,8 +119,8 @@ std::string CardRegNumber(const EnterpriseCard& card);
 // An element with text content: "<name>value</name>", the value through XmlText.
 std::string EdpfrElement(std::string_view name, std::string_view value);
 
-// A person's name block `element` ("ФИО" or "УТ2:ФИО"): УТ2:Фамилия, УТ2:Имя and, when not
-// empty, УТ2:Отчество, each trimmed.
+// A person's name block `element` ("ФИО" or "УТ2:ФИО"): УТ2:Фамилия, УТ2:Имя and
+// УТ2:Отчество, each trimmed and each only when not empty.
 void WriteNameBlock(std::ostream& out, const char* element, const std::string& fam, const std::string& ima,
                     const std::string& otch);
 
@@ -139,8 +139,8 @@ struct FullName {
   std::string surname, name, patronymic;
 };
 FullName SplitFullName(std::string_view full);
-// The name block (<ФИО> with prefix flag 0, <УТ2:ФИО> with 1): УТ2:Фамилия and УТ2:Имя
-// always, УТ2:Отчество only when the patronymic is not blank; values upper-cased. Returns 1.
+// The name block (<ФИО> with prefix flag 0, <УТ2:ФИО> with 1): УТ2:Фамилия, УТ2:Имя and
+// УТ2:Отчество, each only when not blank; values upper-cased. Returns 1.
 int WriteFioFromFullName(std::ostream& out, std::string_view full, int prefixFlag);
 
 }  // namespace pfr

@@ -7,6 +7,7 @@
 
 #include "core/account_list.h"
 #include "core/program_state.h"
+#include "core/statutory_check.h"
 #include "core/tables.h"
 #include "ledgers/FormKorrSum.h"
 #include "ledgers/PrchSum.h"
@@ -391,17 +392,28 @@ void CreateSzvKorrReport(core::AccountList& main) {
   for (dbf::Table* t : {main.SumVznData, main.DopVznData, main.StgReport}) EmptyMemoryTable(*t);
   const KorrPrintTables tables{&print, main.SumVznData, main.DopVznData, main.StgReport};
   dbf::Table* items = LgotStg ? LgotStg->LgotTable : nullptr;
+  core::PersonMarks marks;
   for (accounts.First(); !accounts.Eof(); accounts.Next()) {
     if (!accounts.FieldByName("PRIZ").AsBoolean()) continue;
     const double ident = accounts.FieldByName("IDENT").AsFloat();
     ledgers::FilterEarningsCorrections();
     std::vector<ServiceRow> rows;
     if (FrmStg) rows = ReadServiceRows(*FrmStg->AdsStag, items, ident);
+    marks.Begin(out, accounts.FieldByName("TN").AsString(), accounts.FieldByName("FAM").AsString());
     WriteCorrectionPersonBlock(out, CurrentKorrPerson(main), s, *main.KorrTable2017, *main.KorrDopTable, rows,
                                tables, DocumentCounter);
+    marks.End(out);
   }
   hold.reset();
   Line(out, "</ЭДПФР>");
+  // A file the format's schema rejects is not made: said, nothing printed.
+  if (!core::CheckStatutoryFile(main.OutputFile,
+                                core::FindStatutoryFormat(core::StatutoryFormatId::SzvKorr, s.dataYear), marks)) {
+    core::ZapTable(print);
+    print.Close();
+    print.SetIndexName("");
+    return;
+  }
   if (!CloseOutputFile(main.OutputFile, file)) return;
   fileHold.Keep();
   splash.reset();

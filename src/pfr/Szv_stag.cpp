@@ -6,6 +6,7 @@
 
 #include "core/account_list.h"
 #include "core/program_state.h"
+#include "core/statutory_check.h"
 #include "core/tables.h"
 #include "ledgers/LedgerTables.h"
 #include "pfr/CommandSupport.h"
@@ -108,6 +109,37 @@ void AddAccountContributions(const ledgers::YearLedgers& l, double ident, Contri
   }
 }
 
+std::vector<core::DataProblem> GroundProblems(const std::vector<PreferentialGround>& grounds, bool efs) {
+  std::vector<core::DataProblem> out;
+  int n = 0;
+  for (const PreferentialGround& g : grounds) {
+    ++n;
+    const std::string head = tx::Format("Основание ДНП %i", n) +
+                             (tx::Trim(g.podr).empty() ? std::string() : " (" + tx::Trim(g.podr) + ")") + ": ";
+    auto need = [&](const std::string& value, const char* field) {
+      if (tx::Trim(value).empty()) out.push_back(core::CardProblem(head + field, "не заполнено"));
+    };
+    need(g.podr, "Подразделение");
+    need(g.prof, "Профессия (должность)");
+    if (g.shtat <= 0) out.push_back(core::CardProblem(head + "Количество по штату", "должно быть больше нуля"));
+    if (g.fact <= 0) out.push_back(core::CardProblem(head + "Количество фактически", "должно быть больше нуля"));
+    need(g.name, "Описание");
+    need(g.doc, "Документы");
+    // Each ground needs a code of its conditions; ЕФС-1 also takes the assessment code alone.
+    bool anyCode = false, emptyCode = false;
+    for (const GroundCode& c : g.codes) {
+      const bool coded = !tx::Trim(c.kod).empty() || (efs && !tx::Trim(c.assessmentCode).empty());
+      anyCode = anyCode || coded;
+      emptyCode = emptyCode || !coded;
+    }
+    if (!anyCode)
+      out.push_back(core::CardProblem(head + "Код условий", "не указан"));
+    else if (emptyCode && !efs)
+      out.push_back(core::CardProblem(head + "Код условий", "есть строка без кода"));
+  }
+  return out;
+}
+
 void WriteOdv1Block(std::ostream& out, const EnterpriseCard& card, int periodYear, int personCount,
                     const std::vector<PreferentialGround>& grounds, tx::Date documentDate,
                     const std::function<void(std::ostream&)>& beforeGrounds) {
@@ -191,6 +223,16 @@ std::string ServiceListTemplate(int formType, int reportYear) {
 }
 
 std::string Odv1Template(int formType) { return IsCorrectingType(formType) ? "odv1.frf" : "odv.frf"; }
+
+int SzvStagTypeOfShownList(int shownIndex) {
+  switch (shownIndex) {
+    case 1: return 2;  // Назначение пенсии
+    case 2: return 3;  // Корректирующая
+    case 3: return 4;  // Отменяющая
+    case 4: return -1;
+    default: return 0;
+  }
+}
 
 namespace {
 
@@ -312,7 +354,14 @@ void CreateSzvStagReport(core::AccountList& main) {
     return;
   }
   if (!FormSpkStag || FormSpkStag->ShowModal() == vcl::mrCancel) return;
-  const int formType = std::clamp(FormSpkStag->ComboBox2->ItemIndex(), 0, 5);
+  // The type chosen in the list the dialog showed (from 2022 the other list).
+  const int formType = FormSpkStag->ComboBox2->Visible()
+                           ? std::clamp(FormSpkStag->ComboBox2->ItemIndex(), 0, 5)
+                           : SzvStagTypeOfShownList(FormSpkStag->ComboBox1->ItemIndex());
+  if (formType < 0) {
+    Say("Тип сведений \"" + FormSpkStag->ComboBox1->Text() + "\" в форме СЗВ-СТАЖ не предусмотрен!", "Ошибка");
+    return;
+  }
   const bool correcting = IsCorrectingType(formType);
   if (correcting) {
     if (!FormKorPer) return;
@@ -359,6 +408,10 @@ void CreateSzvStagReport(core::AccountList& main) {
   if (settings.totals.tariff > 0 && (!FormOdv || FormOdv->ShowModal() != vcl::mrOk)) return;
   // The grounds as the dialog last saved them in the year folder.
   const std::vector<PreferentialGround> grounds = ReadPreferentialGrounds(st.YearDir);
+  // Grounds the schema cannot take make the whole file refused: said before writing.
+  if (core::AskAboutDataProblems(GroundProblems(grounds, false), correcting ? "СЗВ-КОРР" : "СЗВ-СТАЖ") ==
+      core::ProblemAnswer::Stop)
+    return;
 
   const EdpfrForm form = correcting ? EdpfrForm::SzvKorr : EdpfrForm::SzvStag;
   const std::optional<EdpfrOutput> output =
@@ -385,12 +438,16 @@ void CreateSzvStagReport(core::AccountList& main) {
   accounts.SetIndexName("tag_fam");
   dbf::Table* items = LgotStg ? LgotStg->LgotTable : nullptr;
   auto warn = [](const std::string& text) { Say(text, "Сообщение"); };
+  core::PersonMarks marks;
   for (accounts.First(); !accounts.Eof(); accounts.Next()) {
     if (!accounts.FieldByName("PRIZ").AsBoolean()) continue;
     static dbf::Table empty("empty");
     dbf::Table& periods = FrmStg ? *FrmStg->AdsStag : empty;
     const std::vector<ServiceRow> rows = ReadServiceRows(periods, items, accounts.FieldByName("IDENT").AsFloat());
-    WritePersonServiceBlock(out, CurrentPerson(main), rows, settings, &print, DocumentCounter, warn);
+    const ServicePerson person = CurrentPerson(main);
+    marks.Begin(out, person.tn, person.fam);
+    WritePersonServiceBlock(out, person, rows, settings, &print, DocumentCounter, warn);
+    marks.End(out);
   }
   hold.reset();
 
@@ -402,6 +459,15 @@ void CreateSzvStagReport(core::AccountList& main) {
   }
   if (!correcting) Line(out, "</СЗВ-СТАЖ>");
   Line(out, "</ЭДПФР>");
+  // A file the format's schema rejects is not made: said, nothing printed or archived.
+  const core::StatutoryFormat* format = core::FindStatutoryFormat(
+      correcting ? core::StatutoryFormatId::SzvStagKorr : core::StatutoryFormatId::SzvStag, year);
+  if (!core::CheckStatutoryFile(main.OutputFile, format, marks)) {
+    core::ZapTable(print);
+    print.Close();
+    print.SetIndexName("");
+    return;
+  }
   if (!CloseOutputFile(main.OutputFile, file)) return;
   fileHold.Keep();
   splash.reset();

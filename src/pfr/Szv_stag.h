@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "core/statutory_check.h"
+
 #include "ledgers/LedgerTables.h"
 #include "pfr/Edpfr.h"
 #include "pfr/ServiceBlock.h"
@@ -37,6 +39,12 @@ struct PreferentialGround {
 };
 // Reads the two files of `yearDir` (windows-1251, ";"-separated); missing files give none.
 std::vector<PreferentialGround> ReadPreferentialGrounds(const std::filesystem::path& yearDir);
+
+// What the Fund's schemas cannot take in the grounds (ОДВ-1 of СЗВ-СТАЖ, or with `efs` the
+// ДНП of ЕФС-1 1.2): an empty unit, profession, description or documents, no positive staff
+// or actual count, no code of working conditions. One card problem a field, named
+// "Основание ДНП <n>: <field>" (core/statutory_check.h).
+std::vector<core::DataProblem> GroundProblems(const std::vector<PreferentialGround>& grounds, bool efs);
 
 // Adds the account's accrued contributions (pn2012.dbf NLS1..12) and additional-tariff
 // contributions (lg2017.dbf NSS, NNS, S41, S311 ... S342 of each month) to `totals`; a
@@ -75,6 +83,12 @@ void FillOdvPrintTable(dbf::Table& odv, const std::vector<PreferentialGround>& g
 // krr2017.frf for the correcting types; and the ОДВ-1 template odv.frf / odv1.frf.
 std::string ServiceListTemplate(int formType, int reportYear);
 std::string Odv1Template(int formType);
+
+// The form type (0..5 of the list "Исходная" ... "Особая") of the type the user chose in
+// FormSpkStag: from 2022 the dialog shows its other list ("Исходная", "Назначение пенсии",
+// "Корректирующая", "Отменяющая", "Назначение выплат по ОСС"), whose index `shownIndex` is
+// mapped to the same type; -1 for "Назначение выплат по ОСС", which this form does not have.
+int SzvStagTypeOfShownList(int shownIndex);
 
 // The command (menu item N134, handler N125Click).
 void CreateSzvStagReport(core::AccountList& main);

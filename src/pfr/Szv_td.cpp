@@ -6,6 +6,7 @@
 
 #include "core/account_list.h"
 #include "core/program_state.h"
+#include "core/statutory_check.h"
 #include "core/tables.h"
 #include "pfr/CommandSupport.h"
 #include "pfr/MonthSelection.h"
@@ -260,6 +261,7 @@ void WriteLabourEventReport(core::AccountList& main, int printKind) {
   dbf::Table& print = *main.IndsTable;
   OpenEmptyPrintTable(print, "trd2020.DBF");
   std::string unreadable;  // book files whose events cannot go into the report
+  core::PersonMarks marks;
   for (accounts.First(); !accounts.Eof(); accounts.Next()) {
     if (!accounts.FieldByName("PRIZ").AsBoolean()) continue;
     const auto path = LabourBookPath(st.ProgramDir, accounts.FieldByName("TN").AsString());
@@ -274,7 +276,9 @@ void WriteLabourEventReport(core::AccountList& main, int printKind) {
     person.inn = accounts.FieldByName("INN").AsString();
     person.snils = main.GetCurrentSnils();
     person.born = accounts.FieldByName("DAT_BORN").AsDate();
+    marks.Begin(out, person.tn, person.fam);
     WritePersonLabourEvents(out, person, book, settings, &print, DocumentCounter);
+    marks.End(out);
   }
   hold.reset();
   if (!unreadable.empty()) {
@@ -296,6 +300,16 @@ void WriteLabourEventReport(core::AccountList& main, int printKind) {
   Line(out, "</СЗВ-ТД>");
   WriteServiceInfo(out, guid, documentDate, ServiceInfoVariant::Af5Signed, ClockNow(), st.Version);
   Line(out, "</ЭДПФР>");
+  // A file the format's schema rejects is not made: said, nothing printed or archived.
+  const core::StatutoryFormat* format = core::FindStatutoryFormat(
+      printKind == 1 ? core::StatutoryFormatId::StdR : core::StatutoryFormatId::SzvTd, st.ReportYear);
+  if (!core::CheckStatutoryFile(main.OutputFile, format, marks)) {
+    splash.reset();
+    core::ZapTable(print);
+    print.Close();
+    print.SetIndexName("");
+    return;
+  }
   if (!CloseOutputFile(main.OutputFile, file)) return;
   fileHold.Keep();
   splash.reset();

@@ -10,6 +10,7 @@
 #include "core/account_list.h"
 #include "core/layouts.h"
 #include "core/program_state.h"
+#include "core/statutory_check.h"
 #include "core/tables.h"
 #include "core/utils.h"
 #include "platform/os/files.h"
@@ -47,7 +48,7 @@ std::string SzvmPrintFormType(int typeIndex) {
 int WriteSzvmDocument(std::ostream& out, dbf::Table& accounts, dbf::Table* print,
                       const SzvmRequest& r, const EnterpriseCard& card, std::string_view guid,
                       const LocalClock& clock, std::string_view namespaceBase,
-                      std::string_view version, int& counter) {
+                      std::string_view version, int& counter, core::PersonMarks* marks) {
   WriteEdpfrHead(out, EdpfrForm::Szvm, namespaceBase);
   WriteEdpfrLine(out, "<СЗВ-М>");
   WriteEdpfrLine(out, tx::Format("<ТипФормы>%i</ТипФормы>", SzvmFormTypeCode(r.typeIndex)));
@@ -75,6 +76,7 @@ int WriteSzvmDocument(std::ostream& out, dbf::Table& accounts, dbf::Table* print
     const std::string snils = NormalizeSnils(strNom.AsRawString());
     const std::string innText = tx::Trim(inn.AsString());
     const int number = counter++;
+    if (marks) marks->Begin(out, accounts.FieldByName("TN").AsString(), f);
     WriteEdpfrLine(out, tx::Format("<ЗЛ НомерПП=\"%i\">", number));
     WriteEdpfrLine(out, "<ФИО>");
     WriteEdpfrLine(out, "<УТ:Фамилия>" + XmlText(f) + "</УТ:Фамилия>");
@@ -84,6 +86,7 @@ int WriteSzvmDocument(std::ostream& out, dbf::Table& accounts, dbf::Table* print
     WriteEdpfrLine(out, "<СНИЛС>" + XmlText(snils) + "</СНИЛС>");
     if (tx::CharCount(innText) == 12) WriteEdpfrLine(out, "<ИНН>" + XmlText(innText) + "</ИНН>");
     WriteEdpfrLine(out, "</ЗЛ>");
+    if (marks) marks->End(out);
     ++written;
 
     if (print) {
@@ -146,11 +149,20 @@ void CreateSzvmReport(core::AccountList& main) {
   OpenEmptyPrintTable(print, kPrintTable);
 
   accounts.SetIndexName("tag_fam");
+  core::PersonMarks marks;
   WriteSzvmDocument(main.OutputFile, accounts, &print, request, card, guid, ClockNow(),
-                    NamespaceBase(), st.Version, DocumentCounter);
+                    NamespaceBase(), st.Version, DocumentCounter, &marks);
   splash.reset();
   hold.reset();
 
+  // A file the format's schema rejects is not made: said, nothing printed or archived.
+  if (!core::CheckStatutoryFile(main.OutputFile,
+                                core::FindStatutoryFormat(core::StatutoryFormatId::Szvm, st.ReportYear), marks)) {
+    core::ZapTable(print);
+    print.Close();
+    print.SetIndexName("");
+    return;
+  }
   if (!CloseOutputFile(main.OutputFile, file)) return;
   fileHold.Keep();
 

@@ -11,7 +11,10 @@
 #include "platform/dbf/table.h"
 #include "platform/text/date.h"
 
-namespace core { class AccountList; }
+namespace core {
+class AccountList;
+class PersonMarks;
+}  // namespace core
 
 namespace pfr {
 
@@ -33,11 +36,12 @@ struct SzvmRequest {
 // current order (the command sets tag_fam) and, for every account whose PRIZ is set, writes
 // its ЗЛ entry numbered from `counter` (which grows by one per person) and, when `print` is
 // given (open), appends and posts its print row. СписокЗЛ is written only when somebody is
-// selected. Returns the number of persons written.
+// selected. `marks`, when given, notes where each person's ЗЛ stands. Returns the number of
+// persons written.
 int WriteSzvmDocument(std::ostream& out, dbf::Table& accounts, dbf::Table* print,
                       const SzvmRequest& request, const EnterpriseCard& card, std::string_view guid,
                       const LocalClock& clock, std::string_view namespaceBase,
-                      std::string_view version, int& counter);
+                      std::string_view version, int& counter, core::PersonMarks* marks = nullptr);
 
 // The command "Помесячный отчет (СЗВ-М)/Создать отчет" on the main window.
 void CreateSzvmReport(core::AccountList& main);

@@ -74,6 +74,8 @@ class Efs1Fixture : public testsupport::ProgramFixture {
                 {"EXPORT", out.string()}};
     for (auto& [k, v] : more) card[k] = v;
     WriteTable(Dir() / "spr", "TUNING.DBF", {card});
+    // The settings file with the organisation's ОГРН (first line), which the Fund checks.
+    if (!fs::exists(Dir() / "spr" / "tuning.amb")) os::WriteFile(Dir() / "spr" / "tuning.amb", "1027700132195\r\n");
   }
   // Copies these templates of the installation into the program folder's report folder.
   void InstallTemplates(std::initializer_list<const char*> names) {

@@ -201,8 +201,9 @@ TEST_F(BudgetTablesFixture, RecordsOfTheMonthWithTheirOwnSumsAndHours) {
 TEST_F(BudgetTablesFixture, YearsBeforeTheMarkOfTheHeadcount) {
   Record({{"POZ", 1.0}, {"DATA_N", D(2023, 3, 1)}, {"DATA_F", D(2023, 3, 31)}, {"N_STG", 1.0}});
   const std::string text = Write(2023);
-  // The form's schema asks for the mark in every file; the print row has it from 2024.
-  EXPECT_NE(text.find("<РабНеВклРасчЧисл>1</РабНеВклРасчЧисл>"), std::string::npos);
+  // The mark came with the form of 2024: neither the file nor the print row of 2023 has it.
+  EXPECT_EQ(text.find("РабНеВклРасчЧисл"), std::string::npos);
+  EXPECT_NE(text.find("</Квалификация>\r\n</УЗиЗП>"), std::string::npos);
   print.First();
   EXPECT_EQ(print.FieldByName("N_STG").AsInteger(), 0);
 }
@@ -310,6 +311,23 @@ TEST_F(EfsBudgetReport, SeparateFolderAndRefusals) {
   H().QueueDialog("FormSpkMonth", vcl::DialogAnswer::Cancel());
   MainWindow->N1310Click();
   EXPECT_EQ(Archives(2024, 3).size(), 1u);
+}
+
+// The card before writing: no type of organisation, an ОГРН of zeros. Nothing is written,
+// the message names both fields.
+TEST_F(EfsBudgetReport, EmptyOrganisationTypeAndZeroOgrnWriteNothing) {
+  fs::create_directories(Dir() / "spr");
+  os::WriteFile(Dir() / "spr" / "tuning.amb", "0000000000000\r\n");
+  Open(2024, {Account("Андреев", Tn(2), 0.02, {{"PRIZ", true}, {"IMA", "Андрей"}, {"STR_NOM", "112-233-446 96"}})});
+  Spisok_ls->BudgetOrgType = "";
+  Queue(3);
+  MainWindow->N1310Click();
+  EXPECT_TRUE(EfsFiles(out, "20250405").empty());
+  EXPECT_TRUE(Archives(2024, 3).empty());
+  ASSERT_FALSE(BoxTexts().empty());
+  const std::string text = BoxTexts().back();
+  EXPECT_NE(text.find("Данные предприятия: ОГРН - состоит из одних нулей"), std::string::npos) << text;
+  EXPECT_NE(text.find("Данные предприятия: Код типа организации (КТО) - не заполнено"), std::string::npos) << text;
 }
 
 TEST_F(EfsBudgetReport, SelectionByTheMonthOfTheRecords) {

@@ -380,3 +380,54 @@ TEST_F(EfsLabourReport, SeparateFolderOfTheMonth) {
 }
 
 }  // namespace
+
+// The staff an ordinary employer has, each with an event of the month, one dismissed on its
+// last day: the schema takes the file and each person is in it once.
+TEST_F(EfsLabourReport, EveryKindOfStaffDataGivesAValidFile) {
+  struct Case {
+    std::string fam, ima, otch, inn;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"Ли", "", "", "", "<УТ2:Фамилия>Ли</УТ2:Фамилия>\r\n</"},
+      {"Сёмина", "Алёна", "Пётровна", "", "<УТ2:Имя>Алёна</УТ2:Имя>\r\n<УТ2:Отчество>Пётровна</УТ2:Отчество>"},
+      {"Римская-Корсакова", "Анна-Мария", "", "", "<УТ2:Фамилия>Римская-Корсакова</УТ2:Фамилия>"},
+      {"О'Нил \"Младший\"", "Шон", "", "", "<УТ2:Фамилия>О'Нил \"Младший\"</УТ2:Фамилия>"},
+      {"Смит & <Ко>", "Джон", "", "", "<УТ2:Фамилия>Смит &amp; &lt;Ко&gt;</УТ2:Фамилия>"},
+      {"Константинопольская-Кржижановская-Ивано", "Ян", "", "1234567",
+       "<УТ2:Фамилия>Константинопольская-Кржижановская-Ивано</УТ2:Фамилия>"},
+  };
+  std::vector<Row> rows;
+  int i = 0;
+  for (const Case& c : cases) {
+    ++i;
+    rows.push_back(Account(c.fam, Tn(i), i * 0.01,
+                           {{"PRIZ", true}, {"IMA", c.ima}, {"OTCH", c.otch}, {"INN", c.inn},
+                            {"STR_NOM", tx::Format("112-233-445 %2.2i", i)}, {"DAT_BORN", D(1980, 1, 2)}}));
+  }
+  Open(rows);
+  for (int n = 1; n <= i; ++n) {
+    pfr::LabourBook book;
+    book.events = {Event(1, D(2020, 1, 9)), Event(n == 1 ? 5 : 1, D(2024, 3, n == 1 ? 31 : n))};
+    if (n == 1) {
+      book.events[1].stat = "77";
+      book.events[1].punkt = "3";
+    }
+    Book(std::to_string(n), book);
+  }
+  Queue(3);
+  MainWindow->N154Click();
+  EXPECT_TRUE(H().Boxes().empty()) << BoxTexts()[0];
+  auto files = EfsFiles(out, "20240405");
+  ASSERT_EQ(files.size(), 1u);
+  const std::string bytes = os::ReadFile(files[0]);
+  auto v = efs1_test::ValidateEfs(files[0]);
+  EXPECT_TRUE(v.valid) << v.errors << bytes;
+  for (const Case& c : cases) EXPECT_NE(bytes.find(c.written), std::string::npos) << c.fam;
+  EXPECT_EQ(bytes.find("<УТ2:Имя></УТ2:Имя>"), std::string::npos);
+  EXPECT_EQ(bytes.find("<ИНН>1234567</ИНН>"), std::string::npos);
+  std::size_t persons = 0;
+  for (std::size_t at = bytes.find("<ЗЛ>"); at != std::string::npos; at = bytes.find("<ЗЛ>", at + 1)) ++persons;
+  EXPECT_EQ(persons, std::size(cases));
+  EXPECT_EQ(DocumentCounter, int(std::size(cases)));
+}

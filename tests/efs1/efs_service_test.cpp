@@ -200,9 +200,11 @@ TEST(EfsServicePeriods, PersonByTypeDismissalAndYear) {
   EXPECT_NE(original.find(Lines({"<СЗВ-СТАЖ>", "<ОтчетныйПериод>2024</ОтчетныйПериод>", "<Тип>1</Тип>",
                                  "<СтажевыйПериод>"})),
             std::string::npos);
-  EXPECT_NE(original.find("<ДатаУвольнения>2024-12-31</ДатаУвольнения>\r\n</СЗВ-СТАЖ>\r\n</ЗЛ>"), std::string::npos);
-  dismissed.dismissal = D(2024, 12, 30);
-  EXPECT_EQ(Write(year, Settings(), nullptr, nullptr, dismissed).find("ДатаУвольнения"), std::string::npos);
+  // The form of 2024-01-01 has no dismissal element here: a dismissal on 31 December is
+  // told by the period's end alone.
+  EXPECT_NE(original.find("<УТ2:По>2024-12-31</УТ2:По>"), std::string::npos);
+  EXPECT_EQ(original.find("ДатаУвольнения"), std::string::npos);
+  EXPECT_NE(original.find("</СтажевыйПериод>\r\n</СЗВ-СТАЖ>\r\n</ЗЛ>"), std::string::npos);
 
   EXPECT_NE(Write(year, Settings(kTypeCorrecting))
                 .find(Lines({"<ОтчетныйПериод>2025</ОтчетныйПериод>", "<Тип>3</Тип>", "<КоррОтмПериод>2024</КоррОтмПериод>"})),
@@ -333,6 +335,7 @@ class EfsServiceReport : public Efs1Fixture {
     std::vector<Row> periods;  // without IDENT and POZ
     std::vector<double> ns;    // bs2017 NS1.., empty: no row
     bool selected = true;
+    Row account = {};          // fields of the account over the defaults
   };
   void Open(const std::vector<Person>& people, std::vector<Row> more = {}) {
     WriteCard();
@@ -341,12 +344,13 @@ class EfsServiceReport : public Efs1Fixture {
     for (std::size_t i = 0; i < people.size(); ++i) {
       const Person& p = people[i];
       const double ident = (i + 1) * 0.01;
-      accounts.push_back(Account(p.fam, Tn(int(i) + 1), ident,
-                                 {{"PRIZ", p.selected},
-                                  {"IMA", "Имя"},
-                                  {"STR_NOM", tx::Format("112-233-445 %2.2i", int(i) + 1)},
-                                  {"DAT_BORN", D(1980, 1, 2)},
-                                  {"COUNT_STG", double(p.periods.size())}}));
+      Row fields = {{"PRIZ", p.selected},
+                    {"IMA", "Имя"},
+                    {"STR_NOM", tx::Format("112-233-445 %2.2i", int(i) + 1)},
+                    {"DAT_BORN", D(1980, 1, 2)},
+                    {"COUNT_STG", double(p.periods.size())}};
+      for (const auto& [k, v] : p.account) fields[k] = v;
+      accounts.push_back(Account(p.fam, Tn(int(i) + 1), ident, fields));
       int poz = 0;
       for (Row r : p.periods) {
         r["IDENT"] = ident;
@@ -541,3 +545,122 @@ TEST_F(EfsServiceReport, RefusalsAndDroppedAccounts) {
 }
 
 }  // namespace
+
+// The staff an ordinary employer has, each through the command: the file is made, the schema
+// takes it, and the person, the period and the count are in it.
+TEST_F(EfsServiceReport, EveryKindOfStaffDataGivesAValidFile) {
+  struct Case {
+    const char* what;
+    std::string fam;
+    Row account;
+    Row period;
+    const char* expected;  // in the file
+  };
+  const std::string forty = "Константинопольская-Кржижановская-Ивано";  // 40 letters
+  const Case cases[] = {
+      {"one-word name", "Ли", {{"IMA", ""}, {"OTCH", ""}}, Year(), "<УТ2:Фамилия>Ли</УТ2:Фамилия>\r\n</УТ2:ФИО>"},
+      {"ё", "Сёмина", {{"IMA", "Алёна"}, {"OTCH", "Пётровна"}}, Year(), "<УТ2:Имя>Алёна</УТ2:Имя>"},
+      {"hyphen", "Римская-Корсакова", {{"IMA", "Анна-Мария"}}, Year(), "<УТ2:Фамилия>Римская-Корсакова</УТ2:Фамилия>"},
+      {"quote, apostrophe", "О'Нил \"Младший\"", {}, Year(), "<УТ2:Фамилия>О'Нил \"Младший\"</УТ2:Фамилия>"},
+      {"& and <", "Смит & <Ко>", {}, Year(), "<УТ2:Фамилия>Смит &amp; &lt;Ко&gt;</УТ2:Фамилия>"},
+      {"40 characters", forty, {}, Year(), "<УТ2:Фамилия>Константинопольская-Кржижановская-Ивано</УТ2:Фамилия>"},
+      {"dismissed 31 December", "Уволенный", {{"DATE_UVOL", D(2024, 12, 31)}}, Year(),
+       "<УТ2:По>2024-12-31</УТ2:По>"},
+      {"7-digit INN", "Коротков", {{"INN", "1234567"}}, Year(), "<УТ2:Фамилия>Коротков</УТ2:Фамилия>"},
+  };
+  bool first = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!first) {
+      // A fresh program folder's year and output for each case.
+      TearDown();
+      fs::remove_all(YearFolder(2024));
+      fs::remove_all(out);
+      SetUp();
+    }
+    first = false;
+    Open({{c.fam, {c.period}, every, true, c.account}});
+    Queue(kTypeOriginal);
+    MainWindow->N159Click();
+    EXPECT_TRUE(H().Boxes().empty()) << BoxTexts()[0];
+    auto files = Files();
+    ASSERT_EQ(files.size(), 1u);
+    const std::string bytes = os::ReadFile(files[0]);
+    auto v = efs1_test::ValidateEfs(files[0]);
+    EXPECT_TRUE(v.valid) << v.errors << bytes;
+    EXPECT_NE(bytes.find(c.expected), std::string::npos) << bytes;
+    EXPECT_EQ(bytes.find("<УТ2:Имя></УТ2:Имя>"), std::string::npos);
+    EXPECT_EQ(bytes.find("ДатаУвольнения"), std::string::npos);
+    EXPECT_EQ(bytes.find("<ИНН>1234567</ИНН>"), std::string::npos);
+    std::size_t persons = 0;
+    for (std::size_t at = bytes.find("<ЗЛ>"); at != std::string::npos; at = bytes.find("<ЗЛ>", at + 1)) ++persons;
+    EXPECT_EQ(persons, 1u);
+    EXPECT_EQ(Archives().size(), 1u);
+  }
+}
+
+// An insurance number the schema cannot take: named with the person before writing; "No"
+// writes nothing, "Yes" writes the file without that person.
+TEST_F(EfsServiceReport, APersonTheSchemaCannotTakeIsNamedBeforeWriting) {
+  Open({{"Андреев", {Year()}, every}, {"Борисов", {Year()}, every, true, {{"STR_NOM", "112-233-4"}}}});
+  Queue(kTypeOriginal);
+  H().QueueReply(vcl::IDNO);
+  MainWindow->N159Click();
+  EXPECT_TRUE(Files().empty());
+  EXPECT_TRUE(Archives().empty());
+  ASSERT_FALSE(H().Boxes().empty());
+  const std::string text = H().Boxes().back().text;
+  EXPECT_NE(text.find("ТН 2 Борисов: СНИЛС"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Андреев"), std::string::npos) << text;
+
+  Queue(kTypeOriginal);
+  H().QueueReply(vcl::IDYES);
+  MainWindow->N159Click();
+  auto files = Files();
+  ASSERT_EQ(files.size(), 1u) << H().Boxes().back().text;
+  const std::string bytes = os::ReadFile(files[0]);
+  EXPECT_NE(bytes.find("Андреев"), std::string::npos);
+  EXPECT_EQ(bytes.find("Борисов"), std::string::npos);
+  auto v = efs1_test::ValidateEfs(files[0]);
+  EXPECT_TRUE(v.valid) << v.errors << bytes;
+  EXPECT_EQ(Archives().size(), 1u);
+}
+
+// A value only the schema knows to be wrong (a code of conditions not in the Fund's list):
+// the written file is checked, the command says which person and element, makes no file
+// under the name the user sends and archives nothing.
+TEST_F(EfsServiceReport, AFileTheSchemaRejectsIsNotMade) {
+  Row wrong = Year();
+  wrong["OS_USL"] = std::string("НЕТ-ТАКОГО");
+  Open({{"Андреев", {Year()}, every}, {"Борисов", {wrong}, every}});
+  Queue(kTypeOriginal);
+  MainWindow->N159Click();
+  EXPECT_TRUE(Files().empty());
+  EXPECT_EQ(FilesMatching(out, ".*\\.XML\\.ошибка").size(), 1u);
+  EXPECT_TRUE(Archives().empty());
+  ASSERT_FALSE(H().Boxes().empty());
+  const std::string text = H().Boxes().back().text;
+  EXPECT_EQ(H().Boxes().back().caption, "Ошибка");
+  EXPECT_NE(text.find("не соответствует формату ЕФС-1 1.2"), std::string::npos) << text;
+  EXPECT_NE(text.find("ТН 2 Борисов"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Андреев"), std::string::npos) << text;
+  EXPECT_EQ(ReportRows("stg2017.DBF"), 0);
+}
+
+// The card before writing: a zero ОГРН and grounds the schema cannot take are named and
+// nothing is written.
+TEST_F(EfsServiceReport, CardProblemsAreNamedBeforeWriting) {
+  fs::create_directories(Dir() / "spr");
+  os::WriteFile(Dir() / "spr" / "tuning.amb", "0000000000000\r\n");
+  Open({{"Андреев", {Year()}, every}});
+  Grounds("1;Цех № 1;;2.50        ;2;Сварка;Штатное расписание\r\n", "");
+  Queue(kTypeOriginal);
+  MainWindow->N159Click();
+  EXPECT_TRUE(Files().empty());
+  EXPECT_TRUE(Archives().empty());
+  ASSERT_FALSE(H().Boxes().empty());
+  const std::string text = H().Boxes().back().text;
+  EXPECT_NE(text.find("Данные предприятия: ОГРН - состоит из одних нулей"), std::string::npos) << text;
+  EXPECT_NE(text.find("Основание ДНП 1 (Цех № 1): Профессия (должность) - не заполнено"), std::string::npos) << text;
+  EXPECT_NE(text.find("Основание ДНП 1 (Цех № 1): Код условий - не указан"), std::string::npos) << text;
+}

@@ -43,7 +43,8 @@ TEST(EdpfrFio, NameSplitByWordCount) {
     const char* lines;
   };
   const Case cases[] = {
-      {"Иванов", "<ФИО>\r\n<УТ2:Фамилия>ИВАНОВ</УТ2:Фамилия>\r\n<УТ2:Имя></УТ2:Имя>\r\n</ФИО>\r\n"},
+      // A head known by one word: the schemas take no empty first name, so none is written.
+      {"Иванов", "<ФИО>\r\n<УТ2:Фамилия>ИВАНОВ</УТ2:Фамилия>\r\n</ФИО>\r\n"},
       {"Иванов Иван",
        "<ФИО>\r\n<УТ2:Фамилия>ИВАНОВ</УТ2:Фамилия>\r\n<УТ2:Имя>ИВАН</УТ2:Имя>\r\n</ФИО>\r\n"},
       {"Иванов Иван Иванович",
@@ -63,6 +64,17 @@ TEST(EdpfrFio, NameSplitByWordCount) {
   std::ostringstream out;
   WriteFioFromFullName(out, "Петров Пётр", 1);
   EXPECT_EQ(out.str(), "<УТ2:ФИО>\r\n<УТ2:Фамилия>ПЕТРОВ</УТ2:Фамилия>\r\n<УТ2:Имя>ПЁТР</УТ2:Имя>\r\n</УТ2:ФИО>\r\n");
+}
+
+TEST(EdpfrFio, EmptyPartsOfAStoredNameAreLeftOut) {
+  // An identity document with only a surname (the first name field empty or blank).
+  std::ostringstream out;
+  WriteNameBlock(out, "УТ2:ФИО", "Ли  ", "   ", "");
+  EXPECT_EQ(out.str(), "<УТ2:ФИО>\r\n<УТ2:Фамилия>Ли</УТ2:Фамилия>\r\n</УТ2:ФИО>\r\n");
+  out.str("");
+  WriteNameBlock(out, "ФИО", "О'Нил & <Ко>", "Анна-Мария", "");
+  EXPECT_EQ(out.str(),
+            "<ФИО>\r\n<УТ2:Фамилия>О'Нил &amp; &lt;Ко&gt;</УТ2:Фамилия>\r\n<УТ2:Имя>Анна-Мария</УТ2:Имя>\r\n</ФИО>\r\n");
 }
 
 TEST(EdpfrLine, EscapingAndBytes) {

@@ -38,7 +38,9 @@ class SzvStag : public PfrFixture {
     std::vector<Row> periods;  // without IDENT and POZ
     std::vector<double> ns;    // bs2017 NS1.., empty: no row
     bool selected = true;
+    Row account = {};          // fields of the account over the defaults
   };
+  int year = 2021;  // the reporting year Open starts
   void Open(const std::vector<Person>& people, std::vector<Row> extraLedger = {}) {
     WriteCard();
     InstallTemplates({"stg_err.frf", "stg2018.frf", "krr2017.frf", "odv.frf", "odv1.frf"});
@@ -46,12 +48,13 @@ class SzvStag : public PfrFixture {
     for (std::size_t i = 0; i < people.size(); ++i) {
       const Person& p = people[i];
       const double ident = (i + 1) * 0.01;
-      accounts.push_back(Account(p.fam, Tn(int(i) + 1), ident,
-                                 {{"PRIZ", p.selected},
-                                  {"IMA", "Имя"},
-                                  {"OTCH", "Отчество"},
-                                  {"STR_NOM", tx::Format("112-233-445 %2.2i", int(i) + 1)},
-                                  {"COUNT_STG", double(p.periods.size())}}));
+      Row fields = {{"PRIZ", p.selected},
+                    {"IMA", "Имя"},
+                    {"OTCH", "Отчество"},
+                    {"STR_NOM", tx::Format("112-233-445 %2.2i", int(i) + 1)},
+                    {"COUNT_STG", double(p.periods.size())}};
+      for (const auto& [k, v] : p.account) fields[k] = v;
+      accounts.push_back(Account(p.fam, Tn(int(i) + 1), ident, fields));
       int poz = 0;
       for (Row r : p.periods) {
         r["IDENT"] = ident;
@@ -60,16 +63,16 @@ class SzvStag : public PfrFixture {
       }
       if (!p.ns.empty()) ledger.push_back(Months("NS", ident, p.ns));
     }
-    WriteTable(YearFolder(2021), "sps_ls.dbf", accounts);
-    WriteTable(YearFolder(2021), "SPS_STG.DBF", service);
-    WriteTable(YearFolder(2021), "bs2017.dbf", ledger);
+    WriteTable(YearFolder(year), "sps_ls.dbf", accounts);
+    WriteTable(YearFolder(year), "SPS_STG.DBF", service);
+    WriteTable(YearFolder(year), "bs2017.dbf", ledger);
     for (const Row& r : extraLedger) {
       const std::string file = std::get<std::string>(r.at("FILE"));
       Row row = r;
       row.erase("FILE");
-      WriteTable(YearFolder(2021), file, {row});
+      WriteTable(YearFolder(year), file, {row});
     }
-    StartYear(2021);
+    StartYear(year);
   }
   static Row Period(tx::Date from, tx::Date to, const std::string& code = "") {
     return {{"DATA_N", from}, {"DATA_E", to}, {"STAG3", code}};
@@ -213,13 +216,29 @@ TEST_F(SzvStag, GroundsOfPreferentialWorkAndTheAccrualBlock) {
   os::WriteFile(YearFolder(2021) / "sps_odv.amb",
                 tx::ToCp1251("1;Цех № 1;Сварщик;2.50        ;2;Сварка;Штатное расписание\r\n"
                              "2;Цех № 2;Литейщик;1.00        ;1;Литье;Приказ\r\n"));
+  // The second ground has no code of its conditions: the schema asks for one, so the file
+  // would be refused as a whole. The command names the ground and writes nothing.
   os::WriteFile(YearFolder(2021) / "sps_odv1.amb", tx::ToCp1251("1;27-1;1010100а;\r\n1;27-2;;\r\n"));
+  Queue(2);
+  H().QueueDialog("FormOdv", vcl::DialogAnswer::Ok());
+  MainWindow->N125Click();
+  EXPECT_TRUE(Files().empty());
+  ASSERT_FALSE(H().Boxes().empty());
+  EXPECT_EQ(H().Boxes().back().caption, "Ошибка");
+  EXPECT_NE(H().Boxes().back().text.find("Основание ДНП 2 (Цех № 2): Код условий - не указан"), std::string::npos)
+      << H().Boxes().back().text;
+  EXPECT_EQ(H().Boxes().back().text.find("Основание ДНП 1"), std::string::npos);
+  EXPECT_TRUE(Archives().empty());
+
+  os::WriteFile(YearFolder(2021) / "sps_odv1.amb",
+                tx::ToCp1251("1;27-1;1010100а;\r\n1;27-2;;\r\n2;27-3;;\r\n"));
+  const std::size_t boxes = H().Boxes().size();
   Queue(2);
   H().QueueDialog("FormOdv", vcl::DialogAnswer::Ok());
   MainWindow->N125Click();
 
   auto files = Files();
-  ASSERT_EQ(files.size(), 1u) << (H().Boxes().empty() ? "" : H().Boxes()[0].text);
+  ASSERT_EQ(files.size(), 1u) << (H().Boxes().size() == boxes ? "" : H().Boxes().back().text);
   const std::string bytes = os::ReadFile(files[0]);
   EXPECT_NE(bytes.find("<ИС5:КоличествоШтат>2.50</ИС5:КоличествоШтат>"), std::string::npos);
   EXPECT_NE(bytes.find("<ОУТ>\r\n<Код>27-1</Код>\r\n<ПозицияСписка>1010100а</ПозицияСписка>\r\n</ОУТ>\r\n"
@@ -229,18 +248,15 @@ TEST_F(SzvStag, GroundsOfPreferentialWorkAndTheAccrualBlock) {
   EXPECT_NE(bytes.find("<СВ>\r\n<НачисленыНаОПС>1</НачисленыНаОПС>\r\n<НачисленыПоДТ>1</НачисленыПоДТ>\r\n</СВ>"),
             std::string::npos);
   EXPECT_NE(bytes.find("<ИС5:ОУТ>\r\n<ИС5:Код>27-1</ИС5:Код>"), std::string::npos);
-  // The second ground has no code: the schema asks for one, so the Fund refuses the file
-  // until the user adds it; everything else of the file is valid.
   auto v = ValidatePublished(files[0], "СЗВ-СТАЖ");
-  EXPECT_FALSE(v.valid);
-  EXPECT_NE(v.errors.find("ОУТ"), std::string::npos) << v.errors;
+  EXPECT_TRUE(v.valid) << v.errors;
 
   std::vector<Row> odv;
   ASSERT_EQ(Rows("odv.DBF", &odv), 3);
   EXPECT_EQ(std::get<double>(odv[0]["POZ"]), 2.0);
   EXPECT_EQ(std::get<std::string>(odv[1]["KOD"]), "27-2");
   EXPECT_EQ(std::get<std::string>(odv[2]["PROF"]), "Литейщик");
-  EXPECT_EQ(std::get<std::string>(odv[2]["KOD"]), "");
+  EXPECT_EQ(std::get<std::string>(odv[2]["KOD"]), "27-3");
   std::vector<Row> print;
   EXPECT_EQ(Rows("stg2017.DBF", &print), 0);
 }
@@ -282,3 +298,65 @@ TEST_F(SzvStag, RefusalsWriteNothing) {
 }
 
 }  // namespace
+
+// From 2022 the dialog shows its other list of types: the type chosen there is the one the
+// file carries, and the type this form does not have writes nothing.
+TEST_F(SzvStag, TypeChosenInTheListOf2022ReachesTheFile) {
+  year = 2022;
+  Open({{"Андреев", {Period(D(2022, 1, 1), D(2022, 12, 31))}, every}});
+  auto chooseShown = [&](int index) {
+    H().QueueDialog("FormSpkStag", vcl::DialogAnswer::Ok({{"ComboBox1.ItemIndex", std::to_string(index)},
+                                                          {"DirectoryEdit1.Text", out.string()},
+                                                          {"CheckBox1.Checked", "False"}}));
+  };
+  chooseShown(1);  // Назначение пенсии
+  MainWindow->N125Click();
+  auto files = Files();
+  ASSERT_EQ(files.size(), 1u) << (H().Boxes().empty() ? "" : H().Boxes().back().text);
+  const std::string bytes = os::ReadFile(files[0]);
+  EXPECT_NE(bytes.find("<Тип>2</Тип>\r\n<ОтчетныйПериод>\r\n<Код>0</Код>\r\n<Год>2022</Год>"), std::string::npos)
+      << bytes;
+  auto v = ValidatePublished(files[0], "СЗВ-СТАЖ");
+  EXPECT_TRUE(v.valid) << v.errors;
+  fs::remove(files[0]);
+
+  const std::size_t boxes = H().Boxes().size();
+  chooseShown(4);  // Назначение выплат по ОСС
+  MainWindow->N125Click();
+  EXPECT_TRUE(Files().empty());
+  ASSERT_EQ(H().Boxes().size(), boxes + 1);
+  EXPECT_EQ(H().Boxes().back().caption, "Ошибка");
+  EXPECT_NE(H().Boxes().back().text.find("не предусмотрен"), std::string::npos) << H().Boxes().back().text;
+}
+
+// The staff an ordinary employer has, in one year's file: the schema takes it, and every
+// person is in it once with the period the account holds.
+TEST_F(SzvStag, EveryKindOfStaffDataGivesAValidFile) {
+  const Row year = Period(D(2021, 1, 1), D(2021, 12, 31));
+  Open({{"Ли", {year}, every, true, {{"IMA", ""}, {"OTCH", ""}}},
+        {"Сёмина", {year}, every, true, {{"IMA", "Алёна"}, {"OTCH", "Пётровна"}}},
+        {"Римская-Корсакова", {year}, every, true, {{"IMA", "Анна-Мария"}, {"OTCH", ""}}},
+        {"О'Нил \"Младший\"", {year}, every},
+        {"Смит & <Ко>", {year}, every},
+        {"Константинопольская-Кржижановская-Ивано", {year}, every},
+        {"Уволенный", {year}, every, true, {{"DATE_UVOL", D(2021, 12, 31)}}},
+        {"Коротков", {Period(D(2021, 3, 1), D(2021, 12, 31))}, {0, 0, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000},
+         true, {{"INN", "1234567"}}}});
+  Queue(0);
+  MainWindow->N125Click();
+  auto files = Files();
+  ASSERT_EQ(files.size(), 1u) << (H().Boxes().empty() ? "" : H().Boxes().back().text);
+  const std::string bytes = os::ReadFile(files[0]);
+  auto v = ValidatePublished(files[0], "СЗВ-СТАЖ");
+  EXPECT_TRUE(v.valid) << v.errors << bytes;
+  for (const char* written :
+       {"<УТ2:Фамилия>Ли</УТ2:Фамилия>\r\n</", "<УТ2:Имя>Алёна</УТ2:Имя>", "<УТ2:Фамилия>Римская-Корсакова</УТ2:Фамилия>",
+        "<УТ2:Фамилия>О'Нил \"Младший\"</УТ2:Фамилия>", "<УТ2:Фамилия>Смит &amp; &lt;Ко&gt;</УТ2:Фамилия>",
+        "<УТ2:Фамилия>Константинопольская-Кржижановская-Ивано</УТ2:Фамилия>", "<УТ2:С>2021-03-01</УТ2:С>"})
+    EXPECT_NE(bytes.find(written), std::string::npos) << written;
+  EXPECT_EQ(bytes.find("<УТ2:Имя></УТ2:Имя>"), std::string::npos);
+  EXPECT_NE(bytes.find("<КоличествоЗЛ>8</КоличествоЗЛ>"), std::string::npos);
+  std::size_t persons = 0;
+  for (std::size_t at = bytes.find("<ЗЛ>"); at != std::string::npos; at = bytes.find("<ЗЛ>", at + 1)) ++persons;
+  EXPECT_EQ(persons, 8u);
+}

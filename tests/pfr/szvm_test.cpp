@@ -384,3 +384,75 @@ TEST_F(SzvmCommand, ARegistrationNumberThatIsNotDigitsStopsTheCommand) {
 }
 
 }  // namespace
+
+// The staff an ordinary employer has, all in one month's file: the schema takes it and every
+// person is in it once, in surname order.
+TEST_F(SzvmCommand, EveryKindOfStaffDataGivesAValidFile) {
+  WriteCard();
+  InstallTemplate();
+  struct Case {
+    std::string fam, ima, otch, inn;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"Ли", "", "", "", "<УТ:Фамилия>Ли</УТ:Фамилия>"},
+      {"Сёмина", "Алёна", "Пётровна", "", "<УТ:Фамилия>Сёмина</УТ:Фамилия>\r\n<УТ:Имя>Алёна</УТ:Имя>"},
+      {"Римская-Корсакова", "Анна-Мария", "", "", "<УТ:Фамилия>Римская-Корсакова</УТ:Фамилия>"},
+      {"О'Нил \"Младший\"", "Шон", "", "", "<УТ:Фамилия>О'Нил \"Младший\"</УТ:Фамилия>"},
+      {"Смит & <Ко>", "Джон", "", "", "<УТ:Фамилия>Смит &amp; &lt;Ко&gt;</УТ:Фамилия>"},
+      {"Константинопольская-Кржижановская-Ивано", "Ян", "", "",
+       "<УТ:Фамилия>Константинопольская-Кржижановская-Ивано</УТ:Фамилия>"},
+      {"Коротков", "Иван", "", "1234567", "<УТ:Фамилия>Коротков</УТ:Фамилия>"},
+  };
+  std::vector<testsupport::Row> rows;
+  int i = 0;
+  for (const Case& c : cases) {
+    ++i;
+    rows.push_back(Account(c.fam, Tn(i), i * 0.01,
+                           {{"PRIZ", true},
+                            {"IMA", c.ima},
+                            {"OTCH", c.otch},
+                            {"STR_NOM", tx::Format("112-233-445 %2.2i", i)},
+                            {"INN", c.inn}}));
+  }
+  WriteTable(YearFolder(2021), "sps_ls.dbf", rows);
+  StartYear(2021);
+  Queue(false);
+  MainWindow->N120Click();
+  EXPECT_TRUE(H().Boxes().empty()) << H().Boxes()[0].text;
+  auto files = FilesMatching(out, std::string("ПФР_087-001-012345_087001_СЗВ-М_20210405_") + kGuidPattern + "\\.XML");
+  ASSERT_EQ(files.size(), 1u);
+  const std::string bytes = os::ReadFile(files[0]);
+  auto v = ValidateSzvm(files[0]);
+  EXPECT_TRUE(v.valid) << v.errors;
+  for (const Case& c : cases) EXPECT_NE(bytes.find(c.written), std::string::npos) << c.fam;
+  EXPECT_EQ(bytes.find("<ИНН>1234567</ИНН>"), std::string::npos);
+  std::size_t persons = 0;
+  for (std::size_t at = bytes.find("<ЗЛ "); at != std::string::npos; at = bytes.find("<ЗЛ ", at + 1)) ++persons;
+  EXPECT_EQ(persons, std::size(cases));
+  EXPECT_EQ(ArchiveFolders().size(), 1u);
+}
+
+// An account without an insurance number: the Fund refuses the whole file, so the command
+// names the person and the element, makes no file under its name and archives nothing.
+TEST_F(SzvmCommand, AFileTheSchemaRejectsIsNotMade) {
+  WriteCard();
+  InstallTemplate();
+  WriteTable(YearFolder(2021), "sps_ls.dbf",
+             {Account("Андреев", Tn(1), 0.01, {{"PRIZ", true}, {"IMA", "Андрей"}, {"STR_NOM", "112-233-445 01"}}),
+              Account("Борисов", Tn(2), 0.02, {{"PRIZ", true}, {"IMA", "Борис"}, {"STR_NOM", ""}})});
+  StartYear(2021);
+  Queue(false);
+  MainWindow->N120Click();
+  auto files = FilesMatching(out, std::string("ПФР_087-001-012345_087001_СЗВ-М_20210405_") + kGuidPattern + "\\.XML");
+  EXPECT_TRUE(files.empty());
+  EXPECT_EQ(FilesMatching(out, ".*\\.XML\\.ошибка").size(), 1u);
+  EXPECT_TRUE(ArchiveFolders().empty());
+  EXPECT_EQ(PrintRows(), 0);
+  ASSERT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(H().Boxes()[0].caption, "Ошибка");
+  const std::string text = H().Boxes()[0].text;
+  EXPECT_NE(text.find("не соответствует формату СЗВ-М"), std::string::npos) << text;
+  EXPECT_NE(text.find("ТН 2 Борисов, элемент СНИЛС"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Андреев"), std::string::npos) << text;
+}

@@ -9,6 +9,7 @@
 #include "platform/dbf/table.h"
 #include "platform/os/files.h"
 #include "platform/report/preview.h"
+#include "platform/text/codepage.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
 
@@ -57,6 +58,18 @@ void FixtureCommand(const std::string& rest) {
   t.Close();
 }
 
+// "text FILE LINES": the text file FILE (relative to the program folder) holds LINES, "\n"
+// between two lines, in windows-1251 with CR LF, as the program's settings files are kept.
+void TextCommand(const std::string& rest) {
+  auto space = rest.find(' ');
+  fs::path path = os::Join(fs::current_path(), rest.substr(0, space));
+  fs::create_directories(path.parent_path());
+  std::string text = space == std::string::npos ? std::string() : rest.substr(space + 1);
+  for (std::size_t at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at + 2))
+    text.replace(at, 2, "\r\n");
+  os::WriteFile(path, tx::ToCp1251(text) + "\r\n");
+}
+
 // "rows FILE N": the table FILE (relative to the program folder) holds N rows.
 void RowsCommand(const fs::path& programDir, const std::string& rest) {
   auto space = rest.rfind(' ');
@@ -93,11 +106,15 @@ void MakeProgramFolder(const fs::path& dir) {
   // The report templates of the installation, as an installed program folder holds them.
   for (const auto& e : fs::directory_iterator(fs::path(TX_SOURCE_DIR) / "install/report"))
     if (e.path().extension() == ".frf") fs::copy_file(e.path(), dir / "report" / e.path().filename());
+  // And its published schemas, against which the written files are checked.
+  if (!fs::exists(dir / "schemas"))
+    fs::create_directory_symlink(fs::path(TX_SOURCE_DIR) / "install/schemas", dir / "schemas");
 }
 
 vcl::ScenarioHooks Hooks(const fs::path& dir) {
   vcl::ScenarioHooks hooks = app::MakeScenarioHooks();
   hooks.commands["fixture"] = [](const std::string& rest, std::ostream&) { FixtureCommand(rest); };
+  hooks.commands["text"] = [](const std::string& rest, std::ostream&) { TextCommand(rest); };
   hooks.commands["rows"] = [dir](const std::string& rest, std::ostream&) { RowsCommand(dir, rest); };
   report::ClearPreviewLog();
   auto seen = std::make_shared<std::size_t>(0);

@@ -3,6 +3,8 @@
 //   fixture 2024/sps_ls.dbf FAM=ИВАНОВ; TN=      1; IDENT=0.01; DATE_UVOL=2023-12-31
 // appends one row to the table (created with its declared layout when missing); values are
 // read by the field's type (numbers, ISO dates, true/false, text);
+//   text tn_zp.amb FIRST\nSECOND
+// writes a text file (windows-1251, CR LF; "\n" between lines);
 //   rows report/szv_m.DBF 0
 // checks the number of rows of a table; and
 //   previewed frm4pdr.frf
@@ -14,7 +16,8 @@
 
 namespace scenariotest {
 
-// Lays out the templates and report forms of an installed program folder in `dir`.
+// Lays out the templates, report forms and published schemas of an installed program folder
+// in `dir`.
 void MakeProgramFolder(const std::filesystem::path& dir);
 // The program's hooks with the commands above; `dir` is the program folder.
 vcl::ScenarioHooks Hooks(const std::filesystem::path& dir);
