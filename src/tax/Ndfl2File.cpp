@@ -110,16 +110,6 @@ void WriteTotals(TFormNal& form, std::ostream& out, int group, int year, const G
   WriteTaxLine(out, "<СумИтНалПер " + attrs + "></СумИтНалПер>\n");
 }
 
-void AppendPrintRow(core::AccountList& main, TFormNal& form, const NdflRequisites& req, int group, double rate,
-                    const GroupFigures& f) {
-  AppendNdflPersonRow(main, 0, req.okato, req.kpp, req.taxOffice, req.signerName, "", "", 0);
-  dbf::Table& t = *main.IndsTable;
-  t.FieldByName("DOX").SetAsFloat(form.GroupIncomeTotal);
-  t.FieldByName("OBDX").SetAsFloat(f.base);
-  t.FieldByName("PROC").SetAsFloat(rate);
-  t.FieldByName("NALOG").SetAsFloat(StoredWithheld(main, form, group));
-}
-
 }  // namespace
 
 std::string Ndfl2FormatVersion(int year) {
@@ -220,20 +210,20 @@ int WriteNdfl2Certificate(core::AccountList& main, std::ostream& out, const Ndfl
     if (year >= 2015 && group == 2) continue;
     CollectDividendTotals(&form, group);
     ComputeIncomeTotalsForRate(&form, group);
-    if (form.GroupRecordCount <= 0 && !(group == 0 && form.DividendRecordCount > 0)) continue;
+    if (CountIncomeRowsToWrite(form, group == 0) == 0) continue;
     const double rate = GroupRate(group, year, resident);
     WriteTaxLine(out, tx::Format("<СведДох Ставка=\"%0.0f\">\n", rate));
     const GroupFigures f = ComputeGroupFigures(main, form, group, rate, groupZeroAdvance);
     if (year >= 2018) {
       WriteTotals(form, out, group, year, f);
-      AppendPrintRow(main, form, req, group, rate, f);
+      AppendCertificateBlockRows(main, form, req, group, rate, f, number, group == 0);
       WriteDeductionsAndNotices(form, out, group, f.advance, EmptyElement::Paired);
       WriteIncomeBlock(form, out, group == 0, EmptyElement::Paired);
     } else {
       WriteIncomeBlock(form, out, group == 0, EmptyElement::Paired);
       if (group == 0) WriteDeductionsBefore2018(main, form, out, year);
       WriteTotals(form, out, group, year, f);
-      AppendPrintRow(main, form, req, group, rate, f);
+      AppendCertificateBlockRows(main, form, req, group, rate, f, number, group == 0);
     }
     WriteTaxLine(out, "</СведДох>\n");
   }

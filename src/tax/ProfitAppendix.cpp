@@ -18,6 +18,16 @@ namespace {
 
 std::string T(dbf::Table& t, const char* name) { return tx::Trim(t.FieldByName(name).AsString()); }
 
+// A certificate lists the income codes with a sum; one without any (dividend rows of 0, as
+// an import leaves them) would be an empty СпрДохФЛ, which the format refuses.
+bool HasDividendsToWrite(TFormNal& form) {
+  if (form.GroupRecordCount <= 0) return false;
+  dbf::Table& div = *form.DivData;
+  for (div.First(); !div.Eof(); div.Next())
+    if (div.FieldByName("SUM_DOX").AsFloat() != 0) return true;
+  return false;
+}
+
 }  // namespace
 
 void WriteProfitAppendixHeader(core::AccountList& main, std::ostream& out) {
@@ -108,7 +118,7 @@ void WriteProfitAppendixFile(core::AccountList& main) {
   for (; !acc.Eof(); acc.Next()) {
     GroupDividendsByIncomeCode(FormNal, 0);
     ComputeIncomeTotalsForRate(FormNal, 2);
-    if (acc.FieldByName("PRIZ").AsBoolean() && FormNal && FormNal->GroupRecordCount > 0)
+    if (acc.FieldByName("PRIZ").AsBoolean() && FormNal && HasDividendsToWrite(*FormNal))
       WriteProfitAppendixCertificate(main, out);
   }
   walk.Release();
