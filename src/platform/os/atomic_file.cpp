@@ -21,8 +21,16 @@ bool AtomicOutputFile::Buffer::Drain() {
     err = e;
     return false;
   }
+  drained += static_cast<std::streamoff>(n);
   setp(data_, data_ + sizeof data_);
   return true;
+}
+
+AtomicOutputFile::Buffer::pos_type AtomicOutputFile::Buffer::seekoff(off_type off, std::ios_base::seekdir dir,
+                                                                     std::ios_base::openmode which) {
+  // Only the question "where am I" is answered.
+  if (off != 0 || dir != std::ios_base::cur || !(which & std::ios_base::out) || fd < 0) return pos_type(off_type(-1));
+  return pos_type(drained + (pptr() - pbase()));
 }
 
 AtomicOutputFile::Buffer::int_type AtomicOutputFile::Buffer::overflow(int_type ch) {
@@ -84,10 +92,12 @@ void AtomicOutputFile::open(const fs::path& target, std::ios::openmode mode) {
     Fail("cannot write " + target.string() + ": " + std::strerror(err));
     return;
   }
+  std::streamoff copied = 0;
   if (mode & std::ios::app) {
     // The earlier content first, so that the appended file is put in place whole.
     int in = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
     int err = 0;
+    copied = 0;
     if (in < 0) {
       if (errno != ENOENT) err = errno;
     } else {
@@ -98,6 +108,7 @@ void AtomicOutputFile::open(const fs::path& target, std::ios::openmode mode) {
         if (n < 0) err = errno;
         if (n <= 0) break;
         if ((err = detail::WriteAll(tmp.fd, std::string_view(chunk, static_cast<std::size_t>(n)))) != 0) break;
+        copied += n;
       }
       ::close(in);
     }
@@ -107,7 +118,7 @@ void AtomicOutputFile::open(const fs::path& target, std::ios::openmode mode) {
       return;
     }
   }
-  buf_.Attach(tmp.fd);
+  buf_.Attach(tmp.fd, copied);
   temp_ = tmp.path;
   clear();
 }

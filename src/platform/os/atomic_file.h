@@ -22,6 +22,9 @@
 // an append is just as whole. Like std::ofstream, no call throws: failures set failbit and
 // leave their reason in error(). A write that fails (disk full) sets badbit, and a stream
 // with failbit or badbit set is never committed. Not for use by two threads at once.
+//
+// tellp() gives the number of bytes of the file written so far (a writer notes where its
+// blocks begin); the stream cannot seek.
 #include <cerrno>
 #include <filesystem>
 #include <ios>
@@ -71,9 +74,10 @@ class AtomicOutputFile : public std::ostream {
    public:
     // Writes go to `f` from now on (an empty buffer), or nowhere with -1 (every write
     // fails; what was buffered is dropped).
-    void Attach(int f) {
+    void Attach(int f, std::streamoff start = 0) {
       fd = f;
       err = f < 0 ? EBADF : 0;
+      drained = start;
       if (f < 0)
         setp(nullptr, nullptr);
       else
@@ -81,10 +85,12 @@ class AtomicOutputFile : public std::ostream {
     }
     int fd = -1;
     int err = EBADF;  // errno of the first failed write
+    std::streamoff drained = 0;  // bytes already in the file
 
    protected:
     int_type overflow(int_type ch) override;
     int sync() override;
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which) override;
     std::streamsize xsputn(const char* s, std::streamsize n) override;
 
    private:

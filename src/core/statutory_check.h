@@ -1,0 +1,153 @@
+#pragma once
+// The two checks of a statutory file (see statutory_formats.h), shared by the Pension Fund,
+// ЕФС-1 and tax-office writers.
+//
+// Before writing: the command collects what a schema cannot accept in the data of the
+// selected accounts and of the card (a missing first name, an INN of the wrong length, an
+// empty code of the card) as DataProblem rows and asks AskAboutDataProblems. One message
+// lists them; with problems of persons only, the user chooses between writing the file
+// without those persons (Yes) and stopping (No); a problem of the card stops the command.
+//
+//   std::vector<core::DataProblem> problems = ...;   // PersonProblem(tn, fam, ident, "Имя", "не заполнено")
+//   core::ProblemAnswer a = core::AskAboutDataProblems(problems, "СЗВ-ТД");
+//   if (a == core::ProblemAnswer::Stop) return;
+//   std::set<double> skipped = core::SkippedAccounts(problems);   // leave these out
+//
+// After writing: the writer notes where each person's block begins and ends in the file
+// (PersonMarks, through the stream's tellp()) and, with the whole file written but not yet
+// committed, calls CheckStatutoryFile. A file that the format's schema accepts (or whose
+// format has no published schema) passes; otherwise the command must not count it as made:
+// the message "Файл ... не соответствует формату ..." lists the first errors, each with
+// the person (ТН and surname) whose block holds it and the element, in the person's
+// terms; the new file is NOT put under its name (the earlier file of that name, if any,
+// stays), and its bytes are kept beside it as "<name>.ошибка" for whoever wants to look at
+// them. Such a name is no report: neither the offices' upload nor the archive takes it.
+//
+//   core::PersonMarks marks;
+//   for each person { marks.Begin(out, tn, fam); ...write...; marks.End(out); }
+//   if (!core::CheckStatutoryFile(out, format, marks)) return;   // said; nothing archived
+//   out.close();
+//
+// CheckWrittenStatutoryFile does the same for a file already closed: it is renamed to
+// "<name>.ошибка" when it fails.
+#include <cstdint>
+#include <filesystem>
+#include <ostream>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/statutory_formats.h"
+#include "platform/os/atomic_file.h"
+#include "platform/os/xml_schema.h"
+
+namespace core {
+
+// --- before writing ----------------------------------------------------------------------
+
+struct DataProblem {
+  // A person: the account's personnel number (trimmed), surname and Ident. A field of the
+  // enterprise card or the settings: tn and surname empty, ident 0.
+  std::string tn;
+  std::string surname;
+  double ident = 0;
+  std::string field;  // "Имя", "ИНН", "ОГРН" as the person knows the field
+  std::string what;   // "не заполнено", "должен состоять из 12 цифр"
+  bool IsCard() const { return tn.empty() && surname.empty() && ident == 0; }
+};
+
+DataProblem PersonProblem(std::string_view tn, std::string_view surname, double ident, std::string_view field,
+                          std::string_view what);
+DataProblem CardProblem(std::string_view field, std::string_view what);
+
+enum class ProblemAnswer {
+  None,          // no problems: nothing was shown
+  WriteWithout,  // write the file without the persons of the problems
+  Stop,          // write nothing
+};
+
+// The problems as the message lists them, one a line: "ТН 12 Иванов: Имя - не заполнено",
+// "Данные предприятия: ОГРН - не заполнено". At most `limit` lines, then "и еще N".
+std::string DescribeDataProblems(const std::vector<DataProblem>& problems, std::size_t limit = 20);
+
+// Shows one message about the problems of the file `formatName` and returns the answer:
+// - none: shows nothing, None;
+// - persons only: "Подтверждение", Yes/No: "В данных есть ошибки, файл <name> с ними
+//   налоговый орган/Фонд не примет!" ... "Да - сформировать файл без этих лиц, Нет -
+//   отказаться от формирования файла!"; Yes WriteWithout, No Stop;
+// - a card field among them: "Ошибка", OK, Stop.
+// When every selected person is among them (`allPersons`), writing without them leaves no
+// file to write: the message offers no choice and the answer is Stop.
+ProblemAnswer AskAboutDataProblems(const std::vector<DataProblem>& problems, std::string_view formatName,
+                                   bool allPersons = false);
+
+// The Idents of the persons of `problems`.
+std::set<double> SkippedAccounts(const std::vector<DataProblem>& problems);
+
+// --- after writing -----------------------------------------------------------------------
+
+// Where the persons' blocks stand in a file, by byte offset.
+class PersonMarks {
+ public:
+  struct Mark {
+    std::uint64_t begin = 0, end = 0;  // end 0: up to the next mark or the end of the file
+    std::string tn, surname;
+  };
+  // The person whose block starts at the stream's current position (tellp()).
+  void Begin(std::ostream& out, std::string_view tn, std::string_view surname);
+  // The block of the last Begin ends at the current position.
+  void End(std::ostream& out);
+  void BeginAt(std::uint64_t offset, std::string_view tn, std::string_view surname);
+  void EndAt(std::uint64_t offset);
+  const std::vector<Mark>& Marks() const { return marks_; }
+  bool Empty() const { return marks_.empty(); }
+
+ private:
+  std::vector<Mark> marks_;
+};
+
+// An error of a file told in the person's terms.
+struct FileError {
+  std::string tn, surname;  // the person whose block holds it; empty outside the persons
+  std::string element;      // the element (without prefix), or "element, attribute"
+  std::string text;         // what is wrong, in Russian
+  int line = 0;
+};
+
+// The errors of `v` as the person reads them; `fileBytes` are the file's bytes, against
+// which the marks' offsets are turned into lines.
+std::vector<FileError> TranslateErrors(const os::SchemaValidation& v, const PersonMarks& marks,
+                                       std::string_view fileBytes);
+// "ТН 12 Иванов, элемент Имя: пустое значение" lines, at most `limit`, then "и еще N".
+std::string DescribeFileErrors(const std::vector<FileError>& errors, std::size_t total, std::size_t limit = 10);
+
+// The name a failed file is kept under: "<name>.ошибка".
+std::filesystem::path FailedFileName(const std::filesystem::path& file);
+
+enum class FileCheck {
+  Valid,     // the schema accepts it
+  NoSchema,  // the format has no published schema (or it is not installed: said)
+  Invalid,   // rejected: said, the file not put in place
+};
+
+// Validates a file against `format` (nullptr: a format with no row, NoSchema). `file` is
+// the bytes on disk now; `shownName` the name the message gives. No message is shown.
+FileCheck ValidateStatutoryFile(const StatutoryFormat* format, const std::filesystem::path& file,
+                                os::SchemaValidation& result);
+
+// The check after writing of a file still open in `out` (everything written, not yet
+// closed). Valid or NoSchema: true, `out` untouched (the caller closes it). Invalid: the
+// message, the bytes kept as FailedFileName(out.path()), `out` discarded, false.
+bool CheckStatutoryFile(os::AtomicOutputFile& out, const StatutoryFormat* format, const PersonMarks& marks);
+
+// The same for a file already in place: on failure it is renamed to FailedFileName(file).
+bool CheckWrittenStatutoryFile(const std::filesystem::path& file, const StatutoryFormat* format,
+                               const PersonMarks& marks);
+
+// The message of a rejected file (shown by the two calls above), for tests and for callers
+// that check without showing.
+std::string RejectedFileMessage(const StatutoryFormat& format, const std::filesystem::path& file,
+                                const std::vector<FileError>& errors, std::size_t total);
+
+}  // namespace core

@@ -1,0 +1,68 @@
+#pragma once
+// The statutory formats: every file the program writes for the Pension Fund and the tax
+// office, one row a format version, as data. The check of a written file against its
+// published schema, the tests of every format on every kind of staff data and the tests of
+// a working day walk this table, so a new format (or a new version of one) is a new row.
+//
+// A row names the format, the reporting years it is written for, the menu command that
+// writes it (the captions' path from the main menu, as vcl::Form finds an item), the
+// published schema it is checked against (a path inside the program folder's "schemas"
+// folder, or none) and the print template printed with it. A file that holds only a part
+// of a document (the 6-НДФЛ appendix certificates, РСВ section 3) names the element of the
+// schema its parts are checked against, and its encoding.
+//
+//   const core::StatutoryFormat* f = core::FindStatutoryFormat(core::StatutoryFormatId::SzvTd, 2021);
+//   if (f && f->schema) ... core::SchemaPath(*f) ...
+#include <filesystem>
+#include <span>
+#include <string>
+
+namespace core {
+
+enum class StatutoryFormatId {
+  Szvm,            // СЗВ-М
+  SzvStag,         // СЗВ-СТАЖ with ОДВ-1 (types Исходная, Дополняющая, Назначение пенсии)
+  SzvStagKorr,     // СЗВ-КОРР written by the СЗВ-СТАЖ command (the correcting types)
+  SzvKorr,         // СЗВ-КОРР
+  SzvTd,           // СЗВ-ТД
+  StdR,            // СТД-Р (the same file as СЗВ-ТД, another print form)
+  Efs11,           // ЕФС-1 subsection 1.1
+  Efs12,           // ЕФС-1 subsection 1.2
+  Efs13,           // ЕФС-1 subsection 1.3
+  Efs3,            // ЕФС-1 subsection 3 (ДСВ-3)
+  Ndfl2,           // 2-НДФЛ
+  Ndfl6Appendix,   // 6-НДФЛ appendix 1 certificates for the payroll program
+  RsvSection3,     // РСВ section 3 for the payroll program
+  Psv,             // ПСВ
+  ProfitAppendix,  // appendix 2 of the profit tax declaration
+  Headcount,       // average headcount
+};
+
+// The last year of a format still written.
+inline constexpr int kOpenEnd = 9999;
+
+struct StatutoryFormat {
+  StatutoryFormatId id;
+  const char* name;           // as the office calls it: "СЗВ-СТАЖ", "2-НДФЛ"
+  const char* version;        // "5.06", "2020-08-10"
+  int firstYear, lastYear;    // the reporting years of this row (lastYear kOpenEnd: still written)
+  const char* menuPath;       // "Отчеты/Сопровождаемые сбросом в файл/СЗВ-СТАЖ (ОДВ-1)/Создать отчет"
+  const char* schema;         // "pfr/СЗВ-СТАЖ_2020-08-10.xsd" in the schemas folder; nullptr: none published
+  const char* element;        // a part of a document: the schema's element its parts are; else nullptr
+  const char* encoding;       // the file's encoding: "UTF-8" or "windows-1251"
+  const char* printTemplate;  // "stg2017.frf"; nullptr when the command prints none
+};
+
+// Every row, grouped by format, versions in year order.
+std::span<const StatutoryFormat> StatutoryFormats();
+
+// The row of `id` for reporting year `year`, or nullptr when the format is not written
+// for that year.
+const StatutoryFormat* FindStatutoryFormat(StatutoryFormatId id, int year);
+
+// The program folder's folder of published schemas: <program folder>/schemas.
+std::filesystem::path SchemaFolder();
+// The full path of a row's schema (empty when it has none).
+std::filesystem::path SchemaPath(const StatutoryFormat& format);
+
+}  // namespace core

@@ -1,0 +1,588 @@
+#include "platform/os/xml_schema.h"
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/tree.h>
+#include <libxml/uri.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xmlschemas.h>
+
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "platform/os/files.h"
+#include "platform/text/strings.h"
+
+namespace os {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kXsdNamespace = "http://www.w3.org/2001/XMLSchema";
+constexpr const char* kFragmentRoot = "tx-fragment";
+
+// --- schema files ------------------------------------------------------------------------
+
+// The folders of the schemas loaded here: the loader below serves files inside them.
+std::mutex& RegistryMutex() {
+  static std::mutex m;
+  return m;
+}
+std::set<std::string>& SchemaFolders() {
+  static std::set<std::string> folders;
+  return folders;
+}
+
+xmlExternalEntityLoader g_previousLoader = nullptr;
+
+// The file's text with every schemaLocation="…" value percent-encoded.
+std::string WithEncodedLocations(const std::string& text) {
+  static const std::string key = "schemaLocation=";
+  std::string out;
+  out.reserve(text.size() + 256);
+  std::size_t pos = 0;
+  while (true) {
+    std::size_t at = text.find(key, pos);
+    if (at == std::string::npos) break;
+    std::size_t open = at + key.size();
+    if (open >= text.size() || (text[open] != '"' && text[open] != '\'')) {
+      out.append(text, pos, open - pos);
+      pos = open;
+      continue;
+    }
+    const char quote = text[open];
+    std::size_t close = text.find(quote, open + 1);
+    if (close == std::string::npos) break;
+    out.append(text, pos, open + 1 - pos);
+    out += PercentEncodeLocation(std::string_view(text).substr(open + 1, close - open - 1));
+    pos = close;
+  }
+  out.append(text, pos, std::string::npos);
+  return out;
+}
+
+// An absolute path as a URI reference libxml2 can parse and resolve names against.
+std::string PathAsUri(const fs::path& p) { return PercentEncodeLocation(p.string()); }
+
+// The file a URI of PathAsUri (or "file://…") names.
+fs::path UriAsPath(const char* uri) {
+  std::string s = uri;
+  if (s.rfind("file://", 0) == 0) s = s.substr(7);
+  char* raw = xmlURIUnescapeString(s.c_str(), 0, nullptr);
+  if (raw == nullptr) return {};
+  fs::path p(raw);
+  xmlFree(raw);
+  return p.lexically_normal();
+}
+
+bool InSchemaFolder(const fs::path& file) {
+  std::lock_guard<std::mutex> lock(RegistryMutex());
+  return SchemaFolders().count(file.parent_path().string()) > 0;
+}
+
+xmlParserInputPtr SchemaLoader(const char* url, const char* id, xmlParserCtxtPtr ctxt) {
+  if (url != nullptr && ctxt != nullptr) {
+    const fs::path file = UriAsPath(url);
+    if (!file.empty() && file.is_absolute() && InSchemaFolder(file)) {
+      std::string text;
+      try {
+        text = WithEncodedLocations(ReadFile(file));
+      } catch (const Error&) {
+        return nullptr;  // libxml2 says it could not load the schema
+      }
+      xmlParserInputBufferPtr buf =
+          xmlParserInputBufferCreateMem(text.data(), static_cast<int>(text.size()), XML_CHAR_ENCODING_NONE);
+      if (buf == nullptr) return nullptr;
+      xmlParserInputPtr in = xmlNewIOInputStream(ctxt, buf, XML_CHAR_ENCODING_NONE);
+      if (in == nullptr) {
+        xmlFreeParserInputBuffer(buf);
+        return nullptr;
+      }
+      // The document's URL: the base of the names it imports in turn.
+      in->filename = reinterpret_cast<const char*>(xmlStrdup(reinterpret_cast<const xmlChar*>(url)));
+      return in;
+    }
+  }
+  return g_previousLoader != nullptr ? g_previousLoader(url, id, ctxt) : nullptr;
+}
+
+void InitOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    xmlInitParser();
+    g_previousLoader = xmlGetExternalEntityLoader();
+    xmlSetExternalEntityLoader(SchemaLoader);
+  });
+}
+
+fs::path AbsoluteFile(const fs::path& file) {
+  std::error_code ec;
+  fs::path p = fs::weakly_canonical(fs::absolute(file), ec);
+  if (ec) p = fs::absolute(file).lexically_normal();
+  return p;
+}
+
+void RegisterFolder(const fs::path& file) {
+  std::lock_guard<std::mutex> lock(RegistryMutex());
+  SchemaFolders().insert(file.parent_path().string());
+}
+
+std::string Str(const xmlChar* s) { return s != nullptr ? std::string(reinterpret_cast<const char*>(s)) : std::string(); }
+
+std::string OneLine(std::string s) {
+  for (char& c : s)
+    if (c == '\n' || c == '\r') c = ' ';
+  return tx::Trim(s);
+}
+
+// --- compile -----------------------------------------------------------------------------
+
+struct CompileErrors {
+  std::string first;
+};
+
+void OnCompileError(void* user, xmlErrorPtr err) {
+  auto* c = static_cast<CompileErrors*>(user);
+  if (err == nullptr || err->level < XML_ERR_ERROR || !c->first.empty()) return;
+  std::string m = err->message != nullptr ? OneLine(err->message) : "error";
+  // Namespaces such as http://пф.рф/… are not URIs to libxml2; that is harmless.
+  if (m.find("is not a valid URI") != std::string::npos) return;
+  if (err->file != nullptr) {
+    fs::path f = UriAsPath(err->file);
+    m = (f.empty() ? std::string(err->file) : f.filename().string()) + ", line " + std::to_string(err->line) + ": " + m;
+  }
+  c->first = m;
+}
+
+xmlDocPtr ReadSchemaDoc(const fs::path& file) {
+  std::string text;
+  try {
+    text = WithEncodedLocations(ReadFile(file));
+  } catch (const Error& e) {
+    throw Error(std::string("cannot read the schema: ") + e.what());
+  }
+  const std::string url = PathAsUri(file);
+  xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), url.c_str(), nullptr,
+                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  if (doc == nullptr) throw Error("the schema " + file.string() + " is not well-formed XML");
+  return doc;
+}
+
+bool IsXsd(xmlNodePtr n, const char* local) {
+  return n != nullptr && n->type == XML_ELEMENT_NODE && n->ns != nullptr &&
+         Str(n->ns->href) == kXsdNamespace && Str(n->name) == local;
+}
+
+xmlNodePtr FindElementDecl(xmlNodePtr node, const std::string& name) {
+  for (xmlNodePtr c = node->children; c != nullptr; c = c->next) {
+    if (c->type != XML_ELEMENT_NODE) continue;
+    if (IsXsd(c, "element")) {
+      xmlChar* n = xmlGetProp(c, reinterpret_cast<const xmlChar*>("name"));
+      const bool match = n != nullptr && Str(n) == name;
+      xmlFree(n);
+      if (match) return c;
+    }
+    if (xmlNodePtr found = FindElementDecl(c, name)) return found;
+  }
+  return nullptr;
+}
+
+// --- validate ----------------------------------------------------------------------------
+
+std::string QualifiedName(xmlNodePtr n) {
+  std::string out;
+  if (n->ns != nullptr && n->ns->prefix != nullptr) out = Str(n->ns->prefix) + ":";
+  return out + Str(n->name);
+}
+
+std::string Between(const std::string& s, const std::string& open, const std::string& close) {
+  std::size_t a = s.find(open);
+  if (a == std::string::npos) return "";
+  a += open.size();
+  std::size_t b = s.find(close, a);
+  if (b == std::string::npos) return "";
+  return s.substr(a, b - a);
+}
+
+// "( {http://пф.рф/УТ/2017-08-21}Имя, {…}Отчество )" -> "Имя, Отчество".
+std::string ExpectedNames(const std::string& message) {
+  std::string list = Between(message, "Expected is one of ( ", " )");
+  if (list.empty()) list = Between(message, "Expected is ( ", " )");
+  std::string out;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (list[i] == '{') {
+      std::size_t close = list.find('}', i);
+      if (close == std::string::npos) break;
+      i = close;
+      continue;
+    }
+    out += list[i];
+  }
+  return tx::Trim(out);
+}
+
+SchemaErrorKind KindOf(int code, const std::string& message) {
+  switch (code) {
+    case XML_SCHEMAV_ELEMENT_CONTENT:
+      return message.find("Missing child") != std::string::npos ? SchemaErrorKind::Missing
+                                                                 : SchemaErrorKind::Unexpected;
+    case XML_SCHEMAV_CVC_COMPLEX_TYPE_4: return SchemaErrorKind::Missing;
+    case XML_SCHEMAV_CVC_COMPLEX_TYPE_3_2_1:
+    case XML_SCHEMAV_CVC_COMPLEX_TYPE_3_2_2:
+    case XML_SCHEMAV_CVC_COMPLEX_TYPE_2_1:
+    case XML_SCHEMAV_CVC_COMPLEX_TYPE_2_3:
+    case XML_SCHEMAV_CVC_COMPLEX_TYPE_2_4:
+    case XML_SCHEMAV_CVC_ELT_1:
+    case XML_SCHEMAV_NOROOT:
+    case XML_SCHEMAV_WRONGELEM: return SchemaErrorKind::Unexpected;
+    case XML_SCHEMAV_CVC_MINLENGTH_VALID: return SchemaErrorKind::TooShort;
+    case XML_SCHEMAV_CVC_MAXLENGTH_VALID: return SchemaErrorKind::TooLong;
+    case XML_SCHEMAV_CVC_LENGTH_VALID: return SchemaErrorKind::WrongLength;
+    case XML_SCHEMAV_CVC_PATTERN_VALID: return SchemaErrorKind::Pattern;
+    case XML_SCHEMAV_CVC_ENUMERATION_VALID: return SchemaErrorKind::NotInList;
+    case XML_SCHEMAV_CVC_DATATYPE_VALID_1_2_1:
+    case XML_SCHEMAV_CVC_DATATYPE_VALID_1_2_2:
+    case XML_SCHEMAV_CVC_DATATYPE_VALID_1_2_3:
+    case XML_SCHEMAV_CVC_MININCLUSIVE_VALID:
+    case XML_SCHEMAV_CVC_MAXINCLUSIVE_VALID:
+    case XML_SCHEMAV_CVC_MINEXCLUSIVE_VALID:
+    case XML_SCHEMAV_CVC_MAXEXCLUSIVE_VALID:
+    case XML_SCHEMAV_CVC_TOTALDIGITS_VALID:
+    case XML_SCHEMAV_CVC_FRACTIONDIGITS_VALID:
+    case XML_SCHEMAV_CVC_ATTRIBUTE_3:
+    case XML_SCHEMAV_CVC_AU: return SchemaErrorKind::WrongValue;
+    default: return SchemaErrorKind::Other;
+  }
+}
+
+struct Collector {
+  SchemaValidation result;
+  xmlNodePtr lastNode = nullptr;
+  std::string lastAttribute;
+  int lastLine = -1;
+  const xmlNode* skipRoot = nullptr;  // the wrapper of a fragment, left out of paths
+  int lineOffset = 0;
+};
+
+void Add(Collector& c, SchemaError e) {
+  ++c.result.total;
+  if (c.result.errors.size() < XmlSchema::kMaxErrors) c.result.errors.push_back(std::move(e));
+}
+
+void OnValidityError(void* user, xmlErrorPtr err) {
+  auto* c = static_cast<Collector*>(user);
+  if (err == nullptr || err->level < XML_ERR_ERROR) return;
+  SchemaError e;
+  e.message = err->message != nullptr ? OneLine(err->message) : "error";
+  e.kind = KindOf(err->code, e.message);
+  auto* node = static_cast<xmlNodePtr>(err->node);
+  xmlNodePtr element = node;
+  if (node != nullptr && node->type == XML_ATTRIBUTE_NODE) {
+    e.attribute = Str(node->name);
+    xmlChar* v = xmlNodeGetContent(node);
+    e.value = tx::Trim(Str(v));
+    xmlFree(v);
+    element = node->parent;
+  }
+  if (e.attribute.empty()) {
+    e.attribute = Between(e.message, "The attribute '", "'");
+    if (e.attribute.empty()) e.attribute = Between(e.message, "attribute '", "'");
+  }
+  if (element != nullptr && element->type == XML_ELEMENT_NODE) {
+    e.element = QualifiedName(element);
+    e.line = static_cast<int>(xmlGetLineNo(element));
+    for (xmlNodePtr p = element; p != nullptr && p->type == XML_ELEMENT_NODE && p != c->skipRoot; p = p->parent)
+      e.path = e.path.empty() ? QualifiedName(p) : QualifiedName(p) + "/" + e.path;
+    if (e.value.empty() && !e.attribute.empty()) {
+      if (xmlChar* v = xmlGetProp(element, reinterpret_cast<const xmlChar*>(e.attribute.c_str()))) {
+        e.value = tx::Trim(Str(v));
+        xmlFree(v);
+      }
+    } else if (e.value.empty() && node == element) {
+      bool hasChildElements = false;
+      for (xmlNodePtr k = element->children; k != nullptr; k = k->next)
+        if (k->type == XML_ELEMENT_NODE) hasChildElements = true;
+      if (!hasChildElements) {
+        xmlChar* v = xmlNodeGetContent(element);
+        e.value = tx::Trim(Str(v));
+        xmlFree(v);
+      }
+    }
+  } else {
+    e.line = err->line;
+  }
+  if (e.line < 0) e.line = 0;
+  if (e.kind == SchemaErrorKind::Missing || e.kind == SchemaErrorKind::Unexpected) e.expected = ExpectedNames(e.message);
+  // One error per element or attribute: libxml2 follows a failed facet with the failed type.
+  if (node != nullptr && element == c->lastNode && e.attribute == c->lastAttribute && e.line == c->lastLine) return;
+  c->lastNode = element;
+  c->lastAttribute = e.attribute;
+  c->lastLine = e.line;
+  Add(*c, std::move(e));
+}
+
+struct ParseErrors {
+  bool has = false;
+  std::string message;
+  int line = 0;
+};
+
+void OnParseError(void* user, xmlErrorPtr err) {
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(user);
+  auto* p = static_cast<ParseErrors*>(ctxt->_private);
+  if (p == nullptr || p->has || err == nullptr || err->level < XML_ERR_ERROR) return;
+  p->has = true;
+  p->message = err->message != nullptr ? OneLine(err->message) : "not well-formed XML";
+  p->line = err->line;
+}
+
+xmlParserInputPtr NoExternalInput(void*, const xmlChar*, const xmlChar*) { return nullptr; }
+
+// Parses a document the program wrote; nullptr with `problem` set when it is not XML.
+xmlDocPtr ParseDocument(std::string_view bytes, std::string_view sourceName, SchemaError& problem) {
+  std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> ctxt(xmlNewParserCtxt(), xmlFreeParserCtxt);
+  problem.kind = SchemaErrorKind::NotWellFormed;
+  if (!ctxt) {
+    problem.message = "the XML parser could not be created";
+    return nullptr;
+  }
+  ParseErrors errors;
+  ctxt->_private = &errors;
+  ctxt->sax->serror = OnParseError;
+  ctxt->sax->resolveEntity = NoExternalInput;
+  if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
+    problem.message = std::string(sourceName) + ": the document is too large";
+    return nullptr;
+  }
+  const std::string name(sourceName);
+  xmlDocPtr doc = xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
+                                    XML_PARSE_NONET | XML_PARSE_BIG_LINES | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  if (doc != nullptr && ctxt->wellFormed) return doc;
+  if (doc != nullptr) xmlFreeDoc(doc);
+  problem.line = errors.line;
+  problem.message = name + ": " + (errors.has ? errors.message : std::string("not well-formed XML"));
+  return nullptr;
+}
+
+SchemaValidation NotXml(SchemaError e) {
+  SchemaValidation v;
+  v.total = 1;
+  v.errors.push_back(std::move(e));
+  return v;
+}
+
+}  // namespace
+
+struct XmlSchema::Impl {
+  xmlSchemaPtr schema = nullptr;
+  xmlDocPtr doc = nullptr;  // the main schema's document, kept as long as the schema
+  std::string element;      // LoadElement: the only element a fragment may hold
+};
+
+namespace {
+std::mutex& CacheMutex() {
+  static std::mutex m;
+  return m;
+}
+std::map<std::string, std::shared_ptr<const XmlSchema>>& Cache() {
+  static std::map<std::string, std::shared_ptr<const XmlSchema>> cache;
+  return cache;
+}
+}  // namespace
+
+std::string PercentEncodeLocation(std::string_view location) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(location.size() * 3);
+  for (unsigned char c : location) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+        c == '.' || c == '~' || c == '/' || c == ':' || c == '%') {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(hex[c >> 4]);
+      out.push_back(hex[c & 15]);
+    }
+  }
+  return out;
+}
+
+XmlSchema::~XmlSchema() {
+  if (impl_ == nullptr) return;
+  if (impl_->schema != nullptr) xmlSchemaFree(impl_->schema);
+  if (impl_->doc != nullptr) xmlFreeDoc(impl_->doc);
+  delete impl_;
+}
+
+std::shared_ptr<const XmlSchema> XmlSchema::Compile(const fs::path& file, const std::string& element) {
+  InitOnce();
+  const fs::path abs = AbsoluteFile(file);
+  const std::string key = element.empty() ? abs.string() : abs.string() + "#" + element;
+  {
+    std::lock_guard<std::mutex> lock(CacheMutex());
+    auto it = Cache().find(key);
+    if (it != Cache().end()) return it->second;
+  }
+  if (!FileExists(abs)) throw Error("cannot read the schema " + abs.string() + ": no such file");
+  RegisterFolder(abs);
+  xmlDocPtr doc = ReadSchemaDoc(abs);
+  if (!element.empty()) {
+    xmlNodePtr root = xmlDocGetRootElement(doc);
+    xmlNodePtr decl = root != nullptr && IsXsd(root, "schema") ? FindElementDecl(root, element) : nullptr;
+    if (decl == nullptr) {
+      xmlFreeDoc(doc);
+      throw Error("the schema " + abs.string() + " declares no element " + element);
+    }
+    if (decl->parent != root) {
+      // A local declaration becomes a global one: the same content, no occurrence bounds.
+      xmlNodePtr copy = xmlDocCopyNode(decl, doc, 1);
+      for (const char* attr : {"minOccurs", "maxOccurs", "form"})
+        if (xmlAttrPtr a = xmlHasProp(copy, reinterpret_cast<const xmlChar*>(attr))) xmlRemoveProp(a);
+      xmlAddChild(root, copy);
+    }
+  }
+  CompileErrors errors;
+  // The imported files are parsed by libxml2 itself, which would print their harmless
+  // namespace warnings ("http://пф.рф/… is not a valid URI") on stderr.
+  struct Quiet {
+    Quiet() {
+      xmlSetGenericErrorFunc(nullptr, Ignore);
+      xmlSetStructuredErrorFunc(nullptr, IgnoreStructured);
+    }
+    ~Quiet() {
+      xmlSetGenericErrorFunc(nullptr, nullptr);
+      xmlSetStructuredErrorFunc(nullptr, nullptr);
+    }
+    static void Ignore(void*, const char*, ...) {}
+    static void IgnoreStructured(void*, xmlErrorPtr) {}
+  } quiet;
+  xmlSchemaParserCtxtPtr pctx = xmlSchemaNewDocParserCtxt(doc);
+  if (pctx == nullptr) {
+    xmlFreeDoc(doc);
+    throw Error("cannot compile the schema " + abs.string());
+  }
+  xmlSchemaSetParserStructuredErrors(pctx, OnCompileError, &errors);
+  xmlSchemaPtr compiled = xmlSchemaParse(pctx);
+  xmlSchemaFreeParserCtxt(pctx);
+  if (compiled == nullptr) {
+    xmlFreeDoc(doc);
+    throw Error("the schema " + abs.string() + (element.empty() ? "" : " (element " + element + ")") +
+                " does not compile: " + (errors.first.empty() ? std::string("libxml2 gives no reason") : errors.first));
+  }
+  std::shared_ptr<XmlSchema> s(new XmlSchema);
+  s->file_ = abs;
+  s->impl_ = new Impl{compiled, doc, element};
+  std::lock_guard<std::mutex> lock(CacheMutex());
+  auto [it, added] = Cache().emplace(key, s);
+  return it->second;
+}
+
+std::shared_ptr<const XmlSchema> XmlSchema::Load(const fs::path& file) { return Compile(file, ""); }
+
+std::shared_ptr<const XmlSchema> XmlSchema::LoadElement(const fs::path& file, std::string_view element) {
+  if (element.empty()) throw Error("no element named for the schema " + file.string());
+  return Compile(file, std::string(element));
+}
+
+SchemaValidation XmlSchema::ValidateFile(const fs::path& xml) const {
+  std::string bytes;
+  try {
+    bytes = ReadFile(xml);
+  } catch (const Error& e) {
+    SchemaError err;
+    err.kind = SchemaErrorKind::NotWellFormed;
+    err.message = e.what();
+    return NotXml(err);
+  }
+  return ValidateBytes(bytes, xml.string());
+}
+
+SchemaValidation XmlSchema::ValidateBytes(std::string_view bytes, std::string_view sourceName) const {
+  SchemaError problem;
+  xmlDocPtr doc = ParseDocument(bytes, sourceName, problem);
+  if (doc == nullptr) return NotXml(problem);
+  Collector c;
+  xmlSchemaValidCtxtPtr vctx = xmlSchemaNewValidCtxt(impl_->schema);
+  xmlSchemaSetValidStructuredErrors(vctx, OnValidityError, &c);
+  int rc = xmlSchemaValidateDoc(vctx, doc);
+  xmlSchemaFreeValidCtxt(vctx);
+  xmlFreeDoc(doc);
+  if (rc != 0 && c.result.total == 0) {
+    SchemaError e;
+    e.message = std::string(sourceName) + ": the validation failed (libxml2 code " + std::to_string(rc) + ")";
+    Add(c, e);
+  }
+  return c.result;
+}
+
+SchemaValidation XmlSchema::ValidateFragmentFile(const fs::path& fragment, std::string_view encoding) const {
+  std::string bytes;
+  try {
+    bytes = ReadFile(fragment);
+  } catch (const Error& e) {
+    SchemaError err;
+    err.kind = SchemaErrorKind::NotWellFormed;
+    err.message = e.what();
+    return NotXml(err);
+  }
+  return ValidateFragment(bytes, encoding, fragment.string());
+}
+
+SchemaValidation XmlSchema::ValidateFragment(std::string_view bytes, std::string_view encoding,
+                                             std::string_view sourceName) const {
+  const std::string& element = impl_->element;
+  // The declaration and the wrapper stand on the fragment's first line, so that lines stay
+  // the fragment's own.
+  std::string whole = "<?xml version=\"1.0\" encoding=\"" + std::string(encoding) + "\"?><" + kFragmentRoot + ">";
+  whole.append(bytes);
+  whole += std::string("</") + kFragmentRoot + ">";
+  SchemaError problem;
+  xmlDocPtr doc = ParseDocument(whole, sourceName, problem);
+  if (doc == nullptr) return NotXml(problem);
+  Collector c;
+  xmlNodePtr root = xmlDocGetRootElement(doc);
+  c.skipRoot = root;
+  xmlSchemaValidCtxtPtr vctx = xmlSchemaNewValidCtxt(impl_->schema);
+  xmlSchemaSetValidStructuredErrors(vctx, OnValidityError, &c);
+  for (xmlNodePtr n = root->children; n != nullptr; n = n->next) {
+    if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) {
+      xmlChar* v = xmlNodeGetContent(n);
+      std::string text = tx::Trim(Str(v));
+      xmlFree(v);
+      if (text.empty()) continue;
+      SchemaError e;
+      e.kind = SchemaErrorKind::Unexpected;
+      e.line = static_cast<int>(xmlGetLineNo(n));
+      e.value = text;
+      e.message = "text outside the elements of the fragment";
+      Add(c, e);
+      continue;
+    }
+    if (n->type != XML_ELEMENT_NODE) continue;
+    if (!element.empty() && QualifiedName(n) != element) {
+      SchemaError e;
+      e.kind = SchemaErrorKind::Unexpected;
+      e.element = e.path = QualifiedName(n);
+      e.line = static_cast<int>(xmlGetLineNo(n));
+      e.expected = element;
+      e.message = "Element '" + e.element + "': This element is not expected. Expected is ( " + element + " ).";
+      Add(c, e);
+      continue;
+    }
+    int rc = xmlSchemaValidateOneElement(vctx, n);
+    if (rc != 0 && c.result.total == 0) {
+      SchemaError e;
+      e.element = e.path = QualifiedName(n);
+      e.line = static_cast<int>(xmlGetLineNo(n));
+      e.message = "the validation failed (libxml2 code " + std::to_string(rc) + ")";
+      Add(c, e);
+    }
+  }
+  xmlSchemaFreeValidCtxt(vctx);
+  xmlFreeDoc(doc);
+  return c.result;
+}
+
+}  // namespace os

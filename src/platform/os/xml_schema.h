@@ -1,0 +1,118 @@
+#pragma once
+// Validation of XML files against XML Schema (XSD) files (libxml2).
+//
+// A schema is compiled once per process and kept: XmlSchema::Load(file) compiles `file`
+// with every schema it imports or includes, LoadElement(file, name) compiles a schema whose
+// one global element is the first element `name` declared anywhere in `file` (for files
+// that hold only a part of a document, e.g. a series of certificates of a report without
+// the report around them). Both throw os::Error when a schema cannot be read or does not
+// compile; the message names the file and libxml2's first complaint.
+//
+// Imports and includes: a schemaLocation is taken relative to the schema that names it,
+// and may be any file name, Cyrillic included ("УнифТипы_2017-08-21.xsd"). libxml2 cannot
+// build a URI from such a name, so the schemas are read by this layer, their
+// schemaLocation values percent-encoded in memory, and the files libxml2 then asks for are
+// served by our own loader, which answers only for files of the folders of schemas loaded
+// here (every other request goes to libxml2's own loader). Nothing is written to disk;
+// the files on disk stay as published. Schema files naming other files by non-ASCII names
+// must be UTF-8.
+//
+// Validating never throws: a file that cannot be read or is not well-formed gives one
+// error (kind NotWellFormed) with the line where known. Errors come in document order, at
+// most kMaxErrors of them (more are counted in `total`).
+//
+//   auto schema = os::XmlSchema::Load(program / "schemas/pfr/СЗВ-ТД_2020-09-26.xsd");
+//   os::SchemaValidation v = schema->ValidateFile(written);
+//   for (const os::SchemaError& e : v.errors) std::cout << e.line << " " << e.element << "\n";
+//
+//   auto spr = os::XmlSchema::LoadElement(fns / "NO_NDFL6.2_1_231_00_05_05_02.xsd", "СправДох");
+//   v = spr->ValidateFragmentFile(fragment, "windows-1251");
+//
+// The documents validated are read without network access, DTD or entity substitution.
+// Schemas, compiled, may be used by several threads at once.
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/os/error.h"
+
+namespace os {
+
+// What an error is about, from libxml2's error code, so that a caller can say it in its
+// own words.
+enum class SchemaErrorKind {
+  Other,
+  NotWellFormed,  // the file is not XML (or cannot be read)
+  Missing,        // a required child element or attribute is not there (see `expected`)
+  Unexpected,     // an element or attribute the schema does not allow at this place
+  TooShort,       // shorter than the minimum length (an empty value of a required text)
+  TooLong,        // longer than the maximum length
+  WrongLength,    // not of the one length allowed
+  Pattern,        // does not match the pattern (digits, format of a number or date)
+  NotInList,      // not one of the enumerated values
+  WrongValue,     // not a value of the type (a date, a number, a range)
+};
+
+struct SchemaError {
+  int line = 0;                  // line in the file, 0 when unknown
+  std::string element;           // the element as written ("УТ2:Имя"); empty for NotWellFormed
+  std::string attribute;         // the attribute the error is about, or empty
+  std::string path;              // the element's ancestors and itself: "ЭДПФР/СЗВ-ТД/.../УТ2:Имя"
+  std::string value;             // the element's text or the attribute's value, trimmed
+  std::string expected;          // for Missing and Unexpected: what the schema expected there
+  SchemaErrorKind kind = SchemaErrorKind::Other;
+  std::string message;           // libxml2's own message, one line
+};
+
+struct SchemaValidation {
+  std::vector<SchemaError> errors;  // the first kMaxErrors, in document order
+  std::size_t total = 0;            // all errors found
+  bool Valid() const { return total == 0; }
+};
+
+class XmlSchema {
+ public:
+  static constexpr std::size_t kMaxErrors = 200;
+
+  // The compiled schema of `file` (cached by its absolute path). Throws os::Error.
+  static std::shared_ptr<const XmlSchema> Load(const std::filesystem::path& file);
+  // The compiled schema of the first declaration of element `element` in `file`, made a
+  // global element (its occurrence bounds dropped); the schema's other global declarations
+  // and types stay. Cached by file and element. Throws os::Error, also when `file` declares
+  // no such element.
+  static std::shared_ptr<const XmlSchema> LoadElement(const std::filesystem::path& file, std::string_view element);
+
+  // Validates a whole document.
+  SchemaValidation ValidateFile(const std::filesystem::path& xml) const;
+  SchemaValidation ValidateBytes(std::string_view bytes, std::string_view sourceName = "XML text") const;
+
+  // Validates a fragment: elements one after the other with no XML declaration and no
+  // root, in `encoding` ("windows-1251", "UTF-8"). Each top-level element is validated on
+  // its own against the schema's global declarations; text other than white space between
+  // them is an error. An empty fragment is valid. Line numbers are the fragment's own.
+  SchemaValidation ValidateFragmentFile(const std::filesystem::path& fragment, std::string_view encoding) const;
+  SchemaValidation ValidateFragment(std::string_view bytes, std::string_view encoding,
+                                    std::string_view sourceName = "XML fragment") const;
+
+  const std::filesystem::path& File() const { return file_; }
+
+  ~XmlSchema();
+  XmlSchema(const XmlSchema&) = delete;
+  XmlSchema& operator=(const XmlSchema&) = delete;
+
+ private:
+  struct Impl;
+  XmlSchema() = default;
+  static std::shared_ptr<const XmlSchema> Compile(const std::filesystem::path& file, const std::string& element);
+  std::filesystem::path file_;
+  Impl* impl_ = nullptr;  // libxml2's compiled schema and the documents it was made of
+};
+
+// The percent-encoding used for schemaLocation values: every byte other than ASCII
+// letters, digits and - _ . ~ / : becomes %XX.
+std::string PercentEncodeLocation(std::string_view location);
+
+}  // namespace os

@@ -1,0 +1,217 @@
+// The table of statutory formats and the two checks of a statutory file: the message about
+// data a schema cannot take, and the check of a written file, which keeps a rejected file
+// from its name and tells its errors by person and element.
+#include "core/statutory_check.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "core/program_state.h"
+#include "platform/os/files.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/headless.h"
+#include "support/tempdir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using core::StatutoryFormatId;
+
+class StatutoryCheck : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    h = &vcl::App().UseHeadless();
+    saved = core::State().ProgramDir;
+    core::State().ProgramDir = dir.path();
+    fs::create_directory_symlink(fs::path(TX_SOURCE_DIR) / "install/schemas", dir.path() / "schemas");
+  }
+  void TearDown() override { core::State().ProgramDir = saved; }
+  vcl::HeadlessBackend* h = nullptr;
+  testsupport::TempDir dir;
+  fs::path saved;
+};
+
+TEST(StatutoryFormats, EveryRowIsWholeAndItsSchemaIsInstalled) {
+  std::map<StatutoryFormatId, std::vector<const core::StatutoryFormat*>> byId;
+  for (const core::StatutoryFormat& f : core::StatutoryFormats()) {
+    SCOPED_TRACE(std::string(f.name) + " " + f.version);
+    EXPECT_LE(f.firstYear, f.lastYear);
+    ASSERT_NE(f.menuPath, nullptr);
+    EXPECT_NE(std::string(f.menuPath).find("Отчеты/"), std::string::npos);
+    if (f.schema) EXPECT_TRUE(fs::exists(fs::path(TX_SOURCE_DIR) / "install/schemas" / f.schema)) << f.schema;
+    if (f.element) EXPECT_NE(f.schema, nullptr);
+    if (f.printTemplate)
+      EXPECT_TRUE(fs::exists(fs::path(TX_SOURCE_DIR) / "install/report" / f.printTemplate)) << f.printTemplate;
+    byId[f.id].push_back(&f);
+  }
+  // The rows of one format do not overlap, so each year finds one row.
+  for (auto& [id, rows] : byId)
+    for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_GT(rows[i]->firstYear, rows[i - 1]->lastYear) << rows[i]->name;
+  EXPECT_EQ(core::FindStatutoryFormat(StatutoryFormatId::SzvStag, 2016), nullptr);
+  EXPECT_STREQ(core::FindStatutoryFormat(StatutoryFormatId::SzvStag, 2019)->printTemplate, "stg2018.frf");
+  EXPECT_STREQ(core::FindStatutoryFormat(StatutoryFormatId::RsvSection3, 2018)->version, "5.01");
+  EXPECT_STREQ(core::FindStatutoryFormat(StatutoryFormatId::RsvSection3, 2020)->version, "5.08");
+}
+
+TEST_F(StatutoryCheck, PersonsProblemsAskWhetherToWriteWithoutThem) {
+  std::vector<core::DataProblem> problems = {
+      core::PersonProblem("     12", "Иванов", 0.12, "Имя", "не заполнено"),
+      core::PersonProblem("7", "О'Нил & <Ко>", 0.07, "ИНН", "должен состоять из 12 цифр")};
+  h->QueueReply(vcl::IDYES);
+  EXPECT_EQ(core::AskAboutDataProblems(problems, "СЗВ-ТД"), core::ProblemAnswer::WriteWithout);
+  ASSERT_EQ(h->Boxes().size(), 1u);
+  EXPECT_EQ(h->Boxes()[0].caption, "Подтверждение");
+  EXPECT_EQ(h->Boxes()[0].flags & 0xF, vcl::MB_YESNO);
+  EXPECT_EQ(h->Boxes()[0].text,
+            "В данных есть ошибки, с ними файл СЗВ-ТД не будет принят!\n"
+            "ТН 12 Иванов: Имя - не заполнено\n"
+            "ТН 7 О'Нил & <Ко>: ИНН - должен состоять из 12 цифр\n"
+            "Да - сформировать файл без этих лиц, Нет - отказаться от формирования файла!");
+  EXPECT_EQ(core::SkippedAccounts(problems), (std::set<double>{0.07, 0.12}));
+  h->QueueReply(vcl::IDNO);
+  EXPECT_EQ(core::AskAboutDataProblems(problems, "СЗВ-ТД"), core::ProblemAnswer::Stop);
+  EXPECT_EQ(core::AskAboutDataProblems({}, "СЗВ-ТД"), core::ProblemAnswer::None);
+  EXPECT_EQ(h->Boxes().size(), 2u);
+}
+
+TEST_F(StatutoryCheck, ACardProblemOrEveryPersonWrongStopsWithoutAChoice) {
+  std::vector<core::DataProblem> problems = {core::PersonProblem("1", "Петров", 0.01, "Имя", "не заполнено"),
+                                             core::CardProblem("ОГРН", "должен состоять из 13 цифр, не из нулей")};
+  EXPECT_EQ(core::AskAboutDataProblems(problems, "ЕФС-1"), core::ProblemAnswer::Stop);
+  ASSERT_EQ(h->Boxes().size(), 1u);
+  EXPECT_EQ(h->Boxes()[0].caption, "Ошибка");
+  EXPECT_EQ(h->Boxes()[0].text,
+            "В данных есть ошибки, с ними файл ЕФС-1 не будет принят!\n"
+            "Данные предприятия: ОГРН - должен состоять из 13 цифр, не из нулей\n"
+            "ТН 1 Петров: Имя - не заполнено\n"
+            "Исправьте данные предприятия, файл не сформирован!");
+  EXPECT_EQ(core::AskAboutDataProblems({problems[0]}, "ЕФС-1", true), core::ProblemAnswer::Stop);
+  EXPECT_EQ(h->Boxes().back().caption, "Ошибка");
+  // A long list is cut.
+  std::vector<core::DataProblem> many;
+  for (int i = 1; i <= 25; ++i) many.push_back(core::PersonProblem(std::to_string(i), "Фамилия", i / 100.0, "Имя", "не заполнено"));
+  const std::string text = core::DescribeDataProblems(many);
+  EXPECT_NE(text.find("ТН 20 Фамилия"), std::string::npos);
+  EXPECT_EQ(text.find("ТН 21 Фамилия"), std::string::npos);
+  EXPECT_NE(text.find("и еще 5\n"), std::string::npos);
+}
+
+// A СЗВ-ТД file of two persons, the second without a first name and with a wrong СНИЛС.
+std::string TdFile(bool valid, core::PersonMarks& marks, os::AtomicOutputFile& out) {
+  auto line = [&](const std::string& l) { out << l << "\r\n"; };
+  line("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+  line("<ЭДПФР xmlns:АФ5=\"http://пф.рф/АФ/2018-12-07\" xmlns:УТ2=\"http://пф.рф/УТ/2017-08-21\" "
+       "xmlns=\"http://пф.рф/СЗВ-ТД/2020-09-26\">");
+  line("<СЗВ-ТД>");
+  line("<Работодатель>");
+  line("<УТ2:РегНомер>087-001-012345</УТ2:РегНомер>");
+  line("<НаименованиеОрганизации>ООО</НаименованиеОрганизации>");
+  line("<УТ2:ИНН>7701234567</УТ2:ИНН>");
+  line("</Работодатель>");
+  const char* names[2][3] = {{"     12", "ИВАНОВ", "ИВАН"}, {"      7", "ПЕТРОВ", valid ? "ПЁТР" : ""}};
+  for (auto& n : names) {
+    marks.Begin(out, n[0], n[1]);
+    line("<ЗЛ>");
+    line("<УТ2:ФИО>");
+    line(std::string("<УТ2:Фамилия>") + n[1] + "</УТ2:Фамилия>");
+    line(std::string("<УТ2:Имя>") + n[2] + "</УТ2:Имя>");
+    line("</УТ2:ФИО>");
+    line("<ДатаРождения>1980-05-17</ДатаРождения>");
+    line("<УТ2:СНИЛС>112-233-445 95</УТ2:СНИЛС>");
+    line("<ТрудоваяДеятельность>");
+    line("<Мероприятие>");
+    line("<UUID>01234567-89ab-cdef-0123-456789abcdef</UUID>");
+    line("<Дата>2021-03-01</Дата>");
+    line("<Вид>1</Вид>");
+    line("<Должность>БУХГАЛТЕР</Должность>");
+    line("<Основание>");
+    line("<Наименование>ПРИКАЗ</Наименование>");
+    line("<Дата>2021-03-01</Дата>");
+    line("<Номер>1</Номер>");
+    line("</Основание>");
+    line("</Мероприятие>");
+    line("</ТрудоваяДеятельность>");
+    line("</ЗЛ>");
+    marks.End(out);
+  }
+  line("<ДатаЗаполнения>2021-03-02</ДатаЗаполнения>");
+  line("<Руководитель><УТ2:ФИО><УТ2:Фамилия>ИВАНОВ</УТ2:Фамилия></УТ2:ФИО><УТ2:Должность>ДИРЕКТОР</УТ2:Должность>"
+       "</Руководитель>");
+  line("</СЗВ-ТД>");
+  line("<СлужебнаяИнформация><АФ5:GUID>01234567-89AB-CDEF-0123-456789ABCDEF</АФ5:GUID>"
+       "<АФ5:ДатаВремя>2021-03-02T10:00:00+03:00</АФ5:ДатаВремя></СлужебнаяИнформация>");
+  line("</ЭДПФР>");
+  return "";
+}
+
+TEST_F(StatutoryCheck, ARejectedFileIsNotPutInPlaceAndItsErrorsAreToldByPerson) {
+  const core::StatutoryFormat* td = core::FindStatutoryFormat(StatutoryFormatId::SzvTd, 2021);
+  ASSERT_NE(td, nullptr);
+  const fs::path target = dir.path() / "ПФР_СЗВ-ТД.XML";
+  os::WriteFile(target, "earlier");
+
+  // The valid file passes and is the caller's to close.
+  {
+    core::PersonMarks marks;
+    os::AtomicOutputFile out(target);
+    TdFile(true, marks, out);
+    ASSERT_TRUE(core::CheckStatutoryFile(out, td, marks)) << h->Boxes().back().text;
+    EXPECT_TRUE(out.is_open());
+    out.discard();
+  }
+  EXPECT_TRUE(h->Boxes().empty());
+
+  core::PersonMarks marks;
+  os::AtomicOutputFile out(target);
+  TdFile(false, marks, out);
+  ASSERT_EQ(marks.Marks().size(), 2u);
+  EXPECT_FALSE(core::CheckStatutoryFile(out, td, marks));
+  EXPECT_FALSE(out.is_open());
+  EXPECT_EQ(os::ReadFile(target), "earlier");
+  const fs::path failed = dir.path() / "ПФР_СЗВ-ТД.XML.ошибка";
+  ASSERT_TRUE(fs::exists(failed));
+  EXPECT_NE(os::ReadFile(failed).find("<УТ2:Имя></УТ2:Имя>"), std::string::npos);
+  ASSERT_EQ(h->Boxes().size(), 1u);
+  EXPECT_EQ(h->Boxes()[0].caption, "Ошибка");
+  EXPECT_EQ(h->Boxes()[0].text,
+            "Файл ПФР_СЗВ-ТД.XML не соответствует формату СЗВ-ТД и не будет принят!\n"
+            "ТН 7 ПЕТРОВ, элемент Имя: пустое значение\n"
+            "Файл не сформирован, его содержимое оставлено в ПФР_СЗВ-ТД.XML.ошибка!");
+}
+
+TEST_F(StatutoryCheck, AClosedFileThatFailsIsRenamedAndErrorsOutsideThePersonsNameNoPerson) {
+  const core::StatutoryFormat* td = core::FindStatutoryFormat(StatutoryFormatId::SzvTd, 2021);
+  const fs::path target = dir.path() / "td.xml";
+  os::WriteFile(target,
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ЭДПФР xmlns=\"http://пф.рф/СЗВ-ТД/2020-09-26\">\n"
+                "<СЗВ-ТД>\n</СЗВ-ТД>\n</ЭДПФР>\n");
+  core::PersonMarks none;
+  EXPECT_FALSE(core::CheckWrittenStatutoryFile(target, td, none));
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_TRUE(fs::exists(dir.path() / "td.xml.ошибка"));
+  EXPECT_EQ(h->Boxes().back().text,
+            "Файл td.xml не соответствует формату СЗВ-ТД и не будет принят!\n"
+            "элемент СЗВ-ТД: нет обязательного элемента Работодатель\n"
+            "элемент ЭДПФР: нет обязательного элемента СлужебнаяИнформация, Signature\n"
+            "Файл не сформирован, его содержимое оставлено в td.xml.ошибка!");
+  // A format without a published schema passes unchecked.
+  os::WriteFile(target, "not even XML");
+  EXPECT_TRUE(core::CheckWrittenStatutoryFile(target, core::FindStatutoryFormat(StatutoryFormatId::Efs3, 2024), none));
+  EXPECT_TRUE(fs::exists(target));
+}
+
+TEST_F(StatutoryCheck, AMissingSchemaIsSaidAndTheFileLeftUnchecked) {
+  fs::remove(dir.path() / "schemas");
+  const fs::path target = dir.path() / "td.xml";
+  os::WriteFile(target, "<x/>");
+  EXPECT_TRUE(core::CheckWrittenStatutoryFile(target, core::FindStatutoryFormat(StatutoryFormatId::SzvTd, 2021),
+                                              core::PersonMarks{}));
+  ASSERT_EQ(h->Boxes().size(), 1u);
+  EXPECT_EQ(h->Boxes()[0].caption, "Предупреждение");
+  EXPECT_NE(h->Boxes()[0].text.find("не проверен!"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+// Validation against the published schemas as the installation lays them out: every main
+// schema of both folders compiles through the Cyrillic imports, errors carry line, element
+// and kind, and fragments are checked against one element of a schema.
+#include "platform/os/xml_schema.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/os/files.h"
+#include "platform/text/codepage.h"
+#include "support/tempdir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSchemas = fs::path(TX_SOURCE_DIR) / "install/schemas";
+
+TEST(XmlSchema, EveryMainSchemaOfTheInstallationCompiles) {
+  // The type files are compiled through the main schemas that import them.
+  for (const char* f : {"pfr/СЗВ-М_2017-01-01.xsd", "pfr/СЗВ-СТАЖ_2020-08-10.xsd", "pfr/СЗВ-КОРР_2020-08-10.xsd",
+                        "pfr/ОДВ-1_2017-12-25.xsd", "pfr/СЗВ-ТД_2020-09-26.xsd", "pfr/ЕФС-1_2024-01-01.xsd"}) {
+    SCOPED_TRACE(f);
+    EXPECT_NO_THROW(os::XmlSchema::Load(kSchemas / f));
+  }
+  int fns = 0;
+  for (const auto& e : fs::directory_iterator(kSchemas / "fns")) {
+    if (e.path().extension() != ".xsd") continue;
+    SCOPED_TRACE(e.path().filename().string());
+    EXPECT_NO_THROW(os::XmlSchema::Load(e.path()));
+    ++fns;
+  }
+  EXPECT_EQ(fns, 12);
+}
+
+TEST(XmlSchema, TheInstalledSchemasAreThePublishedOnes) {
+  for (const char* folder : {"pfr", "fns"}) {
+    for (const auto& e : fs::directory_iterator(fs::path(TX_SOURCE_DIR) / "tests/data/schemas" / folder)) {
+      if (e.path().extension() != ".xsd") continue;
+      SCOPED_TRACE(e.path().filename().string());
+      EXPECT_EQ(os::ReadFile(kSchemas / folder / e.path().filename()), os::ReadFile(e.path()));
+    }
+  }
+}
+
+TEST(XmlSchema, ImportsAreResolvedWithoutTouchingTheFolderAndInAFolderWithACyrillicPath) {
+  testsupport::TempDir tmp;
+  const fs::path folder = tmp.path() / "Программа ПФ" / "schemas";
+  fs::create_directories(folder);
+  for (const auto& e : fs::directory_iterator(kSchemas / "pfr")) fs::copy_file(e.path(), folder / e.path().filename());
+  auto schema = os::XmlSchema::Load(folder / "СЗВ-ТД_2020-09-26.xsd");
+  // Nothing written beside the schemas.
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(folder)) files += e.is_regular_file();
+  EXPECT_EQ(files, static_cast<int>(std::distance(fs::directory_iterator(kSchemas / "pfr"), fs::directory_iterator())));
+  // A type of an imported file (УТ2 СНИЛС pattern) is in force.
+  const std::string doc =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<ЭДПФР xmlns=\"http://пф.рф/СЗВ-ТД/2020-09-26\" xmlns:УТ2=\"http://пф.рф/УТ/2017-08-21\">\n"
+      "<СЗВ-ТД>\n<Работодатель>\n<УТ2:РегНомер>087-001-01234</УТ2:РегНомер>\n</Работодатель>\n</СЗВ-ТД>\n</ЭДПФР>\n";
+  os::SchemaValidation v = schema->ValidateBytes(doc);
+  ASSERT_FALSE(v.Valid());
+  EXPECT_EQ(v.errors[0].line, 5);
+  EXPECT_EQ(v.errors[0].element, "УТ2:РегНомер");
+  EXPECT_EQ(v.errors[0].kind, os::SchemaErrorKind::Pattern);
+  EXPECT_EQ(v.errors[0].value, "087-001-01234");
+  EXPECT_EQ(v.errors[0].path, "ЭДПФР/СЗВ-ТД/Работодатель/УТ2:РегНомер");
+}
+
+TEST(XmlSchema, EmptyRequiredTextMissingElementAndUnexpectedElement) {
+  auto schema = os::XmlSchema::Load(kSchemas / "pfr/СЗВ-ТД_2020-09-26.xsd");
+  const std::string head =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<ЭДПФР xmlns=\"http://пф.рф/СЗВ-ТД/2020-09-26\" xmlns:УТ2=\"http://пф.рф/УТ/2017-08-21\">\n";
+  // An empty first name: one error (the facet), not two.
+  os::SchemaValidation v = schema->ValidateBytes(
+      head + "<СЗВ-ТД>\n<Работодатель>\n<УТ2:РегНомер>087-001-012345</УТ2:РегНомер>\n"
+             "<НаименованиеОрганизации>Я</НаименованиеОрганизации>\n<УТ2:ИНН>7701234567</УТ2:ИНН>\n</Работодатель>\n"
+             "<ЗЛ>\n<УТ2:ФИО>\n<УТ2:Фамилия>ИВАНОВ</УТ2:Фамилия>\n<УТ2:Имя></УТ2:Имя>\n</УТ2:ФИО>\n</ЗЛ>\n"
+             "</СЗВ-ТД>\n</ЭДПФР>\n");
+  ASSERT_FALSE(v.Valid());
+  EXPECT_EQ(v.errors[0].element, "УТ2:Имя");
+  EXPECT_EQ(v.errors[0].line, 12);
+  EXPECT_EQ(v.errors[0].kind, os::SchemaErrorKind::TooShort);
+  EXPECT_EQ(v.errors[0].value, "");
+  ASSERT_GE(v.errors.size(), 2u);
+  EXPECT_NE(v.errors[1].element, "УТ2:Имя");
+  // A missing child names what was expected.
+  v = schema->ValidateBytes(head + "<СЗВ-ТД>\n</СЗВ-ТД>\n</ЭДПФР>\n");
+  ASSERT_FALSE(v.Valid());
+  EXPECT_EQ(v.errors[0].kind, os::SchemaErrorKind::Missing);
+  EXPECT_EQ(v.errors[0].expected, "Работодатель");
+  EXPECT_EQ(v.errors[0].line, 3);
+  // An element the schema does not have here.
+  v = schema->ValidateBytes(head + "<СЗВ-ТД>\n<Лишний/>\n</СЗВ-ТД>\n</ЭДПФР>\n");
+  ASSERT_FALSE(v.Valid());
+  EXPECT_EQ(v.errors[0].kind, os::SchemaErrorKind::Unexpected);
+  EXPECT_EQ(v.errors[0].element, "Лишний");
+  // Not XML at all.
+  v = schema->ValidateBytes(head + "<СЗВ-ТД>\n", "broken.xml");
+  ASSERT_FALSE(v.Valid());
+  EXPECT_EQ(v.errors[0].kind, os::SchemaErrorKind::NotWellFormed);
+  EXPECT_NE(v.errors[0].message.find("broken.xml"), std::string::npos);
+}
+
+TEST(XmlSchema, AMissingSchemaOrElementThrows) {
+  EXPECT_THROW(os::XmlSchema::Load(kSchemas / "pfr/нет.xsd"), os::Error);
+  EXPECT_THROW(os::XmlSchema::LoadElement(kSchemas / "fns/NO_NDFL6.2_1_231_00_05_05_02.xsd", "НетТакого"), os::Error);
+}
+
+TEST(XmlSchema, FragmentsOfCertificatesAreCheckedAgainstTheirElement) {
+  auto schema = os::XmlSchema::LoadElement(kSchemas / "fns/NO_RASCHSV_1_162_00_05_08_02.xsd", "ПерсСвСтрахЛиц");
+  const std::string good =
+      "<ПерсСвСтрахЛиц>\r\n"
+      "<ДанФЛПолуч ИННФЛ=\"771234567890\" СНИЛС=\"112-233-445 95\" ДатаРожд=\"17.05.1980\" Гражд=\"643\" "
+      "Пол=\"1\" КодВидДок=\"21\" СерНомДок=\"45 01 123456\">\r\n"
+      "<ФИО Фамилия=\"О'Нил\" Имя=\"Анна\"/>\r\n</ДанФЛПолуч>\r\n</ПерсСвСтрахЛиц>\r\n";
+  const std::string bad =
+      "<ПерсСвСтрахЛиц>\r\n"
+      "<ДанФЛПолуч ИННФЛ=\"7712345\" СНИЛС=\"112-233-445 95\" ДатаРожд=\"17.05.1980\" Гражд=\"643\" "
+      "Пол=\"1\" КодВидДок=\"21\" СерНомДок=\"45 01 123456\">\r\n"
+      "<ФИО Фамилия=\"Петров\" Имя=\"\"/>\r\n</ДанФЛПолуч>\r\n</ПерсСвСтрахЛиц>\r\n";
+  os::SchemaValidation v = schema->ValidateFragment(tx::ToCp1251(good + good), "windows-1251");
+  EXPECT_TRUE(v.Valid()) << (v.errors.empty() ? "" : v.errors[0].message);
+  v = schema->ValidateFragment(tx::ToCp1251(good + bad), "windows-1251");
+  ASSERT_EQ(v.total, 2u);
+  EXPECT_EQ(v.errors[0].line, 7);
+  EXPECT_EQ(v.errors[0].element, "ДанФЛПолуч");
+  EXPECT_EQ(v.errors[0].attribute, "ИННФЛ");
+  EXPECT_EQ(v.errors[0].value, "7712345");
+  EXPECT_EQ(v.errors[0].path, "ПерсСвСтрахЛиц/ДанФЛПолуч");
+  EXPECT_EQ(v.errors[1].line, 8);
+  EXPECT_EQ(v.errors[1].attribute, "Имя");
+  EXPECT_EQ(v.errors[1].kind, os::SchemaErrorKind::TooShort);
+  // Only the element of the schema may stand in the fragment; an empty fragment is valid.
+  v = schema->ValidateFragment(tx::ToCp1251("<Файл/>\r\n"), "windows-1251");
+  ASSERT_FALSE(v.Valid());
+  EXPECT_EQ(v.errors[0].kind, os::SchemaErrorKind::Unexpected);
+  EXPECT_TRUE(schema->ValidateFragment("", "windows-1251").Valid());
+  // The 6-НДФЛ certificate element of its calculation's schema compiles as well.
+  EXPECT_NO_THROW(os::XmlSchema::LoadElement(kSchemas / "fns/NO_NDFL6.2_1_231_00_05_05_02.xsd", "СправДох"));
+}
+
+}  // namespace
