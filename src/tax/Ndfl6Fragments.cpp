@@ -18,6 +18,7 @@
 #include "reportout/PrintForms.h"
 #include "tax/FormNal.h"
 #include "tax/NdflCommon.h"
+#include "tax/TaxDataChecks.h"
 #include "tax/TaxFiles.h"
 
 namespace tax {
@@ -131,6 +132,10 @@ void WriteNdfl6Fragments(core::AccountList& main) {
   const bool print = !PeriodOtchNdfl->CheckBox3->Checked();
   DocumentCounter = static_cast<int>(PerOtch->CSpinEdit1->Value()) - 1;
 
+  SkippedPersonsScope skip;
+  if (!CheckTaxData(main, "6-НДФЛ (приложение 1)")) return;
+  const core::StatutoryFormat* format = core::FindStatutoryFormat(core::StatutoryFormatId::Ndfl6Appendix, year);
+
   dbf::Table& acc = *main.AdsSpsLs;
   dbf::Table& table = *main.IndsTable;
   NdflWalk walk(main, "tag_okat", true);
@@ -164,7 +169,13 @@ void WriteNdfl6Fragments(core::AccountList& main) {
     main.OutputFilePath = path.string();
     OpenPrintTable(table, "forma_3.DBF");
     NdflAttribute = PeriodOtchNdfl->NDFLGroup->ItemIndex() == 1 ? 2 : 1;
-    more = ForSelectedOfOkato(acc, code, [&] { WriteNdfl6Certificate(main, main.OutputFile); });
+    core::PersonMarks marks;
+    more = ForSelectedOfOkato(acc, code, [&] {
+      BeginPersonMark(marks, main.OutputFile, acc);
+      WriteNdfl6Certificate(main, main.OutputFile);
+      marks.End(main.OutputFile);
+    });
+    if (!core::CheckStatutoryFile(main.OutputFile, format, marks)) return false;
     if (!CloseOutputFile(main.OutputFile, path)) return false;
     if (fileHold) fileHold->Keep();
     if (!more) walk.Release();

@@ -17,6 +17,7 @@
 #include "reportout/Printing.h"
 #include "reportout/ReportArchive.h"
 #include "tax/FormNal.h"
+#include "tax/TaxDataChecks.h"
 #include "tax/TaxFiles.h"
 
 namespace tax {
@@ -358,7 +359,7 @@ NdflWalk::~NdflWalk() {
 bool NdflWalk::SeekFirstSelected() {
   dbf::Table& acc = *main_.AdsSpsLs;
   for (acc.First(); !acc.Eof(); acc.Next())
-    if (acc.FieldByName("PRIZ").AsBoolean()) return true;
+    if (acc.FieldByName("PRIZ").AsBoolean() && !IsSkippedPerson(acc)) return true;
   return false;
 }
 
@@ -383,7 +384,7 @@ std::string OkatoOf(dbf::Table& acc) { return tx::Trim(acc.FieldByName("OKATO").
 
 bool ForSelectedOfOkato(dbf::Table& acc, const std::string& code, const std::function<void()>& write) {
   for (; !acc.Eof(); acc.Next()) {
-    if (!acc.FieldByName("PRIZ").AsBoolean()) continue;
+    if (!acc.FieldByName("PRIZ").AsBoolean() || IsSkippedPerson(acc)) continue;
     if (OkatoOf(acc) != code) return true;
     write();
   }

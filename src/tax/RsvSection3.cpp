@@ -21,6 +21,7 @@
 #include "reportout/Printing.h"
 #include "tax/NdflCommon.h"
 #include "tax/Print.h"
+#include "tax/TaxDataChecks.h"
 #include "tax/TaxFiles.h"
 
 namespace tax {
@@ -347,8 +348,11 @@ int WriteRsvSection3(core::AccountList& main, const RsvRequest& r, int startPage
   const fs::path target = os::ResolveName(folder, RsvFragmentName(r, ".tmp"));
   // Put in place only with blocks in it, so a run that writes nothing leaves an earlier
   // fragment and its count file as they were.
+  SkippedPersonsScope skip;
+  if (!CheckTaxData(main, "РСВ (раздел 3)")) return 0;
   if (!OpenTaxOutputFile(main.OutputFile, target)) return 0;
   OutputFileHold fileHold(main.OutputFile, target);
+  core::PersonMarks marks;
   dbf::Table& print = *main.IndsTable;
   OpenPrintTable(print, "pens3.DBF");
   dbf::Table& acc = *main.AdsSpsLs;
@@ -358,7 +362,7 @@ int WriteRsvSection3(core::AccountList& main, const RsvRequest& r, int startPage
   DocumentCounter = 0;
   int page = startPage;
   for (acc.First(); !acc.Eof(); acc.Next()) {
-    if (!acc.FieldByName("PRIZ").AsBoolean()) continue;
+    if (!acc.FieldByName("PRIZ").AsBoolean() || IsSkippedPerson(acc)) continue;
     const double ident = acc.FieldByName("IDENT").AsFloat();
     if (!Pens2017 || !Located(Pens2017->Pn2010, ident)) {
       vcl::MessageBox(tx::Format("Суммы по ТН %s отсутсвуют!", acc.FieldByName("TN").AsRawString()), "Ошибка",
@@ -366,6 +370,7 @@ int WriteRsvSection3(core::AccountList& main, const RsvRequest& r, int startPage
       continue;
     }
     bool annulled = false;
+    BeginPersonMark(marks, main.OutputFile, acc);
     if (r.personnelCorrection && FormKorrLs && FormKorrLs->ShowModal() == vcl::mrOk) {
       ++DocumentCounter;
       WriteRsvAnnulmentBlock(main, main.OutputFile, r);
@@ -374,8 +379,10 @@ int WriteRsvSection3(core::AccountList& main, const RsvRequest& r, int startPage
     ++DocumentCounter;
     FillPersonColumns(main, print, r, page);
     WriteRsvPersonBlock(main, main.OutputFile, r, annulled, &print);
+    marks.End(main.OutputFile);
   }
   if (!HasPrintRows(print)) return 0;
+  if (!CheckTaxFile(main.OutputFile, core::StatutoryFormatId::RsvSection3, marks)) return 0;
   if (!CloseOutputFile(main.OutputFile, target)) return 0;
   fileHold.Keep();
 
