@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "platform/os/xml_schema.h"
+#include "platform/report/prepared.h"
 #include "support/xsd.h"
 #include "tax_fixture.h"
 
@@ -178,10 +179,26 @@ TEST_F(TaxDataCases, Ndfl2EveryVersionWithoutThePersonsTheSchemaCannotTake) {
     EXPECT_TRUE(FilesMatching(Dir() / "out", ".*").empty());
     H().ClearBoxes();
 
+    // The registers as printed with the files.
+    std::vector<std::string> registers;
+    report::SetPreviewHandler([&](const report::PreparedReport& r) {
+      std::string text;
+      for (const auto& page : r.pages)
+        for (const auto& item : page.items) text += item.text + "\n";
+      registers.push_back(text);
+    });
     H().QueueReply(vcl::IDYES);
     H().QueueDialog("PeriodOtchNdfl", vcl::DialogAnswer::Ok(dialog));
     MainWindow->MainMenu1->FindItem("Отчеты/НДФЛ/Сброс в файл/Подготовка файла")->UserClick();
+    report::SetPreviewHandler(nullptr);
     ExpectProblemBox("2-НДФЛ");
+    // Each register heads with its file's codes and totals the income its file lists.
+    ASSERT_EQ(registers.size(), 2u);
+    const std::string both = registers[0] + registers[1];
+    EXPECT_NE(both.find("ОКТМО 45286575, КПП 770101001, код налогового органа 7701"), std::string::npos) << both;
+    EXPECT_NE(both.find("ОКТМО 46000000, КПП 500101001, код налогового органа 5001"), std::string::npos) << both;
+    EXPECT_NE(both.find("20034.50"), std::string::npos) << both;  // 15000 + 3000.50 + 1234 + 800
+    EXPECT_NE(both.find("7000.00"), std::string::npos) << both;
     ExpectNoOtherBox();
     auto files = FilesMatching(Dir() / "out", "NO_NDFL2_.*\\.XML");
     ASSERT_EQ(files.size(), 2u);
@@ -222,12 +239,23 @@ TEST_F(TaxDataCases, Ndfl6AppendixFragmentsOfEveryYear) {
   for (int year : {2021, 2024}) {
     SCOPED_TRACE(year);
     OpenNdfl(year);
+    std::string printed;
+    report::SetPreviewHandler([&](const report::PreparedReport& r) {
+      for (const auto& page : r.pages)
+        for (const auto& item : page.items) printed += item.text + "\n";
+    });
     H().QueueReply(vcl::IDYES);
     H().QueueDialog("PeriodOtchNdfl",
-                    vcl::DialogAnswer::Ok({{"CSpinEdit1.Value", "1"}, {"DateEdit1.Text", "20.01." + std::to_string(year + 1)},
-                                           {"CheckBox3.Checked", "True"}}));
+                    vcl::DialogAnswer::Ok({{"CSpinEdit1.Value", "7"}, {"DateEdit1.Text", "20.01." + std::to_string(year + 1)},
+                                           {"CheckBox3.Checked", "False"}}));
     MainWindow->MainMenu1->FindItem("Отчеты/НДФЛ/Сброс в файл/Приложение 1 НДФЛ6")->UserClick();
+    report::SetPreviewHandler(nullptr);
     ExpectProblemBox("6-НДФЛ (приложение 1)");
+    // The certificates printed carry the numbers and statuses of the fragments.
+    EXPECT_NE(printed.find("год № 7"), std::string::npos);
+    EXPECT_NE(printed.find("год № 12"), std::string::npos);
+    EXPECT_EQ(printed.find("год № 13"), std::string::npos);
+    EXPECT_NE(printed.find("Статус 1"), std::string::npos);
     ExpectNoOtherBox();
     auto files = FilesMatching(Dir() / "exp_ndfl", ".*");
     ASSERT_EQ(files.size(), 2u);
@@ -241,6 +269,8 @@ TEST_F(TaxDataCases, Ndfl6AppendixFragmentsOfEveryYear) {
       const std::vector<std::string> names = Surnames(text, "СправДох ");
       certificates += static_cast<int>(names.size());
       EXPECT_TRUE(Sorted(names) == Expected("45286575") || Sorted(names) == Expected("46000000")) << text;
+      for (const std::string& number : {"7", "12"})
+        if (text.find("НомСпр=\"" + number + "\"") != std::string::npos) EXPECT_NE(printed.find("год № " + number), std::string::npos);
       EXPECT_EQ(text.find("СумДоход=\"0.00\""), std::string::npos);
     }
     EXPECT_EQ(certificates, 6);
