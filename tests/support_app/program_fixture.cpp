@@ -15,7 +15,8 @@ void ProgramFixture::SetUp() {
   savedCwd_ = std::filesystem::current_path();
   core::WriteTemplates(Dir());
   // The published schemas of the installation, against which the written files are checked.
-  std::filesystem::create_directory_symlink(std::filesystem::path(TX_SOURCE_DIR) / "install/schemas", Dir() / "schemas");
+  if (!std::filesystem::is_symlink(Dir() / "schemas"))
+    std::filesystem::create_directory_symlink(std::filesystem::path(TX_SOURCE_DIR) / "install/schemas", Dir() / "schemas");
   std::filesystem::current_path(Dir());
   vcl::App().UseHeadless();
   vcl::App().SetArgs(std::vector<std::string>{"tolmarix"});
