@@ -53,6 +53,7 @@
 #include "tax/RsvCheck.h"
 #include "tax/RsvSection3.h"
 #include "tax/SubdivisionRegister.h"
+#include "tax/TaxDataChecks.h"
 #include "tax/TaxFiles.h"
 
 // --- income tax of one person ------------------------------------------------------------
@@ -129,6 +130,13 @@ void TSpisok_ls::N150Click() {
   request.correction = static_cast<int>(FormSpkMonth->CSpinEdit2->Value());
   request.annul = FormSpkMonth->CheckBox2->Checked();
 
+  // The persons' names are optional in this format (a missing part is left out); the
+  // signer's is not.
+  if (core::AskAboutDataProblems(tax::SignerProblems({SignerKind, tax::Card("OTHET"), RepresentativeDocument,
+                                                      RepresentativeOrganisation}),
+                                 "ПСВ") == core::ProblemAnswer::Stop)
+    return;
+
   DocumentCounter = 1;
   dbf::Table& acc = *AdsSpsLs;
   std::optional<tax::AccountListHold> hold(std::in_place, acc);
@@ -146,10 +154,12 @@ void TSpisok_ls::N150Click() {
   dbf::Table& print = *IndsTable;
   tax::OpenPrintTable(print, "psv.DBF");
   acc.SetIndexName("tag_fam");
-  tax::WritePsvDocument(*this, OutputFile, request, FileGuid, &print);
+  core::PersonMarks marks;
+  tax::WritePsvDocument(*this, OutputFile, request, FileGuid, &print, &marks);
   splash.reset();
   hold.reset();
-  if (!tax::CloseOutputFile(OutputFile, file.path)) {
+  if (!tax::CheckTaxFile(OutputFile, core::StatutoryFormatId::Psv, marks) ||
+      !tax::CloseOutputFile(OutputFile, file.path)) {
     tax::ClosePrintTable(print);
     return;
   }

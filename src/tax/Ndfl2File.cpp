@@ -12,6 +12,7 @@
 #include "tax/Dohod2Ndfl.h"
 #include "tax/FormNal.h"
 #include "tax/NdflCommon.h"
+#include "tax/TaxDataChecks.h"
 #include "tax/TaxFiles.h"
 
 namespace tax {
@@ -26,8 +27,10 @@ bool Entrepreneur() { return tx::CharCount(Card("INN")) == 12; }
 const char* TerritoryAttribute(int year) { return year >= 2013 ? "ОКТМО" : "ОКАТО"; }
 
 void WriteEntrepreneurName(std::ostream& out) {
-  WriteTaxLine(out, tx::Format("<ФИО Фамилия=\"%s\" Имя=\"%s\" Отчество=\"%s\"></ФИО>\n", Xml(Card("FAMF")),
-                               Xml(Card("IMAF")), Xml(Card("OTCHF"))));
+  // An empty patronymic is left out: the format takes none rather than an empty one.
+  const std::string otch = Card("OTCHF");
+  WriteTaxLine(out, tx::Format("<ФИО Фамилия=\"%s\" Имя=\"%s\"%s></ФИО>\n", Xml(Card("FAMF")), Xml(Card("IMAF")),
+                               otch.empty() ? std::string() : tx::Format(" Отчество=\"%s\"", Xml(otch))));
 }
 
 // СвНА: the tax agent as it stands in the certificate (before 2018) or the file (from 2018).
@@ -110,14 +113,16 @@ void WriteTotals(TFormNal& form, std::ostream& out, int group, int year, const G
   WriteTaxLine(out, "<СумИтНалПер " + attrs + "></СумИтНалПер>\n");
 }
 
-void AppendPrintRow(core::AccountList& main, TFormNal& form, const NdflRequisites& req, int group, double rate,
-                    const GroupFigures& f) {
-  AppendNdflPersonRow(main, 0, req.okato, req.kpp, req.taxOffice, req.signerName, "", "", 0);
-  dbf::Table& t = *main.IndsTable;
-  t.FieldByName("DOX").SetAsFloat(form.GroupIncomeTotal);
-  t.FieldByName("OBDX").SetAsFloat(f.base);
-  t.FieldByName("PROC").SetAsFloat(rate);
-  t.FieldByName("NALOG").SetAsFloat(StoredWithheld(main, form, group));
+// What the card holds that the file of `year` cannot take (the signer, who may be a
+// subdivision's, is checked with each file).
+std::vector<core::DataProblem> Ndfl2CardProblems(int year) {
+  std::vector<core::DataProblem> out;
+  if (year < 2015) return out;
+  if (Entrepreneur()) {
+    if (Card("FAMF").empty()) out.push_back(core::CardProblem("Фамилия предпринимателя", "не заполнено"));
+    if (Card("IMAF").empty()) out.push_back(core::CardProblem("Имя предпринимателя", "не заполнено"));
+  }
+  return out;
 }
 
 }  // namespace
@@ -220,20 +225,20 @@ int WriteNdfl2Certificate(core::AccountList& main, std::ostream& out, const Ndfl
     if (year >= 2015 && group == 2) continue;
     CollectDividendTotals(&form, group);
     ComputeIncomeTotalsForRate(&form, group);
-    if (form.GroupRecordCount <= 0 && !(group == 0 && form.DividendRecordCount > 0)) continue;
+    if (CountIncomeRowsToWrite(form, group == 0) == 0) continue;
     const double rate = GroupRate(group, year, resident);
     WriteTaxLine(out, tx::Format("<СведДох Ставка=\"%0.0f\">\n", rate));
     const GroupFigures f = ComputeGroupFigures(main, form, group, rate, groupZeroAdvance);
     if (year >= 2018) {
       WriteTotals(form, out, group, year, f);
-      AppendPrintRow(main, form, req, group, rate, f);
+      AppendCertificateBlockRows(main, form, req, group, rate, f, number, group == 0);
       WriteDeductionsAndNotices(form, out, group, f.advance, EmptyElement::Paired);
       WriteIncomeBlock(form, out, group == 0, EmptyElement::Paired);
     } else {
       WriteIncomeBlock(form, out, group == 0, EmptyElement::Paired);
       if (group == 0) WriteDeductionsBefore2018(main, form, out, year);
       WriteTotals(form, out, group, year, f);
-      AppendPrintRow(main, form, req, group, rate, f);
+      AppendCertificateBlockRows(main, form, req, group, rate, f, number, group == 0);
     }
     WriteTaxLine(out, "</СведДох>\n");
   }
@@ -267,6 +272,10 @@ void WriteNdfl2Files(core::AccountList& main) {
   if (PeriodOtchNdfl->ShowModal() != vcl::mrOk) return;
   DocumentCounter = static_cast<int>(PerOtch->CSpinEdit1->Value()) - 1;
 
+  SkippedPersonsScope skip;
+  if (!CheckTaxData(main, "2-НДФЛ", Ndfl2CardProblems(year))) return;
+  const core::StatutoryFormat* format = core::FindStatutoryFormat(core::StatutoryFormatId::Ndfl2, year);
+
   dbf::Table& acc = *main.AdsSpsLs;
   dbf::Table& print = *main.IndsTable;
   NdflWalk walk(main, "tag_okat", true);
@@ -279,13 +288,22 @@ void WriteNdfl2Files(core::AccountList& main) {
   WriteFilePerOkato(acc, print, [&](const std::string& code, bool& more) {
     if (!ResolveTaxOutputFolder(main, reportout::CardField("EXPORT"), subfolder)) return false;
     const NdflRequisites req = ResolveNdflRequisites(main);
+    if (year >= 2015 &&
+        core::AskAboutDataProblems(SignerProblems(SignerOf(req)), "2-НДФЛ") == core::ProblemAnswer::Stop)
+      return false;
     const TaxFile file = MakeTaxFileId(main, "NDFL2", req.taxOffice, NdflDocumentDate());
     if (!file) return false;
     OutputFileHold fileHold(main.OutputFile, file.path);
     OpenPrintTable(print, "forma_3.DBF");
     WriteNdfl2Header(main, main.OutputFile, req);
-    more = ForSelectedOfOkato(acc, code, [&] { WriteNdfl2Certificate(main, main.OutputFile, req); });
+    core::PersonMarks marks;
+    more = ForSelectedOfOkato(acc, code, [&] {
+      BeginPersonMark(marks, main.OutputFile, acc);
+      WriteNdfl2Certificate(main, main.OutputFile, req);
+      marks.End(main.OutputFile);
+    });
     WriteNdfl2Trailer(main.OutputFile, year);
+    if (!core::CheckStatutoryFile(main.OutputFile, format, marks)) return false;
     if (!CloseOutputFile(main.OutputFile, file.path)) return false;
     fileHold.Keep();
     if (!more) walk.Release();

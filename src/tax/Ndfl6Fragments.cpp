@@ -18,6 +18,7 @@
 #include "reportout/PrintForms.h"
 #include "tax/FormNal.h"
 #include "tax/NdflCommon.h"
+#include "tax/TaxDataChecks.h"
 #include "tax/TaxFiles.h"
 
 namespace tax {
@@ -54,6 +55,7 @@ std::string Ndfl6FragmentName(int year, const NdflRequisites& req, int correctio
 
 int WriteNdfl6Certificate(core::AccountList& main, std::ostream& out) {
   if (!FormNal) return 1;
+  const NdflRequisites req = ResolveNdflRequisites(main);
   TFormNal& form = *FormNal;
   dbf::Table& acc = *main.AdsSpsLs;
   const int year = core::State().ReportYear;
@@ -80,13 +82,16 @@ int WriteNdfl6Certificate(core::AccountList& main, std::ostream& out) {
       ZeroDividends(form);
     }
     ComputeIncomeTotalsForRate(&form, group);
-    if (form.GroupRecordCount <= 0 && !(year < 2023 && group == 0 && form.DividendRecordCount > 0)) continue;
+    if (CountIncomeRowsToWrite(form, year < 2023 && group == 0) == 0) continue;
     const double rate = GroupRate(group, year, resident);
-    WriteTaxLine(out, tx::Format("<СведДох Ставка=\"%0.0f\" КБК =\"%s\">\n", rate, Xml(Ndfl6Kbk(group, year, main.Kbk))));
-    const GroupFigures f = ComputeGroupFigures(main, form, group, rate, groupZeroAdvance);
+    const std::string kbk = Ndfl6Kbk(group, year, main.Kbk);
+    WriteTaxLine(out, tx::Format("<СведДох Ставка=\"%0.0f\" КБК =\"%s\">\n", rate, Xml(kbk)));
+    GroupFigures f = ComputeGroupFigures(main, form, group, rate, groupZeroAdvance);
     double offset = 0;
     if (group == 2) offset = acc.FieldByName("ZCH_NAL3").AsFloat();
     if (group == 5) offset = acc.FieldByName("ZCH_NAL2").AsFloat();
+    f.offset = offset;
+    AppendCertificateBlockRows(main, form, req, group, rate, f, number, year < 2023 && group == 0, kbk);
     if (year <= 2023) {
       WriteTaxLine(out, tx::Format("<СумИтНалПер СумДохОбщ=\"%0.2f\" НалБаза=\"%0.2f\" НалИсчисл=\"%0.0f\" АвансПлатФикс=\"%0.0f\" "
                                    "СумНалПрибЗач=\"%0.0f\" НалУдерж=\"%0.0f\" НалПеречисл=\"%0.0f\" НалУдержЛиш=\"%0.0f\">"
@@ -116,12 +121,6 @@ int WriteNdfl6Certificate(core::AccountList& main, std::ostream& out) {
     WriteTaxLine(out, "</СведДох>\n");
   }
   WriteTaxLine(out, "</СправДох>\n");
-  // The print shows the certificate's own number, whatever an earlier print counted to.
-  DocumentCounter = PrintCertificateNumber = number - 1;
-  FillNdflPrintRows(main);
-  // The print rows count one number per rate group; the certificates of the fragment
-  // go on from this person's number, so none repeats and none is skipped.
-  DocumentCounter = number;
   return 1;
 }
 
@@ -132,6 +131,10 @@ void WriteNdfl6Fragments(core::AccountList& main) {
   const int correction = static_cast<int>(PeriodOtchNdfl->CSpinEdit2->Value());
   const bool print = !PeriodOtchNdfl->CheckBox3->Checked();
   DocumentCounter = static_cast<int>(PerOtch->CSpinEdit1->Value()) - 1;
+
+  SkippedPersonsScope skip;
+  if (!CheckTaxData(main, "6-НДФЛ (приложение 1)")) return;
+  const core::StatutoryFormat* format = core::FindStatutoryFormat(core::StatutoryFormatId::Ndfl6Appendix, year);
 
   dbf::Table& acc = *main.AdsSpsLs;
   dbf::Table& table = *main.IndsTable;
@@ -166,7 +169,13 @@ void WriteNdfl6Fragments(core::AccountList& main) {
     main.OutputFilePath = path.string();
     OpenPrintTable(table, "forma_3.DBF");
     NdflAttribute = PeriodOtchNdfl->NDFLGroup->ItemIndex() == 1 ? 2 : 1;
-    more = ForSelectedOfOkato(acc, code, [&] { WriteNdfl6Certificate(main, main.OutputFile); });
+    core::PersonMarks marks;
+    more = ForSelectedOfOkato(acc, code, [&] {
+      BeginPersonMark(marks, main.OutputFile, acc);
+      WriteNdfl6Certificate(main, main.OutputFile);
+      marks.End(main.OutputFile);
+    });
+    if (!core::CheckStatutoryFile(main.OutputFile, format, marks)) return false;
     if (!CloseOutputFile(main.OutputFile, path)) return false;
     if (fileHold) fileHold->Keep();
     if (!more) walk.Release();

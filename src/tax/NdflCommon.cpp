@@ -1,5 +1,7 @@
 #include "tax/NdflCommon.h"
 
+#include <vector>
+
 #include "core/account_list.h"
 #include "core/program_state.h"
 #include "core/tables.h"
@@ -15,6 +17,7 @@
 #include "reportout/Printing.h"
 #include "reportout/ReportArchive.h"
 #include "tax/FormNal.h"
+#include "tax/TaxDataChecks.h"
 #include "tax/TaxFiles.h"
 
 namespace tax {
@@ -140,6 +143,19 @@ void WriteIncomeBlock(TFormNal& form, std::ostream& out, bool dividends, EmptyEl
   WriteTaxLine(out, "</ДохВыч>\n");
 }
 
+int CountIncomeRowsToWrite(TFormNal& form, bool dividends) {
+  int n = 0;
+  dbf::Table& dox = *form.DoxTable;
+  for (dox.First(); !dox.Eof(); dox.Next())
+    if (dox.FieldByName("SUM_DOX").AsFloat() != 0) ++n;
+  if (dividends && form.DividendRecordCount > 0) {
+    dbf::Table& div = *form.DivData;
+    for (div.First(); !div.Eof(); div.Next())
+      if (div.FieldByName("SUM_DOX").AsFloat() != 0) ++n;
+  }
+  return n;
+}
+
 bool HasDeductions(const TFormNal& form) {
   return form.DeductionRecordCount > 0 && (form.StdDeductionTotal != 0 || form.PropertyDeductionTotal != 0);
 }
@@ -263,6 +279,66 @@ GroupFigures ComputeGroupFigures(core::AccountList& main, TFormNal& form, int gr
   return f;
 }
 
+namespace {
+
+struct IncomeEntry {
+  int month = 0;
+  std::string code, allowanceCode;
+  double amount = 0, allowance = 0;
+};
+
+void CollectEntries(dbf::Table& t, std::vector<IncomeEntry>& out) {
+  for (t.First(); !t.Eof(); t.Next()) {
+    const double amount = t.FieldByName("SUM_DOX").AsFloat();
+    if (amount == 0) continue;
+    out.push_back({t.FieldByName("MES").AsInteger(), t.FieldByName("DOXOD").AsString(),
+                   t.FieldByName("SKIDKA").AsString(), amount, t.FieldByName("SUM_SKD").AsFloat()});
+  }
+}
+
+}  // namespace
+
+void AppendCertificateBlockRows(core::AccountList& main, TFormNal& form, const NdflRequisites& req, int group,
+                                double rate, const GroupFigures& f, int number, bool dividends,
+                                const std::string& kbk) {
+  // The entries first: the columns of a row read the other tables of the form.
+  std::vector<IncomeEntry> entries;
+  CollectEntries(*form.DoxTable, entries);
+  if (dividends && form.DividendRecordCount > 0) CollectEntries(*form.DivData, entries);
+  dbf::Table& t = *main.IndsTable;
+  auto startRow = [&] {
+    AppendNdflPersonRow(main, group, req.okato, req.kpp, req.taxOffice, req.signerName, req.signerDocument,
+                        req.signerOrganisation, req.signerKind);
+    WriteNdflGroupColumns(main, form, group, rate);
+    t.FieldByName("NOM_POZ").SetAsInteger(number);
+    t.FieldByName("NOM_NDFL").SetAsInteger(number);
+    t.FieldByName("DOX").SetAsFloat(f.incomeTotal);
+    t.FieldByName("OBDX").SetAsFloat(f.taxableTotal);
+    t.FieldByName("NAL_ISCH").SetAsFloat(f.computed);
+    t.FieldByName("NAL_IN").SetAsFloat(f.advance);
+    t.FieldByName("NALOG").SetAsFloat(f.withheld);
+    t.FieldByName("VZ_NAL").SetAsFloat(f.transferred);
+    t.FieldByName("IZLNAL").SetAsFloat(f.overWithheld);
+    t.FieldByName("PEREDNAL").SetAsFloat(f.notWithheld);
+    if (!kbk.empty()) t.FieldByName("KBK").SetAsString(kbk);
+    if (f.offset) t.FieldByName("ZCH_NAL").SetAsFloat(*f.offset);
+  };
+  startRow();
+  int slot = 0;
+  for (const IncomeEntry& e : entries) {
+    if (slot == 2) {
+      startRow();
+      slot = 0;
+    }
+    const std::string n = std::to_string(++slot);
+    t.FieldByName("MES" + n).SetAsInteger(e.month);
+    t.FieldByName("KOD_DOX" + n).SetAsString(e.code);
+    t.FieldByName("SUM_DOX" + n).SetAsFloat(e.amount);
+    t.FieldByName("KOD_SKD" + n).SetAsString(e.allowanceCode);
+    t.FieldByName("SUM_SKD" + n).SetAsFloat(e.allowance);
+  }
+}
+
 NdflWalk::NdflWalk(core::AccountList& main, const std::string& tag, bool resetList) : main_(main) {
   dbf::Table& acc = *main.AdsSpsLs;
   hold_.emplace(acc);
@@ -283,7 +359,7 @@ NdflWalk::~NdflWalk() {
 bool NdflWalk::SeekFirstSelected() {
   dbf::Table& acc = *main_.AdsSpsLs;
   for (acc.First(); !acc.Eof(); acc.Next())
-    if (acc.FieldByName("PRIZ").AsBoolean()) return true;
+    if (acc.FieldByName("PRIZ").AsBoolean() && !IsSkippedPerson(acc)) return true;
   return false;
 }
 
@@ -308,7 +384,7 @@ std::string OkatoOf(dbf::Table& acc) { return tx::Trim(acc.FieldByName("OKATO").
 
 bool ForSelectedOfOkato(dbf::Table& acc, const std::string& code, const std::function<void()>& write) {
   for (; !acc.Eof(); acc.Next()) {
-    if (!acc.FieldByName("PRIZ").AsBoolean()) continue;
+    if (!acc.FieldByName("PRIZ").AsBoolean() || IsSkippedPerson(acc)) continue;
     if (OkatoOf(acc) != code) return true;
     write();
   }

@@ -68,6 +68,10 @@ void WriteIncomeRecipient(std::ostream& out, dbf::Table& acc, int status, EmptyE
 void WriteIncomeRow(std::ostream& out, dbf::Table& t, EmptyElement style);
 // ДохВыч of the filtered rate group: its income rows, then with `dividends` those of DivData.
 void WriteIncomeBlock(TFormNal& form, std::ostream& out, bool dividends, EmptyElement style);
+// The rows WriteIncomeBlock lists: those with a sum. A rate group without any (no rows, or
+// only rows of 0 as an import leaves them) gets no block: the formats want at least one
+// СвСумДох in a ДохВыч.
+int CountIncomeRowsToWrite(TFormNal& form, bool dividends);
 // True when the account's deductions (ComputeDeductionTotals) have a sum.
 bool HasDeductions(const TFormNal& form);
 // ПредВычССИ of every deduction row of the account with a sum.
@@ -86,11 +90,23 @@ struct GroupFigures {
   double withheld = 0, transferred = 0, overWithheld = 0, notWithheld = 0;
   double advance = 0;    // АвансПлатФикс
   double incomeTotal = 0, taxableTotal = 0;
+  std::optional<double> offset;  // СумНалПрибЗач, where the file states it (6-НДФЛ)
 };
 // `groupZeroAdvance` is what group 0 took of the fixed advance payments (read by group 3,
 // set by group 0). Loads the side files of groups 3..5.
 GroupFigures ComputeGroupFigures(core::AccountList& main, TFormNal& form, int group, double rate,
                                  double& groupZeroAdvance);
+// The print rows (forma_3.DBF in IndsTable) of one rate block of a certificate as the file
+// states it: the person, the file's requisites and signer, `number` (НомСпр) as both the
+// certificate's and the block's number, the block's figures `f`, `kbk` when the file
+// names one (else the group's print code), and the income rows the file lists (with
+// `dividends` those of DivData after the group's own), two to a row; a further row repeats
+// everything but the income. The registers and certificates printed with a file then show
+// its numbers, statuses, codes and totals.
+void AppendCertificateBlockRows(core::AccountList& main, TFormNal& form, const NdflRequisites& req, int group,
+                                double rate, const GroupFigures& f, int number, bool dividends,
+                                const std::string& kbk = "");
+
 // The account's PD_NAL.. field of a group 0..2, or the side value Withheld of 3..5 (after
 // ComputeGroupFigures loaded it).
 double StoredWithheld(core::AccountList& main, TFormNal& form, int group);

@@ -11,6 +11,7 @@
 #include "records/PersonalData.h"
 #include "reportout/PeriodOtchNdfl.h"
 #include "tax/FormNal.h"
+#include "tax/NdflCommon.h"
 #include "tax/TaxFiles.h"
 
 int PrintCertificateNumber = 0;
@@ -110,6 +111,9 @@ void AppendNdflPersonRow(core::AccountList& main, int, const std::string& okato,
   SetText(t, "INN", a("INN").AsString());
   SetText(t, "KOD_REG", a("KD_REG").AsString());
   t.FieldByName("REZID").SetAsInteger(a("REZ").AsBoolean() ? 1 : 0);
+  // The taxpayer's status as the certificate files state it.
+  t.FieldByName("STATUS").SetAsInteger(core::State().ReportYear < 2015 ? (a("REZ").AsBoolean() ? 1 : 2)
+                                                                       : TaxpayerStatus(a("TP_NDFL").AsInteger()));
   t.FieldByName("NOM_POZ").SetAsInteger(DocumentCounter);
   if (PeriodOtchNdfl && PeriodOtchNdfl->CheckBox1->Checked()) PrintCertificateNumber = a("PZ_NDFL").AsInteger();
   t.FieldByName("NOM_NDFL").SetAsInteger(PrintCertificateNumber);
@@ -117,10 +121,8 @@ void AppendNdflPersonRow(core::AccountList& main, int, const std::string& okato,
   t.FieldByName("PRZ_PLT").SetAsInteger(NdflAttribute);
 }
 
-namespace {
-
 // The columns of one rate group, repeated on every row of the group.
-void WriteGroupColumns(core::AccountList& main, TFormNal& form, int group, double rate) {
+void WriteNdflGroupColumns(core::AccountList& main, TFormNal& form, int group, double rate) {
   dbf::Table& acc = *main.AdsSpsLs;
   dbf::Table& t = *main.IndsTable;
   const int year = core::State().ReportYear;
@@ -194,9 +196,11 @@ void WriteGroupColumns(core::AccountList& main, TFormNal& form, int group, doubl
   t.FieldByName("PR").SetAsInteger(group);
   t.FieldByName("PROC").SetAsFloat(rate);
   SetText(t, "KBK", rate == 15 ? std::string("18210102080011000110") : main.Kbk);
+  // The computed tax as the window states it: the stored tax with monthly income tax at a
+  // rate other than 13, else the rate's share of the base.
+  t.FieldByName("NAL_ISCH").SetAsFloat(t.FieldByName("PRNAL").AsBoolean() ? t.FieldByName("NALOG").AsFloat()
+                                                                           : TaxOf(base > 0 ? base : 0, rate));
 }
-
-}  // namespace
 
 int FillNdflPrintRows(core::AccountList& main) {
   if (!FormNal) return 1;
@@ -227,7 +231,7 @@ int FillNdflPrintRows(core::AccountList& main) {
         }
         AppendNdflPersonRow(main, group, req.okato, req.kpp, req.taxOffice, req.signerName,
                             req.signerDocument, req.signerOrganisation, req.signerKind);
-        WriteGroupColumns(main, form, group, rate);
+        WriteNdflGroupColumns(main, form, group, rate);
         slot = 0;
       }
       const std::string n = std::to_string(slot + 1);

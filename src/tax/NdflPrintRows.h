@@ -11,6 +11,7 @@
 #include <string>
 
 namespace core { class AccountList; }
+class TFormNal;
 
 // Certificate number of the person being printed (Nom_ndfl).
 extern int PrintCertificateNumber;
@@ -35,6 +36,11 @@ void AppendNdflPersonRow(core::AccountList& main, int group, const std::string& 
                          const std::string& taxOffice, const std::string& signerName,
                          const std::string& signerDocument, const std::string& signerOrganisation,
                          int signerKind);
+
+// The columns of rate group `group` (rate `rate`) of the current account on the row being
+// filled: the group's totals, deductions, taxes, notices, PRNAL, PR, PROC and KBK. Needs
+// the group's totals (ComputeIncomeTotalsForRate) and the deduction totals just before.
+void WriteNdflGroupColumns(core::AccountList& main, TFormNal& form, int group, double rate);
 
 // The per-account step: the rows of every rate group with income of the current account.
 // A group's first row raises DocumentCounter (its block number), the person's first row

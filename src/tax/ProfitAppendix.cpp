@@ -10,6 +10,7 @@
 #include "reportout/PeriodOtchNdfl.h"
 #include "tax/FormNal.h"
 #include "tax/NdflCommon.h"
+#include "tax/TaxDataChecks.h"
 #include "tax/TaxFiles.h"
 
 namespace tax {
@@ -17,6 +18,16 @@ namespace tax {
 namespace {
 
 std::string T(dbf::Table& t, const char* name) { return tx::Trim(t.FieldByName(name).AsString()); }
+
+// A certificate lists the income codes with a sum; one without any (dividend rows of 0, as
+// an import leaves them) would be an empty СпрДохФЛ, which the format refuses.
+bool HasDividendsToWrite(TFormNal& form) {
+  if (form.GroupRecordCount <= 0) return false;
+  dbf::Table& div = *form.DivData;
+  for (div.First(); !div.Eof(); div.Next())
+    if (div.FieldByName("SUM_DOX").AsFloat() != 0) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -89,6 +100,13 @@ void WriteProfitAppendixCertificate(core::AccountList& main, std::ostream& out) 
 void WriteProfitAppendixFile(core::AccountList& main) {
   if (!AskNdflRun(main)) return;
   const core::ProgramState& st = core::State();
+  // The declaration's checks refuse an empty ОКВЭД, a signer without a first name and a
+  // person without one: said before anything is written.
+  SkippedPersonsScope skip;
+  std::vector<core::DataProblem> card =
+      SignerProblems({main.SignerKind, Card("OTHET"), main.RepresentativeDocument, main.RepresentativeOrganisation});
+  if (tx::Trim(main.Okved).empty()) card.insert(card.begin(), core::CardProblem("Код ОКВЭД", "не заполнено"));
+  if (!CheckTaxData(main, "декларации по налогу на прибыль (приложение 2)", std::move(card))) return;
   DocumentCounter = static_cast<int>(PerOtch->CSpinEdit1->Value()) - 1;
 
   dbf::Table& acc = *main.AdsSpsLs;
@@ -108,7 +126,7 @@ void WriteProfitAppendixFile(core::AccountList& main) {
   for (; !acc.Eof(); acc.Next()) {
     GroupDividendsByIncomeCode(FormNal, 0);
     ComputeIncomeTotalsForRate(FormNal, 2);
-    if (acc.FieldByName("PRIZ").AsBoolean() && FormNal && FormNal->GroupRecordCount > 0)
+    if (acc.FieldByName("PRIZ").AsBoolean() && !IsSkippedPerson(acc) && FormNal && HasDividendsToWrite(*FormNal))
       WriteProfitAppendixCertificate(main, out);
   }
   walk.Release();

@@ -17,6 +17,7 @@
 #include "reportout/Printing.h"
 #include "reportout/ReportArchive.h"
 #include "tax/Print.h"
+#include "tax/TaxDataChecks.h"
 #include "tax/TaxFiles.h"
 
 namespace tax {
@@ -29,6 +30,16 @@ double MonthValue(dbf::Table* t, double ident, int month) {
   return t->FieldByName(ledgers::MonthColumn("NS", month)).AsFloat();
 }
 
+// The format's names are optional and never empty: a part the person's document lacks
+// (a first name, a patronymic) is left out.
+std::string PsvFioAttributes(const std::string& fam, const std::string& ima, const std::string& otch) {
+  std::string out;
+  if (!fam.empty()) out += tx::Format(" Фамилия=\"%s\"", Xml(fam));
+  if (!ima.empty()) out += tx::Format(" Имя=\"%s\"", Xml(ima));
+  if (!otch.empty()) out += tx::Format(" Отчество=\"%s\"", Xml(otch));
+  return out;
+}
+
 }  // namespace
 
 double PsvPayments(double ident, int month) {
@@ -37,7 +48,7 @@ double PsvPayments(double ident, int month) {
 }
 
 int WritePsvDocument(core::AccountList& main, std::ostream& out, const PsvRequest& r, const std::string& fileId,
-                     dbf::Table* print) {
+                     dbf::Table* print, core::PersonMarks* marks) {
   const core::ProgramState& st = core::State();
   WriteTaxLine(out, "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n");
   WriteTaxLine(out, tx::Format("<Файл ВерсПрог=\"ПФ %s\" ВерсФорм=\"5.01\" ИдФайл=\"%s\">\n", Xml(st.Version),
@@ -53,12 +64,7 @@ int WritePsvDocument(core::AccountList& main, std::ostream& out, const PsvReques
   const bool entrepreneur = tx::CharCount(inn) == 12;
   if (entrepreneur) {
     WriteTaxLine(out, tx::Format("<НПФЛ ИННФЛ=\"%s\" ОГРНИП=\"%s\">\n", Xml(inn), Xml(tx::Trim(main.Ogrn))));
-    const std::string fam = Xml(Card("FAMF")), ima = Xml(Card("IMAF")), otch = Xml(Card("OTCHF"));
-    if (!otch.empty()) {
-      WriteTaxLine(out, tx::Format("<ФИО Фамилия=\"%s\" Имя=\"%s\" Отчество=\"%s\"/>\n", fam, ima, otch));
-    } else {
-      WriteTaxLine(out, tx::Format("<ФИО Фамилия=\"%s\" Имя=\"%s\"/>\n", fam, ima));
-    }
+    WriteTaxLine(out, "<ФИО" + PsvFioAttributes(Card("FAMF"), Card("IMAF"), Card("OTCHF")) + "/>\n");
     WriteTaxLine(out, "</НПФЛ>\n");
   } else {
     WriteTaxLine(out, tx::Format("<НПЮЛ НаимОрг=\"%s\" ИННЮЛ=\"%s\" КПП=\"%s\"/>\n", XmlOrgName(), Xml(inn),
@@ -72,7 +78,8 @@ int WritePsvDocument(core::AccountList& main, std::ostream& out, const PsvReques
   const std::string month = tx::Format("%2.2i", r.month);
   int written = 0;
   for (acc.First(); !acc.Eof(); acc.Next()) {
-    if (!acc.FieldByName("PRIZ").AsBoolean()) continue;
+    if (!acc.FieldByName("PRIZ").AsBoolean() || IsSkippedPerson(acc)) continue;
+    if (marks) BeginPersonMark(*marks, out, acc);
     const double payments = PsvPayments(acc.FieldByName("IDENT").AsFloat(), r.month);
     const std::string paymentText = tx::Trim(tx::Format("%-12.2f", payments));
     const std::string personInn = tx::Trim(acc.FieldByName("INN").AsString());
@@ -85,13 +92,9 @@ int WritePsvDocument(core::AccountList& main, std::ostream& out, const PsvReques
     const std::string fam = tx::Trim(acc.FieldByName("FAM").AsString());
     const std::string ima = tx::Trim(acc.FieldByName("IMA").AsString());
     const std::string otch = tx::Trim(acc.FieldByName("OTCH").AsString());
-    if (!otch.empty()) {
-      WriteTaxLine(out, tx::Format("<ФИО Фамилия=\"%s\" Имя=\"%s\" Отчество=\"%s\"></ФИО>\n", Xml(fam), Xml(ima),
-                                   Xml(otch)));
-    } else {
-      WriteTaxLine(out, tx::Format("<ФИО Фамилия=\"%s\" Имя=\"%s\" ></ФИО>\n", Xml(fam), Xml(ima)));
-    }
+    WriteTaxLine(out, "<ФИО" + PsvFioAttributes(fam, ima, otch) + (otch.empty() ? " ></ФИО>\n" : "></ФИО>\n"));
     WriteTaxLine(out, "</ПерсСвФЛ>\n");
+    if (marks) marks->End(out);
     ++written;
 
     if (print) {

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 
+#include "core/statutory_check.h"
 #include "platform/dbf/table.h"
 #include "platform/text/date.h"
 
@@ -27,8 +28,9 @@ double PsvPayments(double ident, int month);
 
 // Writes the file from its declaration to "</Файл>" with ИдФайл `fileId`: the selected
 // accounts of the account list in its current order, numbered from 1, each with a row of
-// `print` when it is given (open). Returns the number of persons written.
+// `print` when it is given (open), each block noted in `marks` when given. The persons of
+// SkippedPersons are left out. Returns the number of persons written.
 int WritePsvDocument(core::AccountList& main, std::ostream& out, const PsvRequest& request,
-                     const std::string& fileId, dbf::Table* print);
+                     const std::string& fileId, dbf::Table* print, core::PersonMarks* marks = nullptr);
 
 }  // namespace tax

@@ -21,6 +21,7 @@
 #include "reportout/Printing.h"
 #include "tax/NdflCommon.h"
 #include "tax/Print.h"
+#include "tax/TaxDataChecks.h"
 #include "tax/TaxFiles.h"
 
 namespace tax {
@@ -76,7 +77,9 @@ double ClassSum(dbf::Table* t, const AssessmentClass& c, int work, int m) {
 // A payer category that gets a month line: not empty and not beginning below "2".
 bool HasCategory(const std::string& code) { return !code.empty() && static_cast<unsigned char>(code[0]) >= '2'; }
 
-std::string Snils(core::AccountList& main) { return main.GetCurrentSnils(); }
+// The insurance number as the layout's schema takes it: the first layout (2017-2019) knows
+// only a hyphen before the check digits, the later ones take the blank the accounts hold.
+std::string Snils(core::AccountList& main, int year) { return RsvSnils(main.GetCurrentSnils(), year); }
 
 void SetMonthRow(dbf::Table* print, const char* stem, int i, double v) {
   if (print) print->FieldByName(tx::Format("%s%i", stem, i)).SetAsFloat(v);
@@ -86,6 +89,12 @@ void SetMonthText(dbf::Table* print, const char* stem, int i, const std::string&
 }
 
 }  // namespace
+
+std::string RsvSnils(const std::string& snils, int year) {
+  std::string s = snils;
+  if (year < 2020 && tx::CharCount(s) == 14 && s[11] == ' ') s[11] = '-';
+  return s;
+}
 
 std::string RsvAmount(double v) { return tx::Trim(tx::Format("%17.2f", v)); }
 
@@ -122,7 +131,7 @@ void WriteRsvPersonBlock(core::AccountList& main, std::ostream& out, const RsvRe
   const std::string inn = T(acc, "INN");
   std::string person =
       tx::Format("<ДанФЛПолуч %sСНИЛС=\"%s\" ДатаРожд=\"%s\" Гражд=\"%s\" Пол=\"%i\" КодВидДок=\"%s\" СерНомДок=\"%s %s\"",
-                 inn.empty() ? std::string() : tx::Format("ИННФЛ=\"%s\" ", Xml(inn)), Xml(Snils(main)),
+                 inn.empty() ? std::string() : tx::Format("ИННФЛ=\"%s\" ", Xml(inn)), Xml(Snils(main, r.year)),
                  acc.FieldByName("DAT_BORN").AsDate().ToDmy('.'), CitizenshipCode(acc.FieldByName("GRAGD").AsInteger()),
                  acc.FieldByName("SEX").AsBoolean() ? 1 : 2, Xml(T(acc, "TYPE_DOC")), Xml(T(acc, "SERIA")),
                  Xml(T(acc, "NOMER")));
@@ -266,7 +275,7 @@ void WriteRsvAnnulmentBlock(core::AccountList& main, std::ostream& out, const Rs
   std::string inn = k ? edit(k->Edit5) : "";
   if (inn.empty() && !absent) inn = T(acc, "INN");
   std::string snils = k ? edit(k->Edit4) : "";
-  if (snils.empty()) snils = Snils(main);
+  snils = snils.empty() ? Snils(main, r.year) : RsvSnils(snils, r.year);
   tx::Date born = k ? k->DateEdit1->Date() : tx::Date();
   if (born.Serial() < 1) born = acc.FieldByName("DAT_BORN").AsDate();
   std::string seria = k ? edit(k->Edit6) : "", nomer = k ? edit(k->Edit7) : "";
@@ -309,7 +318,7 @@ void FillPersonColumns(core::AccountList& main, dbf::Table& print, const RsvRequ
   set("SEX", acc.FieldByName("SEX").AsBoolean() ? "1" : "2");
   set("GRAGD", CitizenshipCode(acc.FieldByName("GRAGD").AsInteger()));
   print.FieldByName("DATE_DOC").SetAsDate(acc.FieldByName("DATA_DOC").AsDate());
-  set("STR_NOM", main.GetCurrentSnils());
+  set("STR_NOM", Snils(main, r.year));
   print.FieldByName("PERIOD").SetAsInteger(r.periodCode);
   print.FieldByName("YEAR").SetAsInteger(r.year);
   print.FieldByName("PER_KOR").SetAsInteger(r.correction);
@@ -339,8 +348,11 @@ int WriteRsvSection3(core::AccountList& main, const RsvRequest& r, int startPage
   const fs::path target = os::ResolveName(folder, RsvFragmentName(r, ".tmp"));
   // Put in place only with blocks in it, so a run that writes nothing leaves an earlier
   // fragment and its count file as they were.
+  SkippedPersonsScope skip;
+  if (!CheckTaxData(main, "РСВ (раздел 3)")) return 0;
   if (!OpenTaxOutputFile(main.OutputFile, target)) return 0;
   OutputFileHold fileHold(main.OutputFile, target);
+  core::PersonMarks marks;
   dbf::Table& print = *main.IndsTable;
   OpenPrintTable(print, "pens3.DBF");
   dbf::Table& acc = *main.AdsSpsLs;
@@ -350,7 +362,7 @@ int WriteRsvSection3(core::AccountList& main, const RsvRequest& r, int startPage
   DocumentCounter = 0;
   int page = startPage;
   for (acc.First(); !acc.Eof(); acc.Next()) {
-    if (!acc.FieldByName("PRIZ").AsBoolean()) continue;
+    if (!acc.FieldByName("PRIZ").AsBoolean() || IsSkippedPerson(acc)) continue;
     const double ident = acc.FieldByName("IDENT").AsFloat();
     if (!Pens2017 || !Located(Pens2017->Pn2010, ident)) {
       vcl::MessageBox(tx::Format("Суммы по ТН %s отсутсвуют!", acc.FieldByName("TN").AsRawString()), "Ошибка",
@@ -358,6 +370,7 @@ int WriteRsvSection3(core::AccountList& main, const RsvRequest& r, int startPage
       continue;
     }
     bool annulled = false;
+    BeginPersonMark(marks, main.OutputFile, acc);
     if (r.personnelCorrection && FormKorrLs && FormKorrLs->ShowModal() == vcl::mrOk) {
       ++DocumentCounter;
       WriteRsvAnnulmentBlock(main, main.OutputFile, r);
@@ -366,8 +379,10 @@ int WriteRsvSection3(core::AccountList& main, const RsvRequest& r, int startPage
     ++DocumentCounter;
     FillPersonColumns(main, print, r, page);
     WriteRsvPersonBlock(main, main.OutputFile, r, annulled, &print);
+    marks.End(main.OutputFile);
   }
   if (!HasPrintRows(print)) return 0;
+  if (!CheckTaxFile(main.OutputFile, core::StatutoryFormatId::RsvSection3, marks)) return 0;
   if (!CloseOutputFile(main.OutputFile, target)) return 0;
   fileHold.Keep();
 

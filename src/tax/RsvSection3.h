@@ -29,6 +29,10 @@ struct RsvRequest {
   bool personnelCorrection = false;  // "Корректировка кадровых данных"
 };
 
+// The insurance number `snils` (as GetCurrentSnils gives it, "NNN-NNN-NNN NN") in the form
+// of the layout of `year`: before 2020 with a hyphen before the check digits.
+std::string RsvSnils(const std::string& snils, int year);
+
 // "%17.2f" without its blanks.
 std::string RsvAmount(double v);
 

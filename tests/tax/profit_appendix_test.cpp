@@ -23,6 +23,7 @@ class ProfitAppendix : public TaxFixture {
     WriteTable(YearFolder(year), "NAL_SUM.DBF", income);
     StartYear(year);
     Spisok_ls->SeparateDividends = 1;
+    Spisok_ls->Okved = "85.11";
     fs::create_directories(Dir() / "out");
     year_ = year;
   }
@@ -152,6 +153,26 @@ TEST_F(ProfitAppendix, AssignedNumberAndAFileWithoutCertificates) {
   Open(2018, {Person("АНДРЕЕВ", "      1", 0.01)}, {Income(0.01, 0, 3, "2000", 1000)});
   text = Run();
   EXPECT_NE(text.find("<Прибыль>\n</Прибыль>\n</Документ>\n</Файл>\n"), std::string::npos);
+}
+
+TEST_F(ProfitAppendix, AnEmptyOkvedOrAPersonWithoutAFirstNameIsSaidBeforeWriting) {
+  Open(2018, {Person("АНДРЕЕВ", "      1", 0.01), Person("ЛИ", "      2", 0.02, {{"IMA", std::string("")}})},
+       {Income(0.01, 2, 3, "1010", 1000), Income(0.02, 2, 3, "1010", 500)});
+  Spisok_ls->Okved = "";
+  EXPECT_EQ(Run(), "");
+  EXPECT_EQ(LastCaption(), "Ошибка");
+  EXPECT_EQ(LastBox(), "В данных есть ошибки, с ними файл декларации по налогу на прибыль (приложение 2) не будет принят!\n"
+                       "Данные предприятия: Код ОКВЭД - не заполнено\n"
+                       "ТН 2 ЛИ: Имя - не заполнено\n"
+                       "Исправьте данные предприятия, файл не сформирован!");
+  EXPECT_TRUE(FilesMatching(Dir() / "out", ".*").empty());
+  // With the code: the file without the person.
+  Spisok_ls->Okved = "85.11";
+  H().QueueReply(vcl::IDYES);
+  const std::string text = Run();
+  EXPECT_NE(text.find("АНДРЕЕВ"), std::string::npos);
+  EXPECT_EQ(text.find("ЛИ"), std::string::npos);
+  EXPECT_EQ(text.find("Имя=\"\""), std::string::npos);
 }
 
 TEST_F(ProfitAppendix, RefusalsWriteNothing) {

@@ -66,11 +66,7 @@ class Rsv3 : public TaxFixture {
         "<Подписант ПрПодп=\"1\"><ФИО Фамилия=\"Петрова\" Имя=\"Анна\"/></Подписант>\r\n<РасчетСВ>\r\n";
     const std::string tail = "</РасчетСВ>\r\n</Документ>\r\n</Файл>\r\n";
     const fs::path whole = Dir() / "calc.xml";
-    std::string body = os::ReadFile(fragment);
-    // The first format wrote the insurance number with a hyphen before the check digits;
-    // the program writes it as the later formats do.
-    if (!v508) body = tx::ReplaceAll(body, "445 95", "445-95");
-    os::WriteFile(whole, tx::ToCp1251(head) + body + tx::ToCp1251(tail));
+    os::WriteFile(whole, tx::ToCp1251(head) + os::ReadFile(fragment) + tx::ToCp1251(tail));
     return testsupport::ValidateAgainstSchema(whole, v508 ? "fns/NO_RASCHSV_1_162_00_05_08_02.xsd"
                                                           : "fns/NO_RASCHSV_1_162_00_05_01_01.xsd");
   }
@@ -97,7 +93,7 @@ TEST_F(Rsv3, Year2019BlocksCountFileRowsAndInterleavedSheets) {
   bool crlf = false;
   EXPECT_EQ(ReadCp1251(fragment, &crlf),
             "<ПерсСвСтрахЛиц НомКорр=\"0\" Период=\"31\" ОтчетГод=\"2019\" Номер=\"1\" Дата=\"10.07.2019\">\n"
-            "<ДанФЛПолуч СНИЛС=\"112-233-445 95\" ДатаРожд=\"17.05.1980\" Гражд=\"643\" Пол=\"2\" КодВидДок=\"21\" "
+            "<ДанФЛПолуч СНИЛС=\"112-233-445-95\" ДатаРожд=\"17.05.1980\" Гражд=\"643\" Пол=\"2\" КодВидДок=\"21\" "
             "СерНомДок=\"45 01 123456\" ПризОПС=\"1\" ПризОМС=\"1\" ПризОСС=\"2\">\n"
             "<ФИО Фамилия=\"АНДРЕЕВ\" Имя=\"Иван\" Отчество=\"Иванович\"/>\n"
             "</ДанФЛПолуч>\n"
@@ -113,7 +109,7 @@ TEST_F(Rsv3, Year2019BlocksCountFileRowsAndInterleavedSheets) {
             "</СвВыплСВОПС>\n"
             "</ПерсСвСтрахЛиц>\n"
             "<ПерсСвСтрахЛиц НомКорр=\"0\" Период=\"31\" ОтчетГод=\"2019\" Номер=\"2\" Дата=\"10.07.2019\">\n"
-            "<ДанФЛПолуч ИННФЛ=\"771234567890\" СНИЛС=\"112-233-445 95\" ДатаРожд=\"17.05.1980\" Гражд=\"643\" Пол=\"1\" "
+            "<ДанФЛПолуч ИННФЛ=\"771234567890\" СНИЛС=\"112-233-445-95\" ДатаРожд=\"17.05.1980\" Гражд=\"643\" Пол=\"1\" "
             "КодВидДок=\"21\" СерНомДок=\"45 01 123456\" ПризОПС=\"2\" ПризОМС=\"2\" ПризОСС=\"2\">\n"
             "<ФИО Фамилия=\"БОРИСОВ\" Имя=\"Иван\"/>\n"
             "</ДанФЛПолуч>\n"

@@ -45,11 +45,14 @@ class MemoryDataSet : public DataSet {
   bool Eof() const override { return pos_ >= rows_.size(); }
   int FieldIndex(std::string_view name) const override;
   Value FieldValue(int index) const override;
+  void SavePosition() override { saved_ = pos_; }
+  void RestorePosition() override { pos_ = saved_; }
 
  private:
   std::vector<std::string> columns_;
   std::vector<std::vector<Value>> rows_;
   std::size_t pos_ = 0;
+  std::size_t saved_ = 0;
 };
 
 }  // namespace report

@@ -96,6 +96,12 @@ class PositionGuard {
   ~PositionGuard() {
     for (auto it = sets_.rbegin(); it != sets_.rend(); ++it) (*it)->RestorePosition();
   }
+  // Back where the program had them, for another pass: a title or page header that reads a
+  // field then shows the row it showed in the first pass, not the end of the data.
+  void Rewind() {
+    for (auto it = sets_.rbegin(); it != sets_.rend(); ++it) (*it)->RestorePosition();
+    for (DataSet* d : sets_) d->SavePosition();
+  }
 
  private:
   std::vector<DataSet*> sets_;
@@ -128,6 +134,7 @@ class EngineRun : public ExprContext, public Evaluator {
       int count = out.PageCount();
       if (pass > 0 && count == totalPages_) break;
       totalPages_ = count;
+      guard.Rewind();
       out = Pass();
     }
     return out;

@@ -353,3 +353,26 @@ TEST_F(ReportEngine, PutsTheDataSetBackAndRecordsThePreview) {
 }
 
 }  // namespace
+
+// A title that reads a field shows the row the data stood on, also when the template counts
+// its pages and is prepared a second time (the register's requisites line was blank).
+TEST_F(ReportEngine, TitleFieldsSurviveTheSecondPassOfPageCounting) {
+  auto ds = People(3, 3);
+  r.BindDataSet("IndsTable", ds);
+  r.LoadFromText(R"(tolmarix-report 1
+band ReportTitle height=6
+  text x=0 y=0 w=190 h=6 "Отдел [IndsTable.OTDEL], первый [IndsTable.FAM]"
+band MasterData dataset=IndsTable height=5
+  text x=0 y=0 w=60 h=5 "[IndsTable.FAM]"
+band PageFooter height=5
+  text x=0 y=0 w=190 h=5 "Лист [PAGE] из [PAGES]"
+)",
+                 "title.frf");
+  ds.First();
+  r.Prepare();
+  const std::string all = All(r.Prepared());
+  EXPECT_EQ(all, "Отдел 01, первый Фамилия001\nФамилия001\nФамилия002\nФамилия003\nЛист 1 из 1\n");
+  // The data set is left where the program had it.
+  EXPECT_FALSE(ds.Eof());
+  EXPECT_EQ(ds.FieldValue(0).ToText(), "Фамилия001");
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The checks of the tax-office files before and after writing (see core/statutory_check.h).
+//
+// Before: the tax office's schemas require a surname and a first name of every person and
+// of the signer, and take an INN of 12 digits only; the representative signing needs the
+// name of the document that authorises him. CheckTaxData walks the selected accounts,
+// asks once about everything wrong and, when the user writes without those persons,
+// leaves their Idents in SkippedPersons for the file's walk to pass over:
+//
+//   SkippedPersonsScope skip;
+//   if (!CheckTaxData(main, "2-НДФЛ", {SignerOf(req)})) return;
+//   for each selected account: if (IsSkippedPerson(acc)) continue; ...
+//
+// After: the writer notes each person's block in TaxPersonMarks and checks the file with
+// CheckTaxFile before closing it.
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/statutory_check.h"
+#include "core/statutory_formats.h"
+#include "tax/TaxFiles.h"
+
+namespace core { class AccountList; }
+namespace dbf { class Table; }
+
+namespace tax {
+
+// The Idents the running command leaves out.
+extern std::set<double> SkippedPersons;
+bool IsSkippedPerson(dbf::Table& acc);
+
+// Empties SkippedPersons when the command ends.
+class SkippedPersonsScope {
+ public:
+  SkippedPersonsScope() { SkippedPersons.clear(); }
+  ~SkippedPersonsScope() { SkippedPersons.clear(); }
+  SkippedPersonsScope(const SkippedPersonsScope&) = delete;
+  SkippedPersonsScope& operator=(const SkippedPersonsScope&) = delete;
+};
+
+// What the schemas of the tax office cannot take in the current account's surname, first
+// name and (with `inn`) INN.
+std::vector<core::DataProblem> PersonDataProblems(dbf::Table& acc, bool inn = true);
+// What they cannot take in a signer: a name without a first name, a representative
+// without the authorising document. `field` names where the name comes from.
+std::vector<core::DataProblem> SignerProblems(const TaxSigner& signer,
+                                              std::string_view field = "ФИО ответственного лица");
+
+// The check before writing: the problems of `card` and of every selected account (the
+// account list's position is kept), one message, and the persons to leave out in
+// SkippedPersons. False: write nothing. `inn`: whether the file writes the INN as stored
+// (a file that leaves out any INN but one of 12 digits does not ask about it).
+bool CheckTaxData(core::AccountList& main, std::string_view formatName, std::vector<core::DataProblem> card = {},
+                  bool inn = true);
+
+// Notes the current account's block (TN and surname) from the stream's position.
+void BeginPersonMark(core::PersonMarks& marks, std::ostream& out, dbf::Table& acc);
+
+// The check after writing of the tax file of `id` for the report year, still open in
+// `out`: false when the schema refused it (said, nothing left under the file's name).
+bool CheckTaxFile(os::AtomicOutputFile& out, core::StatutoryFormatId id, const core::PersonMarks& marks);
+
+}  // namespace tax
