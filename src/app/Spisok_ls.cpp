@@ -1,6 +1,9 @@
 #include "app/Spisok_ls.h"
 
 #include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "app/Period.h"
 #include "core/program_state.h"
@@ -53,6 +56,14 @@ const char* const kNotDeleted = "Deleted()!=true";
 void AddTag(dbf::Table& t, const char* name, const char* expr, bool descending = false) {
   t.AddIndex(dbf::IndexDef{name, expr, kNotDeleted, descending});
 }
+
+// The fields the calculated totals of the account list read, for one opening of it.
+struct MonthTotalFields {
+  std::uint64_t stamp = 0;
+  std::array<dbf::Field*, 12> sums{}, bases{};
+  dbf::Field* itog1 = nullptr;
+  dbf::Field* itog2 = nullptr;
+};
 
 }  // namespace
 
@@ -152,13 +163,12 @@ TSpisok_ls::~TSpisok_ls() = default;
 void TSpisok_ls::FormCreate() {
   auto& st = core::State();
   OldServiceMode = 0;
-  // An account table of an older layout is converted before the table is opened.
+  // An account table of an older layout is converted before the table is opened. Its
+  // header alone tells the layout.
   RecoverAccountListConversion(st.YearDir);
   core::PointAt(*ConvTable, st.YearDir, "SPS_LS.dbf");
-  ConvTable->Open();
   PackNumber = 1;
-  int fields = ConvTable->DataFieldCount();
-  ConvTable->Close();
+  int fields = static_cast<int>(dbf::Table::ReadFieldDefs(ConvTable->FilePath()).size());
   if (fields <= 131) ConvertAccountList(fields);
 
   StatusBar1->SetPanelText(0, tx::Format("Текущий период : %i  г.", st.ReportYear));
@@ -199,21 +209,22 @@ void TSpisok_ls::FormActivate() {
   PayFilterGroup = 3;
   // The tags live in this program's memory, so making them needs no exclusive open: another
   // program working on the year keeps it. The carry-over alone needs the table to itself.
+  const bool carryOver = core::State().CarryOverPending == 1;
   AdsSpsLs->Close();
-  AdsSpsLs->SetExclusive(core::State().CarryOverPending == 1);
+  AdsSpsLs->SetExclusive(carryOver);
   AdsSpsLs->Open();
+  if (carryOver) {
+    // Carried over in AfterOpen: the other programs may have the table again.
+    AdsSpsLs->Close();
+    AdsSpsLs->SetExclusive(false);
+    AdsSpsLs->Open();
+  }
   for (const TagDef& t : kAccountTags) AddTag(*AdsSpsLs, t.name, t.expression, t.descending);
-  AdsSpsLs->Close();
-  AdsSpsLs->SetExclusive(false);
-  AdsSpsLs->Open();
   AdsSpsLs->SetIndexName("tag_sps_ls");
 
   for (auto [table, tag] : {std::pair{KorrTable2017, "tg_kr_sum"}, {KorrDopTable, "tg_kr_dp"}}) {
-    table->Close();
-    table->Open();
+    if (!table->Active()) table->Open();
     AddTag(*table, tag, "STR(MONTH)");
-    table->Close();
-    table->Open();
     table->SetIndexName(tag);
   }
   RecountSelection();
@@ -255,13 +266,24 @@ void TSpisok_ls::AdsSpsLsAfterScroll() {
 }
 
 void TSpisok_ls::AdsSpsLsCalcFields() {
-  double s1 = 0, s2 = 0;
-  for (int m = 1; m <= 12; ++m) {
-    s1 += AdsSpsLs->FieldByName("SUMMA" + std::to_string(m)).AsFloat();
-    s2 += AdsSpsLs->FieldByName("SUM_B" + std::to_string(m)).AsFloat();
+  // Runs for every row read: the fields are looked up once per opening of the table.
+  static MonthTotalFields f;
+  if (f.stamp != AdsSpsLs->FieldsStamp()) {
+    for (int m = 1; m <= 12; ++m) {
+      f.sums[m - 1] = &AdsSpsLs->FieldByName("SUMMA" + std::to_string(m));
+      f.bases[m - 1] = &AdsSpsLs->FieldByName("SUM_B" + std::to_string(m));
+    }
+    f.itog1 = &AdsSpsLs->FieldByName("itog1");
+    f.itog2 = &AdsSpsLs->FieldByName("itog2");
+    f.stamp = AdsSpsLs->FieldsStamp();
   }
-  AdsSpsLs->FieldByName("itog1").SetAsFloat(s1);
-  AdsSpsLs->FieldByName("itog2").SetAsFloat(s2);
+  double s1 = 0, s2 = 0;
+  for (int m = 0; m < 12; ++m) {
+    s1 += f.sums[m]->AsFloat();
+    s2 += f.bases[m]->AsFloat();
+  }
+  f.itog1->SetAsFloat(s1);
+  f.itog2->SetAsFloat(s2);
 }
 
 void TSpisok_ls::FormClose(vcl::CloseAction& action) {
@@ -288,6 +310,10 @@ void TSpisok_ls::FormClose(vcl::CloseAction& action) {
 }
 
 void TSpisok_ls::PackAccountTable() { core::PackTable(*AdsSpsLs); }
+
+std::vector<dbf::Table*> TSpisok_ls::TablesFollowingAccount() {
+  return {FrmStg ? FrmStg->AdsStag : nullptr, LgotStg ? LgotStg->LgotTable : nullptr};
+}
 
 void TSpisok_ls::EditAccountInCard() {
   if (!KadrPn) return;

@@ -46,6 +46,7 @@ class TSpisok_ls : public core::AccountList {
   void DetectWindowsVersion();
   // Deletes the current account with its rows in the other tables of the year.
   void DeleteAccount() override;
+  std::vector<dbf::Table*> TablesFollowingAccount() override;
   // Personnel card for the current account; OK posts, anything else cancels.
   void EditAccountInCard();
 
@@ -111,6 +112,7 @@ class TSpisok_ls : public core::AccountList {
   void N143Click();
   void N1131Click();
   void N29Click();
+  void N63Click();
   void N64Click();
   void N96Click();
   void N98Click();

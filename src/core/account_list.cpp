@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/program_state.h"
 #include "core/utils.h"
@@ -28,16 +30,31 @@ AccountList::~AccountList() {
 void AccountList::RecountSelection() {
   AdsSpsLs->DisableControls();
   SelectedCount = 0;
+  // The count reads the mark alone: the per-row hooks (service filter, totals) wait and
+  // run once for the row the walk comes back to.
+  auto afterScroll = std::exchange(AdsSpsLs->AfterScroll, nullptr);
+  auto calcFields = std::exchange(AdsSpsLs->OnCalcFields, nullptr);
+  auto hooksBack = [&] {
+    AdsSpsLs->AfterScroll = std::move(afterScroll);
+    AdsSpsLs->OnCalcFields = std::move(calcFields);
+  };
   try {
+    dbf::Field& priz = AdsSpsLs->FieldByName("PRIZ");
     ForEachSelectedAccount(nullptr,
-                           [this] {
-                             if (AdsSpsLs->FieldByName("PRIZ").AsBoolean()) ++SelectedCount;
+                           [&] {
+                             if (priz.AsBoolean()) ++SelectedCount;
                              return 1;
                            },
                            1, 0);
   } catch (...) {
+    hooksBack();
     AdsSpsLs->EnableControls();
     throw;
+  }
+  hooksBack();
+  if (!AdsSpsLs->IsEmpty()) {
+    if (AdsSpsLs->OnCalcFields) AdsSpsLs->OnCalcFields(*AdsSpsLs);
+    if (AdsSpsLs->AfterScroll) AdsSpsLs->AfterScroll(*AdsSpsLs);
   }
   AdsSpsLs->EnableControls();
 }
@@ -49,6 +66,9 @@ int AccountList::ForEachSelectedAccount(const std::function<int()>& prologue,
   dbf::Bookmark mark = AdsSpsLs->GetBookmark();
   if (prologue && prologue() == -1) return -1;
   vcl::Splash splash("Подождите!Идет обработка Лицевых счетов!");
+  std::vector<dbf::Table*> shown = TablesFollowingAccount();
+  shown.insert(shown.begin(), AdsSpsLs);
+  dbf::ControlsHeld held(shown);
   bool switched = false;
   std::string savedIndex;
   if (!visitAll && !keepIndex) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/appform.h"
 #include "platform/os/atomic_file.h"
@@ -146,6 +147,9 @@ class AccountList : public AppForm {
   int SelectByCriterion();
   // Deletes the current account with its rows in the other tables of the year.
   virtual void DeleteAccount() = 0;
+  // The tables that follow the current account (service periods and their items): a walk
+  // holds their controls too.
+  virtual std::vector<dbf::Table*> TablesFollowingAccount() { return {}; }
 
   // Writes (or updates) the ZIP archive of the open year's folder in ProgramDir\arc, under
   // the splash (see core/year_archive.h).

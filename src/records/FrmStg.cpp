@@ -358,6 +358,8 @@ void FilterServiceToAccount(int noCountCorrection) {
   }
   if (!FrmStg) return;
   dbf::Table& stag = *FrmStg->AdsStag;
+  // The periods' and items' controls show the new account once, not at every step here.
+  dbf::ControlsHeld held{&stag, LgotStg ? LgotStg->LgotTable : nullptr};
   stag.SetFilter(filter);
   stag.SetFiltered(true);
   if (!stag.Active()) return;

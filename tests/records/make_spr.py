@@ -207,7 +207,9 @@ GENERAL_PAY = [
     ("ВПМС", "Иностр.врем.пребывающие, МСП сверх МРОТ", 10),
 ]
 
-# The limit base of each year and the government decree that set it.
+# The limit base of each year and the government decree that set it (install/spr/README.md
+# names the published text each was checked against; None: the number or date could not be
+# confirmed there).
 LIMITS = {
     2017: (876000, "постановление Правительства РФ от 29.11.2016 № 1255"),
     2018: (1021000, "постановление Правительства РФ от 15.11.2017 № 1378"),
@@ -215,10 +217,10 @@ LIMITS = {
     2020: (1292000, "постановление Правительства РФ от 06.11.2019 № 1407"),
     2021: (1465000, "постановление Правительства РФ от 26.11.2020 № 1935"),
     2022: (1565000, "постановление Правительства РФ от 16.11.2021 № 1951"),
-    2023: (1917000, "постановление Правительства РФ от 24.11.2022 № 2143"),
+    2023: (1917000, "постановление Правительства РФ от 25.11.2022"),  # number not confirmed
     2024: (2225000, "постановление Правительства РФ от 10.11.2023 № 1883"),
-    2025: (2759000, "постановление Правительства РФ от 22.11.2024 № 1602"),
-    2026: (2979000, None),
+    2025: (2759000, None),  # the amount confirmed, the decree not
+    2026: (2979000, "постановление Правительства РФ от 31.10.2025 № 1701"),
 }
 
 # The program's own codes of the reduced-tariff ledger (ml2020), kept after the tax office's
@@ -244,33 +246,49 @@ def tariff_code(code):
 
 
 def rates(code, year):
-    """(rate within the limit, rate above it) in percent, or None where we hold no verified
-    figure. Up to 2022 the pension-insurance rates; from 2023 the unified tariff."""
+    """(rate within the limit, rate above it) in percent, or None where no published figure was
+    found. Up to 2022 the pension-insurance rates; from 2023 the unified tariff. Every figure
+    here is listed with its source in install/spr/README.md, and the test ShippedCodeLists
+    holds the same table."""
     c = tariff_code(code)
     if year <= 2022:
         if c == "НР":
             return 22, 10          # ст. 426 п. 2 пп. 1 НК РФ
         if c == "МС" and year >= 2020:
-            return 10, 10          # ст. 427 п. 1 пп. 17, п. 2.1 НК РФ
+            return 10, 10          # ст. 427 п. 1 пп. 17, п. 2.1 НК РФ (закон № 102-ФЗ)
         if c == "ОДИТ":
-            return (8, 0) if year <= 2020 else (6, 0)  # ст. 427 п. 2, с 2021 п. 2.2
+            return (8, 0) if year <= 2020 else (6, 0)  # ст. 427 п. 2; с 2021 пп. 1.1 п. 2
         if c == "ЭКБ" and year >= 2021:
-            return 6, 0            # ст. 427 п. 1 пп. 18, п. 2.2
+            return 6, 0            # ст. 427 п. 1 пп. 18, тариф пп. 1.1 п. 2
         if c == "ИЦС":
-            return 14, 0           # ст. 427 п. 2 пп. 2
-        if c in ("ТОР", "СПВЛ", "КРС", "КЛН"):
-            return 6, 0            # ст. 427 п. 2 пп. 3
+            return 14, 0           # ст. 427 п. 1 пп. 10, п. 2
+        if c in ("ТОР", "СПВЛ", "КРС"):
+            return 6, 0            # ст. 427 п. 1 пп. 11-13, п. 2
+        if c == "ПНЭД" and year <= 2018:
+            return 20, 0           # ст. 427 п. 1 пп. 5, п. 2 пп. 3 (2017-2018)
         if c == "ЧЭС":
-            return 0, 0            # ст. 427 п. 2 пп. 4
+            return 0, 0            # ст. 427 п. 1 пп. 4, п. 2
         if c == "АУСН" and year >= 2022:
             return 0, 0            # закон от 25.02.2022 № 17-ФЗ
         return None
     if c == "НР":
-        return 30, 15.1            # ст. 425 п. 2 пп. 1 НК РФ
+        return 30, 15.1            # ст. 425 (закон от 14.07.2022 № 239-ФЗ)
     if c == "МС":
         return 15, 15              # ст. 427 п. 2.1, с 2025 п. 2.4
-    if c in ("ОДИТ", "ЭКБ"):
-        return 7.6, 0              # ст. 427 п. 2.2
+    if c == "ОДИТ":
+        if year <= 2024:
+            return 7.6, 0          # ст. 427 п. 1 пп. 3, п. 2.2
+        if year == 2025:
+            return 7.6, 7.6        # п. 2.2-1 (закон от 29.11.2024 № 416-ФЗ)
+        return 15, 7.6             # п. 2.2-2 (закон от 28.11.2025 № 425-ФЗ)
+    if c == "ЭКБ":
+        if year <= 2024:
+            return 7.6, 0          # ст. 427 п. 1 пп. 18, п. 2.2
+        if year == 2025:
+            return 7.6, 7.6        # п. 2.2-1
+        return None                # 2026: not found whether № 425-ФЗ changed it
+    if c in ("ТОР", "СПВЛ", "КРС") and year <= 2024:
+        return 7.6, 0              # ст. 427 п. 2.2; свыше базы не уплачиваются (ст. 421 п. 5.1)
     if c in ("ЧЭС", "АУСН"):
         return 0, 0                # ст. 427 п. 2.3; закон № 17-ФЗ
     return None

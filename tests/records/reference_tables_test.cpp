@@ -2,6 +2,7 @@
 // categories with their rates, and the tables shipped in spr.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <set>
 
@@ -303,7 +304,8 @@ TEST(ShippedCodeLists, RatesOfTheMainCategories) {
       {2019, "ОДИТ", 8, 0, 0},      {2021, "ОДИТ", 6, 0, 0},     {2021, "ЭКБ", 6, 0, 0},
       {2018, "ИЦС", 14, 0, 0},      {2022, "ЧЭС", 0, 0, 0},      {2023, "НР", 30, 15.1, 15.1},
       {2024, "ВПНР", 30, 15.1, 15.1}, {2025, "ВЖНР", 30, 15.1, 15.1}, {2026, "НР", 30, 15.1, 15.1},
-      {2023, "МС", 15, 15, 15},     {2024, "ОДИТ", 7.6, 0, 0},   {2026, "ЭКБ", 7.6, 0, 0},
+      {2023, "МС", 15, 15, 15},     {2024, "ОДИТ", 7.6, 0, 0},   {2025, "ЭКБ", 7.6, 7.6, 7.6},
+      {2025, "ОДИТ", 7.6, 7.6, 7.6}, {2026, "ОДИТ", 15, 7.6, 7.6},
   };
   for (const Case& c : cases) {
     const fs::path folder = fs::path(TX_SOURCE_DIR) / "install" / "spr" / std::to_string(c.year);
@@ -316,6 +318,57 @@ TEST(ShippedCodeLists, RatesOfTheMainCategories) {
     EXPECT_DOUBLE_EQ(t.FieldByName("PROC1").AsFloat(), c.within) << c.year << " " << c.code;
     EXPECT_DOUBLE_EQ(t.FieldByName("PROC12").AsFloat(), c.above) << c.year << " " << c.code;
     EXPECT_DOUBLE_EQ(t.FieldByName("PRC1").AsFloat(), c.split) << c.year << " " << c.code;
+  }
+}
+
+// Every rate a year's table ships is a published one: the codes of this table carry exactly
+// these rates in the years given (README names the law for each), and every other category of
+// every year 2017-2026 is shipped with 0, so a figure nobody checked cannot slip in.
+TEST(ShippedCodeLists, EveryShippedRateIsAPublishedOne) {
+  struct Published {
+    int from, to;
+    std::vector<std::string> codes;
+    double within, above, split;
+  };
+  const std::vector<std::string> main = {"НР", "ВЖНР", "ВПНР"}, sme = {"МС", "ВЖМС", "ВПМС"},
+                                 it = {"ОДИТ", "ВЖИТ", "ВПИТ"}, ecb = {"ЭКБ", "ВЖЭК", "ВПЭК"},
+                                 skolkovo = {"ИЦС", "ВЖЦС", "ВПЦС"}, usn = {"ПНЭД", "ВЖЭД", "ВПЭД"},
+                                 zones = {"ТОР", "ВЖТР", "ВПТР", "СПВЛ", "ВЖВЛ", "ВПВЛ", "КРС", "ВЖКС", "ВПКС"};
+  const Published published[] = {
+      {2017, 2022, main, 22, 10, 0},   {2023, 2026, main, 30, 15.1, 15.1},
+      {2020, 2022, sme, 10, 10, 0},    {2023, 2026, sme, 15, 15, 15},
+      {2017, 2020, it, 8, 0, 0},       {2021, 2022, it, 6, 0, 0},       {2023, 2024, it, 7.6, 0, 0},
+      {2025, 2025, it, 7.6, 7.6, 7.6}, {2026, 2026, it, 15, 7.6, 7.6},
+      {2021, 2022, ecb, 6, 0, 0},      {2023, 2024, ecb, 7.6, 0, 0},    {2025, 2025, ecb, 7.6, 7.6, 7.6},
+      {2017, 2022, skolkovo, 14, 0, 0},
+      {2017, 2022, zones, 6, 0, 0},    {2023, 2024, zones, 7.6, 0, 0},
+      {2017, 2018, usn, 20, 0, 0},
+  };
+  const fs::path spr = fs::path(TX_SOURCE_DIR) / "install" / "spr";
+  for (int year = 2017; year <= 2026; ++year) {
+    dbf::Table t("pay");
+    t.SetCodePage(tx::CodePage::Cp866);
+    t.SetDatabaseName(spr / std::to_string(year));
+    t.SetTableName("pay.dbf");
+    t.Open();
+    std::set<std::string> seen;
+    for (t.First(); !t.Eof(); t.Next()) {
+      const std::string code = tx::Trim(t.FieldByName("KOD").AsString());
+      seen.insert(code);
+      double within = 0, above = 0, split = 0;
+      for (const Published& p : published)
+        if (year >= p.from && year <= p.to && std::count(p.codes.begin(), p.codes.end(), code)) {
+          within = p.within;
+          above = p.above;
+          split = p.split;
+        }
+      EXPECT_DOUBLE_EQ(t.FieldByName("PROC1").AsFloat(), within) << year << " " << code;
+      EXPECT_DOUBLE_EQ(t.FieldByName("PROC12").AsFloat(), above) << year << " " << code;
+      EXPECT_DOUBLE_EQ(t.FieldByName("PRC1").AsFloat(), split) << year << " " << code;
+    }
+    // Each tariff of the table is there in the years it applies.
+    for (const Published& p : published)
+      if (year >= p.from && year <= p.to) EXPECT_TRUE(seen.count(p.codes.front())) << year << " " << p.codes.front();
   }
 }
 

@@ -162,6 +162,8 @@ struct Expression::Node {
   Fn fn = Fn::Deleted;
   int depth = 1;
   Scalar lit;
+  int litToken = -1;     // the token a literal came from (for rebinding), -1 when none
+  bool litNegated = false;
   int field = -1;
   FieldType ftype = FieldType::Character;
   tx::CodePage cp = tx::CodePage::Cp866;
@@ -489,12 +491,91 @@ const char* TypeName(ExprType t) {
   return "?";
 }
 
+// The tokens of an expression text, ending with an End token. Throws dbf::Error.
+[[noreturn]] void FailAt(std::string_view text, std::size_t pos, const std::string& what) {
+  throw Error("bad expression \"" + std::string(text) + "\": " + what + " at position " + std::to_string(pos + 1));
+}
+
+std::vector<Token> Tokenize(std::string_view text) {
+  std::vector<Token> toks;
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  auto isIdStart = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; };
+  auto isId = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  while (true) {
+    while (i < n && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
+    Token t;
+    t.pos = i;
+    if (i >= n) {
+      toks.push_back(t);
+      return toks;
+    }
+    char c = text[i];
+    if (std::isdigit(static_cast<unsigned char>(c)) || (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(text[i + 1])))) {
+      std::size_t j = i;
+      while (j < n && std::isdigit(static_cast<unsigned char>(text[j]))) ++j;
+      if (j < n && text[j] == '.' && !(j + 1 < n && std::isalpha(static_cast<unsigned char>(text[j + 1])))) {
+        ++j;
+        while (j < n && std::isdigit(static_cast<unsigned char>(text[j]))) ++j;
+      }
+      t.kind = Token::Number;
+      t.text = std::string(text.substr(i, j - i));
+      std::string s = t.text;
+      if (!s.empty() && s[0] == '.') s = "0" + s;
+      auto res = std::from_chars(s.data(), s.data() + s.size(), t.number);
+      if (res.ec != std::errc() || !std::isfinite(t.number)) FailAt(text, i, "bad number \"" + t.text + "\"");
+      i = j;
+    } else if (c == '\'' || c == '"') {
+      std::size_t j = text.find(c, i + 1);
+      if (j == std::string_view::npos) FailAt(text, i, "unterminated text literal");
+      t.kind = Token::Text;
+      t.text = std::string(text.substr(i + 1, j - i - 1));
+      i = j + 1;
+    } else if (isIdStart(c)) {
+      std::size_t j = i;
+      while (j < n && isId(text[j])) ++j;
+      t.kind = Token::Ident;
+      t.text = std::string(text.substr(i, j - i));
+      i = j;
+    } else if (c == '.') {
+      std::size_t j = text.find('.', i + 1);
+      std::string word = j == std::string_view::npos ? "" : tx::Upper(text.substr(i + 1, j - i - 1));
+      if (word == "AND" || word == "OR" || word == "NOT" || word == "T" || word == "F" || word == "Y" || word == "N") {
+        t.kind = Token::Sym;
+        t.text = "." + word + ".";
+        i = j + 1;
+      } else {
+        FailAt(text, i, "unexpected \".\"");
+      }
+    } else if (c == '(') {
+      t.kind = Token::LParen, t.text = "(", ++i;
+    } else if (c == ')') {
+      t.kind = Token::RParen, t.text = ")", ++i;
+    } else if (c == ',') {
+      t.kind = Token::Comma, t.text = ",", ++i;
+    } else {
+      static const char* const kSyms[] = {"==", "!=", "<>", "<=", ">=", "=", "<", ">", "#", "+", "-", "*", "/", "%", "$", "!"};
+      bool found = false;
+      for (const char* s : kSyms) {
+        std::size_t len = std::strlen(s);
+        if (text.substr(i, len) == s) {
+          t.kind = Token::Sym;
+          t.text = s;
+          i += len;
+          found = true;
+          break;
+        }
+      }
+      if (!found) FailAt(text, i, std::string("unexpected character \"") + c + "\"");
+    }
+    toks.push_back(std::move(t));
+  }
+}
+
 class Parser {
  public:
   Parser(std::string_view text, const std::vector<FieldDef>& fields, tx::CodePage cp)
-      : text_(text), fields_(fields), cp_(cp) {
-    Tokenize();
-  }
+      : text_(text), fields_(fields), cp_(cp), toks_(Tokenize(text)) {}
 
   NodeP ParseAll() {
     if (toks_.size() == 1) Fail(0, "the expression is empty");
@@ -502,86 +583,10 @@ class Parser {
     if (Cur().kind != Token::End) Fail(Cur().pos, "unexpected \"" + Cur().text + "\"");
     return n;
   }
+  std::vector<Token> TakeTokens() { return std::move(toks_); }
 
  private:
-  [[noreturn]] void Fail(std::size_t pos, const std::string& what) const {
-    throw Error("bad expression \"" + std::string(text_) + "\": " + what + " at position " + std::to_string(pos + 1));
-  }
-
-  void Tokenize() {
-    std::size_t i = 0;
-    const std::size_t n = text_.size();
-    auto isIdStart = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; };
-    auto isId = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
-    while (true) {
-      while (i < n && (text_[i] == ' ' || text_[i] == '\t' || text_[i] == '\r' || text_[i] == '\n')) ++i;
-      Token t;
-      t.pos = i;
-      if (i >= n) {
-        toks_.push_back(t);
-        return;
-      }
-      char c = text_[i];
-      if (std::isdigit(static_cast<unsigned char>(c)) || (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(text_[i + 1])))) {
-        std::size_t j = i;
-        while (j < n && std::isdigit(static_cast<unsigned char>(text_[j]))) ++j;
-        if (j < n && text_[j] == '.' && !(j + 1 < n && std::isalpha(static_cast<unsigned char>(text_[j + 1])))) {
-          ++j;
-          while (j < n && std::isdigit(static_cast<unsigned char>(text_[j]))) ++j;
-        }
-        t.kind = Token::Number;
-        t.text = std::string(text_.substr(i, j - i));
-        std::string s = t.text;
-        if (!s.empty() && s[0] == '.') s = "0" + s;
-        auto res = std::from_chars(s.data(), s.data() + s.size(), t.number);
-        if (res.ec != std::errc() || !std::isfinite(t.number)) Fail(i, "bad number \"" + t.text + "\"");
-        i = j;
-      } else if (c == '\'' || c == '"') {
-        std::size_t j = text_.find(c, i + 1);
-        if (j == std::string_view::npos) Fail(i, "unterminated text literal");
-        t.kind = Token::Text;
-        t.text = std::string(text_.substr(i + 1, j - i - 1));
-        i = j + 1;
-      } else if (isIdStart(c)) {
-        std::size_t j = i;
-        while (j < n && isId(text_[j])) ++j;
-        t.kind = Token::Ident;
-        t.text = std::string(text_.substr(i, j - i));
-        i = j;
-      } else if (c == '.') {
-        std::size_t j = text_.find('.', i + 1);
-        std::string word = j == std::string_view::npos ? "" : tx::Upper(text_.substr(i + 1, j - i - 1));
-        if (word == "AND" || word == "OR" || word == "NOT" || word == "T" || word == "F" || word == "Y" || word == "N") {
-          t.kind = Token::Sym;
-          t.text = "." + word + ".";
-          i = j + 1;
-        } else {
-          Fail(i, "unexpected \".\"");
-        }
-      } else if (c == '(') {
-        t.kind = Token::LParen, t.text = "(", ++i;
-      } else if (c == ')') {
-        t.kind = Token::RParen, t.text = ")", ++i;
-      } else if (c == ',') {
-        t.kind = Token::Comma, t.text = ",", ++i;
-      } else {
-        static const char* const kSyms[] = {"==", "!=", "<>", "<=", ">=", "=", "<", ">", "#", "+", "-", "*", "/", "%", "$", "!"};
-        bool found = false;
-        for (const char* s : kSyms) {
-          std::size_t len = std::strlen(s);
-          if (text_.substr(i, len) == s) {
-            t.kind = Token::Sym;
-            t.text = s;
-            i += len;
-            found = true;
-            break;
-          }
-        }
-        if (!found) Fail(i, std::string("unexpected character \"") + c + "\"");
-      }
-      toks_.push_back(std::move(t));
-    }
-  }
+  [[noreturn]] void Fail(std::size_t pos, const std::string& what) const { FailAt(text_, pos, what); }
 
   const Token& Cur() const { return toks_[p_]; }
   bool IsSym(const char* s) const { return Cur().kind == Token::Sym && Cur().text == s; }
@@ -724,7 +729,10 @@ class Parser {
       if (k->type != ExprType::Number) Fail(pos, "a sign needs a number");
       if (k->kind == Node::Lit) {
         auto lit = std::make_shared<Node>(*k);
-        if (op == Op::Neg) lit->lit.number = -lit->lit.number;
+        if (op == Op::Neg) {
+          lit->lit.number = -lit->lit.number;
+          lit->litNegated = !lit->litNegated;
+        }
         return lit;
       }
       return Make(Node::Unary, ExprType::Number, op, {k});
@@ -732,12 +740,13 @@ class Parser {
     return ParsePrimary();
   }
 
-  NodeP Literal(Scalar s) {
+  NodeP Literal(Scalar s, int token = -1) {
     auto n = std::make_shared<Node>();
     n->kind = Node::Lit;
     n->type = s.type;
     n->cp = cp_;
     n->lit = std::move(s);
+    n->litToken = token;
     return n;
   }
 
@@ -748,15 +757,13 @@ class Parser {
         Scalar s;
         s.type = ExprType::Number;
         s.number = t.number;
-        ++p_;
-        return Literal(s);
+        return Literal(s, static_cast<int>(p_++));
       }
       case Token::Text: {
         Scalar s;
         s.type = ExprType::Text;
         s.text = tx::Encode(t.text, cp_);
-        ++p_;
-        return Literal(s);
+        return Literal(s, static_cast<int>(p_++));
       }
       case Token::LParen: {
         ++p_;
@@ -891,6 +898,23 @@ class Parser {
   int nesting_ = 0;
 };
 
+// A copy of the tree with the literals taken from `toks` (the tokens of a text of the
+// same shape); untouched subtrees are shared.
+NodeP WithLiterals(const NodeP& n, const std::vector<Token>& toks) {
+  if (n->kind == Node::Lit) {
+    if (n->litToken < 0) return n;
+    const Token& t = toks[static_cast<std::size_t>(n->litToken)];
+    auto copy = std::make_shared<Node>(*n);
+    if (n->lit.type == ExprType::Number) copy->lit.number = n->litNegated ? -t.number : t.number;
+    else copy->lit.text = tx::Encode(t.text, n->cp);
+    return copy;
+  }
+  if (n->kids.empty()) return n;
+  auto copy = std::make_shared<Node>(*n);
+  for (auto& k : copy->kids) k = WithLiterals(k, toks);
+  return copy;
+}
+
 void CollectConjuncts(const NodeP& n, std::vector<const Node*>& out) {
   if (n->kind == Node::And) {
     CollectConjuncts(n->kids[0], out);
@@ -916,12 +940,39 @@ Expression& Expression::operator=(const Expression&) = default;
 Expression::Expression(Expression&&) noexcept = default;
 Expression& Expression::operator=(Expression&&) noexcept = default;
 
+struct Expression::Shape {
+  std::vector<Token> tokens;
+};
+
 Expression Expression::Parse(std::string_view text, const std::vector<FieldDef>& fields, tx::CodePage cp) {
   Expression e;
   Parser p(text, fields, cp);
   e.root_ = p.ParseAll();
+  e.shape_ = std::make_shared<Shape>(Shape{p.TakeTokens()});
   e.text_ = std::string(text);
   e.cp_ = cp;
+  return e;
+}
+
+std::optional<Expression> Expression::Rebound(std::string_view text) const {
+  if (!root_ || !shape_) return std::nullopt;
+  std::vector<Token> toks;
+  try {
+    toks = Tokenize(text);
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+  const auto& old = shape_->tokens;
+  if (toks.size() != old.size()) return std::nullopt;
+  for (std::size_t i = 0; i < toks.size(); ++i) {
+    if (toks[i].kind != old[i].kind) return std::nullopt;
+    if (toks[i].kind != Token::Number && toks[i].kind != Token::Text && toks[i].text != old[i].text) return std::nullopt;
+  }
+  Expression e;
+  e.root_ = WithLiterals(root_, toks);
+  e.shape_ = std::make_shared<Shape>(Shape{std::move(toks)});
+  e.text_ = std::string(text);
+  e.cp_ = cp_;
   return e;
 }
 
@@ -977,6 +1028,8 @@ std::vector<Expression::EqualityTerm> Expression::IndexableTerms() const {
   }
   return out;
 }
+
+int Expression::SoleField() const { return root_ && root_->kind == Node::Field ? root_->field : -1; }
 
 std::vector<int> Expression::FieldsUsed() const {
   std::vector<int> out;

@@ -46,6 +46,7 @@
 // DAY(d), ABS(n), INT(n), ROUND(n, decimals).
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,6 +96,12 @@ class Expression {
   const std::string& Text() const;
   ExprType Type() const;
 
+  // The same expression for `text` when `text` differs from Text() in the values of its
+  // number and quoted-text literals only ("Ident==  5.01" after "Ident==  4.17"): the
+  // parsed tree is reused with the new values, without a new parse. Empty otherwise
+  // (then Parse the text).
+  std::optional<Expression> Rebound(std::string_view text) const;
+
   // Evaluates against one record. Evaluate gives text as UTF-8, blank padding kept.
   void Eval(const RecordAccess& rec, Scalar& out) const;
   Value Evaluate(const RecordAccess& rec) const;
@@ -113,11 +120,15 @@ class Expression {
 
   // Fields the expression reads (indexes into the parse-time list).
   std::vector<int> FieldsUsed() const;
+  // The field when the whole expression is that one field ("FAM"), else -1.
+  int SoleField() const;
 
   struct Node;
+  struct Shape;
 
  private:
   std::shared_ptr<const Node> root_;
+  std::shared_ptr<const Shape> shape_;  // the tokens of the text, for Rebound
   std::string text_;
   tx::CodePage cp_ = tx::CodePage::Cp866;
 };

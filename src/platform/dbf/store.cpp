@@ -1,14 +1,18 @@
 #include "platform/dbf/store.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <numeric>
+#include <utility>
 
 #include "platform/text/strings.h"
 
@@ -192,6 +196,24 @@ int OpenShared(const std::filesystem::path& path, bool readOnlyOk, bool& readOnl
   }
 }
 
+// Asks the kernel to back a large new buffer with huge pages and to map it in one go: a
+// table of hundreds of megabytes otherwise costs a page fault per 4 KB as it is filled.
+// Only a hint; nothing changes where the kernel does not offer it.
+void PrepareForFill(char* p, std::size_t n) {
+  const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  if (n < (std::size_t{2} << 20) || page == 0) return;
+  std::uintptr_t a = (reinterpret_cast<std::uintptr_t>(p) + page - 1) & ~(page - 1);
+  std::uintptr_t e = (reinterpret_cast<std::uintptr_t>(p) + n) & ~(page - 1);
+  if (e <= a) return;
+#ifdef MADV_HUGEPAGE
+  ::madvise(reinterpret_cast<void*>(a), e - a, MADV_HUGEPAGE);
+#endif
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+  ::madvise(reinterpret_cast<void*>(a), e - a, MADV_POPULATE_WRITE);
+}
+
 const char* TypeWord(FieldType t) {
   switch (t) {
     case FieldType::Character: return "C";
@@ -241,21 +263,31 @@ Layout Layout::FromDefs(std::vector<FieldDef> defs, const std::string& what) {
   if (off > 65535) throw Error(what + ": the record is too long");
   l.recordLength = off;
   l.blank = BlankRecord(l);
+  l.IndexNames();
   return l;
 }
 
+void Layout::IndexNames() {
+  byName_.clear();
+  byName_.reserve(defs.size());
+  for (std::size_t i = 0; i < defs.size(); ++i) byName_.emplace(defs[i].name, static_cast<int>(i));
+}
+
 int Layout::Find(std::string_view name) const {
-  bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (ascii) {
-    // Field names are stored upper case; most lookups come here.
-    for (std::size_t i = 0; i < defs.size(); ++i) {
-      const std::string& n = defs[i].name;
-      if (n.size() != name.size()) continue;
-      std::size_t k = 0;
-      while (k < n.size() && n[k] == ((name[k] >= 'a' && name[k] <= 'z') ? name[k] - 32 : name[k])) ++k;
-      if (k == n.size()) return static_cast<int>(i);
+  // Field names are stored upper case; an ASCII name of usual length is upper-cased on
+  // the stack and looked up, which is what nearly every lookup is.
+  char up[32];
+  if (name.size() <= sizeof up) {
+    bool ascii = true;
+    for (std::size_t k = 0; k < name.size() && ascii; ++k) {
+      char c = name[k];
+      ascii = static_cast<unsigned char>(c) < 0x80;
+      up[k] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
     }
-    return -1;
+    if (ascii) {
+      auto it = byName_.find(std::string_view(up, name.size()));
+      return it == byName_.end() ? -1 : it->second;
+    }
   }
   for (std::size_t i = 0; i < defs.size(); ++i)
     if (tx::EqualsNoCase(defs[i].name, name)) return static_cast<int>(i);
@@ -288,12 +320,24 @@ bool Tag::Less(std::uint32_t a, std::uint32_t b) const {
   return a < b;
 }
 
+std::size_t Tag::LowerPosIn(std::uint32_t row) const {
+  return std::lower_bound(order_.begin(), order_.end(), row, [&](std::uint32_t a, std::uint32_t b) { return Less(a, b); }) -
+         order_.begin();
+}
+
 std::size_t Tag::LowerPos(std::uint32_t row) const {
-  return std::lower_bound(order.begin(), order.end(), row, [&](std::uint32_t a, std::uint32_t b) { return Less(a, b); }) -
-         order.begin();
+  Order();
+  return LowerPosIn(row);
+}
+
+bool Tag::KeyBetween(std::uint32_t row, std::string_view lo, std::string_view hi) const {
+  const char* k = KeyOf(row);
+  return KeyCompare(k, lo.data(), std::min<std::size_t>(width, lo.size())) >= 0 &&
+         KeyCompare(k, hi.data(), std::min<std::size_t>(width, hi.size())) <= 0;
 }
 
 std::pair<std::size_t, std::size_t> Tag::Range(std::string_view lo, std::string_view hi) const {
+  const auto& order = Order();
   auto cmp = [&](std::uint32_t r, std::string_view s) {
     return KeyCompare(KeyOf(r), s.data(), std::min<std::size_t>(width, s.size()));
   };
@@ -307,6 +351,164 @@ std::pair<std::size_t, std::size_t> Tag::Range(std::string_view lo, std::string_
   }
   if (last < first) last = first;
   return {first, last};
+}
+
+namespace {
+
+std::uint64_t NewTagId() {
+  static std::atomic<std::uint64_t> next{1};
+  return next++;
+}
+
+}  // namespace
+
+namespace {
+
+// The key bytes [at, at+8) of a row as one number that sorts as they do (zeros past the
+// key's width).
+inline std::uint64_t KeyWord(const Tag& t, std::uint32_t row, int at) {
+  unsigned char b[8] = {};
+  if (at < t.width) std::memcpy(b, t.KeyOf(row) + at, static_cast<std::size_t>(std::min(8, t.width - at)));
+  std::uint64_t v;
+  std::memcpy(&v, b, 8);
+  v = __builtin_bswap64(v);
+  return t.def.descending ? ~v : v;
+}
+
+struct SortEntry {
+  std::uint64_t word;
+  std::uint32_t row;
+};
+
+// Orders entries that are in row order by their words, keeping the row order among equal
+// words: a byte-wise radix sort, skipping the bytes in which all entries agree.
+void RadixByWord(SortEntry* first, SortEntry* last, std::vector<SortEntry>& spare) {
+  const std::size_t n = static_cast<std::size_t>(last - first);
+  std::vector<std::array<std::uint32_t, 256>> count(8);
+  for (SortEntry* e = first; e != last; ++e)
+    for (int b = 0; b < 8; ++b) ++count[b][(e->word >> (8 * b)) & 0xFF];
+  spare.resize(n);
+  SortEntry* src = first;
+  SortEntry* dst = spare.data();
+  for (int b = 0; b < 8; ++b) {
+    auto& c = count[b];
+    if (std::any_of(c.begin(), c.end(), [n](std::uint32_t k) { return k == n; })) continue;
+    std::uint32_t sum = 0;
+    for (auto& k : c) sum += std::exchange(k, sum);
+    for (SortEntry* e = src; e != src + n; ++e) dst[c[(e->word >> (8 * b)) & 0xFF]++] = *e;
+    std::swap(src, dst);
+  }
+  if (src != first) std::copy(src, src + n, first);
+}
+
+// Sorts by the key 8 bytes at a time: the entries by their word at `at` (then by row),
+// each run of equal words again by the next word, until the key ends. Whole numbers are
+// compared throughout, which is much quicker than comparing key texts, and keys that
+// agree (many rows share a first name or a code) cost one pass per 8 bytes. The entries
+// come in row order, and each run stays so.
+void SortByWords(const Tag& t, SortEntry* first, SortEntry* last, int at, std::vector<SortEntry>& spare) {
+  for (SortEntry* e = first; e != last; ++e) e->word = KeyWord(t, e->row, at);
+  auto less = [](const SortEntry& a, const SortEntry& b) { return a.word != b.word ? a.word < b.word : a.row < b.row; };
+  if (std::is_sorted(first, last, less)) {
+  } else if (last - first >= 4096) {
+    RadixByWord(first, last, spare);
+  } else {
+    std::sort(first, last, less);
+  }
+  if (at + 8 >= t.width) return;
+  for (SortEntry* run = first; run != last;) {
+    SortEntry* end = run + 1;
+    while (end != last && end->word == run->word) ++end;
+    if (end - run > 1) SortByWords(t, run, end, at + 8, spare);
+    run = end;
+  }
+}
+
+}  // namespace
+
+void Tag::SortAll() {
+  const auto rows = static_cast<std::uint32_t>(in.size());
+  std::vector<SortEntry> e;
+  e.reserve(rows);
+  for (std::uint32_t i = 0; i < rows; ++i)
+    if (in[i]) e.push_back({0, i});
+  std::vector<SortEntry> spare;
+  SortByWords(*this, e.data(), e.data() + e.size(), 0, spare);
+  order_.clear();
+  order_.reserve(e.size());
+  for (const SortEntry& x : e) order_.push_back(x.row);
+  placed_.assign(in.begin(), in.end());
+  pending_.clear();
+  read_ = true;
+  id = NewTagId();
+  stamp = logBase = 0;
+  changed.clear();
+}
+
+bool Tag::Take(std::uint32_t row, const std::string& key, bool newIn, bool isNew) {
+  if (placed_.size() < in.size()) placed_.resize(in.size(), 0);
+  const bool sameKey = !isNew && std::memcmp(KeyOf(row), key.data(), width) == 0;
+  if (!isNew && sameKey && static_cast<bool>(in[row]) == newIn) return false;
+  ++stamp;
+  changed.push_back(row);
+  if (changed.size() > std::max<std::size_t>(1024, in.size() / 4)) {
+    changed.clear();
+    logBase = stamp;
+  }
+  if (pending_.empty() && read_) {
+    // The order is read between changes (a walk on this tag): put the row in place now.
+    if (placed_[row] & 1) {
+      std::size_t pos = LowerPosIn(row);  // by the old key
+      if (pos < order_.size() && order_[pos] == row) order_.erase(order_.begin() + pos);
+      placed_[row] = 0;
+    }
+    in[row] = newIn;
+    std::memcpy(keys.data() + static_cast<std::size_t>(row) * width, key.data(), width);
+    if (newIn) {
+      order_.insert(order_.begin() + LowerPosIn(row), row);
+      placed_[row] = 1;
+    }
+    read_ = false;
+    return true;
+  }
+  in[row] = newIn;
+  std::memcpy(keys.data() + static_cast<std::size_t>(row) * width, key.data(), width);
+  if (!(placed_[row] & 2)) {
+    placed_[row] |= 2;
+    pending_.push_back(row);
+  }
+  return true;
+}
+
+void Tag::Settle() const {
+  if (pending_.size() <= 8) {
+    for (std::uint32_t row : pending_) {
+      if (placed_[row] & 1) {
+        auto it = std::find(order_.begin(), order_.end(), row);
+        if (it != order_.end()) order_.erase(it);
+      }
+      placed_[row] = 0;
+    }
+    for (std::uint32_t row : pending_)
+      if (in[row]) {
+        order_.insert(order_.begin() + LowerPosIn(row), row);
+        placed_[row] = 1;
+      }
+  } else {
+    order_.erase(std::remove_if(order_.begin(), order_.end(), [&](std::uint32_t r) { return (placed_[r] & 2) != 0; }),
+                 order_.end());
+    std::vector<std::uint32_t> add;
+    for (std::uint32_t row : pending_) {
+      placed_[row] = in[row] ? 1 : 0;
+      if (in[row]) add.push_back(row);
+    }
+    auto less = [&](std::uint32_t a, std::uint32_t b) { return Less(a, b); };
+    std::sort(add.begin(), add.end(), less);
+    const std::size_t mid = order_.size();
+    order_.insert(order_.end(), add.begin(), add.end());
+    std::inplace_merge(order_.begin(), order_.begin() + static_cast<std::ptrdiff_t>(mid), order_.end(), less);
+  }
+  pending_.clear();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -371,16 +573,7 @@ void Store::Create(const std::filesystem::path& p, const std::vector<FieldDef>& 
   if (old >= 0) ::close(old);
 }
 
-std::shared_ptr<Store> Store::Load(const std::filesystem::path& path, std::optional<tx::CodePage> cp, bool readOnlyOk) {
-  const std::string what = path.string();
-  bool readOnly = false;
-  int fd = OpenShared(path, readOnlyOk, readOnly);
-  std::shared_ptr<Store> s(new Store());
-  s->fd_ = fd;  // closed by the destructor on every error below
-  s->readOnly_ = readOnly;
-  s->path_ = path;
-  s->checkedGen_ = CommandGeneration();
-  ReadLock reading(fd, what, true);
+FileHeader ReadFileHeader(int fd, const std::string& what) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) throw Error(what + ": cannot read: " + Errno());
   if (S_ISDIR(st.st_mode)) throw Error(what + ": is a folder, not a table");
@@ -454,6 +647,7 @@ std::shared_ptr<Store> Store::Load(const std::filesystem::path& path, std::optio
   if (static_cast<std::uint32_t>(off) > recLen) throw Error(what + ": damaged header (fields longer than the record)");
   l.recordLength = static_cast<int>(recLen);
   l.blank = BlankRecord(l);
+  l.IndexNames();
 
   const std::uint64_t need = static_cast<std::uint64_t>(headerLen) + static_cast<std::uint64_t>(count) * recLen;
   if (size < need) {
@@ -461,17 +655,58 @@ std::shared_ptr<Store> Store::Load(const std::filesystem::path& path, std::optio
     throw Error(what + ": the file is truncated: the header counts " + std::to_string(count) + " rows, the file holds " +
                 std::to_string(held));
   }
-  s->data_.resize(static_cast<std::size_t>(count) * recLen);
+  return {std::move(l), std::move(header), count};
+}
+
+Layout Store::ReadLayout(const std::filesystem::path& path) {
+  const std::string what = path.string();
+  int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) {
+    if (errno == ENOENT) throw Error("table file not found: " + what);
+    throw Error(what + ": cannot open: " + Errno());
+  }
+  try {
+    FileHeader h = ReadFileHeader(fd, what);
+    ::close(fd);
+    return std::move(h.layout);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+}
+
+std::shared_ptr<Store> Store::Load(const std::filesystem::path& path, std::optional<tx::CodePage> cp, bool readOnlyOk) {
+  const std::string what = path.string();
+  bool readOnly = false;
+  int fd = OpenShared(path, readOnlyOk, readOnly);
+  std::shared_ptr<Store> s(new Store());
+  s->fd_ = fd;  // closed by the destructor on every error below
+  s->readOnly_ = readOnly;
+  s->path_ = path;
+  s->checkedGen_ = CommandGeneration();
+  ReadLock reading(fd, what, true);
+  FileHeader h = ReadFileHeader(fd, what);
+  const std::uint32_t count = h.count;
+  const std::size_t recLen = static_cast<std::size_t>(h.layout.recordLength);
+  const std::size_t headerLen = h.bytes.size();
+
+  // The rows are read once, through a small buffer and appended: no zero-filling of the
+  // whole table first, and the file bytes are touched once.
+  const std::size_t bytes = static_cast<std::size_t>(count) * recLen;
+  s->data_.reserve(bytes);
+  PrepareForFill(s->data_.data(), bytes);
+  std::vector<char> chunk(std::min<std::size_t>(bytes, std::size_t{256} << 10));
   std::size_t done = 0;
-  while (done < s->data_.size()) {
-    ssize_t r = ::pread(fd, s->data_.data() + done, s->data_.size() - done, static_cast<off_t>(headerLen + done));
+  while (done < bytes) {
+    ssize_t r = ::pread(fd, chunk.data(), std::min(chunk.size(), bytes - done), static_cast<off_t>(headerLen + done));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) throw Error(what + ": cannot read: " + Errno());
+    s->data_.insert(s->data_.end(), chunk.data(), chunk.data() + r);
     done += static_cast<std::size_t>(r);
   }
   s->rows_ = count;
-  s->header_ = std::move(header);
-  s->layout_ = std::move(l);
+  s->header_ = std::move(h.bytes);
+  s->layout_ = std::move(h.layout);
   for (std::uint32_t i = 0; i < count; ++i)
     if (s->IsDeleted(i)) ++s->deleted_;
   if (cp) {
@@ -686,7 +921,9 @@ void Store::Reorder(const std::vector<std::uint32_t>& newOrder) {
 }
 
 void Store::RebuildTags() {
-  ForEachLiveTag([&](Tag& t) { Fill(t); });
+  std::vector<Tag*> live;
+  ForEachLiveTag([&](Tag& t) { live.push_back(&t); });
+  Fill(live);
   ++version_;
   ++tagsVersion_;
 }
@@ -711,29 +948,63 @@ void Widen(Tag& t, int w, std::uint32_t rows) {
 
 }  // namespace
 
-void Store::Fill(Tag& t) const {
+void Store::Fill(const std::vector<Tag*>& tags) const {
+  if (tags.empty()) return;
   Scalar s;
   std::string key;
   RowAccess blank(layout_, layout_.blank.data(), 0);
-  KeyBytes(t, blank, s, key);
-  t.keyType = t.key.Type();
-  t.numeric = t.keyType == ExprType::Number;
-  t.width = std::max<int>(1, static_cast<int>(key.size()));
-  t.keys.assign(static_cast<std::size_t>(rows_) * t.width, ' ');
-  t.in.assign(rows_, 0);
-  t.order.clear();
-  // Every row gets its key, also one the condition leaves out, so that a cursor standing
-  // on such a row still knows its place in the order.
+  // Tags of one condition ("Deleted()!=true" on every tag of a table) test it once a row;
+  // a key that is one character field is copied from the row as it stands.
+  std::vector<const Expression*> conds;
+  std::vector<int> condOf(tags.size(), -1), textField(tags.size(), -1);
+  for (std::size_t k = 0; k < tags.size(); ++k) {
+    Tag* t = tags[k];
+    KeyBytes(*t, blank, s, key);
+    t->keyType = t->key.Type();
+    t->numeric = t->keyType == ExprType::Number;
+    t->width = std::max<int>(1, static_cast<int>(key.size()));
+    const std::size_t bytes = static_cast<std::size_t>(rows_) * t->width;
+    t->keys.clear();
+    t->keys.shrink_to_fit();
+    t->keys.reserve(bytes);
+    PrepareForFill(t->keys.data(), bytes);
+    t->keys.assign(bytes, ' ');
+    t->in.assign(rows_, 0);
+    int f = t->key.SoleField();
+    if (f >= 0 && layout_.defs[f].type == FieldType::Character && layout_.lengths[f] == t->width) textField[k] = f;
+    if (t->cond.Empty()) continue;
+    for (std::size_t c = 0; c < conds.size() && condOf[k] < 0; ++c)
+      if (conds[c]->Text() == t->cond.Text()) condOf[k] = static_cast<int>(c);
+    if (condOf[k] < 0) {
+      condOf[k] = static_cast<int>(conds.size());
+      conds.push_back(&t->cond);
+    }
+  }
+  std::vector<std::uint8_t> holds(conds.size());
+  // One pass over the rows for all the tags. Every row gets its key, also one the
+  // condition leaves out, so that a cursor standing on such a row still knows its place
+  // in the order.
   for (std::uint32_t i = 0; i < rows_; ++i) {
     RowAccess r(layout_, Row(i), i + 1);
-    KeyBytes(t, r, s, key);
-    if (static_cast<int>(key.size()) > t.width) Widen(t, static_cast<int>(key.size()), rows_);
-    std::memcpy(t.keys.data() + static_cast<std::size_t>(i) * t.width, key.data(), key.size());
-    if (!t.cond.Empty() && !t.cond.Test(r)) continue;
-    t.in[i] = 1;
-    t.order.push_back(i);
+    for (std::size_t c = 0; c < conds.size(); ++c) holds[c] = conds[c]->Test(r);
+    for (std::size_t k = 0; k < tags.size(); ++k) {
+      Tag* t = tags[k];
+      char* dst = t->keys.data() + static_cast<std::size_t>(i) * t->width;
+      if (textField[k] >= 0) {
+        std::memcpy(dst, Row(i) + layout_.offsets[textField[k]], t->width);
+        std::replace(dst, dst + t->width, '\0', ' ');
+      } else {
+        KeyBytes(*t, r, s, key);
+        if (static_cast<int>(key.size()) > t->width) {
+          Widen(*t, static_cast<int>(key.size()), rows_);
+          dst = t->keys.data() + static_cast<std::size_t>(i) * t->width;
+        }
+        std::memcpy(dst, key.data(), key.size());
+      }
+      t->in[i] = condOf[k] < 0 || holds[condOf[k]];
+    }
   }
-  std::sort(t.order.begin(), t.order.end(), [&](std::uint32_t a, std::uint32_t b) { return t.Less(a, b); });
+  for (Tag* t : tags) t->SortAll();
 }
 
 void Store::UpdateTagRow(Tag& t, std::uint32_t row, bool isNew) {
@@ -744,15 +1015,7 @@ void Store::UpdateTagRow(Tag& t, std::uint32_t row, bool isNew) {
   KeyBytes(t, r, s, key);
   if (static_cast<int>(key.size()) > t.width) Widen(t, static_cast<int>(key.size()), rows_);
   key.resize(t.width, ' ');
-  bool sameKey = !isNew && std::memcmp(t.KeyOf(row), key.data(), t.width) == 0;
-  if (!isNew && sameKey && static_cast<bool>(t.in[row]) == newIn) return;
-  if (!isNew && t.in[row]) {
-    std::size_t pos = t.LowerPos(row);
-    if (pos < t.order.size() && t.order[pos] == row) t.order.erase(t.order.begin() + pos);
-  }
-  t.in[row] = newIn;
-  std::memcpy(t.keys.data() + static_cast<std::size_t>(row) * t.width, key.data(), t.width);
-  if (newIn) t.order.insert(t.order.begin() + t.LowerPos(row), row);
+  t.Take(row, key, newIn, isNew);
 }
 
 std::shared_ptr<Tag> Store::ParseTag(const IndexDef& def, bool hidden) const {
@@ -774,7 +1037,7 @@ std::shared_ptr<Tag> Store::ParseTag(const IndexDef& def, bool hidden) const {
 
 std::shared_ptr<Tag> Store::BuildTag(const IndexDef& def, bool hidden) const {
   auto t = ParseTag(def, hidden);
-  Fill(*t);
+  Fill({t.get()});
   return t;
 }
 
@@ -815,8 +1078,12 @@ std::shared_ptr<Tag> Store::PeekTag(std::string_view name) const {
 std::shared_ptr<Tag> Store::FindTag(std::string_view name) {
   auto t = PeekTag(name);
   if (t && !t->built) {
-    Fill(*t);
-    t->built = true;
+    // The tags declared at an opening are filled together: the rows are read once.
+    std::vector<Tag*> fill;
+    for (auto& d : tags_)
+      if (!d->built) fill.push_back(d.get());
+    Fill(fill);
+    for (Tag* d : fill) d->built = true;
   }
   return t;
 }

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/dbf/expr.h"
@@ -71,7 +72,26 @@ struct Layout {
 
   static Layout FromDefs(std::vector<FieldDef> defs, const std::string& what);
   int Find(std::string_view name) const;  // -1 when absent
+  // Fills the name lookup of Find; called once the fields are complete.
+  void IndexNames();
+
+ private:
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  std::unordered_map<std::string, int, NameHash, std::equal_to<>> byName_;
 };
+
+// The header of a DBF file: its layout, its bytes and the row count it gives. Reads the
+// header only; throws dbf::Error naming `what` when it is damaged or does not fit the
+// file's size.
+struct FileHeader {
+  Layout layout;
+  std::string bytes;
+  std::uint32_t count = 0;
+};
+FileHeader ReadFileHeader(int fd, const std::string& what);
 
 // Reads one record of the row store as expressions see it.
 class RowAccess : public RecordAccess {
@@ -98,15 +118,47 @@ struct Tag {
   ExprType keyType = ExprType::Text;
   int width = 0;
   std::vector<char> keys;      // width bytes per row, blank-padded
-  std::vector<std::uint8_t> in;
-  std::vector<std::uint32_t> order;  // row indexes (0-based) in key order
+  std::vector<std::uint8_t> in;  // 1: the condition includes the row
+
+  // What changed since a view last looked: `stamp` counts the changes of a row's key or
+  // inclusion and `changed[k]` is the row of change logBase + k + 1. The list is dropped
+  // when it grows long; a view that needs older changes then starts afresh. `id` is new
+  // at every fill, so that a view notices a tag filled again.
+  std::uint64_t id = 0;
+  std::uint64_t stamp = 0;
+  std::uint64_t logBase = 0;
+  std::vector<std::uint32_t> changed;
 
   const char* KeyOf(std::uint32_t row) const { return keys.data() + static_cast<std::size_t>(row) * width; }
   bool Less(std::uint32_t a, std::uint32_t b) const;
-  // Positions [first, last) of `order` whose key prefixes lie between lo and hi (compared
+  // The included rows in key order.
+  const std::vector<std::uint32_t>& Order() const {
+    if (!pending_.empty()) Settle();
+    read_ = true;
+    return order_;
+  }
+  // Positions [first, last) of Order() whose key prefixes lie between lo and hi (compared
   // over their own lengths, at most width bytes).
   std::pair<std::size_t, std::size_t> Range(std::string_view lo, std::string_view hi) const;
-  std::size_t LowerPos(std::uint32_t row) const;  // where `row` is or would be in order
+  std::size_t LowerPos(std::uint32_t row) const;  // where `row` is or would be in Order()
+  // Whether the row's key lies between lo and hi as Range compares them.
+  bool KeyBetween(std::uint32_t row, std::string_view lo, std::string_view hi) const;
+
+  // Puts the keys and inclusions of every row in order (after a fill).
+  void SortAll();
+  // Takes the new key and inclusion of a row (a new row: `isNew`); false when neither changed.
+  bool Take(std::uint32_t row, const std::string& key, bool newIn, bool isNew);
+
+ private:
+  // Changes that come while the order is not read are gathered in pending_ and put in
+  // place at the next read, all in one pass; a walk that writes keys of a tag it does not
+  // walk so stays linear. placed_: 1 = order_ holds the row, 2 = the row is pending.
+  void Settle() const;
+  std::size_t LowerPosIn(std::uint32_t row) const;
+  mutable std::vector<std::uint32_t> order_;
+  mutable std::vector<std::uint32_t> pending_;
+  mutable std::vector<std::uint8_t> placed_;
+  mutable bool read_ = true;  // the order was read since the last change
 };
 
 // Header bytes this engine keeps beyond the format: a change counter in the reserved bytes
@@ -142,6 +194,8 @@ class Store : public std::enable_shared_from_this<Store> {
  public:
   // Loads a DBF file. Throws dbf::Error naming the file; writes nothing.
   static std::shared_ptr<Store> Load(const std::filesystem::path& path, std::optional<tx::CodePage> cp, bool readOnlyOk);
+  // The layout of a DBF file from its header alone (the rows are not read).
+  static Layout ReadLayout(const std::filesystem::path& path);
   static std::shared_ptr<Store> Memory(const std::vector<FieldDef>& defs, tx::CodePage cp);
   // Writes a new empty DBF file (through a temporary file renamed over `path`).
   // `othersMayHaveIt`: refuse (InUse) while another program has the file open; false when
@@ -181,7 +235,8 @@ class Store : public std::enable_shared_from_this<Store> {
   std::shared_ptr<Tag> DeclareTag(const IndexDef& def) const;
   void PutTag(std::shared_ptr<Tag> t);  // replaces a tag of the same name
   void DropTag(std::string_view name);
-  // The tag of that name, filled first when it was only declared; null when none.
+  // The tag of that name, filled first when it was only declared; null when none. The
+  // first use fills every declared tag in one pass over the rows.
   std::shared_ptr<Tag> FindTag(std::string_view name);
   std::shared_ptr<Tag> PeekTag(std::string_view name) const;  // as it is, unfilled or not
   const std::vector<std::shared_ptr<Tag>>& tags() const { return tags_; }
@@ -215,7 +270,8 @@ class Store : public std::enable_shared_from_this<Store> {
 
  private:
   Store() = default;
-  void Fill(Tag& t) const;
+  // Fills the tags from the rows in one pass.
+  void Fill(const std::vector<Tag*>& tags) const;
   std::shared_ptr<Tag> ParseTag(const IndexDef& def, bool hidden) const;
   // Runs `f` on every tag kept current with the rows: the filled declared tags and the
   // engine's own field indexes.

@@ -1,6 +1,7 @@
 #include "platform/dbf/table.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -95,6 +96,12 @@ std::optional<tx::Date> ParseDateText(std::string_view s) {
   return std::nullopt;
 }
 
+// A number no other opening of a table in this process has had.
+std::uint64_t NewFieldsStamp() {
+  static std::atomic<std::uint64_t> next{1};
+  return next++;
+}
+
 std::optional<bool> ParseBoolText(std::string_view s) {
   std::string u = tx::Upper(tx::TrimView(s));
   if (u == "T" || u == "TRUE" || u == "Y" || u == "YES" || u == "1" || u == ".T.") return true;
@@ -120,6 +127,7 @@ struct Table::Impl {
   std::shared_ptr<Store> store;
   std::string storeKey;
   std::vector<std::unique_ptr<Field>> fields;
+  std::uint64_t fieldsStamp = 0;
   std::vector<Value> calcValues;
   bool inCalc = false;
 
@@ -135,8 +143,14 @@ struct Table::Impl {
   Expression filter;
   bool havePlan = false;
   Expression::EqualityTerm plan;
+  // The rows the plan's field index gives, in walking order. Rows that left the filter
+  // may stay in it (every row is tested again when walked); it follows changes of the
+  // rows through the tags' change lists instead of being made anew.
   std::vector<std::uint32_t> cand;
-  std::uint64_t candStamp = 0, candCfg = 0;
+  std::vector<std::uint8_t> inCand;  // by row: 1 = in cand
+  std::string candLo, candHi;
+  bool candRange = false;
+  std::uint64_t candCfg = 0, candIdxId = 0, candIdxStamp = 0, candTagId = 0, candTagStamp = 0;
   bool countRespects = true;
   bool showDeleted = false;
 
@@ -257,26 +271,74 @@ struct Table::Impl {
   }
 
   void EnsureCand() {
-    if (candStamp == store->version() && candCfg == cfg) return;
-    cand.clear();
     Tag* idx = store->FieldIndex(plan.field);
     if (!idx) {
       havePlan = false;
+      cand.clear();
       return;
     }
-    std::string lo, hi;
-    if (KeyRange(*idx, plan.value, plan.exact, lo, hi)) {
-      auto [a, b] = idx->Range(lo, hi);
-      cand.assign(idx->order.begin() + a, idx->order.begin() + b);
+    Tag* t = ActiveTag();
+    const std::uint64_t tagId = t ? t->id : 0;
+    const bool same = candCfg == cfg && candIdxId == idx->id && candTagId == tagId;
+    if (same && candIdxStamp == idx->stamp && (!t || candTagStamp == t->stamp)) return;
+    if (!same || !FollowCand(*idx, t)) RebuildCand(*idx, t);
+    candCfg = cfg;
+    candIdxId = idx->id;
+    candIdxStamp = idx->stamp;
+    candTagId = tagId;
+    candTagStamp = t ? t->stamp : 0;
+  }
+
+  void RebuildCand(const Tag& idx, const Tag* t) {
+    cand.clear();
+    candRange = KeyRange(idx, plan.value, plan.exact, candLo, candHi);
+    if (candRange) {
+      auto [a, b] = idx.Range(candLo, candHi);
+      const auto& order = idx.Order();
+      cand.assign(order.begin() + a, order.begin() + b);
     }
-    if (Tag* t = ActiveTag()) {
+    if (t) {
       cand.erase(std::remove_if(cand.begin(), cand.end(), [&](std::uint32_t r) { return !t->in[r]; }), cand.end());
       std::sort(cand.begin(), cand.end(), [&](std::uint32_t a, std::uint32_t b) { return t->Less(a, b); });
     } else {
       std::sort(cand.begin(), cand.end());
     }
-    candStamp = store->version();
-    candCfg = cfg;
+    inCand.assign(store->rows(), 0);
+    for (std::uint32_t r : cand) inCand[r] = 1;
+  }
+
+  // Brings cand up to the rows changed since it was made; false when a rebuild is due
+  // (the changes are no longer listed, or so many that a rebuild is cheaper).
+  bool FollowCand(const Tag& idx, const Tag* t) {
+    std::vector<std::uint32_t> rows;
+    auto since = [&](const Tag& g, std::uint64_t from) {
+      if (from < g.logBase) return false;
+      rows.insert(rows.end(), g.changed.begin() + static_cast<std::ptrdiff_t>(from - g.logBase), g.changed.end());
+      return true;
+    };
+    if (candIdxStamp != idx.stamp && !since(idx, candIdxStamp)) return false;
+    const std::size_t fromTag = rows.size();
+    if (t && candTagStamp != t->stamp && !since(*t, candTagStamp)) return false;
+    if (rows.size() > 64 && rows.size() > cand.size() / 8) return false;
+    if (inCand.size() < store->rows()) inCand.resize(store->rows(), 0);
+    // A row whose key or inclusion in the active tag changed is out of place: take it out
+    // (its old place is not known, so by a search of its number).
+    for (std::size_t k = fromTag; k < rows.size(); ++k) {
+      std::uint32_t r = rows[k];
+      if (!inCand[r]) continue;
+      auto it = std::find(cand.begin(), cand.end(), r);
+      if (it != cand.end()) cand.erase(it);
+      inCand[r] = 0;
+    }
+    // Every changed row that belongs is then put in its place. One that left the range
+    // stays where it is: the walk tests it again.
+    for (std::uint32_t r : rows) {
+      if (inCand[r] || !candRange || !idx.KeyBetween(r, candLo, candHi) || (t && !t->in[r])) continue;
+      auto at = std::lower_bound(cand.begin(), cand.end(), r, [&](std::uint32_t a, std::uint32_t b) { return OrderLess(a, b); });
+      cand.insert(at, r);
+      inCand[r] = 1;
+    }
+    return true;
   }
 
   // --- the sequence the cursor walks: candidates, tag order or file order ---------------
@@ -285,12 +347,12 @@ struct Table::Impl {
       EnsureCand();
       if (UsingCand()) return cand.size();
     }
-    if (Tag* t = ActiveTag()) return t->order.size();
+    if (Tag* t = ActiveTag()) return t->Order().size();
     return store->rows();
   }
   std::uint32_t SeqAt(std::size_t p) {
     if (UsingCand()) return cand[p];
-    if (Tag* t = ActiveTag()) return t->order[p];
+    if (Tag* t = ActiveTag()) return t->Order()[p];
     return static_cast<std::uint32_t>(p);
   }
   void Hint() {
@@ -883,7 +945,7 @@ std::vector<FieldDef> Table::ReadFieldDefs(const std::filesystem::path& path) {
   auto p = detail::ResolveCaseInsensitive(path.parent_path(), path.filename().string());
   // A file open here is read from memory: its locks are this process's own.
   if (auto s = OpenHere(p)) return s->layout().defs;
-  return Store::Load(p, std::nullopt, true)->layout().defs;
+  return Store::ReadLayout(p).defs;
 }
 
 void Table::AddCalcField(const FieldDef& def) {
@@ -967,6 +1029,7 @@ void Table::Open() {
     im.fields.clear();
     int total = static_cast<int>(store->layout().defs.size() + im.calcDefs.size());
     for (int i = 0; i < total; ++i) im.fields.push_back(std::unique_ptr<Field>(new Field(this, i)));
+    im.fieldsStamp = NewFieldsStamp();
     im.calcValues.assign(im.calcDefs.size(), Value{});
     im.filter = Expression();
     if (!tx::TrimView(im.filterText).empty()) {
@@ -1006,9 +1069,12 @@ void Table::Close() {
   im.cur = -1;
   im.eof = im.bof = true;
   im.fields.clear();
+  im.fieldsStamp = NewFieldsStamp();
   im.tag.reset();
   im.view.clear();
   im.cand.clear();
+  im.inCand.clear();
+  im.candIdxId = 0;
   im.ReleaseStore();
   im.Notify(TableEvent::Closed);
 }
@@ -1097,6 +1163,8 @@ Field* Table::FindField(std::string_view name) {
     if (tx::EqualsNoCase(im.calcDefs[c].name, name)) return im.fields[im.DataCount() + c].get();
   return nullptr;
 }
+
+std::uint64_t Table::FieldsStamp() const { return impl_->fieldsStamp; }
 
 Field& Table::FieldByName(std::string_view name) {
   impl_->CheckActive();
@@ -1215,7 +1283,7 @@ std::int64_t Table::RecordCount() const {
   Tag* t = im.ActiveTag();
   if (!t) return im.showDeleted ? im.store->rows() : im.store->rows() - im.store->deletedRows();
   std::int64_t n = 0;
-  for (std::uint32_t r : t->order)
+  for (std::uint32_t r : t->Order())
     if (im.showDeleted || !im.store->IsDeleted(r)) ++n;
   return n;
 }
@@ -1366,7 +1434,7 @@ bool Table::Locate(std::string_view fieldNames, const std::vector<Value>& values
     if (Impl::KeyRange(*fidx, key, !opt.partialKey || key.type != ExprType::Text, lo, hi)) {
       auto [a, b] = fidx->Range(lo, hi);
       for (std::size_t p = a; p < b; ++p) {
-        std::uint32_t r = fidx->order[p];
+        std::uint32_t r = fidx->Order()[p];
         if (!matches(r)) continue;
         if (found < 0 || im.OrderLess(r, static_cast<std::uint32_t>(found))) found = r;
       }
@@ -1431,7 +1499,7 @@ bool Table::FindKey(const Value& key, bool partial) {
   if (!SeekBytes(*t, key, partial, im.store->cp(), lo, hi, im.Name())) return false;
   auto [a, b] = t->Range(lo, hi);
   for (std::size_t p = a; p < b; ++p) {
-    std::uint32_t r = t->order[p];
+    std::uint32_t r = t->Order()[p];
     if (!im.Visible(r)) continue;
     im.MoveTo(r);
     return true;
@@ -1455,15 +1523,15 @@ bool Table::FindNearest(const Value& key) {
   bool exact = false;
   std::int64_t found = -1;
   for (std::size_t p = a; p < b; ++p)
-    if (im.Visible(t->order[p])) {
-      found = t->order[p];
+    if (im.Visible(t->Order()[p])) {
+      found = t->Order()[p];
       exact = exactPossible;
       break;
     }
   if (found < 0) {
-    for (std::size_t p = b; p < t->order.size(); ++p)
-      if (im.Visible(t->order[p])) {
-        found = t->order[p];
+    for (std::size_t p = b; p < t->Order().size(); ++p)
+      if (im.Visible(t->Order()[p])) {
+        found = t->Order()[p];
         break;
       }
   }
@@ -1593,7 +1661,9 @@ void Table::SetFilter(std::string_view expression) {
   if (im.active) {
     Expression e;
     if (!tx::TrimView(text).empty()) {
-      e = Expression::Parse(text, im.L().defs, im.store->cp());
+      // A per-account filter comes again with another value only: its parse is reused.
+      std::optional<Expression> again = im.filter.Rebound(text);
+      e = again ? std::move(*again) : Expression::Parse(text, im.L().defs, im.store->cp());
       if (e.Type() != ExprType::Logical) im.Fail("the filter \"" + text + "\" is not a logical expression");
     }
     im.PostIfEditing();
@@ -1636,9 +1706,10 @@ void Table::AddIndex(const IndexDef& defIn) {
     im.PostIfEditing();
     auto have = im.store->PeekTag(def.name);
     // A tag made again with the same definition is current already (tags follow every
-    // change), as the program re-creates its tags at every opening.
-    if (!have || !SameDef(have->def, def)) im.store->PutTag(im.store->BuildTag(def, false));  // throws on a bad expression
-    else im.store->FindTag(def.name);
+    // change), as the program re-creates its tags at every opening. A new one is parsed
+    // here (a bad expression throws) and filled at its first use, together with the
+    // other tags declared by then.
+    if (!have || !SameDef(have->def, def)) im.store->PutTag(im.store->DeclareTag(def));
     if (!im.storeKey.empty()) RememberTag(im.storeKey, def);
     im.tag.reset();
     ++im.cfg;
@@ -1886,6 +1957,24 @@ Value Table::ViewCellValue(std::int64_t pos, int fieldIndex) const {
 }
 
 // =======================================================================================
+
+ControlsHeld::ControlsHeld(const std::vector<Table*>& tables) {
+  for (Table* t : tables)
+    if (t) {
+      t->DisableControls();
+      held_.push_back(t);
+    }
+}
+
+ControlsHeld::~ControlsHeld() {
+  for (Table* t : held_) {
+    try {
+      t->EnableControls();
+    } catch (...) {
+      // A control that cannot show its field shows it at the next scroll.
+    }
+  }
+}
 
 void CopyRowsByName(Table& from, Table& to) {
   Table::Impl& src = *from.impl_;

@@ -30,7 +30,8 @@
 // indexes for its first field.
 //
 // Tags live in memory only: declared with AddIndex before or after opening, filled on first
-// use and kept current on every post, delete and recall. A tag made on a file is there for
+// use (the tags declared by then all at once, in one pass over the rows) and kept current
+// on every post, delete and recall. A tag made on a file is there for
 // every component that opens the same file later in the run, as a CDX file would be. CDX
 // files beside a table are neither read nor written, so deleting one is harmless.
 //
@@ -50,6 +51,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -207,7 +209,9 @@ class Table {
   // Creates a new empty DBF file (replacing any file of that name).
   static void CreateFile(const std::filesystem::path& path, const std::vector<FieldDef>& fields,
                          tx::CodePage cp = tx::CodePage::Cp866);
-  // Reads the field list of a DBF file without opening it as a table.
+  // Reads the field list of a DBF file from its header alone, without opening it as a
+  // table or reading its rows (cheap whatever the size of the file). Throws dbf::Error
+  // as Open would for a missing or damaged file.
   static std::vector<FieldDef> ReadFieldDefs(const std::filesystem::path& path);
 
   // --- events -------------------------------------------------------------------------
@@ -264,6 +268,10 @@ class Table {
   // Case-insensitive; throws dbf::Error naming the table and the field when missing.
   Field& FieldByName(std::string_view name);
   Field* FindField(std::string_view name);
+  // Changes whenever the table opens or closes, that is whenever its Field objects are
+  // made anew (different for every opening of every table of the process). A caller that
+  // looked a field up once may keep the Field* (or its Index) while this stays the same.
+  std::uint64_t FieldsStamp() const;
 
   // --- navigation -------------------------------------------------------------------
   void First();
@@ -388,6 +396,24 @@ class Table {
   friend void CopyRowsByName(Table& from, Table& to);
   std::string componentName_;
   std::unique_ptr<Impl> impl_;
+};
+
+// Holds the data-aware controls of some tables (DisableControls) for its lifetime: a walk
+// that moves their rows refreshes the controls once at its end, not at every step. Null
+// tables are skipped.
+//
+//   dbf::ControlsHeld held{&accounts, &periods};
+class ControlsHeld {
+ public:
+  explicit ControlsHeld(std::initializer_list<Table*> tables)
+      : ControlsHeld(std::vector<Table*>(tables)) {}
+  explicit ControlsHeld(const std::vector<Table*>& tables);
+  ~ControlsHeld();
+  ControlsHeld(const ControlsHeld&) = delete;
+  ControlsHeld& operator=(const ControlsHeld&) = delete;
+
+ private:
+  std::vector<Table*> held_;
 };
 
 // A check run on every file table a component loads (not on ReadFieldDefs): it gets the

@@ -107,6 +107,7 @@ void DataLink::SetDataSource(DataSource* s) {
 
 void DataLink::SetDataField(std::string name) {
   field_ = std::move(name);
+  foundIn_ = nullptr;
   LinkEvent(dbf::TableEvent::DataChanged, -1);
 }
 
@@ -115,7 +116,12 @@ dbf::Table* DataLink::Table() const { return source_ ? source_->DataSet() : null
 dbf::Field* DataLink::Field() const {
   dbf::Table* t = Table();
   if (!t || !t->Active() || field_.empty()) return nullptr;
-  return t->FindField(field_);
+  if (t != foundIn_ || t->FieldsStamp() != foundStamp_) {
+    found_ = t->FindField(field_);
+    foundIn_ = t;
+    foundStamp_ = t->FieldsStamp();
+  }
+  return found_;
 }
 
 int DataLink::FieldIndex() const {

@@ -22,6 +22,7 @@
 //
 // Lifetimes: a data source may outlive its table (it notices the table's end and then
 // shows nothing), and controls may outlive or predecease their data source.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -121,6 +122,11 @@ class DataLink {
   DataSource* source_ = nullptr;
   std::string field_;
   bool linkReadOnly_ = false;
+  // The bound field as last looked up, for that table and opening of it (FieldsStamp):
+  // a control resolves its field once per opening, not at every event.
+  mutable const dbf::Table* foundIn_ = nullptr;
+  mutable std::uint64_t foundStamp_ = 0;
+  mutable dbf::Field* found_ = nullptr;
 };
 
 // A control of class Base bound to a field: Base's properties plus DataField and

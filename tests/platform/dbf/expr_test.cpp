@@ -329,6 +329,64 @@ TEST_F(ExprTables, ParseErrorsNameTheText) {
   EXPECT_EQ(t->Filter(), "Priz==true");
 }
 
+// A filter given again with other values reuses its parse; the rebound expression selects
+// what a fresh parse of the new text selects. Any other difference is parsed anew.
+TEST_F(ExprTables, FiltersGivenAgainWithOtherValuesAreRebound) {
+  struct Case {
+    const char* file;
+    std::string before, after;
+  };
+  const Case rebound[] = {
+      {"sps_ls.dbf", Format("Ident==%15.2f", 5.01), Format("Ident==%15.2f", 0.01)},
+      {"sps_ls.dbf", "-Ident==-5.01", "-Ident==-12.5"},
+      {"sps_ls.dbf", "- -Ident==0.02", "- -Ident==12.5"},
+      {"sps_ls.dbf", "Ident>5 and Ident<12", "Ident>0 and Ident<6"},
+      {"sps_ls.dbf", "FAM=\"О'Брайен\"", "FAM=\"Петр\""},
+      {"sps_ls.dbf", "STR(PCHK,2)==' 3'", "STR(PCHK,3)=='  1'"},
+      {"K4NAS.DBF", "Kodreg='77' and Kodrai='000'", "Kodreg='69' and Kodrai='005'"},
+      {"rows.dbf", Format("Ident==%15.2f and Ident_stg==%i", 5.01, 1), Format("Ident==%15.2f and Ident_stg==%i", 0.01, 1)},
+  };
+  for (const Case& c : rebound) {
+    auto t = Open(c.file);
+    auto first = t->Compile(c.before);
+    auto again = first.Rebound(c.after);
+    ASSERT_TRUE(again.has_value()) << c.before << " -> " << c.after;
+    EXPECT_EQ(again->Text(), c.after);
+    auto fresh = t->Compile(c.after);
+    std::vector<long> selectedBefore, selectedAfter;
+    for (t->First(); !t->Eof(); t->Next()) {
+      EXPECT_EQ(t->Evaluate(*again), t->Evaluate(fresh)) << c.after << " on row " << t->RecNo();
+      if (std::get<bool>(t->Evaluate(first))) selectedBefore.push_back(static_cast<long>(t->RecNo()));
+      if (std::get<bool>(t->Evaluate(*again))) selectedAfter.push_back(static_cast<long>(t->RecNo()));
+    }
+    // The cases select other rows after the rebinding, and the first expression is unchanged.
+    EXPECT_NE(selectedAfter, selectedBefore) << c.after;
+    t->SetFilter(c.before);
+    t->SetFiltered(true);
+    EXPECT_EQ(Walk(*t), selectedBefore) << c.before;
+  }
+  const Case parsedAgain[] = {
+      {"sps_ls.dbf", "Ident==5.01", "Ident==5.01 and Prz==true"},
+      {"sps_ls.dbf", "Ident==1", "Ident>1"},
+      {"sps_ls.dbf", "Ident==1", "Pchk==1"},
+      {"sps_ls.dbf", "Kat_pay='НР'", "Kat_pay==5"},
+      {"sps_ls.dbf", "PRIZ==.T.", "PRIZ==.F."},
+      {"sps_ls.dbf", "Ident==1", "Ident=="},
+      {"sps_ls.dbf", "Ident==1", "Ident==1 2"},
+  };
+  for (const Case& c : parsedAgain) {
+    auto t = Open(c.file);
+    EXPECT_FALSE(t->Compile(c.before).Rebound(c.after).has_value()) << c.before << " -> " << c.after;
+  }
+  // Through the table: a per-account filter set again and again selects each account.
+  auto t = Open("rows.dbf");
+  t->SetFiltered(true);
+  for (auto [ident, rows] : {std::pair{5.01, std::vector<long>{1, 2, 4}}, {0.01, {3}}, {7.25, {5}}, {3.0, {}}}) {
+    t->SetFilter(Format("Ident==%15.2f", ident));
+    EXPECT_EQ(Walk(*t), rows) << ident;
+  }
+}
+
 TEST_F(ExprTables, ExpressionsEvaluateOnTheCurrentRow) {
   auto t = Open("rows.dbf");
   t->SetRecNo(1);

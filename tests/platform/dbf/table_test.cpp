@@ -440,6 +440,13 @@ TEST(DbfTable, DamagedFilesGiveClearErrorsAndAreNotWritten) {
     }
     EXPECT_FALSE(t.Active());
     EXPECT_EQ(ReadFileBytes(dir / c.file), c.content) << "nothing written to " << c.file;
+    // Reading the header alone refuses the same files the same way.
+    try {
+      dbf::Table::ReadFieldDefs(dir / c.file);
+      ADD_FAILURE() << "fields read from " << c.file;
+    } catch (const dbf::Error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
   }
   // Missing file.
   dbf::Table m;

@@ -366,6 +366,38 @@ print List.DBGridEh1.Cell[1,SUMMA1]
   EXPECT_EQ(list->doubleClicks, 1);
 }
 
+// A control looks its field up once per opening of the table: after the table is opened
+// again on a file of another layout, it shows the field where that file has it, and
+// nothing for a field the file lacks.
+TEST_F(VclData, ControlsFindTheirFieldAgainWhenTheTableReopens) {
+  auto& t = list->AdsSpsLs;
+  EXPECT_EQ(list->DBEdit1->Text(), "Сидоров");
+  t.Close();
+  EXPECT_EQ(list->DBEdit1->Text(), "");
+  dbf::Table::CreateFile(dir / "sps_ls.dbf", {{"IDENT", FieldType::Numeric, 15, 2},
+                                              {"KAT_PAY", FieldType::Character, 4, 0},
+                                              {"FAM", FieldType::Character, 20, 0},
+                                              {"TN", FieldType::Character, 8, 0}});
+  {
+    dbf::Table w;
+    w.SetDatabaseName(dir.path());
+    w.SetTableName("sps_ls.dbf");
+    w.Open();
+    w.Append();
+    w.FieldByName("FAM").SetAsString("Д'Артаньян-Ёлкин");
+    w.FieldByName("TN").SetAsString("      7");
+    w.Post();
+  }
+  t.Open();
+  EXPECT_EQ(list->DBEdit1->Text(), "Д'Артаньян-Ёлкин");
+  EXPECT_EQ(list->DBText1->Caption(), "      7");
+  EXPECT_EQ(list->DBEdit2->Text(), "") << "STAG1 is not in the new file";
+  t.Edit();
+  t.FieldByName("FAM").SetAsString("Щукин");
+  EXPECT_EQ(list->DBEdit1->Text(), "Щукин");
+  t.Cancel();
+}
+
 TEST_F(VclData, ControlsWaitWhileTheTableDisablesThem) {
   auto& t = list->AdsSpsLs;
   t.DisableControls();
