@@ -137,6 +137,11 @@ void TSpisok_ls::DeleteAccount() {
     }
   }
 
+  // Every other table keyed by Ident, the voluntary contributions, the corrections and the
+  // pre-2002 service among them: the next account may take this Ident again and must find
+  // none of this person's rows.
+  core::DeleteRowsOfAccount(ident);
+
   const bool selected = AdsSpsLs->FieldByName("PRIZ").AsBoolean();
   AdsSpsLs->Delete();
   tx.Commit();

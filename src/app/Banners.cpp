@@ -13,6 +13,7 @@
 #include "platform/vcl/application.h"
 #include "reportout/FormSpkRsv.h"
 #include "packets/FormSpsPchk.h"
+#include "payroll/PayrollFolder.h"
 #include "reportout/PerOtch.h"
 #include "reportout/PerOtchPens2014.h"
 
@@ -51,13 +52,10 @@ std::string DamagedExportText(const std::string& name, const std::string& reason
 
 namespace {
 
-// The card's Import folder; empty when there is no card or no folder in it.
+// The card's Import folder as found on this machine; empty when there is none.
 std::filesystem::path ImportFolder() {
   if (!FrmPrd || !FrmPrd->AdsTun->Active()) return {};
-  std::string text = tx::Trim(FrmPrd->AdsTun->FieldByName("IMPORT").AsString());
-  if (text.empty()) return {};
-  // The payroll program may write the folder Windows-style.
-  return std::filesystem::path(tx::ReplaceAll(text, "\\", "/"));
+  return payroll::FindPayrollFolder(FrmPrd->AdsTun->FieldByName("IMPORT").AsString());
 }
 
 }  // namespace

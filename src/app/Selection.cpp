@@ -2,6 +2,7 @@
 // mark PRIZ set by one criterion; SelectedCount follows.
 #include "app/Selection.h"
 
+#include <functional>
 #include <memory>
 
 #include "app/Spisok_ls.h"
@@ -72,9 +73,10 @@ bool HasSpecialConditions(dbf::Table& periods, const records::ComplexServiceFlag
 namespace {
 
 // The one-question dialog of a command, made for one use.
-std::unique_ptr<TFormFnd> AskQuestion(int mode) {
+std::unique_ptr<TFormFnd> AskQuestion(int mode, const std::function<void(TFormFnd&)>& prepare = nullptr) {
   auto fnd = vcl::MakeForm<TFormFnd>();
   fnd->FindDialogMode = mode;
+  if (prepare) prepare(*fnd);
   if (fnd->ShowModal() != vcl::mrOk) return nullptr;
   vcl::App().ProcessMessages();
   return fnd;
@@ -234,7 +236,9 @@ void TSpisok_ls::N82Click() {
 }
 
 void TSpisok_ls::N88Click() {
-  auto fnd = AskQuestion(7);
+  // The subdivision is picked from the list or typed: accounts may carry a code the list
+  // does not hold (an OKATO code of the older lists).
+  auto fnd = AskQuestion(7, [](TFormFnd& f) { f.OktmoEdit->SetReadOnly(false); });
   if (!fnd) return;
   SelectionArgument = tx::Trim(fnd->OktmoEdit->Text());
   RunSelection([this] { return SelectBySubdivision(); });

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/Spisok_ls.h"
+#include "payroll/PayrollFolder.h"
 #include "platform/os/files.h"
 #include "platform/text/codepage.h"
 #include "platform/text/format.h"
@@ -228,9 +229,8 @@ std::optional<PayrollRequisites> ReadPayrollRequisites(const fs::path& file) {
 bool RegNumberIsUsable(const std::string& regNumber) { return tx::CharCount(regNumber) > 13; }
 
 bool ImportFolderIsUsable(const std::string& folder) {
-  if (folder.empty()) return false;
-  fs::path p(folder);
-  if (!p.is_absolute()) return false;
+  fs::path p = payroll::FindPayrollFolder(folder);
+  if (p.empty()) return false;
   try {
     return os::FolderExists(p);
   } catch (const std::exception&) {
@@ -259,9 +259,8 @@ std::string TakeoverQuestion(const PayrollRequisites& r) {
   line("Должность руководителя", r.headPost);
   line("Ф.И.О. руководителя", r.headName);
   line("Ф.И.О. гл.бухгалтера", r.accountant);
-  line("Путь приема", ImportFolderIsUsable(r.import)
-                          ? r.import
-                          : r.import + " (папка не найдена, не будет изменен)");
+  line("Путь приема", ImportFolderIsUsable(r.import) || r.import.empty() ? r.import
+                                                                         : r.import + " (папка не найдена)");
   line("КБК", KbkOrDefault(r.kbk));
   q.pop_back();
   return q;
@@ -294,7 +293,9 @@ void ApplyPayrollRequisites(const PayrollRequisites& r, dbf::Table& card, core::
   set("DOLG", r.headPost);
   set("FIO", r.headName);
   set("BUHG", r.accountant);
-  if (ImportFolderIsUsable(r.import)) set("IMPORT", r.import);
+  // Kept as the payroll program wrote it, also when the folder cannot be found here now: the
+  // card shows it, and the banners appear once it can be reached.
+  if (!r.import.empty()) set("IMPORT", r.import);
   s.Kbk = KbkOrDefault(r.kbk);
 }
 

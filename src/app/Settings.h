@@ -76,16 +76,16 @@ std::optional<PayrollRequisites> ReadPayrollRequisites(const std::filesystem::pa
 // True when the registration number is long enough (more than 13 characters) to be split
 // into the card's REGION, RAION and NOMER.
 bool RegNumberIsUsable(const std::string& regNumber);
-// True when the export folder named by the payroll program may become the card's Import
-// folder: an absolute path of an existing folder.
+// True when the export folder named by the payroll program can be found on this machine
+// (payroll::FindPayrollFolder) and exists.
 bool ImportFolderIsUsable(const std::string& folder);
 // The question asked before a takeover: the fixed question followed by every value that
 // would be stored, so the user sees what another program wrote before it is kept.
 std::string TakeoverQuestion(const PayrollRequisites& r);
 // Stores the requisites into the card's current row (which must be in edit or insert state)
 // and into the settings members: NAME, the three parts of the registration number (only
-// when usable), INN, KPP, OKATO, N_NAL, NAME_NL, TEL, DOLG, FIO, BUHG, Import (only when
-// usable), and ShortName, Ogrn, Kbk.
+// when usable), INN, KPP, OKATO, N_NAL, NAME_NL, TEL, DOLG, FIO, BUHG, Import (as written,
+// found here or not; an empty line keeps the card's folder), and ShortName, Ogrn, Kbk.
 void ApplyPayrollRequisites(const PayrollRequisites& r, dbf::Table& card, core::AccountList& s);
 
 // tn_cr.amb: three little-endian 32-bit numbers, BoldSelectionOnly, AutoFonts,

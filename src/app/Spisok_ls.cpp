@@ -323,9 +323,10 @@ void TSpisok_ls::EditAccountInCard() {
   if (KadrPn->ShowModal() == vcl::mrOk) {
     if (AdsSpsLs->State() == dbf::TableState::Insert) {
       // Another program on the year may have added an account while the card was open: the
-      // new one takes the next Ident after the rows as they are now, under the write lock.
+      // new one takes the next Ident after the rows as they are now, under the write lock,
+      // and above any row a deleted account left in another table.
       dbf::WriteLock lock(*AdsSpsLs);
-      AdsSpsLs->FieldByName("IDENT").SetAsFloat(Round2(core::LargestIdent(*AdsSpsLs) + 0.01));
+      AdsSpsLs->FieldByName("IDENT").SetAsFloat(Round2(core::LargestIdentInUse(*AdsSpsLs) + 0.01));
       AdsSpsLs->Post();
     }
     if (AdsSpsLs->State() != dbf::TableState::Browse) AdsSpsLs->Post();

@@ -119,9 +119,15 @@ void AccountList::ToggleSelection() {
 }
 
 void AccountList::ShowAccountCount() {
-  StatusBar1->SetPanelText(
-      1, tx::Format("%   i / %i", static_cast<long long>(AdsSpsLs->Active() ? AdsSpsLs->RecordCount() : 0),
-                    SelectedCount));
+  // The rows of sps_ls.dbf, also while the grid shows the selected accounts only.
+  long long rows = 0;
+  if (AdsSpsLs->Active()) {
+    const bool respect = AdsSpsLs->FilterCountsRows();
+    AdsSpsLs->SetFilterCountsRows(false);
+    rows = AdsSpsLs->RecordCount();
+    AdsSpsLs->SetFilterCountsRows(respect);
+  }
+  StatusBar1->SetPanelText(1, tx::Format("%   i / %i", rows, SelectedCount));
 }
 
 int AccountList::SelectByCriterion() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 
 #include "core/layouts.h"
 #include "core/program_state.h"
@@ -113,6 +114,59 @@ double LargestIdent(dbf::Table& accounts) {
   probe.Open();
   double largest = 0;
   for (probe.First(); !probe.Eof(); probe.Next()) largest = std::max(largest, probe.FieldByName("IDENT").AsFloat());
+  return largest;
+}
+
+std::vector<std::filesystem::path> AccountRowTables() {
+  const auto& st = State();
+  std::vector<std::filesystem::path> out;
+  std::set<std::string> seen;
+  for (const TableLayout& l : AllLayouts()) {
+    std::filesystem::path folder;
+    if (l.place == TablePlace::ProgramDir)
+      folder = st.YearDir;
+    else if (l.place == TablePlace::OldDir)
+      folder = st.OldDir;
+    if (folder.empty() || tx::EqualsNoCase(l.fileName, "sps_ls.dbf")) continue;
+    if (std::none_of(l.fields.begin(), l.fields.end(),
+                     [](const dbf::FieldDef& f) { return tx::EqualsNoCase(f.name, "IDENT"); }))
+      continue;
+    std::filesystem::path file = os::ResolveName(folder, l.fileName);
+    if (!os::FileExists(file)) continue;
+    if (seen.insert(tx::Upper(file.string())).second) out.push_back(file);
+  }
+  return out;
+}
+
+namespace {
+// A table of AccountRowTables(), open shared; false when the file lacks IDENT (an older
+// layout that a form upgrades when it opens).
+bool OpenRowTable(dbf::Table& t, const std::filesystem::path& file) {
+  PointAt(t, file.parent_path(), file.filename().string());
+  t.Open();
+  return t.FindField("IDENT") != nullptr;
+}
+}  // namespace
+
+void DeleteRowsOfAccount(double ident) {
+  for (const auto& file : AccountRowTables()) {
+    dbf::Table t("AccountRows");
+    if (!OpenRowTable(t, file)) continue;
+    t.SetFilter(IdentFilter(ident));
+    t.SetFiltered(true);
+    t.First();
+    while (!t.IsEmpty() && !t.Eof()) t.Delete();
+  }
+}
+
+double LargestIdentInUse(dbf::Table& accounts) {
+  double largest = LargestIdent(accounts);
+  for (const auto& file : AccountRowTables()) {
+    dbf::Table t("IdentProbe");
+    if (!OpenRowTable(t, file)) continue;
+    dbf::Field& f = t.FieldByName("IDENT");
+    for (t.First(); !t.Eof(); t.Next()) largest = std::max(largest, f.AsFloat());
+  }
   return largest;
 }
 

@@ -46,6 +46,22 @@ std::string IdentFilter(double ident);
 // it is the base of the next account's Ident that no other program can take meanwhile.
 double LargestIdent(dbf::Table& accounts);
 
+// The year tables other than sps_ls.dbf whose rows belong to an account by IDENT, as the
+// declared layouts give them: the year folder's tables and the pre-2002 tables of OLD. Only
+// files that exist are listed (found case-insensitively), each once.
+std::vector<std::filesystem::path> AccountRowTables();
+
+// Deletes the rows of `ident` from every table of AccountRowTables(), also those no form has
+// open. Inside a dbf::Transaction the deletions join it. Throws dbf::Error (dbf::InUse) when
+// a table cannot be opened.
+void DeleteRowsOfAccount(double ident);
+
+// The largest Ident that an account or any row of AccountRowTables() carries; 0 when none.
+// A new account takes the next one, so that it never meets rows another person left behind
+// (rows of accounts deleted by earlier versions). Read it under the account table's
+// dbf::WriteLock, as LargestIdent.
+double LargestIdentInUse(dbf::Table& accounts);
+
 // "Удалить" of a grid edited in place: a row being added and never posted is only dropped;
 // otherwise the current row is deleted. Nothing on a closed or empty table.
 void DeleteCurrentRow(dbf::Table& t);

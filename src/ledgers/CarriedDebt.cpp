@@ -1,5 +1,6 @@
 #include "ledgers/CarriedDebt.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -10,6 +11,7 @@
 #include "core/utils.h"
 #include "ledgers/LedgerTables.h"
 #include "ledgers/Pens2013.h"
+#include "platform/dbf/sharing.h"
 #include "platform/os/files.h"
 #include "platform/report/table_dataset.h"
 #include "platform/text/strings.h"
@@ -139,8 +141,9 @@ DebtImportResult ImportCarriedDebt(DebtImport& in) {
     ledger.FieldByName("IDENT").SetAsFloat(ident);
     for (int m = 1; m <= 12; ++m) ledger.FieldByName(MonthColumn("TP", m)).SetAsString(category);
   };
-  // Replaces the carried value, or adds to it when this import wrote the account before.
-  auto put = [](dbf::Field& f, double v, bool add) { f.SetAsFloat(add ? f.AsFloat() + v : v); };
+  // The row's value replaces what the account carried, also what an earlier row of the same
+  // personnel number put there: the later row of the file is the one that counts.
+  auto put = [](dbf::Field& f, double v) { f.SetAsFloat(v); };
 
   for (file.First(); !file.Eof(); file.Next()) {
     bool created = false;
@@ -158,7 +161,9 @@ DebtImportResult ImportCarriedDebt(DebtImport& in) {
     const double ident = accounts.FieldByName("IDENT").AsFloat();
     const long long key = std::llround(ident * 100);
     const bool again = written.count(key) > 0;
-    if (again) result.repeatedTn.push_back(tx::Trim(file.FieldByName("TN").AsString()));
+    const std::string tn = tx::Trim(file.FieldByName("TN").AsString());
+    if (again && std::find(result.repeatedTn.begin(), result.repeatedTn.end(), tn) == result.repeatedTn.end())
+      result.repeatedTn.push_back(tn);
     written[key] = true;
     const std::string category = accounts.FieldByName("KAT_PAY").AsString();
     const double str = file.FieldByName("STR").AsFloat();
@@ -168,14 +173,14 @@ DebtImportResult ImportCarriedDebt(DebtImport& in) {
         ledger.Edit();
       else
         newLedgerRow(ident, category);
-      put(ledger.FieldByName("DOLG_S"), str, again);
-      put(ledger.FieldByName("DOLG_N"), nak, again);
-      if (hasCivil[0]) put(ledger.FieldByName("DOLG_SD"), file.FieldByName("STRD").AsFloat(), again);
-      if (hasCivil[1]) put(ledger.FieldByName("DOLG_ND"), file.FieldByName("NAKD").AsFloat(), again);
+      put(ledger.FieldByName("DOLG_S"), str);
+      put(ledger.FieldByName("DOLG_N"), nak);
+      if (hasCivil[0]) put(ledger.FieldByName("DOLG_SD"), file.FieldByName("STRD").AsFloat());
+      if (hasCivil[1]) put(ledger.FieldByName("DOLG_ND"), file.FieldByName("NAKD").AsFloat());
       ledger.Post();
     } else {
-      put(accounts.FieldByName("PR_SUM2"), str, again);
-      put(accounts.FieldByName("PR_SUM3"), nak, again);
+      put(accounts.FieldByName("PR_SUM2"), str);
+      put(accounts.FieldByName("PR_SUM3"), nak);
       if (!LocateLedgerRow(ledger, ident)) {
         newLedgerRow(ident, category);
         ledger.Post();
@@ -311,10 +316,9 @@ void ImportCarriedDebtFile(core::AccountList& main) {
         }
       }
     } restore{accounts, savedIndex, savedFiltered};
-    accounts.SetIndexName("tag_sps_ls");
-    accounts.Last();
-    DebtImport in{&accounts, tables.ledger, &file, year,
-                  accounts.IsEmpty() ? 0.0 : accounts.FieldByName("IDENT").AsFloat()};
+    // New accounts take their Idents under the write lock, above every Ident in use.
+    dbf::WriteLock lock(accounts);
+    DebtImport in{&accounts, tables.ledger, &file, year, core::LargestIdentInUse(accounts)};
     accounts.SetIndexName("tag_TN");
     result = ImportCarriedDebt(in);
   }
@@ -322,7 +326,7 @@ void ImportCarriedDebtFile(core::AccountList& main) {
   if (!result.repeatedTn.empty()) {
     std::string list;
     for (const auto& tn : result.repeatedTn) list += (list.empty() ? "" : ", ") + tn;
-    vcl::MessageBox("Задолженность по одинаковым ТН сложена на одном ЛС: " + list,
+    vcl::MessageBox("В файле задолженности несколько строк с одним ТН, принята последняя: " + list,
                     "Предупреждение", vcl::MB_OK);
   }
   PrintThrough(main, file, "vpl_dl1.frf");

@@ -35,12 +35,12 @@ struct DebtImport {
 };
 struct DebtImportResult {
   int createdAccounts = 0;
-  // Personnel numbers met on more than one row: their debts were added up on one account.
+  // Personnel numbers met on more than one row: the account holds the debts of the last.
   std::vector<std::string> repeatedTn;
 };
 // Takes every row of the file into the accounts. An account found by its personnel number
-// gets the row's debts in place of what it carried; a second row of the same import for
-// the same account adds to the first instead of replacing it.
+// gets the row's debts in place of what it carried; a second row of the same personnel
+// number replaces the first one's debts in turn (and is listed in repeatedTn).
 DebtImportResult ImportCarriedDebt(DebtImport& in);
 
 // The debt file's year is the one before `reportYear`, and 2010 or later.

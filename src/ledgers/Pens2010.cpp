@@ -139,9 +139,11 @@ TPens2010::TPens2010() : AppForm("Pens2010", "Пенсионные выплат�
 
   std::tie(Button1, Button2) = core::AddSaveCancel(*this, *this, "Button1", "Button2");
   Button3 = Add<vcl::Button>("Button3", "Расчет");
-  // The corrections are saved or dropped in their own dialog; the editor stays open, so
-  // leaving it with "Отказаться" still drops the ledger's edits.
+  // After the corrections dialog the editor closes as with "Сохранить". Enter still
+  // presses "Сохранить", the first of the two default buttons.
   Button4 = Add<vcl::Button>("Button4", "Корректируемые суммы");
+  Button4->SetModalResult(vcl::mrOk);
+  Button4->SetDefault(true);
 
   Pn2010->BeforeOpen = [](dbf::Table& t) { core::PointAt(t, core::State().YearDir, "pn_sum.dbf"); };
   Dop_pn->BeforeOpen = [](dbf::Table& t) { core::PointAt(t, core::State().YearDir, "pn2012.dbf"); };

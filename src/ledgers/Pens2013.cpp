@@ -34,12 +34,13 @@ TPens2013::TPens2013() : AppForm("Pens2013", "Пенсионные выплат�
   SpeedButton1 = Add<vcl::SpeedButton>(ToolBar1, "SpeedButton1", "Расчет");
   SpeedButton2 = Add<vcl::SpeedButton>(ToolBar1, "SpeedButton2", "Сохранить");
   SpeedButton2->SetModalResult(vcl::mrOk);
-  // Enter saves; it does not open the corrections.
-  SpeedButton2->SetDefault(true);
   SpeedButton3 = Add<vcl::SpeedButton>(ToolBar1, "SpeedButton3", "Отказаться");
   SpeedButton3->SetModalResult(vcl::mrCancel);
   SpeedButton3->SetCancel(true);
+  // Enter opens the corrections; after them the editor closes as with "Сохранить".
   SpeedButton4 = Add<vcl::SpeedButton>(ToolBar1, "SpeedButton4", "Корректируемые суммы");
+  SpeedButton4->SetModalResult(vcl::mrOk);
+  SpeedButton4->SetDefault(true);
 
   PageControl1 = Add<vcl::PageControl>("PageControl1");
   PageControl1->SetAlign(vcl::Align::Client);
@@ -193,8 +194,4 @@ void TPens2013::ShowTotals() {
 
 void TPens2013::SpeedButton1Click() { ShowTotals(); }
 
-void TPens2013::SpeedButton4Click() {
-  ledgers::ShowCorrectionDialog();
-  // The corrections button saves and closes the ledger as "Сохранить" does.
-  SetModalResult(vcl::mrOk);
-}
+void TPens2013::SpeedButton4Click() { ledgers::ShowCorrectionDialog(); }

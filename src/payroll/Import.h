@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 
+#include "payroll/PayrollFolder.h"
 #include "platform/text/date.h"
 
 namespace payroll {
@@ -45,8 +46,8 @@ struct ImportPersonState {
   int PeriodCount = 0;         // the account's number of periods (COUNT_STG)
 };
 
-// The card's Import folder as a path (Windows separators taken as such); empty when the
-// card or the field is empty.
+// The card's Import folder through FindPayrollFolder; empty when the card or the field is
+// empty, or the folder is on an unmapped drive.
 std::filesystem::path ImportFolder();
 // The field's text as the user typed it, for messages.
 std::string ImportFolderText();

@@ -161,12 +161,7 @@ void TakeDatesAndPost(const Columns& row) {
 
 // --- the export table ----------------------------------------------------------------------
 
-std::filesystem::path ImportFolder() {
-  std::string text = tx::Trim(ImportFolderText());
-  if (text.empty()) return {};
-  // The payroll program writes the folder Windows-style.
-  return std::filesystem::path(tx::ReplaceAll(text, "\\", "/"));
-}
+std::filesystem::path ImportFolder() { return FindPayrollFolder(ImportFolderText()); }
 
 std::string ImportFolderText() {
   dbf::Table* card = core::EnterpriseCard();
@@ -341,7 +336,7 @@ AccountMatch FindOrCreateAccount(ImportRunState& run, const std::string& tn, con
   if (opt.missingNotice && noSnils) vcl::MessageBox(missing, kMessage, vcl::MB_OK);
   // Another program may have added accounts before the run took the table's write lock.
   if (!run.IdentRechecked) {
-    run.LastIdent = std::max(run.LastIdent, core::LargestIdent(acc));
+    run.LastIdent = std::max(run.LastIdent, core::LargestIdentInUse(acc));
     run.IdentRechecked = true;
   }
   // Adding hundredths one by one would drift; the Ident is a number of two decimals.

@@ -3,8 +3,9 @@
 // current account's insurance number are listed, the user picks the base account, and the
 // amounts of all of them are gathered into it: the pension ledgers of one quarter (kind 0),
 // the income-tax data of the year (kind 1) or the budget-sphere pay records of one month
-// (kind 2). The other accounts are deleted ("Удалить ЛС" = "Да") or keep everything but
-// the merged amounts, which now live in the base account only ("Нет").
+// (kind 2). The other accounts are deleted ("Удалить ЛС" = "Да") or stay as they were,
+// their amounts included ("Нет"); the budget-sphere records of the month move to the base
+// account either way.
 #include <vector>
 
 #include "core/appform.h"

@@ -36,18 +36,13 @@ bool GoToAccount(double ident) {
   return a.Locate("IDENT", {dbf::Value(ident)});
 }
 
-// Removes the duplicates (not the base) with all their rows, or, when they stay, lets
-// `keep` take the merged amounts out of each of them. Ends on the base account.
-template <class Clear>
-void FinishDuplicates(const MergeRequest& r, Clear keep) {
-  for (double ident : r.accounts) {
-    if (ident == r.base) continue;
-    if (r.deleteDuplicates) {
-      if (GoToAccount(ident)) Spisok_ls->DeleteAccount();
-    } else {
-      keep(ident);
-    }
-  }
+// Removes the duplicates (not the base) with all their rows when the user asked for it;
+// duplicates the user keeps stay as they were, their amounts included. Ends on the base
+// account.
+void FinishDuplicates(const MergeRequest& r) {
+  if (r.deleteDuplicates)
+    for (double ident : r.accounts)
+      if (ident != r.base && GoToAccount(ident)) Spisok_ls->DeleteAccount();
   GoToAccount(r.base);
   Spisok_ls->ShowAccountCount();
 }
@@ -183,18 +178,7 @@ bool MergePensionLedgers(const MergeRequest& r) {
     tab.Post();
   }
 
-  // A duplicate that stays gives up the quarter: it now counts in the base account only.
-  FinishDuplicates(r, [&](double ident) {
-    for (const Ledger& l : ledgers) {
-      if (!ledgers::LocateLedgerRow(*l.table, ident)) continue;
-      l.table->Edit();
-      for (const std::string& stem : l.stems)
-        for (int m = 0; m < 3; ++m)
-          if (dbf::Field* f = l.table->FindField(ledgers::MonthColumn(stem, firstMonth + m)))
-            f->SetAsFloat(0);
-      l.table->Post();
-    }
-  });
+  FinishDuplicates(r);
   return true;
 }
 
@@ -292,30 +276,18 @@ bool MergeIncomeTax(const MergeRequest& r) {
     dox.Delete();
   }
 
+  FinishDuplicates(r);
+  // The rate side files of the deleted duplicates would otherwise wait for the next account
+  // of their personnel number.
   std::set<std::string> baseFiles = {tx::Upper(SideFileName(baseTn, 4)), tx::Upper(SideFileName(baseTn, 5))};
-  auto dropSideFiles = [&](double ident) {
-    for (int g : {4, 5}) {
-      std::string name = SideFileName(tnOf[ident], g);
-      if (!baseFiles.count(tx::Upper(name))) os::DeleteFile(os::ResolveName(yearDir, name));
-    }
-  };
-  FinishDuplicates(r, [&](double ident) {
-    // The duplicate stays without the income, tax and side-file amounts now in the base.
-    FilterTo(dox, core::IdentFilter(ident));
-    dox.First();
-    while (!dox.IsEmpty() && !dox.Eof()) dox.Delete();
-    if (GoToAccount(ident)) {
-      dbf::Table& a = Accounts();
-      a.Edit();
-      for (int g = 1; g <= 3; ++g)
-        for (const char* stem : kTaxStems) a.FieldByName(stem + std::to_string(g)).SetAsFloat(0);
-      a.Post();
-    }
-    dropSideFiles(ident);
-  });
   if (r.deleteDuplicates)
-    for (double ident : accounts)
-      if (ident != r.base) dropSideFiles(ident);
+    for (double ident : accounts) {
+      if (ident == r.base) continue;
+      for (int g : {4, 5}) {
+        std::string name = SideFileName(tnOf[ident], g);
+        if (!baseFiles.count(tx::Upper(name))) os::DeleteFile(os::ResolveName(yearDir, name));
+      }
+    }
   return true;
 }
 
@@ -359,7 +331,7 @@ bool MergeBudgetData(const MergeRequest& r) {
       budg.Post();
     }
   }
-  FinishDuplicates(r, [](double) {});
+  FinishDuplicates(r);
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "records/ServiceUpgrade.h"
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -57,34 +58,59 @@ void CopyValue(dbf::Field& from, dbf::Field& to) {
   }
 }
 
-// Items of a layout that had no link to their period: an account with one period can
-// only mean that period. Its item counter follows.
-void AttachItemsToOnlyPeriod(const fs::path& yearDir, dbf::Table& items) {
+// Items of a layout that had no link to their period. All the old tables tell of the link
+// is each period's item counter: an account's items, in file order, fill its periods in the
+// order of their numbers, each up to its counter. Items beyond the counters go to the
+// account's first period, so that every item stays reachable. Afterwards each period's
+// counter is the number of items it holds, and the items of a period are numbered 1, 2, ...
+void AttachItemsToPeriods(const fs::path& yearDir, dbf::Table& items) {
   dbf::Table periods("UpgradePeriods");
   core::PointAt(periods, yearDir, ServiceTableFile(ServiceTable::Periods));
   if (!os::FileExists(periods.FilePath())) return;
   periods.Open();
-  std::map<double, std::vector<dbf::Bookmark>> byAccount;
+  struct Period {
+    dbf::Bookmark mark;
+    int poz = 0;
+    int counter = 0;
+    int held = 0;
+  };
+  dbf::Field* counter = periods.FindField("COUNT_LG");
+  std::map<double, std::vector<Period>> byAccount;
   for (periods.First(); !periods.Eof(); periods.Next())
-    byAccount[periods.FieldByName("IDENT").AsFloat()].push_back(periods.GetBookmark());
+    byAccount[periods.FieldByName("IDENT").AsFloat()].push_back(
+        {periods.GetBookmark(), periods.FieldByName("POZ").AsInteger(), counter ? counter->AsInteger() : 0, 0});
+  for (auto& [ident, list] : byAccount)
+    std::stable_sort(list.begin(), list.end(), [](const Period& a, const Period& b) { return a.poz < b.poz; });
 
-  std::map<double, int> attached;  // account -> items now under its period
-  for (items.First(); !items.Eof(); items.Next()) {
-    double ident = items.FieldByName("IDENT").AsFloat();
+  std::map<double, std::vector<dbf::Bookmark>> itemsOf;
+  for (items.First(); !items.Eof(); items.Next())
+    itemsOf[items.FieldByName("IDENT").AsFloat()].push_back(items.GetBookmark());
+
+  for (auto& [ident, marks] : itemsOf) {
     auto it = byAccount.find(ident);
-    if (it == byAccount.end() || it->second.size() != 1) continue;
-    periods.GotoBookmark(it->second.front());
-    items.Edit();
-    items.FieldByName("IDENT_STG").SetAsInteger(periods.FieldByName("POZ").AsInteger());
-    items.Post();
-    ++attached[ident];
+    if (it == byAccount.end()) continue;  // an account without periods shows no items anyway
+    std::vector<Period>& list = it->second;
+    std::size_t next = 0;
+    for (const dbf::Bookmark& mark : marks) {
+      while (next < list.size() && list[next].held >= list[next].counter) ++next;
+      Period& to = list[next < list.size() ? next : 0];
+      ++to.held;
+      items.GotoBookmark(mark);
+      items.Edit();
+      items.FieldByName("IDENT_STG").SetAsInteger(to.poz);
+      items.FieldByName("POZ").SetAsInteger(to.held);
+      items.Post();
+    }
   }
-  for (const auto& [ident, count] : attached) {
-    periods.GotoBookmark(byAccount[ident].front());
-    if (periods.FieldByName("COUNT_LG").AsInteger() >= count) continue;
-    periods.Edit();
-    periods.FieldByName("COUNT_LG").SetAsInteger(count);
-    periods.Post();
+  if (counter) {
+    for (auto& [ident, list] : byAccount)
+      for (const Period& p : list) {
+        if (p.counter == p.held) continue;
+        periods.GotoBookmark(p.mark);
+        periods.Edit();
+        periods.FieldByName("COUNT_LG").SetAsInteger(p.held);
+        periods.Post();
+      }
   }
   periods.Close();
 }
@@ -157,7 +183,7 @@ void UpgradeServiceFile(ServiceTable which, const fs::path& yearDir, const fs::p
     for (auto [from, to] : pairs) CopyValue(oldTable.FieldAt(from), work.FieldAt(to));
     work.Post();
   }
-  if (!periods && !FindDef(oldDefs, "IDENT_STG")) AttachItemsToOnlyPeriod(yearDir, work);
+  if (!periods && !FindDef(oldDefs, "IDENT_STG")) AttachItemsToPeriods(yearDir, work);
   work.Close();
   oldTable.Close();
   // One rename over the old file: the table is never missing nor half written.

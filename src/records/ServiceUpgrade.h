@@ -26,7 +26,9 @@ bool ServiceTableNeedsUpgrade(const std::filesystem::path& yearDir, ServiceTable
 // afterwards). Every field the old and the new layout share is copied, except a regional
 // coefficient of the oldest layouts (periods of fewer than 18 fields, items of fewer than
 // 15), which held no coefficient yet. Items of a layout without IDENT_STG are attached to
-// their account's period when the account has exactly one; otherwise they stay unattached.
+// their account's periods by the periods' item counters (in period order, the items in file
+// order; items beyond the counters go to the first period), then every period's counter
+// says how many items it holds.
 // Rows marked deleted are not copied. Throws on a file fault; the table is replaced only
 // after the new file is complete.
 void UpgradeServiceFile(ServiceTable which, const std::filesystem::path& yearDir,

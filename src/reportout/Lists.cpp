@@ -236,11 +236,9 @@ bool PreferentialPeriodInQuarter(dbf::Table& service, tx::Date start, tx::Date e
   if (ShortCode(service, "OS_USL") && ShortCode(service, "OSN_VSL")) return false;
   const tx::Date from = service.FieldByName("DATA_N").AsDate();
   const tx::Date to = service.FieldByName("DATA_E").AsDate();
+  // The quarter's periods are those that begin or end in it.
   auto within = [&](tx::Date d) { return !d.IsEmpty() && start <= d && d <= end; };
-  // A period that runs through the whole quarter is as much the quarter's as one that
-  // begins or ends in it.
-  const bool through = !from.IsEmpty() && !to.IsEmpty() && from < start && to > end;
-  return within(from) || within(to) || through;
+  return within(from) || within(to);
 }
 
 int AppendPreferentialRows(dbf::Table& accounts, dbf::Table& service, tx::Date start, tx::Date end,

@@ -125,8 +125,8 @@ void AppendContributionCheckRow(dbf::Table& accounts, const StatementSources& sr
 // --- preferential service ----------------------------------------------------------------
 
 // A service period with special conditions (trimmed OS_USL or OSN_VSL longer than one
-// character) belongs to the quarter when it begins or ends within it, or runs through it
-// (begins before its start and ends after its end). An empty end counts as no end date.
+// character) belongs to the quarter when it begins or ends within it; one that runs
+// through the quarter does not. An empty end counts as no end date.
 bool PreferentialPeriodInQuarter(dbf::Table& service, tx::Date start, tx::Date end);
 
 // Appends a rep_lg.DBF row for every period of `service` (all of its rows in its order, the

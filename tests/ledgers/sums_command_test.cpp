@@ -109,23 +109,44 @@ TEST_F(SumsCommand, CancelDropsTheLedgerAndTheCarriedDebt) {
   EXPECT_DOUBLE_EQ(FirstNumber(YearFolder(2011), "sps_ls.dbf", "PR_SUM2"), 5);
 }
 
-TEST_F(SumsCommand, CorrectionsAreSettledInTheirDialogAndTheEditorStaysOpen) {
+// "Корректируемые суммы" opens the corrections and then closes the editor as "Сохранить"
+// does: the ledger's edits are kept whatever became of the corrections.
+TEST_F(SumsCommand, CorrectionsButtonClosesTheEditorAsSave) {
   Open(2011);
+  EXPECT_EQ(Pens2010->Button4->GetModalResult(), vcl::mrOk);
+  EXPECT_TRUE(Pens2010->Button4->Default());
+  auto* korr = Spisok_ls->KorrTable;
+  double typed = 77;
+  // What FormKorr's edits would have typed into the correction row.
+  FormKorr->OnShow = [korr, &typed] {
+    korr->Edit();
+    korr->FieldByName("STR1").SetAsFloat(typed);
+  };
   H().QueueDialog("Pens2010", DialogAnswer::Click("Button4", {{"EditSum1.Value", "1000"}}));
   H().QueueDialog("FormKorr", DialogAnswer::Ok());
-  H().QueueDialog("Pens2010", DialogAnswer::Cancel());
-  // What FormKorr's edits would have typed into the correction row.
-  auto* korr = Spisok_ls->KorrTable;
-  FormKorr->OnShow = [korr] {
-    korr->Edit();
-    korr->FieldByName("STR1").SetAsFloat(77);
-  };
+  Run();
+  EXPECT_EQ(H().ModalForms(), (std::vector<std::string>{"Pens2010", "FormKorr"}));
+  EXPECT_TRUE(H().PendingAnswers().empty());
+  EXPECT_DOUBLE_EQ(FirstNumber(YearFolder(2011), "sps_kr.dbf", "STR1"), 77);
+  EXPECT_DOUBLE_EQ(FirstNumber(YearFolder(2011), "pn_sum.dbf", "SUM1"), 1000);
+
+  // Corrections cancelled: they are dropped, the ledger is saved all the same.
+  typed = 99;
+  H().QueueDialog("Pens2010", DialogAnswer::Click("Button4", {{"EditSum1.Value", "2000"}}));
+  H().QueueDialog("FormKorr", DialogAnswer::Cancel());
   Run();
   FormKorr->OnShow = nullptr;
-  EXPECT_EQ(H().ModalForms(), (std::vector<std::string>{"Pens2010", "FormKorr"}));
+  EXPECT_TRUE(H().PendingAnswers().empty());
   EXPECT_DOUBLE_EQ(FirstNumber(YearFolder(2011), "sps_kr.dbf", "STR1"), 77);
-  // The editor was left with "Отказаться": its own edits are gone.
-  EXPECT_DOUBLE_EQ(FirstNumber(YearFolder(2011), "pn_sum.dbf", "SUM1"), 0);
+  EXPECT_DOUBLE_EQ(FirstNumber(YearFolder(2011), "pn_sum.dbf", "SUM1"), 2000);
+
+  // Enter presses "Сохранить", the first of the two default buttons: saved, no corrections.
+  const auto shown = H().ModalForms().size();
+  H().QueueDialog("Pens2010", DialogAnswer::Ok({{"EditSum1.Value", "3000"}}));
+  Run();
+  EXPECT_EQ(H().ModalForms().size(), shown + 1);
+  EXPECT_EQ(H().ModalForms().back(), "Pens2010");
+  EXPECT_DOUBLE_EQ(FirstNumber(YearFolder(2011), "pn_sum.dbf", "SUM1"), 3000);
 }
 
 TEST_F(SumsCommand, QuarterTotalsInTheLabels) {

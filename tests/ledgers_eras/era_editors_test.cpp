@@ -277,7 +277,7 @@ TEST_F(EraEditors, Editor2013PagesTotalsAndTheCorrectionsButton) {
              {{{"IDENT", 0.01}, {"TP1", std::string("ОБЩ")}, {"SUM1", 10000.0}, {"SUMP1", 2345.6}}});
   WriteTable(YearFolder(2013), "pn2012.dbf", {{{"IDENT", 0.01}, {"NLS1", 2716.10}}});
   Open(2013);
-  H().QueueDialog("Pens2013", DialogAnswer::Ok({{"PageControl1.ActivePage", "TabSheet1"}}));
+  H().QueueDialog("Pens2013", DialogAnswer::Click("SpeedButton2", {{"PageControl1.ActivePage", "TabSheet1"}}));
   Sums();
   EXPECT_EQ(H().ModalForms().size(), 1u);
   EXPECT_EQ(Pens2013->Caption(), "Суммы ПФ: ИВАНОВ  ИВАН  ИВАНОВИЧ");
@@ -300,8 +300,18 @@ TEST_F(EraEditors, Editor2013PagesTotalsAndTheCorrectionsButton) {
   auto kr = Rows(2013, "sps_kr.dbf", {"STRD1", "NKP1"});
   EXPECT_EQ(Num(kr[0], "STRD1"), 3);
   EXPECT_EQ(Num(kr[0], "NKP1"), 4);
-  EXPECT_TRUE(Pens2013->SpeedButton2->Default());
-  EXPECT_FALSE(Pens2013->SpeedButton4->Default());
+  EXPECT_TRUE(Pens2013->SpeedButton4->Default());
+  EXPECT_FALSE(Pens2013->SpeedButton2->Default());
+
+  // Enter in an edit presses "Корректируемые суммы": the corrections open, then the ledger
+  // closes as saved, with the corrections cancelled or not.
+  H().QueueDialog("Pens2013", DialogAnswer::Ok({{"EditSUM3.Value", "700"}}));
+  H().QueueDialog("FormKorr", DialogAnswer::Cancel({{"EditStrd1.Value", "9"}}));
+  Sums();
+  EXPECT_EQ(H().ModalForms().back(), "FormKorr");
+  EXPECT_TRUE(H().PendingAnswers().empty());
+  EXPECT_EQ(Num(Rows(2013, "bs2013.dbf", {"SUM3"})[0], "SUM3"), 700);
+  EXPECT_EQ(Num(Rows(2013, "sps_kr.dbf", {"STRD1"})[0], "STRD1"), 3);
 }
 
 TEST_F(EraEditors, FirstShowingOf2013OpensOnTheAdditionalTariffs) {

@@ -194,14 +194,15 @@ TEST_F(DebtImport, DebtsBecomeTheCarriedDebtOfTheAccounts) {
   EXPECT_DOUBLE_EQ(N(n, "IND_PRG"), 654321);
   EXPECT_EQ(std::get<tx::Date>(n.at("DAT_BORN")), born);
   EXPECT_DOUBLE_EQ(N(n, "PR_SUM2"), 10);
-  // Two rows of one personnel number: one account, the debts of both.
+  // Two rows of one personnel number: one account; the second row's debts replace the
+  // first's, as they replace what any account carried, and the user is told.
   const Row& d = *ByTn(accounts, "     88");
   EXPECT_DOUBLE_EQ(N(d, "IDENT"), 0.09);
-  EXPECT_DOUBLE_EQ(N(d, "PR_SUM2"), 11);
-  EXPECT_DOUBLE_EQ(N(d, "PR_SUM3"), 22);
+  EXPECT_DOUBLE_EQ(N(d, "PR_SUM2"), 10);
+  EXPECT_DOUBLE_EQ(N(d, "PR_SUM3"), 20);
   ASSERT_EQ(H().Boxes().size(), 1u);
   EXPECT_EQ(H().Boxes()[0].caption, "Предупреждение");
-  EXPECT_NE(H().Boxes()[0].text.find("88"), std::string::npos);
+  EXPECT_EQ(H().Boxes()[0].text, "В файле задолженности несколько строк с одним ТН, принята последняя: 88");
 
   // Ledger rows for the accounts that had none, with the account's category every month.
   auto ledger = Rows(YearFolder(2012) / "pn_sum.dbf");
@@ -293,6 +294,28 @@ TEST_F(DebtImport, In2013TheLedgerRowTakesTheDebts) {
   EXPECT_DOUBLE_EQ(N(ledger[0], "DOLG_N"), 3);
   EXPECT_DOUBLE_EQ(N(ledger[0], "DOLG_SD"), 2);
   EXPECT_DOUBLE_EQ(N(Rows(YearFolder(2013) / "sps_ls.dbf")[0], "PR_SUM2"), 9);
+}
+
+// In 2013 too a later row of the same personnel number replaces the debts of the earlier
+// one on the account's ledger row, all four of them, and the number is named once.
+TEST_F(DebtImport, In2013ARepeatedPersonnelNumberTakesTheLastRow) {
+  WriteTable(Dir() / "export", "vpl_dl.dbf",
+             {{{"TN", "      1"}, {"STR", 30.0}, {"NAK", 3.0}, {"STRD", 7.0}, {"NAKD", 1.5}, {"YEAR", 2012.0}},
+              {{"TN", "      1"}, {"STR", 5.0}, {"NAK", 0.0}, {"STRD", 0.0}, {"NAKD", 2.0}, {"YEAR", 2012.0}},
+              {{"TN", "      1"}, {"STR", 6.0}, {"NAK", 0.0}, {"STRD", 0.0}, {"NAKD", 2.5}, {"YEAR", 2012.0}}});
+  WriteTable(YearFolder(2013), "sps_ls.dbf", {Account("Ёжиков", "      1", 0.01)});
+  WriteTable(YearFolder(2013), "bs2013.dbf", {{{"IDENT", 0.01}, {"DOLG_S", 1.0}, {"DOLG_ND", 9.0}}});
+  StartYear(2013);
+  Menu("N90");
+  auto ledger = Rows(YearFolder(2013) / "bs2013.dbf");
+  ASSERT_EQ(ledger.size(), 1u);
+  EXPECT_DOUBLE_EQ(N(ledger[0], "DOLG_S"), 6);
+  EXPECT_DOUBLE_EQ(N(ledger[0], "DOLG_N"), 0);
+  EXPECT_DOUBLE_EQ(N(ledger[0], "DOLG_SD"), 0);
+  EXPECT_DOUBLE_EQ(N(ledger[0], "DOLG_ND"), 2.5);
+  ASSERT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(H().Boxes()[0].text, "В файле задолженности несколько строк с одним ТН, принята последняя: 1");
+  EXPECT_EQ(Rows(YearFolder(2013) / "sps_ls.dbf").size(), 1u);
 }
 
 TEST_F(CarriedDebt, ClearingReachesEveryAccountOfTheYear) {

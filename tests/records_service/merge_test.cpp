@@ -103,25 +103,29 @@ TEST_F(PensionMerge, QuarterGoesIntoTheBaseAndTheOthersAreDeleted) {
   EXPECT_TRUE(RowOf("lg2014.dbf", 0.03, {"S3416"}).empty());
 }
 
-// Accounts that stay give the merged quarter up, so that it is not counted twice.
-TEST_F(PensionMerge, KeptDuplicatesLoseOnlyTheMergedQuarter) {
+// Accounts the user keeps keep their amounts: the merge writes the base account only, so
+// the quarter now counts in the base and in each kept duplicate.
+TEST_F(PensionMerge, KeptDuplicatesKeepTheirAmounts) {
   SetUpAccounts();
   H().QueueDialog("FormUnLs", DialogAnswer::Ok({{"ComboBox1.ItemIndex", "1"},
                                                 {"RadioGroup1.ItemIndex", "1"},
                                                 {"RadioGroup2.ItemIndex", "1"}}));
   EXPECT_EQ(FormUnLs->MergeDuplicateAccounts(0), 1);
+  EXPECT_EQ(Accounts().FieldByName("IDENT").AsFloat(), 0.02);
   EXPECT_TRUE(HasAccount(0.01));
   EXPECT_TRUE(HasAccount(0.03));
   EXPECT_EQ(RowOf("bs2017.dbf", 0.02, {"NS4"})["NS4"], 300.25);
   auto first = RowOf("bs2017.dbf", 0.01, {"NS1", "NS4", "SUM6"});
-  EXPECT_EQ(first["NS4"], 0.0);
-  EXPECT_EQ(first["SUM6"], 0.0);
+  EXPECT_EQ(first["NS4"], 100.0);
+  EXPECT_EQ(first["SUM6"], 10.5);
   EXPECT_EQ(first["NS1"], 7.0);
-  EXPECT_EQ(RowOf("bs2017.dbf", 0.03, {"NS7"})["NS7"], 9.0);
-  EXPECT_EQ(RowOf("lg2014.dbf", 0.01, {"S415"})["S415"], 0.0);
-  double total = 0;
-  for (double ident : {0.01, 0.02, 0.03}) total += RowOf("bs2017.dbf", ident, {"NS4"})["NS4"];
-  EXPECT_EQ(total, 300.25);
+  auto third = RowOf("bs2017.dbf", 0.03, {"NS4", "NS7"});
+  EXPECT_EQ(third["NS4"], 0.25);
+  EXPECT_EQ(third["NS7"], 9.0);
+  EXPECT_EQ(RowOf("lg2014.dbf", 0.01, {"S415"})["S415"], 40.0);
+  EXPECT_EQ(RowOf("lg2014.dbf", 0.03, {"S3416"})["S3416"], 2.0);
+  EXPECT_EQ(RowOf("ml2020.dbf", 0.03, {"NLS4"})["NLS4"], 11.0);
+  EXPECT_EQ(Spisok_ls->SelectedCount, 2);
 }
 
 TEST_F(PensionMerge, RefusalsChangeNothing) {
@@ -209,18 +213,24 @@ TEST_F(IncomeMerge, IncomeTaxAndSideFilesGoIntoTheBase) {
   EXPECT_FALSE(fs::exists(YearFolder(2024) / "1.15"));
 }
 
-TEST_F(IncomeMerge, KeptDuplicateKeepsNoTaxAmounts) {
+TEST_F(IncomeMerge, KeptDuplicateKeepsItsIncomeTaxAndSideFiles) {
   SetUpAccounts();
   H().QueueDialog("FormUnLs", DialogAnswer::Ok({{"ComboBox1.ItemIndex", "1"}, {"RadioGroup2.ItemIndex", "1"}}));
   EXPECT_EQ(FormUnLs->MergeDuplicateAccounts(1), 1);
   EXPECT_EQ(Accounts().FieldByName("IDENT").AsFloat(), 0.02);
   ASSERT_TRUE(HasAccount(0.01));
-  EXPECT_TRUE(IncomeOf(0.01).empty());
+  using K = std::tuple<int, std::string, int>;
+  EXPECT_EQ(IncomeOf(0.01), (std::map<K, std::pair<double, double>>{{K{1, "2000", 0}, {10000.0, 100.0}},
+                                                                    {K{2, "2000", 0}, {5000.0, 0.0}},
+                                                                    {K{1, "2000", 3}, {70.0, 0.0}}}));
   EXPECT_EQ(IncomeOf(0.02).size(), 3u);
   GoToAccount(0.01);
-  EXPECT_EQ(Accounts().FieldByName("PD_NAL1").AsFloat(), 0.0);
-  EXPECT_EQ(Accounts().FieldByName("OLDDNAL2").AsFloat(), 0.0);
-  EXPECT_FALSE(fs::exists(YearFolder(2024) / "1.rez"));
+  EXPECT_EQ(Accounts().FieldByName("PD_NAL1").AsFloat(), 1300.0);
+  EXPECT_EQ(Accounts().FieldByName("OLDDNAL2").AsFloat(), 12.5);
+  EXPECT_EQ(ReadSide("1.rez"), (std::array<double, 5>{100, 90, 0, 0, 5}));
+  EXPECT_EQ(ReadSide("1.15"), (std::array<double, 5>{0, 0, 0, 0, 7}));
+  GoToAccount(0.02);
+  EXPECT_EQ(Accounts().FieldByName("PD_NAL1").AsFloat(), 1729.0);
   EXPECT_EQ(ReadSide("2.rez"), (std::array<double, 5>{110, 100, 0, 0, 5}));
 }
 

@@ -120,7 +120,8 @@ TEST_F(Upgrade, PeriodTablesOfOlderLayoutsAreConverted) {
 }
 
 // Items keep every field both layouts share, the link to their period above all; items of
-// a layout without that link go to the period of an account that has only one.
+// a layout without that link go to their account's periods (here, with no counters to go
+// by, to the first one).
 TEST_F(Upgrade, ItemsKeepTheirPeriod) {
   const std::vector<FieldDef> current = CurrentLayout("SPS_LGOT.DBF");
   WriteTable(YearFolder(2024), "sps_ls.dbf",
@@ -166,8 +167,8 @@ TEST_F(Upgrade, ItemsKeepTheirPeriod) {
     EXPECT_EQ(Num(rows[0]["STAG1"]), 3);
     EXPECT_EQ(Num(rows[0]["RK"]), 1.2);
     EXPECT_EQ(Text(rows[0]["OSN_VSL"]), linked ? "27-ПД" : "");
-    // With two periods the link cannot be guessed.
-    EXPECT_EQ(Num(rows[1]["IDENT_STG"]), linked ? 2 : 0);
+    // Without a link or a counter the item goes to the first of the account's two periods.
+    EXPECT_EQ(Num(rows[1]["IDENT_STG"]), linked ? 2 : 1);
 
     // The item shows under its period, whose counter knows it.
     GoToAccount(0.01);
@@ -179,6 +180,55 @@ TEST_F(Upgrade, ItemsKeepTheirPeriod) {
     WriteTable(YearFolder(2024), "SPS_STG.DBF",
                {Period(0.01, 1, D(2024, 1, 1), D(2024, 12, 31)), Period(0.02, 1, D(2024, 1, 1), D(2024, 5, 31)),
                 Period(0.02, 2, D(2024, 6, 1), D(2024, 12, 31))});
+  }
+}
+
+// Items of a layout without the link, of accounts with several periods: the periods' item
+// counters place them (periods in number order, items in file order), items beyond the
+// counters go to the first period, and afterwards every counter says what its period holds.
+// No item is left under no period.
+TEST_F(Upgrade, ItemsOfSeveralPeriodsFollowTheCounters) {
+  const auto oldItems = Without(CurrentLayout("SPS_LGOT.DBF"), {"IDENT_STG", "TERR_USL", "OSN_STG", "STAG3", "OSN_VSL"});
+  WriteTable(YearFolder(2024), "sps_ls.dbf",
+             {Account("Щукин-Ёлкин", "      1", 0.01), Account("О'Нил", "      2", 0.02),
+              Account("\"Рога & Копыта\" <ИП>", "      3", 0.03)});
+  auto counted = [](double ident, int poz, tx::Date from, tx::Date to, int items) {
+    return Period(ident, poz, from, to, {{"COUNT_LG", double(items)}});
+  };
+  WriteTable(YearFolder(2024), "SPS_STG.DBF",
+             {counted(0.01, 3, D(2024, 9, 1), D(2024, 12, 31), 1), counted(0.01, 1, D(2024, 1, 1), D(2024, 4, 30), 2),
+              counted(0.01, 2, D(2024, 5, 1), D(2024, 8, 31), 0), counted(0.02, 1, D(2024, 1, 1), D(2024, 12, 31), 1),
+              counted(0.03, 1, D(2024, 1, 1), D(2024, 6, 30), 1), counted(0.03, 2, D(2024, 7, 1), D(2024, 12, 31), 1)});
+  auto item = [](double ident, int poz, const std::string& work) {
+    return Row{{"IDENT", ident}, {"POZ", double(poz)}, {"USL_WORK", work}};
+  };
+  WriteOld("SPS_LGOT.DBF", oldItems,
+           {item(0.01, 1, "A"), item(0.03, 1, "X"), item(0.01, 2, "B"), item(0.03, 1, "Y"), item(0.01, 1, "C"),
+            item(0.03, 2, "Z")});
+  StartYear(2024);
+
+  std::map<std::string, std::pair<int, int>> placed;  // work -> (period, number)
+  for (auto& r : ReadRows(2024, "SPS_LGOT.DBF", {"USL_WORK", "IDENT_STG", "POZ"}))
+    placed[Text(r["USL_WORK"])] = {int(Num(r["IDENT_STG"])), int(Num(r["POZ"]))};
+  using P = std::pair<int, int>;
+  EXPECT_EQ(placed, (std::map<std::string, P>{{"A", P{1, 1}}, {"B", P{1, 2}}, {"C", P{3, 1}},
+                                              {"X", P{1, 1}}, {"Y", P{2, 1}}, {"Z", P{1, 2}}}));
+  std::map<std::pair<double, int>, int> counters;
+  for (auto& r : ReadRows(2024, "SPS_STG.DBF", {"IDENT", "POZ", "COUNT_LG"}))
+    counters[{Num(r["IDENT"]), int(Num(r["POZ"]))}] = int(Num(r["COUNT_LG"]));
+  EXPECT_EQ(counters, (std::map<std::pair<double, int>, int>{
+                          {{0.01, 1}, 2}, {{0.01, 2}, 0}, {{0.01, 3}, 1}, {{0.02, 1}, 0}, {{0.03, 1}, 2}, {{0.03, 2}, 1}}));
+
+  // In the editor every item shows under a period whose counter knows it.
+  for (auto [ident, items] : {std::pair{0.01, 3}, std::pair{0.02, 0}, std::pair{0.03, 3}}) {
+    SCOPED_TRACE(ident);
+    GoToAccount(ident);
+    int shown = 0;
+    for (Stag().First(); !Stag().Eof(); Stag().Next()) {
+      EXPECT_EQ(Items().RecordCount(), Stag().FieldByName("COUNT_LG").AsInteger());
+      shown += static_cast<int>(Items().RecordCount());
+    }
+    EXPECT_EQ(shown, items);
   }
 }
 

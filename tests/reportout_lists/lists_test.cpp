@@ -46,7 +46,7 @@ class Preferential : public ListsFixture {
 };
 
 TEST_F(Preferential, QuarterRowsWithDepartmentOrOrganisation) {
-  Quarter(2, 6);
+  Quarter(1, 6);
   Menu(kPreferential);
   EXPECT_EQ(Previewed(), std::vector<std::string>{"rep_lg.frf"});
   EXPECT_EQ(Spisok_ls->PackNumber, 6);
@@ -55,13 +55,21 @@ TEST_F(Preferential, QuarterRowsWithDepartmentOrOrganisation) {
                         "POZ=1 FAM=ПЕТРОВ DOLG= WORK= VSLG=ГДЛОТ DATA_N=01.01.2024 OTDEL=ООО Ромашка"}));
   const std::string printed = PrintedText();
   EXPECT_LT(printed.find("ПЕТРОВ"), printed.find("ИВАНОВ"));  // POZ order
-  EXPECT_NE(printed.find("за II квартал 2024 года"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("за I квартал 2024 года"), std::string::npos) << printed;
   EXPECT_NE(printed.find("112-233-445 95"), std::string::npos);
   const std::string pdf = PdfText("rep_lg");
-  for (const char* shown : {"Сведения о льготном стаже за II квартал 2024 года", "Литейный цех", "ЛИТЕЙЩИК",
+  for (const char* shown : {"Сведения о льготном стаже за I квартал 2024 года", "Литейный цех", "ЛИТЕЙЩИК",
                             "01.02.2024", "30.06.2024", "ГДЛОТ", "Периодов льготного стажа: 2"})
     EXPECT_NE(pdf.find(shown), std::string::npos) << shown << "\n" << pdf;
   EXPECT_EQ(printed.find("СИДОРОВ"), std::string::npos);
+
+  // The second quarter holds the end of Иванов's period; Петров's whole year neither starts
+  // nor ends in it and is not listed.
+  Quarter(2);
+  Menu(kPreferential);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{
+                        "POZ=2 FAM=ИВАНОВ DOLG=ЛИТЕЙЩИК WORK=27-1 VSLG= DATA_N=01.02.2024 OTDEL=Литейный цех"}));
+  EXPECT_NE(PrintedText().find("за II квартал 2024 года"), std::string::npos);
 }
 
 TEST_F(Preferential, EmptyQuarterPrintsNothingAndCancelKeepsTheTable) {

@@ -276,11 +276,12 @@ TEST_F(ListRows, PreferentialPeriodsOfAQuarter) {
     bool q[4];
   } cases[] = {
       {D(2024, 2, 1), D(2024, 6, 30), "27-1", "", {true, true, false, false}},
-      // Running through a quarter counts as much as starting or ending in it.
-      {D(2024, 1, 1), D(2024, 12, 31), "27-1", "", {true, true, true, true}},
-      {D(2023, 6, 1), D(2025, 1, 31), "27-1", "", {true, true, true, true}},
+      // Only a quarter that holds the start or the end date: a whole year is listed for the
+      // first and the fourth quarter, a period running over the year for none.
+      {D(2024, 1, 1), D(2024, 12, 31), "27-1", "", {true, false, false, true}},
+      {D(2023, 6, 1), D(2025, 1, 31), "27-1", "", {false, false, false, false}},
       {D(2024, 4, 1), D(2024, 4, 1), "", "ГДЛОТ", {false, true, false, false}},
-      {D(2024, 3, 31), D(2024, 7, 1), "27-1", "", {true, true, true, false}},
+      {D(2024, 3, 31), D(2024, 7, 1), "27-1", "", {true, false, true, false}},
       {D(2024, 1, 1), D(2024, 12, 31), "", "", {false, false, false, false}},
       {D(2024, 1, 1), D(2024, 12, 31), "Х", " Y ", {false, false, false, false}},
       // No end date: only the quarter it starts in.

@@ -1311,6 +1311,7 @@ std::int64_t Table::RecordCount() const {
 }
 
 void Table::SetFilterCountsRows(bool respect) { impl_->countRespects = respect; }
+bool Table::FilterCountsRows() const { return impl_->countRespects; }
 
 std::int64_t Table::PhysicalRecordCount() const { return impl_->active ? impl_->store->rows() : 0; }
 

@@ -298,6 +298,7 @@ class Table {
   // tag's condition and the deletion marks still count).
   std::int64_t RecordCount() const;
   void SetFilterCountsRows(bool respect);
+  bool FilterCountsRows() const;
   // Physical number of rows in the file, deleted ones included.
   std::int64_t PhysicalRecordCount() const;
   // Deleted rows are hidden from every view (as the program expects: "deleted rows are not

@@ -2,7 +2,9 @@
 // takeover from the payroll program, the conversion of an older card.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "app/FrmPrd.h"
 #include "app/Period.h"
@@ -31,6 +33,24 @@ std::string FileOf(const std::vector<std::string>& lines) {
 }
 
 std::string Lines(const fs::path& file) { return tx::FromCp1251(ReadFileBytes(file)); }
+
+// Points Wine's prefix somewhere for one test.
+class WinePrefix {
+ public:
+  explicit WinePrefix(const fs::path& p) {
+    if (const char* v = std::getenv("WINEPREFIX")) saved_ = v;
+    ::setenv("WINEPREFIX", p.c_str(), 1);
+  }
+  ~WinePrefix() {
+    if (saved_)
+      ::setenv("WINEPREFIX", saved_->c_str(), 1);
+    else
+      ::unsetenv("WINEPREFIX");
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
 
 class Card : public ProgramFixture {
  protected:
@@ -183,16 +203,34 @@ TEST_F(Card, TakeoverAtOpeningShowsTheValuesAndKeepsTheBudgetCodes) {
   EXPECT_NE(Lines(Spr() / "tuning.amb").find("1027700132195\n"), std::string::npos);
 }
 
-TEST_F(Card, TakeoverKeepsTheCardWhereTheExchangeFileIsUnfit) {
+// The payroll program's folder is stored as it wrote it, also a Windows path that cannot be
+// found on this machine now; the card shows it and the user may change it there. A
+// registration number too short to split leaves the card's parts as they were.
+TEST_F(Card, TakeoverStoresThePayrollFolderAsWrittenAndTheCardShowsIt) {
+  WinePrefix wine(Dir() / "no-wine");
   WriteCard({{"IMPORT", std::string("/kept")}, {"REGION", std::string("087")}});
   WriteTnZp("C:\\Teskaron\\exp", "087-002-1");
   H().QueueReply(vcl::IDOK);
   StartYear(2025);
-  EXPECT_NE(H().Boxes().at(0).text.find("(папка не найдена, не будет изменен)"), std::string::npos);
-  EXPECT_EQ(CardField("IMPORT"), "/kept");
+  EXPECT_NE(H().Boxes().at(0).text.find("Путь приема: C:\\Teskaron\\exp (папка не найдена)"), std::string::npos);
+  EXPECT_EQ(CardField("IMPORT"), "C:\\Teskaron\\exp");
   EXPECT_EQ(CardField("REGION"), "087");
   EXPECT_EQ(CardField("NOMER"), "");
   EXPECT_EQ(CardField("INN"), "7701234567");
+
+  H().QueueDialog("FrmPrd", DialogAnswer::Cancel());
+  OpenCard();
+  EXPECT_EQ(FrmPrd->DirImport->Text(), "C:\\Teskaron\\exp");
+  fs::create_directories(Dir() / "Зарплата & Ко");
+  H().QueueDialog("FrmPrd", DialogAnswer::Ok({{"DirImport.Text", (Dir() / "Зарплата & Ко").string()}}));
+  OpenCard();
+  EXPECT_EQ(CardField("IMPORT"), (Dir() / "Зарплата & Ко").string());
+  // An exchange file without a folder keeps the card's.
+  WriteTnZp("");
+  H().QueueDialog("FrmPrd", DialogAnswer::Click("Button3"));
+  H().QueueReply(vcl::IDOK);
+  OpenCard();
+  EXPECT_EQ(CardField("IMPORT"), (Dir() / "Зарплата & Ко").string());
 }
 
 TEST_F(Card, TakeoverRefusedChangesNeitherCardNorFiles) {

@@ -162,7 +162,7 @@ TEST_F(SettingsFiles, PayrollRequisitesAreCleanedAndDescribed) {
   EXPECT_EQ(r->name, "ООО \"Ромашка\"");
   std::string q = settings::TakeoverQuestion(*r);
   EXPECT_EQ(q.rfind("Установить данные организации по настройкам программы Тескарон?\n\n", 0), 0u);
-  EXPECT_NE(q.find("Путь приема: /no/such/folder (папка не найдена, не будет изменен)"), std::string::npos);
+  EXPECT_NE(q.find("Путь приема: /no/such/folder (папка не найдена)\n"), std::string::npos);
   EXPECT_NE(q.find("КБК: 18210102010011000110"), std::string::npos);
   EXPECT_NE(q.find("ИНН: 7701234567"), std::string::npos);
 

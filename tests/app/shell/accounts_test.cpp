@@ -3,7 +3,9 @@
 
 #include "app/Period.h"
 #include "app/Spisok_ls.h"
+#include "core/layouts.h"
 #include "ledgers/FormSpsBudg.h"
+#include "platform/text/strings.h"
 #include "platform/vcl/application.h"
 #include "records/FrmStg.h"
 #include "records/LgotStg.h"
@@ -99,6 +101,67 @@ TEST_F(Accounts, CancelledDeletionKeepsTheAccount) {
   H().QueueReply(vcl::IDCANCEL);
   MainWindow->MainMenu1->FindItem("Лицевой счет/Удалить")->UserClick();
   EXPECT_EQ(T().RecordCount(), 1);
+}
+
+// The year tables whose rows belong to an account by IDENT, as the layouts declare them:
+// the year folder's and the pre-2002 tables of OLD.
+std::vector<std::pair<std::filesystem::path, std::string>> IdentTables(const std::filesystem::path& year) {
+  std::vector<std::pair<std::filesystem::path, std::string>> out;
+  for (const core::TableLayout& l : core::AllLayouts()) {
+    if (l.place != core::TablePlace::ProgramDir && l.place != core::TablePlace::OldDir) continue;
+    if (tx::EqualsNoCase(l.fileName, "sps_ls.dbf")) continue;
+    bool keyed = false;
+    for (const auto& f : l.fields) keyed = keyed || f.name == "IDENT";
+    if (keyed) out.emplace_back(l.place == core::TablePlace::OldDir ? year / "OLD" : year, l.fileName);
+  }
+  return out;
+}
+
+// The last account is deleted and a new one takes its Ident again (the largest remaining
+// one + 0.01): it must meet none of the deleted person's rows, in any table keyed by Ident
+// (voluntary contributions, corrections, pre-2002 employers and service among them), while
+// the other account keeps all of its own.
+TEST_F(Accounts, AccountAddedAfterADeletionMeetsNoRowsOfTheDeletedPerson) {
+  const auto year = YearFolder(2025);
+  WriteTable(year, "sps_ls.dbf",
+             {Account("Ёлкина-Щукина", "      1", 0.01), Account("Д'Артаньян", "      2", 0.02, {{"PRIZ", true}})});
+  const auto tables = IdentTables(year);
+  ASSERT_GE(tables.size(), 20u);
+  for (const auto& [folder, file] : tables)
+    WriteTable(folder, file, {{{"IDENT", 0.02}}, {{"IDENT", 0.01}}, {{"IDENT", 0.02}}});
+  StartYear(2025);
+  ASSERT_TRUE(T().Locate("IDENT", {dbf::Value(0.02)}));
+  H().QueueReply(vcl::IDOK);
+  MainWindow->MainMenu1->FindItem("Лицевой счет/Удалить")->UserClick();
+  Add(vcl::mrOk);
+  ASSERT_TRUE(T().Locate("IDENT", {dbf::Value(0.02)}));
+  EXPECT_EQ(Spisok_ls->StatusBar1->PanelText(1), " 2 / 0");
+  EXPECT_EQ(H().Boxes().size(), 1u);  // the question only
+
+  for (const auto& [folder, file] : tables) {
+    int mine = 0, deleted = 0;
+    for (auto& r : ReadRows(folder, file, {"IDENT"})) {
+      const double ident = std::get<double>(r["IDENT"]);
+      mine += ident == 0.01;
+      deleted += ident == 0.02;
+    }
+    EXPECT_EQ(mine, 1) << file;
+    EXPECT_EQ(deleted, 0) << file;
+  }
+}
+
+// Rows an earlier version left behind when it deleted an account keep their Ident from
+// every new account.
+TEST_F(Accounts, NewIdentStaysAboveRowsLeftByEarlierDeletions) {
+  const auto year = YearFolder(2025);
+  WriteTable(year, "sps_ls.dbf", {Account("Остался", "      1", 0.01)});
+  WriteTable(year, "dobr.dbf", {{{"IDENT", 0.02}, {"NOMER", std::string("17")}, {"SUM_R", 500.0}}});
+  WriteTable(year / "OLD", "old_org.dbf", {{{"IDENT", 0.04}, {"NAME", std::string("\"Рога & Копыта\" <ИП>")}}});
+  StartYear(2025);
+  Add(vcl::mrOk);
+  EXPECT_TRUE(T().Locate("IDENT", {dbf::Value(0.05)}));
+  EXPECT_FALSE(T().Locate("IDENT", {dbf::Value(0.02)}));
+  EXPECT_EQ(T().RecordCount(), 2);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // The payroll banners of the main window and the work-mode panel's report button.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 
 #include "app/Banners.h"
 #include "app/Period.h"
 #include "app/Spisok_ls.h"
+#include "payroll/Import.h"
 #include "platform/os/files.h"
 #include "platform/text/format.h"
 #include "reportout/FormSpkRsv.h"
@@ -139,6 +141,40 @@ TEST_F(Banners, WindowsStyleRelativeFolderOfTheCard) {
   Export("pf_stg.dbf", 2019);
   StartYear(2019);
   EXPECT_TRUE(Spisok_ls->Panel5->Visible());
+}
+
+// The payroll program runs under Wine and writes its folder with a drive letter; the
+// folder is found where Wine keeps that drive, its names in any letter case.
+TEST_F(Banners, DriveFolderOfThePayrollProgramIsFoundWhereWineKeepsTheDrive) {
+  const fs::path wine = Dir() / "wine";
+  const fs::path drive = Dir() / "drive-d";
+  const fs::path exports = drive / "Zarplata" / "EXPORT";
+  fs::create_directories(wine / "dosdevices");
+  fs::create_directories(exports);
+  fs::create_directory_symlink(drive, wine / "dosdevices" / "d:");
+  WriteTable(exports, "pf_stg.dbf", {{{"TN", std::string("      1")}, {"YEAR", 2019.0}}});
+  Card("D:\\ZARPLATA\\export");
+  struct Case {
+    const char* prefix;
+    bool shown;
+  } cases[] = {{"wine", true}, {"no-wine", false}};
+  for (const Case& c : cases) {
+    vcl::App().DestroyForms();
+    fs::current_path(Dir());
+    const char* saved = std::getenv("WINEPREFIX");
+    const std::string keep = saved ? saved : "";
+    ::setenv("WINEPREFIX", (Dir() / c.prefix).c_str(), 1);
+    StartYear(2019);
+    const fs::path found = payroll::ImportFolder();
+    const bool shown = Spisok_ls->Panel5->Visible();
+    if (saved)
+      ::setenv("WINEPREFIX", keep.c_str(), 1);
+    else
+      ::unsetenv("WINEPREFIX");
+    EXPECT_EQ(shown, c.shown) << c.prefix;
+    EXPECT_EQ(found, c.shown ? wine / "dosdevices" / "d:" / "Zarplata" / "EXPORT" : fs::path()) << c.prefix;
+    EXPECT_TRUE(H().Boxes().empty()) << c.prefix;
+  }
 }
 
 // --- "Сформировать отчет" ---------------------------------------------------------------------

@@ -174,3 +174,25 @@ TEST_F(Search, SelectionCommandsUnderTheFilterOfSelected) {
 }
 
 }  // namespace
+
+namespace {
+
+// The count panel tells the rows of sps_ls.dbf and the selected accounts, whatever part of
+// the table the grid shows.
+TEST_F(Search, CountPanelCountsTheWholeTableUnderTheFilterOfSelected) {
+  Menu("Навигация/Фильтр выделенных ЛС");
+  ASSERT_EQ(T().RecordCount(), 2);
+  Spisok_ls->ShowAccountCount();
+  EXPECT_EQ(Spisok_ls->StatusBar1->PanelText(1), " 5 / 2");
+  Menu("Навигация/Выборка ЛС/Отменить выбор");
+  ASSERT_EQ(T().RecordCount(), 0);
+  EXPECT_EQ(Spisok_ls->StatusBar1->PanelText(1), " 5 / 0");
+  // The count under the filter is the view's again afterwards.
+  EXPECT_TRUE(T().Filtered());
+  EXPECT_TRUE(T().FilterCountsRows());
+  Menu("Навигация/Фильтр выделенных ЛС");
+  Spisok_ls->ShowAccountCount();
+  EXPECT_EQ(Spisok_ls->StatusBar1->PanelText(1), " 5 / 0");
+}
+
+}  // namespace

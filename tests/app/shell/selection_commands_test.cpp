@@ -136,6 +136,17 @@ TEST_F(SelectionCommands, CategoryPackAndSubdivision) {
   PickSubdivision = saved;
   EXPECT_EQ(Marked(), (std::set<std::string>{"НР1", "ВЖ"}));
   EXPECT_EQ(Count(), 2);
+
+  // A code the subdivision list does not hold (an older OKATO code) is typed.
+  H().QueueDialog("FormFnd", vcl::DialogAnswer::Ok({{"OktmoEdit.Text", "45263000"}}));
+  Choose("По подразделению");
+  EXPECT_EQ(Marked(), std::set<std::string>{"НР2"});
+  EXPECT_EQ(Count(), 1);
+  H().QueueDialog("FormFnd", vcl::DialogAnswer::Ok({{"OktmoEdit.Text", " 3 "}}));
+  Choose("По подразделению");
+  EXPECT_EQ(Marked(), (std::set<std::string>{"НР1", "ВЖ"}));
+  EXPECT_EQ(Spisok_ls->StatusBar1->PanelText(1), " 4 / 2");
+  EXPECT_TRUE(H().PendingAnswers().empty());
 }
 
 TEST_F(SelectionCommands, SimpleAndComplexServiceAndNoService) {
