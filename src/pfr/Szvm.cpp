@@ -129,6 +129,8 @@ void CreateSzvmReport(core::AccountList& main) {
 
   dbf::Table& accounts = *main.AdsSpsLs;
   DocumentCounter = 1;
+  // The document reads the accounts' own fields: the service tables need not follow them.
+  std::optional<core::AccountHooksHeld> quiet(std::in_place, accounts);
   std::optional<AccountTableHold> hold(std::in_place, accounts);
   std::optional<vcl::Splash> splash(std::in_place, kSplash);
   accounts.First();
@@ -150,6 +152,7 @@ void CreateSzvmReport(core::AccountList& main) {
                     NamespaceBase(), st.Version, DocumentCounter);
   splash.reset();
   hold.reset();
+  quiet.reset();
 
   if (!CloseOutputFile(main.OutputFile, file)) return;
   fileHold.Keep();
