@@ -112,6 +112,7 @@ class TSpisok_ls : public core::AccountList {
   void N143Click();
   void N1131Click();
   void N29Click();
+  void N63Click();
   void N64Click();
   void N96Click();
   void N98Click();

@@ -23,6 +23,7 @@ const MenuEntry kMenu[] = {
       {false, "Menu2", "N69", "Суммы НДФЛ", &TSpisok_ls::N69Click, ""},
       {false, "Menu2", "N631", "Суммы СЗВ-6-3", &TSpisok_ls::N631Click, ""},
       {false, "Menu1", "N3", "Стаж", &TSpisok_ls::N3Click, ""},
+      {false, "Menu1", "N63", "Стаж за прошлые периоды (СЗВ-К)", &TSpisok_ls::N63Click, ""},
       {false, "Menu1", "N137", "Корректировки", &TSpisok_ls::N137Click, ""},
       {false, "Menu1", "N85", "Добровольные взносы", &TSpisok_ls::N85Click, ""},
       {false, "Menu1", "N1132", "Бюджетные данные ЕФС-1 1.3", &TSpisok_ls::N1132Click, ""},
@@ -105,6 +106,7 @@ const MenuEntry kMenu[] = {
       {false, "", "Menu10", "Отчеты", nullptr, ""},
       {false, "Menu10", "Menu11", "Сопровождаемые сбросом в файл", nullptr, ""},
       {false, "Menu11", "N26", "Анкета (АДВ-1)", &TSpisok_ls::N26Click, ""},
+      {false, "Menu11", "N36", "Справка о смерти  (АДВ-8)", nullptr, ""},
       {false, "Menu11", "N92", "Как подготовить отчет ПФ", &TSpisok_ls::N92Click, ""},
       {false, "Menu11", "N21", "ИНДС (СЗВ-1,СЗВ-3)", &TSpisok_ls::N21Click, ""},
       {false, "Menu11", "N61", "ИНДС  СЗВ-4-1 (сложный стаж)", &TSpisok_ls::N61Click, ""},
@@ -220,6 +222,9 @@ void TSpisok_ls::BuildMenus() {
   }
   // The import from XML is reached by its key only.
   Find<vcl::MenuItem>("XML1")->SetVisible(false);
+  // Never shown: the pre-2002 service of one account and the death certificate (АДВ-8).
+  Find<vcl::MenuItem>("N63")->SetVisible(false);
+  Find<vcl::MenuItem>("N36")->SetVisible(false);
   Find<vcl::MenuItem>("N43")->SetShortCut("F10");
 }
 

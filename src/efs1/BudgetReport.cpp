@@ -256,8 +256,8 @@ void WriteEfsBudgetReport(core::AccountList& main) {
   const EfsEmployer employer = ReadEfsEmployer(main);
 
   dbf::Table& accounts = *main.AdsSpsLs;
-  // The count of persons written, which the print form shows.
-  DocumentCounter = 0;
+  // One more than the persons written: the print form counts the persons as count - 1.
+  DocumentCounter = 1;
   std::optional<pfr::AccountTableHold> hold(std::in_place, accounts);
   std::optional<vcl::Splash> splash(std::in_place, kSplashText);
   bool anyMarked = false;

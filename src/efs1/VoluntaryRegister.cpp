@@ -152,7 +152,6 @@ void WriteEfsVoluntaryRegister(core::AccountList& main) {
   pfr::OpenEmptyPrintTable(print, "DSV3.DBF");
   WriteEfsHead(out, EfsSection::Voluntary, employer, true, pfr::NamespaceBase());
 
-  bool printed = false;
   for (int kind = 0; kind <= 1; ++kind) {
     const double total = kind == 0 ? VoluntaryTotals.employee : VoluntaryTotals.employer;
     if (total == 0) continue;
@@ -161,9 +160,8 @@ void WriteEfsVoluntaryRegister(core::AccountList& main) {
     Line(out, "<РеестрДСВ>");
     DocumentCounter = 0;
     VoluntaryRegisterKind = kind;
-    // The print rows come with the first register written, so an order of employer
-    // contributions only is printed too.
-    dbf::Table* rows = printed ? nullptr : &print;
+    // The print rows come with the employee register only.
+    dbf::Table* rows = kind == 0 ? &print : nullptr;
     main.ForEachSelectedAccount(
         nullptr,
         [&]() -> int {
@@ -173,7 +171,6 @@ void WriteEfsVoluntaryRegister(core::AccountList& main) {
           return 1;
         },
         0, 0);
-    printed = true;
     Line(out, "</РеестрДСВ>");
     Line(out, "</ДСВ>");
   }

@@ -160,6 +160,13 @@ int WriteSzvkDocument(core::AccountList& main, const std::string& formKind) {
 
 namespace packets {
 
+// "Стаж за прошлые периоды (СЗВ-К)": the employers form on the current account's OLD tables.
+void EditOldServiceOfAccount(core::AccountList&) {
+  if (!OrgForm || !FrmStg) return;
+  packets::OldServiceScope mode(0);
+  OrgForm->ShowModal();
+}
+
 // "Расчет старого стажа".
 void CalculateOldService(core::AccountList& main) {
   if (!OrgForm || !FrmStg) return;

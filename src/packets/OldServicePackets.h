@@ -23,6 +23,8 @@ int SzvkPageCount(int lines);
 // the print rows of its periods and items, stores the page count in PR_SUM1. Returns 1.
 int WriteSzvkDocument(core::AccountList& main, const std::string& formKind);
 
+// "Стаж за прошлые периоды (СЗВ-К)": the pre-2002 employers form for the current account.
+void EditOldServiceOfAccount(core::AccountList& main);
 // "Расчет старого стажа": the pre-2002 service totals of the selected accounts.
 void CalculateOldService(core::AccountList& main);
 // "Сведения о трудовом стаже (СЗВ-К)": the СЗВ-К packets of the selected accounts.

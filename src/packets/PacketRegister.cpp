@@ -79,21 +79,24 @@ int SuggestPackNumber(dbf::Table& reg, int quarter) {
 }
 
 void WritePackRegisterRow(dbf::Table& reg, const PackRegisterEntry& e) {
-  if (FindPackRow(reg, e.packNumber)) {
+  const bool found = FindPackRow(reg, e.packNumber);
+  if (found) {
     reg.Edit();
   } else {
     reg.Append();
     reg.FieldByName("PRZ").SetAsBoolean(false);
   }
-  reg.FieldByName("PCHK").SetAsInteger(e.packNumber);
-  reg.FieldByName("YEAR").SetAsInteger(e.year);
-  reg.FieldByName("KVART").SetAsInteger(e.periodCode);
-  if (e.writeCorrected) {
-    reg.FieldByName("YEAR_KR").SetAsInteger(e.correctedYear);
-    reg.FieldByName("KV_KR").SetAsInteger(e.correctedPeriod);
+  if (!found || !e.periodOnlyInNewRow) {
+    reg.FieldByName("PCHK").SetAsInteger(e.packNumber);
+    reg.FieldByName("YEAR").SetAsInteger(e.year);
+    reg.FieldByName("KVART").SetAsInteger(e.periodCode);
+    if (e.writeCorrected) {
+      reg.FieldByName("YEAR_KR").SetAsInteger(e.correctedYear);
+      reg.FieldByName("KV_KR").SetAsInteger(e.correctedPeriod);
+    }
+    reg.FieldByName("PR_OTM").SetAsBoolean(e.correction);
+    reg.FieldByName("TP_FORM").SetAsString(e.formKind);
   }
-  reg.FieldByName("PR_OTM").SetAsBoolean(e.correction);
-  reg.FieldByName("TP_FORM").SetAsString(e.formKind);
   reg.FieldByName("IMA").SetAsString(e.fileName);
   reg.FieldByName("TYPE").SetAsString(e.category);
   reg.FieldByName("STR").SetAsFloat(e.str);

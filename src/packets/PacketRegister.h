@@ -64,11 +64,12 @@ struct PackRegisterEntry {
   double base = 0;          // Base
   int count = 0;            // CNT
   tx::Date created;         // DATA_CR
+  bool periodOnlyInNewRow = false;  // a found row keeps PCHK and its period fields
 };
 
 // Adds or updates the row of entry.packNumber: the period fields (YEAR, KVART, YEAR_KR and
-// KV_KR when asked, Pr_otm, TP_FORM, PCHK) and the pack's file name, category, sums, count
-// and date. A row that already holds the number keeps its mark (PRZ). Posts the row and
+// KV_KR when asked, Pr_otm, TP_FORM, PCHK; into a new row only with periodOnlyInNewRow) and
+// the pack's file name, category, sums, count and date. A row that already holds the number keeps its mark (PRZ). Posts the row and
 // leaves the register on it.
 void WritePackRegisterRow(dbf::Table& reg, const PackRegisterEntry& entry);
 

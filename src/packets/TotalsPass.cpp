@@ -249,6 +249,8 @@ void PatchPackTotals2010(core::AccountList& main, const std::string& category, d
   int registerYear = p.year;
   PackRegisterEntry e = QuarterlyEntry(main, p, category, true, registerYear);
   e.str = a, e.nkp = b, e.uStr = c, e.uNkp = d;
+  // A row already in the register keeps the period it was made for.
+  e.periodOnlyInNewRow = true;
   WritePackRegisterEntry(registerYear, e);
 }
 

@@ -71,10 +71,11 @@ Rsv1Sums ComputeRsv1Sums(dbf::Table& t, dbf::Table* contributions, dbf::Table* t
     s.sum[q] += Amount(t, "SUM", m);
     s.sump[q] += Amount(t, "SUMP", m);
     if (contributions) s.nls[q] += Amount(*contributions, "NLS", m);
-    // The ledger's own additional-tariff bases count whether or not the subclass row exists.
-    s.dp1[q] += Amount(t, "NSS", m);
-    s.dp2[q] += Amount(t, "NNS", m);
+    // The additional-tariff bases, the ledger's own among them, count only for a person with
+    // a row of additional tariffs.
     if (tariffs) {
+      s.dp1[q] += Amount(t, "NSS", m);
+      s.dp2[q] += Amount(t, "NNS", m);
       for (int subclass : {0, 1, 2, 3, 4}) {
         s.dp1[q] += tariffs->FieldByName(ledgers::TariffColumn(subclass, 1, m)).AsFloat();
         s.dp2[q] += tariffs->FieldByName(ledgers::TariffColumn(subclass, 2, m)).AsFloat();
@@ -84,11 +85,11 @@ Rsv1Sums ComputeRsv1Sums(dbf::Table& t, dbf::Table* contributions, dbf::Table* t
   return s;
 }
 
-bool HasSzv63Amounts(dbf::Table& t) {
+double Szv63AmountSum(dbf::Table& t) {
+  double sum = 0;
   for (int m = 1; m <= 12; ++m)
-    for (const char* stem : {"SUM", "NLS", "NLN", "OB_D", "SUMP", "NLSP", "NLNP", "OB_DN"})
-      if (Amount(t, stem, m) != 0) return true;
-  return false;
+    for (const char* stem : {"SUM", "NLS", "NLN", "OB_D", "SUMP", "NLSP", "NLNP", "OB_DN"}) sum += Amount(t, stem, m);
+  return sum;
 }
 
 Szv63Check ComputeSzv63Check(dbf::Table* quarterlyLedger, dbf::Table* szv63) {
@@ -169,9 +170,9 @@ int AddRsv1SumsRow(core::AccountList& main) {
   const ledgers::YearLedgers l = ledgers::LedgersOfYear(core::State().ReportYear);
   dbf::Table* ledger = RowOfAccount(l.main, main);
   if (!ledger) return 1;
-  // A person whose contributions are missing is still listed (with none): the report is there
-  // to show such gaps.
+  // A person without a row of contributions is left out of the print.
   dbf::Table* contributions = RowOfAccount(l.contributions, main);
+  if (!contributions) return 1;
   dbf::Table* tariffs = RowOfAccount(l.tariffs, main);
   ++DocumentCounter;
   const Rsv1Sums s = ComputeRsv1Sums(*ledger, contributions, tariffs);
@@ -193,8 +194,8 @@ int AddRsv1SumsRow(core::AccountList& main) {
 
 int SelectNonZeroSzv63Sums(core::AccountList& main) {
   dbf::Table* szv63 = RowOfAccount(Szv63Ledger(), main);
-  // Any amount counts: corrections of opposite sign are amounts too.
-  const bool any = szv63 && HasSzv63Amounts(*szv63);
+  // The signed sum decides: amounts that cancel each other out leave the account unselected.
+  const bool any = szv63 && Szv63AmountSum(*szv63) != 0;
   dbf::Table& a = *main.AdsSpsLs;
   dbf::Field& priz = a.FieldByName("PRIZ");
   if (priz.AsBoolean() != any) {

@@ -43,8 +43,8 @@ struct Rsv1Sums {
 };
 Rsv1Sums ComputeRsv1Sums(dbf::Table& ledger, dbf::Table* contributions, dbf::Table* tariffs);
 
-// The СЗВ-6-3 sums of one bs_sum.dbf row: any of its eight amounts of any month not zero.
-bool HasSzv63Amounts(dbf::Table& szv63);
+// The sum of the eight СЗВ-6-3 amounts of every month of one bs_sum.dbf row, signs kept.
+double Szv63AmountSum(dbf::Table& szv63);
 
 // Quarterly bases of the quarterly ledger (pn_sum.dbf row, null: none) and of the СЗВ-6-3
 // ledger (bs_sum.dbf row, null: none): SUM/SUMP of a month with a first/second category, and

@@ -33,7 +33,7 @@ std::string CategoryName(const std::string& code) {
 }  // namespace
 
 int& StartPage() {
-  static int fallback = 5;
+  static int fallback = 0;
   return FormSpkStr ? FormSpkStr->StartPageNumber : fallback;
 }
 

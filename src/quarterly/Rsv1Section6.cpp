@@ -134,14 +134,12 @@ PaymentGroupsResult WritePaymentGroups(std::ostream& out, dbf::Table& t, dbf::Ta
 }
 
 void WriteCorrections(std::ostream& out, dbf::Table* c, int periodNumber, dbf::Table* korr, int poz) {
-  // Rows of a year before 1991 are no corrections the form can carry: they neither count nor
-  // are written.
-  auto filed = [&] {
-    return c->FieldByName("KVART").AsInteger() == periodNumber && c->FieldByName("YEAR_KR").AsInteger() > 1990;
-  };
+  auto filed = [&] { return c->FieldByName("KVART").AsInteger() == periodNumber; };
+  // The quarter has corrections when one of its rows is of a year after 1990; then every row
+  // of the quarter is written, so that none of its amounts is lost.
   int found = 0;
   if (c)
-    for (c->First(); !c->Eof(); c->Next()) found += filed() ? 1 : 0;
+    for (c->First(); !c->Eof(); c->Next()) found += filed() && c->FieldByName("YEAR_KR").AsInteger() > 1990 ? 1 : 0;
   if (found == 0) {
     AppendPozRow(korr, poz);
     return;
@@ -392,8 +390,7 @@ void Section6Run::Run() {
   periodNumber_ = main_.SetReportPeriod(position);
   save_ = MakeSaveFolder(periodNumber_);
   quarterly2015_ = year > 2015 || (year == 2015 && position > 2);
-  // A cancelling run prints no address or sums in any of its rows.
-  WriteAccounts(year, cancelling_ ? 1 : 0, true);
+  WriteAccounts(year, 0, true);
 }
 
 void Section6Run::WriteDocument(const ledgers::YearLedgers& l, bool haveStored, bool haveTariffs) {
@@ -423,21 +420,23 @@ void Section6Run::WriteDocument(const ledgers::YearLedgers& l, bool haveStored, 
   PackTotals.PayoutsWithinLimit += groups.withinLimit;
   Line(out, "<СуммаВзносовНаОПС>" + (cancelling_ ? std::string("0.00") : AmountText(groups.contributions)) +
                 "</СуммаВзносовНаОПС>");
-  // A cancelling document carries no amounts: neither corrections nor additional tariffs.
+  // The corrections are written for a cancelling document too; its additional tariffs only
+  // when the person has a row of them.
   dbf::Table* corrections = nullptr;
-  if (!cancelling_ && Pens2014 && l.corrections) {
+  if (Pens2014 && l.corrections) {
     Pens2014->ApplyCorrectionFilter2014();
     corrections = l.corrections;
   }
   WriteCorrections(out, corrections, periodNumber_, main_.KorrData, DocumentCounter);
-  if (!cancelling_)
+  if (!cancelling_ || haveTariffs)
     WriteAdditionalTariffs(out, *l.main, haveTariffs ? l.tariffs : nullptr, first, count, main_.DopVznData,
                            DocumentCounter);
-  else
-    AppendPozRow(main_.DopVznData, DocumentCounter);
 
   DocumentSumR = groups.contributions;
   FillRsv1Section6PrintRow(main_, "", dismissed, groups.contributions);
+  // From the print row of the first cancelling document on, the rows leave out the address
+  // and the sums.
+  if (cancelling_) NoAddressFlag = 1;
   PackTotals.Str += groups.contributions;
   const bool service = !cancelling_ && groups.activeMonths > 0;
   WriteService(positions, service, std::nullopt, true);
@@ -513,12 +512,15 @@ void Spv2Run::WriteDocument(const ledgers::YearLedgers& l, bool, bool haveTariff
       if (Amount(t, "SUM", m) != 0 || MonthHasService[m] == 1) ++matches;
     }
   }
-  // Payments at additional tariffs in the period: those of the ledger itself count too.
-  for (const TariffSource& s : TariffSources()) {
-    for (int m = first; m <= last; ++m) {
-      double x = 0, y = 0;
-      TariffAmounts(s, t, tariffs, m, x, y);
-      if (x != 0 || y != 0) flags.tariff = true;
+  // Payments at additional tariffs in the period (the ledger's own among them), looked at
+  // only for a person with a row of additional tariffs.
+  if (tariffs) {
+    for (const TariffSource& s : TariffSources()) {
+      for (int m = first; m <= last; ++m) {
+        double x = 0, y = 0;
+        TariffAmounts(s, t, tariffs, m, x, y);
+        if (x != 0 || y != 0) flags.tariff = true;
+      }
     }
   }
   FillRsv1Section6PrintRow(main_, category, 0, 0, flags);

@@ -188,8 +188,9 @@ void BuildSzv63Packs(core::AccountList& main) {
   if (!PerOtch || PerOtch->ShowInMode(3) != vcl::mrOk) return;
   SetHeaderTexts(true);
   main.PackNumber = static_cast<int>(PerOtch->CSpinEdit1->Value());
-  // A yearly form: its period is the year, whatever the hidden period list shows.
-  main.SetReportPeriod(2);
+  // The hidden period list (the first quarter after 2010) gives the period code that the
+  // pack description records.
+  main.SetReportPeriod(PerOtch->ListBox1->ItemIndex());
   const int year = core::State().ReportYear;
   // A correcting or cancelling pack is named by its year, the year the documents report.
   if (IsCorrectionKind(PacketHeader.CorrectionKind)) CorrectionReportPeriod = {year, 0, 0};

@@ -14,8 +14,8 @@ class TFormSpkStr : public core::AppForm {
  public:
   TFormSpkStr();
 
-  // The caller sets it from RxSpinEdit1 on the result 1.
-  int StartPageNumber = 5;
+  // The caller sets it from RxSpinEdit1 on the result 1; 0 until the dialog was first shown.
+  int StartPageNumber = 0;
 
   vcl::Label* Label1;
   vcl::SpinEdit* RxSpinEdit1;

@@ -262,7 +262,8 @@ TEST_F(EfsBudgetReport, MarkedAccountsOfTheMonth) {
   auto v = efs1_test::ValidateEfs(files[0]);
   EXPECT_TRUE(v.valid) << v.errors << bytes;
 
-  EXPECT_EQ(DocumentCounter, 3);
+  // The counter starts at 1 and ends one above the persons written; the form shows 3.
+  EXPECT_EQ(DocumentCounter, 4);
   EXPECT_EQ(Previewed(), std::vector<std::string>{"efs131.frf"});
   auto archives = Archives(2024, 3);
   ASSERT_EQ(archives.size(), 1u);
@@ -289,7 +290,8 @@ TEST_F(EfsBudgetReport, NoMarkedAccountWritesTheFrameOnly) {
   ASSERT_EQ(archives.size(), 1u);
   EXPECT_TRUE(fs::exists(archives[0] / "1.frp"));
   EXPECT_FALSE(fs::exists(archives[0] / "1.amb"));
-  EXPECT_EQ(DocumentCounter, 0);
+  EXPECT_EQ(DocumentCounter, 1);
+  EXPECT_NE(os::ReadFile(archives[0] / "1.frp").find("Всего лиц: 0"), std::string::npos);
 }
 
 TEST_F(EfsBudgetReport, SeparateFolderAndRefusals) {

@@ -125,9 +125,10 @@ TEST_F(EfsVoluntary, EmployerContributionsOnly) {
   EXPECT_NE(bytes.find("<НомерРеестра>9</НомерРеестра>\r\n<СуммаВсегоВзносовРаботодателя>150.00"), std::string::npos);
   auto v = efs1_test::ValidateEfsVersion2022(files[0]);
   EXPECT_TRUE(v.valid) << v.errors << bytes;
-  // The register is printed although it is the employer's.
-  EXPECT_EQ(ReportRows("DSV3.DBF"), 1);
-  EXPECT_EQ(Previewed(), std::vector<std::string>{"dsv2023.frf"});
+  // The print rows come with the employee register: an employer's register alone leaves
+  // the print table empty and prints nothing.
+  EXPECT_EQ(ReportRows("DSV3.DBF"), 0);
+  EXPECT_TRUE(Previewed().empty());
   EXPECT_EQ(NextPack(), 11);
 }
 

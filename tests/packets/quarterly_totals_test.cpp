@@ -151,19 +151,26 @@ TEST_F(QuarterlyTotals, RoundingOfTheTotalsToWholeRoubles) {
   EXPECT_EQ(RegisterRows(2011)[0][9], "1235.00");
 }
 
-TEST_F(QuarterlyTotals, AReusedNumberTakesThePeriodOfTheNewPack) {
+// The 2010-2013 pass fills the period fields of a pack's row only when it adds the row: a
+// number met again updates the pack's file, category, sums, count and date, and the row keeps
+// the period and form kind it was made with.
+TEST_F(QuarterlyTotals, AReusedNumberKeepsThePeriodOfItsRow) {
   OpenYear(2011);
   OpenPack(packets::kSzv61);
   DocumentCounter = 1;
   PatchPackTotals2010(*Spisok_ls, "НР", 1, 0, 0, 0);
   SetDialog(true, D(2011, 7, 10), 0, 0, 4);
   PeriodCode = 6;
+  PacketHeader.FormKind = "ПЕНС";
   ASSERT_EQ(OpenPacketFile(*Spisok_ls, packets::kSzv61, 0), 0);
+  DocumentCounter = 3;
   PatchPackTotals2010(*Spisok_ls, "ВЖНР", 2, 0, 0, 0);
   const auto rows = RegisterRows(2011);
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0][2], "6");
-  EXPECT_EQ(rows[0][7], "ВЖНР");
+  EXPECT_EQ(std::vector<std::string>(rows[0].begin(), rows[0].begin() + 8),
+            (std::vector<std::string>{"12", "2011", "5", "", "", "False", "ИСХД", "ВЖНР"}));
+  EXPECT_EQ(rows[0][9], "2.00");
+  EXPECT_EQ(rows[0][14], "3");
   EXPECT_EQ(rows[0][15], "10.07.2011");
 }
 

@@ -4,6 +4,7 @@
 #include "packets/OldServicePackets.h"
 #include "packets/PaymentStatement.h"
 #include "packets_fixture.h"
+#include "records/FrmStg.h"
 #include "records/OrgForm.h"
 #include "reportout/Printing.h"
 
@@ -103,6 +104,22 @@ TEST_F(PaymentStatementRun, XmlStatementWithItsThreeGroups) {
   EXPECT_EQ(PerOtch->CSpinEdit1->Value(), 10);
   EXPECT_EQ(PreviewNames(), (Lines{"vedom.frf"}));
   EXPECT_TRUE(PrintProblems().empty()) << PrintProblems()[0];
+}
+
+// A category that type_pay.dbf does not hold gets no name: the name of the table's first row
+// ("Наемные работники", category НР) would put another category's name beside the code.
+TEST_F(PaymentStatementRun, UnknownCategoryIsNotNamedAfterAnother) {
+  OpenYear2008();
+  Acc().Locate("FAM", {std::string("БОРИСОВ")});
+  Acc().Edit();
+  Acc().FieldByName("KAT_PAY").SetAsString("СХ");
+  Acc().Post();
+  Run(true, D(2008, 12, 31));
+  const auto files = OutFiles("PFR-700-Y-2008-.*-DCK-00009-.*");
+  ASSERT_EQ(files.size(), 1u);
+  const Lines doc = Block(XmlLines(files[0]), "<ВЕДОМОСТЬ_УПЛАТЫ>", "</ВЕДОМОСТЬ_УПЛАТЫ>");
+  EXPECT_EQ(Values(doc, "КодКатегории"), (Lines{"СХ"}));
+  EXPECT_EQ(Values(doc, "НазваниеКатегории"), (Lines{""}));
 }
 
 TEST_F(PaymentStatementRun, TextStatementOfAnInterimDate) {
@@ -287,6 +304,41 @@ TEST_F(OldService, SzvkDocumentOfEachSelectedPerson) {
   EXPECT_EQ(OrgForm->PrintTableFollowsAccount, 0);
   EXPECT_FALSE(Acc().Filtered());
   EXPECT_EQ(Acc().IndexName(), index);
+}
+
+// The account menu's hidden item opens the pre-2002 employers of the current account, on the
+// OLD tables while the form is up and back on the year's service tables afterwards; the
+// death certificate (АДВ-8) has a hidden item that does nothing.
+TEST_F(OldService, HiddenItemsOfThePre2002ServiceAndTheDeathCertificate) {
+  OpenYear2005();
+  vcl::MenuItem* old = MainWindow->MainMenu1->FindItem("Лицевой счет/Стаж за прошлые периоды (СЗВ-К)");
+  vcl::MenuItem* death = MainWindow->MainMenu1->FindItem("Отчеты/Сопровождаемые сбросом в файл/Справка о смерти  (АДВ-8)");
+  ASSERT_NE(old, nullptr);
+  ASSERT_NE(death, nullptr);
+  EXPECT_EQ(old->Name(), "N63");
+  EXPECT_FALSE(old->Visible());
+  EXPECT_FALSE(death->Visible());
+  EXPECT_FALSE(death->OnClick);
+
+  Acc().Locate("FAM", {std::string("АНДРЕЕВ")});
+  int mode = -1;
+  std::vector<std::string> employers;
+  auto shown = OrgForm->OnShow;
+  OrgForm->OnShow = [&] {
+    if (shown) shown();
+    mode = Spisok_ls->OldServiceMode;
+    dbf::Table& t = *OrgForm->PodrTable;
+    for (t.First(); !t.Eof(); t.Next()) employers.push_back(tx::Trim(t.FieldByName("NAME").AsString()));
+  };
+  H().QueueDialog("OrgForm", vcl::DialogAnswer::Ok());
+  old->UserClick();
+  OrgForm->OnShow = shown;
+  EXPECT_TRUE(H().Boxes().empty()) << LastBox();
+  EXPECT_EQ(H().ModalForms(), (Lines{"OrgForm"}));
+  EXPECT_EQ(mode, 1);
+  EXPECT_EQ(employers, (Lines{"Завод \"Прогресс\"", "Институт"}));
+  EXPECT_EQ(Spisok_ls->OldServiceMode, 0);
+  EXPECT_EQ(tx::Upper(FrmStg->AdsStag->TableName()), "SPS_STG.DBF");
 }
 
 TEST_F(OldService, NoSzvkBefore2003) {

@@ -79,15 +79,36 @@ TEST_F(Pf2010, HalfYearsOf2010) {
 }
 
 // A special period on the last day of the year covers that day only: the days before it in
-// the half-year are plain service.
+// the half-year are plain service. Were 31 December left without its gap, the row's own period
+// would start at the half-year's first day and give the special code to six months of
+// ordinary work; 30 December and 31 December are treated alike.
 TEST_F(Pf2010, SpecialPeriodOnTheLastDayOfTheYear) {
-  Export("pf.dbf", 2010,
-         {PfRow(2010, 2, "      1", "ИВАНОВ",
-                {{"DATA_N", D(2010, 12, 31)}, {"DATA_F", D(2010, 12, 31)}, {"TP_BL", std::string("ДЕТИ")}})});
-  Open(2010);
-  Import(1);
-  EXPECT_EQ(Periods(2010, 0.01), (std::vector<Period>{{1, D(2010, 7, 1), D(2010, 12, 30), "", ""},
-                                                      {2, D(2010, 12, 31), D(2010, 12, 31), "ДЕТИ", ""}}));
+  for (int day : {30, 31}) {
+    SCOPED_TRACE(day);
+    Again();
+    Export("pf.dbf", 2010,
+           {PfRow(2010, 2, "      1", "ИВАНОВ",
+                  {{"DATA_N", D(2010, 12, day)}, {"DATA_F", D(2010, 12, 31)}, {"TP_BL", std::string("ДЕТИ")}})});
+    Open(2010);
+    Import(1);
+    EXPECT_EQ(Periods(2010, 0.01), (std::vector<Period>{{1, D(2010, 7, 1), D(2010, 12, day - 1), "", ""},
+                                                        {2, D(2010, 12, day), D(2010, 12, 31), "ДЕТИ", ""}}));
+  }
+}
+
+// A person who works through the quarter but whose export rows all lie before it (a special
+// period of January in a second-quarter export) keeps plain service over the quarter. The cut
+// deletes the quarter's stored period first, so a rebuild that gave such a person nothing
+// would leave a worker without a day of service in the quarter.
+TEST_F(Pf2010, RowsBeforeTheQuarterStillGiveTheQuarterItsService) {
+  Export("pf.dbf", 2011,
+         {PfRow(2011, 2, "      1", "ИВАНОВ",
+                {{"DATA_N", D(2011, 1, 10)}, {"DATA_F", D(2011, 1, 20)}, {"TP_BL", std::string("ДЕТИ")}})});
+  Open(2011, {{{"IDENT", 0.01}, {"POZ", 1.0}, {"DATA_N", D(2011, 4, 1)}, {"DATA_E", D(2011, 6, 30)}}},
+       {{"COUNT_STG", 1.0}});
+  Import(4);
+  EXPECT_EQ(Periods(2011, 0.01), (std::vector<Period>{{1, D(2011, 4, 1), D(2011, 6, 30), "", ""}}));
+  EXPECT_EQ(Num(AccountOf(2011, "      1").at("COUNT_STG")), 1);
 }
 
 TEST_F(Pf2010, RefusalsKeepTheirOwnTexts) {

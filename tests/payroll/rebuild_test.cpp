@@ -124,6 +124,12 @@ INSTANTIATE_TEST_SUITE_P(
              {},
              {Special(D(2022, 3, 1), D(2022, 3, 31), "ДЕТИ")},
              {{1, Jul1, Sep30, "", ""}}},
+        // The quarter's stored period is cut away first: a rebuild that gave a person whose
+        // rows all end before the quarter nothing would leave a worker without service in it.
+        Case{"RowsBeforeTheQuarterReplaceTheStoredQuarter",
+             {{1, Jul1, Sep30, "МКС"}},
+             {Special(D(2022, 3, 1), D(2022, 3, 31), "ДЕТИ")},
+             {{1, Jul1, Sep30, "", ""}}},
         Case{"CivilServant",
              {},
              {Special(D(2022, 8, 10), D(2022, 8, 20), "ДЕТИ", {{"GOS_SL", 3.0}})},

@@ -40,25 +40,28 @@ TEST_F(CheckReports, Szv64BaseSumsGoByQuarterAndSkipMonthsWithoutCategory) {
   EXPECT_EQ(Rows("64_all.DBF", {"POZ"}).size(), 2u);
 }
 
-TEST_F(CheckReports, Rsv1SumsAddTariffBasesAndListPeopleWithoutContributions) {
+TEST_F(CheckReports, Rsv1SumsLeaveOutPeopleWithoutContributionsAndNeedATariffRow) {
   WriteTable(YearFolder(2016), "bs2013.dbf",
              {{{"IDENT", 0.01}, {"TP2", std::string("НР")}, {"NS2", 300.0}, {"NN2", 10.0}, {"SUM2", 290.0},
                {"SUMP2", 40.0}, {"NNS2", 11.0}, {"TP3", std::string("")}, {"SUM3", 5000.0}},
-              {{"IDENT", 0.02}, {"TP7", std::string("НР")}, {"SUM7", 70.0}, {"NSS7", 4.0}}});
-  WriteTable(YearFolder(2016), "pn2012.dbf", {{{"IDENT", 0.01}, {"NLS2", 63.8}, {"NLS3", 1100.0}}});
+              {{"IDENT", 0.02}, {"TP7", std::string("НР")}, {"SUM7", 70.0}, {"NSS7", 4.0}},
+              {{"IDENT", 0.04}, {"TP7", std::string("НР")}, {"SUM7", 80.0}, {"NSS7", 5.0}}});
+  WriteTable(YearFolder(2016), "pn2012.dbf",
+             {{{"IDENT", 0.01}, {"NLS2", 63.8}, {"NLS3", 1100.0}}, {{"IDENT", 0.04}, {"NLS7", 17.6}}});
   WriteTable(YearFolder(2016), "lg2014.dbf", {{{"IDENT", 0.01}, {"S3212", 2.0}, {"S422", 1.0}, {"S3112", 0.5}}});
   Open(2016, {Person("АНДРЕЕВ", 1, {{"INN", std::string("123456789012")}}), Person("БОРИСОВ", 2),
-              Person("ВАСИЛЬЕВ", 3)});
+              Person("ВАСИЛЬЕВ", 3), Person("ГРИГОРЬЕВ", 4)});
   MainWindow->N112Click();
   const auto rows = Rows("prv2014.DBF", {"FAM", "POZ", "SNILS", "INN", "NS1", "NN1", "SUM1", "SUMP1", "NLS1", "DP11",
-                                          "DP21", "SUM3", "DP13"});
-  // ВАСИЛЬЕВ has no ledger row: not listed. БОРИСОВ has no pn2012 or lg2014 row: listed with his
-  // ledger bases, the 27-1 base of the ledger included, and no contributions.
+                                          "DP21", "SUM3", "NLS3", "DP13"});
+  // ВАСИЛЬЕВ has no ledger row and БОРИСОВ no pn2012 row: neither is listed, and ГРИГОРЬЕВ
+  // takes the next number. Without an lg2014 row the ledger's own 27-1 base is not counted.
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0], (std::vector<std::string>{"АНДРЕЕВ", "1", "112-233-445 95", "123456789012", "300.00", "10.00",
-                                               "290.00", "40.00", "63.80", "2.50", "12.00", "0.00", "0.00"}));
-  EXPECT_EQ(rows[1], (std::vector<std::string>{"БОРИСОВ", "2", "112-233-445 95", "", "0.00", "0.00", "0.00", "0.00",
-                                               "0.00", "0.00", "0.00", "70.00", "4.00"}));
+                                               "290.00", "40.00", "63.80", "2.50", "12.00", "0.00", "0.00", "0.00"}));
+  EXPECT_EQ(rows[1], (std::vector<std::string>{"ГРИГОРЬЕВ", "2", "112-233-445 95", "", "0.00", "0.00", "0.00", "0.00",
+                                               "0.00", "0.00", "0.00", "80.00", "17.60", "0.00"}));
+  EXPECT_EQ(DocumentCounter, 2);
   EXPECT_EQ(PreviewNames().back(), "prv2014.frf");
   EXPECT_EQ(PrintProblems(), std::vector<std::string>{});
 }
@@ -71,17 +74,20 @@ TEST_F(CheckReports, Rsv1SumsFrom2017ReadTheLedgerOf2017) {
   EXPECT_EQ(Rows("prv2014.DBF", {"NS1", "NLS1"}), (std::vector<std::vector<std::string>>{{"10.00", "2.20"}}));
 }
 
-TEST_F(CheckReports, Szv63SelectionTakesAnyAmount) {
+TEST_F(CheckReports, Szv63SelectionTakesANonZeroSignedSum) {
   WriteTable(YearFolder(2012), "bs_sum.dbf",
              {{{"IDENT", 0.01}, {"OB_DN7", 5.0}},
-              // A payment and its reversal are still amounts of the form.
+              // A payment and its reversal cancel out: the sum is zero.
               {{"IDENT", 0.02}, {"SUM1", 100.0}, {"SUM2", -100.0}},
-              {{"IDENT", 0.03}}});
-  Open(2012, {Person("АНДРЕЕВ", 1, {{"PRIZ", false}}), Person("БОРИСОВ", 2, {{"PRIZ", false}}), Person("ВАСИЛЬЕВ", 3),
-              Person("ГРИГОРЬЕВ", 4)});
+              {{"IDENT", 0.03}},
+              // Amounts of different kinds are added all the same.
+              {{"IDENT", 0.05}, {"NLNP4", 30.0}, {"OB_D12", -10.0}}});
+  Open(2012, {Person("АНДРЕЕВ", 1, {{"PRIZ", false}}), Person("БОРИСОВ", 2), Person("ВАСИЛЬЕВ", 3),
+              Person("ГРИГОРЬЕВ", 4), Person("ДМИТРИЕВ", 5, {{"PRIZ", false}})});
   MainWindow->N6301Click();
   EXPECT_EQ(AccountRows(2012, {"FAM", "PRIZ"}),
-            (std::vector<std::vector<std::string>>{{"АНДРЕЕВ", "True"}, {"БОРИСОВ", "True"}, {"ВАСИЛЬЕВ", "False"}, {"ГРИГОРЬЕВ", "False"}}));
+            (std::vector<std::vector<std::string>>{{"АНДРЕЕВ", "True"}, {"БОРИСОВ", "False"}, {"ВАСИЛЬЕВ", "False"},
+                                                   {"ГРИГОРЬЕВ", "False"}, {"ДМИТРИЕВ", "True"}}));
   EXPECT_EQ(Spisok_ls->SelectedCount, 2);
 }
 

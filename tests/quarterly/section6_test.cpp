@@ -1,6 +1,7 @@
 // Section 6 of РСВ-1 and СПВ-2 (2014-2016): the documents with their payment groups,
 // corrections, additional tariffs and service periods, the packs and their register rows, the
 // print rows and memory tables, and the interleaved print of the two-page forms.
+#include "ledgers/Pens2014.h"
 #include "packets/PacketRegister.h"
 #include "packets/PacketState.h"
 #include "quarterly/Rsv1PrintRows.h"
@@ -133,13 +134,20 @@ TEST_F(Section6, DocumentOfTheSecondQuarter) {
                                              "</СведенияОсуммеВыплатИвознагражденийВпользуЗЛ>"}));
   EXPECT_TRUE(Has(Doc(doc, "СведенияОсуммеВыплатИвознагражденийВпользуЗЛ", 4), "<НомерСтроки>5</НомерСтроки>"));
   EXPECT_TRUE(Has(doc, "<СуммаВзносовНаОПС>300.00</СуммаВзносовНаОПС>"));
-  // Corrections of this quarter of the years after 1990, then their total.
-  EXPECT_EQ(Count(doc, "<СведенияОкорректировках>"), 3);
+  // Corrections of this quarter, then their total. A row of a year up to 1990 is written with
+  // the others once a row of the quarter is of a later year, and its amount is in the total.
+  EXPECT_EQ(Count(doc, "<СведенияОкорректировках>"), 4);
   EXPECT_EQ(Doc(doc, "СведенияОкорректировках", 2),
             (std::vector<std::string>{"<СведенияОкорректировках>", "<НомерСтроки>3</НомерСтроки>",
+                                      "<ТипСтроки>МЕСЦ</ТипСтроки>", "<Квартал>1</Квартал>", "<Год>1990</Год>",
+                                      "<СуммаДоначисленныхВзносовНаСтраховую>99.00</СуммаДоначисленныхВзносовНаСтраховую>",
+                                      "<СуммаДоначисленныхВзносовНаНакопительную>0</СуммаДоначисленныхВзносовНаНакопительную>",
+                                      "</СведенияОкорректировках>"}));
+  EXPECT_EQ(Doc(doc, "СведенияОкорректировках", 3),
+            (std::vector<std::string>{"<СведенияОкорректировках>", "<НомерСтроки>4</НомерСтроки>",
                                       "<ТипСтроки>ИТОГ</ТипСтроки>",
                                       "<СуммаДоначисленныхВзносовОПС>55.50</СуммаДоначисленныхВзносовОПС>",
-                                      "<СуммаДоначисленныхВзносовНаСтраховую>10.00</СуммаДоначисленныхВзносовНаСтраховую>",
+                                      "<СуммаДоначисленныхВзносовНаСтраховую>109.00</СуммаДоначисленныхВзносовНаСтраховую>",
                                       "<СуммаДоначисленныхВзносовНаНакопительную>4.00</СуммаДоначисленныхВзносовНаНакопительную>",
                                       "</СведенияОкорректировках>"}));
   // Additional tariffs: the ledger's own (no assessment code) and class 3.2.
@@ -175,7 +183,8 @@ TEST_F(Section6, DocumentOfTheSecondQuarter) {
             (std::vector<std::vector<std::string>>{{"1", "НР", "400", "1000", "360", "0", "0"},
                                                    {"1", "НРИВ", "410", "1100", "0", "450", "540"}}));
   EXPECT_EQ(Rows(*Spisok_ls->KorrData, {"YEAR", "KVART", "OPS", "STR", "NAK"}),
-            (std::vector<std::vector<std::string>>{{"2014", "2", "55.5", "0", "0"}, {"2013", "4", "0", "10", "4"}}));
+            (std::vector<std::vector<std::string>>{
+                {"2014", "2", "55.5", "0", "0"}, {"2013", "4", "0", "10", "4"}, {"1990", "1", "0", "99", "0"}}));
   EXPECT_EQ(Rows(*Spisok_ls->DopVznData, {"KAT", "NM_STR", "DP1", "DP12"}),
             (std::vector<std::vector<std::string>>{{"", "700", "50", "50"}, {"В3.2", "710", "30", "30"}}));
   EXPECT_EQ(Rows(*Spisok_ls->StgReport, {"POZ", "DATE_N", "DATE_E", "WORK", "OSN_ST"}),
@@ -224,15 +233,26 @@ TEST_F(Section6, CancellingPackWritesHeadsAndNegativeRegisterAmounts) {
   EXPECT_EQ(doc[2], "<ТипСведений>ОТМЕНЯЮЩАЯ</ТипСведений>");
   EXPECT_EQ(Doc(doc, "СведенияОсуммеВыплатИвознагражденийВпользуЗЛ").size(), 6u);
   EXPECT_TRUE(Has(doc, "<СуммаВзносовНаОПС>0.00</СуммаВзносовНаОПС>"));
-  EXPECT_FALSE(Has(doc, "<СведенияОкорректировках>"));
-  EXPECT_FALSE(Has(doc, "<СведенияОсуммеВыплатИвознагражденийПоДопТарифу>"));
+  // The corrections of the quarter and, for a person with a row of them, the additional
+  // tariffs are written in a cancelling document as well.
+  EXPECT_EQ(Count(doc, "<СведенияОкорректировках>"), 4);
+  EXPECT_TRUE(Has(doc, "<СуммаДоначисленныхВзносовОПС>55.50</СуммаДоначисленныхВзносовОПС>"));
+  EXPECT_EQ(Count(doc, "<СведенияОсуммеВыплатИвознагражденийПоДопТарифу>"), 4);
   EXPECT_FALSE(Has(doc, "<СтажевыйПериод>"));
+  // ВАСИЛЬЕВ has neither corrections nor a row of additional tariffs.
+  const auto v = Doc(pack, "СВЕДЕНИЯ_О_СУММЕ_ВЫПЛАТ_И_СТРАХОВОМ_СТАЖЕ_ЗЛ", 1);
+  EXPECT_FALSE(Has(v, "<СведенияОкорректировках>"));
+  EXPECT_FALSE(Has(v, "<СведенияОсуммеВыплатИвознагражденийПоДопТарифу>"));
+  EXPECT_EQ(Rows(*Spisok_ls->DopVznData, {"POZ", "NM_STR"}),
+            (std::vector<std::vector<std::string>>{{"1", "700"}, {"1", "710"}}));
   EXPECT_EQ(Register(2016, {"PCHK", "YEAR", "KVART", "YEAR_KR", "KV_KR", "PR_OTM", "TP_FORM"}, "pch2014.dbf"),
             (std::vector<std::vector<std::string>>{{"6", "2016", "5", "2015", "6", "True", "КОРР"}}));
-  // Every row of a cancelling pack leaves out the address and the sums.
+  // The rows after the first cancelling document leave out the address and the sums; the
+  // first row still has them.
   EXPECT_EQ(PrintRows("PENS2.DBF", {"FAM", "T_FRM", "ADRR", "PCHK", "PERIOD", "YEAR", "PER_KOR", "YEAR_KOR"}),
-            (std::vector<std::vector<std::string>>{{"АНДРЕЕВ", "2", "", "", "5", "2016", "6", "2015"},
-                                                   {"ВАСИЛЬЕВ", "2", "", "", "5", "2016", "6", "2015"}}));
+            (std::vector<std::vector<std::string>>{
+                {"АНДРЕЕВ", "2", "643,125009,Москва г,,,,Тверская ул,1,,5", "6", "5", "2016", "6", "2015"},
+                {"ВАСИЛЬЕВ", "2", "", "", "5", "2016", "6", "2015"}}));
 }
 
 TEST_F(Section6, SplitPackAsksBeforeTakingANumberOfAnotherQuarter) {
@@ -295,9 +315,10 @@ TEST_F(Section6, RetireesGoToSpv2Packs) {
   const auto v = Doc(pack, "СВЕДЕНИЯ_О_СТРАХОВОМ_СТАЖЕ_ЗЛ_ДЛЯ_УСТАНОВЛЕНИЯ_ПЕНСИИ", 1);
   EXPECT_TRUE(Has(v, "<КодКатегории>НР</КодКатегории>"));
   EXPECT_EQ(v[v.size() - 2], "<ПризнакНачисленияВзносовПоДопТарифу>НЕТ</ПризнакНачисленияВзносовПоДопТарифу>");
-  EXPECT_EQ(PrintRows("PENS2.DBF", {"FAM", "KAT_P", "PR_UP", "PR_DOP", "DAT_PENS", "SUMM_R"}),
-            (std::vector<std::vector<std::string>>{{"АНДРЕЕВ", "НРИВ", "True", "True", "12.05.2015", "0.00"},
-                                                   {"ВАСИЛЬЕВ", "НР", "True", "False", "12.05.2015", "0.00"}}));
+  // No page-number dialog was shown in this run: the pages are numbered from 0.
+  EXPECT_EQ(PrintRows("PENS2.DBF", {"FAM", "KAT_P", "PR_UP", "PR_DOP", "DAT_PENS", "SUMM_R", "POZ1", "POZ2"}),
+            (std::vector<std::vector<std::string>>{{"АНДРЕЕВ", "НРИВ", "True", "True", "12.05.2015", "0.00", "0", "1"},
+                                                   {"ВАСИЛЬЕВ", "НР", "True", "False", "12.05.2015", "0.00", "2", "3"}}));
   EXPECT_EQ(Register(2015, {"PCHK", "TP_FORM", "TYPE", "STR", "BASE"}, "pch2014.dbf"),
             (std::vector<std::vector<std::string>>{{"6", "ПЕНС", "", "0.00", "0.00"}}));
   EXPECT_EQ(PrintRows("DESCR.DBF", {"KAT", "COUNT"}), (std::vector<std::vector<std::string>>{{"НР", "2"}}));
@@ -305,6 +326,36 @@ TEST_F(Section6, RetireesGoToSpv2Packs) {
   EXPECT_EQ(PrintProblems(), std::vector<std::string>{});
   // The run asked neither the page number nor anything of section 6.
   EXPECT_EQ(H().ModalForms(), std::vector<std::string>{"PerOtchPens2014"});
+}
+
+// The flag of additional tariffs looks at the payments only for a person with a row of them in
+// lg2014.dbf: the ledger's own payments at an additional tariff then count as well.
+TEST_F(Section6, Spv2TariffFlagNeedsARowOfAdditionalTariffs) {
+  const double pension = D(2015, 6, 30).Serial();
+  OpenYear(2015, {Person("ВАСИЛЬЕВ", 3, {{"PR_SUM4", pension}}), Person("ГРИГОРЬЕВ", 4, {{"PR_SUM4", pension}})});
+  // Both have May payments at the ledger's own additional tariff; only ГРИГОРЬЕВ has a row in
+  // lg2014.dbf.
+  dbf::Table& ledger = *Pens2014->Pn2010;
+  for (double ident : {0.03, 0.04}) {
+    ASSERT_TRUE(ledger.Locate("IDENT", {dbf::Value(ident)}));
+    ledger.Edit();
+    ledger.FieldByName("NSS5").SetAsFloat(40.0);
+    ledger.Post();
+  }
+  Pens2014->LgVzn->Append();
+  Pens2014->LgVzn->FieldByName("IDENT").SetAsFloat(0.04);
+  Pens2014->LgVzn->Post();
+  QueueRun(2, 6, 1);
+  MainWindow->N611Click();
+  const auto files = Packs(2);
+  ASSERT_EQ(files.size(), 1u);
+  const auto pack = XmlLines(files[0]);
+  const char* element = "СВЕДЕНИЯ_О_СТРАХОВОМ_СТАЖЕ_ЗЛ_ДЛЯ_УСТАНОВЛЕНИЯ_ПЕНСИИ";
+  const auto v = Doc(pack, element, 1), g = Doc(pack, element, 2);
+  ASSERT_TRUE(Has(v, "<Фамилия>ВАСИЛЬЕВ</Фамилия>"));
+  ASSERT_TRUE(Has(g, "<Фамилия>ГРИГОРЬЕВ</Фамилия>"));
+  EXPECT_EQ(v[v.size() - 2], "<ПризнакНачисленияВзносовПоДопТарифу>НЕТ</ПризнакНачисленияВзносовПоДопТарифу>");
+  EXPECT_EQ(g[g.size() - 2], "<ПризнакНачисленияВзносовПоДопТарифу>ДА</ПризнакНачисленияВзносовПоДопТарифу>");
 }
 
 TEST_F(Section6, IndividualFormsPrintedPersonByPerson) {

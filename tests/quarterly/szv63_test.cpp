@@ -67,8 +67,9 @@ TEST_F(Szv63, PacksByContractType) {
   EXPECT_EQ(civil[44], "<СуммаВыплатВсего>500.00</СуммаВыплатВсего>");
   EXPECT_EQ(PrintRows("PN63.DBF", {"POZ", "FAM", "KAT_P", "DOG", "YEAR", "T_FRM", "SUM1", "SUM2", "SUM_OB2"}),
             (std::vector<std::vector<std::string>>{{"1", "АНДРЕЕВ", "НР", "2", "2011", "0", "", "500.00", "400.00"}}));
+  // The period code comes from the dialog's hidden period list, preset to the first quarter.
   EXPECT_EQ(PrintRows("DESCR.DBF", {"CZV1", "SUM", "SUM2", "DOG", "KAT", "PERIOD", "NUM"}),
-            (std::vector<std::vector<std::string>>{{"1", "500.00", "400.00", "2", "НР", "0", "8"}}));
+            (std::vector<std::vector<std::string>>{{"1", "500.00", "400.00", "2", "НР", "5", "8"}}));
   EXPECT_EQ(PreviewNames(), (std::vector<std::string>{"inds63.frf", "sps2011.frf", "dsc2011.frf", "inds63.frf",
                                                       "sps2011.frf", "dsc2011.frf"}));
   EXPECT_EQ(PrintProblems(), std::vector<std::string>{});

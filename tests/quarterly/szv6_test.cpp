@@ -215,7 +215,9 @@ TEST_F(Szv6, CorrectionPeriodRefusals) {
   EXPECT_TRUE(H().PendingAnswers().empty());
 }
 
-TEST_F(Szv6, CancellingPackCarriesNoSumsAndAddsNone) {
+// A cancelling document states no sums; its pack still adds up the funded part (accrued and
+// paid), which goes into the register row, while the insurance part is left out.
+TEST_F(Szv6, CancellingPackCarriesNoSumsAndAddsOnlyTheFundedPart) {
   fs::create_directories(YearFolder(2012));
   OpenQuarter(2011, PayOf({"НР"}));
   QueuePerOtch(3, 5, 0, 2);
@@ -230,7 +232,7 @@ TEST_F(Szv6, CancellingPackCarriesNoSumsAndAddsNone) {
   EXPECT_FALSE(Has(doc, "<АдресЗЛ>"));
   EXPECT_FALSE(Has(doc, "<СтажевыйПериод>"));
   EXPECT_EQ(Register(2012, {"PCHK", "TP_FORM", "STR", "NKP", "U_STR", "U_NKP"})[0],
-            (std::vector<std::string>{"5", "ОТМН", "0.00", "0.00", "0.00", "0.00"}));
+            (std::vector<std::string>{"5", "ОТМН", "0.00", "1800.00", "0.00", "1800.00"}));
   EXPECT_EQ(PrintRows("PENS2.DBF", {"FAM", "T_FRM", "ADRR", "SUMM_Z"}),
             (std::vector<std::vector<std::string>>{{"БОРИСОВ", "2", "", ""}}));
 }

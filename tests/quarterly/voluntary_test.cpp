@@ -1,6 +1,7 @@
 // ДСВ-1 applications and the ДСВ-3 register of one payment order: the packet files byte by
 // byte where it matters, their print tables and the card's next pack number.
 #include "app/FrmPrd.h"
+#include "packets/PacketFile.h"
 #include "packets/packets_fixture.h"
 #include "quarterly/Voluntary.h"
 #include "reportout/Printing.h"
@@ -159,6 +160,24 @@ TEST_F(Voluntary, Dsv3WithoutSharesWritesNoRegister) {
   H().QueueDialog("FormpPlPor", DialogAnswer::Cancel());
   MainWindow->N310Click();
   EXPECT_TRUE(H().ModalForms().empty() || H().ModalForms().back() == "FormpPlPor");
+}
+
+// Why an order without shares is refused rather than registered: its register would be opened
+// with no documents to count, and a pack opened with a count of 0 counts the selected accounts
+// in its inventory, so the file would announce three documents and hold none.
+TEST_F(Voluntary, Dsv3RegisterOfNobodyWouldCountTheSelection) {
+  OpenWith(2012, {Person("АНДРЕЕВ", 1), Person("БОРИСОВ", 2), Person("ВАСИЛЬЕВ", 3)}, {Share(0.01, "16", 5, 5)});
+  H().QueueDialog("FormpPlPor", DialogAnswer::Ok());
+  QueuePack(4);
+  MainWindow->N310Click();
+  EXPECT_EQ(LastBox(), "У выделенных ЛС нет сумм по этому платежному поручению!");
+  EXPECT_TRUE(OutFiles().empty());
+  EXPECT_EQ(NextPack(), 15);
+
+  SetDialog(true, D(2012, 2, 3));
+  Spisok_ls->PackNumber = 4;
+  ASSERT_EQ(OpenPacketFile(*Spisok_ls, packets::kVoluntaryRegister, 0), 0);
+  EXPECT_EQ(ClosedPack(true)[34], "<Количество>3</Количество>");
 }
 
 TEST(GenitiveMonth, NamesEveryMonth) {

@@ -4,6 +4,7 @@
 
 #include "tax/Checker.h"
 #include "tax/ProfitAppendix.h"
+#include "support/xsd.h"
 #include "tax_fixture.h"
 
 namespace {
@@ -112,6 +113,30 @@ TEST_F(ProfitAppendix, ReorganisationAttributeSignerAndSubfolder) {
   EXPECT_NE(text.find("Признак=\"3\""), std::string::npos);
   EXPECT_EQ(text.find("СвРеоргЮЛ"), std::string::npos);
   EXPECT_NE(text.find("</СвНП>\n<Подписант ПрПодп=\"1\" >"), std::string::npos);
+}
+
+// Every published version of the profit declaration requires its signer between СвНП and the
+// sections (the 5.05 schema of 2014 as the 5.06 ones): a file of 2016 without Подписант would
+// be refused. The schema check here is about that element only; the appendix alone is not a
+// whole declaration.
+TEST_F(ProfitAppendix, SignerIsWrittenIn2016AsEverySchemaRequires) {
+  Open(2016, {Person("АНДРЕЕВ", "      1", 0.01)}, {Income(0.01, 2, 3, "1010", 1000)});
+  ASSERT_FALSE(Run().empty());
+  auto files = FilesMatching(Dir() / "out", "NO_PRIB_.*\\.XML");
+  ASSERT_EQ(files.size(), 1u);
+  const std::string bytes = os::ReadFile(files[0]);
+  const std::string start = tx::ToCp1251("<Подписант"), end = tx::ToCp1251("</Подписант>\r\n");
+  const auto from = bytes.find(start), to = bytes.find(end);
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(to, std::string::npos);
+  const fs::path without = Dir() / "without-signer.xml";
+  os::WriteFile(without, bytes.substr(0, from) + bytes.substr(to + end.size()));
+  const std::string missing = "Expected is ( Подписант )";
+  for (const char* schema : {"fns/NO_PRIB_1_002_00_05_05_02.xsd", "fns/NO_PRIB_1_002_00_05_06_04.xsd"}) {
+    SCOPED_TRACE(schema);
+    EXPECT_EQ(testsupport::ValidateAgainstSchema(files[0], schema).errors.find(missing), std::string::npos);
+    EXPECT_NE(testsupport::ValidateAgainstSchema(without, schema).errors.find(missing), std::string::npos);
+  }
 }
 
 TEST_F(ProfitAppendix, AssignedNumberAndAFileWithoutCertificates) {

@@ -76,6 +76,11 @@ TEST_F(SubdivisionRegister, NonResidentBefore2011GoesToTheThirtyPercentRow) {
   }
 }
 
+// The fixed advance payments of a foreign worker reduce the tax of group 0 and, for what is
+// left, of group 3, as the person's 2-НДФЛ certificate credits them. Crediting every group 0-2
+// up to the whole advance and limiting group 3 only by the credit of group 2 would credit the
+// advance twice (1000 paid, 800 in group 0 and 300 in group 3) and would let a group whose
+// tax was over-withheld take credits back (a negative advance in the register).
 TEST_F(SubdivisionRegister, AdvancePaymentsCreditedOnceAndNeverNegative) {
   struct Case {
     double advance, withheld, side30Withheld;
@@ -98,6 +103,13 @@ TEST_F(SubdivisionRegister, AdvancePaymentsCreditedOnceAndNeverNegative) {
     EXPECT_EQ(rows[1][1], "0.00");
     EXPECT_EQ(rows[1][2], "999.00");
     EXPECT_EQ(rows[3][1], std::string(c.thirty));
+    double credited = 0;
+    for (const auto& r : rows) {
+      EXPECT_GE(std::stod(r[1]), 0.0) << "group " << r[0];
+      credited += std::stod(r[1]);
+    }
+    EXPECT_LE(credited, c.advance);
+    EXPECT_EQ(rows[2][1], "0.00");
     CloseProgram();
   }
 }
