@@ -5,7 +5,7 @@
 //   kept, archive copy and account list) at 2 000 and 20 000 accounts;
 // - СЗВ-М of 100 000 selected persons on top of the opening of their year, against a plain
 //   Python xml.etree writer of the same document (bench/peers/szvm_etree.py) reading the
-//   same sps_ls.dbf with python3-dbfread;
+//   same sps_ls.dbf with python3-dbfread or with a small reader of its own;
 // - СЗВ-СТАЖ of 2021 (check pass against the payments, one service period per person, file,
 //   print forms, archive) at 2 000 and 20 000 accounts.
 #include <benchmark/benchmark.h>
@@ -106,7 +106,8 @@ void BM_SzvmOnTopOfTheOpening(benchmark::State& state) {
 }
 BENCHMARK(BM_SzvmOnTopOfTheOpening)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// The peer: bench/peers/szvm_etree.py writing the same document from the same table.
+// The peer: bench/peers/szvm_etree.py writing the same document from the same table, which
+// it reads with python3-dbfread (arg 1: 0) or with its own reader of the six fields (1).
 void BM_SzvmEtreePeer(benchmark::State& state) {
   const fs::path dir = MakeProgramFolder(static_cast<int>(state.range(0)), "szvm-peer");
   const fs::path peer = fs::absolute(fs::path(__FILE__).parent_path() / "peers/szvm_etree.py");
@@ -116,7 +117,8 @@ void BM_SzvmEtreePeer(benchmark::State& state) {
     state.SkipWithError("python3-dbfread is not installed");
     return;
   }
-  const std::string cmd = std::string(python) + " '" + peer.string() + "' '" +
+  const bool tiny = state.range(1) != 0;
+  const std::string cmd = std::string(python) + " '" + peer.string() + (tiny ? "' --tiny '" : "' '") +
                           (dir / std::to_string(kYear) / "sps_ls.dbf").string() + "' '" +
                           (dir / "out/peer.xml").string() + "'";
   auto childCpu = [] {
@@ -130,7 +132,7 @@ void BM_SzvmEtreePeer(benchmark::State& state) {
   state.counters["child_cpu_ms"] = (childCpu() - cpuBefore) * 1000.0 / static_cast<double>(state.iterations());
   fs::remove_all(dir);
 }
-BENCHMARK(BM_SzvmEtreePeer)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_SzvmEtreePeer)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // A year of 2021 for СЗВ-СТАЖ: one service period over the whole year and payments of every
 // month for each account, every third in a territorial condition.

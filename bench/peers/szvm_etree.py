@@ -1,12 +1,14 @@
 #!/usr/bin/python3
 """The peer of the СЗВ-М benchmark: a plain xml.etree writer of the same document.
 
-    szvm_etree.py <year folder>/sps_ls.dbf <out.xml>
+    szvm_etree.py [--tiny] <year folder>/sps_ls.dbf <out.xml>
 
-Reads every account with python3-dbfread, keeps the selected ones (PRIZ) in surname order
-and writes the СЗВ-М of March 2021 with their names, insurance numbers and taxpayer numbers.
-The employer block and service information are fixed: the timing is the point, not the card.
+Reads every account with python3-dbfread (or, with --tiny, a small reader of the six fields
+the document needs), keeps the selected ones (PRIZ) in surname order and writes the СЗВ-М of
+March 2021 with their names, insurance numbers and taxpayer numbers. The employer block and
+service information are fixed: the timing is the point, not the card.
 """
+import struct
 import sys
 import uuid
 import xml.etree.ElementTree as ET
@@ -35,8 +37,36 @@ def sub(parent, prefix, name, text=None):
     return e
 
 
-def main(table, out):
-    rows = [r for r in dbfread.DBF(table, encoding="cp866", char_decode_errors="replace") if r["PRIZ"]]
+WANTED = ("FAM", "IMA", "OTCH", "STR_NOM", "INN", "PRIZ")
+
+
+def tiny_rows(table):
+    """The wanted fields of every live row, read straight from the file."""
+    with open(table, "rb") as f:
+        data = f.read()
+    count, header_len, rec_len = struct.unpack_from("<IHH", data, 4)
+    fields, offset, pos = {}, 1, 32
+    while data[pos] != 0x0D:
+        name = data[pos:pos + 11].split(b"\0", 1)[0].decode("ascii")
+        width = data[pos + 16]
+        if name in WANTED:
+            fields[name] = (offset, offset + width)
+        offset += width
+        pos += 32
+    for i in range(count):
+        start = header_len + i * rec_len
+        if data[start] == 0x2A:  # deleted
+            continue
+        row = {}
+        for name, (a, b) in fields.items():
+            raw = data[start + a:start + b]
+            row[name] = raw in (b"T", b"t", b"Y", b"y") if name == "PRIZ" else raw.decode("cp866", "replace").rstrip()
+        yield row
+
+
+def main(table, out, tiny=False):
+    source = tiny_rows(table) if tiny else dbfread.DBF(table, encoding="cp866", char_decode_errors="replace")
+    rows = [r for r in source if r["PRIZ"]]
     rows.sort(key=lambda r: r["FAM"])
     root = ET.Element(q("", "ЭДПФР"))
     doc = sub(root, "", "СЗВ-М")
@@ -70,4 +100,8 @@ def main(table, out):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1], sys.argv[2])
+    args = sys.argv[1:]
+    tiny = args[0] == "--tiny"
+    if tiny:
+        args = args[1:]
+    main(args[0], args[1], tiny)

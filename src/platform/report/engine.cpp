@@ -128,6 +128,7 @@ class EngineRun : public ExprContext, public Evaluator {
       int count = out.PageCount();
       if (pass > 0 && count == totalPages_) break;
       totalPages_ = count;
+      out = PreparedReport{};  // the pages of a pass go before the next pass makes its own
       out = Pass();
     }
     return out;
