@@ -209,8 +209,11 @@ void TSpisok_ls::FormActivate() {
   PayFilterGroup = 3;
   // The tags live in this program's memory, so making them needs no exclusive open: another
   // program working on the year keeps it. The carry-over alone needs the table to itself.
+  // They are declared on the closed tables: tags of the account list for the whole run, made
+  // again at every opening (a tag added to an open table would go when it closes).
   const bool carryOver = core::State().CarryOverPending == 1;
   AdsSpsLs->Close();
+  for (const TagDef& t : kAccountTags) AddTag(*AdsSpsLs, t.name, t.expression, t.descending);
   AdsSpsLs->SetExclusive(carryOver);
   AdsSpsLs->Open();
   if (carryOver) {
@@ -219,12 +222,12 @@ void TSpisok_ls::FormActivate() {
     AdsSpsLs->SetExclusive(false);
     AdsSpsLs->Open();
   }
-  for (const TagDef& t : kAccountTags) AddTag(*AdsSpsLs, t.name, t.expression, t.descending);
   AdsSpsLs->SetIndexName("tag_sps_ls");
 
   for (auto [table, tag] : {std::pair{KorrTable2017, "tg_kr_sum"}, {KorrDopTable, "tg_kr_dp"}}) {
-    if (!table->Active()) table->Open();
+    table->Close();
     AddTag(*table, tag, "STR(MONTH)");
+    table->Open();
     table->SetIndexName(tag);
   }
   RecountSelection();

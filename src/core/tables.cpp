@@ -1,6 +1,7 @@
 #include "core/tables.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "core/layouts.h"
 #include "core/program_state.h"
@@ -34,6 +35,29 @@ void OpenYearTable(dbf::Table& t, const std::string& fileName) {
 }
 
 namespace {
+// The tags and the active tag of an open table, given back after the table was reopened:
+// the tags a command added for its run go when the table closes, and emptying or packing
+// in the middle of the command must not take them.
+class KeepTags {
+ public:
+  explicit KeepTags(const dbf::Table& t) : tags_(t.IndexDefs()), index_(t.IndexName()) {}
+  void Restore(dbf::Table& t) const {
+    const std::vector<dbf::IndexDef> now = t.IndexDefs();
+    for (const dbf::IndexDef& d : tags_) {
+      const bool there = std::any_of(now.begin(), now.end(), [&](const dbf::IndexDef& x) {
+        return tx::EqualsNoCase(x.name, d.name) && x.expression == d.expression && x.condition == d.condition &&
+               x.descending == d.descending;
+      });
+      if (!there) t.AddIndex(d);
+    }
+    if (!tx::EqualsNoCase(t.IndexName(), index_)) t.SetIndexName(index_);
+  }
+
+ private:
+  std::vector<dbf::IndexDef> tags_;
+  std::string index_;
+};
+
 // Reopens a table exclusively; when another program has it open, the table is opened shared
 // again and the answer is false.
 bool ReopenAlone(dbf::Table& t) {
@@ -51,22 +75,33 @@ bool ReopenAlone(dbf::Table& t) {
 }  // namespace
 
 void ZapTable(dbf::Table& t) {
-  if (!ReopenAlone(t)) t.Zap();  // throws the engine's message naming the table
+  std::optional<KeepTags> keep;
+  if (t.Active()) keep.emplace(t);
+  if (!ReopenAlone(t)) {
+    if (keep) keep->Restore(t);
+    t.Zap();  // throws the engine's message naming the table
+  }
   t.Zap();
   t.Close();
   t.SetExclusive(false);
   t.Open();
+  if (keep) keep->Restore(t);
 }
 
 void PackTable(dbf::Table& t) {
   if (!t.Active()) return;
+  const KeepTags keep(t);
   // While another program works on the table the pack waits for a later one: the deleted
   // rows stay hidden meanwhile, and nothing is lost.
-  if (!ReopenAlone(t)) return;
+  if (!ReopenAlone(t)) {
+    keep.Restore(t);
+    return;
+  }
   t.Pack();
   t.Close();
   t.SetExclusive(false);
   t.Open();
+  keep.Restore(t);
 }
 
 std::string IdentFilter(double ident) { return tx::Format("Ident==%15.2f", ident); }

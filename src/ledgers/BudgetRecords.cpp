@@ -25,11 +25,19 @@ void OpenWithTag(dbf::Table& t, const fs::path& folder, const std::string& fileN
   core::CopyTemplateIfMissing(fileName, folder);
   core::PointAt(t, folder, fileName);
   t.SetExclusive(false);
-  t.SetIndexName("");
-  t.Open();
-  // Tags live with the open file; a missing index file is rebuilt this way too.
+  // The form's own tag, declared on the closed table: made again at every opening (a missing
+  // index file is rebuilt this way too).
   t.AddIndex(dbf::IndexDef{tag, key, kNotDeleted});
   t.SetIndexName(tag);
+  try {
+    t.Open();
+  } catch (...) {
+    // A table that cannot take the tag is said by the caller; the tag is not kept for the
+    // next opening.
+    t.SetIndexName("");
+    t.DeleteIndex(tag);
+    throw;
+  }
 }
 
 }  // namespace

@@ -28,9 +28,11 @@ void OpenByYear(dbf::Table& t, const char* file, const char* tag) {
   t.SetFiltered(false);
   core::CopyTemplateIfMissing(file, core::State().YearDir);
   core::PointAt(t, core::State().YearDir, file);
+  t.Open();
+  // The spare component keeps the tag only while it is open on this file.
   t.AddIndex({tag, "STR(year)", "Deleted()!=true", false});
   t.SetIndexName(tag);
-  t.Open();  // on the first year
+  t.First();  // on the first year
 }
 
 void YearColumns(vcl::DBGrid* g) {

@@ -193,20 +193,20 @@ void PointImport(dbf::Table& imp, const std::filesystem::path& folder, const std
 void BuildImportTag(dbf::Table& imp, const std::string& tag, const std::string& expression) {
   if (imp.Active()) imp.Close();
   imp.SetIndexName("");
+  // The export is taken only when the payroll program is not writing it.
   imp.SetExclusive(true);
   imp.Open();
-  bool made = true;
+  imp.Close();
+  imp.SetExclusive(false);
+  imp.Open();
+  // The tag is for this import only: it goes when the spare component is closed.
   try {
     imp.AddIndex(dbf::IndexDef{tag, expression, kNotDeleted});
+    imp.SetIndexName(tag);
   } catch (const dbf::Error&) {
     // A key field the export lacks: the rows stay in file order and the field check of the
     // run refuses the export.
-    made = false;
   }
-  imp.Close();
-  imp.SetExclusive(false);
-  if (made) imp.SetIndexName(tag);
-  imp.Open();
   imp.First();
 }
 

@@ -100,10 +100,8 @@ void TFrmStg::FormCreate() {
   // The tags are made anew at every opening of a year, in memory: another program on the
   // year keeps the table open meanwhile.
   AdsStag->Close();
-  AdsStag->Open();
   AdsStag->AddIndex(dbf::IndexDef{"sps_stg", "Poz", kNotDeleted});
   AdsStag->AddIndex(dbf::IndexDef{"dt_stg1", "Data_n", kNotDeleted});
-  AdsStag->Close();
   AdsStag->SetIndexName("sps_stg");
   AdsStag->Open();
 }

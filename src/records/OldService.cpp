@@ -56,24 +56,20 @@ void PostIfEditing(dbf::Table& t) {
   if (t.Active() && t.State() != dbf::TableState::Browse) t.Post();
 }
 
-// Makes a tag, then opens the table on it. The tags live in memory: no exclusive open, so
-// another program on the year keeps the table.
+// Declares a tag on the table, then opens the table on it. The tags live in memory: no
+// exclusive open, so another program on the year keeps the table.
 void MakeTag(dbf::Table& t, const dbf::IndexDef& def) {
   t.Close();
-  t.SetIndexName("");
   t.SetExclusive(false);
+  t.AddIndex(def);
+  t.SetIndexName(def.name);
   try {
     t.Open();
-    t.AddIndex(def);
-    t.Close();
   } catch (...) {
-    t.Close();
-    t.SetExclusive(false);
+    t.SetIndexName("");
+    t.DeleteIndex(def.name);  // a tag the file cannot take is not kept for the next opening
     throw;
   }
-  t.SetExclusive(false);
-  t.SetIndexName(def.name);
-  t.Open();
 }
 
 // Rows of the account in an OLD table, walked by a component of its own.

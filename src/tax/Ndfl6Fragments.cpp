@@ -116,7 +116,8 @@ int WriteNdfl6Certificate(core::AccountList& main, std::ostream& out) {
     WriteTaxLine(out, "</СведДох>\n");
   }
   WriteTaxLine(out, "</СправДох>\n");
-  DocumentCounter = number - 1;
+  // The print shows the certificate's own number, whatever an earlier print counted to.
+  DocumentCounter = PrintCertificateNumber = number - 1;
   FillNdflPrintRows(main);
   // The print rows count one number per rate group; the certificates of the fragment
   // go on from this person's number, so none repeats and none is skipped.

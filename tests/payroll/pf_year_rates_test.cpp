@@ -91,19 +91,6 @@ const Person kPersons[] = {{"      1", 0.01, "ИВАНОВ", "НР", &YearCase::
 
 class YearRates : public PayrollFixture, public ::testing::WithParamInterface<YearCase> {
  protected:
-  // The reference tables shipped with the program, in place of the empty templates.
-  void ShippedSpr() {
-    fs::path from = fs::path(TX_SOURCE_DIR) / "install" / "spr";
-    for (const auto& e : fs::recursive_directory_iterator(from)) {
-      if (!e.is_regular_file() || e.path().extension() == ".md") continue;
-      fs::path to = Dir() / "spr" / fs::relative(e.path(), from);
-      fs::create_directories(to.parent_path());
-      fs::path existing = os::ResolveName(to.parent_path(), to.filename().string());
-      if (fs::exists(existing)) fs::remove(existing);
-      fs::copy_file(e.path(), to);
-    }
-  }
-
   // The person's row of pf.dbf: the first quarter, the payroll program's contributions being
   // the rounded figures within the limit plus the part above it in March.
   static Row ExportRow(int year, const Person& p, const Figures& f) {
@@ -131,7 +118,7 @@ class YearRates : public PayrollFixture, public ::testing::WithParamInterface<Ye
 
   void RunImport(const YearCase& c) {
     Card();
-    ShippedSpr();
+    UseShippedSpr();
     std::vector<Row> accounts, rows;
     for (const Person& p : kPersons) {
       const Figures* f = c.*p.figures;

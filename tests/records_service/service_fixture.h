@@ -40,19 +40,6 @@ inline Row Item(double ident, int period, int poz, const std::string& work) {
 
 class ServiceFixture : public testsupport::ProgramFixture {
  protected:
-  // Copies the reference tables shipped with the program into the folder's spr.
-  void UseShippedSpr() {
-    fs::path from = fs::path(TX_SOURCE_DIR) / "install" / "spr";
-    for (const auto& e : fs::recursive_directory_iterator(from)) {
-      if (!e.is_regular_file() || e.path().extension() == ".md") continue;
-      fs::path to = Dir() / "spr" / fs::relative(e.path(), from);
-      fs::create_directories(to.parent_path());
-      fs::path existing = os::ResolveName(to.parent_path(), to.filename().string());
-      if (fs::exists(existing)) fs::remove(existing);
-      fs::copy_file(e.path(), to);
-    }
-  }
-
   dbf::Table& Accounts() { return *Spisok_ls->AdsSpsLs; }
   dbf::Table& Stag() { return *FrmStg->AdsStag; }
   dbf::Table& Items() { return *LgotStg->LgotTable; }

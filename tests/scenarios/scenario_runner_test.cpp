@@ -1,95 +1,30 @@
-// Runs every *.scn script of this folder end to end, each in a fresh program folder.
-//
-// Besides the runner's own commands a script may lay out fixture tables:
-//   fixture 2024/sps_ls.dbf FAM=ИВАНОВ; TN=      1; IDENT=0.01; DATE_UVOL=2023-12-31
-// appends one row to the table (created with its declared layout when missing); values are
-// read by the field's type (numbers, ISO dates, true/false, text); and check a table:
-//   rows report/szv_m.DBF 0
+// Runs every *.scn script of this folder end to end, each in a fresh program folder, with
+// the commands of scenario_support.h besides the runner's own.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <iostream>
 #include <sstream>
+#include <string>
+#include <vector>
+#include <algorithm>
+#include <cctype>
 
-#include "app/Program.h"
-#include "core/layouts.h"
-#include "platform/dbf/table.h"
-#include "platform/os/files.h"
-#include "platform/text/strings.h"
-#include "platform/vcl/application.h"
+#include "scenario_support.h"
 #include "support/tempdir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-dbf::Value ParseValue(const dbf::FieldDef& f, const std::string& text) {
-  switch (f.type) {
-    case dbf::FieldType::Character:
-    case dbf::FieldType::Memo: return text;
-    case dbf::FieldType::Date:
-    case dbf::FieldType::DateTime: return tx::Date::ParseIso(text).value_or(tx::Date());
-    case dbf::FieldType::Logical: return tx::EqualsNoCase(tx::Trim(text), "true");
-    default: return tx::ParseDouble(text).value_or(0.0);
-  }
-}
-
-void FixtureCommand(const std::string& rest) {
-  auto space = rest.find(' ');
-  std::string file = rest.substr(0, space);
-  std::string assigns = space == std::string::npos ? "" : rest.substr(space + 1);
-  fs::path path = os::Join(fs::current_path(), file);
-  const core::TableLayout& layout = core::LayoutOf(path.filename().string());
-  fs::create_directories(path.parent_path());
-  if (!fs::exists(path)) dbf::Table::CreateFile(path, layout.fields, layout.codePage);
-  dbf::Table t("fixture");
-  t.SetDatabaseName(path.parent_path());
-  t.SetTableName(path.filename().string());
-  t.SetCodePage(layout.codePage);
-  t.Open();
-  t.Append();
-  for (const std::string& part : tx::Split(assigns, ';')) {
-    auto eq = part.find('=');
-    if (eq == std::string::npos) continue;
-    std::string name = tx::Trim(part.substr(0, eq));
-    std::string value = part.substr(eq + 1);
-    if (!value.empty() && value[0] == ' ') value.erase(0, 1);
-    dbf::Field& f = t.FieldByName(name);
-    dbf::FieldDef def{f.Name(), f.Type(), f.Width(), f.Decimals()};
-    f.SetValue(ParseValue(def, def.type == dbf::FieldType::Character ? value : tx::Trim(value)));
-  }
-  t.Post();
-  t.Close();
-}
-
-// "rows FILE N": the table FILE (relative to the program folder) holds N rows.
-void RowsCommand(const fs::path& programDir, const std::string& rest) {
-  auto space = rest.rfind(' ');
-  std::string file = tx::Trim(rest.substr(0, space));
-  int expected = tx::ParseIntOr(rest.substr(space + 1), -1);
-  fs::path path = os::Join(programDir, file);
-  dbf::Table t("rows");
-  t.SetDatabaseName(path.parent_path());
-  t.SetTableName(path.filename().string());
-  t.Open();
-  auto n = t.RecordCount();
-  t.Close();
-  if (n != expected) throw vcl::ScriptFailure(file + " holds " + std::to_string(n) + " rows");
-}
-
 class Scenario : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Scenario, Runs) {
   testsupport::TempDir dir;
   fs::path saved = fs::current_path();
-  core::WriteTemplates(dir.path());
-  // The report templates of the installation, as an installed program folder holds them.
-  for (const auto& e : fs::directory_iterator(fs::path(TX_SOURCE_DIR) / "install/report"))
-    if (e.path().extension() == ".frf") fs::copy_file(e.path(), dir.path() / "report" / e.path().filename());
+  scenariotest::MakeProgramFolder(dir.path());
   fs::current_path(dir.path());
-  vcl::ScenarioHooks hooks = app::MakeScenarioHooks();
-  hooks.commands["fixture"] = [](const std::string& rest, std::ostream&) { FixtureCommand(rest); };
-  hooks.commands["rows"] = [&dir](const std::string& rest, std::ostream&) { RowsCommand(dir.path(), rest); };
+  vcl::ScenarioHooks hooks = scenariotest::Hooks(dir.path());
   std::ostringstream out;
   int rc = vcl::RunScenario(fs::path(TX_SCENARIO_DIR) / GetParam(), hooks, out);
   fs::current_path(saved);

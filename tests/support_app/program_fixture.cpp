@@ -5,6 +5,7 @@
 #include "core/layouts.h"
 #include "core/tables.h"
 #include "core/utils.h"
+#include "platform/os/files.h"
 #include "platform/report/preview.h"
 #include "platform/text/date.h"
 #include "platform/vcl/application.h"
@@ -33,6 +34,19 @@ std::vector<Row> ProgramFixture::ReadRows(const std::filesystem::path& folder, c
     rows.push_back(std::move(r));
   }
   return rows;
+}
+
+void ProgramFixture::UseShippedSpr() {
+  namespace fs = std::filesystem;
+  fs::path from = fs::path(TX_SOURCE_DIR) / "install" / "spr";
+  for (const auto& e : fs::recursive_directory_iterator(from)) {
+    if (!e.is_regular_file() || e.path().extension() == ".md") continue;
+    fs::path to = Dir() / "spr" / fs::relative(e.path(), from);
+    fs::create_directories(to.parent_path());
+    fs::path existing = os::ResolveName(to.parent_path(), to.filename().string());
+    if (fs::exists(existing)) fs::remove(existing);
+    fs::copy_file(e.path(), to);
+  }
 }
 
 void ProgramFixture::TearDown() {

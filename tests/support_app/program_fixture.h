@@ -44,6 +44,9 @@ class ProgramFixture : public ::testing::Test {
                                    const std::vector<std::string>& fields);
   // Appends rows to an open table.
   static void AppendRows(dbf::Table& t, const std::vector<Row>& rows);
+  // Copies the reference tables shipped with the program into the folder's spr, in place of
+  // the empty templates (whatever the case of their names).
+  void UseShippedSpr();
   // An account row: surname, personnel number and Ident, plus further fields.
   static Row Account(const std::string& fam, const std::string& tn, double ident, Row more = {});
 

@@ -261,19 +261,6 @@ void PutU32s(std::string& out, std::uint32_t v) {
   out.append(b, 4);
 }
 
-bool WriteAllAt(int fd, const char* p, std::size_t n, off_t off) {
-  while (n > 0) {
-    ssize_t w = ::pwrite(fd, p, n, off);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += w;
-    n -= static_cast<std::size_t>(w);
-    off += w;
-  }
-  return true;
-}
 
 }  // namespace
 

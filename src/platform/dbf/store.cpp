@@ -64,20 +64,6 @@ void StampDate(std::string& header) {
   header[3] = static_cast<char>(tm.tm_mday);
 }
 
-bool WriteAll(int fd, const char* p, std::size_t n, off_t off) {
-  while (n > 0) {
-    ssize_t w = ::pwrite(fd, p, n, off);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += w;
-    n -= static_cast<std::size_t>(w);
-    off += w;
-  }
-  return true;
-}
-
 int NormalWidth(const FieldDef& d) {
   switch (d.type) {
     case FieldType::Date: return 8;
@@ -147,10 +133,10 @@ int WriteWholeFile(const std::filesystem::path& path, const std::string& header,
     if (writeLocked) TryLock(fd, kWriteLock, true);
   }
   WriteStep();
-  bool ok = WriteAll(fd, header.data(), header.size(), 0) &&
-            (bytes == 0 || WriteAll(fd, data, bytes, static_cast<off_t>(header.size())));
+  bool ok = WriteAllAt(fd, header.data(), header.size(), 0) &&
+            (bytes == 0 || WriteAllAt(fd, data, bytes, static_cast<off_t>(header.size())));
   char eof = 0x1A;
-  ok = ok && WriteAll(fd, &eof, 1, static_cast<off_t>(header.size() + bytes));
+  ok = ok && WriteAllAt(fd, &eof, 1, static_cast<off_t>(header.size() + bytes));
   std::string err = ok ? "" : Errno();
   if (ok && ::fsync(fd) != 0) ok = false, err = Errno();
   if (ok) WriteStep();
@@ -722,7 +708,7 @@ std::shared_ptr<Store> Store::Load(const std::filesystem::path& path, std::optio
 
 void Store::WriteHeader32() {
   WriteStep();
-  if (!WriteAll(fd_, header_.data(), 32, 0)) throw Error(path_.string() + ": cannot write the header: " + Errno());
+  if (!WriteAllAt(fd_, header_.data(), 32, 0)) throw Error(path_.string() + ": cannot write the header: " + Errno());
 }
 
 void Store::MarkDirty() {
@@ -745,10 +731,10 @@ void Store::WriteRowToFile(std::uint32_t i, const char* rec, bool appended) {
   MarkDirty();
   if (!appended) {
     WriteStep();
-    if (!WriteAll(fd_, rec, recLen, off)) fail();
+    if (!WriteAllAt(fd_, rec, recLen, off)) fail();
     PutU32(&header_[kChangeCounterAt], GetU32(&header_[kChangeCounterAt]) + 1);
     StampDate(header_);
-    if ((WriteStep(), !WriteAll(fd_, header_.data(), 32, 0))) fail();
+    if ((WriteStep(), !WriteAllAt(fd_, header_.data(), 32, 0))) fail();
     return;
   }
   // The row behind the old end mark, then deleted, then counted, then live: a reader of any
@@ -756,16 +742,16 @@ void Store::WriteRowToFile(std::uint32_t i, const char* rec, bool appended) {
   std::string body(rec + 1, recLen - 1);
   body += '\x1A';
   WriteStep();
-  if (!WriteAll(fd_, body.data(), body.size(), off + 1)) fail();
+  if (!WriteAllAt(fd_, body.data(), body.size(), off + 1)) fail();
   const char star = '*';
   WriteStep();
-  if (!WriteAll(fd_, &star, 1, off)) fail();
+  if (!WriteAllAt(fd_, &star, 1, off)) fail();
   PutU32(&header_[4], i + 1);
   StampDate(header_);
-  if ((WriteStep(), !WriteAll(fd_, header_.data(), 32, 0))) fail();
+  if ((WriteStep(), !WriteAllAt(fd_, header_.data(), 32, 0))) fail();
   if (rec[0] != '*') {
     WriteStep();
-    if (!WriteAll(fd_, rec, 1, off)) fail();
+    if (!WriteAllAt(fd_, rec, 1, off)) fail();
   }
 }
 
@@ -1106,6 +1092,20 @@ Tag* Store::FieldIndex(int field) {
     }
   }
   return fieldIndexes_[field].get();
+}
+
+bool WriteAllAt(int fd, const char* p, std::size_t n, off_t off) {
+  while (n > 0) {
+    ssize_t w = ::pwrite(fd, p, n, off);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += w;
+    n -= static_cast<std::size_t>(w);
+    off += w;
+  }
+  return true;
 }
 
 }  // namespace dbf::detail

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <unordered_map>
 #include <vector>
 
@@ -27,6 +28,9 @@
 #include "platform/dbf/table.h"
 
 namespace dbf::detail {
+
+// Writes all n bytes at off, going on after short writes and EINTR.
+bool WriteAllAt(int fd, const char* p, std::size_t n, off_t off);
 
 // Julian day number of 30.12.1899, day 0 of the program's dates (T fields count Julian days).
 inline constexpr int kJulianOf18991230 = 2415019;

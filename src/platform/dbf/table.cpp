@@ -122,6 +122,13 @@ struct Table::Impl {
   std::vector<FieldDef> memFields;
   bool exclusive = false;
   std::vector<IndexDef> declared;
+  // Tags this component added to the open table for one run, with the tag of the same name
+  // each one replaced: Close takes them off the file again.
+  struct RunTag {
+    IndexDef def;
+    std::optional<IndexDef> replaced;
+  };
+  std::vector<RunTag> runTags;
   std::vector<FieldDef> calcDefs;
 
   std::shared_ptr<Store> store;
@@ -489,6 +496,20 @@ struct Table::Impl {
     if (self->OnFieldChange) self->OnFieldChange(*self, f);
     Notify(TableEvent::FieldChanged, fi);
     if (fi < DataCount()) Calc();
+  }
+
+  // Takes the tags of this run off the file, puts back what they replaced, and lets go of an
+  // active tag that is gone.
+  void DropRunTags() {
+    for (auto it = runTags.rbegin(); it != runTags.rend(); ++it) {
+      if (it->replaced) {
+        store->PutTag(store->DeclareTag(*it->replaced));
+      } else {
+        store->DropTag(it->def.name);
+        if (tx::EqualsNoCase(indexName, it->def.name)) indexName.clear();
+      }
+    }
+    runTags.clear();
   }
 
   void ReleaseStore() {
@@ -1064,6 +1085,7 @@ void Table::Close() {
   if (!im.active) return;
   // A row left in edit state is kept, not lost.
   im.PostIfEditing();
+  im.DropRunTags();
   im.active = false;
   im.state = TableState::Inactive;
   im.cur = -1;
@@ -1701,26 +1723,39 @@ void Table::AddIndex(const IndexDef& defIn) {
   def.name = tx::Trim(def.name);
   if (def.name.empty()) im.Fail("an index tag needs a name");
   if (tx::TrimView(def.expression).empty()) im.Fail("index tag " + def.name + " needs a key expression");
-  if (im.active) {
-    im.PostIfEditing();
-    auto have = im.store->PeekTag(def.name);
-    // A tag made again with the same definition is current already (tags follow every
-    // change), as the program re-creates its tags at every opening. A new one is parsed
-    // here (a bad expression throws) and filled at its first use, together with the
-    // other tags declared by then.
-    if (!have || !SameDef(have->def, def)) im.store->PutTag(im.store->DeclareTag(def));
-    if (!im.storeKey.empty()) RememberTag(im.storeKey, def);
-    im.tag.reset();
-    ++im.cfg;
+  if (!im.active) {
+    // A declaration of the component: made on every file it opens.
+    auto& d = im.declared;
+    d.erase(std::remove_if(d.begin(), d.end(), [&](const IndexDef& x) { return tx::EqualsNoCase(x.name, def.name); }), d.end());
+    d.push_back(def);
+    return;
   }
-  auto& d = im.declared;
-  d.erase(std::remove_if(d.begin(), d.end(), [&](const IndexDef& x) { return tx::EqualsNoCase(x.name, def.name); }), d.end());
-  d.push_back(def);
-  if (im.active && tx::EqualsNoCase(im.indexName, def.name)) im.Changed();
+  im.PostIfEditing();
+  auto have = im.store->PeekTag(def.name);
+  // A tag the file has already, with this definition, is current (tags follow every change)
+  // and stays the file's.
+  if (have && SameDef(have->def, def)) return;
+  auto own = std::find_if(im.runTags.begin(), im.runTags.end(),
+                          [&](const Impl::RunTag& r) { return tx::EqualsNoCase(r.def.name, def.name); });
+  // Parsed here (a bad expression throws) and filled at its first use, together with the
+  // other tags declared by then.
+  im.store->PutTag(im.store->DeclareTag(def));
+  if (own != im.runTags.end()) {
+    own->def = def;
+  } else {
+    std::optional<IndexDef> replaced;
+    if (have) replaced = have->def;
+    im.runTags.push_back({def, replaced});
+  }
+  im.tag.reset();
+  ++im.cfg;
+  if (tx::EqualsNoCase(im.indexName, def.name)) im.Changed();
 }
 
 void Table::DeleteIndex(std::string_view name) {
   Impl& im = *impl_;
+  auto& r = im.runTags;
+  r.erase(std::remove_if(r.begin(), r.end(), [&](const Impl::RunTag& x) { return tx::EqualsNoCase(x.def.name, name); }), r.end());
   auto& d = im.declared;
   d.erase(std::remove_if(d.begin(), d.end(), [&](const IndexDef& x) { return tx::EqualsNoCase(x.name, name); }), d.end());
   std::string key = im.storeKey;

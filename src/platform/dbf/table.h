@@ -29,11 +29,17 @@
 // only the matching rows (a per-account filter costs log M, not M); Locate uses the same
 // indexes for its first field.
 //
-// Tags live in memory only: declared with AddIndex before or after opening, filled on first
-// use (the tags declared by then all at once, in one pass over the rows) and kept current
-// on every post, delete and recall. A tag made on a file is there for
-// every component that opens the same file later in the run, as a CDX file would be. CDX
-// files beside a table are neither read nor written, so deleting one is harmless.
+// Tags live in memory only, filled on first use (the tags declared by then all at once, in
+// one pass over the rows) and kept current on every post, delete and recall. Who owns a tag
+// depends on when AddIndex is called:
+// - on a closed component it is a declaration of the component (as a form's index
+//   definitions are): made on every file the component opens, at every opening, and there
+//   for every component that opens the same file later in the run, as a CDX tag would be;
+// - on an open table it is a tag for this run: it lasts until this component closes the
+//   table, and is then taken off the file (a tag of that name it replaced comes back; an
+//   active tag that is gone leaves the component in natural order). It never follows the
+//   component to another file, so a command leaves a shared table as it found it.
+// CDX files beside a table are neither read nor written, so deleting one is harmless.
 //
 // Sharing: components that open the same file share its rows and tags, so a post through
 // one is seen by the others at once. Zap, Pack and SortOn need the file to themselves.
@@ -343,8 +349,9 @@ class Table {
   bool Filtered() const;
 
   // --- index tags -------------------------------------------------------------------
-  // Adds (or replaces) a tag; works open or closed. On an open table a bad expression
-  // throws here; a tag given again with the same definition is kept as it is.
+  // Adds (or replaces) a tag; on a closed component a declaration, on an open table a tag
+  // until Close (see above). On an open table a bad expression throws here; a tag the file
+  // has already with the same definition is kept as it is (and stays after Close).
   void AddIndex(const IndexDef& def);
   void DeleteIndex(std::string_view name);
   std::vector<IndexDef> IndexDefs() const;

@@ -213,7 +213,8 @@ void Application::ProcessMessages() { backend_->ProcessMessages(); }
 void Application::ShowException(const std::exception& e) {
   std::string text = e.what();
   if (text.empty()) text = "Неизвестная ошибка";
-  MessageBox(text, "Ошибка", MB_OK | MB_ICONERROR);
+  MessageBoxInfo info{text, "Ошибка", MB_OK | MB_ICONERROR, true};
+  GetBackend().ShowMessageBox(info);
 }
 
 }  // namespace vcl

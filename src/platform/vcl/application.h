@@ -57,6 +57,7 @@ struct MessageBoxInfo {
   std::string text;
   std::string caption;
   int flags = MB_OK;
+  bool exception = false;  // the standard error box of an exception (ShowException)
   int Buttons() const { return flags & 0xF; }
 };
 // The answers a box with these flags offers, in button order (IDOK, IDCANCEL ...).

@@ -191,7 +191,7 @@ int HeadlessBackend::ShowMessageBox(const MessageBoxInfo& box) {
     replies_.pop_front();
     answer = r;
   }
-  BoxRecord rec{box.caption, box.text, box.flags, answer};
+  BoxRecord rec{box.caption, box.text, box.flags, answer, box.exception};
   boxes_.push_back(rec);
   Fire(OnBox, rec);
   return answer;

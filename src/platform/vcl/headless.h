@@ -60,6 +60,10 @@ struct BoxRecord {
   std::string text;
   int flags = MB_OK;
   int answer = IDOK;
+  bool exception = false;  // the standard error box of an exception
+  // An error box: the box of an exception, or any box under the caption "Ошибка". A scenario
+  // fails on one that no line of it expects.
+  bool IsError() const { return exception || caption == "Ошибка"; }
 };
 
 class HeadlessBackend : public Backend {

@@ -242,6 +242,14 @@ class Runner {
       }
     }
     if (rc == 0) {
+      try {
+        CheckErrorBoxesNamed();
+      } catch (const std::exception& e) {
+        out_ << "FAIL " << name_ << ": " << e.what() << "\n";
+        rc = 1;
+      }
+    }
+    if (rc == 0) {
       auto pending = h_->PendingAnswers();
       if (!pending.empty()) {
         out_ << "FAIL " << name_ << ": answers never used:";
@@ -270,10 +278,26 @@ class Runner {
     fs::current_path(base_, ec);
   }
 
+  // An error box (the box of an exception, or one under the caption "Ошибка") must be named
+  // by an "expect message" line before the next command acts on the program; otherwise the
+  // run fails, so that no check passes only because a command failed.
+  void CheckErrorBoxesNamed() const {
+    const auto& boxes = h_->Boxes();
+    for (std::size_t i = nextBox_; i < boxes.size(); ++i) {
+      if (boxes[i].IsError()) {
+        throw ScriptFailure("an error box no \"expect message\" line names: [" + boxes[i].caption + "] " +
+                            OneLine(boxes[i].text));
+      }
+    }
+  }
+
   void Execute(std::string_view line) {
     std::string_view rest = line;
     std::string cmd = NextWord(rest);
     std::string lc = tx::Lower(cmd);
+    if (lc == "start" || lc == "set" || lc == "click" || lc == "menu" || lc == "key" || lc == "close") {
+      CheckErrorBoxesNamed();
+    }
     if (lc == "today") return Today(rest);
     if (lc == "args") return Args(rest);
     if (lc == "start") return Start();
@@ -485,6 +509,12 @@ class Runner {
     const auto& boxes = h_->Boxes();
     for (std::size_t i = nextBox_; i < boxes.size(); ++i) {
       if (boxes[i].text == text && (!caption || boxes[i].caption == *caption)) {
+        for (std::size_t j = nextBox_; j < i; ++j) {
+          if (boxes[j].IsError()) {
+            throw ScriptFailure("an error box was shown before this one and no \"expect message\" line names it: [" +
+                                boxes[j].caption + "] " + OneLine(boxes[j].text));
+          }
+        }
         nextBox_ = i + 1;
         return;
       }

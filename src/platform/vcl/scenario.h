@@ -10,7 +10,9 @@
 // A run installs a fresh headless backend, prints every message box as
 // "message [caption] text -> answer", and stops at the first failure (a command that cannot
 // be carried out, an expectation that does not hold, a box or dialog without an answer)
-// with "FAIL file:line: command: why". Answers still queued at the end fail the run too.
+// with "FAIL file:line: command: why". Answers still queued at the end fail the run too, and
+// so does an error box (the box of an exception, or any box under the caption "Ошибка") that
+// no "expect message" line names before the next command that acts on the program.
 // At the end the forms are destroyed, the fixed date, the arguments and the current folder
 // are put back, so one process may run several scenarios.
 #include <filesystem>

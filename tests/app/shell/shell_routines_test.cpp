@@ -128,10 +128,31 @@ TEST_F(ShellRoutines, ZapKeepsIndexAndFilterSettings) {
   t.Open();
   t.SetFilter("FAM='А'");
   t.SetFiltered(true);
+  // A tag the command added for its run outlives the emptying and the packing in the middle
+  // of the command, and goes when the command closes the table.
+  t.AddIndex({"tag_run", "FAM", "Deleted()!=true", true});
+  t.SetIndexName("tag_run");
   core::ZapTable(t);
   EXPECT_TRUE(t.Active());
   EXPECT_EQ(t.PhysicalRecordCount(), 0);
   EXPECT_EQ(t.Filter(), "FAM='А'");
+  EXPECT_EQ(t.IndexName(), "tag_run");
+  t.SetFiltered(false);
+  for (const char* fam : {"Б", "А", "В"}) {
+    t.Append();
+    t.FieldByName("FAM").SetAsString(fam);
+    t.Post();
+  }
+  t.First();
+  t.Delete();
+  core::PackTable(t);
+  EXPECT_EQ(t.IndexName(), "tag_run");
+  EXPECT_EQ(t.PhysicalRecordCount(), 2);
+  t.First();
+  EXPECT_EQ(t.FieldByName("FAM").AsString(), "Б");
+  t.Close();
+  EXPECT_EQ(t.IndexName(), "");
+  EXPECT_TRUE(t.IndexDefs().empty());
 }
 
 TEST_F(ShellRoutines, DateSeparatorIsSlashOnceAYearIsOpen) {

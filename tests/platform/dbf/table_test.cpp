@@ -279,20 +279,81 @@ TEST(DbfTable, TagsStayCurrentAndAreSharedAcrossComponents) {
   EXPECT_THROW(t.SetIndexName("tag_none"), dbf::Error);
   t.SetIndexName("");
   EXPECT_EQ(Walk(t), (std::vector<long>{1, 2, 3, 5, 6}));
-  // Another component on the file sees the tags, as it would see a CDX.
+  // Another component on the file sees the tags while they are there, as it would see a CDX.
   dbf::Table other("ConvTable");
   OpenAt(other, dir.path(), "SPS_LS.DBF");
   other.SetIndexName("tag_fam");
   EXPECT_EQ(Walk(other), (std::vector<long>{3, 2, 6, 1, 5}));
+  other.SetIndexName("tag_insert");
+  EXPECT_EQ(Walk(other), (std::vector<long>{1, 3, 5, 2, 6}));
   other.Close();
   t.Close();
+  // The declared tag is the file's for the rest of the run; the one added to the open table
+  // went with its close.
   dbf::Table later("Later");
-  later.SetIndexName("tag_insert");
+  later.SetIndexName("tag_fam");
   OpenAt(later, dir.path(), "sps_ls.dbf");
-  EXPECT_EQ(Walk(later), (std::vector<long>{1, 3, 5, 2, 6}));
-  later.DeleteIndex("tag_insert");
+  EXPECT_EQ(Walk(later), (std::vector<long>{3, 2, 6, 1, 5}));
+  EXPECT_THROW(later.SetIndexName("tag_insert"), dbf::Error);
+  later.DeleteIndex("tag_fam");
   EXPECT_EQ(later.IndexName(), "");
-  EXPECT_EQ(later.IndexDefs().size(), 1u);
+  EXPECT_TRUE(later.IndexDefs().empty());
+}
+
+// A tag a command adds to an open table is for its run: the close takes it off the file, so
+// neither the next command on that file nor the same component on another file meets it.
+TEST(DbfTable, TagsAddedToAnOpenTableGoWhenItCloses) {
+  TempDir dir;
+  MakeTable(dir.path(), "forma_3.dbf", {N("PROC", 2), N("NOM_POZ", 4), C("TN", 8)},
+            {{{"PROC", 13.0}, {"NOM_POZ", 2.0}, {"TN", "2"}}, {{"PROC", 13.0}, {"NOM_POZ", 1.0}, {"TN", "1"}}});
+  MakeTable(dir.path(), "psv.dbf", {C("FAM", 20)}, {{{"FAM", "Ёлкина"}}});
+  dbf::Table print("IndsTable");
+  OpenAt(print, dir.path(), "forma_3.dbf");
+  print.AddIndex({"tag_ndfl_6", "STR(PROC)+STR(NOM_POZ)+TN", "Deleted()!=true"});
+  print.SetIndexName("tag_ndfl_6");
+  EXPECT_EQ(Walk(print), (std::vector<long>{2, 1}));
+  print.Close();
+  EXPECT_EQ(print.IndexName(), "") << "the active tag went with the close";
+  EXPECT_TRUE(print.IndexDefs().empty());
+  // The same component on a file without those fields: nothing of the tag is left to fail.
+  OpenAt(print, dir.path(), "psv.dbf");
+  EXPECT_EQ(Walk(print), (std::vector<long>{1}));
+  print.Close();
+  OpenAt(print, dir.path(), "forma_3.dbf");
+  EXPECT_TRUE(print.IndexDefs().empty());
+  EXPECT_EQ(Walk(print), (std::vector<long>{1, 2})) << "natural order again";
+  print.Close();
+}
+
+TEST(DbfTable, ARunTagOverADeclaredOneGivesItBackAtClose) {
+  TempDir dir;
+  MakeTable(dir.path(), "sps_ls.dbf", People(), FivePeople());
+  dbf::Table list("AdsSpsLs");
+  list.AddIndex({"tag_fam", "FAM", "Deleted()!=true"});
+  list.AddIndex({"tag_TN", "TN", "Deleted()!=true"});
+  list.SetIndexName("tag_fam");
+  OpenAt(list, dir.path(), "sps_ls.dbf");
+  // Declared tags stay over a close and an open, as the shell reopens the account list.
+  list.Close();
+  list.Open();
+  EXPECT_EQ(list.IndexName(), "tag_fam");
+  EXPECT_EQ(Walk(list), (std::vector<long>{2, 4, 1, 3, 5}));
+  // Given again with the same definition while open: the tag stays the file's.
+  list.AddIndex({"tag_TN", "TN", "Deleted()!=true"});
+  // Under the same name with another key: for this run only.
+  list.AddIndex({"tag_fam", "IDENT", "Deleted()!=true", true});
+  EXPECT_EQ(Walk(list), (std::vector<long>{5, 4, 3, 2, 1}));
+  dbf::Table other("ConvTable");
+  OpenAt(other, dir.path(), "sps_ls.dbf");
+  list.Close();
+  other.SetIndexName("tag_fam");
+  EXPECT_EQ(Walk(other), (std::vector<long>{2, 4, 1, 3, 5})) << "the declared key is back for the others";
+  other.SetIndexName("tag_TN");
+  EXPECT_EQ(other.IndexDefs().size(), 2u);
+  other.Close();
+  list.Open();
+  EXPECT_EQ(list.IndexName(), "tag_fam");
+  EXPECT_EQ(Walk(list), (std::vector<long>{2, 4, 1, 3, 5}));
 }
 
 TEST(DbfTable, FilterCountsAndTheRespectOption) {
@@ -603,7 +664,7 @@ TEST(DbfTable, MemoryTablesBehaveLikeFiles) {
   m.Close();
   m.Open();
   EXPECT_TRUE(m.IsEmpty()) << "closing empties a memory table";
-  EXPECT_EQ(m.IndexDefs().size(), 1u) << "its tags are kept";
+  EXPECT_TRUE(m.IndexDefs().empty()) << "a tag added while open goes with the close, as on a file";
 }
 
 TEST(DbfTable, CopyRowsByNameUpgradesALayout) {

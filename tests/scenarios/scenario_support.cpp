@@ -1,0 +1,108 @@
+#include "scenario_support.h"
+
+#include <cstddef>
+#include <memory>
+#include <ostream>
+
+#include "app/Program.h"
+#include "core/layouts.h"
+#include "platform/dbf/table.h"
+#include "platform/os/files.h"
+#include "platform/report/preview.h"
+#include "platform/text/strings.h"
+#include "platform/vcl/application.h"
+
+namespace scenariotest {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+dbf::Value ParseValue(const dbf::FieldDef& f, const std::string& text) {
+  switch (f.type) {
+    case dbf::FieldType::Character:
+    case dbf::FieldType::Memo: return text;
+    case dbf::FieldType::Date:
+    case dbf::FieldType::DateTime: return tx::Date::ParseIso(text).value_or(tx::Date());
+    case dbf::FieldType::Logical: return tx::EqualsNoCase(tx::Trim(text), "true");
+    default: return tx::ParseDouble(text).value_or(0.0);
+  }
+}
+
+void FixtureCommand(const std::string& rest) {
+  auto space = rest.find(' ');
+  std::string file = rest.substr(0, space);
+  std::string assigns = space == std::string::npos ? "" : rest.substr(space + 1);
+  fs::path path = os::Join(fs::current_path(), file);
+  const core::TableLayout& layout = core::LayoutOf(path.filename().string());
+  fs::create_directories(path.parent_path());
+  if (!fs::exists(path)) dbf::Table::CreateFile(path, layout.fields, layout.codePage);
+  dbf::Table t("fixture");
+  t.SetDatabaseName(path.parent_path());
+  t.SetTableName(path.filename().string());
+  t.SetCodePage(layout.codePage);
+  t.Open();
+  t.Append();
+  for (const std::string& part : tx::Split(assigns, ';')) {
+    auto eq = part.find('=');
+    if (eq == std::string::npos) continue;
+    std::string name = tx::Trim(part.substr(0, eq));
+    std::string value = part.substr(eq + 1);
+    if (!value.empty() && value[0] == ' ') value.erase(0, 1);
+    dbf::Field& f = t.FieldByName(name);
+    dbf::FieldDef def{f.Name(), f.Type(), f.Width(), f.Decimals()};
+    f.SetValue(ParseValue(def, def.type == dbf::FieldType::Character ? value : tx::Trim(value)));
+  }
+  t.Post();
+  t.Close();
+}
+
+// "rows FILE N": the table FILE (relative to the program folder) holds N rows.
+void RowsCommand(const fs::path& programDir, const std::string& rest) {
+  auto space = rest.rfind(' ');
+  std::string file = tx::Trim(rest.substr(0, space));
+  int expected = tx::ParseIntOr(rest.substr(space + 1), -1);
+  fs::path path = os::Join(programDir, file);
+  dbf::Table t("rows");
+  t.SetDatabaseName(path.parent_path());
+  t.SetTableName(path.filename().string());
+  t.Open();
+  auto n = t.RecordCount();
+  t.Close();
+  if (n != expected) throw vcl::ScriptFailure(file + " holds " + std::to_string(n) + " rows");
+}
+
+// "previewed NAME": a print of the template NAME was shown since the previous check.
+void PreviewedCommand(std::size_t& seen, const std::string& rest) {
+  const std::string name = tx::Trim(rest);
+  const auto& log = report::PreviewLog();
+  if (seen > log.size()) seen = 0;  // the log was cleared by a new run
+  for (std::size_t i = seen; i < log.size(); ++i) {
+    if (tx::EqualsNoCase(log[i].templateName, name) && log[i].pageCount > 0) {
+      seen = i + 1;
+      return;
+    }
+  }
+  throw vcl::ScriptFailure("no print of " + name + " was shown");
+}
+
+}  // namespace
+
+void MakeProgramFolder(const fs::path& dir) {
+  core::WriteTemplates(dir);
+  // The report templates of the installation, as an installed program folder holds them.
+  for (const auto& e : fs::directory_iterator(fs::path(TX_SOURCE_DIR) / "install/report"))
+    if (e.path().extension() == ".frf") fs::copy_file(e.path(), dir / "report" / e.path().filename());
+}
+
+vcl::ScenarioHooks Hooks(const fs::path& dir) {
+  vcl::ScenarioHooks hooks = app::MakeScenarioHooks();
+  hooks.commands["fixture"] = [](const std::string& rest, std::ostream&) { FixtureCommand(rest); };
+  hooks.commands["rows"] = [dir](const std::string& rest, std::ostream&) { RowsCommand(dir, rest); };
+  report::ClearPreviewLog();
+  auto seen = std::make_shared<std::size_t>(0);
+  hooks.commands["previewed"] = [seen](const std::string& rest, std::ostream&) { PreviewedCommand(*seen, rest); };
+  return hooks;
+}
+
+}  // namespace scenariotest

@@ -1,0 +1,258 @@
+// A working day: in one session every command that writes a file or shows a print runs twice,
+// then again in the reverse order; each run's files and prints must equal what the same
+// command gives in a fresh program (apart from GUIDs, dates and times). A command that
+// leaves a tag, a filter, a mode or a value behind spoils a later one and shows up here.
+//
+// Each subsystem has one table: the fixtures of its day, then one line per command (the
+// dialog answers and the menu path, in scenario lines). A new command joins by one line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/report/preview.h"
+#include "platform/text/strings.h"
+#include "scenario_support.h"
+#include "support/tempdir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Command {
+  std::string label;
+  std::string lines;  // scenario lines, ';;' between lines
+};
+
+struct Day {
+  std::string head;  // today, fixtures
+  std::vector<Command> commands;
+};
+
+// Files and prints a command made, by name, with what changes from run to run taken out.
+using Output = std::map<std::string, std::string>;
+
+std::string Normalised(std::string s) {
+  static const std::regex guid("[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}");
+  static const std::regex isoDate("(19|20)[0-9]{2}-[01][0-9]-[0-3][0-9](T[0-9:.]+)?");
+  static const std::regex dotDate("[0-3][0-9]\\.[01][0-9]\\.(19|20)[0-9]{2}");
+  static const std::regex time("[0-2][0-9]:[0-5][0-9](:[0-5][0-9])?");
+  static const std::regex stamp("<date>(-[0-9]{1,2}(?![0-9]))+");  // a date and time naming a folder (and its copy number)
+  s = std::regex_replace(s, guid, "<guid>");
+  s = std::regex_replace(s, isoDate, "<date>");
+  s = std::regex_replace(s, dotDate, "<date>");
+  static const std::regex nameDate("_(19|20)[0-9]{2}[01][0-9][0-3][0-9]_");  // a date in a file name
+  s = std::regex_replace(s, nameDate, "_<date>_");
+  s = std::regex_replace(s, time, "<time>");
+  s = std::regex_replace(s, stamp, "<date>-<time>");
+  static const std::regex copy("(<date>-<time>[^/]*)-[0-9]{1,2}(?=/)");  // an archive folder's copy number
+  s = std::regex_replace(s, copy, "$1");
+  // Where a text is placed follows its width, and a GUID's width varies.
+  static const std::regex placed("\ntl [0-9.]+ [0-9.]+");
+  s = std::regex_replace(s, placed, "\ntl");
+  return s;
+}
+
+// Records what a command writes: the files (other than tables) new or rewritten since the
+// previous capture, and the prints shown.
+class Recorder {
+ public:
+  explicit Recorder(fs::path dir) : dir_(std::move(dir)) {
+    report::SetPreviewHandler([this](const report::PreparedReport& r) {
+      prints_.push_back(r.templateName + "\n" + r.ToText());
+    });
+    Scan(true);
+  }
+  ~Recorder() { report::SetPreviewHandler(nullptr); }
+
+  void Capture(const std::string& label) {
+    Output out = Scan(false);
+    for (std::size_t i = 0; i < prints_.size(); ++i) out["print " + std::to_string(i)] = Normalised(prints_[i]);
+    prints_.clear();
+    captures_.push_back({label, std::move(out)});
+  }
+  const std::vector<std::pair<std::string, Output>>& Captures() const { return captures_; }
+
+ private:
+  Output Scan(bool first) {
+    Output out;
+    for (const auto& e : fs::recursive_directory_iterator(dir_)) {
+      if (!e.is_regular_file()) continue;
+      const std::string ext = tx::Lower(e.path().extension().string());
+      // Tables hold the year's data and the engine's state; prints are read through the preview.
+      if (ext == ".dbf" || ext == ".cdx" || ext == ".fpt" || ext == ".lck" || ext == ".log") continue;
+      const std::string rel = fs::relative(e.path(), dir_).generic_string();
+      const auto when = e.last_write_time();
+      auto it = seen_.find(rel);
+      const bool changed = it == seen_.end() || it->second != when;
+      seen_[rel] = when;
+      if (first || !changed) continue;
+      std::string content = "<archive>";
+      if (ext != ".zip") {
+        std::ifstream in(e.path(), std::ios::binary);
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        content = Normalised(ss.str());
+      }
+      // Prints kept in an archive folder are numbered on from the ones already there.
+      static const std::regex numbered("/[0-9]+\\.frp$");
+      std::string key = "file " + std::regex_replace(Normalised(rel), numbered, "/<n>.frp");
+      for (int copy = 2; out.count(key); ++copy) key += " #" + std::to_string(copy);
+      out[key] = content;
+    }
+    return out;
+  }
+
+  fs::path dir_;
+  std::map<std::string, fs::file_time_type> seen_;
+  std::vector<std::string> prints_;
+  std::vector<std::pair<std::string, Output>> captures_;
+};
+
+std::string Lines(const std::string& s) {
+  std::string out;
+  std::size_t from = 0;
+  while (true) {
+    const std::size_t at = s.find(";;", from);
+    out += tx::Trim(s.substr(from, at == std::string::npos ? std::string::npos : at - from)) + "\n";
+    if (at == std::string::npos) return out;
+    from = at + 2;
+  }
+}
+
+// Runs the day's head, "start", the year opened, and the commands in this order, each
+// followed by a capture; returns the captures.
+std::vector<std::pair<std::string, Output>> Run(const Day& day, const std::vector<const Command*>& order) {
+  testsupport::TempDir dir;
+  const fs::path saved = fs::current_path();
+  scenariotest::MakeProgramFolder(dir.path());
+  fs::current_path(dir.path());
+  std::vector<std::pair<std::string, Output>> result;
+  {
+    Recorder rec(dir.path());
+    vcl::ScenarioHooks hooks = scenariotest::Hooks(dir.path());
+    hooks.commands["capture"] = [&rec](const std::string& rest, std::ostream&) { rec.Capture(rest); };
+    // What the opening of the year writes is not any command's.
+    std::string script = Lines(day.head) + "start\nclick Period.Button1\ncapture (start)\n";
+    for (const Command* c : order) script += Lines(c->lines) + "capture " + c->label + "\n";
+    std::ostringstream out;
+    const int rc = vcl::RunScenarioText(script, hooks, out, "working day");
+    EXPECT_EQ(rc, 0) << out.str();
+    result.assign(rec.Captures().begin() + (rec.Captures().empty() ? 0 : 1), rec.Captures().end());
+  }
+  fs::current_path(saved);
+  return result;
+}
+
+void CheckDay(const Day& day) {
+  std::map<std::string, Output> fresh;
+  for (const Command& c : day.commands) {
+    auto got = Run(day, {&c});
+    ASSERT_EQ(got.size(), 1u) << c.label;
+    EXPECT_FALSE(got[0].second.empty()) << c.label << " wrote nothing in a fresh program";
+    fresh[c.label] = got[0].second;
+  }
+  std::vector<const Command*> order;
+  for (const Command& c : day.commands) order.insert(order.end(), {&c, &c});
+  for (auto it = day.commands.rbegin(); it != day.commands.rend(); ++it) order.push_back(&*it);
+  auto session = Run(day, order);
+  ASSERT_EQ(session.size(), order.size());
+  for (std::size_t i = 0; i < session.size(); ++i) {
+    const auto& [label, out] = session[i];
+    const Output& want = fresh[label];
+    EXPECT_EQ(out.size(), want.size()) << label << " (run " << i + 1 << " of the day)";
+    for (const auto& [name, content] : want) {
+      auto it = out.find(name);
+      if (it == out.end()) {
+        ADD_FAILURE() << label << " (run " << i + 1 << " of the day) did not make " << name;
+      } else {
+        EXPECT_EQ(it->second, content) << label << " (run " << i + 1 << " of the day): " << name;
+      }
+    }
+  }
+}
+
+const char* const kTaxHead =
+    "today 2024-01-15;;"
+    "fixture spr/TUNING.DBF NAME=ООО Ромашка & сын; INN=7701234567; KPP=770101001; N_NAL=7701; OKATO=45286575; "
+    "OTHET=Петрова Анна Сергеевна; EXPORT=..; REGION=087; RAION=001; NOMER=012345;;"
+    "fixture 2023/pdr2015.dbf NM_PDR=3; OKATO=45286580; KPP=770102001; N_NAL=7702; PODR=Филиал <Север>;;"
+    "fixture 2023/sps_ls.dbf FAM=АНДРЕЕВ; IMA=АНДРЕЙ; TN=      1; IDENT=0.01; REZ=true; PRIZ=true; OKATO=3; "
+    "STR_NOM=112-233-445 95; SEX=true; TYPE_DOC=21; SERIA=45 01; NOMER=123456; DAT_BORN=1980-05-17; GRAGD=643; "
+    "DATE_POST=2023-03-01;;"
+    "fixture 2023/sps_ls.dbf FAM=Ёлкина-О'Нил; IMA=ЕЛЕНА; TN=      2; IDENT=0.02; REZ=true; PRIZ=true; "
+    "STR_NOM=123-456-789 64; INN=771234567890; TYPE_DOC=21; SERIA=45 02; NOMER=654321; DAT_BORN=1981-06-18; "
+    "DATE_POST=2023-03-02; DATE_UVOL=2023-12-31;;"
+    "fixture 2023/sps_ls.dbf FAM=ВЛАСОВ; IMA=ВЛАС; TN=      3; IDENT=0.03; PRIZ=false;;"
+    "fixture 2023/NAL_SUM.DBF IDENT=0.01; PRZ=0; MES=1; DOXOD=2000; SUM_DOX=10000;;"
+    "fixture 2023/NAL_SUM.DBF IDENT=0.01; PRZ=0; MES=3; DOXOD=2000; SUM_DOX=10000;;"
+    "fixture 2023/NAL_SUM.DBF IDENT=0.02; PRZ=4; MES=3; DOXOD=1010; SUM_DOX=5000;;"
+    "fixture 2023/bs2017.dbf IDENT=0.01; NS3=30000; TP3=НР; SUM3=30000;;"
+    "fixture 2023/bs2017.dbf IDENT=0.02; NS3=5000; TP3=НР; SUM3=5000;;"
+    "fixture 2023/pn2012.dbf IDENT=0.01; NLS3=3900;;"
+    "fixture 2023/pn2012.dbf IDENT=0.02; NLS3=650";
+
+TEST(WorkingDay, Tax) {
+  CheckDay(Day{
+      kTaxHead,
+      {
+          {"6-НДФЛ (2 страница)", "dialog PeriodOtchNdfl ok;; menu Spisok_ls Отчеты/НДФЛ/6-НДФЛ (2 страница)"},
+          {"2-НДФЛ для работника", "dialog PeriodOtchNdfl ok;; menu Spisok_ls Отчеты/НДФЛ/2-НДФЛ для работника"},
+          {"Реестр", "dialog PeriodOtchNdfl ok;; menu Spisok_ls Отчеты/НДФЛ/Реестр"},
+          {"Проверка", "dialog PeriodOtchNdfl ok;; menu Spisok_ls Отчеты/НДФЛ/Проверка"},
+          {"Реестр (по подразделениям)", "dialog PeriodOtchNdfl ok;; menu Spisok_ls Отчеты/НДФЛ/Реестр (по подразделениям)"},
+          {"ПСВ",
+           "dialog FormSpkMonth ok ComboBox1.ItemIndex = 2; DateEdit1.Text = 05.04.2023; DirectoryEdit1.Text = ..; "
+           "CheckBox1.Checked = True;; menu Spisok_ls Персонифицированные сведения о физических лицах (ПСВ)/Создать отчет"},
+          {"Раздел 3 (ИФНС)",
+           "dialog FormSpkRsv ok RadioGroup1.ItemIndex = 0;; dialog FormSpkStr ok RxSpinEdit1.Value = 5;; "
+           "menu Spisok_ls Отчеты/Сопровождаемые сбросом в файл/Раздел 3 (ИФНС)"},
+          {"Приложение 1 НДФЛ6",
+           "dialog PeriodOtchNdfl ok CSpinEdit1.Value = 1; CheckBox3.Checked = True;; "
+           "menu Spisok_ls Отчеты/НДФЛ/Сброс в файл/Приложение 1 НДФЛ6"},
+          {"Сведения о среднесписочной численности",
+           "dialog FormChsl ok RxCalcEdit1.Value = 2;; menu Spisok_ls Отчеты/НДФЛ/Сведения о среднесписочной численности"},
+          {"Отчет РСВ-ИФНС квартальный",
+           "dialog FormSpkRsv ok RadioGroup1.ItemIndex = 0;; menu Spisok_ls Отчеты/Без сброса в файл/Отчет РСВ-ИФНС квартальный"},
+      },
+  });
+}
+
+const char* const kPfrHead =
+    "today 2022-02-10;;"
+    "fixture spr/TUNING.DBF NAME=ООО \"Ромашка\" & Ко; REGION=087; RAION=001; NOMER=012345; INN=7701234567; "
+    "KPP=770101001; DOLG=Директор; FIO=Иванов Иван Иванович;;"
+    "fixture 2021/sps_ls.dbf FAM=ЯКОВЛЕВ; IMA=ЯКОВ; OTCH=ЯКОВЛЕВИЧ; TN=      1; IDENT=0.01; STR_NOM=112-233-445 95; "
+    "PRIZ=true; COUNT_STG=1;;"
+    "fixture 2021/sps_ls.dbf FAM=Ёлкин-О'Брайен; IMA=ПЁТР; TN=      2; IDENT=0.02; STR_NOM=112-233-446 96; PRIZ=true; "
+    "COUNT_STG=1; DATE_UVOL=2021-12-31;;"
+    "fixture 2021/sps_ls.dbf FAM=АНДРЕЕВ; IMA=АНДРЕЙ; TN=      3; IDENT=0.03; STR_NOM=123-456-789 64;;"
+    "fixture 2021/SPS_STG.DBF IDENT=0.01; POZ=1; DATA_N=2021-01-01; DATA_E=2021-12-31;;"
+    "fixture 2021/SPS_STG.DBF IDENT=0.02; POZ=1; DATA_N=2021-01-01; DATA_E=2021-12-31;;"
+    "fixture 2021/bs2017.dbf IDENT=0.01; NS1=100; NS2=100; NS3=100; NS4=100; NS5=100; NS6=100; NS7=100; NS8=100; "
+    "NS9=100; NS10=100; NS11=100; NS12=100;;"
+    "fixture 2021/bs2017.dbf IDENT=0.02; NS1=250.5; NS2=250.5; NS3=250.5; NS4=250.5; NS5=250.5; NS6=250.5; "
+    "NS7=250.5; NS8=250.5; NS9=250.5; NS10=250.5; NS11=250.5; NS12=250.5";
+
+TEST(WorkingDay, Pfr) {
+  CheckDay(Day{
+      kPfrHead,
+      {
+          {"СЗВ-М",
+           "dialog FormSpkMonth ok ComboBox1.ItemIndex = 2; ComboBox2.ItemIndex = 0; DirectoryEdit1.Text = ..; "
+           "CheckBox1.Checked = True;; menu Spisok_ls Помесячный отчет (СЗВ-М)/Создать отчет"},
+          {"СЗВ-СТАЖ",
+           "dialog FormSpkStag ok ComboBox2.ItemIndex = 0; DirectoryEdit1.Text = ..; CheckBox1.Checked = True;; "
+           "menu Spisok_ls СЗВ-СТАЖ (ОДВ-1)/Создать отчет"},
+      },
+  });
+}
+
+}  // namespace
