@@ -1,6 +1,7 @@
 // Selection commands over a year of 20 000 accounts: the selection by contribution base of
 // a quarter (ledger rows, service periods and correction rows per account), the selection
-// by income tax and the search for duplicated insurance numbers.
+// by income tax and the search for duplicated insurance numbers; and the selection inverted
+// with "Фильтр выделенных ЛС" off and on, at 2 000 and 20 000 accounts (peak_MB).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include "app/Spisok_ls.h"
 #include "platform/text/format.h"
 #include "support/fixture.h"
+#include "support/peak_memory.h"
 
 namespace {
 
@@ -27,6 +29,7 @@ fs::path MakeProgramFolder(int accounts) {
       t.FieldByName("IDENT").SetAsFloat(i * 0.01);
       t.FieldByName("STR_NOM").SetAsString(tx::Format("%03d-%03d-%03d %02d", i % 1000, i % 997, i % 7, i % 97));
       t.FieldByName("COUNT_STG").SetAsInteger(i % 3 == 0 ? 1 : 0);
+      t.FieldByName("PRIZ").SetAsBoolean(i % 2 == 0);
       t.Post();
     }
   });
@@ -98,5 +101,29 @@ void BM_DuplicatedInsuranceNumbers(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DuplicatedInsuranceNumbers)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Arg 0: accounts, arg 1: with "Фильтр выделенных ЛС" on (1) or off (0). Each round inverts
+// the selection twice, so that it starts from the same marks.
+void BM_InvertSelection(benchmark::State& state) {
+  benchfixture::OpenedYear year(MakeProgramFolder(static_cast<int>(state.range(0))), kYear);
+  const bool filter = state.range(1) != 0;
+  benchmem::PeakMemory peak;
+  for (auto _ : state) {
+    for (int round = 0; round < 2; ++round) {
+      if (filter) MainWindow->N147Click();  // on
+      MainWindow->N158Click();
+      if (filter) MainWindow->N147Click();  // off
+    }
+    benchmark::DoNotOptimize(Spisok_ls->SelectedCount);
+  }
+  state.counters["peak_MB"] = peak.GrowthMB();
+}
+BENCHMARK(BM_InvertSelection)
+    ->Args({2000, 0})
+    ->Args({2000, 1})
+    ->Args({20000, 0})
+    ->Args({20000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 }  // namespace

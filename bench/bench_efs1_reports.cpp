@@ -13,6 +13,7 @@
 #include "platform/vcl/application.h"
 #include "platform/vcl/headless.h"
 #include "support/fixture.h"
+#include "support/peak_memory.h"
 
 namespace {
 
@@ -95,6 +96,7 @@ fs::path MakeProgramFolder(int accounts) {
 
 void BM_Efs1ServiceCommand(benchmark::State& state) {
   benchfixture::OpenedYear year(MakeProgramFolder(static_cast<int>(state.range(0))), kYear);
+  benchmem::PeakMemory peak;
   for (auto _ : state) {
     vcl::App().Headless()->QueueDialog("FormSpkStag",
                                        vcl::DialogAnswer::Ok({{"ComboBox1.ItemIndex", "0"},
@@ -102,11 +104,13 @@ void BM_Efs1ServiceCommand(benchmark::State& state) {
                                                               {"CheckBox1.Checked", "True"}}));
     MainWindow->N159Click();
   }
+  state.counters["peak_MB"] = peak.GrowthMB();
 }
-BENCHMARK(BM_Efs1ServiceCommand)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Efs1ServiceCommand)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_Efs1BudgetCommand(benchmark::State& state) {
   benchfixture::OpenedYear year(MakeProgramFolder(static_cast<int>(state.range(0))), kYear);
+  benchmem::PeakMemory peak;
   for (auto _ : state) {
     vcl::App().Headless()->QueueDialog("FormSpkMonth",
                                        vcl::DialogAnswer::Ok({{"ComboBox1.ItemIndex", "2"},
@@ -114,7 +118,8 @@ void BM_Efs1BudgetCommand(benchmark::State& state) {
                                                               {"CheckBox1.Checked", "True"}}));
     MainWindow->N1310Click();
   }
+  state.counters["peak_MB"] = peak.GrowthMB();
 }
-BENCHMARK(BM_Efs1BudgetCommand)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Efs1BudgetCommand)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The quarterly packets for many selected accounts, each run the whole menu command with its
 // dialogs answered: section 6 of РСВ-1 for the second quarter of 2015 (packs of 200, payment
 // groups, corrections, additional tariffs, one service period per person, the interleaved
-// print) and СЗВ-6-1 of the first quarter of 2011 (two categories, sums against the stored
-// accruals). Every person costs a lookup in each ledger table, so the runs must stay
+// print), СЗВ-6-1 of the first quarter of 2011 (two categories, sums against the stored
+// accruals) and the СЗВ-4-2 packs of 2008 (packs of 200 in two categories, each printed and
+// described). Each reports the peak memory of its run (peak_MB). Every person costs a lookup in each ledger table, so the runs must stay
 // near-linear in the number of accounts.
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,7 @@
 #include "platform/vcl/application.h"
 #include "platform/vcl/headless.h"
 #include "support/fixture.h"
+#include "support/peak_memory.h"
 
 namespace {
 
@@ -25,10 +27,11 @@ tx::Date Day(int y, int m, int d) { return *tx::Date::FromYmd(y, m, d); }
 // A program folder of `year` with `accounts` selected accounts, each with one service period
 // with a territorial condition and the ledger rows `ledgers` fill.
 fs::path MakeProgramFolder(const char* name, int year, int accounts,
-                           const std::function<void(const fs::path&, int)>& ledgers) {
+                           const std::function<void(const fs::path&, int)>& ledgers,
+                           const std::function<void(dbf::Table&, int)>& more = nullptr) {
   fs::path dir = benchfixture::NewProgramFolder(tx::Format("%s-%i", name, accounts));
-  benchfixture::CopyReports(
-      dir, {"ind20152.frf", "sps2014.frf", "inds61.frf", "inds62.frf", "sps2010.frf", "dsc2010.frf"});
+  benchfixture::CopyReports(dir, {"ind20152.frf", "sps2014.frf", "inds61.frf", "inds62.frf", "sps2010.frf",
+                                  "dsc2010.frf", "inds42.frf", "sps_nm2.frf", "descr7.frf"});
   fs::create_directories(dir / "out");
   const fs::path folder = dir / std::to_string(year);
   benchfixture::WriteEnterpriseCard(dir,
@@ -45,7 +48,8 @@ fs::path MakeProgramFolder(const char* name, int year, int accounts,
         t.Post();
       }
   });
-  benchfixture::WriteAccounts(folder, accounts, benchfixture::MixedSurname, [](dbf::Table& t, int i) {
+  benchfixture::WriteAccounts(folder, accounts, benchfixture::MixedSurname, [&more](dbf::Table& t, int i) {
+    if (more) more(t, i);
     t.FieldByName("OTCH").SetAsString("ОТЧЕСТВО");
     t.FieldByName("KAT_PAY").SetAsString(i % 4 ? "НР" : "НРИВ");
     t.FieldByName("ADR_REG").SetAsString("643,Москва г,,,,Тверская ул,1,,5");
@@ -127,6 +131,7 @@ void Szv6Ledgers(const fs::path& folder, int accounts) {
 void BM_Rsv1Section6Command(benchmark::State& state) {
   const int accounts = static_cast<int>(state.range(0));
   benchfixture::OpenedYear year(MakeProgramFolder("rsv1", 2015, accounts, Section6Ledgers), 2015);
+  benchmem::PeakMemory peak;
   for (auto _ : state) {
     auto* h = vcl::App().Headless();
     h->QueueDialog("PerOtchPens2014", vcl::DialogAnswer::Ok({{"RadioGroup1.ItemIndex", "1"},
@@ -136,18 +141,52 @@ void BM_Rsv1Section6Command(benchmark::State& state) {
     Spisok_ls->SelectedCount = accounts;
     MainWindow->BuildRsv1Section6Packets(0);
   }
+  state.counters["peak_MB"] = peak.GrowthMB();
 }
-BENCHMARK(BM_Rsv1Section6Command)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Rsv1Section6Command)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_Szv6Command(benchmark::State& state) {
   const int accounts = static_cast<int>(state.range(0));
   benchfixture::OpenedYear year(MakeProgramFolder("szv6", 2011, accounts, Szv6Ledgers), 2011);
+  benchmem::PeakMemory peak;
   for (auto _ : state) {
     vcl::App().Headless()->QueueDialog("PerOtch", vcl::DialogAnswer::Ok({{"ListBox1.ItemIndex", "3"},
                                                                         {"CSpinEdit1.Value", "1"}}));
     MainWindow->N621Click();
   }
+  state.counters["peak_MB"] = peak.GrowthMB();
 }
-BENCHMARK(BM_Szv6Command)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Szv6Command)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The year's earnings and contributions stand in the account itself before 2010.
+void Earnings2008(dbf::Table& t, int i) {
+  for (int m = 1; m <= 12; ++m) t.FieldByName(tx::Format("SUMMA%i", m)).SetAsFloat(10000 + i % 100);
+  if (i % 9 == 0) t.FieldByName("SUM_B2").SetAsFloat(1000);
+  t.FieldByName("IND_REG").SetAsFloat(125009);
+  t.FieldByName("SEX").SetAsBoolean(i % 2 == 0);
+  t.FieldByName("PRZ").SetAsBoolean(i % 10 == 0);  // pensioners: their own walk
+}
+
+void BM_Szv42Packs2008(benchmark::State& state) {
+  const int accounts = static_cast<int>(state.range(0));
+  benchfixture::OpenedYear year(
+      MakeProgramFolder("szv42", 2008, accounts, [](const fs::path&, int) {}, Earnings2008), 2008);
+  benchmem::PeakMemory peak;
+  for (auto _ : state) {
+    auto* h = vcl::App().Headless();
+    h->QueueDialog("PerOtch", vcl::DialogAnswer::Ok({{"XMLGroup.ItemIndex", "1"},
+                                                     {"ListBox1.ItemIndex", "2"},
+                                                     {"DateEdit1.Date", "10.02.2009"},
+                                                     {"CSpinEdit1.Value", "1"},
+                                                     {"ComboBox1.ItemIndex", "0"},
+                                                     {"ComboBox2.ItemIndex", "0"}}));
+    // A new pack after every 200 persons and at the second category asks to go on.
+    for (int pack = 0; pack <= accounts / 200 + 2; ++pack) h->QueueDialog("FormFnd", vcl::DialogAnswer::Ok());
+    MainWindow->N421Click();
+    h->ClearQueues();
+  }
+  state.counters["peak_MB"] = peak.GrowthMB();
+}
+BENCHMARK(BM_Szv42Packs2008)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/vcl/application.h"
 #include "platform/vcl/headless.h"
 #include "support/fixture.h"
+#include "support/peak_memory.h"
 
 namespace {
 
@@ -59,7 +60,9 @@ void RunCommand(benchmark::State& state, int reportYear, Run run) {
   fs::create_directories(out);
   {  // the year closes before its out folder goes
     benchfixture::OpenedYear year(MakeProgramFolder(static_cast<int>(state.range(0)), reportYear), reportYear);
+    benchmem::PeakMemory peak;
     for (auto _ : state) run(out);
+    state.counters["peak_MB"] = peak.GrowthMB();
   }
   fs::remove_all(out);
 }

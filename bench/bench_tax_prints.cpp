@@ -12,6 +12,7 @@
 #include "platform/vcl/application.h"
 #include "platform/vcl/headless.h"
 #include "support/fixture.h"
+#include "support/peak_memory.h"
 #include "tax/NdflPrintRows.h"
 #include "tax/Print.h"
 
@@ -48,6 +49,7 @@ void BM_NdflPrintRows(benchmark::State& state) {
   benchfixture::OpenedYear year(MakeProgramFolder(static_cast<int>(state.range(0))), kYear);
   TSpisok_ls& main = *MainWindow;
   main.AdsSpsLs->SetIndexName("tag_fam");
+  benchmem::PeakMemory peak;
   for (auto _ : state) {
     tax::OpenPrintTable(*main.IndsTable, "forma_3.DBF");
     DocumentCounter = PrintCertificateNumber = 0;
@@ -56,11 +58,13 @@ void BM_NdflPrintRows(benchmark::State& state) {
     benchmark::DoNotOptimize(main.IndsTable->RecordCount());
     tax::ClosePrintTable(*main.IndsTable);
   }
+  state.counters["peak_MB"] = peak.GrowthMB();
 }
 BENCHMARK(BM_NdflPrintRows)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_PsvCommand(benchmark::State& state) {
   benchfixture::OpenedYear year(MakeProgramFolder(static_cast<int>(state.range(0))), kYear);
+  benchmem::PeakMemory peak;
   for (auto _ : state) {
     vcl::App().Headless()->QueueDialog(
         "FormSpkMonth", vcl::DialogAnswer::Ok({{"ComboBox1.ItemIndex", "2"},
@@ -68,6 +72,7 @@ void BM_PsvCommand(benchmark::State& state) {
                                                 {"CheckBox1.Checked", "False"}}));
     MainWindow->N150Click();
   }
+  state.counters["peak_MB"] = peak.GrowthMB();
 }
 BENCHMARK(BM_PsvCommand)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(2);
 

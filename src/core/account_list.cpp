@@ -27,18 +27,29 @@ AccountList::~AccountList() {
   if (Spisok_ls == this) Spisok_ls = nullptr;
 }
 
+AccountHooksHeld::AccountHooksHeld(dbf::Table& accounts)
+    : t_(accounts),
+      afterScroll_(std::exchange(accounts.AfterScroll, nullptr)),
+      calcFields_(std::exchange(accounts.OnCalcFields, nullptr)) {}
+
+AccountHooksHeld::~AccountHooksHeld() {
+  t_.AfterScroll = std::move(afterScroll_);
+  t_.OnCalcFields = std::move(calcFields_);
+  if (!t_.Active() || t_.IsEmpty()) return;
+  try {
+    if (t_.OnCalcFields) t_.OnCalcFields(t_);
+    if (t_.AfterScroll) t_.AfterScroll(t_);
+  } catch (...) {
+    // Leaving a failed walk: its own error is the one to show.
+  }
+}
+
 void AccountList::RecountSelection() {
   AdsSpsLs->DisableControls();
   SelectedCount = 0;
-  // The count reads the mark alone: the per-row hooks (service filter, totals) wait and
-  // run once for the row the walk comes back to.
-  auto afterScroll = std::exchange(AdsSpsLs->AfterScroll, nullptr);
-  auto calcFields = std::exchange(AdsSpsLs->OnCalcFields, nullptr);
-  auto hooksBack = [&] {
-    AdsSpsLs->AfterScroll = std::move(afterScroll);
-    AdsSpsLs->OnCalcFields = std::move(calcFields);
-  };
   try {
+    // The count reads the mark alone.
+    AccountHooksHeld quiet(*AdsSpsLs);
     dbf::Field& priz = AdsSpsLs->FieldByName("PRIZ");
     ForEachSelectedAccount(nullptr,
                            [&] {
@@ -47,14 +58,8 @@ void AccountList::RecountSelection() {
                            },
                            1, 0);
   } catch (...) {
-    hooksBack();
     AdsSpsLs->EnableControls();
     throw;
-  }
-  hooksBack();
-  if (!AdsSpsLs->IsEmpty()) {
-    if (AdsSpsLs->OnCalcFields) AdsSpsLs->OnCalcFields(*AdsSpsLs);
-    if (AdsSpsLs->AfterScroll) AdsSpsLs->AfterScroll(*AdsSpsLs);
   }
   AdsSpsLs->EnableControls();
 }

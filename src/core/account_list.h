@@ -167,6 +167,24 @@ class AccountList : public AppForm {
   void GetCorrectedPeriodBounds(tx::Date& start, tx::Date& end, int& firstMonth, int& monthCount);
 };
 
+// Takes the per-row hooks of the account table (AfterScroll, OnCalcFields) off for a walk
+// that reads the account's own fields alone: the service and item tables do not follow
+// every row, and the month totals are not summed. At the end the hooks go back and run once
+// for the row the table stands on, so whatever shows the current account shows it right.
+//
+//   core::AccountHooksHeld quiet(*Spisok_ls->AdsSpsLs);
+class AccountHooksHeld {
+ public:
+  explicit AccountHooksHeld(dbf::Table& accounts);
+  ~AccountHooksHeld();
+  AccountHooksHeld(const AccountHooksHeld&) = delete;
+  AccountHooksHeld& operator=(const AccountHooksHeld&) = delete;
+
+ private:
+  dbf::Table& t_;
+  std::function<void(dbf::Table&)> afterScroll_, calcFields_;
+};
+
 }  // namespace core
 
 extern core::AccountList* Spisok_ls;

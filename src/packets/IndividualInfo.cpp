@@ -240,6 +240,11 @@ void WriteIndividualInfoPackets(core::AccountList& main, int mode) {
   main.GetPeriodBounds(run.periodStart, run.periodEnd, first, count);
 
   RunRestore restore(main);
+  // Bound controls of the accounts and of the tables following them show the run's end
+  // only, not every person.
+  std::vector<dbf::Table*> shown = main.TablesFollowingAccount();
+  shown.insert(shown.begin(), main.AdsSpsLs);
+  dbf::ControlsHeld held(shown);
   const int kind = KindOfMode(mode);
   if (OpenPacketFile(main, kind, 0) == -1) return;
   std::optional<vcl::Splash> splash;

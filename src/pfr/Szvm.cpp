@@ -132,6 +132,8 @@ void CreateSzvmReport(core::AccountList& main) {
 
   dbf::Table& accounts = *main.AdsSpsLs;
   DocumentCounter = 1;
+  // The document reads the accounts' own fields: the service tables need not follow them.
+  std::optional<core::AccountHooksHeld> quiet(std::in_place, accounts);
   std::optional<AccountTableHold> hold(std::in_place, accounts);
   std::optional<vcl::Splash> splash(std::in_place, kSplash);
   accounts.First();
@@ -154,6 +156,7 @@ void CreateSzvmReport(core::AccountList& main) {
                     NamespaceBase(), st.Version, DocumentCounter, &marks);
   splash.reset();
   hold.reset();
+  quiet.reset();
 
   // A file the format's schema rejects is not made: said, nothing printed or archived.
   if (!core::CheckStatutoryFile(main.OutputFile,

@@ -95,6 +95,7 @@ int SaveSelection(TFormIns* form, const fs::path& path, int tableFlag) {
     Empty(list);
     if (Spisok_ls && Spisok_ls->AdsSpsLs->Active()) {
       dbf::Table& accounts = *Spisok_ls->AdsSpsLs;
+      core::AccountHooksHeld quiet(accounts);  // the list reads the mark and the number alone
       Spisok_ls->ForEachSelectedAccount(
           nullptr,
           [&] {

@@ -8,6 +8,7 @@
 #include "app/FrmPrd.h"
 #include "core/layouts.h"
 #include "pfr/Szvm.h"
+#include "records/FrmStg.h"
 #include "pfr_fixture.h"
 #include "platform/report/preview.h"
 #include "platform/report/qt/pdf_export.h"
@@ -290,6 +291,39 @@ TEST_F(SzvmCommand, WritesPrintsAndArchivesTheMonth) {
   EXPECT_EQ(DocumentCounter, 4);
   EXPECT_EQ(H().SplashTexts().back(), "Подождите!Идет обработка Лицевых счетов!");
   EXPECT_TRUE(H().Boxes().empty()) << H().Boxes()[0].text;
+}
+
+// The document walk leaves the service table alone; at its end the service table shows the
+// periods of the account the list comes back to, not those of the last person written.
+TEST_F(SzvmCommand, TheServiceTableFollowsTheAccountItComesBackTo) {
+  WriteTable(YearFolder(2021), "SPS_STG.DBF",
+             {{{"IDENT", 0.05}, {"POZ", 1.0}, {"DATA_N", *tx::Date::FromYmd(2021, 1, 1)},
+               {"DATA_E", *tx::Date::FromYmd(2021, 6, 30)}},
+              {{"IDENT", 0.05}, {"POZ", 2.0}, {"DATA_N", *tx::Date::FromYmd(2021, 7, 1)},
+               {"DATA_E", *tx::Date::FromYmd(2021, 12, 31)}},
+              {{"IDENT", 0.01}, {"POZ", 1.0}, {"DATA_N", *tx::Date::FromYmd(2021, 3, 1)},
+               {"DATA_E", *tx::Date::FromYmd(2021, 3, 31)}}});
+  Open();
+  dbf::Table& accounts = *Spisok_ls->AdsSpsLs;
+  ASSERT_TRUE(accounts.Locate("IDENT", {dbf::Value(0.05)}));
+  ASSERT_NE(FrmStg, nullptr);
+  dbf::Table& periods = *FrmStg->AdsStag;
+  auto shown = [&periods] {
+    std::vector<double> idents;
+    for (periods.First(); !periods.Eof(); periods.Next()) idents.push_back(periods.FieldByName("IDENT").AsFloat());
+    return idents;
+  };
+  ASSERT_EQ(shown(), (std::vector<double>{0.05, 0.05}));
+
+  Queue();
+  MainWindow->N120Click();
+  ASSERT_TRUE(H().Boxes().empty()) << H().Boxes()[0].text;
+
+  EXPECT_EQ(accounts.FieldByName("IDENT").AsFloat(), 0.05);
+  EXPECT_EQ(shown(), (std::vector<double>{0.05, 0.05}));
+  // The hooks are back: moving on moves the service table along.
+  ASSERT_TRUE(accounts.Locate("IDENT", {dbf::Value(0.01)}));
+  EXPECT_EQ(shown(), std::vector<double>{0.01});
 }
 
 // The print form as the paper shows it: requisites, period, type, the table of persons and

@@ -135,6 +135,7 @@ class EngineRun : public ExprContext, public Evaluator {
       if (pass > 0 && count == totalPages_) break;
       totalPages_ = count;
       guard.Rewind();
+      out = PreparedReport{};  // the pages of a pass go before the next pass makes its own
       out = Pass();
     }
     return out;
