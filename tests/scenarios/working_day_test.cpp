@@ -342,6 +342,32 @@ TEST(WorkingDay, Quarterly2011) {
   });
 }
 
+const char* const kQuarterly2013Head =
+    "today 2013-04-10;;"
+    "fixture spr/TUNING.DBF NAME=ООО \"Ромашка\" & Ко; REGION=087; RAION=001; NOMER=012345; INN=7701234567; "
+    "KPP=770101001; EXPORT=..; NM_PCHK=1;;"
+    "fixture 2013/PAY.dbf KOD=НР; NAME=Наемные работники; PR=1; PROC1=22; PRC1=0;;"
+    "fixture 2013/sps_ls.dbf FAM=АНДРЕЕВ; IMA=ИВАН; TN=      1; IDENT=0.01; STR_NOM=112-233-445 95; PRIZ=true;;"
+    "fixture 2013/sps_ls.dbf FAM=Ёлкина-О'Нил; IMA=ЕЛЕНА; TN=      2; IDENT=0.02; STR_NOM=112-233-446 96; PRIZ=true;;"
+    "fixture 2013/SPS_STG.DBF IDENT=0.01; POZ=1; DATA_N=2013-01-01; DATA_E=2013-03-31; TERR_USL=РКС;;"
+    "fixture 2013/SPS_STG.DBF IDENT=0.02; POZ=1; DATA_N=2013-02-15; DATA_E=2013-06-30;;"
+    "fixture 2013/bs2013.dbf IDENT=0.01; TP1=НР; NS1=12000; SUM1=10000; NN1=2000; TP2=НР; NS2=12000; SUM2=10000;;"
+    "fixture 2013/bs2013.dbf IDENT=0.02; TP2=НР; NS2=5000; SUM2=5000; TP3=НР; NS3=5000; SUM3=5000;;"
+    "fixture 2013/pn2012.dbf IDENT=0.01; NLS1=1400; NLN1=600; NLS2=1400; NLN2=600;;"
+    "fixture 2013/pn2012.dbf IDENT=0.02; NLS2=700; NLS3=700";
+
+TEST(WorkingDay, Quarterly2013) {
+  CheckDay(Day{
+      kQuarterly2013Head,
+      {
+          {"СЗВ-6-4 (СПВ-1)",
+           "dialog PerOtch ok ListBox1.ItemIndex = 3; ComboBox1.ItemIndex = 0; ComboBox2.ItemIndex = 0; "
+           "DateEdit1.Date = 10.04.2013;; menu Spisok_ls Формирование пачек СЗВ-6-4 (СПВ-1)"},
+          {"Базовые суммы для СЗВ-6-4", "menu Spisok_ls Базовые суммы для СЗВ-6-4"},
+      },
+  });
+}
+
 const char* const kQuarterly2015Head =
     "today 2015-07-20;;"
     "fixture spr/TUNING.DBF NAME=ООО \"Ромашка\" & Ко; REGION=087; RAION=001; NOMER=012345; INN=7701234567; "
@@ -364,6 +390,7 @@ TEST(WorkingDay, Quarterly2015) {
           {"Раздел 6 РСВ-1 (СПВ-2)",
            "dialog PerOtchPens2014 ok RadioGroup1.ItemIndex = 1; DateEdit1.Date = 20.07.2015;; "
            "dialog FormSpkStr ok RxSpinEdit1.Value = 11;; menu Spisok_ls Раздел 6 РСВ-1 (СПВ-2)"},
+          {"Суммы для РСВ-1", "menu Spisok_ls Суммы для РСВ-1"},
       },
   });
 }
