@@ -309,7 +309,8 @@ TEST(WorkingDay, Efs1) {
   });
 }
 
-// The quarterly packets of 2011 and 2012 (СЗВ-6, ДСВ-1, ДСВ-3) and section 6 of РСВ-1 of 2015.
+// The quarterly packets: СЗВ-6, ДСВ-1, ДСВ-3 and СЗВ-6-3 of 2011, СЗВ-6-4 of 2013, section 6 of
+// РСВ-1 of 2015.
 // The pack number is the one the dialog proposes: the register refuses a number twice.
 const char* const kQuarterly2011Head =
     "today 2011-04-05;;"
@@ -325,7 +326,9 @@ const char* const kQuarterly2011Head =
     "fixture 2011/pn_sum.dbf IDENT=0.01; TP1=НР; SUM1=10000; NLS1=1400; NLN1=600;;"
     "fixture 2011/pn_sum.dbf IDENT=0.02; TP2=НР; SUM2=5000; NLS2=700; NLN2=300;;"
     "fixture 2011/plat.dbf NOMER=15; DATE=2011-03-05; DATE_ISP=2011-03-06; SUMMA=300;;"
-    "fixture 2011/dobr.dbf IDENT=0.01; NOMER=15; SUM_R=100; SUM_S=50";
+    "fixture 2011/dobr.dbf IDENT=0.01; NOMER=15; SUM_R=100; SUM_S=50;;"
+    "fixture 2011/bs_sum.dbf IDENT=0.01; TP1=НР; SUM1=1000; NLS1=900; TPN1=НР; SUMP1=99; TP2=НР; NLN2=500; OB_D2=400;;"
+    "fixture 2011/bs_sum.dbf IDENT=0.02; TPN3=НР; SUMP3=200";
 
 TEST(WorkingDay, Quarterly2011) {
   CheckDay(Day{
@@ -338,6 +341,9 @@ TEST(WorkingDay, Quarterly2011) {
           {"ДСВ-3",
            "dialog FormpPlPor ok;; dialog PerOtchDataPchk ok DateEdit1.Date = 05.04.2011;; "
            "menu Spisok_ls Перечисления на добровольное страхование (ДСВ-3)"},
+          {"СЗВ-6-3", "dialog PerOtch ok DateEdit1.Date = 01.02.2012;; menu Spisok_ls Формирование пачек СЗВ-6-3"},
+          {"Суммы СЗВ-6-3", "menu Spisok_ls Отчеты/Без сброса в файл/Суммы СЗВ-6-3"},
+          {"Проверка СЗВ-6-3", "menu Spisok_ls Отчеты/Без сброса в файл/Проверка соответствия СЗВ-6-3 и кв.отчетов(СЗВ-6)"},
       },
   });
 }
