@@ -494,4 +494,23 @@ TEST(WorkingDay, Lists) {
   });
 }
 
+const char* const kLists2024Head =
+    "today 2024-07-10;;"
+    "fixture spr/TUNING.DBF NAME=ООО \"Ромашка\" & Ко; REGION=087; RAION=001; NOMER=012345;;"
+    "fixture 2024/sps_ls.dbf FAM=ИВАНОВ; TN=      1; IDENT=0.01; PRIZ=true;;"
+    "fixture 2024/sps_ls.dbf FAM=Ёлкина-О'Нил; TN=      2; IDENT=0.02; PRIZ=true; DATE_UVOL=2024-12-31;;"
+    "fixture 2024/SPS_STG.DBF IDENT=0.01; POZ=1; DATA_N=2024-01-01; DATA_E=2024-12-31; OS_USL=27-1;;"
+    "fixture 2024/SPS_STG.DBF IDENT=0.02; POZ=1; DATA_N=2024-04-01; DATA_E=2024-04-30; OS_USL=27-1";
+
+TEST(WorkingDay, Lists2024) {
+  CheckDay(Day{
+      kLists2024Head,
+      {
+          {"Отчет по льготникам",
+           "dialog PerOtchPens2014 ok RadioGroup1.ItemIndex = 1; CSpinEdit1.Value = 2;; "
+           "menu Spisok_ls Отчеты/Без сброса в файл/Отчет по льготникам"},
+      },
+  });
+}
+
 }  // namespace
