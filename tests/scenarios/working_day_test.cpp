@@ -59,8 +59,6 @@ std::string Normalised(std::string s) {
   static const std::regex packMain("<Основной>[0-9]+</Основной>");
   s = std::regex_replace(s, packName, "DCK-<pack>-DPT");
   s = std::regex_replace(s, packMain, "<Основной><pack></Основной>");
-  static const std::regex packText("([0-9]{6}00)\\.[0-9]{3}");  // a text-format packet's extension
-  s = std::regex_replace(s, packText, "$1.<pack>");
   // Where a text is placed follows its width, and a GUID's width varies.
   static const std::regex placed("\ntl [0-9.]+ [0-9.]+");
   s = std::regex_replace(s, placed, "\ntl");
