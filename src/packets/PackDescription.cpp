@@ -36,6 +36,9 @@ dbf::Table& OpenPackDescriptionRow(core::AccountList& main) {
     t.First();
     t.Edit();
   }
+  // The row describes this pack only: a field the pack's kind does not write must not show
+  // the category or totals of the pack described before it.
+  for (int i = 0; i < t.DataFieldCount(); ++i) t.FieldAt(i).Clear();
   return t;
 }
 

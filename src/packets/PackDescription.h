@@ -3,7 +3,7 @@
 // employer, its registration number, the pack number, the count of documents of the pack's
 // kind and, for the contribution forms, the totals and the category), printed with
 // descr7.frf (types 0-9), dsc2010.frf (10) or dsc2011.frf (11). Fields a type does not
-// write keep the previous description's values.
+// write are left blank.
 #include "platform/dbf/table.h"
 
 namespace core { class AccountList; }
@@ -30,8 +30,8 @@ enum DescriptionTypeCode {
 int SzvCountOfNine(int documents);
 
 // Opens DESCR.DBF of the report folder in main.IndsTable (no filter, no index) and puts
-// its first row in edit state, appending one to an empty table. The caller fills the row
-// and posts it; the table stays open. Throws dbf::Error when the file cannot be opened.
+// its first row in edit state with every field blank, appending one to an empty table. The
+// caller fills the row and posts it; the table stays open. Throws dbf::Error when the file cannot be opened.
 dbf::Table& OpenPackDescriptionRow(core::AccountList& main);
 
 // Writes the description of the pack just finished into the first row of DESCR.DBF (one

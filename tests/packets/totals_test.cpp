@@ -146,11 +146,11 @@ TEST_F(Totals, QuarterlyDescriptionOfACorrectionAndItsRounding) {
   EXPECT_EQ(FileRows(Dir() / "report", "DESCR.DBF", {"STR", "UP_STR"}),
             (std::vector<std::vector<std::string>>{{"101.00", "2.00"}}));
 
-  // A questionnaire's description keeps what it does not write.
+  // A questionnaire's description shows nothing of the quarterly pack described before it.
   DocumentCounter = 2;
   packets::FillPackDescription(*Spisok_ls, packets::kDescrQuestionnaire);
   EXPECT_EQ(FileRows(Dir() / "report", "DESCR.DBF", {"ANK", "CZV4", "TERR", "KAT", "YEAR", "UP_STR", "STR"}),
-            (std::vector<std::vector<std::string>>{{"2", "0", "МКС", "НР", "2014", "2.00", "0.00"}}));
+            (std::vector<std::vector<std::string>>{{"2", "0", "", "", "", "", "0.00"}}));
   PacketHeader.CorrectionKind = "";
   CorrectionReportPeriod = {};
 }
