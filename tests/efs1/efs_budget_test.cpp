@@ -453,4 +453,22 @@ TEST_F(EfsBudgetReport, APersonTheSchemaCannotTakeIsNamedBeforeWriting) {
   EXPECT_EQ(Archives(2024, 3).size(), 1u);
 }
 
+// A type of organisation not in the Fund's list: only the schema knows it is wrong. The
+// written file is checked; the command says so, makes no file under the name to send and
+// archives nothing.
+TEST_F(EfsBudgetReport, AFileTheSchemaRejectsIsNotMade) {
+  Open(2024, {Account("Андреев", Tn(2), 0.02, {{"PRIZ", true}, {"IMA", "Андрей"}, {"STR_NOM", "112-233-446 96"}})});
+  Spisok_ls->BudgetOrgType = "9.99";
+  Queue(3);
+  MainWindow->N1310Click();
+  EXPECT_TRUE(EfsFiles(out, "20250405").empty());
+  EXPECT_EQ(FilesMatching(out, ".*\\.XML\\.ошибка").size(), 1u);
+  EXPECT_TRUE(Archives(2024, 3).empty());
+  ASSERT_FALSE(BoxTexts().empty());
+  const std::string text = BoxTexts().back();
+  EXPECT_NE(text.find("не соответствует формату ЕФС-1 1.3"), std::string::npos) << text;
+  EXPECT_NE(text.find("9.99"), std::string::npos) << text;
+  EXPECT_TRUE(Previewed().empty());
+}
+
 }  // namespace

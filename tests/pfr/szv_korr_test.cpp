@@ -208,9 +208,9 @@ TEST_F(SzvKorrCommand, SpecialFormOfAnEarlierYearWithDebtBlocks) {
 
 namespace {
 
-// The staff an ordinary employer has, each through the command for a year of the 2017
-// schema and a later one: the file is made and the schema takes it, and the person, their
-// months and amounts and the count are in it.
+// The staff an ordinary employer has, each through the command for a corrected year before
+// 2017, 2017 and a later one: the file is made and the schema takes it, and the person,
+// their months and amounts and the count are in it.
 TEST_F(SzvKorrCommand, EveryKindOfStaffDataGivesAValidFile) {
   struct Case {
     const char* what;
@@ -229,7 +229,7 @@ TEST_F(SzvKorrCommand, EveryKindOfStaffDataGivesAValidFile) {
       {"dismissed 31 December", "Уволенный", {{"DATE_UVOL", "31.12"}}, "<УТ2:Фамилия>Уволенный</УТ2:Фамилия>"},
       {"7-digit INN", "Коротков", {{"INN", "1234567"}}, "<УТ2:Фамилия>Коротков</УТ2:Фамилия>"},
   };
-  for (int year : {2017, 2021}) {
+  for (int year : {2017, 2021, 2016}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.what) + " " + std::to_string(year));
       TearDown();
@@ -252,7 +252,7 @@ TEST_F(SzvKorrCommand, EveryKindOfStaffDataGivesAValidFile) {
       WriteTable(YearFolder(year), "SPS_STG.DBF",
                  {{{"IDENT", 0.01}, {"POZ", 1.0}, {"DATA_N", D(year, 1, 1)}, {"DATA_E", D(year, 12, 31)}}});
       StartYear(year);
-      H().QueueDialog("FormSpkKorr", vcl::DialogAnswer::Ok({{"ComboBox1.ItemIndex", "0"},
+      H().QueueDialog("FormSpkKorr", vcl::DialogAnswer::Ok({{"ComboBox1.ItemIndex", year < 2017 ? "4" : "0"},
                                                             {"ComboBox2.ItemIndex", "0"},
                                                             {"DirectoryEdit1.Text", out.string()},
                                                             {"CheckBox1.Checked", "False"}}));
