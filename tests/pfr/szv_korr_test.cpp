@@ -285,29 +285,42 @@ TEST_F(SzvKorrCommand, EveryKindOfStaffDataGivesAValidFile) {
   }
 }
 
-// An insurance number the schema cannot take: the written file is checked, the command names
-// the person, makes no file under the name to send and prints nothing.
+// An insurance number the schema cannot take, and before 2017 an empty category of payer:
+// the written file is checked, the command names the person, makes no file under the name to
+// send and prints nothing.
 TEST_F(SzvKorrCommand, AFileTheSchemaRejectsIsNotMade) {
-  WriteCard();
-  InstallTemplates({"szv_korr.frf", "odv1.frf"});
-  WriteTable(YearFolder(2021), "sps_ls.dbf",
-             {Account("Андреев", Tn(1), 0.01, {{"PRIZ", true}, {"IMA", "Андрей"}, {"STR_NOM", "123-456-789 64"}}),
-              Account("Борисов", Tn(2), 0.02, {{"PRIZ", true}, {"IMA", "Борис"}, {"STR_NOM", "112-233-4"}})});
-  StartYear(2021);
-  H().QueueDialog("FormSpkKorr", vcl::DialogAnswer::Ok({{"ComboBox1.ItemIndex", "0"},
-                                                        {"ComboBox2.ItemIndex", "0"},
-                                                        {"DirectoryEdit1.Text", out.string()},
-                                                        {"CheckBox1.Checked", "False"}}));
-  H().QueueDialog("FormKorPer", vcl::DialogAnswer::Ok({{"ComboBox1.Text", "2022"}}));
-  MainWindow->N132Click();
-  EXPECT_TRUE(FilesMatching(out, ".*\\.XML").empty());
-  EXPECT_EQ(FilesMatching(out, ".*\\.XML\\.ошибка").size(), 1u);
-  ASSERT_FALSE(H().Boxes().empty());
-  const std::string text = H().Boxes().back().text;
-  EXPECT_NE(text.find("не соответствует формату СЗВ-КОРР"), std::string::npos) << text;
-  EXPECT_NE(text.find("ТН 2 Борисов"), std::string::npos) << text;
-  EXPECT_EQ(text.find("Андреев"), std::string::npos) << text;
-  EXPECT_TRUE(report::PreviewLog().empty());
+  // A corrected year before 2017 as well: the same schema carries it.
+  for (int y : {2021, 2016}) {
+    SCOPED_TRACE(y);
+    if (y != 2021) {
+      TearDown();
+      fs::remove_all(out);
+      SetUp();
+    }
+    WriteCard();
+    InstallTemplates({"szv_korr.frf", "odv1.frf"});
+    WriteTable(YearFolder(y), "sps_ls.dbf",
+               {Account("Андреев", Tn(1), 0.01,
+                        {{"PRIZ", true}, {"IMA", "Андрей"}, {"STR_NOM", "123-456-789 64"}, {"KAT_PAY", "НР"}}),
+                Account("Борисов", Tn(2), 0.02, {{"PRIZ", true}, {"IMA", "Борис"}, {"STR_NOM", "112-233-4"}})});
+    StartYear(y);
+    H().QueueDialog("FormSpkKorr", vcl::DialogAnswer::Ok({{"ComboBox1.ItemIndex", y < 2017 ? "4" : "0"},
+                                                          {"ComboBox2.ItemIndex", "0"},
+                                                          {"DirectoryEdit1.Text", out.string()},
+                                                          {"CheckBox1.Checked", "False"}}));
+    H().QueueDialog("FormKorPer", vcl::DialogAnswer::Ok({{"ComboBox1.Text", "2022"}}));
+    MainWindow->N132Click();
+    EXPECT_TRUE(FilesMatching(out, ".*\\.XML").empty());
+    EXPECT_EQ(FilesMatching(out, ".*\\.XML\\.ошибка").size(), 1u);
+    ASSERT_FALSE(H().Boxes().empty());
+    const std::string text = H().Boxes().back().text;
+    EXPECT_NE(text.find("не соответствует формату СЗВ-КОРР"), std::string::npos) << text;
+    EXPECT_NE(text.find("ТН 2 Борисов, элемент СНИЛС"), std::string::npos) << text;
+    // Before 2017 the person's category of payer is required as well.
+    EXPECT_EQ(text.find("ТН 2 Борисов, элемент Категория") != std::string::npos, y < 2017) << text;
+    EXPECT_EQ(text.find("Андреев"), std::string::npos) << text;
+    EXPECT_TRUE(report::PreviewLog().empty());
+  }
 }
 
 }  // namespace
