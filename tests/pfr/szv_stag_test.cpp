@@ -376,5 +376,25 @@ TEST_F(SzvStag, EveryKindOfStaffDataGivesAValidFile) {
     std::size_t persons = 0;
     for (std::size_t at = bytes.find("<ЗЛ>"); at != std::string::npos; at = bytes.find("<ЗЛ>", at + 1)) ++persons;
     EXPECT_EQ(persons, 8u);
+
+    // The same persons in a correcting form, filed the next year (the list of 2022 has none).
+    if (y == 2022) continue;
+    Queue(3);
+    H().QueueDialog("FormKorPer", vcl::DialogAnswer::Ok({{"ComboBox1.Text", "2022"}}));
+    MainWindow->N125Click();
+    auto korr = Files("СЗВ-КОРР");
+    ASSERT_EQ(korr.size(), 1u) << (H().Boxes().empty() ? "" : H().Boxes().back().text);
+    const std::string text = os::ReadFile(korr[0]);
+    auto checked = ValidatePublished(korr[0], "СЗВ-КОРР");
+    EXPECT_TRUE(checked.valid) << checked.errors << text;
+    for (const char* written : {"<УТ2:Фамилия>Ли</УТ2:Фамилия>\r\n</", "<УТ2:Фамилия>Смит &amp; &lt;Ко&gt;</УТ2:Фамилия>",
+                                "<УТ2:Фамилия>Константинопольская-Кржижановская-Ивано</УТ2:Фамилия>"})
+      EXPECT_NE(text.find(written), std::string::npos) << written << text;
+    EXPECT_NE(text.find(tx::Format("<УТ2:С>%i-03-01</УТ2:С>", y)), std::string::npos) << text;
+    EXPECT_EQ(text.find("<УТ2:Имя></УТ2:Имя>"), std::string::npos);
+    EXPECT_NE(text.find("<КоличествоЗЛ>8</КоличествоЗЛ>"), std::string::npos) << text;
+    std::size_t blocks = 0;
+    for (auto at = text.find("<СЗВ-КОРР>"); at != std::string::npos; at = text.find("<СЗВ-КОРР>", at + 1)) ++blocks;
+    EXPECT_EQ(blocks, 8u);
   }
 }
