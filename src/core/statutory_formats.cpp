@@ -45,7 +45,8 @@ constexpr StatutoryFormat kFormats[] = {
     {SzvStag, "СЗВ-СТАЖ", "2020-08-10", 2017, 2017, kStagMenu, kStagXsd, nullptr, kUtf8, "stg2017.frf"},
     {SzvStag, "СЗВ-СТАЖ", "2020-08-10", 2018, 2022, kStagMenu, kStagXsd, nullptr, kUtf8, "stg2018.frf"},
     {SzvStagKorr, "СЗВ-КОРР", "2020-08-10", 2017, 2022, kStagMenu, kKorrXsd, nullptr, kUtf8, "krr2017.frf"},
-    {SzvKorr, "СЗВ-КОРР", "2020-08-10", 2017, kOpenEnd, kKorrMenu, kKorrXsd, nullptr, kUtf8, "szv_korr.frf"},
+    // The year is the corrected one: the schema carries the amounts of the years from 2010 too.
+    {SzvKorr, "СЗВ-КОРР", "2020-08-10", 2010, kOpenEnd, kKorrMenu, kKorrXsd, nullptr, kUtf8, "szv_korr.frf"},
 
     {SzvTd, "СЗВ-ТД", "2020-09-26", 2020, 2022, kTdMenu, kTdXsd, nullptr, kUtf8, "sv_td.frf"},
     {StdR, "СТД-Р", "2020-09-26", 2020, 2022, kStdRMenu, kTdXsd, nullptr, kUtf8, "sv_std.frf"},

@@ -358,4 +358,117 @@ TEST_F(EfsBudgetReport, SelectionByTheMonthOfTheRecords) {
   EXPECT_EQ(Spisok_ls->SelectedCount, 1);
 }
 
+// The staff an ordinary employer has, each through the command in the year of the earlier
+// version (no schema published: the content is checked) and of 2024-01-01 (validated): the
+// person, their payment and the count are in the file.
+TEST_F(EfsBudgetReport, EveryKindOfStaffDataGivesAValidFile) {
+  struct Case {
+    const char* what;
+    std::string fam;
+    Row account;
+    const char* expected;  // in the file
+  };
+  const std::string forty = "Константинопольская-Кржижановская-Ивано";  // 40 letters
+  const Case cases[] = {
+      {"one-word name", "Ли", {{"IMA", ""}, {"OTCH", ""}}, "<УТ2:Фамилия>Ли</УТ2:Фамилия>\r\n</УТ2:ФИО>"},
+      {"ё", "Сёмина", {{"IMA", "Алёна"}, {"OTCH", "Пётровна"}}, "<УТ2:Отчество>Пётровна</УТ2:Отчество>"},
+      {"hyphen", "Римская-Корсакова", {{"IMA", "Анна-Мария"}}, "<УТ2:Имя>Анна-Мария</УТ2:Имя>"},
+      {"quote, apostrophe", "О'Нил \"Младший\"", {}, "<УТ2:Фамилия>О'Нил \"Младший\"</УТ2:Фамилия>"},
+      {"& and <", "Смит & <Ко>", {{"IMA", "Джон<"}}, "<УТ2:Фамилия>Смит &amp; &lt;Ко&gt;</УТ2:Фамилия>"},
+      {"40 characters", forty, {}, "<УТ2:Фамилия>Константинопольская-Кржижановская-Ивано</УТ2:Фамилия>"},
+      {"dismissed 31 December", "Уволенный", {{"DATE_UVOL", "31.12"}}, "<УТ2:Фамилия>Уволенный</УТ2:Фамилия>"},
+      {"7-digit INN", "Коротков", {{"INN", "1234567"}}, "<УТ2:Фамилия>Коротков</УТ2:Фамилия>"},
+  };
+  bool first = true;
+  for (int year : {2023, 2024}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " " + std::to_string(year));
+      if (!first) {
+        TearDown();
+        fs::remove_all(YearFolder(year));
+        fs::remove_all(out);
+        SetUp();
+      }
+      first = false;
+      Row account = c.account;
+      if (account.count("DATE_UVOL")) account["DATE_UVOL"] = D(year, 12, 31);
+      account.emplace("PRIZ", true);
+      account.emplace("IMA", std::string("Иван"));
+      account.emplace("STR_NOM", std::string("112-233-445 95"));
+      Open(year, {Account(c.fam, Tn(1), 0.01, account),
+                  Account("Андреев", Tn(2), 0.02, {{"PRIZ", false}, {"IMA", "Андрей"}, {"STR_NOM", "123-456-789 64"}})});
+      Queue(3);
+      MainWindow->N1310Click();
+      EXPECT_TRUE(H().Boxes().empty()) << BoxTexts()[0];
+      auto files = EfsFiles(out, "20250405");
+      ASSERT_EQ(files.size(), 1u);
+      const std::string bytes = os::ReadFile(files[0]);
+      if (year >= 2024) {
+        auto v = efs1_test::ValidateEfs(files[0]);
+        EXPECT_TRUE(v.valid) << v.errors << bytes;
+      }
+      EXPECT_NE(bytes.find(c.expected), std::string::npos) << bytes;
+      EXPECT_EQ(bytes.find("<УТ2:Имя></УТ2:Имя>"), std::string::npos);
+      EXPECT_EQ(bytes.find(">1234567<"), std::string::npos);
+      EXPECT_EQ(bytes.find("Андреев"), std::string::npos);
+      EXPECT_EQ(bytes.find("ДатаУвольнения"), std::string::npos);
+      EXPECT_EQ(bytes.find("РабНеВклРасчЧисл") == std::string::npos, year < 2024) << bytes;
+      EXPECT_NE(bytes.find("<ЕФС:КодВыплаты>ОВ-01</ЕФС:КодВыплаты>\r\n<Сумма>30000.00</Сумма>"), std::string::npos)
+          << bytes;
+      EXPECT_NE(bytes.find("<Итого>30000.00</Итого>"), std::string::npos) << bytes;
+      std::size_t persons = 0;
+      for (auto at = bytes.find("<ЗЛ>"); at != std::string::npos; at = bytes.find("<ЗЛ>", at + 1)) ++persons;
+      EXPECT_EQ(persons, 1u);
+      EXPECT_EQ(DocumentCounter, 2);
+      EXPECT_EQ(Archives(year, 3).size(), 1u);
+    }
+  }
+}
+
+// An insurance number the schema cannot take: named with the person before writing; "No"
+// writes nothing, "Yes" writes the file without that person.
+TEST_F(EfsBudgetReport, APersonTheSchemaCannotTakeIsNamedBeforeWriting) {
+  Open(2024, {Account("Яковлева", Tn(1), 0.01, {{"PRIZ", true}, {"IMA", "Яна"}, {"STR_NOM", "112-233-445 95"}}),
+              Account("Андреев", Tn(2), 0.02, {{"PRIZ", true}, {"IMA", "Андрей"}, {"STR_NOM", "112-233-4"}})});
+  Queue(3);
+  H().QueueReply(vcl::IDNO);
+  MainWindow->N1310Click();
+  EXPECT_TRUE(EfsFiles(out, "20250405").empty());
+  EXPECT_TRUE(Archives(2024, 3).empty());
+  ASSERT_FALSE(BoxTexts().empty());
+  const std::string text = BoxTexts().back();
+  EXPECT_NE(text.find("ТН 2 Андреев: СНИЛС"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Яковлева"), std::string::npos) << text;
+
+  Queue(3);
+  H().QueueReply(vcl::IDYES);
+  MainWindow->N1310Click();
+  auto files = EfsFiles(out, "20250405");
+  ASSERT_EQ(files.size(), 1u) << BoxTexts().back();
+  const std::string bytes = os::ReadFile(files[0]);
+  EXPECT_NE(bytes.find("Яковлева"), std::string::npos);
+  EXPECT_EQ(bytes.find("Андреев"), std::string::npos);
+  auto v = efs1_test::ValidateEfs(files[0]);
+  EXPECT_TRUE(v.valid) << v.errors << bytes;
+  EXPECT_EQ(Archives(2024, 3).size(), 1u);
+}
+
+// A type of organisation not in the Fund's list: only the schema knows it is wrong. The
+// written file is checked; the command says so, makes no file under the name to send and
+// archives nothing.
+TEST_F(EfsBudgetReport, AFileTheSchemaRejectsIsNotMade) {
+  Open(2024, {Account("Андреев", Tn(2), 0.02, {{"PRIZ", true}, {"IMA", "Андрей"}, {"STR_NOM", "112-233-446 96"}})});
+  Spisok_ls->BudgetOrgType = "9.99";
+  Queue(3);
+  MainWindow->N1310Click();
+  EXPECT_TRUE(EfsFiles(out, "20250405").empty());
+  EXPECT_EQ(FilesMatching(out, ".*\\.XML\\.ошибка").size(), 1u);
+  EXPECT_TRUE(Archives(2024, 3).empty());
+  ASSERT_FALSE(BoxTexts().empty());
+  const std::string text = BoxTexts().back();
+  EXPECT_NE(text.find("не соответствует формату ЕФС-1 1.3"), std::string::npos) << text;
+  EXPECT_NE(text.find("9.99"), std::string::npos) << text;
+  EXPECT_TRUE(Previewed().empty());
+}
+
 }  // namespace

@@ -233,8 +233,8 @@ class EfsLabourReport : public Efs1Fixture {
     WriteCard();
     InstallTemplates({"sv_td4.frf"});
     WriteTable(Dir() / "spr", "OTDEL.DBF", {{{"NOMER", "5"}, {"NAME", "Бухгалтерия"}}});
-    WriteTable(YearFolder(2024), "sps_ls.dbf", accounts);
-    StartYear(2024);
+    WriteTable(YearFolder(year), "sps_ls.dbf", accounts);
+    StartYear(year);
   }
   void Book(const std::string& tn, const pfr::LabourBook& book) { pfr::WriteLabourBook(Dir() / "TR" / (tn + ".stg"), book); }
   void Queue(int month, int mode = 0, const std::string& folder = "") {
@@ -245,7 +245,8 @@ class EfsLabourReport : public Efs1Fixture {
                                            {"DirectoryEdit1.Text", folder.empty() ? out.string() : folder},
                                            {"CheckBox1.Checked", "False"}}));
   }
-  std::vector<fs::path> Archives() { return FilesMatching(YearFolder(2024) / "trd", "2025-03-01-.*"); }
+  std::vector<fs::path> Archives() { return FilesMatching(YearFolder(year) / "trd", "2025-03-01-.*"); }
+  int year = 2024;  // of the report
 };
 
 TEST_F(EfsLabourReport, MarkedPersonsWithEventsInSurnameOrder) {
@@ -397,37 +398,48 @@ TEST_F(EfsLabourReport, EveryKindOfStaffDataGivesAValidFile) {
       {"Константинопольская-Кржижановская-Ивано", "Ян", "", "1234567",
        "<УТ2:Фамилия>Константинопольская-Кржижановская-Ивано</УТ2:Фамилия>"},
   };
-  std::vector<Row> rows;
-  int i = 0;
-  for (const Case& c : cases) {
-    ++i;
-    rows.push_back(Account(c.fam, Tn(i), i * 0.01,
-                           {{"PRIZ", true}, {"IMA", c.ima}, {"OTCH", c.otch}, {"INN", c.inn},
-                            {"STR_NOM", tx::Format("112-233-445 %2.2i", i)}, {"DAT_BORN", D(1980, 1, 2)}}));
-  }
-  Open(rows);
-  for (int n = 1; n <= i; ++n) {
-    pfr::LabourBook book;
-    book.events = {Event(1, D(2020, 1, 9)), Event(n == 1 ? 5 : 1, D(2024, 3, n == 1 ? 31 : n))};
-    if (n == 1) {
-      book.events[1].stat = "77";
-      book.events[1].punkt = "3";
+  // Every year the format covers.
+  for (int y : {2024, 2023}) {
+    SCOPED_TRACE(y);
+    if (y != 2024) {
+      TearDown();
+      fs::remove_all(Dir() / "TR");
+      fs::remove_all(out);
+      SetUp();
     }
-    Book(std::to_string(n), book);
+    year = y;
+    std::vector<Row> rows;
+    int i = 0;
+    for (const Case& c : cases) {
+      ++i;
+      rows.push_back(Account(c.fam, Tn(i), i * 0.01,
+                             {{"PRIZ", true}, {"IMA", c.ima}, {"OTCH", c.otch}, {"INN", c.inn},
+                              {"STR_NOM", tx::Format("112-233-445 %2.2i", i)}, {"DAT_BORN", D(1980, 1, 2)}}));
+    }
+    Open(rows);
+    for (int n = 1; n <= i; ++n) {
+      pfr::LabourBook book;
+      book.events = {Event(1, D(2020, 1, 9)), Event(n == 1 ? 5 : 1, D(y, 3, n == 1 ? 31 : n))};
+      if (n == 1) {
+        book.events[1].stat = "77";
+        book.events[1].punkt = "3";
+      }
+      Book(std::to_string(n), book);
+    }
+    Queue(3);
+    MainWindow->N154Click();
+    EXPECT_TRUE(H().Boxes().empty()) << BoxTexts()[0];
+    auto files = EfsFiles(out, "20240405");
+    ASSERT_EQ(files.size(), 1u);
+    const std::string bytes = os::ReadFile(files[0]);
+    auto v = efs1_test::ValidateEfs(files[0]);
+    EXPECT_TRUE(v.valid) << v.errors << bytes;
+    for (const Case& c : cases) EXPECT_NE(bytes.find(c.written), std::string::npos) << c.fam;
+    EXPECT_EQ(bytes.find("<УТ2:Имя></УТ2:Имя>"), std::string::npos);
+    EXPECT_EQ(bytes.find("<ИНН>1234567</ИНН>"), std::string::npos);
+    std::size_t persons = 0;
+    for (std::size_t at = bytes.find("<ЗЛ>"); at != std::string::npos; at = bytes.find("<ЗЛ>", at + 1)) ++persons;
+    EXPECT_EQ(persons, std::size(cases));
+    EXPECT_EQ(DocumentCounter, int(std::size(cases)));
   }
-  Queue(3);
-  MainWindow->N154Click();
-  EXPECT_TRUE(H().Boxes().empty()) << BoxTexts()[0];
-  auto files = EfsFiles(out, "20240405");
-  ASSERT_EQ(files.size(), 1u);
-  const std::string bytes = os::ReadFile(files[0]);
-  auto v = efs1_test::ValidateEfs(files[0]);
-  EXPECT_TRUE(v.valid) << v.errors << bytes;
-  for (const Case& c : cases) EXPECT_NE(bytes.find(c.written), std::string::npos) << c.fam;
-  EXPECT_EQ(bytes.find("<УТ2:Имя></УТ2:Имя>"), std::string::npos);
-  EXPECT_EQ(bytes.find("<ИНН>1234567</ИНН>"), std::string::npos);
-  std::size_t persons = 0;
-  for (std::size_t at = bytes.find("<ЗЛ>"); at != std::string::npos; at = bytes.find("<ЗЛ>", at + 1)) ++persons;
-  EXPECT_EQ(persons, std::size(cases));
-  EXPECT_EQ(DocumentCounter, int(std::size(cases)));
 }

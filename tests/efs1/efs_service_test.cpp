@@ -363,15 +363,15 @@ class EfsServiceReport : public Efs1Fixture {
         ledger.push_back(r);
       }
     }
-    WriteTable(YearFolder(2024), "sps_ls.dbf", accounts);
-    WriteTable(YearFolder(2024), "SPS_STG.DBF", service);
-    WriteTable(YearFolder(2024), "bs2017.dbf", ledger);
+    WriteTable(YearFolder(year), "sps_ls.dbf", accounts);
+    WriteTable(YearFolder(year), "SPS_STG.DBF", service);
+    WriteTable(YearFolder(year), "bs2017.dbf", ledger);
     for (Row r : more) {
       const std::string file = std::get<std::string>(r.at("FILE"));
       r.erase("FILE");
-      WriteTable(YearFolder(2024), file, {r});
+      WriteTable(YearFolder(year), file, {r});
     }
-    StartYear(2024);
+    StartYear(year);
     tx::Date::SetToday(D(2025, 2, 10));
   }
   static Row Year(tx::Date from = D(2024, 1, 1), tx::Date to = D(2024, 12, 31)) {
@@ -384,12 +384,13 @@ class EfsServiceReport : public Efs1Fixture {
                                                           {"CheckBox1.Checked", "False"}}));
   }
   std::vector<fs::path> Files() { return EfsFiles(out, "20250210"); }
-  std::vector<fs::path> Archives() { return FilesMatching(YearFolder(2024) / "stag", "2025-02-10-.*"); }
+  std::vector<fs::path> Archives() { return FilesMatching(YearFolder(year) / "stag", "2025-02-10-.*"); }
   void Grounds(const std::string& grounds, const std::string& codes) {
-    os::WriteFile(YearFolder(2024) / "sps_odv.amb", tx::ToCp1251(grounds));
-    os::WriteFile(YearFolder(2024) / "sps_odv1.amb", tx::ToCp1251(codes));
+    os::WriteFile(YearFolder(year) / "sps_odv.amb", tx::ToCp1251(grounds));
+    os::WriteFile(YearFolder(year) / "sps_odv1.amb", tx::ToCp1251(codes));
   }
   const std::vector<double> every = std::vector<double>(12, 1000.0);
+  int year = 2024;  // of the report
 };
 
 TEST_F(EfsServiceReport, AccountsWithoutServiceLeaveTheReport) {
@@ -553,49 +554,54 @@ TEST_F(EfsServiceReport, EveryKindOfStaffDataGivesAValidFile) {
     const char* what;
     std::string fam;
     Row account;
-    Row period;
-    const char* expected;  // in the file
+    const char* expected;  // in the file, YYYY the year
   };
   const std::string forty = "Константинопольская-Кржижановская-Ивано";  // 40 letters
   const Case cases[] = {
-      {"one-word name", "Ли", {{"IMA", ""}, {"OTCH", ""}}, Year(), "<УТ2:Фамилия>Ли</УТ2:Фамилия>\r\n</УТ2:ФИО>"},
-      {"ё", "Сёмина", {{"IMA", "Алёна"}, {"OTCH", "Пётровна"}}, Year(), "<УТ2:Имя>Алёна</УТ2:Имя>"},
-      {"hyphen", "Римская-Корсакова", {{"IMA", "Анна-Мария"}}, Year(), "<УТ2:Фамилия>Римская-Корсакова</УТ2:Фамилия>"},
-      {"quote, apostrophe", "О'Нил \"Младший\"", {}, Year(), "<УТ2:Фамилия>О'Нил \"Младший\"</УТ2:Фамилия>"},
-      {"& and <", "Смит & <Ко>", {}, Year(), "<УТ2:Фамилия>Смит &amp; &lt;Ко&gt;</УТ2:Фамилия>"},
-      {"40 characters", forty, {}, Year(), "<УТ2:Фамилия>Константинопольская-Кржижановская-Ивано</УТ2:Фамилия>"},
-      {"dismissed 31 December", "Уволенный", {{"DATE_UVOL", D(2024, 12, 31)}}, Year(),
-       "<УТ2:По>2024-12-31</УТ2:По>"},
-      {"7-digit INN", "Коротков", {{"INN", "1234567"}}, Year(), "<УТ2:Фамилия>Коротков</УТ2:Фамилия>"},
+      {"one-word name", "Ли", {{"IMA", ""}, {"OTCH", ""}}, "<УТ2:Фамилия>Ли</УТ2:Фамилия>\r\n</УТ2:ФИО>"},
+      {"ё", "Сёмина", {{"IMA", "Алёна"}, {"OTCH", "Пётровна"}}, "<УТ2:Имя>Алёна</УТ2:Имя>"},
+      {"hyphen", "Римская-Корсакова", {{"IMA", "Анна-Мария"}}, "<УТ2:Фамилия>Римская-Корсакова</УТ2:Фамилия>"},
+      {"quote, apostrophe", "О'Нил \"Младший\"", {}, "<УТ2:Фамилия>О'Нил \"Младший\"</УТ2:Фамилия>"},
+      {"& and <", "Смит & <Ко>", {}, "<УТ2:Фамилия>Смит &amp; &lt;Ко&gt;</УТ2:Фамилия>"},
+      {"40 characters", forty, {}, "<УТ2:Фамилия>Константинопольская-Кржижановская-Ивано</УТ2:Фамилия>"},
+      {"dismissed 31 December", "Уволенный", {{"DATE_UVOL", "31.12"}}, "<УТ2:По>YYYY-12-31</УТ2:По>"},
+      {"7-digit INN", "Коротков", {{"INN", "1234567"}}, "<УТ2:Фамилия>Коротков</УТ2:Фамилия>"},
   };
   bool first = true;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    if (!first) {
-      // A fresh program folder's year and output for each case.
-      TearDown();
-      fs::remove_all(YearFolder(2024));
-      fs::remove_all(out);
-      SetUp();
+  // Every year the format covers.
+  for (int y : {2024, 2023}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " " + std::to_string(y));
+      if (!first) {
+        // A fresh program folder's year and output for each case.
+        TearDown();
+        fs::remove_all(YearFolder(y));
+        fs::remove_all(out);
+        SetUp();
+      }
+      first = false;
+      year = y;
+      Row account = c.account;
+      if (account.count("DATE_UVOL")) account["DATE_UVOL"] = D(y, 12, 31);
+      Open({{c.fam, {Year(D(y, 1, 1), D(y, 12, 31))}, every, true, account}});
+      Queue(kTypeOriginal);
+      MainWindow->N159Click();
+      EXPECT_TRUE(H().Boxes().empty()) << BoxTexts()[0];
+      auto files = Files();
+      ASSERT_EQ(files.size(), 1u);
+      const std::string bytes = os::ReadFile(files[0]);
+      auto v = efs1_test::ValidateEfs(files[0]);
+      EXPECT_TRUE(v.valid) << v.errors << bytes;
+      EXPECT_NE(bytes.find(tx::ReplaceAll(c.expected, "YYYY", std::to_string(y))), std::string::npos) << bytes;
+      EXPECT_NE(bytes.find(tx::Format("<УТ2:С>%i-01-01</УТ2:С>", y)), std::string::npos) << bytes;
+      EXPECT_EQ(bytes.find("<УТ2:Имя></УТ2:Имя>"), std::string::npos);
+      EXPECT_EQ(bytes.find("ДатаУвольнения"), std::string::npos);
+      EXPECT_EQ(bytes.find("<ИНН>1234567</ИНН>"), std::string::npos);
+      std::size_t persons = 0;
+      for (std::size_t at = bytes.find("<ЗЛ>"); at != std::string::npos; at = bytes.find("<ЗЛ>", at + 1)) ++persons;
+      EXPECT_EQ(persons, 1u);
+      EXPECT_EQ(Archives().size(), 1u);
     }
-    first = false;
-    Open({{c.fam, {c.period}, every, true, c.account}});
-    Queue(kTypeOriginal);
-    MainWindow->N159Click();
-    EXPECT_TRUE(H().Boxes().empty()) << BoxTexts()[0];
-    auto files = Files();
-    ASSERT_EQ(files.size(), 1u);
-    const std::string bytes = os::ReadFile(files[0]);
-    auto v = efs1_test::ValidateEfs(files[0]);
-    EXPECT_TRUE(v.valid) << v.errors << bytes;
-    EXPECT_NE(bytes.find(c.expected), std::string::npos) << bytes;
-    EXPECT_EQ(bytes.find("<УТ2:Имя></УТ2:Имя>"), std::string::npos);
-    EXPECT_EQ(bytes.find("ДатаУвольнения"), std::string::npos);
-    EXPECT_EQ(bytes.find("<ИНН>1234567</ИНН>"), std::string::npos);
-    std::size_t persons = 0;
-    for (std::size_t at = bytes.find("<ЗЛ>"); at != std::string::npos; at = bytes.find("<ЗЛ>", at + 1)) ++persons;
-    EXPECT_EQ(persons, 1u);
-    EXPECT_EQ(Archives().size(), 1u);
   }
 }
 

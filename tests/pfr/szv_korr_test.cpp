@@ -205,3 +205,122 @@ TEST_F(SzvKorrCommand, SpecialFormOfAnEarlierYearWithDebtBlocks) {
 }
 
 }  // namespace
+
+namespace {
+
+// The staff an ordinary employer has, each through the command for a corrected year before
+// 2017, 2017 and a later one: the file is made and the schema takes it, and the person,
+// their months and amounts and the count are in it.
+TEST_F(SzvKorrCommand, EveryKindOfStaffDataGivesAValidFile) {
+  struct Case {
+    const char* what;
+    std::string fam;
+    Row account;
+    const char* expected;  // in the file
+  };
+  const std::string forty = "Константинопольская-Кржижановская-Ивано";  // 40 letters
+  const Case cases[] = {
+      {"one-word name", "Ли", {{"IMA", ""}, {"OTCH", ""}}, "<УТ2:Фамилия>Ли</УТ2:Фамилия>\r\n</ФИО>"},
+      {"ё", "Сёмина", {{"IMA", "Алёна"}, {"OTCH", "Пётровна"}}, "<УТ2:Отчество>Пётровна</УТ2:Отчество>"},
+      {"hyphen", "Римская-Корсакова", {{"IMA", "Анна-Мария"}}, "<УТ2:Имя>Анна-Мария</УТ2:Имя>"},
+      {"quote, apostrophe", "О'Нил \"Младший\"", {}, "<УТ2:Фамилия>О'Нил \"Младший\"</УТ2:Фамилия>"},
+      {"& and <", "Смит & <Ко>", {{"IMA", "Джон<"}}, "<УТ2:Фамилия>Смит &amp; &lt;Ко&gt;</УТ2:Фамилия>"},
+      {"40 characters", forty, {}, "<УТ2:Фамилия>Константинопольская-Кржижановская-Ивано</УТ2:Фамилия>"},
+      {"dismissed 31 December", "Уволенный", {{"DATE_UVOL", "31.12"}}, "<УТ2:Фамилия>Уволенный</УТ2:Фамилия>"},
+      {"7-digit INN", "Коротков", {{"INN", "1234567"}}, "<УТ2:Фамилия>Коротков</УТ2:Фамилия>"},
+  };
+  for (int year : {2017, 2021, 2016}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " " + std::to_string(year));
+      TearDown();
+      fs::remove_all(YearFolder(year));
+      SetUp();
+      WriteCard();
+      InstallTemplates({"szv_korr.frf", "odv1.frf"});
+      Row account = c.account;
+      if (account.count("DATE_UVOL")) account["DATE_UVOL"] = D(year, 12, 31);
+      account.emplace("PRIZ", true);
+      account.emplace("IMA", std::string("Иван"));
+      account.emplace("STR_NOM", std::string("112-233-445 95"));
+      account.emplace("KAT_PAY", std::string("НР"));
+      WriteTable(YearFolder(year), "sps_ls.dbf",
+                 {Account(c.fam, Tn(1), 0.01, account),
+                  Account("Андреев", Tn(2), 0.02, {{"IMA", "Андрей"}, {"STR_NOM", "123-456-789 64"}})});
+      WriteTable(YearFolder(year), "SPS_kor.DBF",
+                 {{{"IDENT", 0.01}, {"MONTH", 2.0}, {"SUMMA1", 1234.56}, {"SUMMA2", 1234.56}, {"SUMMA6", 271.6}},
+                  {{"IDENT", 0.02}, {"MONTH", 2.0}, {"SUMMA1", 999.0}, {"SUMMA2", 999.0}}});
+      WriteTable(YearFolder(year), "SPS_STG.DBF",
+                 {{{"IDENT", 0.01}, {"POZ", 1.0}, {"DATA_N", D(year, 1, 1)}, {"DATA_E", D(year, 12, 31)}}});
+      StartYear(year);
+      H().QueueDialog("FormSpkKorr", vcl::DialogAnswer::Ok({{"ComboBox1.ItemIndex", year < 2017 ? "4" : "0"},
+                                                            {"ComboBox2.ItemIndex", "0"},
+                                                            {"DirectoryEdit1.Text", out.string()},
+                                                            {"CheckBox1.Checked", "False"}}));
+      H().QueueDialog("FormKorPer", vcl::DialogAnswer::Ok({{"ComboBox1.Text", "2022"}}));
+      MainWindow->N132Click();
+      EXPECT_TRUE(H().Boxes().empty()) << H().Boxes()[0].text;
+      auto files = FilesMatching(out, ".*СЗВ-КОРР.*\\.XML");
+      ASSERT_EQ(files.size(), 1u);
+      const std::string bytes = os::ReadFile(files[0]);
+      auto v = ValidatePublished(files[0], "СЗВ-КОРР");
+      EXPECT_TRUE(v.valid) << v.errors << bytes;
+      EXPECT_NE(bytes.find(c.expected), std::string::npos) << bytes;
+      EXPECT_EQ(bytes.find("<УТ2:Имя></УТ2:Имя>"), std::string::npos);
+      EXPECT_EQ(bytes.find(">1234567<"), std::string::npos);
+      EXPECT_EQ(bytes.find("Андреев"), std::string::npos);
+      EXPECT_EQ(bytes.find("999.00"), std::string::npos);
+      EXPECT_NE(bytes.find("<КоличествоЗЛ>1</КоличествоЗЛ>"), std::string::npos) << bytes;
+      EXPECT_NE(bytes.find("<СуммаВыплат>1234.56</СуммаВыплат>"), std::string::npos) << bytes;
+      EXPECT_NE(bytes.find("271.60"), std::string::npos) << bytes;
+      EXPECT_NE(bytes.find("<СНИЛС>112-233-445 95</СНИЛС>"), std::string::npos) << bytes;
+      EXPECT_NE(bytes.find(tx::Format("<УТ2:С>%i-01-01</УТ2:С>\r\n<УТ2:По>%i-12-31</УТ2:По>", year, year)),
+                std::string::npos)
+          << bytes;
+      std::size_t persons = 0;
+      for (auto at = bytes.find("<СЗВ-КОРР>"); at != std::string::npos; at = bytes.find("<СЗВ-КОРР>", at + 1)) ++persons;
+      EXPECT_EQ(persons, 1u);
+      fs::remove_all(out);
+      fs::create_directories(out);
+    }
+  }
+}
+
+// An insurance number the schema cannot take, and before 2017 an empty category of payer:
+// the written file is checked, the command names the person, makes no file under the name to
+// send and prints nothing.
+TEST_F(SzvKorrCommand, AFileTheSchemaRejectsIsNotMade) {
+  // A corrected year before 2017 as well: the same schema carries it.
+  for (int y : {2021, 2016}) {
+    SCOPED_TRACE(y);
+    if (y != 2021) {
+      TearDown();
+      fs::remove_all(out);
+      SetUp();
+    }
+    WriteCard();
+    InstallTemplates({"szv_korr.frf", "odv1.frf"});
+    WriteTable(YearFolder(y), "sps_ls.dbf",
+               {Account("Андреев", Tn(1), 0.01,
+                        {{"PRIZ", true}, {"IMA", "Андрей"}, {"STR_NOM", "123-456-789 64"}, {"KAT_PAY", "НР"}}),
+                Account("Борисов", Tn(2), 0.02, {{"PRIZ", true}, {"IMA", "Борис"}, {"STR_NOM", "112-233-4"}})});
+    StartYear(y);
+    H().QueueDialog("FormSpkKorr", vcl::DialogAnswer::Ok({{"ComboBox1.ItemIndex", y < 2017 ? "4" : "0"},
+                                                          {"ComboBox2.ItemIndex", "0"},
+                                                          {"DirectoryEdit1.Text", out.string()},
+                                                          {"CheckBox1.Checked", "False"}}));
+    H().QueueDialog("FormKorPer", vcl::DialogAnswer::Ok({{"ComboBox1.Text", "2022"}}));
+    MainWindow->N132Click();
+    EXPECT_TRUE(FilesMatching(out, ".*\\.XML").empty());
+    EXPECT_EQ(FilesMatching(out, ".*\\.XML\\.ошибка").size(), 1u);
+    ASSERT_FALSE(H().Boxes().empty());
+    const std::string text = H().Boxes().back().text;
+    EXPECT_NE(text.find("не соответствует формату СЗВ-КОРР"), std::string::npos) << text;
+    EXPECT_NE(text.find("ТН 2 Борисов, элемент СНИЛС"), std::string::npos) << text;
+    // Before 2017 the person's category of payer is required as well.
+    EXPECT_EQ(text.find("ТН 2 Борисов, элемент Категория") != std::string::npos, y < 2017) << text;
+    EXPECT_EQ(text.find("Андреев"), std::string::npos) << text;
+    EXPECT_TRUE(report::PreviewLog().empty());
+  }
+}
+
+}  // namespace

@@ -43,7 +43,7 @@ class SzvStag : public PfrFixture {
   int year = 2021;  // the reporting year Open starts
   void Open(const std::vector<Person>& people, std::vector<Row> extraLedger = {}) {
     WriteCard();
-    InstallTemplates({"stg_err.frf", "stg2018.frf", "krr2017.frf", "odv.frf", "odv1.frf"});
+    InstallTemplates({"stg_err.frf", "stg2017.frf", "stg2018.frf", "krr2017.frf", "odv.frf", "odv1.frf"});
     std::vector<Row> accounts, service, ledger;
     for (std::size_t i = 0; i < people.size(); ++i) {
       const Person& p = people[i];
@@ -329,34 +329,72 @@ TEST_F(SzvStag, TypeChosenInTheListOf2022ReachesTheFile) {
   EXPECT_NE(H().Boxes().back().text.find("не предусмотрен"), std::string::npos) << H().Boxes().back().text;
 }
 
-// The staff an ordinary employer has, in one year's file: the schema takes it, and every
-// person is in it once with the period the account holds.
+// The staff an ordinary employer has, in each year's file the format covers: the schema
+// takes it, and every person is in it once with the period the account holds.
 TEST_F(SzvStag, EveryKindOfStaffDataGivesAValidFile) {
-  const Row year = Period(D(2021, 1, 1), D(2021, 12, 31));
-  Open({{"Ли", {year}, every, true, {{"IMA", ""}, {"OTCH", ""}}},
-        {"Сёмина", {year}, every, true, {{"IMA", "Алёна"}, {"OTCH", "Пётровна"}}},
-        {"Римская-Корсакова", {year}, every, true, {{"IMA", "Анна-Мария"}, {"OTCH", ""}}},
-        {"О'Нил \"Младший\"", {year}, every},
-        {"Смит & <Ко>", {year}, every},
-        {"Константинопольская-Кржижановская-Ивано", {year}, every},
-        {"Уволенный", {year}, every, true, {{"DATE_UVOL", D(2021, 12, 31)}}},
-        {"Коротков", {Period(D(2021, 3, 1), D(2021, 12, 31))}, {0, 0, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000},
-         true, {{"INN", "1234567"}}}});
-  Queue(0);
-  MainWindow->N125Click();
-  auto files = Files();
-  ASSERT_EQ(files.size(), 1u) << (H().Boxes().empty() ? "" : H().Boxes().back().text);
-  const std::string bytes = os::ReadFile(files[0]);
-  auto v = ValidatePublished(files[0], "СЗВ-СТАЖ");
-  EXPECT_TRUE(v.valid) << v.errors << bytes;
-  for (const char* written :
-       {"<УТ2:Фамилия>Ли</УТ2:Фамилия>\r\n</", "<УТ2:Имя>Алёна</УТ2:Имя>", "<УТ2:Фамилия>Римская-Корсакова</УТ2:Фамилия>",
-        "<УТ2:Фамилия>О'Нил \"Младший\"</УТ2:Фамилия>", "<УТ2:Фамилия>Смит &amp; &lt;Ко&gt;</УТ2:Фамилия>",
-        "<УТ2:Фамилия>Константинопольская-Кржижановская-Ивано</УТ2:Фамилия>", "<УТ2:С>2021-03-01</УТ2:С>"})
-    EXPECT_NE(bytes.find(written), std::string::npos) << written;
-  EXPECT_EQ(bytes.find("<УТ2:Имя></УТ2:Имя>"), std::string::npos);
-  EXPECT_NE(bytes.find("<КоличествоЗЛ>8</КоличествоЗЛ>"), std::string::npos);
-  std::size_t persons = 0;
-  for (std::size_t at = bytes.find("<ЗЛ>"); at != std::string::npos; at = bytes.find("<ЗЛ>", at + 1)) ++persons;
-  EXPECT_EQ(persons, 8u);
+  for (int y : {2021, 2017, 2022}) {
+    SCOPED_TRACE(y);
+    if (y != 2021) {
+      TearDown();
+      fs::remove_all(out);
+      SetUp();
+    }
+    year = y;
+    const Row whole = Period(D(y, 1, 1), D(y, 12, 31));
+    Open({{"Ли", {whole}, every, true, {{"IMA", ""}, {"OTCH", ""}}},
+          {"Сёмина", {whole}, every, true, {{"IMA", "Алёна"}, {"OTCH", "Пётровна"}}},
+          {"Римская-Корсакова", {whole}, every, true, {{"IMA", "Анна-Мария"}, {"OTCH", ""}}},
+          {"О'Нил \"Младший\"", {whole}, every},
+          {"Смит & <Ко>", {whole}, every},
+          {"Константинопольская-Кржижановская-Ивано", {whole}, every},
+          {"Уволенный", {whole}, every, true, {{"DATE_UVOL", D(y, 12, 31)}}},
+          {"Коротков", {Period(D(y, 3, 1), D(y, 12, 31))}, {0, 0, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000},
+           true, {{"INN", "1234567"}}}});
+    if (y == 2022)  // the list of 2022 is the one shown
+      H().QueueDialog("FormSpkStag", vcl::DialogAnswer::Ok({{"ComboBox1.ItemIndex", "0"},
+                                                            {"DirectoryEdit1.Text", out.string()},
+                                                            {"CheckBox1.Checked", "False"}}));
+    else
+      Queue(0);
+    MainWindow->N125Click();
+    auto files = Files();
+    ASSERT_EQ(files.size(), 1u) << (H().Boxes().empty() ? "" : H().Boxes().back().text);
+    const std::string bytes = os::ReadFile(files[0]);
+    auto v = ValidatePublished(files[0], "СЗВ-СТАЖ");
+    EXPECT_TRUE(v.valid) << v.errors << bytes;
+    for (const std::string& written :
+         {std::string("<УТ2:Фамилия>Ли</УТ2:Фамилия>\r\n</"), std::string("<УТ2:Имя>Алёна</УТ2:Имя>"),
+          std::string("<УТ2:Фамилия>Римская-Корсакова</УТ2:Фамилия>"),
+          std::string("<УТ2:Фамилия>О'Нил \"Младший\"</УТ2:Фамилия>"),
+          std::string("<УТ2:Фамилия>Смит &amp; &lt;Ко&gt;</УТ2:Фамилия>"),
+          std::string("<УТ2:Фамилия>Константинопольская-Кржижановская-Ивано</УТ2:Фамилия>"),
+          tx::Format("<УТ2:С>%i-03-01</УТ2:С>", y), tx::Format("<Тип>0</Тип>\r\n<ОтчетныйПериод>\r\n<Код>0</Код>\r\n<Год>%i</Год>", y)})
+      EXPECT_NE(bytes.find(written), std::string::npos) << written << bytes;
+    EXPECT_EQ(bytes.find("<УТ2:Имя></УТ2:Имя>"), std::string::npos);
+    EXPECT_EQ(bytes.find(">1234567<"), std::string::npos);
+    EXPECT_NE(bytes.find("<КоличествоЗЛ>8</КоличествоЗЛ>"), std::string::npos);
+    std::size_t persons = 0;
+    for (std::size_t at = bytes.find("<ЗЛ>"); at != std::string::npos; at = bytes.find("<ЗЛ>", at + 1)) ++persons;
+    EXPECT_EQ(persons, 8u);
+
+    // The same persons in a correcting form, filed the next year (the list of 2022 has none).
+    if (y == 2022) continue;
+    Queue(3);
+    H().QueueDialog("FormKorPer", vcl::DialogAnswer::Ok({{"ComboBox1.Text", "2022"}}));
+    MainWindow->N125Click();
+    auto korr = Files("СЗВ-КОРР");
+    ASSERT_EQ(korr.size(), 1u) << (H().Boxes().empty() ? "" : H().Boxes().back().text);
+    const std::string text = os::ReadFile(korr[0]);
+    auto checked = ValidatePublished(korr[0], "СЗВ-КОРР");
+    EXPECT_TRUE(checked.valid) << checked.errors << text;
+    for (const char* written : {"<УТ2:Фамилия>Ли</УТ2:Фамилия>\r\n</", "<УТ2:Фамилия>Смит &amp; &lt;Ко&gt;</УТ2:Фамилия>",
+                                "<УТ2:Фамилия>Константинопольская-Кржижановская-Ивано</УТ2:Фамилия>"})
+      EXPECT_NE(text.find(written), std::string::npos) << written << text;
+    EXPECT_NE(text.find(tx::Format("<УТ2:С>%i-03-01</УТ2:С>", y)), std::string::npos) << text;
+    EXPECT_EQ(text.find("<УТ2:Имя></УТ2:Имя>"), std::string::npos);
+    EXPECT_NE(text.find("<КоличествоЗЛ>8</КоличествоЗЛ>"), std::string::npos) << text;
+    std::size_t blocks = 0;
+    for (auto at = text.find("<СЗВ-КОРР>"); at != std::string::npos; at = text.find("<СЗВ-КОРР>", at + 1)) ++blocks;
+    EXPECT_EQ(blocks, 8u);
+  }
 }

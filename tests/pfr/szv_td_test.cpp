@@ -280,8 +280,6 @@ TEST_F(SzvTdCommand, NoEventsNoFileAndClearingTheMarks) {
 // The staff an ordinary employer has, each with an event of the month: the schema takes the
 // file, and each person is in it once with the name as the account holds it.
 TEST_F(SzvTdCommand, EveryKindOfStaffDataGivesAValidFile) {
-  WriteCard();
-  InstallTemplates({"sv_td.frf", "sv_std.frf"});
   struct Case {
     std::string fam, ima, otch;
     const char* written;
@@ -295,33 +293,46 @@ TEST_F(SzvTdCommand, EveryKindOfStaffDataGivesAValidFile) {
       {"Константинопольская-Кржижановская-Ивано", "Ян", "",
        "<УТ2:Фамилия>Константинопольская-Кржижановская-Ивано</УТ2:Фамилия>"},
   };
-  std::vector<testsupport::Row> rows;
-  int i = 0;
-  for (const Case& c : cases) {
-    ++i;
-    rows.push_back(Account(c.fam, Tn(i), i * 0.01,
-                           {{"PRIZ", true},
-                            {"IMA", c.ima},
-                            {"OTCH", c.otch},
-                            {"STR_NOM", tx::Format("112-233-445 %2.2i", i)},
-                            {"DAT_BORN", D(1980, 1, 2)}}));
-    LabourBook book;
-    book.events = {Event(1, D(2021, 3, 1 + i), true)};
-    WriteLabourBook(Dir() / "TR" / (std::to_string(i) + ".stg"), book);
+  // Every year the format covers.
+  for (int y : {2021, 2020, 2022}) {
+    SCOPED_TRACE(y);
+    if (y != 2021) {
+      TearDown();
+      fs::remove_all(Dir() / "TR");
+      fs::remove_all(out);
+      SetUp();
+    }
+    tx::Date::SetToday(D(y, 4, 10));
+    WriteCard();
+    InstallTemplates({"sv_td.frf", "sv_std.frf"});
+    std::vector<testsupport::Row> rows;
+    int i = 0;
+    for (const Case& c : cases) {
+      ++i;
+      rows.push_back(Account(c.fam, Tn(i), i * 0.01,
+                             {{"PRIZ", true},
+                              {"IMA", c.ima},
+                              {"OTCH", c.otch},
+                              {"STR_NOM", tx::Format("112-233-445 %2.2i", i)},
+                              {"DAT_BORN", D(1980, 1, 2)}}));
+      LabourBook book;
+      book.events = {Event(1, D(y, 3, 1 + i), true)};
+      WriteLabourBook(Dir() / "TR" / (std::to_string(i) + ".stg"), book);
+    }
+    WriteTable(YearFolder(y), "sps_ls.dbf", rows);
+    StartYear(y);
+    Queue();
+    MainWindow->N139Click();
+    EXPECT_TRUE(H().Boxes().empty()) << H().Boxes()[0].text;
+    auto files = FilesMatching(out / tx::Format("td-03-%i", y), tx::Format("ПФР_087-001-012345_СЗВ-ТД_%i0410_.*\\.XML", y));
+    ASSERT_EQ(files.size(), 1u);
+    const std::string bytes = os::ReadFile(files[0]);
+    auto v = ValidatePublished(files[0], "СЗВ-ТД");
+    EXPECT_TRUE(v.valid) << v.errors << bytes;
+    for (const Case& c : cases) EXPECT_NE(bytes.find(c.written), std::string::npos) << c.fam;
+    EXPECT_EQ(bytes.find("<УТ2:Имя></УТ2:Имя>"), std::string::npos);
+    std::size_t persons = 0;
+    for (std::size_t at = bytes.find("<ЗЛ>"); at != std::string::npos; at = bytes.find("<ЗЛ>", at + 1)) ++persons;
+    EXPECT_EQ(persons, std::size(cases));
   }
-  WriteTable(YearFolder(2021), "sps_ls.dbf", rows);
-  StartYear(2021);
-  Queue();
-  MainWindow->N139Click();
-  EXPECT_TRUE(H().Boxes().empty()) << H().Boxes()[0].text;
-  auto files = Files();
-  ASSERT_EQ(files.size(), 1u);
-  const std::string bytes = os::ReadFile(files[0]);
-  auto v = ValidatePublished(files[0], "СЗВ-ТД");
-  EXPECT_TRUE(v.valid) << v.errors << bytes;
-  for (const Case& c : cases) EXPECT_NE(bytes.find(c.written), std::string::npos) << c.fam;
-  EXPECT_EQ(bytes.find("<УТ2:Имя></УТ2:Имя>"), std::string::npos);
-  std::size_t persons = 0;
-  for (std::size_t at = bytes.find("<ЗЛ>"); at != std::string::npos; at = bytes.find("<ЗЛ>", at + 1)) ++persons;
-  EXPECT_EQ(persons, std::size(cases));
 }

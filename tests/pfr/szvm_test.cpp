@@ -422,8 +422,6 @@ TEST_F(SzvmCommand, ARegistrationNumberThatIsNotDigitsStopsTheCommand) {
 // The staff an ordinary employer has, all in one month's file: the schema takes it and every
 // person is in it once, in surname order.
 TEST_F(SzvmCommand, EveryKindOfStaffDataGivesAValidFile) {
-  WriteCard();
-  InstallTemplate();
   struct Case {
     std::string fam, ima, otch, inn;
     const char* written;
@@ -438,33 +436,46 @@ TEST_F(SzvmCommand, EveryKindOfStaffDataGivesAValidFile) {
        "<УТ:Фамилия>Константинопольская-Кржижановская-Ивано</УТ:Фамилия>"},
       {"Коротков", "Иван", "", "1234567", "<УТ:Фамилия>Коротков</УТ:Фамилия>"},
   };
-  std::vector<testsupport::Row> rows;
-  int i = 0;
-  for (const Case& c : cases) {
-    ++i;
-    rows.push_back(Account(c.fam, Tn(i), i * 0.01,
-                           {{"PRIZ", true},
-                            {"IMA", c.ima},
-                            {"OTCH", c.otch},
-                            {"STR_NOM", tx::Format("112-233-445 %2.2i", i)},
-                            {"INN", c.inn}}));
+  // Every year the format covers.
+  for (int y : {2021, 2016, 2022}) {
+    SCOPED_TRACE(y);
+    if (y != 2021) {
+      TearDown();
+      fs::remove_all(out);
+      SetUp();
+    }
+    tx::Date::SetToday(*tx::Date::FromYmd(y, 4, 5));
+    WriteCard();
+    InstallTemplate();
+    std::vector<testsupport::Row> rows;
+    int i = 0;
+    for (const Case& c : cases) {
+      ++i;
+      rows.push_back(Account(c.fam, Tn(i), i * 0.01,
+                             {{"PRIZ", true},
+                              {"IMA", c.ima},
+                              {"OTCH", c.otch},
+                              {"STR_NOM", tx::Format("112-233-445 %2.2i", i)},
+                              {"INN", c.inn}}));
+    }
+    WriteTable(YearFolder(y), "sps_ls.dbf", rows);
+    StartYear(y);
+    Queue(false);
+    MainWindow->N120Click();
+    EXPECT_TRUE(H().Boxes().empty()) << H().Boxes()[0].text;
+    auto files = FilesMatching(out, tx::Format("ПФР_087-001-012345_087001_СЗВ-М_%i0405_", y) + kGuidPattern + "\\.XML");
+    ASSERT_EQ(files.size(), 1u);
+    const std::string bytes = os::ReadFile(files[0]);
+    auto v = ValidateSzvm(files[0]);
+    EXPECT_TRUE(v.valid) << v.errors;
+    for (const Case& c : cases) EXPECT_NE(bytes.find(c.written), std::string::npos) << c.fam;
+    EXPECT_EQ(bytes.find("<ИНН>1234567</ИНН>"), std::string::npos);
+    std::size_t persons = 0;
+    for (std::size_t at = bytes.find("<ЗЛ "); at != std::string::npos; at = bytes.find("<ЗЛ ", at + 1)) ++persons;
+    EXPECT_EQ(persons, std::size(cases));
+    EXPECT_EQ(FilesMatching(YearFolder(y) / "szvm" / "03", tx::Format("%i-04-05-.*", y)).size(), 1u);
+    EXPECT_NE(bytes.find(tx::Format("<КалендарныйГод>%i</КалендарныйГод>", y)), std::string::npos) << bytes;
   }
-  WriteTable(YearFolder(2021), "sps_ls.dbf", rows);
-  StartYear(2021);
-  Queue(false);
-  MainWindow->N120Click();
-  EXPECT_TRUE(H().Boxes().empty()) << H().Boxes()[0].text;
-  auto files = FilesMatching(out, std::string("ПФР_087-001-012345_087001_СЗВ-М_20210405_") + kGuidPattern + "\\.XML");
-  ASSERT_EQ(files.size(), 1u);
-  const std::string bytes = os::ReadFile(files[0]);
-  auto v = ValidateSzvm(files[0]);
-  EXPECT_TRUE(v.valid) << v.errors;
-  for (const Case& c : cases) EXPECT_NE(bytes.find(c.written), std::string::npos) << c.fam;
-  EXPECT_EQ(bytes.find("<ИНН>1234567</ИНН>"), std::string::npos);
-  std::size_t persons = 0;
-  for (std::size_t at = bytes.find("<ЗЛ "); at != std::string::npos; at = bytes.find("<ЗЛ ", at + 1)) ++persons;
-  EXPECT_EQ(persons, std::size(cases));
-  EXPECT_EQ(ArchiveFolders().size(), 1u);
 }
 
 // An account without an insurance number: the Fund refuses the whole file, so the command
