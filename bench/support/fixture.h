@@ -44,11 +44,14 @@ inline void Write(const fs::path& folder, const char* file, const Fill& fill) {
 }
 
 // A fresh program folder tolmarix-bench-<name> in the temp folder, with the templates the
-// program itself writes.
+// program itself writes and the published schemas the installation ships, so that every
+// statutory file is checked after writing as in the user's folder.
 inline fs::path NewProgramFolder(const std::string& name) {
   fs::path dir = fs::temp_directory_path() / ("tolmarix-bench-" + name);
   fs::remove_all(dir);
   core::WriteTemplates(dir);
+  fs::create_directory_symlink(fs::absolute(fs::path(__FILE__)).parent_path().parent_path().parent_path() / "install/schemas",
+                               dir / "schemas");
   return dir;
 }
 

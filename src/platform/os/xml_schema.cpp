@@ -499,7 +499,43 @@ SchemaValidation XmlSchema::ValidateFile(const fs::path& xml) const {
   return ValidateBytes(bytes, xml.string());
 }
 
+namespace {
+
+void Quiet(void*, xmlErrorPtr) {}
+
+// One streaming pass over the document with the schema, building no tree: true when the
+// document is well-formed and valid. It costs a fraction of the tree's time and memory on
+// the large files the program writes; only a document it refuses is parsed into a tree,
+// where each error is named by element, path and value. A document with a DTD goes to the
+// tree at once (its parser refuses external entities).
+bool StreamsValid(xmlSchemaPtr schema, std::string_view bytes) {
+  if (bytes.size() > static_cast<std::size_t>(INT32_MAX) || bytes.find("<!DOCTYPE") != std::string_view::npos)
+    return false;
+  xmlParserInputBufferPtr input =
+      xmlParserInputBufferCreateMem(bytes.data(), static_cast<int>(bytes.size()), XML_CHAR_ENCODING_NONE);
+  if (input == nullptr) return false;
+  xmlSchemaValidCtxtPtr vctx = xmlSchemaNewValidCtxt(schema);
+  if (vctx == nullptr) {
+    xmlFreeParserInputBuffer(input);
+    return false;
+  }
+  bool faults = false;
+  xmlSchemaSetValidStructuredErrors(
+      vctx, [](void* user, xmlErrorPtr) { *static_cast<bool*>(user) = true; }, &faults);
+  // The parser's own complaints would go to the standard error: the tree pass reports them.
+  xmlStructuredErrorFunc savedHandler = xmlStructuredError;
+  void* savedContext = xmlStructuredErrorContext;
+  xmlSetStructuredErrorFunc(nullptr, Quiet);
+  const int rc = xmlSchemaValidateStream(vctx, input, XML_CHAR_ENCODING_NONE, nullptr, nullptr);  // frees input
+  xmlSetStructuredErrorFunc(savedContext, savedHandler);
+  xmlSchemaFreeValidCtxt(vctx);
+  return rc == 0 && !faults;
+}
+
+}  // namespace
+
 SchemaValidation XmlSchema::ValidateBytes(std::string_view bytes, std::string_view sourceName) const {
+  if (StreamsValid(impl_->schema, bytes)) return {};
   SchemaError problem;
   xmlDocPtr doc = ParseDocument(bytes, sourceName, problem);
   if (doc == nullptr) return NotXml(problem);
