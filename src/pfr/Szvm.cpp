@@ -13,6 +13,7 @@
 #include "core/statutory_check.h"
 #include "core/tables.h"
 #include "core/utils.h"
+#include "platform/dbf/sharing.h"
 #include "platform/os/files.h"
 #include "platform/text/codepage.h"
 #include "platform/text/format.h"
@@ -152,8 +153,12 @@ void CreateSzvmReport(core::AccountList& main) {
 
   accounts.SetIndexName("tag_fam");
   core::PersonMarks marks;
-  WriteSzvmDocument(main.OutputFile, accounts, &print, request, card, guid, ClockNow(),
-                    NamespaceBase(), st.Version, DocumentCounter, &marks);
+  {
+    dbf::AppendBatch rows(print);
+    WriteSzvmDocument(main.OutputFile, accounts, &print, request, card, guid, ClockNow(),
+                      NamespaceBase(), st.Version, DocumentCounter, &marks);
+    rows.Finish();
+  }
   splash.reset();
   hold.reset();
   quiet.reset();

@@ -166,6 +166,7 @@ void Store::ReadRows(std::uint32_t first, std::uint32_t count, std::vector<char>
 
 void Store::Refresh() {
   if (inMemory_ || fd_ < 0) return;
+  FlushAppends();
   checkedGen_ = CommandGeneration();
   const bool lock = writeDepth_ == 0 && exclusiveDepth_ == 0;
   if (lock && !LockWithin(fd_, kWriteLock, false, kWriteWaitMs))
@@ -217,6 +218,7 @@ void Store::Refresh() {
 }
 
 void Store::Sync() {
+  FlushAppends();
   if (!dirty_ || fd_ < 0) return;
   if (::fsync(fd_) != 0) throw Error(path_.string() + ": cannot write the table to disk: " + Errno());
   dirty_ = false;
@@ -358,7 +360,10 @@ void TxEnroll(TxState& tx, const std::shared_ptr<Store>& s) { TxOps::Enroll(tx, 
 
 void Store::Enroll() {
   if (inMemory_ || inTx_) return;
-  if (TxState* tx = ActiveTx()) TxEnroll(*tx, shared_from_this());
+  if (TxState* tx = ActiveTx()) {
+    FlushAppends();  // rows before the transaction are in the file
+    TxEnroll(*tx, shared_from_this());
+  }
 }
 
 bool DeadJournalIn(const std::filesystem::path& folder) {

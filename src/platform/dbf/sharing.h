@@ -48,6 +48,25 @@ class WriteLock {
   std::shared_ptr<void> store_;
 };
 
+// Appends of one walk written together: holds the write lock like WriteLock, and the rows
+// appended meanwhile reach the file in blocks of a few megabytes and at Finish, in the
+// order of single appends (so a killed program leaves no half row), with one write of each
+// kind per block instead of several per row. Other components of this process see the rows
+// at once; other programs see them when a block is written. Without Finish (an exception)
+// the destructor writes them, keeping quiet about a fault.
+class AppendBatch {
+ public:
+  explicit AppendBatch(Table& table);
+  ~AppendBatch();
+  // Writes the rows and releases the lock; throws dbf::Error on a write fault.
+  void Finish();
+  AppendBatch(const AppendBatch&) = delete;
+  AppendBatch& operator=(const AppendBatch&) = delete;
+
+ private:
+  std::shared_ptr<void> store_;
+};
+
 // A change of several tables that happens as a whole. While a transaction is open, the rows
 // posted, appended and deleted in file tables change in memory at once (every component of
 // this process sees them) but reach the files only at Commit: the journal (a file

@@ -524,6 +524,11 @@ std::filesystem::path ResolveCaseInsensitive(const std::filesystem::path& folder
 }
 
 Store::~Store() {
+  try {
+    FlushAppends();
+  } catch (const Error&) {
+    // Nobody is left to tell: the command that gathered the rows has already said so.
+  }
   if (fd_ >= 0) {
     if (dirty_) ::fsync(fd_);
     ::close(fd_);
@@ -707,6 +712,7 @@ std::shared_ptr<Store> Store::Load(const std::filesystem::path& path, std::optio
 // Writes
 
 void Store::WriteHeader32() {
+  FlushAppends();
   WriteStep();
   if (!WriteAllAt(fd_, header_.data(), 32, 0)) throw Error(path_.string() + ": cannot write the header: " + Errno());
 }
@@ -720,6 +726,7 @@ void Store::MarkDirty() {
 void Store::WriteRowToFile(std::uint32_t i, const char* rec, bool appended) {
   if (inMemory_) return;
   if (readOnly_) throw Error(path_.string() + ": the file is read-only");
+  FlushAppends();  // rows go to the file in their order
   const std::size_t recLen = layout_.recordLength;
   const off_t off = static_cast<off_t>(header_.size() + static_cast<std::size_t>(i) * recLen);
   const std::string saved = header_.substr(0, 32);
@@ -817,11 +824,72 @@ void Store::Update(std::uint32_t i, const char* recIn, const char* base) {
   ReplaceInMemory(i, rec);
 }
 
+namespace {
+// A batch writes its rows in blocks of about this size.
+constexpr std::size_t kAppendBlockBytes = 4u << 20;
+}  // namespace
+
+void Store::FlushAppends() {
+  if (!pendingFrom_ || inMemory_) return;
+  const std::uint32_t first = *pendingFrom_;
+  if (first >= rows_) {
+    pendingFrom_.reset();
+    return;
+  }
+  const std::size_t recLen = layout_.recordLength;
+  const std::size_t bytes = static_cast<std::size_t>(rows_ - first) * recLen;
+  const off_t off = static_cast<off_t>(header_.size() + static_cast<std::size_t>(first) * recLen);
+  const std::string saved = header_.substr(0, 32);
+  auto fail = [&] {
+    std::string err = Errno();
+    header_.replace(0, 32, saved);
+    throw Error(path_.string() + ": cannot write a row: " + err);
+  };
+  MarkDirty();
+  // In the order of a single append: the rows as deleted behind the old end mark, the
+  // count, then the rows' own deletion marks.
+  std::string block(Row(first), bytes);
+  bool anyLive = false;
+  for (std::size_t o = 0; o < bytes; o += recLen) {
+    anyLive = anyLive || block[o] != '*';
+    block[o] = '*';
+  }
+  block += '\x1A';
+  WriteStep();
+  if (!WriteAllAt(fd_, block.data(), block.size(), off)) fail();
+  PutU32(&header_[4], rows_);
+  StampDate(header_);
+  if ((WriteStep(), !WriteAllAt(fd_, header_.data(), 32, 0))) fail();
+  pendingFrom_.reset();
+  if (anyLive && (WriteStep(), !WriteAllAt(fd_, Row(first), bytes, off)))
+    throw Error(path_.string() + ": cannot write a row: " + Errno());
+}
+
+void Store::BeginAppendBatch() {
+  LockWrites();
+  ++batchDepth_;
+}
+
+void Store::EndAppendBatch() {
+  struct Release {
+    Store& s;
+    ~Release() { s.UnlockWrites(); }
+  } release{*this};
+  if (--batchDepth_ == 0) FlushAppends();
+}
+
 std::uint32_t Store::Append(const char* rec) {
   WriteScope w(*this);  // the true end: rows other programs added come in first
   Enroll();
   if (rows_ == UINT32_MAX - 1) throw Error(Describe() + ": too many rows");
   const std::uint32_t i = rows_;
+  if (batchDepth_ > 0 && !inTx_ && !inMemory_) {
+    if (readOnly_) throw Error(path_.string() + ": the file is read-only");
+    if (!pendingFrom_) pendingFrom_ = i;
+    AppendToMemory(rec);
+    if (static_cast<std::size_t>(rows_ - *pendingFrom_) * layout_.recordLength >= kAppendBlockBytes) FlushAppends();
+    return i;
+  }
   if (!inTx_) WriteRowToFile(i, rec, true);
   AppendToMemory(rec);
   return i;
@@ -855,6 +923,7 @@ void Store::Rewrite(const std::vector<char>& data, std::uint32_t rows) {
   ::close(fd_);
   fd_ = fd;
   dirty_ = false;
+  pendingFrom_.reset();  // the new file holds every row
   header_ = std::move(h);
   if (exclusiveDepth_ == 0) TryLock(fd_, kOpenLock, false);
 }

@@ -267,6 +267,13 @@ class Store : public std::enable_shared_from_this<Store> {
     if (checkedGen_ != CommandGeneration()) Refresh();
   }
   void Sync();  // fsync when written since the last sync
+  // Appends gathered under the write lock (AppendBatch of sharing.h): the rows stay in
+  // memory until FlushAppends writes them as one block. Batches nest; the outermost end
+  // writes the rows (throws dbf::Error on a write fault, the rows then wait for the next
+  // write of the table) and releases the lock.
+  void BeginAppendBatch();
+  void EndAppendBatch();
+  void FlushAppends();
   bool inTx() const { return inTx_; }
 
   // Transactions (sharing.cpp).
@@ -321,6 +328,9 @@ class Store : public std::enable_shared_from_this<Store> {
   // The open transaction: rows before it, the old bytes of the rows it changed.
   bool inTx_ = false;
   std::uint32_t txRows_ = 0;
+  // Batched appends: the first row not yet in the file.
+  int batchDepth_ = 0;
+  std::optional<std::uint32_t> pendingFrom_;
   std::map<std::uint32_t, std::string> txBefore_;
 };
 

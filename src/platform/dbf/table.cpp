@@ -1148,6 +1148,26 @@ WriteLock::WriteLock(Table& table) {
 
 WriteLock::~WriteLock() { static_cast<Store*>(store_.get())->UnlockWrites(); }
 
+AppendBatch::AppendBatch(Table& table) {
+  Table::Impl& im = *table.impl_;
+  im.CheckActive();
+  im.store->BeginAppendBatch();
+  store_ = im.store;
+}
+
+void AppendBatch::Finish() {
+  if (!store_) return;
+  std::shared_ptr<void> s = std::move(store_);  // ended whatever the outcome
+  static_cast<Store*>(s.get())->EndAppendBatch();
+}
+
+AppendBatch::~AppendBatch() {
+  try {
+    Finish();
+  } catch (const Error&) {
+  }
+}
+
 // =======================================================================================
 // Fields
 

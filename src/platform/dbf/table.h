@@ -117,6 +117,7 @@ using Value = std::variant<std::monostate, std::string, double, bool, tx::Date>;
 
 class Table;
 class WriteLock;
+class AppendBatch;
 
 // One field of the current row. Objects are owned by the table and stay valid while it
 // is open. Reading a field of an empty view (Eof and Bof) gives the empty value.
@@ -400,6 +401,7 @@ class Table {
  private:
   friend class Field;
   friend class WriteLock;
+  friend class AppendBatch;
   friend void CopyRowsByName(Table& from, Table& to);
   std::string componentName_;
   std::unique_ptr<Impl> impl_;

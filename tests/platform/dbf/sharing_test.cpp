@@ -327,6 +327,84 @@ TEST(DbfSharing, AnAppendKilledAtAnyWriteLeavesNoRowAnyReaderShows) {
   }
 }
 
+TEST(DbfSharing, ABatchOfAppendsWritesItsRowsTogetherInOrderAndTheTableSeesThemAtOnce) {
+  TempDir dir;
+  MakeTable(dir.path(), "ind.dbf", Accounts(), ThreeAccounts());
+  dbf::Table t, other;
+  OpenAt(t, dir.path(), "ind.dbf");
+  OpenAt(other, dir.path(), "ind.dbf");
+  const long writesBefore = dbf::testing::WritesSoFar();
+  {
+    dbf::AppendBatch batch(t);
+    for (int i = 0; i < 1000; ++i) {
+      t.Append();
+      t.FieldByName("IDENT").SetAsFloat(1 + i / 100.0);
+      t.FieldByName("FAM").SetAsString(i % 2 ? "Ёжикова & <Ко>" : "Д'Артаньян");
+      t.FieldByName("POZ").SetAsInteger(i);
+      t.Post();
+    }
+    EXPECT_EQ(other.RecordCount(), 1003) << "another component of this program sees the rows at once";
+    EXPECT_LE(dbf::testing::WritesSoFar() - writesBefore, 3) << "nothing per row";
+    // An edit in the middle puts the gathered rows in the file first.
+    t.SetRecNo(1);
+    t.Edit();
+    t.FieldByName("POZ").SetAsInteger(100);
+    t.Post();
+    t.Append();
+    t.FieldByName("IDENT").SetAsFloat(99);
+    t.FieldByName("FAM").SetAsString("Последний");
+    t.Post();
+    batch.Finish();
+  }
+  EXPECT_LE(dbf::testing::WritesSoFar() - writesBefore, 12);
+  const std::string snap = Snapshot(dir.path(), "ind.dbf");
+  EXPECT_EQ(snap.substr(0, snap.find('\n')), "0.01|Ёлкина|100");
+  EXPECT_NE(snap.find("\n1.00|Д'Артаньян|0\n1.01|Ёжикова & <Ко>|1\n"), std::string::npos);
+  EXPECT_NE(snap.find("\n10.99|Ёжикова & <Ко>|999\n99.00|Последний|\ncount 1004\n"), std::string::npos) << snap.substr(snap.size() - 200);
+  if (HavePython("dbfread")) {
+    auto r = RunCommand("/usr/bin/python3 -c \"import dbfread,sys; print(len(list(dbfread.DBF(sys.argv[1], encoding='cp866'))))\" " +
+                        (dir / "ind.dbf").string() + " 2>&1");
+    EXPECT_EQ(r.output, "1004\n");
+  }
+}
+
+TEST(DbfSharing, ABatchKilledAtAnyWriteLeavesNoRowAnyReaderShowsHalfWritten) {
+  const bool dbfread = HavePython("dbfread");
+  const std::string before = "0.01|Ёлкина|1\n0.02|О'Нил|2\n0.03|Петров-Водкин|3\n";
+  const std::string added = "0.04|Ковальчук|4\n0.05|Ковальчук|5\n";
+  for (long n = 1;; ++n) {
+    TempDir dir;
+    MakeTable(dir.path(), "ind.dbf", Accounts(), ThreeAccounts());
+    int rc = InChild([&] {
+      dbf::Table t;
+      OpenAt(t, dir.path(), "ind.dbf");
+      dbf::testing::DieAtWrite(dbf::testing::WritesSoFar() + n);
+      dbf::AppendBatch batch(t);
+      for (int i = 4; i <= 5; ++i) {
+        t.Append();
+        t.FieldByName("IDENT").SetAsFloat(i / 100.0);
+        t.FieldByName("FAM").SetAsString("Ковальчук");
+        t.FieldByName("POZ").SetAsInteger(i);
+        t.Post();
+      }
+      batch.Finish();
+      dbf::EndCommand();
+    });
+    const std::string snap = Snapshot(dir.path(), "ind.dbf");
+    EXPECT_TRUE(snap == before + "count 3\n" || snap == before + "count 5\n" || snap == before + added + "count 5\n")
+        << "killed at write " << n << ":\n"
+        << snap;
+    if (dbfread) {
+      auto r = RunCommand("/usr/bin/python3 -c \"import dbfread,sys; print(len(list(dbfread.DBF(sys.argv[1], encoding='cp866'))))\" " +
+                          (dir / "ind.dbf").string() + " 2>&1");
+      EXPECT_EQ(r.output, snap.find("Ковальчук") != std::string::npos ? "5\n" : "3\n") << "killed at write " << n;
+    }
+    if (rc == 0) break;
+    ASSERT_EQ(rc, 86);
+    ASSERT_LT(n, 20);
+  }
+}
+
 // --- transactions ------------------------------------------------------------------------
 
 namespace {
