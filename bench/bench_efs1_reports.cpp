@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 using benchfixture::Write;
 
 constexpr int kYear = 2024;
+constexpr const char* kOgrn = "1027700132195";
 
 tx::Date Day(int m, int d) { return *tx::Date::FromYmd(kYear, m, d); }
 
@@ -96,13 +97,17 @@ fs::path MakeProgramFolder(int accounts) {
 
 void BM_Efs1ServiceCommand(benchmark::State& state) {
   benchfixture::OpenedYear year(MakeProgramFolder(static_cast<int>(state.range(0))), kYear);
+  MainWindow->Ogrn = kOgrn;
+  MainWindow->BudgetOrgType = "1.01";
   benchmem::PeakMemory peak;
   for (auto _ : state) {
+    const benchfixture::CommandWatch watch(year.Dir() / "out");
     vcl::App().Headless()->QueueDialog("FormSpkStag",
                                        vcl::DialogAnswer::Ok({{"ComboBox1.ItemIndex", "0"},
                                                               {"DirectoryEdit1.Text", (year.Dir() / "out").string()},
                                                               {"CheckBox1.Checked", "True"}}));
     MainWindow->N159Click();
+    watch.Check(state);
   }
   state.counters["peak_MB"] = peak.GrowthMB();
 }
@@ -110,13 +115,17 @@ BENCHMARK(BM_Efs1ServiceCommand)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillis
 
 void BM_Efs1BudgetCommand(benchmark::State& state) {
   benchfixture::OpenedYear year(MakeProgramFolder(static_cast<int>(state.range(0))), kYear);
+  MainWindow->Ogrn = kOgrn;
+  MainWindow->BudgetOrgType = "1.01";
   benchmem::PeakMemory peak;
   for (auto _ : state) {
+    const benchfixture::CommandWatch watch(year.Dir() / "out");
     vcl::App().Headless()->QueueDialog("FormSpkMonth",
                                        vcl::DialogAnswer::Ok({{"ComboBox1.ItemIndex", "2"},
                                                               {"DirectoryEdit1.Text", (year.Dir() / "out").string()},
                                                               {"CheckBox1.Checked", "True"}}));
     MainWindow->N1310Click();
+    watch.Check(state);
   }
   state.counters["peak_MB"] = peak.GrowthMB();
 }

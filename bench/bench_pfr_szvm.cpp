@@ -71,18 +71,20 @@ void BM_SzvmDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_SzvmDocument)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void RunSzvmCommand(const fs::path& dir) {
+void RunSzvmCommand(benchmark::State& state, const fs::path& dir) {
+  const benchfixture::CommandWatch watch(dir / "out");
   vcl::App().Headless()->QueueDialog("FormSpkMonth",
                                      vcl::DialogAnswer::Ok({{"ComboBox1.ItemIndex", "2"},
                                                             {"DirectoryEdit1.Text", (dir / "out").string()},
                                                             {"CheckBox1.Checked", "True"}}));
   MainWindow->N120Click();
+  watch.Check(state);
 }
 
 void BM_SzvmCommand(benchmark::State& state) {
   benchfixture::OpenedYear year(MakeProgramFolder(static_cast<int>(state.range(0))), kYear);
   benchmem::PeakMemory peak;
-  for (auto _ : state) RunSzvmCommand(year.Dir());
+  for (auto _ : state) RunSzvmCommand(state, year.Dir());
   state.counters["peak_MB"] = peak.GrowthMB();
 }
 BENCHMARK(BM_SzvmCommand)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -95,7 +97,7 @@ void BM_SzvmOnTopOfTheOpening(benchmark::State& state) {
   benchmem::PeakMemory peak;
   for (auto _ : state) {
     benchfixture::OpenYear(dir, kYear);
-    RunSzvmCommand(dir);
+    RunSzvmCommand(state, dir);
     state.PauseTiming();
     vcl::App().DestroyForms();
     state.ResumeTiming();
@@ -147,7 +149,7 @@ fs::path MakeServiceFolder(int accounts) {
       t.FieldByName("DATA_N").SetAsDate(*tx::Date::FromYmd(kYear, 1, 1));
       t.FieldByName("DATA_E").SetAsDate(*tx::Date::FromYmd(kYear, 12, 31));
       t.FieldByName("TERR_USL").SetAsString(i % 3 ? "" : "РКС");
-      t.FieldByName("RK").SetAsFloat(i % 3 ? 0 : 1.4);
+      t.FieldByName("RK").SetAsFloat(0);
       t.Post();
     }
   });
@@ -167,11 +169,13 @@ void BM_SzvStagCommand(benchmark::State& state) {
   benchmem::PeakMemory peak;
   for (auto _ : state) {
     auto* h = vcl::App().Headless();
+    const benchfixture::CommandWatch watch(year.Dir() / "out");
     h->QueueDialog("FormSpkStag", vcl::DialogAnswer::Ok({{"ComboBox2.ItemIndex", "0"},
                                                          {"DirectoryEdit1.Text", (year.Dir() / "out").string()},
                                                          {"CheckBox1.Checked", "False"}}));
     MainWindow->N125Click();
     if (!h->PendingAnswers().empty()) state.SkipWithError("the command did not take its dialog");
+    watch.Check(state);
     h->ClearQueues();
   }
   state.counters["peak_MB"] = peak.GrowthMB();

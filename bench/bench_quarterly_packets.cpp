@@ -139,7 +139,9 @@ void BM_Rsv1Section6Command(benchmark::State& state) {
                                                              {"DirectoryEdit1.Text", (year.Dir() / "out").string()}}));
     h->QueueDialog("FormSpkStr", vcl::DialogAnswer::Ok());
     Spisok_ls->SelectedCount = accounts;
+    const benchfixture::CommandWatch watch(year.Dir() / "out");
     MainWindow->BuildRsv1Section6Packets(0);
+    watch.Check(state);
   }
   state.counters["peak_MB"] = peak.GrowthMB();
 }
@@ -150,9 +152,11 @@ void BM_Szv6Command(benchmark::State& state) {
   benchfixture::OpenedYear year(MakeProgramFolder("szv6", 2011, accounts, Szv6Ledgers), 2011);
   benchmem::PeakMemory peak;
   for (auto _ : state) {
+    const benchfixture::CommandWatch watch;
     vcl::App().Headless()->QueueDialog("PerOtch", vcl::DialogAnswer::Ok({{"ListBox1.ItemIndex", "3"},
                                                                         {"CSpinEdit1.Value", "1"}}));
     MainWindow->N621Click();
+    watch.Check(state);
   }
   state.counters["peak_MB"] = peak.GrowthMB();
 }
@@ -174,6 +178,7 @@ void BM_Szv42Packs2008(benchmark::State& state) {
   benchmem::PeakMemory peak;
   for (auto _ : state) {
     auto* h = vcl::App().Headless();
+    const benchfixture::CommandWatch watch;
     h->QueueDialog("PerOtch", vcl::DialogAnswer::Ok({{"XMLGroup.ItemIndex", "1"},
                                                      {"ListBox1.ItemIndex", "2"},
                                                      {"DateEdit1.Date", "10.02.2009"},
@@ -183,6 +188,7 @@ void BM_Szv42Packs2008(benchmark::State& state) {
     // A new pack after every 200 persons and at the second category asks to go on.
     for (int pack = 0; pack <= accounts / 200 + 2; ++pack) h->QueueDialog("FormFnd", vcl::DialogAnswer::Ok());
     MainWindow->N421Click();
+    watch.Check(state);
     h->ClearQueues();
   }
   state.counters["peak_MB"] = peak.GrowthMB();

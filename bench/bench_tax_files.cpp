@@ -61,7 +61,11 @@ void RunCommand(benchmark::State& state, int reportYear, Run run) {
   {  // the year closes before its out folder goes
     benchfixture::OpenedYear year(MakeProgramFolder(static_cast<int>(state.range(0)), reportYear), reportYear);
     benchmem::PeakMemory peak;
-    for (auto _ : state) run(out);
+    for (auto _ : state) {
+      const benchfixture::CommandWatch watch;
+      run(out);
+      watch.Check(state);
+    }
     state.counters["peak_MB"] = peak.GrowthMB();
   }
   fs::remove_all(out);

@@ -66,11 +66,13 @@ void BM_PsvCommand(benchmark::State& state) {
   benchfixture::OpenedYear year(MakeProgramFolder(static_cast<int>(state.range(0))), kYear);
   benchmem::PeakMemory peak;
   for (auto _ : state) {
+    const benchfixture::CommandWatch watch(year.Dir() / "out");
     vcl::App().Headless()->QueueDialog(
         "FormSpkMonth", vcl::DialogAnswer::Ok({{"ComboBox1.ItemIndex", "2"},
                                                 {"DirectoryEdit1.Text", (year.Dir() / "out").string()},
                                                 {"CheckBox1.Checked", "False"}}));
     MainWindow->N150Click();
+    watch.Check(state);
   }
   state.counters["peak_MB"] = peak.GrowthMB();
 }

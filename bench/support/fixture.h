@@ -3,6 +3,8 @@
 // the accounts of a year, and a year opened as a user opens it.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -83,7 +85,14 @@ inline CardFields Join(CardFields fields, const CardFields& more) {
 // What the pension-fund documents take from the card: the insurer and its registration;
 // `more` for a program's own fields.
 inline CardFields PensionFundCard(const char* name, const CardFields& more = {}) {
-  return Join({{"NAME", name}, {"REGION", "087"}, {"RAION", "001"}, {"NOMER", "012345"}, {"INN", kInn}, {"KPP", kKpp}},
+  return Join({{"NAME", name},
+               {"REGION", "087"},
+               {"RAION", "001"},
+               {"NOMER", "012345"},
+               {"INN", kInn},
+               {"KPP", kKpp},
+               {"DOLG", "Директор"},
+               {"FIO", "Ёлкина Анна-Мария Петровна"}},
               more);
 }
 
@@ -94,13 +103,19 @@ inline CardFields TaxCard(const CardFields& more = {}) {
 
 // Surnames in an order other than the accounts', so that the surname order is not the
 // natural one.
+// Surnames hold letters only, as the offices' formats want: the number is spelled with
+// the letters А…К, in order.
+inline std::string Lettered(int n) {
+  static const char* const letters[] = {"А", "Б", "В", "Г", "Д", "Е", "Ж", "З", "И", "К"};
+  std::string out;
+  for (int div = 10000; div > 0; div /= 10) out += letters[(n / div) % 10];
+  return out;
+}
 inline std::string MixedSurname(int i, int accounts) {
   static const char* const names[] = {"ИВАНОВ", "ПЕТРОВ", "СИДОРОВА", "КУЗНЕЦОВ", "СМИРНОВА", "ЁЛКИН"};
-  return tx::Format("%s%05d", names[i % 6], (i * 7919) % accounts);
+  return names[i % 6] + Lettered((i * 7919) % accounts);
 }
-inline std::string NumberedSurname(int i, int accounts) {
-  return tx::Format("ФАМИЛИЯ%05d", (i * 7919) % accounts);
-}
+inline std::string NumberedSurname(int i, int accounts) { return "ФАМИЛИЯ" + Lettered((i * 7919) % accounts); }
 
 inline std::string Tn(int i) { return tx::Format("%7i", i); }
 inline std::string InsuranceNumber(int i) {
@@ -119,6 +134,7 @@ inline void WriteAccounts(const fs::path& year, int accounts, std::string (*surn
       t.FieldByName("TN").SetAsString(Tn(i));
       t.FieldByName("IDENT").SetAsFloat(i * 0.01);
       t.FieldByName("STR_NOM").SetAsString(InsuranceNumber(i));
+      t.FieldByName("DAT_BORN").SetAsDate(*tx::Date::FromYmd(1960 + i % 40, 1 + i % 12, 1 + i % 28));
       more(t, i);
       t.Post();
     }
@@ -161,6 +177,35 @@ inline void OpenYear(const fs::path& dir, int year) {
   Period->ComboBox1->SetText(std::to_string(year));
   Period->Button1->UserClick();
 }
+
+// A benchmark times a command doing its work, not a refusal: Check marks the run failed
+// (SkipWithError, with the box's text) when the command showed an error or warning box,
+// or, given a folder, when no new file appeared in it.
+class CommandWatch {
+ public:
+  explicit CommandWatch(fs::path folder = {})
+      : folder_(std::move(folder)), boxes_(vcl::App().Headless()->Boxes().size()), files_(Files()) {}
+  void Check(benchmark::State& state) const {
+    const auto& boxes = vcl::App().Headless()->Boxes();
+    for (std::size_t i = boxes_; i < boxes.size(); ++i)
+      if (boxes[i].IsError() || boxes[i].caption == "Предупреждение") {
+        state.SkipWithError(("the command said: " + boxes[i].caption + ": " + boxes[i].text).c_str());
+        return;
+      }
+    if (!folder_.empty() && Files() <= files_) state.SkipWithError("the command wrote no file");
+  }
+
+ private:
+  std::size_t Files() const {
+    std::size_t n = 0;
+    if (!folder_.empty() && fs::exists(folder_))
+      for (const auto& e : fs::recursive_directory_iterator(folder_)) n += e.is_regular_file() ? 1 : 0;
+    return n;
+  }
+  fs::path folder_;
+  std::size_t boxes_;
+  std::size_t files_;
+};
 
 // A year open for the life of a benchmark; at the end the forms go, the working folder is
 // the one before, and the program folder is removed.
