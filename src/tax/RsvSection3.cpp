@@ -330,13 +330,17 @@ void FillPersonColumns(core::AccountList& main, dbf::Table& print, const RsvRequ
 }
 
 // Two sheets per person were prepared as A1 B1 C1 A2 B2 C2; the sheets of a person are
-// put together: A1 A2 B1 B2 C1 C2. An odd count is left as it stands.
-void InterleaveSheets(report::PreparedReport& target, const report::PreparedReport& source) {
-  target = source;
-  const int pages = source.PageCount();
+// put together: A1 A2 B1 B2 C1 C2. An odd count is left as it stands. The pages are moved,
+// not copied: a form of thousands of persons is held once.
+void InterleaveSheets(report::PreparedReport& target, report::PreparedReport&& source) {
+  target = std::move(source);
+  source = {};
+  const int pages = target.PageCount();
   if (pages % 2 != 0) return;
   const int half = pages / 2;
-  for (int i = 0; i < pages; ++i) target.pages[i < half ? 2 * i : 2 * (i - half) + 1] = source.pages[i];
+  std::vector<report::Page> order(static_cast<std::size_t>(pages));
+  for (int i = 0; i < pages; ++i) order[i < half ? 2 * i : 2 * (i - half) + 1] = std::move(target.pages[i]);
+  target.pages = std::move(order);
 }
 
 }  // namespace
@@ -392,8 +396,8 @@ int WriteRsvSection3(core::AccountList& main, const RsvRequest& r, int startPage
   print.First();
   if (r.year < 2020) {
     const fs::path templatePath = os::Join(st.ReportDir, "ind20172.frf");
-    if (main.frReport1.LoadAndPrepare(templatePath) && main.frReport2.LoadAndPrepare(templatePath)) {
-      InterleaveSheets(main.frReport2.Prepared(), main.frReport1.Prepared());
+    if (main.frReport1.LoadAndPrepare(templatePath)) {
+      InterleaveSheets(main.frReport2.Prepared(), std::move(main.frReport1.Prepared()));
       SavePrintForm(correction ? 3 : 1, 2);
       main.frReport2.ShowPreview();
     }
