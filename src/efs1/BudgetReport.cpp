@@ -11,6 +11,7 @@
 #include "ledgers/BudgetRecords.h"
 #include "ledgers/FormSpsBudg.h"
 #include "pfr/CommandSupport.h"
+#include "platform/dbf/sharing.h"
 #include "platform/os/files.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
@@ -291,6 +292,7 @@ void WriteEfsBudgetReport(core::AccountList& main) {
   if (FormSpsBudg) tables = {FormSpsBudg->Budg, FormSpsBudg->SumBud, FormSpsBudg->ChsBud};
   accounts.SetIndexName("tag_fam");
   core::PersonMarks marks;
+  dbf::AppendBatch printRows(print);
   for (accounts.First(); !accounts.Eof(); accounts.Next()) {
     if (!accounts.FieldByName("PRIZ").AsBoolean()) continue;
     const EfsPerson person = CurrentEfsPerson(main);
@@ -300,6 +302,7 @@ void WriteEfsBudgetReport(core::AccountList& main) {
     marks.End(out);
   }
   if (print.State() != dbf::TableState::Browse) print.Post();
+  printRows.Finish();
   splash.reset();
   hold.reset();
   WriteEfsTail(out, *file, employer, anyMarked, pfr::ClockNow(), st.Version);

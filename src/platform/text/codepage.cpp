@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <array>
+#include <cstdint>
 #include <unordered_map>
 
 namespace tx {
@@ -13,6 +14,12 @@ namespace {
 struct Table {
   std::array<char32_t, 256> toUnicode{};
   std::unordered_map<char32_t, unsigned char> fromUnicode;
+  // Straight lookups for the hot paths: the byte of each code point below kLow (Latin and
+  // Cyrillic; -1: none), and the UTF-8 form of each byte.
+  static constexpr char32_t kLow = 0x500;
+  std::array<std::int16_t, kLow> low{};
+  std::array<std::array<char, 4>, 256> utf8{};
+  std::array<unsigned char, 256> utf8Len{};
 };
 
 Table BuildTable(const char* name) {
@@ -41,6 +48,15 @@ Table BuildTable(const char* name) {
   }
   if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
   for (int b = 255; b >= 0; --b) t.fromUnicode[t.toUnicode[b]] = static_cast<unsigned char>(b);
+  t.low.fill(-1);
+  for (const auto& [cp, b] : t.fromUnicode)
+    if (cp < Table::kLow) t.low[cp] = b;
+  for (int b = 0; b < 256; ++b) {
+    std::string u;
+    AppendUtf8(u, t.toUnicode[b]);
+    t.utf8Len[b] = static_cast<unsigned char>(u.size());
+    for (std::size_t k = 0; k < u.size() && k < 4; ++k) t.utf8[b][k] = u[k];
+  }
   return t;
 }
 
@@ -65,6 +81,11 @@ std::string EncodeWith(const Table& t, std::string_view utf8) {
       continue;
     }
     char32_t cp = NextCodePoint(utf8, pos);
+    if (cp < Table::kLow) {
+      const int b = t.low[cp];
+      out.push_back(b < 0 ? '?' : static_cast<char>(b));
+      continue;
+    }
     auto it = t.fromUnicode.find(cp);
     out.push_back(it == t.fromUnicode.end() ? '?' : static_cast<char>(it->second));
   }
@@ -79,7 +100,7 @@ std::string DecodeWith(const Table& t, std::string_view bytes) {
     if (c < 0x80 && t.toUnicode[c] == c)
       out.push_back(ch);
     else
-      AppendUtf8(out, t.toUnicode[c]);
+      out.append(t.utf8[c].data(), t.utf8Len[c]);
   }
   return out;
 }
