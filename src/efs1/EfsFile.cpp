@@ -199,6 +199,8 @@ std::vector<core::DataProblem> EfsPersonProblems(core::AccountList& main, bool& 
 bool EfsDataAccepted(const EfsEmployer& e, std::vector<core::DataProblem> problems, std::string_view formatName,
                      bool allPersons, std::set<double>* skipped) {
   std::vector<core::DataProblem> card = EfsEmployerProblems(e);
+  const std::vector<core::DataProblem> head = pfr::HeadProblems(e.dolg, e.fio);
+  card.insert(card.end(), head.begin(), head.end());
   problems.insert(problems.begin(), card.begin(), card.end());
   const core::ProblemAnswer answer = core::AskAboutDataProblems(problems, formatName, allPersons);
   if (answer == core::ProblemAnswer::Stop) return false;

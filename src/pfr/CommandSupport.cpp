@@ -3,6 +3,7 @@
 #include "core/account_list.h"
 #include "core/program_state.h"
 #include "platform/os/files.h"
+#include "platform/text/strings.h"
 #include "platform/vcl/application.h"
 
 namespace pfr {
@@ -16,12 +17,22 @@ bool OpenOutputFile(os::AtomicOutputFile& out, const fs::path& file) {
   return false;
 }
 
-bool ReadCheckedCard(EnterpriseCard& card) {
+bool ReadCheckedCard(EnterpriseCard& card, std::string_view headOfFormat) {
   card = ReadEnterpriseCard();
   const std::string wrong = CheckRegistrationNumber(card);
-  if (wrong.empty()) return true;
-  Say(wrong, "Ошибка");
-  return false;
+  if (!wrong.empty()) {
+    Say(wrong, "Ошибка");
+    return false;
+  }
+  return headOfFormat.empty() ||
+         core::AskAboutDataProblems(HeadProblems(card.Dolg, card.Fio), headOfFormat) != core::ProblemAnswer::Stop;
+}
+
+std::vector<core::DataProblem> HeadProblems(std::string_view post, std::string_view fullName) {
+  std::vector<core::DataProblem> out;
+  if (tx::Trim(post).empty()) out.push_back(core::CardProblem("Должность руководителя", "не заполнено"));
+  if (tx::Trim(fullName).empty()) out.push_back(core::CardProblem("ФИО руководителя", "не заполнено"));
+  return out;
 }
 
 std::optional<EdpfrOutput> PrepareEdpfrOutput(core::AccountList& main, std::string_view folderText, bool separate,

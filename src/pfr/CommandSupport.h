@@ -8,6 +8,7 @@
 
 #include <optional>
 
+#include "core/statutory_check.h"
 #include "pfr/Edpfr.h"
 #include "platform/text/date.h"
 #include "reportout/CommandSupport.h"
@@ -29,8 +30,13 @@ using reportout::OutputFileHold;
 bool OpenOutputFile(os::AtomicOutputFile& out, const std::filesystem::path& file);
 
 // Reads the enterprise card into `card`; false, with the wrong part of the registration
-// number said under "Ошибка", when the number cannot go into a file name.
-bool ReadCheckedCard(EnterpriseCard& card);
+// number said under "Ошибка", when the number cannot go into a file name. A form signed
+// by the head (`headOfFormat` names it) also needs the head's post and name: their absence
+// is said before writing, as the schema would refuse the file.
+bool ReadCheckedCard(EnterpriseCard& card, std::string_view headOfFormat = {});
+
+// The card problems of the head's block (Руководитель): an empty post or name.
+std::vector<core::DataProblem> HeadProblems(std::string_view post, std::string_view fullName);
 
 // Where a writer puts its file: the file GUID, the file name and its path.
 struct EdpfrOutput {

@@ -378,7 +378,7 @@ void CreateSzvStagReport(core::AccountList& main) {
   const tx::Date documentDate = FormSpkStag->DateEdit1->Date();
 
   EnterpriseCard card;
-  if (!ReadCheckedCard(card)) return;
+  if (!ReadCheckedCard(card, correcting ? "СЗВ-КОРР" : "СЗВ-СТАЖ")) return;
 
   dbf::Table& accounts = *main.AdsSpsLs;
   dbf::Table& print = *main.IndsTable;

@@ -229,7 +229,7 @@ void WriteLabourEventReport(core::AccountList& main, int printKind) {
   const LabourEventSettings settings = LabourEventSettingsOfDialog(main);
   const tx::Date documentDate = FormSpkMonth1->DateEdit1->Date();
   EnterpriseCard card;
-  if (!ReadCheckedCard(card)) return;
+  if (!ReadCheckedCard(card, "СЗВ-ТД")) return;
 
   dbf::Table& accounts = *main.AdsSpsLs;
   DocumentCounter = 0;

@@ -5,6 +5,7 @@
 
 #include <sstream>
 
+#include "core/enterprise_card.h"
 #include "core/layouts.h"
 #include "efs1/BudgetReport.h"
 #include "efs1_fixture.h"
@@ -328,6 +329,26 @@ TEST_F(EfsBudgetReport, EmptyOrganisationTypeAndZeroOgrnWriteNothing) {
   const std::string text = BoxTexts().back();
   EXPECT_NE(text.find("Данные предприятия: ОГРН - состоит из одних нулей"), std::string::npos) << text;
   EXPECT_NE(text.find("Данные предприятия: Код типа организации (КТО) - не заполнено"), std::string::npos) << text;
+}
+
+// The head signs the file: without the post or the name the schema refuses it, so the card
+// is named before writing.
+TEST_F(EfsBudgetReport, ACardWithoutTheHeadsPostAndNameWritesNothing) {
+  Open(2024, {Account("Андреев", Tn(2), 0.02, {{"PRIZ", true}, {"IMA", "Андрей"}, {"STR_NOM", "112-233-446 96"}})});
+  dbf::Table& card = *core::EnterpriseCard();
+  card.First();
+  card.Edit();
+  card.FieldByName("DOLG").SetAsString("  ");
+  card.FieldByName("FIO").SetAsString("");
+  card.Post();
+  Queue(3);
+  MainWindow->N1310Click();
+  EXPECT_TRUE(EfsFiles(out, "20250405").empty());
+  EXPECT_TRUE(Archives(2024, 3).empty());
+  ASSERT_FALSE(BoxTexts().empty());
+  const std::string text = BoxTexts().back();
+  EXPECT_NE(text.find("Данные предприятия: Должность руководителя - не заполнено"), std::string::npos) << text;
+  EXPECT_NE(text.find("Данные предприятия: ФИО руководителя - не заполнено"), std::string::npos) << text;
 }
 
 TEST_F(EfsBudgetReport, SelectionByTheMonthOfTheRecords) {

@@ -2,6 +2,7 @@
 // published schema), the print forms and the archive.
 #include <gtest/gtest.h>
 
+#include "core/enterprise_card.h"
 #include "core/layouts.h"
 #include "pfr/FormProvStag.h"
 #include "pfr/Szv_stag.h"
@@ -205,6 +206,26 @@ TEST_F(SzvStag, CancellingCorrectionFiledInALaterYear) {
   EXPECT_TRUE(v.valid) << v.errors << bytes;
   EXPECT_EQ(Previewed(), (std::vector<std::string>{"krr2017.frf", "odv1.frf"}));
   EXPECT_EQ(Archives().size(), 1u);
+}
+
+// The head signs the form: a card without the head's post is named before writing.
+TEST_F(SzvStag, ACardWithoutTheHeadsPostWritesNothing) {
+  Open({{"Андреев", {{{"DATA_N", D(2021, 1, 1)}, {"DATA_E", D(2021, 12, 31)}}}, std::vector<double>(12, 1000.0)}});
+  dbf::Table& card = *core::EnterpriseCard();
+  card.First();
+  card.Edit();
+  card.FieldByName("DOLG").SetAsString("");
+  card.Post();
+  Queue(2);
+  MainWindow->N125Click();
+  EXPECT_TRUE(Files().empty());
+  EXPECT_TRUE(Archives().empty());
+  ASSERT_FALSE(H().Boxes().empty());
+  EXPECT_EQ(H().Boxes().back().caption, "Ошибка");
+  EXPECT_NE(H().Boxes().back().text.find("Данные предприятия: Должность руководителя - не заполнено"),
+            std::string::npos)
+      << H().Boxes().back().text;
+  EXPECT_EQ(H().Boxes().back().text.find("ФИО руководителя"), std::string::npos);
 }
 
 TEST_F(SzvStag, GroundsOfPreferentialWorkAndTheAccrualBlock) {
