@@ -23,6 +23,8 @@
 // statements: their texts read as left, top and not numbers.
 
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -30,6 +32,7 @@
 #include "platform/report/file_lookup.h"
 #include "platform/report/output_file.h"
 #include "platform/report/value.h"
+#include "platform/os/atomic_file.h"
 #include "platform/text/strings.h"
 
 namespace report {
@@ -39,10 +42,32 @@ namespace {
 constexpr int kVersion = 2;
 constexpr std::string_view kMagic = "tolmarix-prepared";
 
+void PutInt(std::string& out, long long n) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, n);
+  out.append(buf, r.ptr);
+}
+
+// The shortest form that reads back as the same number. Millimetres of a form mostly have
+// at most two decimals: those are written straight (the same text std::to_chars gives, as
+// a number of at most six digits has one shortest form and it is not longer in fixed
+// notation); any other goes through std::to_chars.
 void PutNumber(std::string& out, double v) {
+  out.push_back(' ');
+  const double cents = std::nearbyint(v * 100);
+  if (std::fabs(v) < 10000 && cents / 100 == v) {
+    if (std::signbit(v)) out.push_back('-');
+    const long long n = std::llabs(static_cast<long long>(cents));
+    PutInt(out, n / 100);
+    if (const long long f = n % 100; f != 0) {
+      out.push_back('.');
+      out.push_back(static_cast<char>('0' + f / 10));
+      if (f % 10 != 0) out.push_back(static_cast<char>('0' + f % 10));
+    }
+    return;
+  }
   char buf[32];
   auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.push_back(' ');
   out.append(buf, r.ptr);
 }
 
@@ -130,9 +155,15 @@ class Reader {
 
 }  // namespace
 
-std::string PreparedReport::ToText() const {
-  std::string out;
-  out.reserve(4096);
+namespace {
+
+// Writes the .frp text into `out`, handing it to `drain` after each page once it holds
+// a megabyte or more, so that a form of thousands of pages is never held whole.
+template <class Drain>
+void WriteText(const PreparedReport& report, std::string& out, Drain drain) {
+  const std::string& templateName = report.templateName;
+  const std::string& title = report.title;
+  const std::vector<Page>& pages = report.pages;
   out += kMagic;
   out += " " + std::to_string(kVersion) + "\n";
   out += "template";
@@ -151,27 +182,30 @@ std::string PreparedReport::ToText() const {
         for (double v : {it.x, it.y, it.w, it.h, it.lineWidth}) PutNumber(out, v);
         out += " ";
         out += BandKindName(it.band);
-        out += " " + std::to_string(it.row) + "\n";
+        out += ' ';
+        PutInt(out, it.row);
+        out += '\n';
         continue;
       }
       out += "text";
       for (double v : {it.x, it.y, it.w, it.h}) PutNumber(out, v);
       out += " ";
       out += BandKindName(it.band);
-      out += " " + std::to_string(it.row);
+      out += ' ';
+      PutInt(out, it.row);
       PutString(out, it.font.family);
       PutNumber(out, it.font.size);
-      std::string style;
-      if (it.font.bold) style += 'b';
-      if (it.font.italic) style += 'i';
-      if (it.font.underline) style += 'u';
-      out += " " + (style.empty() ? std::string("-") : style);
-      std::string frame;
-      if (it.frame.left) frame += 'l';
-      if (it.frame.top) frame += 't';
-      if (it.frame.right) frame += 'r';
-      if (it.frame.bottom) frame += 'b';
-      out += " " + (frame.empty() ? std::string("-") : frame);
+      out += ' ';
+      if (!it.font.bold && !it.font.italic && !it.font.underline) out += '-';
+      if (it.font.bold) out += 'b';
+      if (it.font.italic) out += 'i';
+      if (it.font.underline) out += 'u';
+      out += ' ';
+      if (!it.frame.left && !it.frame.top && !it.frame.right && !it.frame.bottom) out += '-';
+      if (it.frame.left) out += 'l';
+      if (it.frame.top) out += 't';
+      if (it.frame.right) out += 'r';
+      if (it.frame.bottom) out += 'b';
       PutNumber(out, it.frame.width);
       PutString(out, it.text);
       out += "\n";
@@ -196,8 +230,18 @@ std::string PreparedReport::ToText() const {
         out += "\n";
       }
     }
+    if (out.size() >= (1u << 20)) drain(out);
   }
   out += "end\n";
+  drain(out);
+}
+
+}  // namespace
+
+std::string PreparedReport::ToText() const {
+  std::string out;
+  out.reserve(4096);
+  WriteText(*this, out, [](std::string&) {});
   return out;
 }
 
@@ -324,7 +368,17 @@ PreparedReport PreparedReport::FromText(std::string_view text, const std::string
 }
 
 void PreparedReport::Save(const std::filesystem::path& path) const {
-  WriteOutput(path, ToText(), "Не удалось записать печатную форму " + path.string());
+  const std::string failure = "Не удалось записать печатную форму " + path.string();
+  os::AtomicOutputFile file(path);
+  if (!file.is_open()) throw Error(failure);
+  std::string out;
+  out.reserve((1u << 20) + 65536);
+  WriteText(*this, out, [&file](std::string& text) {
+    file.write(text.data(), static_cast<std::streamsize>(text.size()));
+    text.clear();
+  });
+  file.close();
+  if (file.fail()) throw Error(failure);
 }
 
 PreparedReport PreparedReport::Load(const std::filesystem::path& asked) {

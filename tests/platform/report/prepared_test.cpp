@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <fstream>
+#include <iterator>
+
 #include "platform/report/csv_export.h"
 #include "platform/report/prepared.h"
 #include "platform/report/value.h"
@@ -58,6 +62,42 @@ TEST(PreparedReport, SavesAndLoadsEveryDetail) {
   EXPECT_EQ(back, r);
   EXPECT_EQ(back.ToText(), r.ToText());
   EXPECT_FALSE(std::filesystem::exists(dir / "1.frp.tmp"));
+}
+
+// Numbers are written in their shortest form that reads back the same, the form
+// std::to_chars gives, whatever path the writer takes for them.
+TEST(PreparedReport, WritesEveryNumberInItsShortestForm) {
+  const double values[] = {0,      -0.0,     0.29,   0.1 + 0.2, 1200.5,  -3.1,   297,    9999.99, 10000,
+                           12345.67, 1e-5,   0.125,  0.005,     -0.01,   1e300,  123456789, 2.675, 0.07};
+  for (double v : values) {
+    report::PreparedReport r;
+    report::Page p;
+    p.items.push_back(Text(v, 0, "a"));
+    r.pages.push_back(p);
+    char buf[64];
+    const std::string expected(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+    const std::string text = r.ToText();
+    EXPECT_NE(text.find("\ntext " + expected + " 10 40 5 "), std::string::npos) << v << "\n" << text;
+    EXPECT_EQ(report::PreparedReport::FromText(text, "x").pages[0].items[0].x, v);
+  }
+}
+
+// A form of many pages goes to the file in parts: the file holds the same text.
+TEST(PreparedReport, ALargeFormIsSavedWhole) {
+  testsupport::TempDir dir;
+  report::PreparedReport r;
+  for (int i = 0; i < 3000; ++i) {
+    report::Page p;
+    for (int row = 0; row < 20; ++row) p.items.push_back(Text(10.25, row, "Ёлкина & <Ко> О'Нил " + std::to_string(i)));
+    r.pages.push_back(std::move(p));
+  }
+  r.Save(dir / "big.frp");
+  const std::string text = r.ToText();
+  ASSERT_GT(text.size(), 3u << 20);
+  std::ifstream in(dir / "big.frp", std::ios::binary);
+  const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(saved == text);
+  EXPECT_EQ(report::PreparedReport::Load(dir / "big.frp"), r);
 }
 
 TEST(PreparedReport, RefusesWhatItCannotRead) {
