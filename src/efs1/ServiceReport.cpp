@@ -8,6 +8,7 @@
 #include "core/tables.h"
 #include "ledgers/LedgerTables.h"
 #include "pfr/CommandSupport.h"
+#include "platform/dbf/sharing.h"
 #include "platform/os/files.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
@@ -176,6 +177,7 @@ void WriteEfsServiceReport(core::AccountList& main) {
   static dbf::Table none("none");
   auto warn = [](const std::string& text) { pfr::Say(text, "Сообщение"); };
   core::PersonMarks marks;
+  dbf::AppendBatch printRows(print);
   for (accounts.First(); !accounts.Eof(); accounts.Next()) {
     if (!accounts.FieldByName("PRIZ").AsBoolean()) continue;
     const EfsPerson person = CurrentEfsPerson(main);
@@ -187,6 +189,7 @@ void WriteEfsServiceReport(core::AccountList& main) {
     marks.End(out);
   }
   if (print.State() != dbf::TableState::Browse) print.Post();
+  printRows.Finish();
   WriteGroundsBlock(out, grounds, type, year, correctionYear);
   hold.reset();
   WriteEfsTail(out, *file, employer, true, pfr::ClockNow(), st.Version);

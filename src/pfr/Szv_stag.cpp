@@ -11,6 +11,7 @@
 #include "ledgers/LedgerTables.h"
 #include "pfr/CommandSupport.h"
 #include "pfr/FormProvStag.h"
+#include "platform/dbf/sharing.h"
 #include "platform/os/files.h"
 #include "platform/text/codepage.h"
 #include "platform/text/format.h"
@@ -439,6 +440,7 @@ void CreateSzvStagReport(core::AccountList& main) {
   dbf::Table* items = LgotStg ? LgotStg->LgotTable : nullptr;
   auto warn = [](const std::string& text) { Say(text, "Сообщение"); };
   core::PersonMarks marks;
+  dbf::AppendBatch printRows(print);
   for (accounts.First(); !accounts.Eof(); accounts.Next()) {
     if (!accounts.FieldByName("PRIZ").AsBoolean()) continue;
     static dbf::Table empty("empty");
@@ -449,6 +451,7 @@ void CreateSzvStagReport(core::AccountList& main) {
     WritePersonServiceBlock(out, person, rows, settings, &print, DocumentCounter, warn);
     marks.End(out);
   }
+  printRows.Finish();
   hold.reset();
 
   if (formType == 2) {

@@ -8,11 +8,13 @@
 #include "core/program_state.h"
 #include "core/tables.h"
 #include "core/utils.h"
+#include "platform/dbf/sharing.h"
 #include "platform/os/files.h"
 #include "platform/os/guid.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
+#include "reportout/FormIns.h"
 #include "reportout/PerOtch.h"
 #include "reportout/PeriodOtchNdfl.h"
 #include "reportout/PrintForms.h"
@@ -170,11 +172,19 @@ void WriteNdfl6Fragments(core::AccountList& main) {
     OpenPrintTable(table, "forma_3.DBF");
     NdflAttribute = PeriodOtchNdfl->NDFLGroup->ItemIndex() == 1 ? 2 : 1;
     core::PersonMarks marks;
-    more = ForSelectedOfOkato(acc, code, [&] {
-      BeginPersonMark(marks, main.OutputFile, acc);
-      WriteNdfl6Certificate(main, main.OutputFile);
-      marks.End(main.OutputFile);
-    });
+    {
+      dbf::AppendBatch printRows(table);
+      std::optional<dbf::AppendBatch> listRows;
+      if (FormIns && FormIns->InsTable->Active()) listRows.emplace(*FormIns->InsTable);
+      more = ForSelectedOfOkato(acc, code, [&] {
+        BeginPersonMark(marks, main.OutputFile, acc);
+        WriteNdfl6Certificate(main, main.OutputFile);
+        marks.End(main.OutputFile);
+      });
+      if (table.State() != dbf::TableState::Browse) table.Post();
+      printRows.Finish();
+      if (listRows) listRows->Finish();
+    }
     if (!core::CheckStatutoryFile(main.OutputFile, format, marks)) return false;
     if (!CloseOutputFile(main.OutputFile, path)) return false;
     if (fileHold) fileHold->Keep();

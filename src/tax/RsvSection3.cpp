@@ -9,6 +9,7 @@
 #include "ledgers/LedgerTables.h"
 #include "ledgers/Pens2017.h"
 #include "ledgers/Pens2020.h"
+#include "platform/dbf/sharing.h"
 #include "platform/os/files.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
@@ -365,6 +366,7 @@ int WriteRsvSection3(core::AccountList& main, const RsvRequest& r, int startPage
   acc.SetIndexName("tag_fam");
   DocumentCounter = 0;
   int page = startPage;
+  dbf::AppendBatch printRows(print);
   for (acc.First(); !acc.Eof(); acc.Next()) {
     if (!acc.FieldByName("PRIZ").AsBoolean() || IsSkippedPerson(acc)) continue;
     const double ident = acc.FieldByName("IDENT").AsFloat();
@@ -385,6 +387,8 @@ int WriteRsvSection3(core::AccountList& main, const RsvRequest& r, int startPage
     WriteRsvPersonBlock(main, main.OutputFile, r, annulled, &print);
     marks.End(main.OutputFile);
   }
+  if (print.State() != dbf::TableState::Browse) print.Post();
+  printRows.Finish();
   if (!HasPrintRows(print)) return 0;
   if (!CheckTaxFile(main.OutputFile, core::StatutoryFormatId::RsvSection3, marks)) return 0;
   if (!CloseOutputFile(main.OutputFile, target)) return 0;
