@@ -211,6 +211,21 @@ TEST_F(BudgetTablesFixture, YearsBeforeTheMarkOfTheHeadcount) {
 
 class EfsBudgetReport : public Efs1Fixture {
  protected:
+  // Runs the March report of Андреев's year and expects the card refused before writing:
+  // no file, no archive, the message naming each of `fields` ("Данные предприятия: ...").
+  void ExpectCardRefused(std::initializer_list<const char*> fields) {
+    Queue(3);
+    MainWindow->N1310Click();
+    EXPECT_TRUE(EfsFiles(out, "20250405").empty());
+    EXPECT_TRUE(Archives(2024, 3).empty());
+    ASSERT_FALSE(BoxTexts().empty());
+    const std::string text = BoxTexts().back();
+    for (const char* f : fields)
+      EXPECT_NE(text.find(std::string("Данные предприятия: ") + f), std::string::npos) << text;
+  }
+  std::vector<Row> Andreev() {
+    return {Account("Андреев", Tn(2), 0.02, {{"PRIZ", true}, {"IMA", "Андрей"}, {"STR_NOM", "112-233-446 96"}})};
+  }
   void Open(int year, std::vector<Row> accounts) {
     WriteCard();
     InstallTemplates({"efs13.frf", "efs131.frf"});
@@ -319,36 +334,22 @@ TEST_F(EfsBudgetReport, SeparateFolderAndRefusals) {
 TEST_F(EfsBudgetReport, EmptyOrganisationTypeAndZeroOgrnWriteNothing) {
   fs::create_directories(Dir() / "spr");
   os::WriteFile(Dir() / "spr" / "tuning.amb", "0000000000000\r\n");
-  Open(2024, {Account("Андреев", Tn(2), 0.02, {{"PRIZ", true}, {"IMA", "Андрей"}, {"STR_NOM", "112-233-446 96"}})});
+  Open(2024, Andreev());
   Spisok_ls->BudgetOrgType = "";
-  Queue(3);
-  MainWindow->N1310Click();
-  EXPECT_TRUE(EfsFiles(out, "20250405").empty());
-  EXPECT_TRUE(Archives(2024, 3).empty());
-  ASSERT_FALSE(BoxTexts().empty());
-  const std::string text = BoxTexts().back();
-  EXPECT_NE(text.find("Данные предприятия: ОГРН - состоит из одних нулей"), std::string::npos) << text;
-  EXPECT_NE(text.find("Данные предприятия: Код типа организации (КТО) - не заполнено"), std::string::npos) << text;
+  ExpectCardRefused({"ОГРН - состоит из одних нулей", "Код типа организации (КТО) - не заполнено"});
 }
 
 // The head signs the file: without the post or the name the schema refuses it, so the card
 // is named before writing.
 TEST_F(EfsBudgetReport, ACardWithoutTheHeadsPostAndNameWritesNothing) {
-  Open(2024, {Account("Андреев", Tn(2), 0.02, {{"PRIZ", true}, {"IMA", "Андрей"}, {"STR_NOM", "112-233-446 96"}})});
+  Open(2024, Andreev());
   dbf::Table& card = *core::EnterpriseCard();
   card.First();
   card.Edit();
   card.FieldByName("DOLG").SetAsString("  ");
   card.FieldByName("FIO").SetAsString("");
   card.Post();
-  Queue(3);
-  MainWindow->N1310Click();
-  EXPECT_TRUE(EfsFiles(out, "20250405").empty());
-  EXPECT_TRUE(Archives(2024, 3).empty());
-  ASSERT_FALSE(BoxTexts().empty());
-  const std::string text = BoxTexts().back();
-  EXPECT_NE(text.find("Данные предприятия: Должность руководителя - не заполнено"), std::string::npos) << text;
-  EXPECT_NE(text.find("Данные предприятия: ФИО руководителя - не заполнено"), std::string::npos) << text;
+  ExpectCardRefused({"Должность руководителя - не заполнено", "ФИО руководителя - не заполнено"});
 }
 
 TEST_F(EfsBudgetReport, SelectionByTheMonthOfTheRecords) {

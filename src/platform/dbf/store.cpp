@@ -723,6 +723,12 @@ void Store::MarkDirty() {
   NoteDirty(shared_from_this());
 }
 
+void Store::FailRowWrite(const std::string& savedHeader) {
+  std::string err = Errno();
+  header_.replace(0, 32, savedHeader);
+  throw Error(path_.string() + ": cannot write a row: " + err);
+}
+
 void Store::WriteRowToFile(std::uint32_t i, const char* rec, bool appended) {
   if (inMemory_) return;
   if (readOnly_) throw Error(path_.string() + ": the file is read-only");
@@ -730,11 +736,7 @@ void Store::WriteRowToFile(std::uint32_t i, const char* rec, bool appended) {
   const std::size_t recLen = layout_.recordLength;
   const off_t off = static_cast<off_t>(header_.size() + static_cast<std::size_t>(i) * recLen);
   const std::string saved = header_.substr(0, 32);
-  auto fail = [&] {
-    std::string err = Errno();
-    header_.replace(0, 32, saved);
-    throw Error(path_.string() + ": cannot write a row: " + err);
-  };
+  auto fail = [&] { FailRowWrite(saved); };
   MarkDirty();
   if (!appended) {
     WriteStep();
@@ -840,11 +842,7 @@ void Store::FlushAppends() {
   const std::size_t bytes = static_cast<std::size_t>(rows_ - first) * recLen;
   const off_t off = static_cast<off_t>(header_.size() + static_cast<std::size_t>(first) * recLen);
   const std::string saved = header_.substr(0, 32);
-  auto fail = [&] {
-    std::string err = Errno();
-    header_.replace(0, 32, saved);
-    throw Error(path_.string() + ": cannot write a row: " + err);
-  };
+  auto fail = [&] { FailRowWrite(saved); };
   MarkDirty();
   // In the order of a single append: the rows as deleted behind the old end mark, the
   // count, then the rows' own deletion marks.

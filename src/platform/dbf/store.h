@@ -296,6 +296,8 @@ class Store : public std::enable_shared_from_this<Store> {
   void UpdateTagRow(Tag& t, std::uint32_t row, bool isNew);
   void RebuildTags();
   void WriteRowToFile(std::uint32_t i, const char* rec, bool appended);
+  // A row write failed: the header goes back to `savedHeader` and dbf::Error says why.
+  [[noreturn]] void FailRowWrite(const std::string& savedHeader);
   void WriteHeader32();  // the first 32 header bytes as header_ holds them
   void AppendToMemory(const char* rec);
   void ReplaceInMemory(std::uint32_t i, const char* rec);
