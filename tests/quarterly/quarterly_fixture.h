@@ -79,6 +79,18 @@ class QuarterlyFixture : public PacketsFixture {
     for (const auto& b : H().Boxes()) out.push_back(b.text);
     return out;
   }
+  // The fixture's selected account `tn` has no sums: the command says so and goes on. That
+  // is the only error box the run showed.
+  void ExpectOnlyNoSumsSaidFor(int tn) {
+    const std::string expected = tx::Format("Суммы по ТН %7i отсутсвуют!", tn);
+    int said = 0;
+    for (const auto& b : H().Boxes())
+      if (b.IsError()) {
+        EXPECT_EQ(b.text, expected);
+        ++said;
+      }
+    EXPECT_GT(said, 0) << expected;
+  }
 };
 
 }  // namespace quarterlytest

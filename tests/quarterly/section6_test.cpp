@@ -253,6 +253,7 @@ TEST_F(Section6, CancellingPackWritesHeadsAndNegativeRegisterAmounts) {
             (std::vector<std::vector<std::string>>{
                 {"АНДРЕЕВ", "2", "643,125009,Москва г,,,,Тверская ул,1,,5", "6", "5", "2016", "6", "2015"},
                 {"ВАСИЛЬЕВ", "2", "", "", "5", "2016", "6", "2015"}}));
+  ExpectOnlyNoSumsSaidFor(2);
 }
 
 TEST_F(Section6, SplitPackAsksBeforeTakingANumberOfAnotherQuarter) {
@@ -326,6 +327,7 @@ TEST_F(Section6, RetireesGoToSpv2Packs) {
   EXPECT_EQ(PrintProblems(), std::vector<std::string>{});
   // The run asked neither the page number nor anything of section 6.
   EXPECT_EQ(H().ModalForms(), std::vector<std::string>{"PerOtchPens2014"});
+  ExpectOnlyNoSumsSaidFor(2);
 }
 
 // The flag of additional tariffs looks at the payments only for a person with a row of them in
@@ -356,6 +358,7 @@ TEST_F(Section6, Spv2TariffFlagNeedsARowOfAdditionalTariffs) {
   ASSERT_TRUE(Has(g, "<Фамилия>ГРИГОРЬЕВ</Фамилия>"));
   EXPECT_EQ(v[v.size() - 2], "<ПризнакНачисленияВзносовПоДопТарифу>НЕТ</ПризнакНачисленияВзносовПоДопТарифу>");
   EXPECT_EQ(g[g.size() - 2], "<ПризнакНачисленияВзносовПоДопТарифу>ДА</ПризнакНачисленияВзносовПоДопТарифу>");
+  ExpectOnlyNoSumsSaidFor(2);
 }
 
 TEST_F(Section6, IndividualFormsPrintedPersonByPerson) {
@@ -372,6 +375,7 @@ TEST_F(Section6, IndividualFormsPrintedPersonByPerson) {
   }
   EXPECT_EQ(PrintRows("PENS2.DBF", {"POZ1", "POZ2"}),
             (std::vector<std::vector<std::string>>{{"5", "6"}, {"7", "8"}, {"9", "10"}}));
+  ExpectOnlyNoSumsSaidFor(2);
 }
 
 TEST(InterleavedPages, EachSecondPageFollowsItsFirst) {

@@ -184,6 +184,7 @@ TEST_F(Szv6, CorrectionFiledInALaterYearGoesIntoThatYearsRegister) {
             (std::vector<std::string>{"9", "2014", "5", "2012", "5", "True", "КОРР"}));
   EXPECT_TRUE(Register(2012, {"PCHK"}).empty());
   EXPECT_EQ(core::State().YearDir, YearFolder(2012));
+  ExpectOnlyNoSumsSaidFor(3);
 }
 
 TEST_F(Szv6, CorrectionPeriodRefusals) {
@@ -235,6 +236,7 @@ TEST_F(Szv6, CancellingPackCarriesNoSumsAndAddsOnlyTheFundedPart) {
             (std::vector<std::string>{"5", "ОТМН", "0.00", "1800.00", "0.00", "1800.00"}));
   EXPECT_EQ(PrintRows("PENS2.DBF", {"FAM", "T_FRM", "ADRR", "SUMM_Z"}),
             (std::vector<std::vector<std::string>>{{"БОРИСОВ", "2", "", ""}}));
+  ExpectOnlyNoSumsSaidFor(3);
 }
 
 TEST_F(Szv6, RetireeDocumentsStopAtThePensionDate) {

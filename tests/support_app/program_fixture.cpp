@@ -53,6 +53,11 @@ void ProgramFixture::UseShippedSpr() {
 }
 
 void ProgramFixture::TearDown() {
+  // A command that failed must not pass for one that worked: an error box fails a test
+  // that never looked at the boxes.
+  if (vcl::HeadlessBackend* h = vcl::App().Headless(); h && !h->BoxesLookedAt())
+    for (const vcl::BoxRecord& b : h->Boxes())
+      if (b.IsError()) ADD_FAILURE() << "an error box the test did not expect: " << b.caption << ": " << b.text;
   vcl::App().DestroyForms();
   std::filesystem::current_path(savedCwd_);
   tx::Date::SetToday(std::nullopt);

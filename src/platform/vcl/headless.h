@@ -79,8 +79,14 @@ class HeadlessBackend : public Backend {
   void ClearQueues();
 
   // --- records -------------------------------------------------------------------------------
-  const std::vector<BoxRecord>& Boxes() const { return boxes_; }
+  // The boxes shown so far; reading them marks them looked at.
+  const std::vector<BoxRecord>& Boxes() const {
+    boxesLookedAt_ = true;
+    return boxes_;
+  }
   void ClearBoxes() { boxes_.clear(); }
+  // True once the boxes were read: a test that never reads them expects no error box.
+  bool BoxesLookedAt() const { return boxesLookedAt_; }
   // Every splash text shown, in order.
   const std::vector<std::string>& SplashTexts() const { return splashes_; }
   // Names of the forms shown modally, in order.
@@ -103,6 +109,7 @@ class HeadlessBackend : public Backend {
   std::map<std::string, std::deque<DialogAnswer>> dialogs_;  // key: upper-case form name
   std::map<std::string, std::string> lastAnswer_;            // for the refusal message
   std::vector<BoxRecord> boxes_;
+  mutable bool boxesLookedAt_ = false;
   std::vector<std::string> splashes_;
   std::vector<std::string> modalForms_;
   std::size_t splashDepth_ = 0;
