@@ -842,7 +842,21 @@ void Store::FlushAppends() {
   const std::size_t bytes = static_cast<std::size_t>(rows_ - first) * recLen;
   const off_t off = static_cast<off_t>(header_.size() + static_cast<std::size_t>(first) * recLen);
   const std::string saved = header_.substr(0, 32);
-  auto fail = [&] { FailRowWrite(saved); };
+  // Rows that did not reach the file leave memory too, so that memory and file agree and
+  // a later write never lands on another program's rows (the lock goes with the batch).
+  auto fail = [&] {
+    const int err = errno;
+    data_.resize(static_cast<std::size_t>(first) * recLen);
+    rows_ = first;
+    deleted_ = 0;
+    for (std::uint32_t i = 0; i < rows_; ++i)
+      if (IsDeleted(i)) ++deleted_;
+    RebuildTags();
+    ++version_;
+    pendingFrom_.reset();
+    errno = err;
+    FailRowWrite(saved);
+  };
   MarkDirty();
   // In the order of a single append: the rows as deleted behind the old end mark, the
   // count, then the rows' own deletion marks.
@@ -859,8 +873,17 @@ void Store::FlushAppends() {
   StampDate(header_);
   if ((WriteStep(), !WriteAllAt(fd_, header_.data(), 32, 0))) fail();
   pendingFrom_.reset();
-  if (anyLive && (WriteStep(), !WriteAllAt(fd_, Row(first), bytes, off)))
-    throw Error(path_.string() + ": cannot write a row: " + Errno());
+  if (anyLive && (WriteStep(), !WriteAllAt(fd_, Row(first), bytes, off))) {
+    const std::string err = Errno();
+    // The file counts the rows as deleted: so does memory.
+    for (std::uint32_t i = first; i < rows_; ++i) {
+      if (IsDeleted(i)) continue;
+      std::string rec(Row(i), recLen);
+      rec[0] = '*';
+      ReplaceInMemory(i, rec.data());
+    }
+    throw Error(path_.string() + ": cannot write a row: " + err);
+  }
 }
 
 void Store::BeginAppendBatch() {
