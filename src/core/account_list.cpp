@@ -1,12 +1,14 @@
 #include "core/account_list.h"
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "core/program_state.h"
 #include "core/utils.h"
+#include "platform/dbf/sharing.h"
 #include "platform/os/files.h"
 #include "platform/os/process.h"
 #include "platform/text/format.h"
@@ -87,6 +89,10 @@ int AccountList::ForEachSelectedAccount(const std::function<int()>& prologue,
   };
   try {
     if (perRecord) {
+      // The rows the walk adds to the print table reach its file together, before the
+      // epilogue prints them.
+      std::optional<dbf::AppendBatch> printRows;
+      if (IndsTable && IndsTable->Active()) printRows.emplace(*IndsTable);
       AdsSpsLs->First();
       while (!AdsSpsLs->Eof()) {
         bool visited = visitAll || AdsSpsLs->FieldByName("PRIZ").AsBoolean();
@@ -99,6 +105,7 @@ int AccountList::ForEachSelectedAccount(const std::function<int()>& prologue,
           break;  // under tag_insert no selected row follows an unselected one
         }
       }
+      if (printRows) printRows->Finish();
     }
     if (epilogue) epilogue();
   } catch (...) {
