@@ -716,8 +716,6 @@ class EngineRun : public ExprContext, public Evaluator {
     Page p;
     p.width = tpl_.page.width;
     p.height = tpl_.page.height;
-    // Pages of one form mostly hold as many items as the one before.
-    if (!out_.pages.empty()) p.items.reserve(out_.pages.back().items.size());
     out_.pages.push_back(std::move(p));
     row_ = 0;
     curY_ = tpl_.page.top;
@@ -761,8 +759,6 @@ class EngineRun : public ExprContext, public Evaluator {
       }
       y += h;
     }
-    // A finished page keeps no spare room: forms of thousands of pages are held whole.
-    if (!out_.pages.empty()) out_.pages.back().items.shrink_to_fit();
   }
 
   void NewPage() {
