@@ -189,6 +189,26 @@ xmlNodePtr FindElementDecl(xmlNodePtr node, const std::string& name) {
   return nullptr;
 }
 
+// Declares the wrapper a fragment is validated in (kFragmentRoot, holding any number of
+// `element`), so that a fragment can be checked in one streaming pass. Only where names
+// without a prefix mean no namespace (no target and no default namespace): there the
+// wrapper stands for exactly what the fragment may hold. False when not declared.
+bool AddFragmentRoot(xmlNodePtr root, const std::string& element) {
+  if (xmlHasProp(root, reinterpret_cast<const xmlChar*>("targetNamespace")) != nullptr) return false;
+  for (xmlNsPtr ns = root->nsDef; ns != nullptr; ns = ns->next)
+    if (ns->prefix == nullptr) return false;
+  auto name = [](const char* s) { return reinterpret_cast<const xmlChar*>(s); };
+  xmlNodePtr wrapper = xmlNewChild(root, root->ns, name("element"), nullptr);
+  xmlNewProp(wrapper, name("name"), name(kFragmentRoot));
+  xmlNodePtr type = xmlNewChild(wrapper, root->ns, name("complexType"), nullptr);
+  xmlNodePtr sequence = xmlNewChild(type, root->ns, name("sequence"), nullptr);
+  xmlNodePtr item = xmlNewChild(sequence, root->ns, name("element"), nullptr);
+  xmlNewProp(item, name("ref"), name(element.c_str()));
+  xmlNewProp(item, name("minOccurs"), name("0"));
+  xmlNewProp(item, name("maxOccurs"), name("unbounded"));
+  return true;
+}
+
 // --- validate ----------------------------------------------------------------------------
 
 std::string QualifiedName(xmlNodePtr n) {
@@ -379,6 +399,7 @@ struct XmlSchema::Impl {
   xmlSchemaPtr schema = nullptr;
   xmlDocPtr doc = nullptr;  // the main schema's document, kept as long as the schema
   std::string element;      // LoadElement: the only element a fragment may hold
+  bool fragmentRoot = false;  // the schema declares the fragment's wrapper (AddFragmentRoot)
 };
 
 namespace {
@@ -427,8 +448,12 @@ std::shared_ptr<const XmlSchema> XmlSchema::Compile(const fs::path& file, const 
   }
   if (!FileExists(abs)) throw Error("cannot read the schema " + abs.string() + ": no such file");
   RegisterFolder(abs);
-  xmlDocPtr doc = ReadSchemaDoc(abs);
-  if (!element.empty()) {
+  // The schema's document with `element` made global and, when `wrap`, the fragment's
+  // wrapper declared (`wrapped` says whether it could be).
+  auto prepare = [&](bool wrap, bool& wrapped) {
+    xmlDocPtr doc = ReadSchemaDoc(abs);
+    wrapped = false;
+    if (element.empty()) return doc;
     xmlNodePtr root = xmlDocGetRootElement(doc);
     xmlNodePtr decl = root != nullptr && IsXsd(root, "schema") ? FindElementDecl(root, element) : nullptr;
     if (decl == nullptr) {
@@ -442,7 +467,9 @@ std::shared_ptr<const XmlSchema> XmlSchema::Compile(const fs::path& file, const 
         if (xmlAttrPtr a = xmlHasProp(copy, reinterpret_cast<const xmlChar*>(attr))) xmlRemoveProp(a);
       xmlAddChild(root, copy);
     }
-  }
+    if (wrap) wrapped = AddFragmentRoot(root, element);
+    return doc;
+  };
   CompileErrors errors;
   // The imported files are parsed by libxml2 itself, which would print their harmless
   // namespace warnings ("http://пф.рф/… is not a valid URI") on stderr.
@@ -458,14 +485,27 @@ std::shared_ptr<const XmlSchema> XmlSchema::Compile(const fs::path& file, const 
     static void Ignore(void*, const char*, ...) {}
     static void IgnoreStructured(void*, xmlErrorPtr) {}
   } quiet;
-  xmlSchemaParserCtxtPtr pctx = xmlSchemaNewDocParserCtxt(doc);
-  if (pctx == nullptr) {
+  auto compile = [&](xmlDocPtr doc) {
+    xmlSchemaParserCtxtPtr pctx = xmlSchemaNewDocParserCtxt(doc);
+    if (pctx == nullptr) {
+      xmlFreeDoc(doc);
+      throw Error("cannot compile the schema " + abs.string());
+    }
+    errors = {};
+    xmlSchemaSetParserStructuredErrors(pctx, OnCompileError, &errors);
+    xmlSchemaPtr compiled = xmlSchemaParse(pctx);
+    xmlSchemaFreeParserCtxt(pctx);
+    return compiled;
+  };
+  bool wrapped = false;
+  xmlDocPtr doc = prepare(true, wrapped);
+  xmlSchemaPtr compiled = compile(doc);
+  if (compiled == nullptr && wrapped) {
+    // The wrapper is only a faster road: without it the schema is the published one.
     xmlFreeDoc(doc);
-    throw Error("cannot compile the schema " + abs.string());
+    doc = prepare(false, wrapped);
+    compiled = compile(doc);
   }
-  xmlSchemaSetParserStructuredErrors(pctx, OnCompileError, &errors);
-  xmlSchemaPtr compiled = xmlSchemaParse(pctx);
-  xmlSchemaFreeParserCtxt(pctx);
   if (compiled == nullptr) {
     xmlFreeDoc(doc);
     throw Error("the schema " + abs.string() + (element.empty() ? "" : " (element " + element + ")") +
@@ -473,7 +513,7 @@ std::shared_ptr<const XmlSchema> XmlSchema::Compile(const fs::path& file, const 
   }
   std::shared_ptr<XmlSchema> s(new XmlSchema);
   s->file_ = abs;
-  s->impl_ = new Impl{compiled, doc, element};
+  s->impl_ = new Impl{compiled, doc, element, wrapped};
   std::lock_guard<std::mutex> lock(CacheMutex());
   auto [it, added] = Cache().emplace(key, s);
   return it->second;
@@ -574,6 +614,7 @@ SchemaValidation XmlSchema::ValidateFragment(std::string_view bytes, std::string
   std::string whole = "<?xml version=\"1.0\" encoding=\"" + std::string(encoding) + "\"?><" + kFragmentRoot + ">";
   whole.append(bytes);
   whole += std::string("</") + kFragmentRoot + ">";
+  if (impl_->fragmentRoot && StreamsValid(impl_->schema, whole)) return {};
   SchemaError problem;
   xmlDocPtr doc = ParseDocument(whole, sourceName, problem);
   if (doc == nullptr) return NotXml(problem);

@@ -139,6 +139,10 @@ TEST(XmlSchema, FragmentsOfCertificatesAreCheckedAgainstTheirElement) {
   ASSERT_FALSE(v.Valid());
   EXPECT_EQ(v.errors[0].kind, os::SchemaErrorKind::Unexpected);
   EXPECT_TRUE(schema->ValidateFragment("", "windows-1251").Valid());
+  v = schema->ValidateFragment(tx::ToCp1251(good + "лишний текст &amp; <!-- -->\r\n" + good), "windows-1251");
+  ASSERT_EQ(v.total, 1u);
+  EXPECT_EQ(v.errors[0].kind, os::SchemaErrorKind::Unexpected);
+  EXPECT_EQ(v.errors[0].value, "лишний текст &");
   // The 6-НДФЛ certificate element of its calculation's schema compiles as well.
   EXPECT_NO_THROW(os::XmlSchema::LoadElement(kSchemas / "fns/NO_NDFL6.2_1_231_00_05_05_02.xsd", "СправДох"));
 }
