@@ -4,14 +4,16 @@
 // personnel number, letters-only surname, and a valid insurance number and INN where the
 // row has them (the written files pass the published schemas, which the program folder
 // holds); the card and the reference tables stay as they are. Each run is a fresh program:
-// the day's head, start, the year opened, then the command, timed alone (manual time) with
-// the memory it adds at its peak (peak_MB). A run fails when the scenario fails, when a
-// warning or error box shows that the command's lines do not expect, or when the command
-// leaves neither a file nor a print, so that no refusal is timed. The time per account
-// should stay about the same from 2 000 to 20 000 (at most ×11 for ten times the accounts).
+// the day's head, start, the year opened, then the command, timed alone (manual time),
+// with the memory it adds at its peak (peak_MB) and the processor time it took (cpu_ms).
+// A run fails when the scenario fails, when a warning or error box shows that the
+// command's lines do not expect, or when the command leaves neither a file nor a print, so
+// that no refusal is timed. The time per account should stay about the same from 2 000 to
+// 20 000 (at most ×11 for ten times the accounts).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -190,6 +192,14 @@ const std::map<std::string, std::string> kPackDialogs = {
     {"Packets2008/СЗВ-4-2", "FormFnd"},
 };
 
+// The process's processor time: on a shared machine it tells the command's own growth from
+// the waits for a processor that the wall time also holds.
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 void RunCommand(benchmark::State& state, const Day* day, const Command* command) {
   const int accounts = static_cast<int>(state.range(0));
   const fs::path saved = fs::current_path();
@@ -201,6 +211,7 @@ void RunCommand(benchmark::State& state, const Day* day, const Command* command)
     fs::current_path(dir);
     vcl::ScenarioHooks hooks = scenariotest::Hooks(dir);
     std::chrono::steady_clock::time_point began;
+    double cpuBegan = 0, cpuSeconds = 0;
     std::optional<benchmem::PeakMemory> peak;
     std::map<std::string, fs::file_time_type> before;
     std::size_t prints = 0;
@@ -216,9 +227,11 @@ void RunCommand(benchmark::State& state, const Day* day, const Command* command)
         prints = report::PreviewLog().size();
         peak.emplace();
         began = std::chrono::steady_clock::now();
+        cpuBegan = CpuSeconds();
         return;
       }
       seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+      cpuSeconds = CpuSeconds() - cpuBegan;
       peakMb = peak->GrowthMB();
       vcl::App().Headless()->ClearQueues();  // pack answers left over
       made = report::PreviewLog().size() > prints || Outputs(dir) != before;
@@ -257,6 +270,7 @@ void RunCommand(benchmark::State& state, const Day* day, const Command* command)
     }
     state.SetIterationTime(seconds);
     state.counters["peak_MB"] = peakMb;
+    state.counters["cpu_ms"] = cpuSeconds * 1000;
   }
   state.counters["accounts"] = accounts;
 }
