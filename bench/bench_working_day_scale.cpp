@@ -1,0 +1,292 @@
+// Every command of the working days (tests/scenarios/working_days.h) on the day's tables
+// grown to about 2 000 and 20 000 accounts. Each fixture row of a person (one with an
+// IDENT) is repeated for every account that person stands for, with its own IDENT,
+// personnel number, letters-only surname, and a valid insurance number and INN where the
+// row has them (the written files pass the published schemas, which the program folder
+// holds); the card and the reference tables stay as they are. Each run is a fresh program:
+// the day's head, start, the year opened, then the command, timed alone (manual time),
+// with the memory it adds at its peak (peak_MB) and the processor time it took (cpu_ms).
+// A run fails when the scenario fails, when a warning or error box shows that the
+// command's lines do not expect, or when the command leaves neither a file nor a print, so
+// that no refusal is timed. The time per account should stay about the same from 2 000 to
+// 20 000 (at most ×11 for ten times the accounts).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "core/layouts.h"
+#include "platform/dbf/table.h"
+#include "platform/report/preview.h"
+#include "platform/text/format.h"
+#include "platform/text/strings.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/headless.h"
+#include "platform/vcl/scenario.h"
+#include "records/PersonalData.h"
+#include "scenarios/scenario_support.h"
+#include "scenarios/working_days.h"
+#include "support/fixture.h"
+#include "support/peak_memory.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using workingdays::Command;
+using workingdays::Day;
+
+std::vector<std::string> ScenarioLines(const std::string& s) {
+  std::vector<std::string> out;
+  std::size_t from = 0;
+  while (true) {
+    const std::size_t at = s.find(";;", from);
+    out.push_back(tx::Trim(s.substr(from, at == std::string::npos ? std::string::npos : at - from)));
+    if (at == std::string::npos) return out;
+    from = at + 2;
+  }
+}
+
+// One fixture line: the table (relative to the program folder) and its values by field.
+struct Row {
+  std::string file;
+  std::vector<std::pair<std::string, std::string>> values;
+  int person = 0;  // the IDENT in hundredths; 0 for a row of no person
+};
+
+Row ParseFixture(const std::string& rest) {
+  Row row;
+  const auto space = rest.find(' ');
+  row.file = rest.substr(0, space);
+  const std::string assigns = space == std::string::npos ? "" : rest.substr(space + 1);
+  for (const std::string& part : tx::Split(assigns, ';')) {
+    const auto eq = part.find('=');
+    if (eq == std::string::npos) continue;
+    std::string name = tx::Trim(part.substr(0, eq));
+    std::string value = part.substr(eq + 1);
+    if (!value.empty() && value[0] == ' ') value.erase(0, 1);
+    if (name == "IDENT") row.person = static_cast<int>(tx::ParseDouble(tx::Trim(value)).value_or(0) * 100 + 0.5);
+    row.values.emplace_back(std::move(name), std::move(value));
+  }
+  return row;
+}
+
+// An insurance number of nine digits above the unchecked ones, with its control number.
+std::string InsuranceNumber(int account) {
+  const long n = 200000000L + account * 7L;
+  std::string s = tx::Format("%03ld-%03ld-%03ld 00", n / 1000000, n / 1000 % 1000, n % 1000);
+  return s.substr(0, 12) + tx::Format("%02d", records::InsuranceControlNumber(s));
+}
+
+// A person's INN: twelve digits, the last two the control digits.
+std::string PersonInn(int account) {
+  std::string s = tx::Format("77%08d", account);
+  auto control = [&s](std::initializer_list<int> weights) {
+    int sum = 0, k = 0;
+    for (int w : weights) sum += w * (s[k++] - '0');
+    return static_cast<char>('0' + sum % 11 % 10);
+  };
+  s += control({7, 2, 4, 10, 3, 5, 9, 4, 6, 8});
+  s += control({3, 7, 2, 4, 10, 3, 5, 9, 4, 6, 8});
+  return s;
+}
+
+dbf::Value ParseValue(const dbf::Field& f, const std::string& text) {
+  switch (f.Type()) {
+    case dbf::FieldType::Character:
+    case dbf::FieldType::Memo: return text;
+    case dbf::FieldType::Date:
+    case dbf::FieldType::DateTime: return tx::Date::ParseIso(tx::Trim(text)).value_or(tx::Date());
+    case dbf::FieldType::Logical: return tx::EqualsNoCase(tx::Trim(text), "true");
+    default: return tx::ParseDouble(tx::Trim(text)).value_or(0.0);
+  }
+}
+
+// Writes the head's tables into `dir` with every person's rows repeated so that the day's
+// accounts grow to `accounts`: account a stands for the head's person ((a - 1) % persons) + 1;
+// returns the head's other lines (today, text files), in order.
+std::string WriteScaledHead(const Day& day, const fs::path& dir, int accounts) {
+  std::string rest;
+  std::map<std::string, std::vector<Row>> tables;  // by file, rows in the head's order
+  std::vector<std::string> order;
+  int persons = 0;
+  for (const std::string& line : ScenarioLines(day.head)) {
+    if (line.rfind("fixture ", 0) != 0) {
+      rest += line + "\n";
+      continue;
+    }
+    Row row = ParseFixture(line.substr(8));
+    if (!tables.count(row.file)) order.push_back(row.file);
+    if (tx::Lower(fs::path(row.file).filename().string()) == "sps_ls.dbf") persons = std::max(persons, row.person);
+    tables[row.file].push_back(std::move(row));
+  }
+  for (const std::string& file : order) {
+    const fs::path path = dir / file;
+    const std::string name = path.filename().string();
+    benchfixture::Write(path.parent_path(), name.c_str(), [&](dbf::Table& t) {
+      auto put = [&t](const Row& row, int account) {
+        t.Append();
+        for (const auto& [field, value] : row.values) {
+          dbf::Field& f = t.FieldByName(field);
+          if (account == 0) {
+            f.SetValue(ParseValue(f, value));
+          } else if (field == "IDENT") {
+            f.SetAsFloat(account * 0.01);
+          } else if (field == "TN") {
+            f.SetAsString(benchfixture::Tn(account));
+          } else if (field == "FAM") {
+            f.SetAsString(benchfixture::MixedSurname(account, 100000));
+          } else if (field == "STR_NOM") {
+            f.SetAsString(InsuranceNumber(account));
+          } else if (field == "INN") {
+            f.SetAsString(PersonInn(account));
+          } else {
+            f.SetValue(ParseValue(f, value));
+          }
+        }
+        t.Post();
+      };
+      const auto& rows = tables[file];
+      for (const Row& row : rows)
+        if (row.person == 0) put(row, 0);
+      for (int a = 1; a <= accounts; ++a)
+        for (const Row& row : rows)
+          if (row.person != 0 && row.person == (a - 1) % persons + 1) put(row, a);
+    });
+  }
+  return rest;
+}
+
+// Files other than tables and their state, as a command's output is told from them.
+std::map<std::string, fs::file_time_type> Outputs(const fs::path& dir) {
+  std::map<std::string, fs::file_time_type> out;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    if (!e.is_regular_file()) continue;
+    const std::string ext = tx::Lower(e.path().extension().string());
+    if (ext == ".dbf" || ext == ".cdx" || ext == ".fpt" || ext == ".lck" || ext == ".log") continue;
+    out[e.path().string()] = e.last_write_time();
+  }
+  return out;
+}
+
+// Commands that cannot run on the grown day: a pack of these documents holds fewer than
+// 200, and the program refuses a larger one ("Количество документов должно быть меньше
+// 200!"), as the day selects every account.
+const std::map<std::string, std::string> kLeftOut = {
+    {"Quarterly2011/ДСВ-1", "one pack of fewer than 200 documents"},
+    {"Quarterly2011/ДСВ-3", "one pack of fewer than 200 documents"},
+    {"Packets2008/АДВ-1", "one pack of fewer than 200 documents"},
+};
+
+// Commands that split the persons into packs of 200 and ask at each new pack whether to go
+// on (the dialog named here): the bench answers OK to each, as the day itself has one pack.
+const std::map<std::string, std::string> kPackDialogs = {
+    {"Packets2008/СЗВ-4-1", "FormFnd"},
+    {"Packets2008/СЗВ-4-2", "FormFnd"},
+};
+
+// The process's processor time: on a shared machine it tells the command's own growth from
+// the waits for a processor that the wall time also holds.
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+void RunCommand(benchmark::State& state, const Day* day, const Command* command) {
+  const int accounts = static_cast<int>(state.range(0));
+  const fs::path saved = fs::current_path();
+  for (auto _ : state) {
+    const fs::path dir = fs::temp_directory_path() / tx::Format("tolmarix-bench-day-%d", static_cast<int>(getpid()));
+    fs::remove_all(dir);
+    scenariotest::MakeProgramFolder(dir);
+    const std::string head = WriteScaledHead(*day, dir, accounts);
+    fs::current_path(dir);
+    vcl::ScenarioHooks hooks = scenariotest::Hooks(dir);
+    std::chrono::steady_clock::time_point began;
+    double cpuBegan = 0, cpuSeconds = 0;
+    std::optional<benchmem::PeakMemory> peak;
+    std::map<std::string, fs::file_time_type> before;
+    std::size_t prints = 0;
+    double seconds = 0, peakMb = 0;
+    bool made = false;
+    std::string unexpected;
+    hooks.commands["bench"] = [&](const std::string& rest, std::ostream&) {
+      if (rest == "begin") {
+        if (auto it = kPackDialogs.find(day->name + "/" + command->label); it != kPackDialogs.end())
+          for (int pack = 0; pack <= accounts / 200 + 2; ++pack)
+            vcl::App().Headless()->QueueDialog(it->second, vcl::DialogAnswer::Ok());
+        before = Outputs(dir);
+        prints = report::PreviewLog().size();
+        peak.emplace();
+        began = std::chrono::steady_clock::now();
+        cpuBegan = CpuSeconds();
+        return;
+      }
+      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+      cpuSeconds = CpuSeconds() - cpuBegan;
+      peakMb = peak->GrowthMB();
+      vcl::App().Headless()->ClearQueues();  // pack answers left over
+      made = report::PreviewLog().size() > prints || Outputs(dir) != before;
+      // A box the command's own lines expect (a message it must give) is no refusal.
+      const auto& boxes = vcl::App().Headless()->Boxes();
+      for (std::size_t i = boxes.size(); i-- > 0;) {
+        if (!(boxes[i].IsError() || boxes[i].caption == "Предупреждение")) continue;
+        if (command->lines.find(boxes[i].text) == std::string::npos) unexpected = boxes[i].caption + ": " + boxes[i].text;
+      }
+    };
+    const std::string script = head + "start\nclick Period.Button1\nbench begin\n" +
+                               [&] {
+                                 std::string s;
+                                 for (const std::string& l : ScenarioLines(command->lines)) s += l + "\n";
+                                 return s;
+                               }() +
+                               "bench end\n";
+    std::ostringstream out;
+    const int rc = vcl::RunScenarioText(script, hooks, out, "working day scale");
+    fs::current_path(saved);
+    fs::remove_all(dir);
+    if (rc != 0) {
+      state.SkipWithError(("the scenario failed: " + out.str().substr(out.str().rfind("FAIL") == std::string::npos
+                                                                           ? 0
+                                                                           : out.str().rfind("FAIL")))
+                              .c_str());
+      break;
+    }
+    if (!unexpected.empty()) {
+      state.SkipWithError(("the command said: " + unexpected).c_str());
+      break;
+    }
+    if (!made) {
+      state.SkipWithError("the command wrote no file and showed no print");
+      break;
+    }
+    state.SetIterationTime(seconds);
+    state.counters["peak_MB"] = peakMb;
+    state.counters["cpu_ms"] = cpuSeconds * 1000;
+  }
+  state.counters["accounts"] = accounts;
+}
+
+const bool registered = [] {
+  for (const Day* day : workingdays::kDays)
+    for (const Command& c : day->commands) {
+      if (kLeftOut.count(day->name + "/" + c.label)) continue;
+      benchmark::RegisterBenchmark(("WorkingDay/" + day->name + "/" + c.label).c_str(), RunCommand, day, &c)
+          ->Arg(2000)
+          ->Arg(20000)
+          ->Iterations(1)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
+    }
+  return true;
+}();
+
+}  // namespace
