@@ -281,7 +281,7 @@ struct Table::Impl {
     Tag* idx = store->FieldIndex(plan.field);
     if (!idx) {
       havePlan = false;
-      cand.clear();
+      ClearCand();
       return;
     }
     Tag* t = ActiveTag();
@@ -296,8 +296,17 @@ struct Table::Impl {
     candTagStamp = t ? t->stamp : 0;
   }
 
-  void RebuildCand(const Tag& idx, const Tag* t) {
+  // Empties cand and its marks. Only the marks of its own rows are cleared: a filter set
+  // for every account rebuilds at each, and clearing the marks of every row each time made
+  // such walks quadratic.
+  void ClearCand() {
+    for (std::uint32_t r : cand)
+      if (r < inCand.size()) inCand[r] = 0;
     cand.clear();
+  }
+
+  void RebuildCand(const Tag& idx, const Tag* t) {
+    ClearCand();
     candRange = KeyRange(idx, plan.value, plan.exact, candLo, candHi);
     if (candRange) {
       auto [a, b] = idx.Range(candLo, candHi);
@@ -310,7 +319,7 @@ struct Table::Impl {
     } else {
       std::sort(cand.begin(), cand.end());
     }
-    inCand.assign(store->rows(), 0);
+    if (inCand.size() < store->rows()) inCand.resize(store->rows(), 0);
     for (std::uint32_t r : cand) inCand[r] = 1;
   }
 
@@ -1820,10 +1829,14 @@ void Table::SetIndexName(std::string_view tagName) {
   }
   im.PostIfEditing();
   if (name.empty()) {
+    if (im.indexName.empty()) return;  // already in the file's order
     im.indexName.clear();
   } else {
     auto t = im.store->FindTag(name);
     if (!t) im.Fail("no index tag " + name);
+    // The same tag again leaves the order and the filtered rows as they stand: rebuilding
+    // them at every call made walks that set it again per pack quadratic.
+    if (im.indexName == t->def.name && im.tag == t && im.tagStamp == im.store->tagsVersion()) return;
     im.indexName = t->def.name;
   }
   im.tag.reset();
