@@ -49,14 +49,7 @@ fs::path MakeProgramFolder(int accounts) {
         t.Post();
       }
   });
-  Write(year, "bs2017.dbf", [accounts](dbf::Table& t) {
-    for (int i = 1; i <= accounts; ++i) {
-      t.Append();
-      t.FieldByName("IDENT").SetAsFloat(i * 0.01);
-      for (int m = 1; m <= 12; ++m) t.FieldByName(tx::Format("NS%i", m)).SetAsFloat(30000);
-      t.Post();
-    }
-  });
+  benchfixture::WriteMonthlyBases(year, accounts, 30000);
   Write(year, "sps_bud.dbf", [accounts](dbf::Table& t) {
     for (int i = 1; i <= accounts; ++i)
       for (int poz = 1; poz <= 2; ++poz) {

@@ -153,14 +153,7 @@ fs::path MakeServiceFolder(int accounts) {
       t.Post();
     }
   });
-  Write(year, "bs2017.dbf", [accounts](dbf::Table& t) {
-    for (int i = 1; i <= accounts; ++i) {
-      t.Append();
-      t.FieldByName("IDENT").SetAsFloat(i * 0.01);
-      for (int m = 1; m <= 12; ++m) t.FieldByName(tx::Format("NS%i", m)).SetAsFloat(30000);
-      t.Post();
-    }
-  });
+  benchfixture::WriteMonthlyBases(year, accounts, 30000);
   return dir;
 }
 

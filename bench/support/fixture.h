@@ -141,6 +141,19 @@ inline void WriteAccounts(const fs::path& year, int accounts, std::string (*surn
   });
 }
 
+// The monthly contribution bases of the year (bs2017.dbf): `base` in every month of every
+// account.
+inline void WriteMonthlyBases(const fs::path& year, int accounts, double base) {
+  Write(year, "bs2017.dbf", [accounts, base](dbf::Table& t) {
+    for (int i = 1; i <= accounts; ++i) {
+      t.Append();
+      t.FieldByName("IDENT").SetAsFloat(i * 0.01);
+      for (int m = 1; m <= 12; ++m) t.FieldByName(tx::Format("NS%i", m)).SetAsFloat(base);
+      t.Post();
+    }
+  });
+}
+
 // Income of the first quarter for the income-tax documents: wages of each account in three
 // months (every seventh with PRZ 3) and a deduction for every other account.
 inline void WriteIncomeOfFirstQuarter(const fs::path& year, int accounts) {
