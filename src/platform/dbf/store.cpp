@@ -524,11 +524,6 @@ std::filesystem::path ResolveCaseInsensitive(const std::filesystem::path& folder
 }
 
 Store::~Store() {
-  try {
-    FlushAppends();
-  } catch (const Error&) {
-    // Nobody is left to tell: the command that gathered the rows has already said so.
-  }
   if (fd_ >= 0) {
     if (dirty_) ::fsync(fd_);
     ::close(fd_);

@@ -269,8 +269,9 @@ class Store : public std::enable_shared_from_this<Store> {
   void Sync();  // fsync when written since the last sync
   // Appends gathered under the write lock (AppendBatch of sharing.h): the rows stay in
   // memory until FlushAppends writes them as one block. Batches nest; the outermost end
-  // writes the rows (throws dbf::Error on a write fault, the rows then wait for the next
-  // write of the table) and releases the lock.
+  // writes the rows and releases the lock. On a write fault dbf::Error is thrown and the
+  // rows that did not reach the file leave memory too (those counted but not yet marked
+  // live stay as deleted, as the file holds them).
   void BeginAppendBatch();
   void EndAppendBatch();
   void FlushAppends();
