@@ -9,11 +9,30 @@
 // A run fails when the scenario fails, when a warning or error box shows that the
 // command's lines do not expect, or when the command leaves neither a file nor a print, so
 // that no refusal is timed. The time per account should stay about the same from 2 000 to
-// 20 000 (at most ×11 for ten times the accounts).
+// 20 000 (at most ×11 for ten times the accounts). kib_per_account is the memory the command
+// adds per account: a print keeps its pages in the form's file, so the whole command should
+// stay under 6 KiB an account.
+//
+// WorkingDayPeer/...: the commands that have a peer in bench/peers/ (a python3-lxml program
+// writing the same person blocks from the same tables) run it on the same grown tables,
+// timed as a whole process (start, reading the tables, writing the file); cpu_ms is its
+// processor time. The command should be no slower than its peer at 20 000 accounts (compare
+// the cpu_ms of both on a loaded machine).
+//
+// WorkingDayOpen/...: the opening of the day's year (start, the year chosen, the main window
+// with its tables) at 100 000 accounts; peak_MB is the memory it adds at its peak, table_MB
+// the size of the account table sps_ls.dbf, and peak_per_table their ratio (goal: at most
+// 1.25).
+//
+// TX_KEEP_TEMP=1 keeps the program folder of each run (its path goes to the standard error).
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
+#include <iostream>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -200,11 +219,31 @@ double CpuSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
+bool KeepTemp() {
+  const char* keep = std::getenv("TX_KEEP_TEMP");
+  return keep != nullptr && *keep != '\0' && std::string(keep) != "0";
+}
+
+// Removes a run's program folder, unless TX_KEEP_TEMP asks to keep it.
+void Done(const fs::path& dir) {
+  if (KeepTemp()) {
+    const fs::path kept = dir.string() + tx::Format("-%lld", static_cast<long long>(std::time(nullptr)));
+    fs::rename(dir, kept);
+    std::cerr << "kept " << kept.string() << "\n";
+    return;
+  }
+  fs::remove_all(dir);
+}
+
+fs::path RunFolder() {
+  return fs::temp_directory_path() / tx::Format("tolmarix-bench-day-%d", static_cast<int>(getpid()));
+}
+
 void RunCommand(benchmark::State& state, const Day* day, const Command* command) {
   const int accounts = static_cast<int>(state.range(0));
   const fs::path saved = fs::current_path();
   for (auto _ : state) {
-    const fs::path dir = fs::temp_directory_path() / tx::Format("tolmarix-bench-day-%d", static_cast<int>(getpid()));
+    const fs::path dir = RunFolder();
     fs::remove_all(dir);
     scenariotest::MakeProgramFolder(dir);
     const std::string head = WriteScaledHead(*day, dir, accounts);
@@ -252,7 +291,7 @@ void RunCommand(benchmark::State& state, const Day* day, const Command* command)
     std::ostringstream out;
     const int rc = vcl::RunScenarioText(script, hooks, out, "working day scale");
     fs::current_path(saved);
-    fs::remove_all(dir);
+    Done(dir);
     if (rc != 0) {
       state.SkipWithError(("the scenario failed: " + out.str().substr(out.str().rfind("FAIL") == std::string::npos
                                                                            ? 0
@@ -270,7 +309,103 @@ void RunCommand(benchmark::State& state, const Day* day, const Command* command)
     }
     state.SetIterationTime(seconds);
     state.counters["peak_MB"] = peakMb;
+    state.counters["kib_per_account"] = peakMb * 1024 / accounts;
     state.counters["cpu_ms"] = cpuSeconds * 1000;
+  }
+  state.counters["accounts"] = accounts;
+}
+
+// The peers of bench/peers/ and their arguments after the program folder.
+struct Peer {
+  const char* script;
+  const char* args;
+};
+const std::map<std::string, Peer> kPeers = {
+    {"Tax/Раздел 3 (ИФНС)", {"rsv3_lxml.py", "2023 1"}},
+    {"Tax/Приложение 1 НДФЛ6", {"ndfl6_lxml.py", "2023 1"}},
+};
+
+double ChildCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_CHILDREN, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+void RunPeer(benchmark::State& state, const Day* day, const Peer* peer) {
+  const int accounts = static_cast<int>(state.range(0));
+  const fs::path script = fs::path(TX_SOURCE_DIR) / "bench" / "peers" / peer->script;
+  const char* python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+  if (std::system((std::string(python) + " -c 'import lxml.etree' 2>/dev/null").c_str()) != 0) {
+    state.SkipWithError("python3-lxml is not installed");
+    return;
+  }
+  for (auto _ : state) {
+    const fs::path dir = RunFolder();
+    fs::remove_all(dir);
+    scenariotest::MakeProgramFolder(dir);
+    WriteScaledHead(*day, dir, accounts);
+    const fs::path out = dir / "peer.xml";
+    const std::string cmd =
+        tx::Format("%s '%s' '%s' %s '%s'", python, script.string(), dir.string(), peer->args, out.string());
+    const double cpuBegan = ChildCpuSeconds();
+    const auto began = std::chrono::steady_clock::now();
+    const int rc = std::system(cmd.c_str());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    const double cpu = ChildCpuSeconds() - cpuBegan;
+    const bool made = fs::exists(out) && fs::file_size(out) > 0;
+    Done(dir);
+    if (rc != 0 || !made) {
+      state.SkipWithError("the peer failed");
+      break;
+    }
+    state.SetIterationTime(seconds);
+    state.counters["cpu_ms"] = cpu * 1000;
+  }
+  state.counters["accounts"] = accounts;
+}
+
+// The opening of the day's year alone.
+void RunOpen(benchmark::State& state, const Day* day) {
+  const int accounts = static_cast<int>(state.range(0));
+  const fs::path saved = fs::current_path();
+  for (auto _ : state) {
+    const fs::path dir = RunFolder();
+    fs::remove_all(dir);
+    scenariotest::MakeProgramFolder(dir);
+    const std::string head = WriteScaledHead(*day, dir, accounts);
+    fs::current_path(dir);
+    vcl::ScenarioHooks hooks = scenariotest::Hooks(dir);
+    std::optional<benchmem::PeakMemory> peak;
+    std::chrono::steady_clock::time_point began;
+    double seconds = 0, peakMb = 0, tableMb = 0;
+    hooks.commands["bench"] = [&](const std::string& rest, std::ostream&) {
+      if (rest == "begin") {
+        peak.emplace();
+        began = std::chrono::steady_clock::now();
+        return;
+      }
+      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+      peakMb = peak->GrowthMB();
+    };
+    std::ostringstream out;
+    const int rc = vcl::RunScenarioText(head + "bench begin\nstart\nclick Period.Button1\nbench end\n", hooks, out,
+                                        "working day open");
+    fs::current_path(saved);
+    for (const auto& e : fs::directory_iterator(dir))
+      if (e.is_directory() && tx::Lower(e.path().filename().string()) != "spr")
+        for (const auto& f : fs::directory_iterator(e.path()))
+          if (tx::Lower(f.path().filename().string()) == "sps_ls.dbf")
+            tableMb = std::max(tableMb, static_cast<double>(fs::file_size(f.path())) / (1024.0 * 1024.0));
+    Done(dir);
+    if (rc != 0) {
+      state.SkipWithError("the opening failed");
+      break;
+    }
+    state.SetIterationTime(seconds);
+    state.counters["peak_MB"] = peakMb;
+    state.counters["table_MB"] = tableMb;
+    state.counters["peak_per_table"] = tableMb > 0 ? peakMb / tableMb : 0;
   }
   state.counters["accounts"] = accounts;
 }
@@ -285,7 +420,20 @@ const bool registered = [] {
           ->Iterations(1)
           ->UseManualTime()
           ->Unit(benchmark::kMillisecond);
+      if (auto peer = kPeers.find(day->name + "/" + c.label); peer != kPeers.end())
+        benchmark::RegisterBenchmark(("WorkingDayPeer/" + day->name + "/" + c.label).c_str(), RunPeer, day, &peer->second)
+            ->Arg(2000)
+            ->Arg(20000)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
     }
+  for (const Day* day : workingdays::kDays)
+    benchmark::RegisterBenchmark(("WorkingDayOpen/" + day->name).c_str(), RunOpen, day)
+        ->Arg(100000)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
   return true;
 }();
 

@@ -100,10 +100,8 @@ void PrintRsv1IndividualForms(core::AccountList& main) {
   if (!main.frReport1.LoadAndPrepare(os::Join(core::State().ReportDir, name))) return;
   // The first pages of all persons, then their second pages: the second report takes them
   // person by person.
-  const report::PreparedReport& prepared = main.frReport1.Prepared();
-  report::PreparedReport interleaved = prepared;
-  interleaved.pages.clear();
-  for (int p : InterleavedPageOrder(prepared.PageCount())) interleaved.pages.push_back(prepared.pages[p]);
+  report::PreparedReport interleaved = main.frReport1.Prepared();
+  interleaved.ReorderPages(InterleavedPageOrder(interleaved.PageCount()));
   if (!main.frReport2.LoadAndPrepare(os::Join(core::State().ReportDir, name))) return;
   main.frReport2.Prepared() = std::move(interleaved);
   if (main.OutputFile.is_open()) main.OutputFile.close();

@@ -331,17 +331,17 @@ void FillPersonColumns(core::AccountList& main, dbf::Table& print, const RsvRequ
 }
 
 // Two sheets per person were prepared as A1 B1 C1 A2 B2 C2; the sheets of a person are
-// put together: A1 A2 B1 B2 C1 C2. An odd count is left as it stands. The pages are moved,
-// not copied: a form of thousands of persons is held once.
+// put together: A1 A2 B1 B2 C1 C2. An odd count is left as it stands. Only the order of
+// the pages changes; the pages stay in the form's file.
 void InterleaveSheets(report::PreparedReport& target, report::PreparedReport&& source) {
   target = std::move(source);
   source = {};
   const int pages = target.PageCount();
   if (pages % 2 != 0) return;
   const int half = pages / 2;
-  std::vector<report::Page> order(static_cast<std::size_t>(pages));
-  for (int i = 0; i < pages; ++i) order[i < half ? 2 * i : 2 * (i - half) + 1] = std::move(target.pages[i]);
-  target.pages = std::move(order);
+  std::vector<int> order(static_cast<std::size_t>(pages));
+  for (int i = 0; i < pages; ++i) order[i < half ? 2 * i : 2 * (i - half) + 1] = i;
+  target.ReorderPages(order);
 }
 
 }  // namespace

@@ -370,7 +370,7 @@ TEST_F(Section6, IndividualFormsPrintedPersonByPerson) {
   ASSERT_EQ(shown.PageCount(), 6);
   for (int p = 0; p < 6; ++p) {
     bool found = false;
-    for (const auto& item : shown.pages[p].items) found = found || item.text == tx::Format("Лист %i", 5 + p);
+    for (const auto& item : shown.PageAt(p).items) found = found || item.text == tx::Format("Лист %i", 5 + p);
     EXPECT_TRUE(found) << p;
   }
   EXPECT_EQ(PrintRows("PENS2.DBF", {"POZ1", "POZ2"}),

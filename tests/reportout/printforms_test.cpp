@@ -45,7 +45,7 @@ class PrintForms : public ReportoutFixture {
   }
   static std::string TextOf(const fs::path& frp) {
     auto r = report::PreparedReport::Load(frp);
-    return r.pages.at(0).items.at(0).text;
+    return r.PageAt(0).items.at(0).text;
   }
   fs::path Otch() { return YearFolder(2025) / "otch"; }
 };

@@ -90,7 +90,7 @@ class Printing : public ReportoutFixture {
   // Every text printed by frReport1's last preparation, in order.
   std::vector<std::string> Printed() {
     std::vector<std::string> out;
-    for (const auto& page : Spisok_ls->frReport1.Prepared().pages)
+    for (const auto& page : Spisok_ls->frReport1.Prepared().Pages())
       for (const auto& item : page.items)
         if (item.kind == report::PageItem::Kind::Text) out.push_back(item.text);
     return out;

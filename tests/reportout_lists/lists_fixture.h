@@ -95,7 +95,7 @@ class ListsFixture : public testsupport::ProgramFixture {
   // Every text the last prepared report printed, one per line.
   std::string PrintedText() {
     std::string out;
-    for (const auto& p : Spisok_ls->frReport1.Prepared().pages)
+    for (const auto& p : Spisok_ls->frReport1.Prepared().Pages())
       for (const auto& i : p.items) out += i.text + "\n";
     return out;
   }

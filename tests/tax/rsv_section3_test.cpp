@@ -135,7 +135,7 @@ TEST_F(Rsv3, Year2019BlocksCountFileRowsAndInterleavedSheets) {
   auto saved = report::PreparedReport::Load(YearFolder(2019) / "otch" / "02-2019" / "1.frp");
   ASSERT_EQ(saved.PageCount(), 4);
   std::vector<std::string> pages;
-  for (const auto& p : saved.pages)
+  for (const auto& p : saved.Pages())
     for (const auto& item : p.items)
       if (item.text.rfind("Стр. ", 0) == 0) pages.push_back(item.text);
   EXPECT_EQ(pages, (std::vector<std::string>{"Стр. 5", "Стр. 6", "Стр. 7", "Стр. 8"}));

@@ -183,7 +183,7 @@ TEST_F(TaxDataCases, Ndfl2EveryVersionWithoutThePersonsTheSchemaCannotTake) {
     std::vector<std::string> registers;
     report::SetPreviewHandler([&](const report::PreparedReport& r) {
       std::string text;
-      for (const auto& page : r.pages)
+      for (const auto& page : r.Pages())
         for (const auto& item : page.items) text += item.text + "\n";
       registers.push_back(text);
     });
@@ -241,7 +241,7 @@ TEST_F(TaxDataCases, Ndfl6AppendixFragmentsOfEveryYear) {
     OpenNdfl(year);
     std::string printed;
     report::SetPreviewHandler([&](const report::PreparedReport& r) {
-      for (const auto& page : r.pages)
+      for (const auto& page : r.Pages())
         for (const auto& item : page.items) printed += item.text + "\n";
     });
     H().QueueReply(vcl::IDYES);

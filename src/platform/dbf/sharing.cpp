@@ -181,6 +181,7 @@ void Store::Refresh() {
   char h[32];
   if (::pread(fd_, h, 32, 0) != 32) throw Error(path_.string() + ": cannot read: " + Errno());
   if (std::memcmp(h, header_.data(), 32) == 0) return;
+  EnsureRows();  // the rows as this program read them, to tell what changed
   const std::size_t recLen = layout_.recordLength;
   if (GetU16(h + 8) != header_.size() || GetU16(h + 10) != recLen)
     throw Error(path_.string() + ": another program changed the layout of the table; close it and open it again");
@@ -195,23 +196,31 @@ void Store::Refresh() {
     const std::uint32_t added = count - rows_;
     ReadRows(rows_, added, buf);
     for (std::uint32_t k = 0; k < added; ++k) AppendToMemory(buf.data() + static_cast<std::size_t>(k) * recLen);
-  } else {
-    ReadRows(0, count, buf);
-    if (count >= rows_) {
-      const std::uint32_t had = rows_;
-      for (std::uint32_t i = 0; i < had; ++i)
-        if (std::memcmp(Row(i), buf.data() + static_cast<std::size_t>(i) * recLen, recLen) != 0)
-          ReplaceInMemory(i, buf.data() + static_cast<std::size_t>(i) * recLen);
-      for (std::uint32_t i = had; i < count; ++i) AppendToMemory(buf.data() + static_cast<std::size_t>(i) * recLen);
-    } else {
-      // Fewer rows: another tool rewrote the file. Everything anew.
-      data_ = std::move(buf);
-      rows_ = count;
-      deleted_ = 0;
-      for (std::uint32_t i = 0; i < rows_; ++i)
-        if (IsDeleted(i)) ++deleted_;
-      RebuildTags();
+  } else if (count >= rows_) {
+    // Rows changed: the file is compared a block at a time, so that the table is never
+    // held twice.
+    const std::uint32_t had = rows_;
+    const std::uint32_t block = static_cast<std::uint32_t>(std::max<std::size_t>(1, (std::size_t{4} << 20) / recLen));
+    for (std::uint32_t from = 0; from < count; from += block) {
+      const std::uint32_t n = std::min(block, count - from);
+      ReadRows(from, n, buf);
+      for (std::uint32_t k = 0; k < n; ++k) {
+        const std::uint32_t i = from + k;
+        const char* rec = buf.data() + static_cast<std::size_t>(k) * recLen;
+        if (i >= had) AppendToMemory(rec);
+        else if (std::memcmp(Row(i), rec, recLen) != 0) ReplaceInMemory(i, rec);
+      }
     }
+  } else {
+    // Fewer rows: another tool rewrote the file. Everything anew, the old rows let go first.
+    std::vector<char>().swap(data_);
+    data_.reserve(static_cast<std::size_t>(count) * recLen);
+    ReadInto(fd_, header_.size(), 0, count, path_.string());
+    rows_ = count;
+    deleted_ = 0;
+    for (std::uint32_t i = 0; i < rows_; ++i)
+      if (IsDeleted(i)) ++deleted_;
+    RebuildTags();
   }
   std::memcpy(header_.data(), h, 32);
   ++version_;
@@ -272,6 +281,7 @@ TxState* ActiveTx() { return g_tx; }
 // Private parts of Store that a transaction works on.
 struct TxOps {
   static void Enroll(TxState& tx, const std::shared_ptr<Store>& s) {
+    s->EnsureRows();
     s->LockWrites();  // held to the end of the transaction
     s->inTx_ = true;
     s->txRows_ = s->rows_;

@@ -23,6 +23,9 @@ namespace {
 constexpr unsigned char kLdidCp866 = 0x65;
 constexpr unsigned char kLdidCp1251 = 0xC9;
 
+// The rows a load reads at once (at least one); the rest wait for their first use.
+constexpr std::size_t kFirstBytes = 64u << 10;
+
 std::string Errno() { return std::strerror(errno); }
 
 // How long a step waits for other programs: an open for one that has the file alone (a pack
@@ -676,24 +679,17 @@ std::shared_ptr<Store> Store::Load(const std::filesystem::path& path, std::optio
   const std::size_t recLen = static_cast<std::size_t>(h.layout.recordLength);
   const std::size_t headerLen = h.bytes.size();
 
-  // The rows are read once, through a small buffer and appended: no zero-filling of the
-  // whole table first, and the file bytes are touched once.
-  const std::size_t bytes = static_cast<std::size_t>(count) * recLen;
-  s->data_.reserve(bytes);
-  PrepareForFill(s->data_.data(), bytes);
-  std::vector<char> chunk(std::min<std::size_t>(bytes, std::size_t{256} << 10));
-  std::size_t done = 0;
-  while (done < bytes) {
-    ssize_t r = ::pread(fd, chunk.data(), std::min(chunk.size(), bytes - done), static_cast<off_t>(headerLen + done));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) throw Error(what + ": cannot read: " + Errno());
-    s->data_.insert(s->data_.end(), chunk.data(), chunk.data() + r);
-    done += static_cast<std::size_t>(r);
-  }
-  s->rows_ = count;
+  // The memory of every row is reserved (only address space until it is filled); the
+  // first rows are read now, the rest at their first use (LoadRest).
   s->header_ = std::move(h.bytes);
   s->layout_ = std::move(h.layout);
-  for (std::uint32_t i = 0; i < count; ++i)
+  s->data_.reserve(static_cast<std::size_t>(count) * recLen);
+  const std::uint32_t first = std::min<std::uint32_t>(count, static_cast<std::uint32_t>(std::max<std::size_t>(1, kFirstBytes / recLen)));
+  s->ReadInto(fd, headerLen, 0, first, what);
+  s->rows_ = count;
+  s->loaded_ = first;
+  s->complete_ = first == count;
+  for (std::uint32_t i = 0; i < first; ++i)
     if (s->IsDeleted(i)) ++s->deleted_;
   if (cp) {
     s->cp_ = *cp;
@@ -701,6 +697,36 @@ std::shared_ptr<Store> Store::Load(const std::filesystem::path& path, std::optio
     s->cp_ = static_cast<unsigned char>(s->header_[29]) == kLdidCp1251 ? tx::CodePage::Cp1251 : tx::CodePage::Cp866;
   }
   return s;
+}
+
+void Store::ReadInto(int fd, std::size_t headerLen, std::uint32_t from, std::uint32_t to, const std::string& what) const {
+  // Through a small buffer and appended: no zero-filling of the whole table first, and the
+  // file bytes are touched once.
+  const std::size_t recLen = static_cast<std::size_t>(layout_.recordLength);
+  const std::size_t bytes = static_cast<std::size_t>(to - from) * recLen;
+  const off_t start = static_cast<off_t>(headerLen + static_cast<std::size_t>(from) * recLen);
+  std::vector<char> chunk(std::min<std::size_t>(bytes, std::size_t{256} << 10));
+  std::size_t done = 0;
+  while (done < bytes) {
+    ssize_t r = ::pread(fd, chunk.data(), std::min(chunk.size(), bytes - done), start + static_cast<off_t>(done));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) throw Error(what + ": cannot read: " + (r == 0 ? std::string("the file is truncated") : Errno()));
+    data_.insert(data_.end(), chunk.data(), chunk.data() + r);
+    done += static_cast<std::size_t>(r);
+  }
+}
+
+void Store::LoadRest() const {
+  if (complete_) return;
+  const std::size_t recLen = layout_.recordLength;
+  // Under the write lock of a change this process makes, the file is as it reads it.
+  ReadLock reading(fd_, path_.string(), writeDepth_ == 0 && exclusiveDepth_ == 0);
+  PrepareForFill(data_.data() + data_.size(), static_cast<std::size_t>(rows_ - loaded_) * recLen);
+  ReadInto(fd_, header_.size(), loaded_, rows_, path_.string());
+  for (std::uint32_t i = loaded_; i < rows_; ++i)
+    if (data_[static_cast<std::size_t>(i) * recLen] == '*') ++deleted_;
+  loaded_ = rows_;
+  complete_ = true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -774,6 +800,7 @@ class WriteScope {
 }  // namespace
 
 void Store::ReplaceInMemory(std::uint32_t i, const char* rec) {
+  EnsureRows();
   const std::size_t recLen = layout_.recordLength;
   bool wasDel = IsDeleted(i);
   std::memcpy(data_.data() + static_cast<std::size_t>(i) * recLen, rec, recLen);
@@ -784,6 +811,7 @@ void Store::ReplaceInMemory(std::uint32_t i, const char* rec) {
 }
 
 void Store::AppendToMemory(const char* rec) {
+  EnsureRows();
   const std::uint32_t i = rows_;
   data_.insert(data_.end(), rec, rec + layout_.recordLength);
   ++rows_;
@@ -953,6 +981,7 @@ void Store::Zap() {
   data_.shrink_to_fit();
   rows_ = 0;
   deleted_ = 0;
+  complete_ = true;
   RebuildTags();
 }
 
@@ -962,6 +991,7 @@ void Store::Pack() {
   if (inTx_) return;
   ExclusiveScope alone(*this, "cannot be packed");
   Refresh();  // what other programs wrote before they closed the file
+  EnsureRows();
   const std::size_t recLen = layout_.recordLength;
   std::vector<char> kept;
   kept.reserve(static_cast<std::size_t>(rows_ - deleted_) * recLen);
@@ -982,6 +1012,7 @@ void Store::Reorder(const std::vector<std::uint32_t>& newOrder) {
   if (inTx_) throw Error(Describe() + ": the table cannot be sorted inside a change of several tables");
   ExclusiveScope alone(*this, "cannot be sorted");
   if (newOrder.size() != rows_) throw Error(Describe() + ": another program changed the table while it was sorted");
+  EnsureRows();
   const std::size_t recLen = layout_.recordLength;
   std::vector<char> d;
   d.reserve(data_.size());

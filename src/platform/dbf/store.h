@@ -213,8 +213,15 @@ class Store : public std::enable_shared_from_this<Store> {
   bool inMemory() const { return inMemory_; }
   const std::filesystem::path& path() const { return path_; }
   std::uint32_t rows() const { return rows_; }
-  std::uint32_t deletedRows() const { return deleted_; }
-  const char* Row(std::uint32_t i) const { return data_.data() + static_cast<std::size_t>(i) * layout_.recordLength; }
+  std::uint32_t deletedRows() const {
+    EnsureRows();
+    return deleted_;
+  }
+  // The bytes of row i; a row past those read at the load reads the rest of the file first.
+  const char* Row(std::uint32_t i) const {
+    if (!complete_ && i >= loaded_) LoadRest();
+    return data_.data() + static_cast<std::size_t>(i) * layout_.recordLength;
+  }
   bool IsDeleted(std::uint32_t i) const { return Row(i)[0] == '*'; }
   std::uint64_t version() const { return version_; }
   std::string Describe() const;  // file path or "memory table"
@@ -303,6 +310,16 @@ class Store : public std::enable_shared_from_this<Store> {
   void AppendToMemory(const char* rec);
   void ReplaceInMemory(std::uint32_t i, const char* rec);
   void ReadRows(std::uint32_t first, std::uint32_t count, std::vector<char>& out) const;
+  // A file is read at its load only as far as its first rows: a table that is opened and
+  // never read further (the ledgers the opening of a year opens) costs no memory for its
+  // rows. The rest comes at the first use of a later row, of the deleted count, or of a
+  // change; its memory is reserved at the load, so row pointers stay valid.
+  void LoadRest() const;
+  // Appends rows [from, to) of the file `fd` (header of headerLen bytes) to data_.
+  void ReadInto(int fd, std::size_t headerLen, std::uint32_t from, std::uint32_t to, const std::string& what) const;
+  void EnsureRows() const {
+    if (!complete_) LoadRest();
+  }
   void Enroll();  // joins the open transaction before a change
   void MarkDirty();
   void Rewrite(const std::vector<char>& data, std::uint32_t rows);
@@ -314,9 +331,11 @@ class Store : public std::enable_shared_from_this<Store> {
   tx::CodePage cp_ = tx::CodePage::Cp866;
   Layout layout_;
   std::string header_;  // the file's header bytes as read
-  std::vector<char> data_;
+  mutable std::vector<char> data_;
   std::uint32_t rows_ = 0;
-  std::uint32_t deleted_ = 0;
+  mutable std::uint32_t deleted_ = 0;
+  mutable std::uint32_t loaded_ = 0;  // rows read so far while not complete_
+  mutable bool complete_ = true;
   int fd_ = -1;
   std::uint64_t version_ = 1;
   std::uint64_t tagsVersion_ = 1;

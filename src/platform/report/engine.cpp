@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "platform/report/font_metrics.h"
+#include "platform/report/page_text.h"
 #include "platform/report/report_internal.h"
 #include "platform/text/format.h"
 
@@ -32,6 +33,23 @@ struct Binding {
 struct CObject {
   const TemplateObject* src = nullptr;
   std::vector<Segment> segs;
+  bool fixed = false;  // a text without expressions: laid out once, its statements kept
+  bool laid = false;   // fixed: text, lines and lineX hold its layout
+  // Render's scratch for this object: the printed text, its lines, the box height and the
+  // number it shows; kept from row to row so that a row allocates nothing.
+  std::string text;
+  std::vector<std::string> lines;
+  std::vector<double> lineX;  // fixed: where each line starts, left margin not added
+  double h = 0;
+  std::optional<double> number;
+  // The words of its statements that stay the same from row to row (see Emit), made at
+  // the first one: "text <x>" or "line <x>"; the band; the width, height and band for the
+  // height `midH`; the font and frame; the format as a string; a fixed text and its lines
+  // as strings (empty where a line is not written).
+  bool worded = false;
+  std::string head, band, mid, style, format, quoted;
+  std::vector<std::string> quotedLines;
+  double midH = -1;
 };
 
 struct Section;
@@ -82,9 +100,61 @@ struct Agg {
   }
 };
 
+// One object of a rendered band: what changes from row to row; the rest is its object's.
+// Positions are relative to the band's top and the left margin.
+struct Placed {
+  CObject* obj = nullptr;
+  double h = 0;
+  std::optional<double> number;
+  std::string text;                     // a text that is not fixed
+  std::vector<TextLine> lines;          // its non-empty lines (a fixed text's: no strings)
+  std::vector<std::size_t> lineIndex;   // fixed: the line of the object each one is
+};
+
+// A rendered band instance. Instances are taken from a pool and given back, so that their
+// items, and the strings in them, are made once and refilled for every row.
 struct Instance {
   double height = 0;
-  std::vector<PageItem> items;  // y relative to the band's top, x to the left margin
+  std::vector<Placed> items;  // the first `count` are this instance's
+  std::size_t count = 0;
+
+  Placed& Add() {
+    if (count == items.size()) items.emplace_back();
+    return items[count++];
+  }
+};
+
+class InstancePool {
+ public:
+  class Lease {
+   public:
+    Lease(InstancePool& pool, Instance* inst) : pool_(pool), inst_(inst) {}
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    ~Lease() { pool_.free_.push_back(inst_); }
+    Instance& operator*() const { return *inst_; }
+    Instance* operator->() const { return inst_; }
+
+   private:
+    InstancePool& pool_;
+    Instance* inst_;
+  };
+
+  Lease Take() {
+    if (free_.empty()) {
+      all_.push_back(std::make_unique<Instance>());
+      free_.push_back(all_.back().get());
+    }
+    Instance* inst = free_.back();
+    free_.pop_back();
+    inst->height = 0;
+    inst->count = 0;
+    return Lease(*this, inst);
+  }
+
+ private:
+  std::vector<std::unique_ptr<Instance>> all_;
+  std::vector<Instance*> free_;
 };
 
 // Puts the data sets back where the program had them, also when preparing fails.
@@ -400,8 +470,9 @@ class EngineRun : public ExprContext, public Evaluator {
         if (o.kind == TemplateObject::Kind::Text) {
           try {
             co.segs = ParseMemo(o.text);
+            co.fixed = true;
             for (Segment& s : co.segs)
-              if (s.expr) Prepare(*s.expr, b, o.sourceLine);
+              if (s.expr) Prepare(*s.expr, b, o.sourceLine), co.fixed = false;
           } catch (const Error& e) {
             Fail(o.sourceLine, e.what());
           }
@@ -544,8 +615,9 @@ class EngineRun : public ExprContext, public Evaluator {
     b->rows = line_;
     Accumulate(b, false);
     if (b->src->newPage && b->printed > 0 && pageHasBody_) NewPage();
-    Instance inst = Render(b);
-    Place(inst, b, true);
+    auto inst = pool_.Take();
+    Render(b, *inst);
+    Place(*inst, b, true);
     Accumulate(b, true);
   }
 
@@ -571,110 +643,195 @@ class EngineRun : public ExprContext, public Evaluator {
 
   // --- layout -----------------------------------------------------------------------------
 
-  Instance Render(CBand* b) {
-    Instance inst;
+  void Render(CBand* b, Instance& inst) {
+    inst.count = 0;
     const double designed = b->src->height;
     inst.height = designed;
-    struct Laid {
-      const TemplateObject* o;
-      std::string text;
-      std::vector<std::string> lines;
-      double h;
-      std::optional<double> number;
-    };
-    std::vector<Laid> laid;
-    laid.reserve(b->objs.size());
     for (CObject& co : b->objs) {
       const TemplateObject& o = *co.src;
-      Laid l{&o, {}, {}, o.h, std::nullopt};
-      if (o.kind == TemplateObject::Kind::Text) {
-        try {
-          for (Segment& s : co.segs) {
-            if (!s.expr) {
-              l.text += s.text;
-              continue;
-            }
-            Value v = report::Evaluate(*s.expr, *this);
-            l.text += FormatValue(v, o.format, o.hideZero);
-            // A text that is one number alone goes to spreadsheets as that number.
-            if (co.segs.size() == 1 && v.IsNumeric()) l.number = v.ToNumber();
-          }
-        } catch (const Error& e) {
-          Fail(o.sourceLine, e.what());
-        }
-        l.lines = BreakLines(o.font, l.text, std::max(0.0, o.w - 2 * kPadX), o.wrap);
-        if (o.stretch) {
-          double need = static_cast<double>(l.lines.size()) * LineHeightMm(o.font) + 2 * kPadY;
-          l.h = std::max(o.h, need);
-          inst.height = std::max(inst.height, o.y + l.h);
-        }
+      co.h = o.h;
+      if (o.kind != TemplateObject::Kind::Text) continue;
+      if (!co.laid) Lay(co);
+      if (o.stretch) {
+        double need = static_cast<double>(co.lines.size()) * LineHeightMm(o.font) + 2 * kPadY;
+        co.h = std::max(o.h, need);
+        inst.height = std::max(inst.height, o.y + co.h);
       }
-      laid.push_back(std::move(l));
     }
-    for (Laid& l : laid) {
-      const TemplateObject& o = *l.o;
+    for (CObject& co : b->objs) {
+      const TemplateObject& o = *co.src;
       // Objects that reach the band's bottom follow it when it grows, so the cells of a
       // table row keep one height.
-      if (inst.height > designed + kEps && std::fabs(o.y + o.h - designed) < 0.01) l.h = inst.height - o.y;
-      PageItem it;
-      it.band = b->src->kind;
-      it.x = o.x;
-      it.y = o.y;
-      it.w = o.w;
+      if (inst.height > designed + kEps && std::fabs(o.y + o.h - designed) < 0.01) co.h = inst.height - o.y;
+      if (o.kind != TemplateObject::Kind::Line && co.text.empty() && !o.frame.Any()) continue;
+      Placed& it = inst.Add();
+      it.obj = &co;
       if (o.kind == TemplateObject::Kind::Line) {
-        it.kind = PageItem::Kind::Line;
-        it.h = o.h == 0 ? 0 : l.h;
-        it.lineWidth = o.lineWidth;
-        inst.items.push_back(std::move(it));
+        it.h = o.h == 0 ? 0 : co.h;
         continue;
       }
-      it.h = l.h;
-      if (l.text.empty() && !o.frame.Any()) continue;
-      it.font = o.font;
-      it.frame = o.frame;
-      it.align = o.align;
-      it.valign = o.valign;
-      if (l.number && !l.text.empty() && std::isfinite(*l.number)) {
-        it.number = l.number;
-        it.format = o.format;
-      }
+      it.h = co.h;
+      if (co.number && !co.text.empty() && std::isfinite(*co.number)) it.number = co.number;
+      else it.number.reset();
       const double lh = LineHeightMm(o.font);
-      const double textH = static_cast<double>(l.lines.size()) * lh;
+      const double textH = static_cast<double>(co.lines.size()) * lh;
       double top = 0;
-      if (o.valign == VAlign::Center) top = (l.h - textH) / 2;
-      else if (o.valign == VAlign::Bottom) top = l.h - kPadY - textH;
+      if (o.valign == VAlign::Center) top = (co.h - textH) / 2;
+      else if (o.valign == VAlign::Bottom) top = co.h - kPadY - textH;
       else top = kPadY;
       top = std::max(top, 0.0);
-      const double inner = o.w - 2 * kPadX;
       const double asc = AscentMm(o.font);
-      for (std::size_t i = 0; i < l.lines.size(); ++i) {
-        if (l.lines[i].empty()) continue;
-        double x = o.x + kPadX;
-        if (o.align != HAlign::Left) {
-          double w = TextWidthMm(o.font, l.lines[i]);
-          x += o.align == HAlign::Center ? (inner - w) / 2 : inner - w;
-        }
-        it.lines.push_back(TextLine{x, o.y + top + static_cast<double>(i) * lh + asc, std::move(l.lines[i])});
+      std::size_t n = 0;
+      it.lineIndex.clear();
+      for (std::size_t i = 0; i < co.lines.size(); ++i) {
+        if (co.lines[i].empty()) continue;
+        if (n == it.lines.size()) it.lines.emplace_back();
+        TextLine& line = it.lines[n++];
+        line.x = co.fixed ? co.lineX[i] : LineX(o, co.lines[i]);
+        line.baseline = o.y + top + static_cast<double>(i) * lh + asc;
+        if (co.fixed) it.lineIndex.push_back(i);
+        else line.text.swap(co.lines[i]);
       }
-      it.text = std::move(l.text);
-      inst.items.push_back(std::move(it));
+      it.lines.resize(n);
+      if (!co.fixed) it.text.swap(co.text);
     }
-    return inst;
   }
 
-  void Emit(Instance& inst, double y) {
-    Page& p = out_.pages.back();
+  // Where a line of a text starts in its box, as the alignment puts it.
+  static double LineX(const TemplateObject& o, const std::string& line) {
+    double x = o.x + kPadX;
+    if (o.align != HAlign::Left) {
+      const double inner = o.w - 2 * kPadX;
+      double w = TextWidthMm(o.font, line);
+      x += o.align == HAlign::Center ? (inner - w) / 2 : inner - w;
+    }
+    return x;
+  }
+
+  // The text of an object for this row and its lines; a fixed text once for the whole run.
+  void Lay(CObject& co) {
+    const TemplateObject& o = *co.src;
+    co.number.reset();
+    co.text.clear();
+    try {
+      for (Segment& s : co.segs) {
+        if (!s.expr) {
+          co.text += s.text;
+          continue;
+        }
+        Value v = report::Evaluate(*s.expr, *this);
+        co.text += FormatValue(v, o.format, o.hideZero);
+        // A text that is one number alone goes to spreadsheets as that number.
+        if (co.segs.size() == 1 && v.IsNumeric()) co.number = v.ToNumber();
+      }
+    } catch (const Error& e) {
+      Fail(o.sourceLine, e.what());
+    }
+    if (!o.wrap && co.text.find('\n') == std::string::npos && (co.text.empty() || co.text.back() != '\r')) {
+      // One line, the text itself: the common case needs no breaking.
+      co.lines.resize(1);
+      co.lines[0] = co.text;
+    } else {
+      co.lines = BreakLines(o.font, co.text, std::max(0.0, o.w - 2 * kPadX), o.wrap);
+    }
+    if (!co.fixed) return;
+    co.laid = true;
+    co.lineX.clear();
+    for (const std::string& line : co.lines) co.lineX.push_back(line.empty() ? 0 : LineX(o, line));
+  }
+
+  // Positions kept to a micrometre: nothing visible, and the saved file stays short.
+  static double Um(double v) { return std::round(v * 1000) / 1000; }
+
+  // The words of an object's statements that do not change from row to row (AppendItemText
+  // writes the same statements from a whole item).
+  void Word(CObject& co, BandKind band) {
+    using namespace pagetext;
+    const TemplateObject& o = *co.src;
     const double x0 = tpl_.page.left;
-    // Positions kept to a micrometre: nothing visible, and the saved file stays short.
-    auto um = [](double v) { return std::round(v * 1000) / 1000; };
-    for (PageItem& it : inst.items) {
-      it.x = um(it.x + x0);
-      it.y = um(it.y + y);
-      it.w = um(it.w);
-      it.h = um(it.h);
-      for (TextLine& l : it.lines) l.x = um(l.x + x0), l.baseline = um(l.baseline + y);
-      it.row = row_;
-      p.items.push_back(std::move(it));
+    co.worded = true;
+    co.head = o.kind == TemplateObject::Kind::Line ? "line" : "text";
+    PutNumber(co.head, Um(o.x + x0));
+    co.band.clear();
+    co.band += ' ';
+    co.band += BandKindName(band);
+    co.band += ' ';
+    if (o.kind == TemplateObject::Kind::Line) return;
+    std::string& t = co.style;
+    t.clear();
+    PutString(t, o.font.family);
+    PutNumber(t, o.font.size);
+    t += ' ';
+    PutStyle(t, o.font);
+    t += ' ';
+    PutFrame(t, o.frame);
+    PutNumber(t, o.frame.width);
+    co.format.clear();
+    PutString(co.format, o.format);
+    if (!co.fixed) return;
+    co.quoted.clear();
+    PutString(co.quoted, co.text);
+    std::size_t nonEmpty = 0;
+    for (const std::string& line : co.lines) nonEmpty += line.empty() ? 0 : 1;
+    co.quotedLines.assign(co.lines.size(), std::string());
+    for (std::size_t i = 0; i < co.lines.size(); ++i)
+      if (!co.lines[i].empty() && (nonEmpty != 1 || co.lines[i] != co.text)) PutString(co.quotedLines[i], co.lines[i]);
+  }
+
+  // " <w> <h> <band> " of an object for box height h ("line": " <w> <h> <width> <band> ").
+  const std::string& Mid(CObject& co, double h) {
+    if (h == co.midH) return co.mid;
+    using namespace pagetext;
+    const TemplateObject& o = *co.src;
+    co.midH = h;
+    co.mid.clear();
+    PutNumber(co.mid, Um(o.w));
+    PutNumber(co.mid, Um(h));
+    if (o.kind == TemplateObject::Kind::Line) PutNumber(co.mid, o.lineWidth);
+    co.mid += co.band;
+    return co.mid;
+  }
+
+  // Writes the items of an instance at height `y` to the page being made.
+  void Emit(Instance& inst, BandKind band, double y) {
+    using namespace pagetext;
+    const double x0 = tpl_.page.left;
+    std::string& out = pageText_;
+    for (std::size_t i = 0; i < inst.count; ++i) {
+      Placed& it = inst.items[i];
+      CObject& co = *it.obj;
+      const TemplateObject& o = *co.src;
+      if (!co.worded) Word(co, band);
+      out += co.head;
+      PutNumber(out, Um(o.y + y));
+      // " <w> <h>" and the band: kept for the object's usual height.
+      const double h = Um(it.h);
+      out += h == co.midH ? co.mid : Mid(co, h);
+      PutInt(out, row_);
+      if (o.kind == TemplateObject::Kind::Line) {
+        out += '\n';
+        continue;
+      }
+      out += co.style;
+      if (co.fixed) out += co.quoted;
+      else PutString(out, it.text);
+      out += '\n';
+      PutAlign(out, o.align, o.valign);
+      if (it.number) {
+        out += "num";
+        PutNumber(out, *it.number);
+        out += co.format;
+        out += '\n';
+      }
+      for (std::size_t k = 0; k < it.lines.size(); ++k) {
+        const TextLine& l = it.lines[k];
+        out += "tl";
+        PutNumber(out, Um(l.x + x0));
+        PutNumber(out, Um(l.baseline + y));
+        if (co.fixed) out += co.quotedLines[it.lineIndex[k]];
+        else if (it.lines.size() != 1 || l.text != it.text) PutString(out, l.text);
+        out += '\n';
+      }
     }
     ++row_;
   }
@@ -683,9 +840,9 @@ class EngineRun : public ExprContext, public Evaluator {
     if (body && pageHasBody_ && curY_ + inst.height > bodyBottom_ + kEps) {
       NewPage();
       // Page numbers and page totals of the new page may be printed by this band.
-      if (BandUsesPage(b)) inst = Render(b);
+      if (BandUsesPage(b)) Render(b, inst);
     }
-    Emit(inst, curY_);
+    Emit(inst, b->src->kind, curY_);
     curY_ += inst.height;
     ++b->printed;
     if (body) pageHasBody_ = true;
@@ -707,16 +864,15 @@ class EngineRun : public ExprContext, public Evaluator {
   // A band of the body: title, headers, data, footers, summary.
   void PlaceBody(CBand* b) {
     if (!Printable(b)) return;
-    Instance inst = Render(b);
-    Place(inst, b, true);
+    auto inst = pool_.Take();
+    Render(b, *inst);
+    Place(*inst, b, true);
   }
 
   void StartPage() {
     ++pageIndex_;
-    Page p;
-    p.width = tpl_.page.width;
-    p.height = tpl_.page.height;
-    out_.pages.push_back(std::move(p));
+    pageText_.clear();
+    AppendPageHead(pageText_, tpl_.page.width, tpl_.page.height);
     row_ = 0;
     curY_ = tpl_.page.top;
     pageHasBody_ = false;
@@ -728,20 +884,23 @@ class EngineRun : public ExprContext, public Evaluator {
     bodyBottom_ = tpl_.page.height - tpl_.page.bottom - footer;
     for (CBand* h : pageHeaders_) {
       if ((pageIndex_ == 0 && !h->src->onFirstPage) || !Printable(h)) continue;
-      Instance inst = Render(h);
-      Place(inst, h, false);
+      auto inst = pool_.Take();
+      Render(h, *inst);
+      Place(*inst, h, false);
     }
     if (active_) {
       for (CBand* c : active_->columnHeaders) {
         if (!Printable(c)) continue;
-        Instance inst = Render(c);
-        Place(inst, c, false);
+        auto inst = pool_.Take();
+        Render(c, *inst);
+        Place(*inst, c, false);
       }
       for (int i = 0; i < openGroups_; ++i) {
         CBand* g = active_->groupHeaders[static_cast<std::size_t>(i)];
         if (!g->src->repeat || !Printable(g)) continue;
-        Instance inst = Render(g);
-        Place(inst, g, false);
+        auto inst = pool_.Take();
+        Render(g, *inst);
+        Place(*inst, g, false);
       }
     }
   }
@@ -754,11 +913,14 @@ class EngineRun : public ExprContext, public Evaluator {
       if ((pageIndex_ == 0 && !f->src->onFirstPage)) continue;
       double h = f->src->height;
       if (Printable(f)) {
-        Instance inst = Render(f);
-        Emit(inst, y);
+        auto inst = pool_.Take();
+        Render(f, *inst);
+        Emit(*inst, f->src->kind, y);
       }
       y += h;
     }
+    // The finished page goes to the form's file; only the page being made is in memory.
+    out_.AddPageText(pageText_);
   }
 
   void NewPage() {
@@ -781,6 +943,8 @@ class EngineRun : public ExprContext, public Evaluator {
   bool usesPages_ = false;
 
   PreparedReport out_;
+  std::string pageText_;  // the page being made, as the form's file holds it
+  InstancePool pool_;
   int pageIndex_ = -1;
   int totalPages_ = 0;
   int row_ = 0;

@@ -21,16 +21,20 @@
 // <frame> is "-" or letters of l t r b. Items follow the page they are on. A file without
 // its "end" line is a cut file and is refused. Version 1 files have no "align" and "num"
 // statements: their texts read as left, top and not numbers.
+//
+// The form's own file holds the statements of its pages in this same text, one page after
+// another as they were made; a saved file is its head, the pages in the report's order and
+// "end". A file read in is checked a page at a time and its pages written to the form's
+// file in this program's own spelling, so that saving it again writes version 2.
 
+#include <algorithm>
 #include <charconv>
-#include <cmath>
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "platform/report/file_lookup.h"
-#include "platform/report/output_file.h"
+#include "platform/report/page_text.h"
+#include "platform/report/temp_store.h"
 #include "platform/report/value.h"
 #include "platform/os/atomic_file.h"
 #include "platform/text/strings.h"
@@ -39,54 +43,23 @@ namespace report {
 
 namespace {
 
+using pagetext::PutInt;
+using pagetext::PutNumber;
+using pagetext::PutString;
+
 constexpr int kVersion = 2;
 constexpr std::string_view kMagic = "tolmarix-prepared";
 
-void PutInt(std::string& out, long long n) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, n);
-  out.append(buf, r.ptr);
-}
 
-// The shortest form that reads back as the same number. Millimetres of a form mostly have
-// at most two decimals: those are written straight (the same text std::to_chars gives, as
-// a number of at most six digits has one shortest form and it is not longer in fixed
-// notation); any other goes through std::to_chars.
-void PutNumber(std::string& out, double v) {
-  out.push_back(' ');
-  const double cents = std::nearbyint(v * 100);
-  if (std::fabs(v) < 10000 && cents / 100 == v) {
-    if (std::signbit(v)) out.push_back('-');
-    const long long n = std::llabs(static_cast<long long>(cents));
-    PutInt(out, n / 100);
-    if (const long long f = n % 100; f != 0) {
-      out.push_back('.');
-      out.push_back(static_cast<char>('0' + f / 10));
-      if (f % 10 != 0) out.push_back(static_cast<char>('0' + f % 10));
-    }
-    return;
-  }
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
-}
-
-const char* HAlignName(HAlign a) { return a == HAlign::Center ? "center" : a == HAlign::Right ? "right" : "left"; }
-const char* VAlignName(VAlign a) { return a == VAlign::Center ? "center" : a == VAlign::Bottom ? "bottom" : "top"; }
-
-void PutString(std::string& out, std::string_view s) {
-  out += " \"";
-  for (char c : s) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default: out.push_back(c);
-    }
-  }
-  out.push_back('"');
+std::string HeadText(const PreparedReport& r) {
+  std::string out(kMagic);
+  out += " " + std::to_string(kVersion) + "\n";
+  out += "template";
+  PutString(out, r.templateName);
+  out += "\ntitle";
+  PutString(out, r.title);
+  out += "\n";
+  return out;
 }
 
 struct Tok {
@@ -94,44 +67,109 @@ struct Tok {
   bool quoted = false;
 };
 
-class Reader {
+// Splits a statement into its words; `out` keeps its strings from line to line.
+class Tokens {
  public:
-  Reader(std::string_view name, int line) : name_(name), line_(line) {}
-  [[noreturn]] void Fail(const std::string& what) const {
-    throw Error("Печатная форма " + std::string(name_) + ", строка " + std::to_string(line_) + ": " + what);
+  std::size_t size() const { return n_; }
+  const Tok& operator[](std::size_t i) const { return toks_[i]; }
+  Tok& Next() {
+    if (n_ == toks_.size()) toks_.emplace_back();
+    Tok& t = toks_[n_++];
+    t.text.clear();
+    t.quoted = false;
+    return t;
   }
-  std::vector<Tok> Split(std::string_view s) const {
-    std::vector<Tok> out;
+  void Clear() { n_ = 0; }
+
+ private:
+  std::vector<Tok> toks_;
+  std::size_t n_ = 0;
+};
+
+// Reads the statements of a .frp text one line at a time; the pages go to `out_`.
+class Parser {
+ public:
+  Parser(PreparedReport& out, std::string_view name) : out_(out), name_(name) {}
+
+  void Line(std::string_view line) {
+    ++lineNo_;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!header_) {
+      if (!tx::StartsWith(line, kMagic))
+        throw Error("Файл " + std::string(name_) + " не является печатной формой этой программы (другой формат или поврежден)");
+      auto ver = tx::ParseInt(line.substr(kMagic.size()));
+      if (!ver || *ver < 1) Fail("неверная строка версии");
+      if (*ver > kVersion)
+        throw Error("Печатная форма " + std::string(name_) + " записана более новой версией программы (формат " +
+                    std::to_string(*ver) + ")");
+      header_ = true;
+      return;
+    }
+    if (line.empty()) return;
+    if (ended_) Fail("текст после end");
+    Split(line);
+    if (t_.size() == 0) return;
+    Statement();
+  }
+
+  // The end of the text: the last page goes to the report.
+  void Finish() {
+    if (!header_) throw Error("Файл " + std::string(name_) + " не является печатной формой этой программы (пустой файл)");
+    if (!ended_) throw Error("Печатная форма " + std::string(name_) + " записана не полностью (нет строки end)");
+    FlushPage();
+  }
+
+  // Reads back one page of the form's own file into `page`.
+  static void ReadPage(std::string_view text, Page& page) {
+    PreparedReport none;
+    Parser p(none, "");
+    p.header_ = p.pageOnly_ = true;
+    p.target_ = &page;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+      std::size_t nl = text.find('\n', pos);
+      if (nl == std::string_view::npos) nl = text.size();
+      p.Line(text.substr(pos, nl - pos));
+      pos = nl + 1;
+    }
+  }
+
+ private:
+  [[noreturn]] void Fail(const std::string& what) const {
+    throw Error("Печатная форма " + std::string(name_) + ", строка " + std::to_string(lineNo_) + ": " + what);
+  }
+
+  void Split(std::string_view s) {
+    t_.Clear();
     std::size_t i = 0;
     while (i < s.size()) {
       if (s[i] == ' ') {
         ++i;
         continue;
       }
-      Tok t;
-      if (s[i] == '"') {
-        t.quoted = true;
-        ++i;
-        while (true) {
-          if (i >= s.size()) Fail("незакрытая кавычка");
-          char c = s[i++];
-          if (c == '"') break;
-          if (c == '\\') {
-            if (i >= s.size()) Fail("обрыв строки");
-            char e = s[i++];
-            c = e == 'n' ? '\n' : e == 'r' ? '\r' : e == 't' ? '\t' : e;
-          }
-          t.text.push_back(c);
-        }
-      } else {
+      Tok& t = t_.Next();
+      if (s[i] != '"') {
         std::size_t b = i;
         while (i < s.size() && s[i] != ' ') ++i;
-        t.text = std::string(s.substr(b, i - b));
+        t.text.assign(s.data() + b, i - b);
+        continue;
       }
-      out.push_back(std::move(t));
+      t.quoted = true;
+      ++i;
+      while (true) {
+        std::size_t j = i;  // the plain run up to the next quote or escape
+        while (j < s.size() && s[j] != '"' && s[j] != '\\') ++j;
+        t.text.append(s.data() + i, j - i);
+        i = j;
+        if (i >= s.size()) Fail("незакрытая кавычка");
+        if (s[i++] == '"') break;
+        if (i >= s.size()) Fail("обрыв строки");
+        const char e = s[i++];
+        t.text.push_back(e == 'n' ? '\n' : e == 'r' ? '\r' : e == 't' ? '\t' : e);
+      }
     }
-    return out;
   }
+
   double Num(const Tok& t) const {
     double d = 0;
     auto r = std::from_chars(t.text.data(), t.text.data() + t.text.size(), d);
@@ -147,223 +185,257 @@ class Reader {
     if (t.quoted || !ParseBandKind(t.text, k)) Fail("неизвестный вид бэнда '" + t.text + "'");
     return k;
   }
+  void Need(std::size_t n) const {
+    if (t_.size() != n) Fail("неверное число полей в '" + t_[0].text + "'");
+  }
 
- private:
+  // The page read so far goes to the report as this program writes it.
+  void FlushPage() {
+    if (!page_ || pageOnly_) return;
+    text_.clear();
+    AppendPageHead(text_, page_->width, page_->height);
+    for (const PageItem& it : page_->items) AppendItemText(text_, it);
+    out_.AddPageText(text_);
+    page_ = nullptr;
+  }
+
+  void Statement() {
+    const std::string& kw = t_[0].text;
+    if (kw == "template") {
+      Need(2);
+      out_.templateName = Str(t_[1]);
+    } else if (kw == "title") {
+      Need(2);
+      out_.title = Str(t_[1]);
+    } else if (kw == "page") {
+      Need(3);
+      FlushPage();
+      page_ = target_ ? target_ : &scratch_;
+      page_->items.clear();
+      page_->width = Num(t_[1]);
+      page_->height = Num(t_[2]);
+      if (page_->width <= 0 || page_->height <= 0) Fail("неверный размер страницы");
+      lastText_ = nullptr;
+    } else if (kw == "text" || kw == "line") {
+      if (!page_) Fail("объект до первой страницы");
+      PageItem& it = page_->items.emplace_back();
+      if (kw == "line") {
+        Need(8);
+        it.kind = PageItem::Kind::Line;
+        it.x = Num(t_[1]), it.y = Num(t_[2]), it.w = Num(t_[3]), it.h = Num(t_[4]);
+        it.lineWidth = Num(t_[5]);
+        it.band = Band(t_[6]);
+        it.row = static_cast<int>(Num(t_[7]));
+        lastText_ = nullptr;
+        return;
+      }
+      Need(13);
+      it.x = Num(t_[1]), it.y = Num(t_[2]), it.w = Num(t_[3]), it.h = Num(t_[4]);
+      it.band = Band(t_[5]);
+      it.row = static_cast<int>(Num(t_[6]));
+      it.font.family = Str(t_[7]);
+      it.font.size = Num(t_[8]);
+      if (it.font.size <= 0) Fail("неверный размер шрифта");
+      if (t_[9].text != "-") {
+        for (char c : t_[9].text) {
+          if (c == 'b') it.font.bold = true;
+          else if (c == 'i') it.font.italic = true;
+          else if (c == 'u') it.font.underline = true;
+          else Fail("неверный стиль шрифта");
+        }
+      }
+      if (t_[10].text != "-") {
+        for (char c : t_[10].text) {
+          if (c == 'l') it.frame.left = true;
+          else if (c == 't') it.frame.top = true;
+          else if (c == 'r') it.frame.right = true;
+          else if (c == 'b') it.frame.bottom = true;
+          else Fail("неверная рамка");
+        }
+      }
+      it.frame.width = Num(t_[11]);
+      it.text = Str(t_[12]);
+      lastText_ = &it;
+    } else if (kw == "align") {
+      Need(3);
+      if (!lastText_) Fail("выравнивание без текста");
+      const std::string& h = t_[1].text;
+      const std::string& v = t_[2].text;
+      if (h == "left") lastText_->align = HAlign::Left;
+      else if (h == "center") lastText_->align = HAlign::Center;
+      else if (h == "right") lastText_->align = HAlign::Right;
+      else Fail("неверное выравнивание '" + h + "'");
+      if (v == "top") lastText_->valign = VAlign::Top;
+      else if (v == "center") lastText_->valign = VAlign::Center;
+      else if (v == "bottom") lastText_->valign = VAlign::Bottom;
+      else Fail("неверное выравнивание '" + v + "'");
+    } else if (kw == "num") {
+      Need(3);
+      if (!lastText_) Fail("число без текста");
+      lastText_->number = Num(t_[1]);
+      lastText_->format = Str(t_[2]);
+    } else if (kw == "tl") {
+      if (t_.size() != 3 && t_.size() != 4) Fail("неверное число полей в 'tl'");
+      if (!lastText_) Fail("строка текста без текста");
+      lastText_->lines.push_back(TextLine{Num(t_[1]), Num(t_[2]), t_.size() == 4 ? Str(t_[3]) : lastText_->text});
+    } else if (kw == "end" && !pageOnly_) {
+      Need(1);
+      ended_ = true;
+    } else {
+      Fail("неизвестное слово '" + kw + "'");
+    }
+  }
+
+  PreparedReport& out_;
   std::string_view name_;
-  int line_;
+  int lineNo_ = 0;
+  bool header_ = false, ended_ = false;
+  bool pageOnly_ = false;
+  Page* target_ = nullptr;  // ReadPage: the page to fill
+  Page scratch_;
+  Page* page_ = nullptr;
+  PageItem* lastText_ = nullptr;
+  Tokens t_;
+  std::string text_;
 };
 
 }  // namespace
 
-namespace {
-
-// Writes the .frp text into `out`, handing it to `drain` after each page once it holds
-// a megabyte or more, so that a form of thousands of pages is never held whole.
-template <class Drain>
-void WriteText(const PreparedReport& report, std::string& out, Drain drain) {
-  const std::string& templateName = report.templateName;
-  const std::string& title = report.title;
-  const std::vector<Page>& pages = report.pages;
-  out += kMagic;
-  out += " " + std::to_string(kVersion) + "\n";
-  out += "template";
-  PutString(out, templateName);
-  out += "\ntitle";
-  PutString(out, title);
-  out += "\n";
-  for (const Page& p : pages) {
-    out += "page";
-    PutNumber(out, p.width);
-    PutNumber(out, p.height);
-    out += "\n";
-    for (const PageItem& it : p.items) {
-      if (it.kind == PageItem::Kind::Line) {
-        out += "line";
-        for (double v : {it.x, it.y, it.w, it.h, it.lineWidth}) PutNumber(out, v);
-        out += " ";
-        out += BandKindName(it.band);
-        out += ' ';
-        PutInt(out, it.row);
-        out += '\n';
-        continue;
-      }
-      out += "text";
-      for (double v : {it.x, it.y, it.w, it.h}) PutNumber(out, v);
-      out += " ";
-      out += BandKindName(it.band);
-      out += ' ';
-      PutInt(out, it.row);
-      PutString(out, it.font.family);
-      PutNumber(out, it.font.size);
-      out += ' ';
-      if (!it.font.bold && !it.font.italic && !it.font.underline) out += '-';
-      if (it.font.bold) out += 'b';
-      if (it.font.italic) out += 'i';
-      if (it.font.underline) out += 'u';
-      out += ' ';
-      if (!it.frame.left && !it.frame.top && !it.frame.right && !it.frame.bottom) out += '-';
-      if (it.frame.left) out += 'l';
-      if (it.frame.top) out += 't';
-      if (it.frame.right) out += 'r';
-      if (it.frame.bottom) out += 'b';
-      PutNumber(out, it.frame.width);
-      PutString(out, it.text);
-      out += "\n";
-      if (it.align != HAlign::Left || it.valign != VAlign::Top) {
-        out += "align ";
-        out += HAlignName(it.align);
-        out += " ";
-        out += VAlignName(it.valign);
-        out += "\n";
-      }
-      if (it.number) {
-        out += "num";
-        PutNumber(out, *it.number);
-        PutString(out, it.format);
-        out += "\n";
-      }
-      for (const TextLine& l : it.lines) {
-        out += "tl";
-        PutNumber(out, l.x);
-        PutNumber(out, l.baseline);
-        if (it.lines.size() != 1 || l.text != it.text) PutString(out, l.text);
-        out += "\n";
-      }
-    }
-    if (out.size() >= (1u << 20)) drain(out);
-  }
-  out += "end\n";
-  drain(out);
+void AppendPageHead(std::string& out, double width, double height) {
+  out += "page";
+  PutNumber(out, width);
+  PutNumber(out, height);
+  out += '\n';
 }
 
-}  // namespace
+void AppendItemText(std::string& out, const PageItem& it) {
+  if (it.kind == PageItem::Kind::Line) {
+    out += "line";
+    for (double v : {it.x, it.y, it.w, it.h, it.lineWidth}) PutNumber(out, v);
+    out += ' ';
+    out += BandKindName(it.band);
+    out += ' ';
+    PutInt(out, it.row);
+    out += '\n';
+    return;
+  }
+  out += "text";
+  for (double v : {it.x, it.y, it.w, it.h}) PutNumber(out, v);
+  out += ' ';
+  out += BandKindName(it.band);
+  out += ' ';
+  PutInt(out, it.row);
+  PutString(out, it.font.family);
+  PutNumber(out, it.font.size);
+  out += ' ';
+  pagetext::PutStyle(out, it.font);
+  out += ' ';
+  pagetext::PutFrame(out, it.frame);
+  PutNumber(out, it.frame.width);
+  PutString(out, it.text);
+  out += '\n';
+  pagetext::PutAlign(out, it.align, it.valign);
+  if (it.number) {
+    out += "num";
+    PutNumber(out, *it.number);
+    PutString(out, it.format);
+    out += '\n';
+  }
+  for (const TextLine& l : it.lines) {
+    out += "tl";
+    PutNumber(out, l.x);
+    PutNumber(out, l.baseline);
+    if (it.lines.size() != 1 || l.text != it.text) PutString(out, l.text);
+    out += '\n';
+  }
+}
+
+void PreparedReport::AddPageText(std::string_view text) {
+  if (!file_) file_ = std::make_shared<TempStore>();
+  PageRef ref;
+  ref.offset = file_->Append(text);
+  ref.size = static_cast<std::uint32_t>(text.size());
+  pages_.push_back(ref);
+}
+
+void PreparedReport::AddPage(const Page& page) {
+  std::string text;
+  AppendPageHead(text, page.width, page.height);
+  for (const PageItem& it : page.items) AppendItemText(text, it);
+  AddPageText(text);
+}
+
+void PreparedReport::ReorderPages(const std::vector<int>& order) {
+  std::vector<PageRef> pages;
+  pages.reserve(order.size());
+  for (int i : order) pages.push_back(pages_.at(static_cast<std::size_t>(i)));
+  pages_ = std::move(pages);
+}
+
+void PreparedReport::PageTextAt(int index, std::string& text) const {
+  const PageRef& ref = pages_.at(static_cast<std::size_t>(index));
+  text.resize(ref.size);
+  file_->Read(ref.offset, ref.size, text.data());
+}
+
+Page PreparedReport::PageAt(int index) const {
+  std::string text;
+  PageTextAt(index, text);
+  Page page;
+  Parser::ReadPage(text, page);
+  return page;
+}
+
+void PreparedReport::ForEachPage(int from, int to, const std::function<void(int, const Page&)>& visit) const {
+  std::string text;
+  Page page;
+  for (int i = std::max(from, 0); i < std::min(to, PageCount()); ++i) {
+    PageTextAt(i, text);
+    Parser::ReadPage(text, page);
+    visit(i, page);
+  }
+}
+
+std::vector<Page> PreparedReport::Pages() const {
+  std::vector<Page> pages;
+  pages.reserve(pages_.size());
+  ForEachPage([&pages](int, const Page& page) { pages.push_back(page); });
+  return pages;
+}
+
+bool operator==(const PreparedReport& a, const PreparedReport& b) {
+  if (a.templateName != b.templateName || a.title != b.title || a.PageCount() != b.PageCount()) return false;
+  std::string x, y;
+  for (int i = 0; i < a.PageCount(); ++i) {
+    a.PageTextAt(i, x);
+    b.PageTextAt(i, y);
+    if (x != y) return false;
+  }
+  return true;
+}
 
 std::string PreparedReport::ToText() const {
-  std::string out;
-  out.reserve(4096);
-  WriteText(*this, out, [](std::string&) {});
+  std::string out = HeadText(*this);
+  std::string page;
+  for (int i = 0; i < PageCount(); ++i) {
+    PageTextAt(i, page);
+    out += page;
+  }
+  out += "end\n";
   return out;
 }
 
 PreparedReport PreparedReport::FromText(std::string_view text, const std::string& name) {
   PreparedReport r;
+  Parser parser(r, name);
   std::size_t pos = 0;
-  int lineNo = 0;
-  bool header = false, ended = false;
-  Page* page = nullptr;
-  PageItem* lastText = nullptr;
   while (pos < text.size()) {
     std::size_t nl = text.find('\n', pos);
-    std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
-    pos = nl == std::string_view::npos ? text.size() : nl + 1;
-    ++lineNo;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    Reader rd(name, lineNo);
-    if (!header) {
-      if (!tx::StartsWith(line, kMagic))
-        throw Error("Файл " + name + " не является печатной формой этой программы (другой формат или поврежден)");
-      auto ver = tx::ParseInt(line.substr(kMagic.size()));
-      if (!ver || *ver < 1) rd.Fail("неверная строка версии");
-      if (*ver > kVersion)
-        throw Error("Печатная форма " + name + " записана более новой версией программы (формат " + std::to_string(*ver) + ")");
-      header = true;
-      continue;
-    }
-    if (line.empty()) continue;
-    if (ended) rd.Fail("текст после end");
-    std::vector<Tok> t = rd.Split(line);
-    if (t.empty()) continue;
-    const std::string& kw = t[0].text;
-    auto need = [&](std::size_t n) {
-      if (t.size() != n) rd.Fail("неверное число полей в '" + kw + "'");
-    };
-    if (kw == "template") {
-      need(2);
-      r.templateName = rd.Str(t[1]);
-    } else if (kw == "title") {
-      need(2);
-      r.title = rd.Str(t[1]);
-    } else if (kw == "page") {
-      need(3);
-      r.pages.emplace_back();
-      page = &r.pages.back();
-      page->width = rd.Num(t[1]);
-      page->height = rd.Num(t[2]);
-      if (page->width <= 0 || page->height <= 0) rd.Fail("неверный размер страницы");
-      lastText = nullptr;
-    } else if (kw == "text" || kw == "line") {
-      if (!page) rd.Fail("объект до первой страницы");
-      PageItem it;
-      if (kw == "line") {
-        need(8);
-        it.kind = PageItem::Kind::Line;
-        it.x = rd.Num(t[1]), it.y = rd.Num(t[2]), it.w = rd.Num(t[3]), it.h = rd.Num(t[4]);
-        it.lineWidth = rd.Num(t[5]);
-        it.band = rd.Band(t[6]);
-        it.row = static_cast<int>(rd.Num(t[7]));
-        page->items.push_back(std::move(it));
-        lastText = nullptr;
-        continue;
-      }
-      need(13);
-      it.x = rd.Num(t[1]), it.y = rd.Num(t[2]), it.w = rd.Num(t[3]), it.h = rd.Num(t[4]);
-      it.band = rd.Band(t[5]);
-      it.row = static_cast<int>(rd.Num(t[6]));
-      it.font.family = rd.Str(t[7]);
-      it.font.size = rd.Num(t[8]);
-      if (it.font.size <= 0) rd.Fail("неверный размер шрифта");
-      if (t[9].text != "-") {
-        for (char c : t[9].text) {
-          if (c == 'b') it.font.bold = true;
-          else if (c == 'i') it.font.italic = true;
-          else if (c == 'u') it.font.underline = true;
-          else rd.Fail("неверный стиль шрифта");
-        }
-      }
-      if (t[10].text != "-") {
-        for (char c : t[10].text) {
-          if (c == 'l') it.frame.left = true;
-          else if (c == 't') it.frame.top = true;
-          else if (c == 'r') it.frame.right = true;
-          else if (c == 'b') it.frame.bottom = true;
-          else rd.Fail("неверная рамка");
-        }
-      }
-      it.frame.width = rd.Num(t[11]);
-      it.text = rd.Str(t[12]);
-      page->items.push_back(std::move(it));
-      lastText = &page->items.back();
-    } else if (kw == "align") {
-      need(3);
-      if (!lastText) rd.Fail("выравнивание без текста");
-      const std::string& h = t[1].text;
-      const std::string& v = t[2].text;
-      if (h == "left") lastText->align = HAlign::Left;
-      else if (h == "center") lastText->align = HAlign::Center;
-      else if (h == "right") lastText->align = HAlign::Right;
-      else rd.Fail("неверное выравнивание '" + h + "'");
-      if (v == "top") lastText->valign = VAlign::Top;
-      else if (v == "center") lastText->valign = VAlign::Center;
-      else if (v == "bottom") lastText->valign = VAlign::Bottom;
-      else rd.Fail("неверное выравнивание '" + v + "'");
-    } else if (kw == "num") {
-      need(3);
-      if (!lastText) rd.Fail("число без текста");
-      lastText->number = rd.Num(t[1]);
-      lastText->format = rd.Str(t[2]);
-    } else if (kw == "tl") {
-      if (t.size() != 3 && t.size() != 4) rd.Fail("неверное число полей в 'tl'");
-      if (!lastText) rd.Fail("строка текста без текста");
-      lastText->lines.push_back(TextLine{rd.Num(t[1]), rd.Num(t[2]), t.size() == 4 ? rd.Str(t[3]) : lastText->text});
-    } else if (kw == "end") {
-      need(1);
-      ended = true;
-    } else {
-      rd.Fail("неизвестное слово '" + kw + "'");
-    }
+    if (nl == std::string_view::npos) nl = text.size();
+    parser.Line(text.substr(pos, nl - pos));
+    pos = nl + 1;
   }
-  if (!header) throw Error("Файл " + name + " не является печатной формой этой программы (пустой файл)");
-  if (!ended) throw Error("Печатная форма " + name + " записана не полностью (нет строки end)");
+  parser.Finish();
   return r;
 }
 
@@ -371,12 +443,23 @@ void PreparedReport::Save(const std::filesystem::path& path) const {
   const std::string failure = "Не удалось записать печатную форму " + path.string();
   os::AtomicOutputFile file(path);
   if (!file.is_open()) throw Error(failure);
-  std::string out;
-  out.reserve((1u << 20) + 65536);
-  WriteText(*this, out, [&file](std::string& text) {
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    text.clear();
-  });
+  // Pages that lie one after another in the form's file are copied in one piece.
+  constexpr std::size_t kChunk = 1u << 20;
+  std::string buf = HeadText(*this);
+  std::size_t i = 0;
+  while (i < pages_.size()) {
+    std::uint64_t from = pages_[i].offset, to = from + pages_[i].size;
+    while (++i < pages_.size() && pages_[i].offset == to && to - from < kChunk) to += pages_[i].size;
+    const std::size_t had = buf.size();
+    buf.resize(had + static_cast<std::size_t>(to - from));
+    file_->Read(from, static_cast<std::size_t>(to - from), buf.data() + had);
+    if (buf.size() >= kChunk) {
+      file.write(buf.data(), static_cast<std::streamsize>(buf.size()));
+      buf.clear();
+    }
+  }
+  buf += "end\n";
+  file.write(buf.data(), static_cast<std::streamsize>(buf.size()));
   file.close();
   if (file.fail()) throw Error(failure);
 }
@@ -385,9 +468,45 @@ PreparedReport PreparedReport::Load(const std::filesystem::path& asked) {
   const std::filesystem::path path = FindFileNoCase(asked);
   std::ifstream in(path, std::ios::binary);
   if (!in || std::filesystem::is_directory(path)) throw Error("Не найдена печатная форма " + asked.string());
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return FromText(ss.str(), path.filename().string());
+  const std::string name = path.filename().string();
+  PreparedReport r;
+  Parser parser(r, name);
+  std::string buf;
+  std::size_t start = 0;  // of the first line not yet read
+  constexpr std::size_t kBlock = 1u << 20;
+  while (true) {
+    buf.erase(0, start);
+    start = 0;
+    const std::size_t had = buf.size();
+    buf.resize(had + kBlock);
+    in.read(buf.data() + had, static_cast<std::streamsize>(kBlock));
+    buf.resize(had + static_cast<std::size_t>(in.gcount()));
+    const bool last = buf.size() == had;
+    if (in.bad()) throw Error("Не удалось прочитать печатную форму " + asked.string());
+    std::size_t nl;
+    while ((nl = buf.find('\n', start)) != std::string::npos) {
+      parser.Line(std::string_view(buf).substr(start, nl - start));
+      start = nl + 1;
+    }
+    if (last) {
+      if (start < buf.size()) parser.Line(std::string_view(buf).substr(start));
+      break;
+    }
+  }
+  parser.Finish();
+  return r;
+}
+
+const Page& PageWindow::Get(const PreparedReport& report, int index) {
+  for (std::size_t i = 0; i < kept_.size(); ++i)
+    if (kept_[i].first == index) {
+      std::rotate(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(i), kept_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      return *kept_.front().second;
+    }
+  auto page = std::make_unique<Page>(report.PageAt(index));
+  kept_.insert(kept_.begin(), {index, std::move(page)});
+  if (kept_.size() > keep_) kept_.pop_back();
+  return *kept_.front().second;
 }
 
 }  // namespace report

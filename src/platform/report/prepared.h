@@ -7,15 +7,25 @@
 // frames and lines. Showing it again needs neither the template nor the data, so an
 // archived print form stays what it was when it was made.
 //
-// The pages are a plain vector: a program may reorder pages, or copy a page of one
-// prepared report into another (the interleaved print of two-sheet forms). Coordinates
-// are millimetres from the top left corner of the sheet.
+// The pages are not held in memory: each page is written, as the .frp text of its
+// statements, to the form's own file (an unnamed temporary file, gone with the last copy of
+// the report; a form of under a megabyte stays in memory) as soon as it is finished, and
+// read back when it is shown, printed or exported. A form of a hundred thousand persons so
+// costs a few bytes a page in memory, and saving it copies the file.
+//
+// Copies share that file and cost a few bytes a page; a program may reorder the pages of
+// its copy or repeat them (the interleaved print of two-sheet forms). Adding pages to one
+// copy leaves the others as they were. Coordinates are millimetres from the top left
+// corner of the sheet. All of it runs on the program's one user-interface thread.
 //
 // File format (.frp): UTF-8 text, one statement a line, the first line
 // "tolmarix-prepared <version>"; the layout is described in prepared.cpp. Version 2 added
 // the alignment and the number of a text (for spreadsheet and word-processor exports);
 // a later program reads every earlier version.
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,14 +72,38 @@ struct Page {
   friend bool operator==(const Page&, const Page&) = default;
 };
 
-struct PreparedReport {
+class TempStore;  // temp_store.h
+
+class PreparedReport {
+ public:
   std::string templateName;  // e.g. "szv_m.frf"
   std::string title;
-  std::vector<Page> pages;
 
-  bool Empty() const { return pages.empty(); }
-  int PageCount() const { return static_cast<int>(pages.size()); }
-  friend bool operator==(const PreparedReport&, const PreparedReport&) = default;
+  bool Empty() const { return pages_.empty(); }
+  int PageCount() const { return static_cast<int>(pages_.size()); }
+
+  // Page `index` (from 0), read back from the form's file. Throws report::Error when the
+  // file cannot be read (the temporary folder failed under the program).
+  Page PageAt(int index) const;
+  // Reads the pages [from, to) one after another and hands each to `visit` with its index;
+  // the page lasts until `visit` returns. Throws as PageAt.
+  void ForEachPage(int from, int to, const std::function<void(int index, const Page& page)>& visit) const;
+  void ForEachPage(const std::function<void(int index, const Page& page)>& visit) const {
+    ForEachPage(0, PageCount(), visit);
+  }
+
+  // Every page at once, in memory: for a form known to be small (and for tests).
+  std::vector<Page> Pages() const;
+
+  // Adds a page at the end. Throws report::Error when the form's file cannot be written
+  // (no room in the temporary folder).
+  void AddPage(const Page& page);
+  // Puts the pages in a new order: page i becomes the page that was number order[i]. A page
+  // may come more than once or not at all; nothing is copied.
+  void ReorderPages(const std::vector<int>& order);
+
+  // The same title, template and pages.
+  friend bool operator==(const PreparedReport& a, const PreparedReport& b);
 
   // The .frp text of the report.
   std::string ToText() const;
@@ -81,9 +115,44 @@ struct PreparedReport {
   // Writes the file through a temporary file renamed over the target, so a failed write
   // leaves the old file as it was. Throws report::Error when it cannot write.
   void Save(const std::filesystem::path& path) const;
-  // The file name is matched without regard to case when the exact name is missing.
-  // Throws report::Error when the file is missing or unreadable, and as FromText.
+  // Reads the file a page at a time. The file name is matched without regard to case when
+  // the exact name is missing. Throws report::Error when the file is missing or unreadable,
+  // and as FromText.
   static PreparedReport Load(const std::filesystem::path& path);
+
+  // For the engine: adds a page given as its .frp text ("page ..." and the statements of
+  // its items, each ending with a line break, as AppendPageText writes them).
+  void AddPageText(std::string_view text);
+
+ private:
+  struct PageRef {
+    std::uint64_t offset = 0;
+    std::uint32_t size = 0;
+  };
+  void PageTextAt(int index, std::string& text) const;
+
+  std::shared_ptr<TempStore> file_;
+  std::vector<PageRef> pages_;
+};
+
+// The .frp statements of one page and of one item, as the form's file holds them (the
+// engine writes its pages with these, without building them first).
+void AppendPageHead(std::string& out, double width, double height);
+void AppendItemText(std::string& out, const PageItem& item);
+
+// The few pages a preview shows, read back from the form's file when the user pages on.
+class PageWindow {
+ public:
+  explicit PageWindow(std::size_t keep = 3) : keep_(keep < 1 ? 1 : keep) {}
+  // Page `index` of `report`: kept from an earlier call or read now. The reference lasts
+  // until `keep` other pages have been asked for, or Clear. Throws as PageAt.
+  const Page& Get(const PreparedReport& report, int index);
+  // Forgets the pages kept (the window now shows another report).
+  void Clear() { kept_.clear(); }
+
+ private:
+  std::size_t keep_;
+  std::vector<std::pair<int, std::unique_ptr<Page>>> kept_;  // the last asked for first
 };
 
 }  // namespace report

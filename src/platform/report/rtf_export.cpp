@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 
 #include "platform/report/font_metrics.h"
-#include "platform/report/output_file.h"
+#include "platform/os/atomic_file.h"
 #include "platform/report/sheet_grid.h"
+#include "platform/report/temp_store.h"
 #include "platform/report/value.h"
 #include "platform/text/codepage.h"
 
@@ -73,21 +76,27 @@ std::string BorderWord(const char* side, double widthMm) {
 
 class Document {
  public:
-  Document(const PreparedReport& r, const RtfOptions& o) : report_(r), options_(o) {
-    fonts_.push_back("DejaVu Sans");
-    for (const Page& p : r.pages)
+  Document(const PreparedReport& r, const RtfOptions& o) : report_(r), options_(o) { fonts_.push_back("DejaVu Sans"); }
+
+  // Hands the document to `put` in pieces. The pages are read once: each page's body is
+  // kept aside (in a temporary file when large) until the font table that heads the
+  // document is known.
+  void Write(const std::function<void(std::string_view)>& put) {
+    TempStore body;
+    std::string page;
+    double firstWidth = 0, firstHeight = 0;
+    report_.ForEachPage([&](int i, const Page& p) {
+      if (i == 0) firstWidth = p.width, firstHeight = p.height;
+      // A page's fonts are numbered before it is written, in the order they come, so the
+      // numbers are those of a font table gathered over all pages first.
       for (const PageItem& it : p.items)
         if (it.kind == PageItem::Kind::Text) FontIndex(it.font.family);
-  }
-
-  std::string Text() {
-    std::string body;
-    for (std::size_t i = 0; i < report_.pages.size(); ++i) {
-      const Page& p = report_.pages[i];
-      if (i > 0) body += "\\sect";
-      if (options_.layout == RtfLayout::Frames) FramesPage(body, p);
-      else TablePage(body, p);
-    }
+      page.clear();
+      if (i > 0) page += "\\sect";
+      if (options_.layout == RtfLayout::Frames) FramesPage(page, p);
+      else TablePage(page, p);
+      body.Append(page);
+    });
     std::string out = "{\\rtf1\\ansi\\ansicpg1251\\deff0\\uc1\n{\\fonttbl";
     for (std::size_t i = 0; i < fonts_.size(); ++i) {
       const char* kind = "\\fswiss";
@@ -99,12 +108,16 @@ class Document {
     out += "}\n{\\colortbl;\\red0\\green0\\blue0;}\n";
     const std::string title = report_.title.empty() ? report_.templateName : report_.title;
     out += "{\\info{\\title " + Escape(title) + "}{\\author Tolmarix}}\n";
-    const Page& first = report_.pages.front();
-    out += "\\paperw" + std::to_string(Tw(first.width)) + "\\paperh" + std::to_string(Tw(first.height));
+    out += "\\paperw" + std::to_string(Tw(firstWidth)) + "\\paperh" + std::to_string(Tw(firstHeight));
     out += "\\margl0\\margr0\\margt0\\margb0\\viewkind1\n";
-    out += body;
-    out += "}\n";
-    return out;
+    put(out);
+    constexpr std::size_t kChunk = 1u << 20;
+    for (std::uint64_t at = 0; at < body.Size(); at += kChunk) {
+      page.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, body.Size() - at)));
+      body.Read(at, page.size(), page.data());
+      put(page);
+    }
+    put("}\n");
   }
 
  private:
@@ -272,11 +285,21 @@ class Document {
 
 std::string RtfText(const PreparedReport& report, const RtfOptions& options) {
   if (report.Empty()) throw Error("В отчете нет страниц");
-  return Document(report, options).Text();
+  std::string out;
+  Document(report, options).Write([&out](std::string_view piece) { out += piece; });
+  return out;
 }
 
 void ExportRtf(const PreparedReport& report, const std::filesystem::path& path, const RtfOptions& options) {
-  WriteOutput(path, RtfText(report, options), "Не удалось записать файл " + path.string());
+  if (report.Empty()) throw Error("В отчете нет страниц");
+  const std::string failure = "Не удалось записать файл " + path.string();
+  os::AtomicOutputFile file(path);
+  if (!file.is_open()) throw Error(failure);
+  Document(report, options).Write([&file](std::string_view piece) {
+    file.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+  });
+  file.close();
+  if (file.fail()) throw Error(failure);
 }
 
 }  // namespace report

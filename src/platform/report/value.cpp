@@ -156,12 +156,36 @@ bool operator==(const Value& a, const Value& b) {
   }
 }
 
+namespace {
+
+// The formats templates use most, written without the general conversion: "%.Nf" of a
+// number (the same text printf gives) and "%d" or "%i" of a whole number.
+bool FormatPlain(const Value& v, std::string_view format, std::string& out) {
+  const bool numeric = v.kind() == Value::Kind::Number || v.kind() == Value::Kind::Int;
+  if (numeric && format.size() == 4 && format[0] == '%' && format[1] == '.' && format[2] >= '0' && format[2] <= '9' &&
+      format[3] == 'f') {
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v.ToNumber(), std::chars_format::fixed, format[2] - '0');
+    if (r.ec != std::errc()) return false;  // a number too long for the buffer
+    out.assign(buf, r.ptr);
+    return true;
+  }
+  if (v.kind() == Value::Kind::Int && (format == "%d" || format == "%i")) {
+    out = std::to_string(v.ToInt());
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::string FormatValue(const Value& v, std::string_view format, bool hideZero) {
   if (hideZero) {
     if (v.IsNumeric() && v.ToNumber() == 0) return "";
     if (v.kind() == Value::Kind::Date && v.ToDate().IsEmpty()) return "";
   }
   if (format.empty() || v.IsNull()) return v.ToText();
+  if (std::string plain; FormatPlain(v, format, plain)) return plain;
   if (format.find('%') != std::string_view::npos) {
     switch (v.kind()) {
       case Value::Kind::Int: return tx::Format(format, static_cast<long long>(v.ToInt()));

@@ -283,12 +283,16 @@ void ExportXlsx(const PreparedReport& report, const std::filesystem::path& path,
     Writer w(wb, options);
     std::set<std::string> used;
     if (options.sheetPerPage) {
-      for (std::size_t i = 0; i < report.pages.size(); ++i)
-        w.Sheet(SheetName("Лист " + std::to_string(i + 1), used, "Лист"), {&report.pages[i]});
+      report.ForEachPage([&](int i, const Page& p) { w.Sheet(SheetName("Лист " + std::to_string(i + 1), used, "Лист"), {&p}); });
     } else {
-      std::vector<const Page*> pages;
-      for (const Page& p : report.pages) pages.push_back(&p);
-      w.Sheet(SheetName(title, used, "Отчет"), pages);
+      // One grid lays out all pages together (its columns are those of every page), so the
+      // pages of one sheet are read in first; the workbook holds all their cells anyway.
+      std::vector<Page> pages;
+      pages.reserve(static_cast<std::size_t>(report.PageCount()));
+      report.ForEachPage([&](int, const Page& p) { pages.push_back(p); });
+      std::vector<const Page*> all;
+      for (const Page& p : pages) all.push_back(&p);
+      w.Sheet(SheetName(title, used, "Отчет"), all);
     }
   } catch (...) {
     workbook_close(wb);

@@ -183,7 +183,7 @@ TEST_P(QtFit, EveryWindowAndItsButtonsAreOnTheScreen) {
   // The report preview and the options of its exports.
   report::PreparedReport r;
   r.title = "Проба";
-  r.pages.emplace_back();
+  r.AddPage(report::Page());
   report::qt::PreviewWindow preview(r);
   auto p = MisplacedWidget(&preview, "PreviewWindow");
   problems.insert(problems.end(), p.begin(), p.end());

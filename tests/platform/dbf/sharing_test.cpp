@@ -289,6 +289,57 @@ TEST(DbfSharing, AWalkOfANewCommandSeesRowsAnotherProgramAdded) {
   EXPECT_EQ(order.size(), 4u) << "the tag follows the rows read in";
 }
 
+// A large table is read at its open only as far as its first rows; the rest comes at the
+// first use of a later row. What another program changed in between (rows past those read
+// and rows before them, a row added) is what this program then sees, and its counts hold
+// the deleted rows of the whole file.
+TEST(DbfSharing, ALargeTableReadPastItsFirstRowsLaterSeesWhatTheFileHolds) {
+  TempDir dir;
+  std::vector<Row> rows;
+  for (int i = 1; i <= 6000; ++i)
+    rows.push_back({{"IDENT", i * 0.01}, {"FAM", "Фамилия" + std::to_string(i)}, {"POZ", static_cast<double>(i)}});
+  MakeTable(dir.path(), "bs2017.dbf", Accounts(), rows);
+  ASSERT_EQ(InChild([&] {
+              dbf::Table u;
+              OpenAt(u, dir.path(), "bs2017.dbf");
+              for (int recno : {2, 5999}) {
+                u.SetRecNo(recno);
+                u.Delete();
+              }
+            }),
+            0);
+  dbf::Table t;
+  OpenAt(t, dir.path(), "bs2017.dbf");
+  EXPECT_EQ(t.FieldByName("POZ").AsInteger(), 1);
+  ASSERT_EQ(InChild([&] {
+              dbf::Table u;
+              OpenAt(u, dir.path(), "bs2017.dbf");
+              for (int recno : {3, 5000}) {
+                u.SetRecNo(recno);
+                u.Edit();
+                u.FieldByName("FAM").SetAsString("Изменена");
+                u.Post();
+              }
+              u.Append();
+              u.FieldByName("IDENT").SetAsFloat(60.01);
+              u.FieldByName("POZ").SetAsInteger(6001);
+              u.Post();
+            }),
+            0);
+  EXPECT_EQ(t.RecordCount(), 5998) << "rows of the open, less the deleted ones of the whole file";
+  dbf::BeginCommand();
+  std::string walk;
+  for (t.First(); !t.Eof(); t.Next())
+    walk += t.FieldByName("IDENT").AsString() + "|" + t.FieldByName("FAM").AsString() + "|" +
+            t.FieldByName("POZ").AsString() + "\n";
+  walk += "count " + std::to_string(t.PhysicalRecordCount()) + "\n";
+  EXPECT_EQ(walk, Snapshot(dir.path(), "bs2017.dbf"));
+  EXPECT_NE(walk.find("|Изменена|5000\n"), std::string::npos);
+  EXPECT_EQ(t.RecordCount(), 5999);
+  ASSERT_TRUE(t.Locate("POZ", {dbf::Value(4321.0)}));
+  EXPECT_EQ(t.FieldByName("FAM").AsString(), "Фамилия4321");
+}
+
 TEST(DbfSharing, AnAppendKilledAtAnyWriteLeavesNoRowAnyReaderShows) {
   const bool dbfread = HavePython("dbfread"), pydbf = HavePython("dbf");
   for (long n = 1;; ++n) {

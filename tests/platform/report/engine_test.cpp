@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 
 #include "platform/report/font_metrics.h"
 #include "platform/report/preview.h"
@@ -32,7 +35,7 @@ std::vector<std::string> Rows(const report::Page& p) {
 
 std::string All(const report::PreparedReport& r) {
   std::string s;
-  for (const auto& p : r.pages)
+  for (const auto& p : r.Pages())
     for (const auto& row : Rows(p)) s += row + "\n";
   return s;
 }
@@ -92,7 +95,7 @@ TEST_F(ReportEngine, PaginatesWithHeadersGroupsAndTotals) {
   ASSERT_GT(out.PageCount(), 2);
   EXPECT_EQ(out.templateName, "list.frf");
 
-  auto first = Rows(out.pages[0]);
+  auto first = Rows(out.PageAt(0));
   EXPECT_EQ(first[0], "ООО \"Ромашка\"|Лист 1 из " + std::to_string(out.PageCount()));
   EXPECT_EQ(first[1], "Фамилия");
   EXPECT_EQ(first[2], "Отдел 01");
@@ -101,7 +104,7 @@ TEST_F(ReportEngine, PaginatesWithHeadersGroupsAndTotals) {
   // Every page repeats the page header and the column header, and every row is printed once.
   std::string all = All(out);
   for (int p = 1; p < out.PageCount(); ++p) {
-    auto rows = Rows(out.pages[p]);
+    auto rows = Rows(out.PageAt(p));
     EXPECT_EQ(rows[0], "ООО \"Ромашка\"|Лист " + std::to_string(p + 1) + " из " + std::to_string(out.PageCount()));
     EXPECT_EQ(rows[1], "Фамилия");
   }
@@ -116,14 +119,14 @@ TEST_F(ReportEngine, PaginatesWithHeadersGroupsAndTotals) {
   EXPECT_NE(all.find("Итого по отделу 01: 50 на сумму " + report::NumberText(sum1)), std::string::npos) << all;
   EXPECT_NE(all.find("Итого по отделу 03: 20 на сумму"), std::string::npos);
   // Report total on the last page, after the last group footer.
-  auto last = Rows(out.pages.back());
+  auto last = Rows(out.PageAt(out.PageCount() - 1));
   double total = 0;
   for (int i = 1; i <= 120; ++i) total += i * 10.25;
   ASSERT_GE(last.size(), 2u);
   EXPECT_EQ(last[last.size() - 2], tx::Format("Всего: 120 на сумму %.2f", total));
   // The page footer sums the rows of its own page.
   double pages = 0;
-  for (const auto& p : out.pages) {
+  for (const auto& p : out.Pages()) {
     auto rows = Rows(p);
     const std::string prefix = "Сумма на листе ";
     ASSERT_EQ(rows.back().rfind(prefix, 0), 0u) << rows.back();
@@ -137,7 +140,7 @@ TEST_F(ReportEngine, KeepsTheBodyInsideTheMarginsAndFooterAtTheBottom) {
   r.BindDataSet("IndsTable", ds);
   r.LoadFromText(kList, "list.frf");
   r.Prepare();
-  for (const auto& p : r.Prepared().pages) {
+  for (const auto& p : r.Prepared().Pages()) {
     double bodyBottom = 0, footerTop = 1e9;
     for (const auto& it : p.items) {
       if (it.band == report::BandKind::PageFooter) footerTop = std::min(footerTop, it.y);
@@ -160,7 +163,7 @@ band ReportTitle height=20
   r.SetVariable("name", Value("не эта"));  // the handler answers first
   r.SetFirstPageNumber(5);
   r.Prepare();
-  auto rows = Rows(r.Prepared().pages.at(0));
+  auto rows = Rows(r.Prepared().PageAt(0));
   EXPECT_EQ(rows.at(0), "<ООО \"Ромашка\"><ООО \"Ромашка\"><>|своя 5");
   ASSERT_EQ(r.Warnings().size(), 1u);
   EXPECT_NE(r.Warnings()[0].find("Name"), std::string::npos);
@@ -208,7 +211,7 @@ band ReportSummary height=5
   text x=0 y=0 w=100 h=5 "[FORMATFLOAT1(SUM(IndsTable.S), 1)] [UNKNOWN_FN(1)]"
 )", "f.frf");
   r.Prepare();
-  auto rows = Rows(r.Prepared().pages.at(0));
+  auto rows = Rows(r.Prepared().PageAt(0));
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0], "1234.50/1234/3/2|  3.1/<текст>");  // "%8.0f" rounds half to even
   EXPECT_EQ(rows[1], "1234.60/1235/3/2|  3.1/<x>");
@@ -246,7 +249,8 @@ band MasterData dataset=IndsTable height=5
   text x=50 y=0 w=20 h=3 "не растет"
 )", "s.frf");
   r.Prepare();
-  const auto& items = r.Prepared().pages.at(0).items;
+  const report::Page page = r.Prepared().PageAt(0);
+  const auto& items = page.items;
   ASSERT_EQ(items.size(), 6u);
   EXPECT_DOUBLE_EQ(items[0].h, 5);
   EXPECT_EQ(items[0].lines.size(), 1u);
@@ -277,7 +281,7 @@ band ReportSummary height=5
   text x=0 y=0 w=50 h=5 "[COUNT()] / [COUNT('Persons')]"
 )", "d.frf");
   r.Prepare();
-  auto rows = Rows(r.Prepared().pages.at(0));
+  auto rows = Rows(r.Prepared().PageAt(0));
   std::vector<std::string> want = {"Первый", "1. 01.02.2021", "Второй", "1. 01.01.2021", "2. 01.03.2021", "2 / 2"};
   EXPECT_EQ(rows, want);
 }
@@ -300,8 +304,8 @@ band MasterData dataset=IndsTable height=5 if="TRIM(IndsTable.TN) <> '2'"
   other.Prepare();
   const auto& out = r.Prepared();
   ASSERT_EQ(out.PageCount(), 3);
-  EXPECT_EQ(Rows(out.pages[0]), std::vector<std::string>{"Фамилия001"});
-  EXPECT_EQ(Rows(out.pages[2]), (std::vector<std::string>{"Фамилия003", "второй проход 1", "второй проход 2"}));
+  EXPECT_EQ(Rows(out.PageAt(0)), std::vector<std::string>{"Фамилия001"});
+  EXPECT_EQ(Rows(out.PageAt(2)), (std::vector<std::string>{"Фамилия003", "второй проход 1", "второй проход 2"}));
   EXPECT_EQ(other.Prepared().PageCount(), 1);
   EXPECT_EQ(other.Prepared().templateName, "o.frf");
   EXPECT_EQ(out.templateName, "p.frf");
@@ -313,7 +317,7 @@ TEST_F(ReportEngine, EmptyDataSetStillPrintsTheFrame) {
   r.LoadFromText(kList, "list.frf");
   r.Prepare();
   ASSERT_EQ(r.Prepared().PageCount(), 1);
-  auto rows = Rows(r.Prepared().pages[0]);
+  auto rows = Rows(r.Prepared().PageAt(0));
   EXPECT_EQ(rows[0], "ООО \"Ромашка\"|Лист 1 из 1");
   EXPECT_EQ(rows[rows.size() - 2], "Всего: 0 на сумму 0.00");
 }
@@ -375,4 +379,105 @@ band PageFooter height=5
   // The data set is left where the program had it.
   EXPECT_FALSE(ds.Eof());
   EXPECT_EQ(ds.FieldValue(0).ToText(), "Фамилия001");
+}
+
+// The engine writes each page's statements from pieces it keeps per template object; they
+// must be the statements of the items it lays out, as a saved and reopened form writes them:
+// fixed and computed texts, wrapped and aligned lines, boxes that grow, numbers, frames,
+// lines, escapes, page bands that count pages. The form is large enough to leave memory.
+TEST_F(ReportEngine, ThePagesItWritesAreTheStatementsOfTheirItems) {
+  report::MemoryDataSet ds({"FAM", "NOTE", "SUMMA", "KOD"});
+  for (int i = 1; i <= 2500; ++i)
+    ds.AddRow({Value(tx::Format("Ёлкина-О'Нил \"%d\" \\ & <Ко>", i)),
+               Value(i % 7 == 0 ? "длинное примечание, которое переносится на несколько строк узкой ячейки" : "\tкратко\n"),
+               Value(i % 5 == 0 ? 0.0 : i * 1.005), Value(static_cast<std::int64_t>(i % 3))});
+  r.BindDataSet("IndsTable", ds);
+  r.LoadFromText(R"(tolmarix-report 1
+title "Проба"
+page size=A4 left=17.5 top=10 bottom=10
+band PageHeader height=12
+  text x=0 y=0 w=90 h=11 size=11 bold align=center wrap "ЗАГОЛОВОК СТРАНИЦЫ, КОТОРЫЙ ДЛИННЕЕ СВОЕЙ ЯЧЕЙКИ И ПЕРЕНОСИТСЯ"
+  text x=120 y=6 w=60 h=5 align=right "Лист [PAGE] из [PAGES]"
+  line x=0 y=11.5 w=180 h=0 width=0.5
+band MasterData dataset=IndsTable height=6
+  text x=0 y=0 w=12 h=6 frame=all align=center valign=center "[LINE]"
+  text x=12 y=0 w=50 h=6 frame=lt "[IndsTable.FAM]"
+  text x=62 y=0 w=40 h=6 frame=all stretch wrap italic "[IndsTable.NOTE]"
+  text x=102 y=0 w=30 h=6 frame=all align=right valign=bottom format="%.2f" hidezero "[IndsTable.SUMMA]"
+  text x=132 y=0 w=20 h=6 frame=all align=center "фикс"
+  text x=152 y=0 w=28 h=6 frame=rb valign=center wrap "два слова"
+  text x=152 y=3 w=10 h=2 frame=all ""
+  line x=0 y=0 w=0 h=6
+band PageFooter height=5
+  text x=0 y=0 w=180 h=5 size=7 underline "Сумма на листе [SUM(IndsTable.SUMMA)] код [IndsTable.KOD]"
+)",
+                 "big.frf");
+  r.Prepare();
+  const report::PreparedReport& out = r.Prepared();
+  ASSERT_GT(out.PageCount(), 50);
+  const std::string text = out.ToText();
+  ASSERT_GT(text.size(), 2u << 20);
+  const report::PreparedReport back = report::PreparedReport::FromText(text, "big.frp");
+  EXPECT_TRUE(back == out);
+  EXPECT_TRUE(back.ToText() == text);
+  const report::Page first = out.PageAt(0);
+  EXPECT_EQ(Rows(first)[0], "ЗАГОЛОВОК СТРАНИЦЫ, КОТОРЫЙ ДЛИННЕЕ СВОЕЙ ЯЧЕЙКИ И ПЕРЕНОСИТСЯ|Лист 1 из " +
+                                std::to_string(out.PageCount()));
+  EXPECT_GT(first.items[0].lines.size(), 1u);
+  // The pieces kept for the objects give their places and looks.
+  int fixedTexts = 0, rules = 0;
+  for (const report::PageItem& it : first.items) {
+    if (it.kind == report::PageItem::Kind::Line && it.band == report::BandKind::PageHeader) {
+      ++rules;
+      EXPECT_DOUBLE_EQ(it.lineWidth, 0.5);
+      EXPECT_DOUBLE_EQ(it.x, 17.5);
+      EXPECT_DOUBLE_EQ(it.y, 21.5);
+      EXPECT_DOUBLE_EQ(it.w, 180);
+      EXPECT_DOUBLE_EQ(it.h, 0);
+    }
+    if (it.text != "фикс") continue;
+    ++fixedTexts;
+    EXPECT_DOUBLE_EQ(it.x, 149.5);
+    EXPECT_DOUBLE_EQ(it.w, 20);
+    EXPECT_GE(it.h, 6);
+    EXPECT_TRUE(it.frame.left && it.frame.top && it.frame.right && it.frame.bottom);
+    EXPECT_EQ(it.align, report::HAlign::Center);
+    EXPECT_FALSE(it.number.has_value());
+    ASSERT_EQ(it.lines.size(), 1u);
+    const double width = report::TextWidthMm(it.font, "фикс");
+    EXPECT_NEAR(it.lines[0].x, 149.5 + 0.5 + (19 - width) / 2, 0.0006);
+    EXPECT_NEAR(it.lines[0].baseline, it.y + 0.3 + report::AscentMm(it.font), 0.0006);
+  }
+  EXPECT_EQ(rules, 1);
+  EXPECT_GT(fixedTexts, 20);
+  const auto amount = std::find_if(first.items.begin(), first.items.end(),
+                                   [](const report::PageItem& it) { return it.number && it.x == 119.5; });
+  ASSERT_NE(amount, first.items.end());
+  EXPECT_EQ(amount->format, "%.2f");
+  EXPECT_EQ(amount->text, tx::Format("%.2f", *amount->number));
+  EXPECT_EQ(amount->align, report::HAlign::Right);
+  EXPECT_EQ(amount->valign, report::VAlign::Bottom);
+}
+
+// A print whose pages cannot go to the temporary folder stops with a message naming it.
+TEST_F(ReportEngine, APrintThatFindsNoRoomForItsPagesSaysWhere) {
+  report::MemoryDataSet ds({"FAM"});
+  for (int i = 0; i < 20000; ++i) ds.AddRow({Value(tx::Format("Фамилия %d, довольно длинная строка", i))});
+  r.BindDataSet("IndsTable", ds);
+  r.LoadFromText("tolmarix-report 1\nband MasterData dataset=IndsTable height=5\n  text x=0 y=0 w=190 h=5 \"[IndsTable.FAM]\"\n",
+                 "l.frf");
+  const char* saved = std::getenv("TMPDIR");
+  const std::string had = saved ? saved : "";
+  setenv("TMPDIR", "/nonexistent-tolmarix-folder", 1);
+  try {
+    r.Prepare();
+    ADD_FAILURE() << "prepared without a temporary folder";
+  } catch (const report::Error& e) {
+    EXPECT_NE(std::string(e.what()).find("/nonexistent-tolmarix-folder"), std::string::npos) << e.what();
+  }
+  if (saved) setenv("TMPDIR", had.c_str(), 1);
+  else unsetenv("TMPDIR");
+  EXPECT_EQ(r.Prepared().PageCount(), 0);
+  r.Prepare();
+  EXPECT_GT(r.Prepared().PageCount(), 100);
 }

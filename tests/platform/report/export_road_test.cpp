@@ -276,7 +276,7 @@ TEST_F(RegisterRoad, RtfInBothLayoutsReadsBackWithUnrtf) {
       return n;
     };
     std::size_t items = 0;
-    for (const auto& page : r.Prepared().pages)
+    for (const auto& page : r.Prepared().Pages())
       for (const auto& it : page.items) items += it.kind == report::PageItem::Kind::Text;
     if (frames) EXPECT_EQ(count("\\absw"), items);
     else EXPECT_GE(count("\\row"), static_cast<std::size_t>(kPeople));
@@ -307,7 +307,7 @@ TEST_F(RegisterRoad, PicturesOfThePagesAreWhatThePainterDraws) {
     EXPECT_EQ(img.width(), std::lround(297 * 100 / 25.4));
     EXPECT_EQ(img.height(), std::lround(210 * 100 / 25.4));
     EXPECT_NEAR(img.dotsPerMeterX(), 100 / 0.0254, 1);
-    const QImage painted = report::qt::RenderPage(prepared.pages[static_cast<std::size_t>(k)], 100);
+    const QImage painted = report::qt::RenderPage(prepared.PageAt(k), 100);
     EXPECT_TRUE(img.convertToFormat(QImage::Format_RGB32) == painted.convertToFormat(QImage::Format_RGB32));
   }
 
@@ -327,7 +327,7 @@ TEST_F(RegisterRoad, PicturesOfThePagesAreWhatThePainterDraws) {
   int found = 0, shown = 0;
   for (const Person& p : people) {
     bool onFirst = false;
-    for (const auto& it : prepared.pages[0].items) onFirst |= it.text == p.fullName;
+    for (const auto& it : prepared.PageAt(0).items) onFirst |= it.text == p.fullName;
     if (!onFirst) continue;
     ++shown;
     found += text.find(Amount(p.income)) != std::string::npos;

@@ -49,7 +49,8 @@ band MasterData dataset=T height=5
 )",
                  "n.frf");
   r.Prepare();
-  const auto& items = r.Prepared().pages.at(0).items;
+  const report::Page page = r.Prepared().PageAt(0);
+  const auto& items = page.items;
   auto find = [&](const std::string& text) -> const report::PageItem& {
     for (const auto& it : items)
       if (it.text == text) return it;
@@ -163,7 +164,8 @@ TEST(XlsxExport, TextsStayTextsAndSheetNamesAreValid) {
   n.number = 12345.6;
   n.format = "%.2f руб.";
   p.items.push_back(n);
-  r.pages = {p, p};
+  r.AddPage(p);
+  r.AddPage(p);
   report::ExportXlsx(r, dir / "a.xlsx");
   EXPECT_FALSE(fs::exists(dir / "a.xlsx.tmp"));
   auto book = exporttest::ReadXlsx(dir / "a.xlsx");
@@ -204,7 +206,8 @@ TEST(RtfExport, EscapesAndBothLayoutsReadBack) {
   report::Page landscape;
   landscape.width = 297, landscape.height = 210;
   landscape.items.push_back(Box(10, 10, 80, 5, "Альбомный лист"));
-  r.pages = {p, landscape};
+  r.AddPage(p);
+  r.AddPage(landscape);
   for (auto layout : {report::RtfLayout::Frames, report::RtfLayout::Table}) {
     SCOPED_TRACE(layout == report::RtfLayout::Frames ? "frames" : "table");
     report::RtfOptions o;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
 #include "platform/report/csv_export.h"
 #include "platform/report/prepared.h"
@@ -45,12 +48,12 @@ report::PreparedReport Sample() {
   line.x = 10, line.y = 20, line.w = 100, line.h = 0, line.lineWidth = 0.1 + 0.2;
   line.row = 1;
   p.items.push_back(line);
-  r.pages.push_back(p);
+  r.AddPage(p);
   report::Page landscape;
   landscape.width = 297, landscape.height = 210;
   landscape.items.push_back(Text(10, 0, "-текст"));
   landscape.items.push_back(Text(10, 1, ""));
-  r.pages.push_back(landscape);
+  r.AddPage(landscape);
   return r;
 }
 
@@ -68,17 +71,27 @@ TEST(PreparedReport, SavesAndLoadsEveryDetail) {
 // std::to_chars gives, whatever path the writer takes for them.
 TEST(PreparedReport, WritesEveryNumberInItsShortestForm) {
   const double values[] = {0,      -0.0,     0.29,   0.1 + 0.2, 1200.5,  -3.1,   297,    9999.99, 10000,
-                           12345.67, 1e-5,   0.125,  0.005,     -0.01,   1e300,  123456789, 2.675, 0.07};
-  for (double v : values) {
+                           12345.67, 1e-5,   0.125,  0.005,     -0.01,   1e300,  123456789, 2.675, 0.07,
+                           0.001,  -0.0005,  37.123, 9999.999,  -0.125,  0.0015, 1234.5678, 2.0005, 1e-3 / 3};
+  auto check = [](double v) {
     report::PreparedReport r;
     report::Page p;
     p.items.push_back(Text(v, 0, "a"));
-    r.pages.push_back(p);
+    r.AddPage(p);
     char buf[64];
     const std::string expected(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
     const std::string text = r.ToText();
     EXPECT_NE(text.find("\ntext " + expected + " 10 40 5 "), std::string::npos) << v << "\n" << text;
-    EXPECT_EQ(report::PreparedReport::FromText(text, "x").pages[0].items[0].x, v);
+    EXPECT_EQ(report::PreparedReport::FromText(text, "x").PageAt(0).items[0].x, v);
+  };
+  for (double v : values) check(v);
+  // Positions of micrometres and their neighbours, over the whole range of a sheet.
+  std::uint64_t seed = 12345;
+  for (int i = 0; i < 2000; ++i) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    const double v = static_cast<double>(static_cast<long long>(seed >> 33) % 20000000 - 10000000) / 1000;
+    check(v);
+    check(std::nextafter(v, 1e9));
   }
 }
 
@@ -89,7 +102,7 @@ TEST(PreparedReport, ALargeFormIsSavedWhole) {
   for (int i = 0; i < 3000; ++i) {
     report::Page p;
     for (int row = 0; row < 20; ++row) p.items.push_back(Text(10.25, row, "Ёлкина & <Ко> О'Нил " + std::to_string(i)));
-    r.pages.push_back(std::move(p));
+    r.AddPage(p);
   }
   r.Save(dir / "big.frp");
   const std::string text = r.ToText();
@@ -143,7 +156,8 @@ TEST(PreparedReport, ReadsTheFirstVersion) {
       "text 177 40 35 5 MasterData 3 \"Times New Roman\" 9 - lrtb 0.2 \"10123.45\"\ntl 200.1 43.5\nend\n",
       "1.frp");
   ASSERT_EQ(r.PageCount(), 1);
-  const auto& it = r.pages[0].items.at(0);
+  const report::Page page = r.PageAt(0);
+  const auto& it = page.items.at(0);
   EXPECT_EQ(it.text, "10123.45");
   EXPECT_EQ(it.align, report::HAlign::Left);
   EXPECT_FALSE(it.number.has_value());
@@ -153,6 +167,64 @@ TEST(PreparedReport, ReadsTheFirstVersion) {
 TEST(PreparedReport, SavingIntoAMissingFolderFailsAndKeepsNothing) {
   testsupport::TempDir dir;
   EXPECT_THROW(Sample().Save(dir / "no" / "1.frp"), report::Error);
+}
+
+// Copies share the pages and order them apart (the interleaved print of two-sheet forms);
+// a page added to one is not in the other; a reordered form saves and reopens as it shows.
+TEST(PreparedReport, CopiesShareThePagesAndOrderThemApart) {
+  testsupport::TempDir dir;
+  report::PreparedReport r;
+  r.templateName = "ind2023.frf";
+  for (int i = 0; i < 3; ++i) {
+    report::Page p;
+    p.items.push_back(Text(10, 0, "Лист " + std::to_string(i + 1)));
+    r.AddPage(p);
+  }
+  report::PreparedReport c = r;
+  c.ReorderPages({2, 0, 0});
+  report::Page extra;
+  extra.width = 297, extra.height = 210;
+  r.AddPage(extra);
+  ASSERT_EQ(r.PageCount(), 4);
+  ASSERT_EQ(c.PageCount(), 3);
+  EXPECT_EQ(c.PageAt(0), r.PageAt(2));
+  EXPECT_EQ(c.PageAt(1), r.PageAt(0));
+  EXPECT_EQ(c.PageAt(2), r.PageAt(0));
+  EXPECT_EQ(r.PageAt(3), extra);
+  c.Save(dir / "1.frp");
+  const auto back = report::PreparedReport::Load(dir / "1.frp");
+  EXPECT_EQ(back, c);
+  EXPECT_FALSE(back == r);
+  EXPECT_THROW(c.ReorderPages({5}), std::out_of_range);
+}
+
+// A form of thousands of pages leaves memory for its temporary file: every page reads back,
+// in any order, and the saved file is its text.
+TEST(PreparedReport, ALargeFormReadsBackEveryPageFromItsFile) {
+  testsupport::TempDir dir;
+  report::PreparedReport r;
+  for (int i = 0; i < 2000; ++i) {
+    report::Page p;
+    for (int row = 0; row < 10; ++row) p.items.push_back(Text(10.125, row, "Ёлкина \"" + std::to_string(i) + "\""));
+    r.AddPage(p);
+  }
+  for (int i : {1999, 0, 1000, 1}) EXPECT_EQ(r.PageAt(i).items.at(3).text, "Ёлкина \"" + std::to_string(i) + "\"");
+  report::PageWindow window(2);
+  const report::Page& last = window.Get(r, 1999);
+  EXPECT_EQ(&window.Get(r, 1999), &last) << "a page kept is not read again";
+  window.Get(r, 5);
+  window.Get(r, 6);
+  EXPECT_EQ(window.Get(r, 1999).items.at(0).text, "Ёлкина \"1999\"");
+  int visited = 0;
+  r.ForEachPage(1990, 5000, [&](int index, const report::Page& page) {
+    EXPECT_EQ(page.items.at(0).text, "Ёлкина \"" + std::to_string(index) + "\"");
+    ++visited;
+  });
+  EXPECT_EQ(visited, 10);
+  r.Save(dir / "big.frp");
+  std::ifstream in(dir / "big.frp", std::ios::binary);
+  const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(saved == r.ToText());
 }
 
 TEST(CsvExport, WritesOneLinePerBandInstance) {

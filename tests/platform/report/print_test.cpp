@@ -253,7 +253,7 @@ TEST_F(PrintRoad, AccountListExportsToExcelRtfAndPictures) {
   const auto files = report::qt::ExportImages(prepared, dir / "list.png", png);
   ASSERT_EQ(files, std::vector<fs::path>{dir / "list.png"});
   QImage img(QString::fromStdString(files[0].string()));
-  EXPECT_TRUE(img.convertToFormat(QImage::Format_RGB32) == report::qt::RenderPage(prepared.pages.back(), 72));
+  EXPECT_TRUE(img.convertToFormat(QImage::Format_RGB32) == report::qt::RenderPage(prepared.PageAt(prepared.PageCount() - 1), 72));
 }
 
 // The preview's export menu, driven as a user would: the options dialog, then the file dialog.

@@ -14,7 +14,7 @@ using report::Value;
 
 std::vector<std::string> Texts(const report::PreparedReport& r) {
   std::vector<std::string> out;
-  for (const auto& p : r.pages)
+  for (const auto& p : r.Pages())
     for (const auto& it : p.items)
       if (it.kind == report::PageItem::Kind::Text) out.push_back(it.text);
   return out;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "platform/report/value.h"
 
 namespace {
@@ -34,6 +36,27 @@ TEST(ReportValue, FormatsForDisplay) {
       {Value::Bool(true), "", false, "True"},
   };
   for (const auto& c : cases) EXPECT_EQ(report::FormatValue(c.v, c.format, c.hideZero), c.want) << c.format;
+}
+
+// The usual formats are written without the general conversion; they must give its text.
+TEST(ReportValue, PlainFormatsGiveWhatPrintfGives) {
+  const double values[] = {0,     -0.0,  2.675,  0.125, 1.005,  -0.001, 12345.675, 1e15 + 0.3,
+                           -7.5,  0.5,   1.5,    2.5,   99.995, 1e-7,   123456789.125, -1e300};
+  char want[512];
+  for (double v : values) {
+    for (int p = 0; p <= 9; ++p) {
+      const std::string format = "%." + std::to_string(p) + "f";
+      std::snprintf(want, sizeof want, format.c_str(), v);
+      EXPECT_EQ(report::FormatValue(Value(v), format, false), want) << v << " " << format;
+    }
+  }
+  for (long long n : {0LL, -5LL, 42LL, 9007199254740993LL}) {
+    std::snprintf(want, sizeof want, "%lld", n);
+    EXPECT_EQ(report::FormatValue(Value(static_cast<std::int64_t>(n)), "%d", false), want);
+    EXPECT_EQ(report::FormatValue(Value(static_cast<std::int64_t>(n)), "%i", false), want);
+    std::snprintf(want, sizeof want, "%.2f", static_cast<double>(n));
+    EXPECT_EQ(report::FormatValue(Value(static_cast<std::int64_t>(n)), "%.2f", false), want);
+  }
 }
 
 TEST(ReportValue, Converts) {

@@ -35,10 +35,11 @@ std::vector<std::filesystem::path> ExportImages(const PreparedReport& report, co
   const char* format = options.format == ImageFormat::Jpeg ? "jpeg" : "png";
   std::vector<std::filesystem::path> written;
   const int count = to - from + 1;
-  for (int n = from; n <= to; ++n) {
+  report.ForEachPage(from - 1, to, [&](int index, const Page& page) {
+    const int n = index + 1;
     const std::filesystem::path target = PageImagePath(path, count == 1 ? 1 : n, count == 1 ? 1 : report.PageCount());
     const std::string failure = "Не удалось записать файл " + target.string();
-    const QImage image = RenderPage(report.pages[static_cast<std::size_t>(n - 1)], options.dpi);
+    const QImage image = RenderPage(page, options.dpi);
     if (image.isNull()) throw Error("Не хватает памяти для рисунка страницы " + std::to_string(n));
     const std::filesystem::path tmp = TempOutput(target);
     QImageWriter writer(QString::fromStdString(tmp.string()), format);
@@ -50,7 +51,7 @@ std::vector<std::filesystem::path> ExportImages(const PreparedReport& report, co
     }
     CommitOutput(target, failure);
     written.push_back(target);
-  }
+  });
   return written;
 }
 

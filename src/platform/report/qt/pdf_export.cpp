@@ -37,17 +37,23 @@ void ExportPdf(const PreparedReport& report, const std::filesystem::path& path) 
     writer.setCreator("Tolmarix");
     writer.setTitle(QString::fromStdString(report.title.empty() ? report.templateName : report.title));
     writer.setResolution(1200);
-    writer.setPageLayout(LayoutOf(report.pages[0]));
+    writer.setPageLayout(LayoutOf(report.PageAt(0)));
     QPainter painter;
     if (!painter.begin(&writer)) throw Error(failure);
     const double dpmm = writer.resolution() / 25.4;
-    for (std::size_t i = 0; i < report.pages.size(); ++i) {
-      const Page& p = report.pages[i];
-      if (i > 0) {
-        writer.setPageLayout(LayoutOf(p));
-        writer.newPage();
-      }
-      PaintPage(painter, p, QRectF(0, 0, p.width * dpmm, p.height * dpmm));
+    try {
+      report.ForEachPage([&](int i, const Page& p) {
+        if (i > 0) {
+          writer.setPageLayout(LayoutOf(p));
+          writer.newPage();
+        }
+        PaintPage(painter, p, QRectF(0, 0, p.width * dpmm, p.height * dpmm));
+      });
+    } catch (...) {
+      painter.end();
+      std::error_code ec;
+      std::filesystem::remove(tmp, ec);
+      throw;
     }
     painter.end();
   }
@@ -68,17 +74,21 @@ void PrintReport(const PreparedReport& report, QPrinter& printer) {
   if (to <= 0 || to > report.PageCount()) to = report.PageCount();
   if (from > to) return;
   printer.setFullPage(true);
-  printer.setPageLayout(LayoutOf(report.pages[static_cast<std::size_t>(from - 1)]));
+  printer.setPageLayout(LayoutOf(report.PageAt(from - 1)));
   QPainter painter;
   if (!painter.begin(&printer)) throw Error("Не удалось начать печать");
-  for (int n = from; n <= to; ++n) {
-    const Page& p = report.pages[static_cast<std::size_t>(n - 1)];
-    if (n > from) {
-      printer.setPageLayout(LayoutOf(p));
-      printer.newPage();
-    }
-    const double dpmm = printer.resolution() / 25.4;
-    PaintPage(painter, p, QRectF(0, 0, p.width * dpmm, p.height * dpmm));
+  try {
+    report.ForEachPage(from - 1, to, [&](int i, const Page& p) {
+      if (i > from - 1) {
+        printer.setPageLayout(LayoutOf(p));
+        printer.newPage();
+      }
+      const double dpmm = printer.resolution() / 25.4;
+      PaintPage(painter, p, QRectF(0, 0, p.width * dpmm, p.height * dpmm));
+    });
+  } catch (...) {
+    painter.end();
+    throw;
   }
   painter.end();
 }

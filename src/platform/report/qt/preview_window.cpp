@@ -179,7 +179,7 @@ void PreviewWindow::FitPage() {
 }
 
 void PreviewWindow::Refresh() {
-  const Page* page = report_.Empty() ? nullptr : &report_.pages[static_cast<std::size_t>(page_)];
+  const Page* page = report_.Empty() ? nullptr : &pages_.Get(report_, page_);
   if (page && fit_ != Fit::None) {
     const double mmToPx = kScreenDpi / 25.4;
     const QSize area = scroll_->viewport()->size();
@@ -202,7 +202,8 @@ bool PreviewWindow::Find(const QString& text) {
   const int n = report_.PageCount();
   for (int k = 0; k <= n; ++k) {
     int p = (startPage + k) % n;
-    const auto& items = report_.pages[static_cast<std::size_t>(p)].items;
+    const Page page = report_.PageAt(p);
+    const auto& items = page.items;
     for (std::size_t i = k == 0 ? static_cast<std::size_t>(startItem) : 0; i < items.size(); ++i) {
       if (items[i].kind != PageItem::Kind::Text) continue;
       if (QString::fromStdString(items[i].text).contains(text, Qt::CaseInsensitive)) {
@@ -302,6 +303,7 @@ void PreviewWindow::OpenWithDialog() {
     ShowFault(QString::fromStdString(e.what()));
     return;
   }
+  pages_.Clear();
   foundPage_ = foundItem_ = -1;
   pageBox_->setRange(1, std::max(1, report_.PageCount()));
   SetPage(0);

@@ -7,9 +7,10 @@
 //   ...
 //   frReport1.ShowPreview();               // modal; returns when the window is closed
 //
-// The window owns a copy of the prepared report it shows ("Открыть" replaces it). Faults
-// of its commands (a file that cannot be written or read) are shown in a message box and
-// leave the window open.
+// The window owns a copy of the prepared report it shows ("Открыть" replaces it) and keeps
+// only the few pages last shown in memory, reading a page from the report's file when the
+// user pages on. Faults of its commands (a file that cannot be written or read) are shown
+// in a message box and leave the window open.
 #include <QDialog>
 
 #include <filesystem>
@@ -75,6 +76,7 @@ class PreviewWindow : public QDialog {
               const std::function<void(const std::filesystem::path&)>& write);
 
   PreparedReport report_;
+  PageWindow pages_;  // the pages shown last, read back from the report's file
   FileChooser chooser_;
   int page_ = 0;
   double zoom_ = 1.0;
