@@ -121,7 +121,8 @@ class PreparedReport {
   static PreparedReport Load(const std::filesystem::path& path);
 
   // For the engine: adds a page given as its .frp text ("page ..." and the statements of
-  // its items, each ending with a line break, as AppendPageText writes them).
+  // its items, each ending with a line break, as AppendPageHead and AppendItemText write
+  // them). Throws as AddPage.
   void AddPageText(std::string_view text);
 
  private:
@@ -135,8 +136,7 @@ class PreparedReport {
   std::vector<PageRef> pages_;
 };
 
-// The .frp statements of one page and of one item, as the form's file holds them (the
-// engine writes its pages with these, without building them first).
+// The .frp statements of a page's head and of one item, as the form's file holds them.
 void AppendPageHead(std::string& out, double width, double height);
 void AppendItemText(std::string& out, const PageItem& item);
 
