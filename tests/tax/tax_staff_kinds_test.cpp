@@ -137,8 +137,10 @@ class TaxStaffKinds : public TaxFixture {
   // The certificates of a file by surname: the text of each.
   static std::map<std::string, std::string> Certificates(const std::string& text, const std::string& element) {
     std::map<std::string, std::string> out;
-    const std::string open = "<" + element + " ", close = "</" + element + ">";
+    const std::string open = "<" + element, close = "</" + element + ">";
     for (std::size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
+      const char next = text[at + open.size()];
+      if (next != ' ' && next != '>') continue;
       const std::size_t end = text.find(close, at);
       const std::string block = text.substr(at, end - at);
       std::smatch m;
@@ -293,6 +295,77 @@ TEST_F(TaxStaffKinds, ASubdivisionWhosePersonsAreAllLeftOutIsNamed) {
                                  "все их выделенные лица исключены из-за ошибок в данных.");
   EXPECT_TRUE(fs::exists(Dir() / "exp_ndfl" / "2024-7701-770101001-45286575.tmp"));
   EXPECT_FALSE(fs::exists(Dir() / "exp_ndfl" / "2024-5001-500101001-46000000.tmp"));
+}
+
+TEST_F(TaxStaffKinds, RsvSection3KeepsThePersonsWithoutTheirInn) {
+  // The foreign employee without an insurance number is not selected here: what РСВ does
+  // with a person the schema cannot take is the question before writing of that file.
+  std::vector<Row> bs, pn;
+  for (const Person& p : Staff()) {
+    const double pay = p.tn == "7" ? 1000000.0 : 1000.0;
+    bs.push_back({{"IDENT", p.ident}, {"TP1", std::string("НР")}, {"NS1", pay}, {"SUM1", pay}});
+    pn.push_back({{"IDENT", p.ident}, {"NLS1", pay * 0.22}});
+  }
+  WriteTable(YearFolder(kYear), "bs2017.dbf", bs);
+  WriteTable(YearFolder(kYear), "pn2012.dbf", pn);
+  for (const char* t : {"lg2014.dbf", "lg2017.dbf", "ml2020.dbf"}) WriteTable(YearFolder(kYear), t, {});
+  Begin();
+  GoTo(0.02);
+  Acc().Edit();
+  Acc().FieldByName("PRIZ").SetAsBoolean(false);
+  Acc().Post();
+  H().QueueDialog("FormSpkRsv", vcl::DialogAnswer::Ok({{"RadioGroup1.ItemIndex", "0"}, {"DateEdit1.Text", "10.04.2024"}}));
+  H().QueueDialog("FormSpkStr", vcl::DialogAnswer::Ok({{"RxSpinEdit1.Value", "1"}}));
+  MainWindow->MainMenu1->FindItem("Отчеты/Сопровождаемые сбросом в файл/Раздел 3 (ИФНС)")->UserClick();
+  ASSERT_EQ(H().Boxes().size(), 1u) << LastBox();
+  EXPECT_EQ(H().Boxes()[0].caption, "Сообщение");
+  EXPECT_NE(H().Boxes()[0].text.find("ТН 3 Петров: ИНН - \"7701234\" должен состоять из 12 цифр, ИНН не будет указан"),
+            std::string::npos);
+  const fs::path fragment = Dir() / "exp_rsv" / "01-2024.tmp";
+  ASSERT_TRUE(fs::exists(fragment));
+  auto schema = os::XmlSchema::LoadElement(
+      fs::path(TX_SOURCE_DIR) / "install/schemas/fns/NO_RASCHSV_1_162_00_05_08_02.xsd", "ПерсСвСтрахЛиц");
+  os::SchemaValidation v = schema->ValidateFragmentFile(fragment, "windows-1251");
+  EXPECT_TRUE(v.Valid()) << (v.errors.empty() ? "" : v.errors[0].message);
+  const std::string text = ReadCp1251(fragment);
+  const auto persons = Certificates(text, "ПерсСвСтрахЛиц");
+  EXPECT_EQ(persons.size(), 8u);
+  EXPECT_EQ(persons.at("Петров").find("ИННФЛ"), std::string::npos);
+  EXPECT_EQ(persons.at("Сидорова").find("ИННФЛ"), std::string::npos);
+  EXPECT_NE(persons.at("Иванов").find("ИННФЛ=\"500100732259\""), std::string::npos);
+  EXPECT_NE(persons.at("Богатов").find("СумВыпл=\"1000000.00\""), std::string::npos);
+  // The sheets printed show the INN the fragment holds.
+  std::string sheets;
+  for (const std::string& p : printed_) sheets += p;
+  EXPECT_NE(sheets.find("ИНН: 500100732259"), std::string::npos);
+  EXPECT_EQ(sheets.find("ИНН: 7701234\n"), std::string::npos);
+  EXPECT_EQ(sheets.find("ИНН: 771234567890"), std::string::npos);
+}
+
+TEST_F(TaxStaffKinds, ProfitAppendixNetsDividendsByCodeAndNamesANegativeYear) {
+  auto div = [](double ident, int month, double sum) { return Income(ident, 2, month, "1010", sum); };
+  WriteTable(YearFolder(kYear), "NAL_SUM.DBF",
+             {div(0.01, 4, 5000), div(0.01, 5, -1000), div(0.03, 3, 10000), div(0.06, 3, 1000), div(0.06, 6, -3000)});
+  Begin();
+  Spisok_ls->SeparateDividends = 1;
+  Spisok_ls->Okved = "85.11";
+  H().QueueReply(vcl::IDYES);
+  H().QueueDialog("PeriodOtchNdfl",
+                  vcl::DialogAnswer::Ok({{"DirectoryEdit1.Text", (Dir() / "out").string()}, {"CSpinEdit1.Value", "1"},
+                                         {"DateEdit1.Text", "20.03.2025"}, {"CheckBox2.Checked", "False"}}));
+  MainWindow->N221Click();
+  ASSERT_EQ(H().Boxes().size(), 2u) << LastBox();
+  EXPECT_NE(H().Boxes()[0].text.find("ТН 6 Орлов: Доход с кодом 1010 (ставка 13%) - сумма за год меньше нуля (-2000.00)"),
+            std::string::npos)
+      << H().Boxes()[0].text;
+  EXPECT_EQ(H().Boxes()[1].caption, "Сообщение");
+  const auto files = FilesMatching(Dir() / "out", "NO_PRIB_.*\\.XML");
+  ASSERT_EQ(files.size(), 1u);
+  const auto persons = Certificates(ReadCp1251(files[0]), "СведДохФЛ");
+  EXPECT_EQ(persons.size(), 2u);
+  EXPECT_NE(persons.at("Иванов").find("<СумДох КодДоход=\"1010\" СумДоход=\"4000.00\"/>"), std::string::npos);
+  EXPECT_EQ(persons.at("Петров").find("ИННФЛ"), std::string::npos);
+  EXPECT_EQ(persons.count("Орлов"), 0u);
 }
 
 }  // namespace
