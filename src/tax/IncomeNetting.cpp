@@ -96,27 +96,29 @@ std::vector<IncomeEntry> NettedIncomeEntries(dbf::Table& t) {
 }
 
 std::vector<NegativeTotal> NegativeIncomeTotals(dbf::Table& t) {
-  std::vector<std::string> codes;
-  std::vector<std::int64_t> amounts, allowances;
+  struct Total {
+    int group;
+    std::string code;
+    std::int64_t amount = 0, allowance = 0;
+  };
+  std::vector<Total> totals;
   if (!t.Active()) return {};
+  dbf::Field* group = t.FindField("PRZ");
   dbf::Field& code = t.FieldByName("DOXOD");
   dbf::Field& amount = t.FieldByName("SUM_DOX");
   dbf::Field& allowance = t.FieldByName("SUM_SKD");
   for (t.First(); !t.Eof(); t.Next()) {
+    const int g = group ? group->AsInteger() : 0;
     const std::string c = tx::Trim(code.AsString());
-    std::size_t at = std::find(codes.begin(), codes.end(), c) - codes.begin();
-    if (at == codes.size()) {
-      codes.push_back(c);
-      amounts.push_back(0);
-      allowances.push_back(0);
-    }
-    amounts[at] += Cents(amount.AsFloat());
-    allowances[at] += Cents(allowance.AsFloat());
+    auto it = std::find_if(totals.begin(), totals.end(), [&](const Total& x) { return x.group == g && x.code == c; });
+    if (it == totals.end()) it = totals.insert(totals.end(), Total{g, c});
+    it->amount += Cents(amount.AsFloat());
+    it->allowance += Cents(allowance.AsFloat());
   }
   std::vector<NegativeTotal> out;
-  for (std::size_t i = 0; i < codes.size(); ++i)
-    if (amounts[i] < 0 || allowances[i] < 0)
-      out.push_back({codes[i], amounts[i] < 0 ? Amount(amounts[i]) : 0, allowances[i] < 0 ? Amount(allowances[i]) : 0});
+  for (const Total& x : totals)
+    if (x.amount < 0 || x.allowance < 0)
+      out.push_back({x.group, x.code, x.amount < 0 ? Amount(x.amount) : 0, x.allowance < 0 ? Amount(x.allowance) : 0});
   return out;
 }
 

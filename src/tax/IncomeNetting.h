@@ -39,8 +39,10 @@ void NetIncomeReversals(std::vector<IncomeEntry>& entries);
 std::vector<IncomeEntry> NettedIncomeEntries(dbf::Table& t);
 
 // The income codes of the rows of `t` whose year total is below 0, with that total
-// (amount or allowance), in the order they first occur.
+// (amount or allowance), in the order they first occur; by rate group (PRZ) and code when
+// the rows have a group.
 struct NegativeTotal {
+  int group = 0;
   std::string code;
   double amount = 0;       // the code's total income, when below 0 (else 0)
   double allowance = 0;    // the code's total allowance, when below 0 (else 0)

@@ -74,18 +74,17 @@ std::vector<core::DataProblem> NegativeIncomeProblems(dbf::Table& acc, IncomeChe
   const double ident = acc.FieldByName("IDENT").AsFloat();
   const int year = core::State().ReportYear;
   const bool resident = acc.FieldByName("REZ").AsBoolean();
-  for (int group = 0; group < kRateGroups; ++group) {
-    if (which == IncomeCheck::Dividends && group != 2) continue;
-    FilterIncomeToAccount(FormNal, group);
-    for (const NegativeTotal& n : NegativeIncomeTotals(*FormNal->DoxTable)) {
-      const std::string where = tx::Format("Доход с кодом %s (ставка %i%%)", n.code, GroupRate(group, year, resident));
-      if (n.amount < 0)
-        out.push_back(core::PersonProblem(
-            tn, fam, ident, where, tx::Format("сумма за год меньше нуля (%.2f): сторно больше начисленного", n.amount)));
-      if (n.allowance < 0)
-        out.push_back(core::PersonProblem(tn, fam, ident, where,
-                                          tx::Format("сумма вычета за год меньше нуля (%.2f)", n.allowance)));
-    }
+  // One pass over the person's rows: a filter per rate group would cost six per person.
+  FilterIncomeToAccount(FormNal, which == IncomeCheck::Dividends ? 2 : -1);
+  for (const NegativeTotal& n : NegativeIncomeTotals(*FormNal->DoxTable)) {
+    const std::string where =
+        tx::Format("Доход с кодом %s (ставка %i%%)", n.code, GroupRate(n.group, year, resident));
+    if (n.amount < 0)
+      out.push_back(core::PersonProblem(
+          tn, fam, ident, where, tx::Format("сумма за год меньше нуля (%.2f): сторно больше начисленного", n.amount)));
+    if (n.allowance < 0)
+      out.push_back(
+          core::PersonProblem(tn, fam, ident, where, tx::Format("сумма вычета за год меньше нуля (%.2f)", n.allowance)));
   }
   return out;
 }
