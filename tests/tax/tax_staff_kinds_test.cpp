@@ -15,6 +15,7 @@
 #include "platform/report/prepared.h"
 #include "support/xsd.h"
 #include "tax/FormNal.h"
+#include "tax/NdflPrint.h"
 #include "tax_fixture.h"
 
 namespace {
@@ -252,6 +253,25 @@ TEST_F(TaxStaffKinds, Ndfl6AppendixFragmentsOfBothSubdivisions) {
     EXPECT_TRUE(v.valid) << f << "\n" << v.errors;
   }
   ExpectCertificates(Certificates(ReadCp1251(own), "СправДох"), Certificates(ReadCp1251(sub), "СправДох"), "/>");
+}
+
+TEST_F(TaxStaffKinds, ThePrintedCertificateListsTheRowsAsTheFileDoes) {
+  // The certificate printed for the employee nets the reversals as the files do.
+  Begin();
+  for (double ident : {0.01, 0.02, 0.03, 0.04, 0.06, 0.07, 0.08, 0.09}) {
+    GoTo(ident);
+    Acc().Edit();
+    Acc().FieldByName("PRIZ").SetAsBoolean(false);
+    Acc().Post();
+  }
+  std::vector<std::vector<std::string>> rows;
+  report::SetPreviewHandler([&](const report::PreparedReport&) {
+    rows = Rows(*Spisok_ls->IndsTable, {"FAM", "DOX", "MES1", "KOD_DOX1", "SUM_DOX1", "MES2", "KOD_DOX2", "SUM_DOX2"});
+  });
+  H().QueueDialog("PeriodOtchNdfl", vcl::DialogAnswer::Ok({{"CSpinEdit1.Value", "1"}}));
+  tax::PrintNdflReport(*Spisok_ls, 4);
+  EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{
+                      {"КУЗНЕЦОВ", "22000.00", "1", "2000", "15000.00", "6", "2012", "7000.00"}}));
 }
 
 TEST_F(TaxStaffKinds, ASubdivisionWhoseSignerIsRefusedLeavesTheOtherFileWhole) {
