@@ -293,6 +293,30 @@ TEST_F(TaxStaffKinds, ASubdivisionWhoseSignerIsRefusedLeavesTheOtherFileWhole) {
   EXPECT_TRUE(FilesMatching(Dir() / "out", "NO_NDFL2_5001_.*").empty());
 }
 
+TEST_F(TaxStaffKinds, AFileTheSchemaRefusesLeavesTheNextSubdivisionItsFile) {
+  // The enterprise's own file comes first and is refused for a document code of one digit;
+  // the subdivision's file is still written (it used to get neither a file nor a word).
+  Begin();
+  GoTo(0.01);
+  Acc().Edit();
+  Acc().FieldByName("TYPE_DOC").SetAsString("1");
+  Acc().Post();
+  H().QueueReply(vcl::IDYES);
+  H().QueueDialog("PeriodOtchNdfl",
+                  vcl::DialogAnswer::Ok({{"DirectoryEdit1.Text", (Dir() / "out").string()}, {"CSpinEdit1.Value", "1"},
+                                         {"DateEdit1.Text", "20.01.2025"}, {"CheckBox2.Checked", "False"}}));
+  MainWindow->MainMenu1->FindItem("Отчеты/НДФЛ/Сброс в файл/Подготовка файла")->UserClick();
+  ASSERT_EQ(H().Boxes().size(), 3u) << LastBox();
+  EXPECT_EQ(H().Boxes()[2].caption, "Ошибка");
+  EXPECT_NE(H().Boxes()[2].text.find("ТН 1 Иванов, элемент УдЛичнФЛ, КодУдЛичн"), std::string::npos)
+      << H().Boxes()[2].text;
+  EXPECT_TRUE(FilesMatching(Dir() / "out", "NO_NDFL2_7701_.*\\.XML").empty());
+  const auto sub = FilesMatching(Dir() / "out", "NO_NDFL2_5001_.*\\.XML");
+  ASSERT_EQ(sub.size(), 1u);
+  EXPECT_TRUE(testsupport::ValidateAgainstSchema(sub[0], "fns/NO_NDFL2_1_399_00_05_06_01.xsd").valid);
+  EXPECT_EQ(printed_.size(), 1u);
+}
+
 TEST_F(TaxStaffKinds, ASubdivisionWhosePersonsAreAllLeftOutIsNamed) {
   // Both persons of the subdivision are left out with "Да": no file for it, and a notice
   // says so by its ОКТМО and КПП.
