@@ -48,7 +48,7 @@ void TAboutBox::LinkLabelClick() {
   if (SiteAddress.empty()) return;
   std::string lower = tx::Lower(SiteAddress);
   if (!tx::StartsWith(lower, "http://") && !tx::StartsWith(lower, "https://")) return;
-  os::ShellOpen(SiteAddress);
+  vcl::ShellOpen(SiteAddress);
 }
 
 void TSpisok_ls::N44Click() {
