@@ -7,6 +7,7 @@
 #include "platform/os/process.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/shell.h"
 
 TAboutBox* AboutBox = nullptr;
 

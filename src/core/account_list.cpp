@@ -15,6 +15,7 @@
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/shell.h"
 
 core::AccountList* Spisok_ls = nullptr;
 int DocumentCounter = 0;

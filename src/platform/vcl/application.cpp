@@ -77,8 +77,6 @@ int MessageBox(std::string_view text, std::string_view caption, int flags) {
 
 void ShowMessage(std::string_view text) { MessageBox(text, "", MB_OK); }
 
-void ShellOpen(const std::string& target) { App().GetBackend().ShellOpen(target); }
-
 // --- splash -------------------------------------------------------------------------------------
 
 Splash::Splash(std::string text) : text_(std::move(text)) {

@@ -72,10 +72,6 @@ int MessageBox(std::string_view text, std::string_view caption, int flags = MB_O
 // A box with the text, no caption and an OK button.
 void ShowMessage(std::string_view text);
 
-// Opens a file or a web address with the desktop's handler, without waiting (see
-// os::ShellOpen for what is accepted and what throws). Headless: only records the target.
-void ShellOpen(const std::string& target);
-
 // --- splash window ----------------------------------------------------------------------------
 // Shows a small window with a text ("Подождите!Идет обработка Лицевых счетов!") while it
 // lives; the window goes when the object goes out of scope, also by an exception. Splashes
