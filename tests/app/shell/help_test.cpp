@@ -6,10 +6,9 @@
 #include <regex>
 #include <set>
 
+#include "app/Program.h"
 #include "app/Spisok_ls.h"
 #include "core/help.h"
-#include "ledgers/FrmPeresch.h"
-#include "packets/FormSpsPchk.h"
 #include "platform/os/files.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/headless.h"
@@ -68,6 +67,21 @@ TEST_F(Help, EveryCommandOpensItsTopic) {
     const char* section;
   };
   auto menu = [](const char* path) { return [path] { MainWindow->MainMenu1->FindItem(path)->UserClick(); }; };
+  // A window opened from its menu item: the help asked for in it, then the window closed.
+  using vcl::DialogAnswer;
+  auto Click = [](const char* button) { return DialogAnswer::Click(button); };
+  auto Key = [](std::string control, const char* key) {
+    return DialogAnswer{DialogAnswer::Kind::None, "", {{control + ".Key", key}}};
+  };
+  auto InDialog = [this](const char* form, const char* close, DialogAnswer help, std::function<void()> open) {
+    return [=, this] {
+      H().QueueDialog(form, help);
+      H().QueueDialog(form, DialogAnswer::Click(close));
+      open();
+    };
+  };
+  auto recalc = menu("Массовая работа/Пересчет перечисленных сумм");
+  auto register_ = menu("Отчеты/Сопровождаемые сбросом в файл/Опись сведений, передаваемых страхователем (АДВ-6-2)");
   const Case cases[] = {
       {2025, "menu Помощь", menu("Помощь/Помощь"), "topic10"},
       {2025, "tool bar", [] { MainWindow->Find<vcl::SpeedButton>("SpeedButton8")->UserClick(); }, "topic10"},
@@ -78,15 +92,22 @@ TEST_F(Help, EveryCommandOpensItsTopic) {
       {2017, "how to report, 2017", menu("Отчеты/Сопровождаемые сбросом в файл/Как подготовить отчет ПФ"), "topic110"},
       {2020, "labour book", [] { FormTrKng->N5->UserClick(); }, "topic110"},
       {2020, "labour book, F1", [] { FormTrKng->DispatchKey(nullptr, vcl::VK_F1, vcl::ssNone); }, "topic110"},
-      {2016, "recalculation of paid contributions", [] { FrmPeresch->RxSpeedButton3->UserClick(); }, "topic80"},
-      {2016, "recalculation, F1", [] { FrmPeresch->DispatchKey(nullptr, vcl::VK_F1, vcl::ssNone); }, "topic80"},
-      {2012, "packet register", [] { FormSpsPchk->Button5->UserClick(); }, "topic90"},
-      {2012, "packet register, F1", [] { FormSpsPchk->DispatchKey(nullptr, vcl::VK_F1, vcl::ssNone); }, "topic90"},
+      {2016, "recalculation of paid contributions", InDialog("FrmPeresch", "Button4", Click("RxSpeedButton3"), recalc), "topic80"},
+      {2016, "recalculation, F1", InDialog("FrmPeresch", "Button4", Key("CheckBox1", "F1"), recalc), "topic80"},
+      {2012, "packet register", InDialog("FormSpsPchk", "Button2", Click("Button5"), register_), "topic90"},
+      {2012, "packet register, F1", InDialog("FormSpsPchk", "Button2", Key("DBGridEh1", "F1"), register_), "topic90"},
   };
   int openedYear = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.year != openedYear) {
+      // A new run of the program in the program folder, as the scenario runner's "start".
+      vcl::App().DestroyForms();
+      fs::current_path(Dir());
+      app::ResetSharedState();
+      // A new year after an opened one asks whether to carry the accounts over.
+      if (!fs::exists(Dir() / std::to_string(c.year)) && fs::exists(Dir() / std::to_string(c.year - 1)))
+        H().QueueReply(vcl::IDNO);
       StartYear(c.year);
       openedYear = c.year;
     }
@@ -95,7 +116,8 @@ TEST_F(Help, EveryCommandOpensItsTopic) {
     ASSERT_EQ(H().ShellOpened().size(), before + 1);
     EXPECT_EQ(OpenedSection(), c.section);
   }
-  EXPECT_TRUE(H().Boxes().empty());
+  // Only the questions of the new years were asked: no word of a missing guide, no error.
+  for (const vcl::BoxRecord& b : H().Boxes()) EXPECT_EQ(b.text, "Перенести данные с предыдущего года? ");
 }
 
 TEST_F(Help, EveryTopicPageOfTheGuideLeadsToItsSection) {
