@@ -36,7 +36,9 @@ folder="$work/home/Tolmarix"
 for f in 2025/sps_ls.dbf help/topic10.html spr/STAG.DBF sps_ls.dbf .template.sha256; do
   [ -e "$folder/$f" ] || fail "the first start did not lay out $f"
 done
-# Every file of the template arrived unchanged.
-(cd "$folder" && sha256sum --quiet -c "$work/root/usr/share/tolmarix/template/.template.sha256") ||
-  fail "the laid-out folder differs from the template"
+# The shipped files the program only reads arrived unchanged (tables such as the enterprise
+# card are the user's to write once the year is open).
+grep -E '  (schemas|help)/|  report/.*\.frf$' "$work/root/usr/share/tolmarix/template/.template.sha256" >"$work/shipped"
+[ -s "$work/shipped" ] || fail "the template's record names no schemas, guide or report templates"
+(cd "$folder" && sha256sum --quiet -c "$work/shipped") || fail "the laid-out folder differs from the template"
 echo "package test: $(basename "$deb") installs and starts"
