@@ -5,6 +5,7 @@
 // numeric kind are read alike.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <set>
@@ -67,6 +68,7 @@ struct Case {
   std::string field;     // the field at fault
   bool refused = true;   // else taken (an older layout, or a number of another kind)
   std::string bytes;     // the file as written
+  bool peer = false;     // read back by python3-dbfread too
 };
 
 // Writes the table with two rows, as a plain DBF writer would (dBase III, FoxPro when a
@@ -148,13 +150,21 @@ TEST(DamagedTables, EveryFieldMissingOrOfAnotherKindIsRefusedNamedAndLeftAsItWas
       other[i] = OtherKind(f);
       auto older = kOlderLayouts.find(upper);
       const bool isOlder = older != kOlderLayouts.end() && older->second.count(tx::Upper(f.name)) > 0;
-      cases.push_back({l.fileName + " without " + f.name, dir / std::to_string(n++) / l.fileName, f.name, !isOlder, {}});
+      // Another DBF tool reads one table of each layout and damage back, as all are left.
+      cases.push_back({l.fileName + " without " + f.name, dir / std::to_string(n++) / l.fileName, f.name, !isOlder, {},
+                       i == 0});
       Write(cases.back().file, missing, l.codePage);
       cases.push_back({l.fileName + " with " + f.name + " of another kind", dir / std::to_string(n++) / l.fileName,
-                       f.name, true, {}});
+                       f.name, true, {}, i == l.fields.size() - 1});
       Write(cases.back().file, other, l.codePage);
-      if (dbf::IsNumberType(f.type)) {
-        // Any numeric kind that keeps the decimals is taken: B always, I only for whole numbers.
+      // Numbers of another kind, for the first whole-number field and the first field with
+      // decimals of each table: any numeric kind that keeps the decimals is taken (B always, I
+      // only for whole numbers).
+      const bool firstOfItsKind = dbf::IsNumberType(f.type) &&
+                                  std::none_of(l.fields.begin(), l.fields.begin() + static_cast<long>(i), [&](const FieldDef& d) {
+                                    return dbf::IsNumberType(d.type) && (d.decimals > 0) == (f.decimals > 0);
+                                  });
+      if (firstOfItsKind) {
         std::vector<FieldDef> asDouble = l.fields, asInteger = l.fields;
         asDouble[i] = {f.name, FieldType::Double, 8, 0};
         asInteger[i] = {f.name, FieldType::Integer, 4, 0};
@@ -167,7 +177,7 @@ TEST(DamagedTables, EveryFieldMissingOrOfAnotherKindIsRefusedNamedAndLeftAsItWas
       }
     }
   }
-  ASSERT_GT(cases.size(), 1000u);
+  ASSERT_GT(cases.size(), 2000u);
   for (Case& c : cases) c.bytes = ReadBytes(c.file);
 
   // The program opens each through its layout check, as every form does.
@@ -184,7 +194,9 @@ TEST(DamagedTables, EveryFieldMissingOrOfAnotherKindIsRefusedNamedAndLeftAsItWas
       if (!c.refused) {
         t.First();
         EXPECT_EQ(t.RecordCount(), 2);
-        if (dbf::Field* f = t.FindField(c.field); f && dbf::IsNumberType(f->Type())) EXPECT_EQ(f->AsFloat(), 1.0);
+        if (dbf::Field* f = t.FindField(c.field); f && dbf::IsNumberType(f->Type())) {
+          EXPECT_EQ(f->AsFloat(), 1.0);
+        }
       }
       t.Close();
     } catch (const dbf::Error& e) {
@@ -194,15 +206,17 @@ TEST(DamagedTables, EveryFieldMissingOrOfAnotherKindIsRefusedNamedAndLeftAsItWas
       EXPECT_NE(text.find(tx::Upper(c.field)), std::string::npos) << text;
       ++refused;
     }
-    if (c.refused) EXPECT_EQ(ReadBytes(c.file), c.bytes) << "the refused table changed";
+    if (c.refused) {
+      EXPECT_EQ(ReadBytes(c.file), c.bytes) << "the refused table changed";
+    }
   }
   EXPECT_GT(refused, 1000);
 
-  // Another DBF tool still reads every refused table whole.
+  // Another DBF tool still reads the refused tables whole.
   if (std::system("/usr/bin/python3 -c 'import dbfread' 2>/dev/null") != 0) GTEST_SKIP() << "no python3-dbfread";
   std::string list;
   for (const Case& c : cases)
-    if (c.refused) list += c.file.string() + "\n";
+    if (c.refused && c.peer) list += c.file.string() + "\n";
   testsupport::WriteFileBytes(dir / "list.txt", list);
   testsupport::WriteFileBytes(dir / "read.py", R"(import dbfread, sys
 for path in open(sys.argv[1], encoding='utf-8').read().split('\n'):

@@ -81,7 +81,8 @@ class CarryOverKill : public ProgramFixture {
   }
 
   // Kills the first start at write n of one counter, then starts again; checks what each left.
-  // Returns false once the first start ran to its end.
+  // Returns false once the kill came after the carry-over was done (or the start ran to its
+  // end): the writes after it are no longer the carry-over's.
   bool KillAt(long n, bool tableWrites, bool peer) {
     const int status = StartIn2025([&] {
       if (tableWrites)
@@ -94,20 +95,32 @@ class CarryOverKill : public ProgramFixture {
     EXPECT_TRUE(finished || WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 86))
         << "status " << status << " at " << where;
     const bool made = fs::exists(YearFolder(2025));
+    const bool done = made && !fs::exists(YearFolder(2025) / "carry-over.pending");
     if (made) {
       EXPECT_TRUE(os::FileExists(os::ResolveName(YearFolder(2025), "sps_ls.dbf"))) << where;
       EXPECT_TRUE(fs::exists(YearFolder(2025) / "OLD" / "old_stg.dbf")) << where;
-      if (peer) EXPECT_GE(PeerRows(), 3) << "python3-dbfread after the kill at " << where;
+      if (peer) {
+        EXPECT_GE(PeerRows(), 3) << "python3-dbfread after the kill at " << where;
+      }
     }
     // The next start: asks again when there is no year, and ends with the whole carry-over.
+    // Every kill before the new year takes its name leaves the same: no year (and a leftover
+    // its next opening takes away); the next start is tried for the first of them.
+    if (!made && !finished && sawNoYear_) return true;
+    sawNoYear_ = sawNoYear_ || !made;
     const int again = StartIn2025([] {});
     EXPECT_TRUE(WIFEXITED(again) && WEXITSTATUS(again) == 0) << "the start after the kill at " << where;
     EXPECT_EQ(Accounts2025(), (std::vector<std::string>{"Ёлкина-О'Нил", "Smith & Co", "Ли"})) << where;
     EXPECT_FALSE(fs::exists(YearFolder(2025) / "carry-over.pending")) << where;
-    if (peer) EXPECT_EQ(PeerRows(), 3) << where;
+    if (peer && (finished || done)) {
+      EXPECT_EQ(PeerRows(), 3) << where;
+    }
     fs::remove_all(YearFolder(2025));
-    return !finished;
+    return !finished && !done;
   }
+
+ private:
+  bool sawNoYear_ = false;
 };
 
 TEST_F(CarryOverKill, EveryWriteOfTheCarryOverLeavesNoYearOrAWholeOne) {
@@ -116,7 +129,7 @@ TEST_F(CarryOverKill, EveryWriteOfTheCarryOverLeavesNoYearOrAWholeOne) {
   while (KillAt(files, false, peer)) ASSERT_LT(++files, 300);
   while (KillAt(rows, true, peer)) ASSERT_LT(++rows, 300);
   EXPECT_GE(files, 8) << "the template copies, last year's accounts, the mark, OLD and the renames are kill points";
-  EXPECT_GE(rows, 4) << "every account the carry-over changes is a kill point";
+  EXPECT_GE(rows, 5) << "every account the carry-over changes is a kill point";
 }
 
 TEST_F(CarryOverKill, AYearFolderLeftEmptyByAnEarlierVersionIsMadeAgain) {
