@@ -5,7 +5,6 @@
 #include <set>
 
 #include "core/layouts.h"
-#include "payroll/PersonWalk.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
 
@@ -96,6 +95,22 @@ std::vector<std::string> MonthFamilies(const core::TableLayout& l) {
 
 }  // namespace
 
+const std::vector<std::string>& PeriodFieldNames() {
+  static const std::vector<std::string> names = {"DATA_N", "DATA_F",  "TP_BL",   "TER_COD", "WORK",
+                                                 "COD_STAG", "KOD_VUS", "VUS3", "POZICIA", "VUS1",
+                                                 "VUS2", "PAR2", "PAR1"};
+  return names;
+}
+
+const std::vector<std::string>& PersonFieldNames() {
+  static const std::vector<std::string> names = {
+      "INNO",      "TN",        "STR_NOM", "FAM",  "IMA",     "OTCH",    "PODRAZD",
+      "SEX",       "DATA_BORN", "TYPE_DOC", "SERIA", "NOMER", "NOM1",    "DATA_PASP",
+      "KOMM_PASP", "INDEX",     "ADRR",    "TELEF", "MON",    "KAT_PAY", "DOLG",
+      "DATA_POST", "DATA_UVOL"};
+  return names;
+}
+
 std::vector<std::string> RequiredExportFields(const std::string& file, int year) {
   const std::string f = tx::Lower(file);
   if (f == "pf.dbf") {
@@ -139,14 +154,18 @@ std::string ExportFieldFault(const Columns& exp, const std::string& file, int ye
     return "поле " + AsciiUpper(want.name) + " содержит " + KindWords(have->Type()) + ", а должно содержать " +
            KindWords(want.type);
   }
+  // A monthly column of any other kind may be missing (it is skipped for that month), but
+  // not the month's earnings: a month the export carries at all must carry them, or the
+  // month's sums would be taken as nothing.
   firstMonth = std::clamp(firstMonth, 1, 12);
   lastMonth = std::clamp(lastMonth, firstMonth, 12);
-  for (const std::string& stem : MonthFamilies(*layout)) {
-    bool any = false;
-    for (int m = 1; m <= 12 && !any; ++m) any = exp.Has(Col(stem, m));
-    if (!any) continue;
-    for (int m = firstMonth; m <= lastMonth; ++m)
-      if (!exp.Has(Col(stem, m))) return "в нем нет поля " + Col(stem, m);
+  const std::vector<std::string> families = MonthFamilies(*layout);
+  const char* earnings = tx::EqualsNoCase(file, "fr01.dbf") ? "S_V" : "SUM";
+  if (std::find(families.begin(), families.end(), earnings) == families.end()) return "";
+  for (int m = firstMonth; m <= lastMonth; ++m) {
+    const bool carried = std::any_of(families.begin(), families.end(),
+                                     [&](const std::string& stem) { return exp.Has(Col(stem, m)); });
+    if (carried && !exp.Has(Col(earnings, m))) return "в нем нет поля " + Col(earnings, m);
   }
   return "";
 }

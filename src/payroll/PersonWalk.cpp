@@ -10,22 +10,6 @@
 
 namespace payroll {
 
-const std::vector<std::string>& PeriodFieldNames() {
-  static const std::vector<std::string> names = {"DATA_N", "DATA_F",  "TP_BL",   "TER_COD", "WORK",
-                                                 "COD_STAG", "KOD_VUS", "VUS3", "POZICIA", "VUS1",
-                                                 "VUS2", "PAR2", "PAR1"};
-  return names;
-}
-
-const std::vector<std::string>& PersonFieldNames() {
-  static const std::vector<std::string> names = {
-      "INNO",      "TN",        "STR_NOM", "FAM",  "IMA",     "OTCH",    "PODRAZD",
-      "SEX",       "DATA_BORN", "TYPE_DOC", "SERIA", "NOMER", "NOM1",    "DATA_PASP",
-      "KOMM_PASP", "INDEX",     "ADRR",    "TELEF", "MON",    "KAT_PAY", "DOLG",
-      "DATA_POST", "DATA_UVOL"};
-  return names;
-}
-
 namespace {
 
 enum class Content { Accepted, Refused, Damaged };

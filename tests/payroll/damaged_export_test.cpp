@@ -52,7 +52,7 @@ TEST_F(DamagedExport, APensionFundExportIsRefusedWholeAndKept) {
     SCOPED_TRACE(c.name);
     Again();
     Card();
-    Accounts(2022, {Account("ИВАНОВ", "      1", 0.01, {{"IMA", std::string("ИВАН")}})});
+    Accounts(2022, {Account("ИВАНОВ", "      1", 0.01, {{"IMA", std::string("ИВАН")}, {"OTCH", std::string("ИВАНОВИЧ")}})});
     ExportWith("pf.dbf", c.fields,
                {PfRow(2022, 2, "      1", "ИВАНОВ",
                       {{"IMA", std::string("ПЁТР")}, {"SUM4", 200000.0}, {"SUM5", 200000.0}, {"SUM6", 200000.0},
@@ -68,7 +68,8 @@ TEST_F(DamagedExport, APensionFundExportIsRefusedWholeAndKept) {
     // The import, as the menu runs it.
     PerOtch->ListBox1->SetItemIndex(4);
     PerOtch->RadioGroup2->SetItemIndex(1);
-    H().QueueReply(vcl::IDOK);
+    H().QueueReply(vcl::IDOK);  // the rebuild of the periods
+    if (!*c.fault) H().QueueReply(vcl::IDOK);  // the export's first name
     payroll::PointImport(*Spisok_ls->ImpTable, Import(), "pf.dbf");
     payroll::ImportPensionFundData2017(6);
     const Row a = AccountOf(2022, "      1");
@@ -98,39 +99,39 @@ TEST_F(DamagedExport, EveryOtherExportIsRefusedAndKept) {
     int year;
     std::string field;
     bool retype;  // else missing
-    std::function<void(DamagedExport&)> run;
+    std::function<void(vcl::HeadlessBackend&)> run;
     std::string fault;
   } cases[] = {
-      {"trd.dbf", 2024, "DATA", true, [](DamagedExport&) { MainWindow->N143Click(); },
+      {"trd.dbf", 2024, "DATA", true, [](vcl::HeadlessBackend&) { MainWindow->N143Click(); },
        "поле DATA содержит число, а должно содержать дату"},
       {"pf63.dbf", 2011, "SERIA", false,
-       [](DamagedExport& f) {
-         f.H().QueueDialog("PerOtch", vcl::DialogAnswer::Click("Button3", {{"RadioGroup2.ItemIndex", "1"}}));
+       [](vcl::HeadlessBackend& h) {
+         h.QueueDialog("PerOtch", vcl::DialogAnswer::Click("Button3", {{"RadioGroup2.ItemIndex", "1"}}));
          payroll::ImportSzv63Data();
        },
        "в нем нет поля SERIA"},
       {"pf_stg.dbf", 2024, "DATA_UVOL", false,
-       [](DamagedExport& f) {
-         f.H().QueueReply(vcl::IDOK);
-         f.H().QueueReply(vcl::IDOK);
+       [](vcl::HeadlessBackend& h) {
+         h.QueueReply(vcl::IDOK);
+         h.QueueReply(vcl::IDOK);
          MainWindow->Button5Click();
        },
        "в нем нет поля DATA_UVOL"},
-      {"fr01.dbf", 2022, "S_V7", false,
-       [](DamagedExport& f) {
-         f.H().QueueReply(vcl::IDOK);
+      {"fr01.dbf", 2022, "DATE_R", true,
+       [](vcl::HeadlessBackend& h) {
+         h.QueueReply(vcl::IDOK);
          payroll::ImportIncomeTaxData(1);
        },
-       "в нем нет поля S_V7"},
+       "поле DATE_R содержит число, а должно содержать дату"},
       {"budg.dbf", 2024, "DATA_N", true,
-       [](DamagedExport& f) {
-         f.H().QueueReply(vcl::IDOK);
+       [](vcl::HeadlessBackend& h) {
+         h.QueueReply(vcl::IDOK);
          payroll::AcceptBudgetExport();
        },
        "поле DATA_N содержит число, а должно содержать дату"},
       {"pf.dbf", 2008, "SUM_B3", false,
-       [](DamagedExport& f) {
-         f.H().QueueDialog("PerOtch", vcl::DialogAnswer::Click("Button3", {{"RadioGroup2.ItemIndex", "1"}}));
+       [](vcl::HeadlessBackend& h) {
+         h.QueueDialog("PerOtch", vcl::DialogAnswer::Click("Button3", {{"RadioGroup2.ItemIndex", "1"}}));
          MainWindow->N19Click();
        },
        "в нем нет поля SUM_B3"},
@@ -142,12 +143,15 @@ TEST_F(DamagedExport, EveryOtherExportIsRefusedAndKept) {
     Accounts(c.year, {Account("ИВАНОВ", "      1", 0.01, {{"IMA", std::string("ИВАН")}})});
     auto fields = LayoutFields(c.file, c.year);
     fields = c.retype ? Retyped(fields, c.field, number) : Without(fields, c.field);
+    // The income-tax export passes its version gate by its field count.
+    for (int i = 1; std::string(c.file) == "fr01.dbf" && fields.size() < 146; ++i)
+      fields.push_back({"RES" + std::to_string(i), dbf::FieldType::Character, 1, 0});
     ExportWith(c.file, fields,
                {{{"YEAR", double(c.year)}, {"MONTH", 3.0}, {"INNO", std::string(kInn)}, {"TN", std::string("      1")},
                  {"FAM", std::string("ИВАНОВ")}, {"IMA", std::string("ПЁТР")}, {"NAME", std::string("ПЁТР")}}});
     const std::string before = testsupport::ReadFileBytes(Import() / c.file);
     StartYear(c.year);
-    c.run(*this);
+    c.run(H());
     const auto texts = Texts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), payroll::DamagedExportMessage(c.file, c.fault)), texts.end())
         << (texts.empty() ? "no message" : texts.back());

@@ -1,6 +1,9 @@
 # Rewrites every table under a folder as a dBase III tool writes it (Debian's python3-dbf):
 # numbers of every kind as N, no I, B or Y fields, a dBase III header, the code page kept,
 # deleted rows still deleted. Tables with fields dBase III cannot hold are left as they are.
+# python3-dbf trims the texts it writes (a personnel number "      1" becomes "1"); the text
+# bytes are put back as they were, so that the day's data stay the same and the files made
+# from them can be compared with those of the program's own tables.
 import dbf
 import os
 import sys
@@ -22,6 +25,37 @@ def spec(table, name):
     return None
 
 
+def fields_of(data):
+    """(name, type, offset, length) of each field, the header length and the record length."""
+    header = int.from_bytes(data[8:10], 'little')
+    record = int.from_bytes(data[10:12], 'little')
+    out, pos, offset = [], 32, 1
+    while data[pos] != 0x0D:
+        name = data[pos:pos + 11].split(b'\0')[0].decode('ascii').upper()
+        length = data[pos + 16]
+        out.append((name, chr(data[pos + 11]), offset, length))
+        offset += length
+        pos += 32
+    return out, header, record
+
+
+def keep_texts(before, after):
+    old_fields, old_header, old_record = fields_of(before)
+    new_fields, new_header, new_record = fields_of(after)
+    new_at = {name: (offset, length) for name, kind, offset, length in new_fields}
+    rows = int.from_bytes(before[4:8], 'little')
+    out = bytearray(after)
+    for i in range(rows):
+        for name, kind, offset, length in old_fields:
+            if kind != 'C':
+                continue
+            to, width = new_at[name]
+            src = old_header + i * old_record + offset
+            dst = new_header + i * new_record + to
+            out[dst:dst + width] = before[src:src + width]
+    return bytes(out)
+
+
 def rewrite(path):
     src = dbf.Table(path)
     src.open(dbf.READ_ONLY)
@@ -40,6 +74,12 @@ def rewrite(path):
         if deleted:
             dbf.delete(out[-1])
     out.close()
+    with open(path, 'rb') as f:
+        before = f.read()
+    with open(work, 'rb') as f:
+        after = f.read()
+    with open(work, 'wb') as f:
+        f.write(keep_texts(before, after))
     os.replace(work, path)
 
 
