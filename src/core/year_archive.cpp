@@ -2,6 +2,7 @@
 #include "core/year_archive.h"
 
 #include "core/account_list.h"
+#include "core/notices.h"
 #include "core/program_state.h"
 #include "platform/os/files.h"
 #include "platform/os/zip.h"
@@ -34,7 +35,11 @@ std::filesystem::path WriteYearArchive(const std::filesystem::path& programDir, 
 }  // namespace archive
 
 void core::AccountList::ArchiveYearData() {
-  vcl::Splash splash("Подождите!Идет создание архива!");
   const auto& st = core::State();
-  archive::WriteYearArchive(st.ProgramDir, st.ReportYear, tx::Date::Today());
+  std::filesystem::path made;
+  {
+    vcl::Splash splash("Подождите!Идет создание архива!");
+    made = archive::WriteYearArchive(st.ProgramDir, st.ReportYear, tx::Date::Today());
+  }
+  core::TellMade("Архив данных года сохранен", {made});
 }

@@ -398,16 +398,21 @@ TEST_F(EfsServiceReport, AccountsWithoutServiceLeaveTheReport) {
   Queue(kTypeOriginal);
   MainWindow->N159Click();
 
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{
-                            "Сообщение: ЛС ТН: 3 Борисов есть суммы но нет стажа для ПФ!ЛС не будет выбран!"});
+  auto files = Files();
+  ASSERT_EQ(files.size(), 1u);
+  // Who is left out is said with the reason, also a person without sums; the end names the file.
+  EXPECT_EQ(BoxTexts(),
+            (std::vector<std::string>{
+                "Сообщение: ЛС ТН: 3 Борисов есть суммы но нет стажа для ПФ!ЛС не будет выбран!",
+                "Сообщение: В ЕФС-1 (подраздел 1.2) не включены ЛС:\nТН 2 Андреев - нет периодов стажа\n"
+                "ТН 3 Борисов - нет периодов стажа, а суммы начислены",
+                "Сообщение: Сформирован файл:\n" + files[0].lexically_normal().string()}));
   EXPECT_EQ(Spisok_ls->SelectedCount, 1);
   std::vector<Row> findings;
   ASSERT_EQ(ReportRows("stg_err.DBF", &findings), 1);
   EXPECT_EQ(S(findings[0], "FAM"), "БОРИСОВ");
   EXPECT_EQ(S(findings[0], "STR2"), "1,");
 
-  auto files = Files();
-  ASSERT_EQ(files.size(), 1u);
   const std::string bytes = os::ReadFile(files[0]);
   EXPECT_NE(bytes.find("<УТ2:Фамилия>Яковлев</УТ2:Фамилия>"), std::string::npos);
   EXPECT_EQ(bytes.find("Волков"), std::string::npos);
@@ -515,7 +520,10 @@ TEST_F(EfsServiceReport, RefusalsAndDroppedAccounts) {
   Queue(kTypeOriginal);
   H().QueueDialog("FormProvStag", vcl::DialogAnswer::Cancel());
   MainWindow->N159Click();
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Подтверждение: Отсутствуют выделенные ЛС!"});
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
+                            "Сообщение: В ЕФС-1 (подраздел 1.2) не включены ЛС:\n"
+                            "ТН 1 Андреев - месяцы стажа и начислений не совпадают\nТН 2 Борисов - нет периодов стажа",
+                            "Подтверждение: Отсутствуют выделенные ЛС!"}));
   EXPECT_EQ(Spisok_ls->SelectedCount, 0);
   std::vector<Row> findings;
   ASSERT_EQ(ReportRows("stg_err.DBF", &findings), 1);
