@@ -448,10 +448,10 @@ TEST_F(EfsServiceReport, GroundsWithCodesAfterTheDialog) {
   H().QueueDialog("FormOdv", vcl::DialogAnswer::Ok());
   MainWindow->N159Click();
 
-  EXPECT_TRUE(H().Boxes().empty()) << BoxTexts()[0];
   EXPECT_EQ(std::count(H().ModalForms().begin(), H().ModalForms().end(), "FormOdv"), 1);
   auto files = Files();
   ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(ShownTexts(), std::vector<std::string>{FileNotice(files)});
   const std::string bytes = os::ReadFile(files[0]);
   EXPECT_NE(bytes.find("</ЗЛ>\r\n<ДНП>\r\n<ОтчетныйПериод>2024</ОтчетныйПериод>\r\n<Тип>1</Тип>\r\n<ОснованиеДНП>"),
             std::string::npos);
@@ -594,9 +594,9 @@ TEST_F(EfsServiceReport, EveryKindOfStaffDataGivesAValidFile) {
       Open({{c.fam, {Year(D(y, 1, 1), D(y, 12, 31))}, every, true, account}});
       Queue(kTypeOriginal);
       MainWindow->N159Click();
-      EXPECT_TRUE(H().Boxes().empty()) << BoxTexts()[0];
       auto files = Files();
       ASSERT_EQ(files.size(), 1u);
+      EXPECT_EQ(ShownTexts(), std::vector<std::string>{FileNotice(files)});
       const std::string bytes = os::ReadFile(files[0]);
       auto v = efs1_test::ValidateEfs(files[0]);
       EXPECT_TRUE(v.valid) << v.errors << bytes;

@@ -320,7 +320,8 @@ TEST_F(SzvmCommand, TheServiceTableFollowsTheAccountItComesBackTo) {
 
   Queue();
   MainWindow->N120Click();
-  ASSERT_TRUE(H().Boxes().empty()) << H().Boxes()[0].text;
+  ASSERT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(H().Boxes()[0].text.rfind("Сформирован файл:\n", 0), 0u) << H().Boxes()[0].text;
 
   EXPECT_EQ(accounts.FieldByName("IDENT").AsFloat(), 0.05);
   EXPECT_EQ(shown(), (std::vector<double>{0.05, 0.05}));
@@ -460,9 +461,9 @@ TEST_F(SzvmCommand, EveryKindOfStaffDataGivesAValidFile) {
     StartYear(y);
     Queue(false);
     MainWindow->N120Click();
-    EXPECT_TRUE(H().Boxes().empty()) << H().Boxes()[0].text;
     auto files = FilesMatching(out, tx::Format("ПФР_087-001-012345_087001_СЗВ-М_%i0405_", y) + kGuidPattern + "\\.XML");
     ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(ShownTexts(), std::vector<std::string>{FileNotice(files)});
     const std::string bytes = os::ReadFile(files[0]);
     auto v = ValidateSzvm(files[0]);
     EXPECT_TRUE(v.valid) << v.errors;

@@ -434,9 +434,12 @@ TEST(ShippedCodeLists, EveryEfsCodeOfTheSchemaAndEveryCategoryName) {
   EXPECT_EQ(ShippedCodes(spr, "kod_chsl.dbf", "TIP"),
             (std::set<std::string>{"0", "ВПДН", "ВПДС", "КЧДД", "КЧДЧ", "КЧНВ", "СРДР", "СРПР"}));
 
+  // An account's category (KAT_PAY) holds four characters, and so does type_pay.dbf.
   const std::set<std::string> named = ShippedCodes(spr, "type_pay.dbf", "TYPE");
   for (int year = 2005; year <= 2026; ++year)
-    for (const std::string& c : ShippedCodes(spr / std::to_string(year), "pay.dbf")) EXPECT_TRUE(named.count(c)) << year << " " << c;
+    for (const std::string& c : ShippedCodes(spr / std::to_string(year), "pay.dbf"))
+      EXPECT_TRUE(tx::CharCount(c) > 4 || named.count(c)) << year << " " << c;
+  EXPECT_TRUE(named.count("НР") && named.count("ВЖНР") && named.count("ОДИТ"));
 }
 
 // The whole classifier of countries, Russia and the two codes ОКСМ adds to ISO 3166-1.

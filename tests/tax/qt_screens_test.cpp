@@ -53,7 +53,8 @@ TEST_F(QtScreens, IncomeTaxWindows) {
 // goes into the row.
 TEST_F(QtScreens, F3InTheIncomeGridShowsTheYearsIncomeCodes) {
   UseShippedSpr();
-  WriteTable(YearFolder(2024), "sps_ls.dbf", {Account("ИВАНОВ", "      7", 0.01, {{"REZ", true}})});
+  WriteTable(YearFolder(2024), "sps_ls.dbf",
+             {Account("ИВАНОВ", "      7", 0.01, {{"REZ", true}, {"PD_NAL1", 1300.0}, {"VZ_NAL1", 1300.0}})});
   WriteTable(YearFolder(2024), "NAL_SUM.DBF", {Income(0.01, 0, 1, "", 10000)});
   StartYear(2024);
   GoTo(0.01);
