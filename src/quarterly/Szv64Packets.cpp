@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "core/account_list.h"
+#include "core/notices.h"
 #include "core/program_state.h"
 #include "core/utils.h"
 #include "ledgers/Contribution.h"
@@ -152,6 +153,7 @@ void FillSzv64PrintRow(core::AccountList& main, int contract, const std::string&
 
 void FillSzv64PackDescription(core::AccountList& main) {
   const auto& st = core::State();
+  core::NoteFileMade(main.OutputFilePath);
   dbf::Table& t = packets::OpenPackDescriptionRow(main);
   const packets::InsurerCard card = packets::ReadInsurerCard();
   auto set = [&](const char* f, double v) {

@@ -503,26 +503,9 @@ void TFormNal::GridUvedKeyDown(vcl::Word& key, vcl::ShiftState) {
 
 void TFormNal::PickCode(dbf::Table& target, const char* table, const char* caption, const char* field) {
   if (!FormSprav) return;
-  dbf::Table& list = *FormSprav->NalSprav;
-  const core::ProgramState& st = core::State();
-  list.Close();
-  FormSprav->SetCaption(caption);
-  const std::filesystem::path savedFolder = list.DatabaseName();
-  list.SetTableName(table);
-  // Deductions of a later year may come in a list of that year.
-  list.SetDatabaseName(st.SprDir);
-  if (std::string(table) == "vcht.dbf" && st.ReportYear > 2015) {
-    const std::filesystem::path yearSpr = os::Join(st.ProgramDir, tx::Format("spr\\%i", st.ReportYear));
-    if (os::FileExists(os::ResolveName(yearSpr, table))) list.SetDatabaseName(yearSpr);
-  }
-  list.Open();
-  FormSprav->SpravSource->SetDataSet(&list);
-  const vcl::ModalResult r = FormSprav->ShowModal();
-  if (r == vcl::mrOk && !list.IsEmpty()) {
-    const std::string code = list.FieldByName("TIP").AsString();
-    if (target.State() == dbf::TableState::Browse) target.Edit();
-    target.FieldByName(field).SetAsString(code);
-  }
-  list.Close();
-  list.SetDatabaseName(savedFolder);
+  // The year's own list (spr\<year>) is taken when there is one; an empty list is said.
+  const std::optional<std::string> code = FormSprav->PickCode(caption, table);
+  if (!code) return;
+  if (target.State() == dbf::TableState::Browse) target.Edit();
+  target.FieldByName(field).SetAsString(*code);
 }
