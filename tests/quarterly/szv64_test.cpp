@@ -138,7 +138,8 @@ TEST_F(Szv64, PrintListsThePeriodsMonthsAndTheFilesTotals) {
     std::vector<std::string> first;  // the texts of the first person's page of the labour pack
     report::SetPreviewHandler([&](const report::PreparedReport& r) {
       if (r.templateName != "inds64.frf" || !first.empty()) return;
-      for (const report::PageItem& i : r.pages.at(0).items)
+      const report::Page page = r.PageAt(0);
+      for (const report::PageItem& i : page.items)
         if (i.kind == report::PageItem::Kind::Text) first.push_back(i.text);
     });
     QueuePerOtch(c.period, pack, 0, 0, "10.04.2013");

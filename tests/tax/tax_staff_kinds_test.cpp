@@ -109,7 +109,7 @@ class TaxStaffKinds : public TaxFixture {
     fs::create_directories(Dir() / "out");
     report::SetPreviewHandler([this](const report::PreparedReport& r) {
       std::string text;
-      for (const auto& page : r.pages)
+      for (const auto& page : r.Pages())
         for (const auto& item : page.items) text += item.text + "\n";
       printed_.push_back(text);
     });
