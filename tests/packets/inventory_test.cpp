@@ -126,7 +126,10 @@ TEST_F(Inventory, AsTheFirstCommandItIsDatedToday) {
   FormSpsPchk->CSpinEdit1->SetValue(20);
   FormSpsPchk->Button1Click();
   tx::Date::SetToday(std::nullopt);
-  EXPECT_TRUE(H().Boxes().empty()) << LastBox();
+  // No box but the notices of the files made and of the year's archive kept.
+  ASSERT_EQ(H().Boxes().size(), 2u) << LastBox();
+  EXPECT_EQ(H().Boxes()[0].text.rfind("Сформирован", 0), 0u) << H().Boxes()[0].text;
+  EXPECT_EQ(H().Boxes()[1].text.rfind("Архив данных года сохранен:\n", 0), 0u) << LastBox();
   const auto files = OutFiles("PFR-700-Y-2012-.*-DCK-00020-.*");
   ASSERT_EQ(files.size(), 1u);
   const auto lines = XmlLines(files[0]);
