@@ -47,10 +47,11 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Tolmarix")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "personal accounts of staff and the reports of the employer")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Tolmarix keeps the personal accounts of staff (personnel data, service periods, pension\n"
-    "contribution bases, income and income tax) and prepares the employer's statutory reports\n"
-    "for the Pension (Social) Fund and the tax office: XML files checked against the published\n"
-    "schemas, fixed-layout packets and printed forms.")
+    "Tolmarix keeps the personal accounts of staff (personnel data, service\n"
+    "periods, pension contribution bases, income and income tax) and prepares\n"
+    "the employer's statutory reports for the Pension (Social) Fund and the tax\n"
+    "office: XML files checked against the published schemas, fixed-layout\n"
+    "packets and printed forms.")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -60,4 +61,5 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries come from dpkg-shlibdeps; these are what the program starts or draws with.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "xdg-utils, fonts-dejavu-core")
+set(CPACK_STRIP_FILES ON)
 include(CPack)

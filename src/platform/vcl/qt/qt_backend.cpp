@@ -1847,6 +1847,8 @@ std::filesystem::path InstallQtRussianTexts(const std::vector<std::filesystem::p
 void InstallQtBackend(int& argc, char** argv) {
   if (!qApp) {
     new QApplication(argc, argv);  // lives to the end of the program, as Qt wants
+    // The desktop finds the menu entry (and its icon) of the running program by this name.
+    QGuiApplication::setDesktopFileName("tolmarix");
     std::vector<std::filesystem::path> folders;
     if (auto share = os::ProgramShareDir(); !share.empty()) folders.push_back(share / "translations");
     folders.emplace_back(S(QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
