@@ -39,8 +39,6 @@ bool TakeAssignedNumbers();
 // edit until the walk moves on).
 int TakeCertificateNumber(core::AccountList& main, bool store);
 
-// Статус from TP_NDFL: 0 gives 2, 1 gives 1, above 1 the value plus 1.
-int TaxpayerStatus(int tpNdfl);
 // Гражд: three digits; an empty code (below 1) is Russia, 643.
 std::string CitizenshipCode(int gragd);
 // " ИННФЛ="…"" of the current account, or "" when it has none.

@@ -11,7 +11,7 @@
 #include "records/PersonalData.h"
 #include "reportout/PeriodOtchNdfl.h"
 #include "tax/FormNal.h"
-#include "tax/NdflCommon.h"
+#include "tax/IncomeTax.h"
 #include "tax/TaxFiles.h"
 
 int PrintCertificateNumber = 0;
