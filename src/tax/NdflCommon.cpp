@@ -65,11 +65,6 @@ int TakeCertificateNumber(core::AccountList& main, bool store) {
   return DocumentCounter;
 }
 
-int TaxpayerStatus(int tpNdfl) {
-  if (tpNdfl == 0) return 2;
-  return tpNdfl > 1 ? tpNdfl + 1 : tpNdfl;
-}
-
 std::string CitizenshipCode(int gragd) { return tx::Format("%3.3i", gragd < 1 ? 643 : gragd); }
 
 std::string PersonInnAttribute(dbf::Table& acc) {
@@ -106,8 +101,8 @@ void WriteIncomeRecipient(std::ostream& out, dbf::Table& acc, int status, EmptyE
                                acc.FieldByName("DAT_BORN").AsDate().ToDmy('.'),
                                CitizenshipCode(acc.FieldByName("GRAGD").AsInteger())));
   WriteTaxLine(out, PersonFioStart(acc) + EmptyElementEnd("ФИО", style));
-  WriteTaxLine(out, tx::Format("<УдЛичнФЛ КодУдЛичн=\"%s\" СерНомДок=\"%s %s\"", Xml(TrimmedField(acc, "TYPE_DOC")),
-                               Xml(TrimmedField(acc, "SERIA")), Xml(TrimmedField(acc, "NOMER"))) +
+  WriteTaxLine(out, tx::Format("<УдЛичнФЛ КодУдЛичн=\"%s\" СерНомДок=\"%s\"", Xml(TrimmedField(acc, "TYPE_DOC")),
+                               Xml(DocumentSeriesNumber(TrimmedField(acc, "SERIA"), TrimmedField(acc, "NOMER")))) +
                         EmptyElementEnd("УдЛичнФЛ", style));
   if (addresses) {
     WriteTaxLine(out, RussianAddressLine(acc));
