@@ -5,7 +5,8 @@
 #                                          template tables and .template.sha256
 #   <prefix>/share/tolmarix/translations/  Qt's own Russian texts (qtbase_ru.qm), when the
 #                                          build machine has them (qt6-translations-l10n)
-#   <prefix>/share/applications/tolmarix.desktop, share/icons/hicolor/scalable/apps/tolmarix.svg
+#   <prefix>/share/applications/tolmarix.desktop
+#   <prefix>/share/icons/hicolor/{scalable,48x48,256x256}/apps/tolmarix.{svg,png}
 #
 # The installed program lays out ~/Tolmarix from the template at its first start.
 include(GNUInstallDirs)
@@ -28,6 +29,11 @@ install(DIRECTORY ${TX_TEMPLATE_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tolma
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/tolmarix.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/tolmarix.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# Menus that draw no SVG (and Qt without its SVG plugin) take the PNG sizes.
+foreach(size 48 256)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/tolmarix-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME tolmarix.png)
+endforeach()
 
 # Qt's Russian texts of its standard dialogs, shipped so that they need no other package.
 set(tx_qt_translations)
