@@ -12,7 +12,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -1850,7 +1849,6 @@ void InstallQtBackend(int& argc, char** argv) {
     new QApplication(argc, argv);  // lives to the end of the program, as Qt wants
     // The desktop finds the menu entry (and its icon) of the running program by this name.
     QGuiApplication::setDesktopFileName("tolmarix");
-    QApplication::setWindowIcon(QIcon::fromTheme("tolmarix"));
     std::vector<std::filesystem::path> folders;
     if (auto share = os::ProgramShareDir(); !share.empty()) folders.push_back(share / "translations");
     folders.emplace_back(S(QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
