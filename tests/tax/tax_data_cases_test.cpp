@@ -131,7 +131,9 @@ class TaxDataCases : public TaxFixture {
     EXPECT_EQ(boxes[2].text.rfind(files.size() == 1 ? "Сформирован файл:\n" : "Сформированы файлы:\n", 0), 0u)
         << boxes[2].text;
     EXPECT_EQ(boxes[2].caption, "Сообщение");
-    if (archived) EXPECT_EQ(boxes[3].text.rfind("Архив данных года сохранен:\n", 0), 0u) << boxes[3].text;
+    if (archived) {
+      EXPECT_EQ(boxes[3].text.rfind("Архив данных года сохранен:\n", 0), 0u) << boxes[3].text;
+    }
   }
 
   // The surnames of the ФИО elements of a file's persons, in order (the signer's excluded).
