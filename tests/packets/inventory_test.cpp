@@ -126,12 +126,10 @@ TEST_F(Inventory, AsTheFirstCommandItIsDatedToday) {
   FormSpsPchk->CSpinEdit1->SetValue(20);
   FormSpsPchk->Button1Click();
   tx::Date::SetToday(std::nullopt);
-  // No box but the notices of the files made and of the year's archive kept.
-  ASSERT_EQ(H().Boxes().size(), 2u) << LastBox();
-  EXPECT_EQ(H().Boxes()[0].text.rfind("Сформирован", 0), 0u) << H().Boxes()[0].text;
-  EXPECT_EQ(H().Boxes()[1].text.rfind("Архив данных года сохранен:\n", 0), 0u) << LastBox();
   const auto files = OutFiles("PFR-700-Y-2012-.*-DCK-00020-.*");
   ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(ShownTexts(), (std::vector<std::string>{FileNotice(files), "Архив данных года сохранен:\n" +
+                                                                          (Dir() / "arc" / "12120721.zip").string()}));
   const auto lines = XmlLines(files[0]);
   EXPECT_EQ(Values(lines, "ДатаСоставления"), (std::vector<std::string>{"21.07.2012"}));
   EXPECT_EQ(Values(lines, "ДатаЗаполнения"), (std::vector<std::string>{"21.07.2012"}));

@@ -119,11 +119,11 @@ class TaxStaffKinds : public TaxFixture {
     TaxFixture::TearDown();
   }
 
-  // The boxes every run shows: Орлов named before writing ("Да"), the notice of the two
-  // INNs left out, then the notice naming the files made; nothing else.
+  // The boxes every run shows: Орлов named before writing ("Да"), the notice of the two INNs
+  // left out, then the two files made; nothing else.
   void ExpectTheBoxes(const std::string& format) {
     ASSERT_EQ(H().Boxes().size(), 3u) << LastBox();
-    EXPECT_EQ(H().Boxes()[2].text.rfind("Сформирован", 0), 0u) << H().Boxes()[2].text;
+    ExpectMadeNotice(2, 2);
     EXPECT_EQ(H().Boxes()[0].text, "В данных есть ошибки, с ними файл " + format +
                                        " не будет принят!\n"
                                        "ТН 6 Орлов: Доход с кодом 2000 (ставка 13%) - сумма за год меньше нуля "
@@ -290,7 +290,7 @@ TEST_F(TaxStaffKinds, ASubdivisionWhoseSignerIsRefusedLeavesTheOtherFileWhole) {
                                          {"DateEdit1.Text", "20.01.2025"}, {"CheckBox2.Checked", "False"}}));
   MainWindow->MainMenu1->FindItem("Отчеты/НДФЛ/Сброс в файл/Подготовка файла")->UserClick();
   ASSERT_EQ(H().Boxes().size(), 4u) << LastBox();
-  EXPECT_EQ(H().Boxes()[3].text.rfind("Сформирован файл:\n", 0), 0u) << H().Boxes()[3].text;
+  ExpectMadeNotice(3, 1);
   EXPECT_EQ(H().Boxes()[2].caption, "Ошибка");
   EXPECT_EQ(H().Boxes()[2].text,
             "В данных есть ошибки, с ними файл 2-НДФЛ не будет принят!\n"
@@ -315,7 +315,7 @@ TEST_F(TaxStaffKinds, AFileTheSchemaRefusesLeavesTheNextSubdivisionItsFile) {
                                          {"DateEdit1.Text", "20.01.2025"}, {"CheckBox2.Checked", "False"}}));
   MainWindow->MainMenu1->FindItem("Отчеты/НДФЛ/Сброс в файл/Подготовка файла")->UserClick();
   ASSERT_EQ(H().Boxes().size(), 4u) << LastBox();
-  EXPECT_EQ(H().Boxes()[3].text.rfind("Сформирован файл:\n", 0), 0u) << H().Boxes()[3].text;
+  ExpectMadeNotice(3, 1);
   EXPECT_EQ(H().Boxes()[2].caption, "Ошибка");
   EXPECT_NE(H().Boxes()[2].text.find("ТН 1 Иванов, элемент УдЛичнФЛ, КодУдЛичн"), std::string::npos)
       << H().Boxes()[2].text;
@@ -342,7 +342,7 @@ TEST_F(TaxStaffKinds, ASubdivisionWhosePersonsAreAllLeftOutIsNamed) {
                                                            {"CheckBox3.Checked", "True"}}));
   MainWindow->MainMenu1->FindItem("Отчеты/НДФЛ/Сброс в файл/Приложение 1 НДФЛ6")->UserClick();
   ASSERT_EQ(H().Boxes().size(), 4u) << LastBox();
-  EXPECT_EQ(H().Boxes()[3].text.rfind("Сформирован файл:\n", 0), 0u) << H().Boxes()[3].text;
+  ExpectMadeNotice(3, 1);
   EXPECT_EQ(H().Boxes()[2].caption, "Сообщение");
   EXPECT_EQ(H().Boxes()[2].text, "Файл 6-НДФЛ (приложение 1) не будет сформирован для подразделений:\n"
                                  "ОКТМО 46000000, КПП 500101001\n"
@@ -371,8 +371,9 @@ TEST_F(TaxStaffKinds, RsvSection3KeepsThePersonsWithoutTheirInn) {
   H().QueueDialog("FormSpkRsv", vcl::DialogAnswer::Ok({{"RadioGroup1.ItemIndex", "0"}, {"DateEdit1.Text", "10.04.2024"}}));
   H().QueueDialog("FormSpkStr", vcl::DialogAnswer::Ok({{"RxSpinEdit1.Value", "1"}}));
   MainWindow->MainMenu1->FindItem("Отчеты/Сопровождаемые сбросом в файл/Раздел 3 (ИФНС)")->UserClick();
+  // The INNs left out, the fragment and its register made, the year's archive.
   ASSERT_EQ(H().Boxes().size(), 3u) << LastBox();
-  EXPECT_EQ(H().Boxes()[1].text.rfind("Сформированы файлы:\n", 0), 0u) << H().Boxes()[1].text;
+  ExpectMadeNotice(1, 2);
   EXPECT_EQ(H().Boxes()[2].text.rfind("Архив данных года сохранен:\n", 0), 0u) << H().Boxes()[2].text;
   EXPECT_EQ(H().Boxes()[0].caption, "Сообщение");
   EXPECT_NE(H().Boxes()[0].text.find("ТН 3 Петров: ИНН - \"7701234\" должен состоять из 12 цифр, ИНН не будет указан"),
@@ -412,7 +413,7 @@ TEST_F(TaxStaffKinds, ProfitAppendixNetsDividendsByCodeAndNamesANegativeYear) {
                                          {"DateEdit1.Text", "20.03.2025"}, {"CheckBox2.Checked", "False"}}));
   MainWindow->N221Click();
   ASSERT_EQ(H().Boxes().size(), 3u) << LastBox();
-  EXPECT_EQ(H().Boxes()[2].text.rfind("Сформирован файл:\n", 0), 0u) << H().Boxes()[2].text;
+  ExpectMadeNotice(2, 1);
   EXPECT_NE(H().Boxes()[0].text.find("ТН 6 Орлов: Доход с кодом 1010 (ставка 13%) - сумма за год меньше нуля (-2000.00)"),
             std::string::npos)
       << H().Boxes()[0].text;
