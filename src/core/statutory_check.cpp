@@ -1,8 +1,11 @@
 #include "core/statutory_check.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 #include "platform/os/files.h"
+#include "platform/text/codepage.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
@@ -27,6 +30,8 @@ std::string Bare(const std::string& name) {
 
 std::string Quoted(const std::string& v) { return "\"" + v + "\""; }
 
+bool IsNamePart(const std::string& name) { return name == "Фамилия" || name == "Имя" || name == "Отчество"; }
+
 std::string ErrorText(const os::SchemaError& e) {
   using K = os::SchemaErrorKind;
   switch (e.kind) {
@@ -44,7 +49,9 @@ std::string ErrorText(const os::SchemaError& e) {
     case K::TooLong: return "значение " + Quoted(e.value) + " длиннее допустимого";
     case K::WrongLength: return "значение " + Quoted(e.value) + " неверной длины";
     case K::Pattern:
-      return e.value.empty() ? "пустое значение" : "значение " + Quoted(e.value) + " не соответствует формату";
+      if (e.value.empty()) return "пустое значение";
+      return e.pattern.empty() ? "значение " + Quoted(e.value) + " не соответствует формату"
+                               : PatternRefusal(e.value, e.pattern);
     case K::NotInList:
       return e.value.empty() ? "пустое значение" : "значение " + Quoted(e.value) + " не из списка допустимых";
     case K::WrongValue:
@@ -138,9 +145,9 @@ std::set<double> SkippedAccounts(const std::vector<DataProblem>& problems) {
   return out;
 }
 
-void PersonMarks::Begin(std::ostream& out, std::string_view tn, std::string_view surname) {
+void PersonMarks::Begin(std::ostream& out, std::string_view tn, std::string_view surname, double ident) {
   const auto pos = out.tellp();
-  BeginAt(pos < 0 ? 0 : static_cast<std::uint64_t>(pos), tn, surname);
+  BeginAt(pos < 0 ? 0 : static_cast<std::uint64_t>(pos), tn, surname, ident);
 }
 
 void PersonMarks::End(std::ostream& out) {
@@ -148,11 +155,12 @@ void PersonMarks::End(std::ostream& out) {
   if (pos >= 0) EndAt(static_cast<std::uint64_t>(pos));
 }
 
-void PersonMarks::BeginAt(std::uint64_t offset, std::string_view tn, std::string_view surname) {
+void PersonMarks::BeginAt(std::uint64_t offset, std::string_view tn, std::string_view surname, double ident) {
   Mark m;
   m.begin = offset;
   m.tn = tx::Trim(tn);
   m.surname = tx::Trim(surname);
+  m.ident = ident;
   marks_.push_back(std::move(m));
 }
 
@@ -183,6 +191,7 @@ std::vector<FileError> TranslateErrors(const os::SchemaValidation& v, const Pers
         if (e.line >= lines[2 * i] && e.line <= lines[2 * i + 1]) {
           f.tn = m[i].tn;
           f.surname = m[i].surname;
+          f.ident = m[i].ident;
         }
       }
     }
@@ -233,6 +242,15 @@ FileCheck ValidateStatutoryFile(const StatutoryFormat* format, const fs::path& f
   }
   result = format->element != nullptr ? schema->ValidateFragmentFile(file, format->encoding)
                                       : schema->ValidateFile(file);
+  if (format->standIn) {
+    // A later version's code lists and name patterns are not the file's own.
+    const std::size_t before = result.errors.size();
+    std::erase_if(result.errors, [](const os::SchemaError& e) {
+      if (e.kind == os::SchemaErrorKind::NotInList) return true;
+      return e.kind == os::SchemaErrorKind::Pattern && IsNamePart(e.attribute.empty() ? Bare(e.element) : e.attribute);
+    });
+    result.total -= std::min(result.total, before - result.errors.size());
+  }
   return result.Valid() ? FileCheck::Valid : FileCheck::Invalid;
 }
 
@@ -257,23 +275,29 @@ bool Reject(const StatutoryFormat& format, const fs::path& file, const fs::path&
   return false;
 }
 
-}  // namespace
-
-bool CheckStatutoryFile(os::AtomicOutputFile& out, const StatutoryFormat* format, const PersonMarks& marks) {
-  if (format == nullptr || format->schema == nullptr || !out.is_open()) return true;
-  out.flush();
+// The refusal of a file still open: its bytes kept beside it, the message, nothing in place.
+bool RejectOpen(os::AtomicOutputFile& out, const StatutoryFormat& format, const os::SchemaValidation& v,
+                const PersonMarks& marks) {
   const fs::path temp = out.temp_path();
-  os::SchemaValidation v;
-  if (ValidateStatutoryFile(format, temp, v) != FileCheck::Invalid) return true;
   const fs::path target = out.path();
   try {
     os::CopyFile(temp, FailedFileName(target));
   } catch (const os::Error&) {
     // The message still says what was wrong.
   }
-  Reject(*format, target, temp, v, marks);
+  Reject(format, target, temp, v, marks);
   out.discard();
   return false;
+}
+
+}  // namespace
+
+bool CheckStatutoryFile(os::AtomicOutputFile& out, const StatutoryFormat* format, const PersonMarks& marks) {
+  if (format == nullptr || format->schema == nullptr || !out.is_open()) return true;
+  out.flush();
+  os::SchemaValidation v;
+  if (ValidateStatutoryFile(format, out.temp_path(), v) != FileCheck::Invalid) return true;
+  return RejectOpen(out, *format, v, marks);
 }
 
 bool CheckWrittenStatutoryFile(const fs::path& file, const StatutoryFormat* format, const PersonMarks& marks) {
@@ -289,6 +313,239 @@ bool CheckWrittenStatutoryFile(const fs::path& file, const StatutoryFormat* form
     }
   }
   return false;
+}
+
+bool WriteStatutoryFileOfPersons(os::AtomicOutputFile& out, const StatutoryFormat* format, std::set<double>& skipped,
+                                 const PersonFileWriter& write) {
+  const fs::path target = out.path();
+  for (;;) {
+    PersonMarks marks;
+    write(skipped, marks);
+    if (format == nullptr || format->schema == nullptr || !out.is_open()) return true;
+    out.flush();
+    os::SchemaValidation v;
+    if (ValidateStatutoryFile(format, out.temp_path(), v) != FileCheck::Invalid) return true;
+    std::string bytes;
+    try {
+      bytes = os::ReadFile(out.temp_path());
+    } catch (const os::Error&) {
+    }
+    const std::vector<FileError> errors = TranslateErrors(v, marks, bytes);
+    // Only persons not yet left out can be: a writer that wrote one of them again, or an
+    // error outside the persons, is a fault of the file.
+    const bool persons =
+        !errors.empty() && std::all_of(errors.begin(), errors.end(), [&](const FileError& e) {
+          return e.ident != 0 && skipped.count(e.ident) == 0;
+        });
+    if (!persons) return RejectOpen(out, *format, v, marks);
+
+    std::vector<DataProblem> problems;
+    std::set<double> wrong;
+    std::set<std::string> said;
+    for (const FileError& e : errors) {
+      wrong.insert(e.ident);
+      const std::string field = e.element.empty() ? tx::Format("строка %i", e.line) : e.element;
+      // One line per person, field and reason: a value repeated in several months is one fault.
+      if (!said.insert(tx::Format("%.2f|", e.ident) + field + "|" + e.text).second) continue;
+      problems.push_back(PersonProblem(e.tn, e.surname, e.ident, field, e.text));
+    }
+    bool all = true;
+    const auto& m = marks.Marks();
+    for (std::size_t i = 0; i < m.size(); ++i) {
+      const bool hasBlock = m[i].end == 0 || m[i].end > m[i].begin;
+      if (hasBlock && m[i].ident != 0 && wrong.count(m[i].ident) == 0) all = false;
+    }
+    if (AskAboutDataProblems(problems, format->name, all) != ProblemAnswer::WriteWithout) {
+      out.discard();
+      return false;
+    }
+    skipped.insert(wrong.begin(), wrong.end());
+    out.open(target, std::ios::binary | std::ios::trunc);
+    if (!out.is_open()) {
+      vcl::MessageBox("Не удалось создать файл сброса " + target.string() + "!!", "Предупреждение",
+                      vcl::MB_OK | vcl::MB_ICONWARNING);
+      return false;
+    }
+  }
+}
+
+// --- patterns in the user's words ------------------------------------------------------
+
+namespace {
+
+// The characters a pattern has a place for, as ranges of code points; nothing when the
+// pattern takes any character somewhere (".", "\w", a negated class).
+struct CharSet {
+  std::vector<std::pair<char32_t, char32_t>> ranges;
+  bool Has(char32_t c) const {
+    for (auto [lo, hi] : ranges)
+      if (c >= lo && c <= hi) return true;
+    return false;
+  }
+  bool HasAll(char32_t lo, char32_t hi) const {
+    for (char32_t c = lo; c <= hi; ++c)
+      if (!Has(c)) return false;
+    return true;
+  }
+  bool HasAny(char32_t lo, char32_t hi) const {
+    for (char32_t c = lo; c <= hi; ++c)
+      if (Has(c)) return true;
+    return false;
+  }
+};
+
+std::vector<char32_t> CodePoints(std::string_view s) {
+  std::vector<char32_t> out;
+  for (std::size_t p = 0; p < s.size();) out.push_back(tx::NextCodePoint(s, p));
+  return out;
+}
+
+std::string Utf8(char32_t c) {
+  std::string out;
+  tx::AppendUtf8(out, c);
+  return out;
+}
+
+// An escape "\x" at `i` (the backslash): adds what it stands for; false when it stands for
+// more than the words below can say.
+bool AddEscape(const std::vector<char32_t>& p, std::size_t& i, CharSet& set) {
+  if (i + 1 >= p.size()) return false;
+  const char32_t e = p[++i];
+  switch (e) {
+    case U's':
+      set.ranges.push_back({U' ', U' '});
+      set.ranges.push_back({U'\t', U'\n'});
+      set.ranges.push_back({U'\r', U'\r'});
+      return true;
+    case U'd': set.ranges.push_back({U'0', U'9'}); return true;
+    case U'n': set.ranges.push_back({U'\n', U'\n'}); return true;
+    case U't': set.ranges.push_back({U'\t', U'\t'}); return true;
+    case U'r': set.ranges.push_back({U'\r', U'\r'}); return true;
+    case U'S': case U'D': case U'w': case U'W': case U'p': case U'P': case U'i': case U'I': case U'c': case U'C':
+      return false;
+    default: set.ranges.push_back({e, e}); return true;
+  }
+}
+
+std::optional<CharSet> PatternCharacters(std::string_view pattern) {
+  const std::vector<char32_t> p = CodePoints(pattern);
+  CharSet set;
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const char32_t c = p[i];
+    if (c == U'\\') {
+      if (!AddEscape(p, i, set)) return std::nullopt;
+    } else if (c == U'[') {
+      if (i + 1 < p.size() && p[i + 1] == U'^') return std::nullopt;
+      constexpr char32_t kNone = 0xFFFFFFFF;
+      char32_t last = kNone;  // a single character that may start a range
+      for (++i; i < p.size() && p[i] != U']'; ++i) {
+        if (p[i] == U'\\') {
+          CharSet one;
+          if (!AddEscape(p, i, one)) return std::nullopt;
+          set.ranges.insert(set.ranges.end(), one.ranges.begin(), one.ranges.end());
+          last = one.ranges.size() == 1 && one.ranges[0].first == one.ranges[0].second ? one.ranges[0].first : kNone;
+        } else if (p[i] == U'-' && last != kNone && i + 1 < p.size() && p[i + 1] != U']' && p[i + 1] != U'[') {
+          char32_t hi = p[++i];
+          if (hi == U'\\' && i + 1 < p.size()) hi = p[++i];
+          set.ranges.push_back({last, hi});
+          last = kNone;
+        } else if (p[i] == U'[') {
+          return std::nullopt;  // a class subtraction: more than the words say
+        } else {
+          set.ranges.push_back({p[i], p[i]});
+          last = p[i];
+        }
+      }
+    } else if (c == U'{') {
+      while (i < p.size() && p[i] != U'}') ++i;
+    } else if (c == U'.') {
+      return std::nullopt;
+    } else if (c != U'(' && c != U')' && c != U'|' && c != U'*' && c != U'+' && c != U'?') {
+      set.ranges.push_back({c, c});
+    }
+  }
+  return set;
+}
+
+// What a set of characters holds, in words, in a fixed order.
+std::string DescribeCharacters(const CharSet& set) {
+  std::vector<std::string> words;
+  const bool upper = set.HasAll(U'А', U'Я'), lower = set.HasAll(U'а', U'я');
+  if (upper && lower)
+    words.push_back("русские буквы");
+  else if (upper)
+    words.push_back("заглавные русские буквы");
+  else if (lower)
+    words.push_back("строчные русские буквы");
+  const bool latinUpper = set.HasAll(U'A', U'Z'), latinLower = set.HasAll(U'a', U'z');
+  if (latinUpper && latinLower) {
+    words.push_back("латинские буквы");
+  } else if (latinUpper) {
+    words.push_back("заглавные латинские буквы");
+  } else {
+    std::vector<std::string> letters;
+    for (char32_t c = U'A'; c <= U'z'; ++c)
+      if ((c <= U'Z' || c >= U'a') && set.Has(c)) letters.push_back(Utf8(c));
+    if (!letters.empty()) {
+      std::string list = letters[0];
+      for (std::size_t i = 1; i < letters.size(); ++i) list += (i + 1 == letters.size() ? " и " : ", ") + letters[i];
+      words.push_back((letters.size() == 1 ? "латинская " : "латинские ") + list);
+    }
+  }
+  if (set.HasAny(U'0', U'9')) words.push_back("цифры");
+  if (set.Has(U' ')) words.push_back("пробел");
+  static const std::pair<char32_t, const char*> marks[] = {
+      {U'-', "дефис"},     {U'.', "точка"},      {U'\'', "апостроф"},     {U',', "запятая"},
+      {U'(', "скобки"},    {U'/', "косая черта"}, {U'"', "кавычки"},       {U':', "двоеточие"},
+      {U';', "точка с запятой"}, {U'&', "амперсанд"}, {U'№', "знак номера"}};
+  for (auto [c, word] : marks)
+    if (set.Has(c) || (c == U'(' && set.Has(U')'))) words.push_back(word);
+  std::string out;
+  for (const std::string& w : words) out += (out.empty() ? "" : ", ") + w;
+  return out;
+}
+
+}  // namespace
+
+std::string PatternRefusal(std::string_view value, std::string_view pattern) {
+  const std::string plain = "значение " + Quoted(std::string(value)) + " не соответствует формату";
+  const std::optional<CharSet> set = PatternCharacters(pattern);
+  if (!set) return plain;
+  for (char32_t c : CodePoints(value)) {
+    if (set->Has(c)) continue;
+    const std::string allowed = DescribeCharacters(*set);
+    const std::string shown = c == U' ' ? std::string("пробел") : "знак " + Quoted(Utf8(c));
+    return shown + " недопустим" + (allowed.empty() ? std::string() : " — допускаются " + allowed);
+  }
+  return plain;
+}
+
+std::vector<std::string> NamePatterns(const StatutoryFormat* format, std::string_view part) {
+  if (format == nullptr || format->schema == nullptr || format->standIn) return {};
+  static std::mutex mutex;
+  static std::map<std::string, std::vector<std::string>> cache;
+  const fs::path schema = SchemaPath(*format);
+  const std::string key = schema.string() + "|" + std::string(part);
+  std::lock_guard<std::mutex> lock(mutex);
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  std::vector<std::string> patterns;
+  try {
+    if (os::FileExists(schema)) patterns = os::SchemaAttributePatterns(schema, "ФИОТип", part);
+  } catch (const os::Error&) {
+    // A schema that cannot be read is said by the check after writing.
+  }
+  return cache[key] = patterns;
+}
+
+std::optional<DataProblem> NameProblem(std::string_view tn, std::string_view surname, double ident,
+                                       std::string_view part, std::string_view value,
+                                       const std::vector<std::string>& patterns) {
+  const std::string v = tx::Trim(value);
+  if (v.empty() || patterns.empty()) return std::nullopt;
+  for (const std::string& p : patterns)
+    if (os::XsdPatternMatches(p, v)) return std::nullopt;
+  return PersonProblem(tn, surname, ident, part, PatternRefusal(v, patterns.front()));
 }
 
 }  // namespace core

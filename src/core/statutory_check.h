@@ -32,7 +32,9 @@
 // "<name>.ошибка" when it fails.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <ostream>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -93,15 +95,17 @@ class PersonMarks {
   struct Mark {
     std::uint64_t begin = 0, end = 0;  // end 0: up to the next mark or the end of the file
     std::string tn, surname;
+    double ident = 0;  // the account's Ident; 0 when the block cannot be left out alone
   };
   // The person whose block starts at the stream's current position (tellp()).
-  void Begin(std::ostream& out, std::string_view tn, std::string_view surname);
+  void Begin(std::ostream& out, std::string_view tn, std::string_view surname, double ident = 0);
   // The block of the last Begin ends at the current position.
   void End(std::ostream& out);
-  void BeginAt(std::uint64_t offset, std::string_view tn, std::string_view surname);
+  void BeginAt(std::uint64_t offset, std::string_view tn, std::string_view surname, double ident = 0);
   void EndAt(std::uint64_t offset);
   const std::vector<Mark>& Marks() const { return marks_; }
   bool Empty() const { return marks_.empty(); }
+  void Clear() { marks_.clear(); }
 
  private:
   std::vector<Mark> marks_;
@@ -110,6 +114,7 @@ class PersonMarks {
 // An error of a file told in the person's terms.
 struct FileError {
   std::string tn, surname;  // the person whose block holds it; empty outside the persons
+  double ident = 0;         // that person's Ident, when the mark has one
   std::string element;      // the element (without prefix), or "element, attribute"
   std::string text;         // what is wrong, in Russian
   int line = 0;
@@ -144,6 +149,49 @@ bool CheckStatutoryFile(os::AtomicOutputFile& out, const StatutoryFormat* format
 // The same for a file already in place: on failure it is renamed to FailedFileName(file).
 bool CheckWrittenStatutoryFile(const std::filesystem::path& file, const StatutoryFormat* format,
                                const PersonMarks& marks);
+
+// A file of persons whose faults cost only those persons their place in it. `write(skip,
+// marks)` writes the whole file into `out` (open and empty) passing over the accounts whose
+// Ident is in `skip`, notes each person's block in `marks` with the account's Ident, and
+// starts its own side work afresh each time it is called (print rows, counters, the
+// walk's position): it may be called again.
+//
+// The file is written with `skipped` (the persons left out before writing) and checked:
+// - the schema accepts it (or the format has none): true;
+// - an error outside the persons' blocks (or in a block without an Ident): refused as
+//   CheckStatutoryFile refuses, false;
+// - errors inside persons' blocks only: one message lists those persons and the reasons as
+//   AskAboutDataProblems does; "Нет" discards the file, false; "Да" adds them to `skipped`
+//   and writes and checks the file again. When they are every person written, the message
+//   offers no choice and the file is discarded.
+// On true the file is complete and still open in `out`, for the caller to close; `skipped`
+// holds every person left out (the print, the archive and the account list leave them out
+// too).
+//
+//   std::set<double> skipped = core::SkippedAccounts(problemsAskedBefore);
+//   if (!core::WriteStatutoryFileOfPersons(out, format, skipped, [&](const auto& skip, auto& marks) {
+//         core::ZapTable(print); counter = 1; ...write, marks.Begin(out, tn, fam, ident)...; }))
+//     return;
+using PersonFileWriter = std::function<void(const std::set<double>& skip, PersonMarks& marks)>;
+bool WriteStatutoryFileOfPersons(os::AtomicOutputFile& out, const StatutoryFormat* format, std::set<double>& skipped,
+                                 const PersonFileWriter& write);
+
+// Why `value` does not match the schema's pattern `pattern`, in the user's words: the first
+// character the pattern has no place for and what it takes ("знак "Q" недопустим -
+// допускаются русские буквы, пробел, дефис..."), or "значение "..." не соответствует
+// формату" when every character is one it takes but not in that order.
+std::string PatternRefusal(std::string_view value, std::string_view pattern);
+
+// The patterns of a name part ("Фамилия", "Имя", "Отчество") in the schema of `format`:
+// the attribute of its ФИОТип, as the tax office's schemas write names. Empty when the
+// format has no schema, the schema sets none, or the row's schema only stands in (its name
+// patterns are not held against the file). Read once per schema.
+std::vector<std::string> NamePatterns(const StatutoryFormat* format, std::string_view part);
+// The problem of a name part that none of `patterns` takes (nothing when it is empty or
+// taken): field `part`, the reason as PatternRefusal says it.
+std::optional<DataProblem> NameProblem(std::string_view tn, std::string_view surname, double ident,
+                                       std::string_view part, std::string_view value,
+                                       const std::vector<std::string>& patterns);
 
 // The message of a rejected file (shown by the two calls above), for tests and for callers
 // that check without showing.

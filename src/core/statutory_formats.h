@@ -51,6 +51,10 @@ struct StatutoryFormat {
   const char* element;        // a part of a document: the schema's element its parts are; else nullptr
   const char* encoding;       // the file's encoding: "UTF-8" or "windows-1251"
   const char* printTemplate;  // "stg2017.frf"; nullptr when the command prints none
+  // The schema is a later version standing in for the file's own, which is not published:
+  // it checks the file's structure and value forms, but its code lists and the patterns of
+  // its names (which the versions changed) are not held against the file.
+  bool standIn = false;
 };
 
 // Every row, grouped by format, versions in year order.
@@ -59,6 +63,11 @@ std::span<const StatutoryFormat> StatutoryFormats();
 // The row of `id` for reporting year `year`, or nullptr when the format is not written
 // for that year.
 const StatutoryFormat* FindStatutoryFormat(StatutoryFormatId id, int year);
+
+// Why a file of `id` is not written for reporting year `year`, and what is filed instead,
+// as the command says it before any work ("Форма СЗВ-М за 2024 год не представляется: ...");
+// empty when a row covers the year.
+std::string FormatNotWrittenFor(StatutoryFormatId id, int year);
 
 // The program folder's folder of published schemas: <program folder>/schemas.
 std::filesystem::path SchemaFolder();

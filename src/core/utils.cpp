@@ -32,13 +32,16 @@ std::string FormatAmount(double x, int reportYear) {
 }
 
 std::string NormalizeSnils(std::string_view stored) {
-  std::string s = tx::Upper(tx::TrimView(stored));
-  if (tx::CharCount(s) == 14) {
-    std::size_t at = tx::ByteOffsetOfChar(s, 11);
-    std::size_t next = tx::ByteOffsetOfChar(s, 12);
-    s.replace(at, next - at, " ");
-  }
-  return s;
+  const std::string s = tx::Upper(tx::TrimView(stored));
+  // Eleven digits alone ("30001484484", as typed or as other programs export it) are the
+  // same number without its separators.
+  if (s.size() == 11 && s.find_first_not_of("0123456789") == std::string::npos)
+    return s.substr(0, 3) + "-" + s.substr(3, 3) + "-" + s.substr(6, 3) + " " + s.substr(9, 2);
+  if (tx::CharCount(s) != 14) return s;
+  // Built anew rather than replaced in place: the blank takes the 12th character's place.
+  const std::size_t at = tx::ByteOffsetOfChar(s, 11);
+  const std::size_t next = tx::ByteOffsetOfChar(s, 12);
+  return s.substr(0, at) + " " + s.substr(next);
 }
 
 std::string TrimRightSpaces(std::string_view s) {

@@ -19,8 +19,9 @@ bool SameAmount(double a, double b);
 // "%12.2lf" trimmed; "%12.0lf" when the amount is exactly 0 or the year is 1997.
 std::string FormatAmount(double x, int reportYear);
 
-// An insurance number as the reports write it: trimmed, upper case, and when it has 14
-// characters the 12th becomes a blank ("123-456-789-64" -> "123-456-789 64").
+// An insurance number as the reports write it: trimmed, upper case; eleven digits alone get
+// their separators ("12345678964" -> "123-456-789 64"), and when it has 14 characters the
+// 12th becomes a blank ("123-456-789-64" -> "123-456-789 64").
 std::string NormalizeSnils(std::string_view stored);
 
 // Separator of the short date format: '.' until a year is opened, '/' afterwards.
