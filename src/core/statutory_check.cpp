@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "core/utils.h"
 #include "platform/os/files.h"
 #include "platform/text/codepage.h"
 #include "platform/text/format.h"
@@ -136,6 +137,21 @@ ProblemAnswer AskAboutDataProblems(const std::vector<DataProblem>& problems, std
       head + list + "Да - сформировать файл без этих лиц, Нет - отказаться от формирования файла!", "Подтверждение",
       vcl::MB_YESNO | vcl::MB_ICONQUESTION);
   return answer == vcl::IDYES ? ProblemAnswer::WriteWithout : ProblemAnswer::Stop;
+}
+
+std::optional<DataProblem> SnilsProblem(std::string_view tn, std::string_view surname, double ident,
+                                        std::string_view stored) {
+  const std::string snils = NormalizeSnils(stored);
+  if (snils.empty()) return PersonProblem(tn, surname, ident, "СНИЛС", "не заполнено");
+  bool form = snils.size() == 14;
+  for (std::size_t i = 0; form && i < snils.size(); ++i) {
+    const char c = snils[i];
+    form = i == 3 || i == 7 ? c == '-' : i == 11 ? c == ' ' : c >= '0' && c <= '9';
+  }
+  if (!form) return PersonProblem(tn, surname, ident, "СНИЛС", Quoted(snils) + " - неверный формат");
+  if (!InsuranceNumberValid(snils))
+    return PersonProblem(tn, surname, ident, "СНИЛС", Quoted(snils) + " - неверное контрольное число");
+  return std::nullopt;
 }
 
 std::set<double> SkippedAccounts(const std::vector<DataProblem>& problems) {
@@ -321,41 +337,48 @@ bool WriteStatutoryFileOfPersons(os::AtomicOutputFile& out, const StatutoryForma
   for (;;) {
     PersonMarks marks;
     write(skipped, marks);
-    if (format == nullptr || format->schema == nullptr || !out.is_open()) return true;
-    out.flush();
-    os::SchemaValidation v;
-    if (ValidateStatutoryFile(format, out.temp_path(), v) != FileCheck::Invalid) return true;
-    std::string bytes;
-    try {
-      bytes = os::ReadFile(out.temp_path());
-    } catch (const os::Error&) {
-    }
-    const std::vector<FileError> errors = TranslateErrors(v, marks, bytes);
-    // Only persons not yet left out can be: a writer that wrote one of them again, or an
-    // error outside the persons, is a fault of the file.
-    const bool persons =
-        !errors.empty() && std::all_of(errors.begin(), errors.end(), [&](const FileError& e) {
-          return e.ident != 0 && skipped.count(e.ident) == 0;
-        });
-    if (!persons) return RejectOpen(out, *format, v, marks);
-
+    if (!out.is_open()) return true;  // the writer said what went wrong
     std::vector<DataProblem> problems;
     std::set<double> wrong;
     std::set<std::string> said;
-    for (const FileError& e : errors) {
-      wrong.insert(e.ident);
-      const std::string field = e.element.empty() ? tx::Format("строка %i", e.line) : e.element;
-      // One line per person, field and reason: a value repeated in several months is one fault.
-      if (!said.insert(tx::Format("%.2f|", e.ident) + field + "|" + e.text).second) continue;
-      problems.push_back(PersonProblem(e.tn, e.surname, e.ident, field, e.text));
+    // One line per person, field and reason: a value repeated in several months is one fault.
+    auto add = [&](DataProblem p) {
+      wrong.insert(p.ident);
+      if (said.insert(tx::Format("%.2f|", p.ident) + p.field + "|" + p.what).second) problems.push_back(std::move(p));
+    };
+    for (const DataProblem& p : marks.Problems())
+      if (!p.IsCard() && p.ident != 0 && skipped.count(p.ident) == 0) add(p);
+
+    if (format != nullptr && format->schema != nullptr) {
+      out.flush();
+      os::SchemaValidation v;
+      if (ValidateStatutoryFile(format, out.temp_path(), v) == FileCheck::Invalid) {
+        std::string bytes;
+        try {
+          bytes = os::ReadFile(out.temp_path());
+        } catch (const os::Error&) {
+        }
+        const std::vector<FileError> errors = TranslateErrors(v, marks, bytes);
+        // Only persons not yet left out can be: a writer that wrote one of them again, or an
+        // error outside the persons, is a fault of the file.
+        const bool persons = std::all_of(errors.begin(), errors.end(), [&](const FileError& e) {
+          return e.ident != 0 && skipped.count(e.ident) == 0;
+        });
+        if (!persons || errors.empty()) return RejectOpen(out, *format, v, marks);
+        for (const FileError& e : errors)
+          add(PersonProblem(e.tn, e.surname, e.ident, e.element.empty() ? tx::Format("строка %i", e.line) : e.element,
+                            e.text));
+      }
     }
+    if (problems.empty()) return true;
+
     bool all = true;
-    const auto& m = marks.Marks();
-    for (std::size_t i = 0; i < m.size(); ++i) {
-      const bool hasBlock = m[i].end == 0 || m[i].end > m[i].begin;
-      if (hasBlock && m[i].ident != 0 && wrong.count(m[i].ident) == 0) all = false;
+    for (const PersonMarks::Mark& m : marks.Marks()) {
+      const bool hasBlock = m.end == 0 || m.end > m.begin;
+      if (hasBlock && m.ident != 0 && wrong.count(m.ident) == 0) all = false;
     }
-    if (AskAboutDataProblems(problems, format->name, all) != ProblemAnswer::WriteWithout) {
+    const std::string name = format != nullptr ? format->name : "";
+    if (AskAboutDataProblems(problems, name, all) != ProblemAnswer::WriteWithout) {
       out.discard();
       return false;
     }

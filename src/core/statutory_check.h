@@ -84,6 +84,13 @@ std::string DescribeDataProblems(const std::vector<DataProblem>& problems, std::
 ProblemAnswer AskAboutDataProblems(const std::vector<DataProblem>& problems, std::string_view formatName,
                                    bool allPersons = false);
 
+// What the offices refuse in a person's insurance number as the files write it (NormalizeSnils
+// of the stored text), in the field "СНИЛС": "не заполнено", "<number> - неверный формат"
+// (not "NNN-NNN-NNN NN") or "<number> - неверное контрольное число" (InsuranceNumberValid),
+// the number in quotes. Nothing when it is right.
+std::optional<DataProblem> SnilsProblem(std::string_view tn, std::string_view surname, double ident,
+                                        std::string_view stored);
+
 // The Idents of the persons of `problems`.
 std::set<double> SkippedAccounts(const std::vector<DataProblem>& problems);
 
@@ -105,10 +112,19 @@ class PersonMarks {
   void EndAt(std::uint64_t offset);
   const std::vector<Mark>& Marks() const { return marks_; }
   bool Empty() const { return marks_.empty(); }
-  void Clear() { marks_.clear(); }
+  void Clear() {
+    marks_.clear();
+    problems_.clear();
+  }
+  // A fault of a person the writer found while writing the person's block (an insurance
+  // number whose control digits do not agree: no schema sees that). WriteStatutoryFileOfPersons
+  // asks about it as about the schema's errors.
+  void Note(DataProblem problem) { problems_.push_back(std::move(problem)); }
+  const std::vector<DataProblem>& Problems() const { return problems_; }
 
  private:
   std::vector<Mark> marks_;
+  std::vector<DataProblem> problems_;
 };
 
 // An error of a file told in the person's terms.
@@ -157,13 +173,14 @@ bool CheckWrittenStatutoryFile(const std::filesystem::path& file, const Statutor
 // walk's position): it may be called again.
 //
 // The file is written with `skipped` (the persons left out before writing) and checked:
-// - the schema accepts it (or the format has none): true;
 // - an error outside the persons' blocks (or in a block without an Ident): refused as
 //   CheckStatutoryFile refuses, false;
-// - errors inside persons' blocks only: one message lists those persons and the reasons as
-//   AskAboutDataProblems does; "Нет" discards the file, false; "Да" adds them to `skipped`
-//   and writes and checks the file again. When they are every person written, the message
-//   offers no choice and the file is discarded.
+// - errors inside persons' blocks, or faults the writer noted (PersonMarks::Note): one
+//   message lists those persons and the reasons as AskAboutDataProblems does; "Нет"
+//   discards the file, false; "Да" adds them to `skipped` and writes and checks the file
+//   again. When they are every person written, the message offers no choice and the file
+//   is discarded;
+// - nothing wrong (or no schema and nothing noted): true.
 // On true the file is complete and still open in `out`, for the caller to close; `skipped`
 // holds every person left out (the print, the archive and the account list leave them out
 // too).

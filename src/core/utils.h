@@ -24,6 +24,21 @@ std::string FormatAmount(double x, int reportYear);
 // 12th becomes a blank ("123-456-789-64" -> "123-456-789 64").
 std::string NormalizeSnils(std::string_view stored);
 
+// The insurance number's control by the Fund's published rule, on the number as stored
+// ("123-456-789 64"): the digits at positions 1-3, 5-7, 9-11 weighted 9 down to 1, summed,
+// taken modulo 101, 100 counting as 0. A character that is not a digit counts as 0.
+int InsuranceControlNumber(std::string_view stored);
+// The number formed by the nine digits (positions 1-3, 5-7, 9-11), 0..999999999.
+long InsuranceNumberValue(std::string_view stored);
+// The control digits at positions 13-14 read as a decimal number: leading blanks are
+// skipped, reading stops at the first character that is not a digit, none reads as 0.
+int InsuranceStoredControl(std::string_view stored);
+// True when the stored number passes the published check. The Fund's rule controls only
+// the numbers greater than 001-001-998 (the first numbers were given out before the control
+// digits were), so those up to it, an empty number among them, pass; any larger one needs
+// its control digits to equal InsuranceControlNumber.
+bool InsuranceNumberValid(std::string_view stored);
+
 // Separator of the short date format: '.' until a year is opened, '/' afterwards.
 extern char DateSeparator;
 // A date in the short date format ("DD/MM/YYYY" once a year is open); "" for no date.

@@ -107,7 +107,7 @@ std::optional<std::string> PrepareEfsFolder(std::string_view folderText, EfsSect
   if (!separate || sub.empty()) return text;
   const fs::path folder = os::ResolveName(text, sub);
   try {
-    if (!os::FolderExists(folder)) os::CreateFolder(folder);
+    if (!os::FolderExists(folder)) os::CreateOutputFolder(folder);
   } catch (const os::Error&) {
   }
   if (!os::FolderExists(folder)) {

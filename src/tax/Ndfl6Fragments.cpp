@@ -145,7 +145,7 @@ void WriteNdfl6Fragments(core::AccountList& main) {
   PrintTableRelease printRelease{table};
 
   const fs::path folder = os::ResolveName(st.ProgramDir, "exp_ndfl");
-  os::CreateFolder(folder);
+  os::CreateOutputFolder(folder);
   // Two codes of one run may resolve to the same requisites and so to the same fragment:
   // the later certificates are added to it rather than replacing the earlier ones.
   std::set<fs::path> written;

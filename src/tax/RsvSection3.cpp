@@ -349,7 +349,7 @@ void InterleaveSheets(report::PreparedReport& target, report::PreparedReport&& s
 int WriteRsvSection3(core::AccountList& main, const RsvRequest& r, int startPage) {
   const core::ProgramState& st = core::State();
   const fs::path folder = os::ResolveName(st.ProgramDir, "exp_rsv");
-  os::CreateFolder(folder);
+  os::CreateOutputFolder(folder);
   const fs::path target = os::ResolveName(folder, RsvFragmentName(r, ".tmp"));
   // Put in place only with blocks in it, so a run that writes nothing leaves an earlier
   // fragment and its count file as they were.

@@ -414,7 +414,7 @@ TEST_F(EfsLabourReport, EveryKindOfStaffDataGivesAValidFile) {
       ++i;
       rows.push_back(Account(c.fam, Tn(i), i * 0.01,
                              {{"PRIZ", true}, {"IMA", c.ima}, {"OTCH", c.otch}, {"INN", c.inn},
-                              {"STR_NOM", tx::Format("112-233-445 %2.2i", i)}, {"DAT_BORN", D(1980, 1, 2)}}));
+                              {"STR_NOM", Snils(i)}, {"DAT_BORN", D(1980, 1, 2)}}));
     }
     Open(rows);
     for (int n = 1; n <= i; ++n) {

@@ -346,7 +346,7 @@ class EfsServiceReport : public Efs1Fixture {
       const double ident = (i + 1) * 0.01;
       Row fields = {{"PRIZ", p.selected},
                     {"IMA", "Имя"},
-                    {"STR_NOM", tx::Format("112-233-445 %2.2i", int(i) + 1)},
+                    {"STR_NOM", Snils(int(i) + 1)},
                     {"DAT_BORN", D(1980, 1, 2)},
                     {"COUNT_STG", double(p.periods.size())}};
       for (const auto& [k, v] : p.account) fields[k] = v;

@@ -52,7 +52,7 @@ class SzvStag : public PfrFixture {
       Row fields = {{"PRIZ", p.selected},
                     {"IMA", "Имя"},
                     {"OTCH", "Отчество"},
-                    {"STR_NOM", tx::Format("112-233-445 %2.2i", int(i) + 1)},
+                    {"STR_NOM", Snils(int(i) + 1)},
                     {"COUNT_STG", double(p.periods.size())}};
       for (const auto& [k, v] : p.account) fields[k] = v;
       accounts.push_back(Account(p.fam, Tn(int(i) + 1), ident, fields));

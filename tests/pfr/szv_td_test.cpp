@@ -313,7 +313,7 @@ TEST_F(SzvTdCommand, EveryKindOfStaffDataGivesAValidFile) {
                              {{"PRIZ", true},
                               {"IMA", c.ima},
                               {"OTCH", c.otch},
-                              {"STR_NOM", tx::Format("112-233-445 %2.2i", i)},
+                              {"STR_NOM", Snils(i)},
                               {"DAT_BORN", D(1980, 1, 2)}}));
       LabourBook book;
       book.events = {Event(1, D(y, 3, 1 + i), true)};
