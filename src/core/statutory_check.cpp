@@ -337,14 +337,15 @@ bool WriteStatutoryFileOfPersons(os::AtomicOutputFile& out, const StatutoryForma
   for (;;) {
     PersonMarks marks;
     write(skipped, marks);
-    if (!out.is_open()) return true;  // the writer said what went wrong
+    if (!out.is_open()) return false;  // the writer gave the file up (and says why)
     std::vector<DataProblem> problems;
     std::set<double> wrong;
     std::set<std::string> said;
-    // One line per person, field and reason: a value repeated in several months is one fault.
+    // One line per person and field: a value repeated in several months is one fault, and
+    // what the writer noted says it better than the schema's words for the same field.
     auto add = [&](DataProblem p) {
       wrong.insert(p.ident);
-      if (said.insert(tx::Format("%.2f|", p.ident) + p.field + "|" + p.what).second) problems.push_back(std::move(p));
+      if (said.insert(tx::Format("%.2f|", p.ident) + p.field).second) problems.push_back(std::move(p));
     };
     for (const DataProblem& p : marks.Problems())
       if (!p.IsCard() && p.ident != 0 && skipped.count(p.ident) == 0) add(p);
@@ -365,9 +366,14 @@ bool WriteStatutoryFileOfPersons(os::AtomicOutputFile& out, const StatutoryForma
           return e.ident != 0 && skipped.count(e.ident) == 0;
         });
         if (!persons || errors.empty()) return RejectOpen(out, *format, v, marks);
-        for (const FileError& e : errors)
-          add(PersonProblem(e.tn, e.surname, e.ident, e.element.empty() ? tx::Format("строка %i", e.line) : e.element,
-                            e.text));
+        for (const FileError& e : errors) {
+          // "ФИО, Фамилия": the attribute is the field the person knows.
+          const std::size_t comma = e.element.rfind(", ");
+          const std::string field = e.element.empty()           ? tx::Format("строка %i", e.line)
+                                    : comma == std::string::npos ? e.element
+                                                                 : e.element.substr(comma + 2);
+          add(PersonProblem(e.tn, e.surname, e.ident, field, e.text));
+        }
       }
     }
     if (problems.empty()) return true;

@@ -181,6 +181,8 @@ bool CheckWrittenStatutoryFile(const std::filesystem::path& file, const Statutor
 //   again. When they are every person written, the message offers no choice and the file
 //   is discarded;
 // - nothing wrong (or no schema and nothing noted): true.
+// A writer that finds there is no file to make discards `out` (out.discard()): false then,
+// with nothing said here.
 // On true the file is complete and still open in `out`, for the caller to close; `skipped`
 // holds every person left out (the print, the archive and the account list leave them out
 // too).
