@@ -366,6 +366,27 @@ bool WriteStatutoryFileOfPersons(os::AtomicOutputFile& out, const StatutoryForma
           return e.ident != 0 && skipped.count(e.ident) == 0;
         });
         if (!persons || errors.empty()) return RejectOpen(out, *format, v, marks);
+        // The same fault in every person written is no fault of theirs but of what they share
+        // (a setting of the card written into each block): the file is refused as a whole.
+        std::map<double, std::set<std::string>> byPerson;
+        for (const FileError& e : errors) byPerson[e.ident].insert(e.element + "|" + e.text);
+        std::set<std::string> common;
+        bool first = true, everyone = true;
+        for (const PersonMarks::Mark& m : marks.Marks()) {
+          if (m.ident == 0 || (m.end != 0 && m.end <= m.begin) || skipped.count(m.ident)) continue;
+          auto it = byPerson.find(m.ident);
+          if (it == byPerson.end()) {
+            everyone = false;
+            break;
+          }
+          if (first) {
+            common = it->second;
+            first = false;
+          } else {
+            std::erase_if(common, [&](const std::string& k) { return it->second.count(k) == 0; });
+          }
+        }
+        if (everyone && !common.empty()) return RejectOpen(out, *format, v, marks);
         for (const FileError& e : errors) {
           // "ФИО, Фамилия": the attribute is the field the person knows.
           const std::size_t comma = e.element.rfind(", ");

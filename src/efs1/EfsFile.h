@@ -104,7 +104,8 @@ const core::StatutoryFormat* EfsFormat(EfsSection section, int reportYear);
 // 13 digits or is all zeros (core/statutory_check.h card problems).
 std::vector<core::DataProblem> EfsEmployerProblems(const EfsEmployer& e);
 // What the schema cannot take in the selected accounts (PRIZ) of `main`: no surname, an
-// insurance number not of the form "NNN-NNN-NNN NN". `all` tells whether every selected
+// insurance number missing, not of the form "NNN-NNN-NNN NN" or with control digits that do
+// not agree (core::SnilsProblem). `all` tells whether every selected
 // account is among them. Moves the account table's cursor.
 std::vector<core::DataProblem> EfsPersonProblems(core::AccountList& main, bool& all);
 // Asks about `problems` (and the card's, EfsEmployerProblems) before the file of `formatName`
@@ -112,6 +113,16 @@ std::vector<core::DataProblem> EfsPersonProblems(core::AccountList& main, bool& 
 // of the problems, their Idents are put in `skipped`.
 bool EfsDataAccepted(const EfsEmployer& e, std::vector<core::DataProblem> problems, std::string_view formatName,
                      bool allPersons = false, std::set<double>* skipped = nullptr);
+
+// Writes the file of a section with the persons the Fund refuses left out when the user
+// agrees (core::WriteStatutoryFileOfPersons: `write` writes the whole file and may be called
+// again), then closes it (CloseEfsFile). False when nothing was made (said). `skipped` holds
+// the persons left out before writing and, on return, every one left out.
+bool WriteEfsFileOfPersons(core::AccountList& main, const EfsFile& file, std::set<double>& skipped,
+                           const core::PersonFileWriter& write);
+// The year a section is not filed for (core::FormatNotWrittenFor) is said under "Ошибка":
+// false then.
+bool EfsFiledFor(EfsSection section, int reportYear);
 
 // Checks the whole written file against its format's schema and closes it (CloseEfsFile).
 // A file the schema rejects is said by person (`marks`) and element and not put in place

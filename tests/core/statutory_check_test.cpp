@@ -315,13 +315,30 @@ TEST_F(StatutoryCheck, APersonTheSchemaRefusesIsLeftOutOnlyWhenTheUserSaysSo) {
     EXPECT_EQ(os::ReadFile(target), "earlier");
     EXPECT_FALSE(fs::exists(dir.path() / "td.xml.ошибка"));
   }
-  {  // The only other person left out before: every person written is wrong, no choice.
+  {  // Every person written is wrong, each otherwise: no choice.
+    os::AtomicOutputFile out(target);
+    std::set<double> skipped;
+    EXPECT_FALSE(core::WriteStatutoryFileOfPersons(out, td, skipped, [&](const std::set<double>&, core::PersonMarks& m) {
+      TdFile(false, m, out);
+      m.Note(core::PersonProblem("12", "ИВАНОВ", 0.12, "СНИЛС", "\"112-233-445 96\" - неверное контрольное число"));
+    }));
+    EXPECT_EQ(h->Boxes().back().caption, "Ошибка");
+    EXPECT_EQ(h->Boxes().back().text,
+              "В данных есть ошибки, с ними файл СЗВ-ТД не будет принят!\n"
+              "ТН 12 ИВАНОВ: СНИЛС - \"112-233-445 96\" - неверное контрольное число\n"
+              "ТН 7 ПЕТРОВ: Имя - пустое значение\n"
+              "Исправьте данные лицевых счетов, файл не сформирован!");
+    EXPECT_EQ(os::ReadFile(target), "earlier");
+    EXPECT_FALSE(fs::exists(dir.path() / "td.xml.ошибка"));
+  }
+  {  // The same fault in every person written is one of the file: refused as a whole.
     os::AtomicOutputFile out(target);
     std::set<double> skipped{0.12};
     EXPECT_FALSE(core::WriteStatutoryFileOfPersons(out, td, skipped, writer(out, false)));
     EXPECT_EQ(h->Boxes().back().caption, "Ошибка");
-    EXPECT_NE(h->Boxes().back().text.find("Исправьте данные лицевых счетов, файл не сформирован!"), std::string::npos);
+    EXPECT_NE(h->Boxes().back().text.find("не соответствует формату СЗВ-ТД"), std::string::npos);
     EXPECT_EQ(os::ReadFile(target), "earlier");
+    EXPECT_TRUE(fs::remove(dir.path() / "td.xml.ошибка"));
   }
   {  // A person without an Ident cannot be left out alone: the file is refused as a whole.
     os::AtomicOutputFile out(target);

@@ -635,22 +635,34 @@ TEST_F(EfsServiceReport, APersonTheSchemaCannotTakeIsNamedBeforeWriting) {
 // A value only the schema knows to be wrong (a code of conditions not in the Fund's list):
 // the written file is checked, the command says which person and element, makes no file
 // under the name the user sends and archives nothing.
-TEST_F(EfsServiceReport, AFileTheSchemaRejectsIsNotMade) {
+TEST_F(EfsServiceReport, APersonTheSchemaRefusesIsListedAndLeftOutOnYes) {
   Row wrong = Year();
   wrong["OS_USL"] = std::string("НЕТ-ТАКОГО");
   Open({{"Андреев", {Year()}, every}, {"Борисов", {wrong}, every}});
-  Queue(kTypeOriginal);
-  MainWindow->N159Click();
-  EXPECT_TRUE(Files().empty());
-  EXPECT_EQ(FilesMatching(out, ".*\\.XML\\.ошибка").size(), 1u);
-  EXPECT_TRUE(Archives().empty());
-  ASSERT_FALSE(H().Boxes().empty());
-  const std::string text = H().Boxes().back().text;
-  EXPECT_EQ(H().Boxes().back().caption, "Ошибка");
-  EXPECT_NE(text.find("не соответствует формату ЕФС-1 1.2"), std::string::npos) << text;
-  EXPECT_NE(text.find("ТН 2 Борисов"), std::string::npos) << text;
-  EXPECT_EQ(text.find("Андреев"), std::string::npos) << text;
-  EXPECT_EQ(ReportRows("stg2017.DBF"), 0);
+  for (int answer : {vcl::IDNO, vcl::IDYES}) {
+    Queue(kTypeOriginal);
+    H().QueueReply(answer);
+    MainWindow->N159Click();
+    ASSERT_FALSE(H().Boxes().empty());
+    const std::string text = H().Boxes().back().text;
+    EXPECT_EQ(H().Boxes().back().caption, "Подтверждение");
+    EXPECT_NE(text.find("ТН 2 Борисов: Код - значение \"НЕТ-ТАКО\" не из списка допустимых\n"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("Андреев"), std::string::npos) << text;
+    EXPECT_TRUE(FilesMatching(out, ".*\\.ошибка").empty());
+    if (answer == vcl::IDNO) {
+      EXPECT_TRUE(Files().empty());
+      EXPECT_TRUE(Archives().empty());
+      EXPECT_EQ(ReportRows("stg2017.DBF"), 0);
+    }
+  }
+  const auto files = Files();
+  ASSERT_EQ(files.size(), 1u);
+  const std::string bytes = os::ReadFile(files[0]);
+  EXPECT_NE(bytes.find("Андреев"), std::string::npos);
+  EXPECT_EQ(bytes.find("Борисов"), std::string::npos);
+  auto v = efs1_test::ValidateEfs(files[0]);
+  EXPECT_TRUE(v.valid) << v.errors;
 }
 
 // The card before writing: a zero ОГРН and grounds the schema cannot take are named and
