@@ -554,7 +554,9 @@ TEST_F(EfsServiceReport, EveryKindOfStaffDataGivesAValidFile) {
     const char* what;
     std::string fam;
     Row account;
-    const char* expected;  // in the file, YYYY the year
+    const char* expected;          // in the file, YYYY the year; nullptr: the person is refused,
+    const char* listed = nullptr;  // and the message names them and this
+    bool march = false;            // in service (and hired and dismissed) in March only
   };
   const std::string forty = "Константинопольская-Кржижановская-Ивано";  // 40 letters
   const Case cases[] = {
@@ -566,6 +568,16 @@ TEST_F(EfsServiceReport, EveryKindOfStaffDataGivesAValidFile) {
       {"40 characters", forty, {}, "<УТ2:Фамилия>Константинопольская-Кржижановская-Ивано</УТ2:Фамилия>"},
       {"dismissed 31 December", "Уволенный", {{"DATE_UVOL", "31.12"}}, "<УТ2:По>YYYY-12-31</УТ2:По>"},
       {"7-digit INN", "Коротков", {{"INN", "1234567"}}, "<УТ2:Фамилия>Коротков</УТ2:Фамилия>"},
+      {"foreign, Latin letters, no INN", "Smith", {{"IMA", "John"}, {"OTCH", ""}, {"GRAGD", 826.0}},
+       "<УТ2:Фамилия>Smith</УТ2:Фамилия>\r\n<УТ2:Имя>John</УТ2:Имя>"},
+      {"eleven digits", "Цой", {{"STR_NOM", "11223344595"}}, "<УТ2:СНИЛС>112-233-445 95</УТ2:СНИЛС>"},
+      {"born 29 February", "Високосный", {{"DAT_BORN", D(1984, 2, 29)}}, "<УТ2:ДатаРождения>1984-02-29<"},
+      {"hired and dismissed in one month", "Временный", {}, "<УТ2:С>YYYY-03-01</УТ2:С>\r\n<УТ2:По>YYYY-03-31</УТ2:По>",
+       nullptr, true},
+      {"foreign without an insurance number", "Brown", {{"IMA", "Ann"}, {"STR_NOM", " "}}, nullptr,
+       "ТН 1 Brown: СНИЛС - не заполнено"},
+      {"mistyped insurance number", "Опечаткин", {{"STR_NOM", "112-233-445 96"}}, nullptr,
+       "ТН 1 Опечаткин: СНИЛС - \"112-233-445 96\" - неверное контрольное число"},
   };
   bool first = true;
   // Every year the format covers.
@@ -583,9 +595,26 @@ TEST_F(EfsServiceReport, EveryKindOfStaffDataGivesAValidFile) {
       year = y;
       Row account = c.account;
       if (account.count("DATE_UVOL")) account["DATE_UVOL"] = D(y, 12, 31);
-      Open({{c.fam, {Year(D(y, 1, 1), D(y, 12, 31))}, every, true, account}});
+      if (c.march) {
+        account["DATE_POST"] = D(y, 3, 1);
+        account["DATE_UVOL"] = D(y, 3, 31);
+      }
+      Open({{c.fam,
+             {c.march ? Year(D(y, 3, 1), D(y, 3, 31)) : Year(D(y, 1, 1), D(y, 12, 31))},
+             c.march ? std::vector<double>{0, 0, 1000, 0, 0, 0, 0, 0, 0, 0, 0, 0} : every,
+             true,
+             account}});
       Queue(kTypeOriginal);
       MainWindow->N159Click();
+      if (!c.expected) {
+        // The only person is refused: no choice, no file, the person and the reason named.
+        ASSERT_EQ(H().Boxes().size(), 1u);
+        EXPECT_EQ(H().Boxes()[0].caption, "Ошибка");
+        EXPECT_NE(H().Boxes()[0].text.find(c.listed), std::string::npos) << H().Boxes()[0].text;
+        EXPECT_TRUE(Files().empty());
+        EXPECT_TRUE(Archives().empty());
+        continue;
+      }
       EXPECT_TRUE(H().Boxes().empty()) << BoxTexts()[0];
       auto files = Files();
       ASSERT_EQ(files.size(), 1u);
@@ -593,7 +622,9 @@ TEST_F(EfsServiceReport, EveryKindOfStaffDataGivesAValidFile) {
       auto v = efs1_test::ValidateEfs(files[0]);
       EXPECT_TRUE(v.valid) << v.errors << bytes;
       EXPECT_NE(bytes.find(tx::ReplaceAll(c.expected, "YYYY", std::to_string(y))), std::string::npos) << bytes;
-      EXPECT_NE(bytes.find(tx::Format("<УТ2:С>%i-01-01</УТ2:С>", y)), std::string::npos) << bytes;
+      EXPECT_NE(bytes.find(tx::Format(c.march ? "<УТ2:С>%i-03-01</УТ2:С>" : "<УТ2:С>%i-01-01</УТ2:С>", y)),
+                std::string::npos)
+          << bytes;
       EXPECT_EQ(bytes.find("<УТ2:Имя></УТ2:Имя>"), std::string::npos);
       EXPECT_EQ(bytes.find("ДатаУвольнения"), std::string::npos);
       EXPECT_EQ(bytes.find("<ИНН>1234567</ИНН>"), std::string::npos);
@@ -633,8 +664,8 @@ TEST_F(EfsServiceReport, APersonTheSchemaCannotTakeIsNamedBeforeWriting) {
 }
 
 // A value only the schema knows to be wrong (a code of conditions not in the Fund's list):
-// the written file is checked, the command says which person and element, makes no file
-// under the name the user sends and archives nothing.
+// the written file is checked and the command names the person and element; "Нет" makes
+// nothing, "Да" makes the file without that person.
 TEST_F(EfsServiceReport, APersonTheSchemaRefusesIsListedAndLeftOutOnYes) {
   Row wrong = Year();
   wrong["OS_USL"] = std::string("НЕТ-ТАКОГО");
