@@ -258,12 +258,15 @@ FileCheck ValidateStatutoryFile(const StatutoryFormat* format, const fs::path& f
   }
   result = format->element != nullptr ? schema->ValidateFragmentFile(file, format->encoding)
                                       : schema->ValidateFile(file);
-  if (format->standIn) {
-    // A later version's code lists and name patterns are not the file's own.
+  if (format->standIn != StandIn::None) {
+    // A later version's code lists (and, where they came later, name patterns) are not the
+    // file's own.
+    const bool names = format->standIn == StandIn::CodeListsAndNames;
     const std::size_t before = result.errors.size();
-    std::erase_if(result.errors, [](const os::SchemaError& e) {
+    std::erase_if(result.errors, [names](const os::SchemaError& e) {
       if (e.kind == os::SchemaErrorKind::NotInList) return true;
-      return e.kind == os::SchemaErrorKind::Pattern && IsNamePart(e.attribute.empty() ? Bare(e.element) : e.attribute);
+      return names && e.kind == os::SchemaErrorKind::Pattern &&
+             IsNamePart(e.attribute.empty() ? Bare(e.element) : e.attribute);
     });
     result.total -= std::min(result.total, before - result.errors.size());
   }
@@ -332,7 +335,7 @@ bool CheckWrittenStatutoryFile(const fs::path& file, const StatutoryFormat* form
 }
 
 bool WriteStatutoryFileOfPersons(os::AtomicOutputFile& out, const StatutoryFormat* format, std::set<double>& skipped,
-                                 const PersonFileWriter& write) {
+                                 const PersonFileWriter& write, std::ios::openmode reopen) {
   const fs::path target = out.path();
   for (;;) {
     PersonMarks marks;
@@ -410,7 +413,7 @@ bool WriteStatutoryFileOfPersons(os::AtomicOutputFile& out, const StatutoryForma
       return false;
     }
     skipped.insert(wrong.begin(), wrong.end());
-    out.open(target, std::ios::binary | std::ios::trunc);
+    out.open(target, reopen);
     if (!out.is_open()) {
       vcl::MessageBox("Не удалось создать файл сброса " + target.string() + "!!", "Предупреждение",
                       vcl::MB_OK | vcl::MB_ICONWARNING);
@@ -571,7 +574,7 @@ std::string PatternRefusal(std::string_view value, std::string_view pattern) {
 }
 
 std::vector<std::string> NamePatterns(const StatutoryFormat* format, std::string_view part) {
-  if (format == nullptr || format->schema == nullptr || format->standIn) return {};
+  if (format == nullptr || format->schema == nullptr || format->standIn == StandIn::CodeListsAndNames) return {};
   static std::mutex mutex;
   static std::map<std::string, std::vector<std::string>> cache;
   const fs::path schema = SchemaPath(*format);

@@ -192,8 +192,11 @@ bool CheckWrittenStatutoryFile(const std::filesystem::path& file, const Statutor
 //         core::ZapTable(print); counter = 1; ...write, marks.Begin(out, tn, fam, ident)...; }))
 //     return;
 using PersonFileWriter = std::function<void(const std::set<double>& skip, PersonMarks& marks)>;
+// `reopen` is the mode the file is opened in again for a second writing (std::ios::app for a
+// file that adds to an earlier one).
 bool WriteStatutoryFileOfPersons(os::AtomicOutputFile& out, const StatutoryFormat* format, std::set<double>& skipped,
-                                 const PersonFileWriter& write);
+                                 const PersonFileWriter& write,
+                                 std::ios::openmode reopen = std::ios::binary | std::ios::trunc);
 
 // Why `value` does not match the schema's pattern `pattern`, in the user's words: the first
 // character the pattern has no place for and what it takes ("знак "Q" недопустим -
@@ -203,8 +206,8 @@ std::string PatternRefusal(std::string_view value, std::string_view pattern);
 
 // The patterns of a name part ("Фамилия", "Имя", "Отчество") in the schema of `format`:
 // the attribute of its ФИОТип, as the tax office's schemas write names. Empty when the
-// format has no schema, the schema sets none, or the row's schema only stands in (its name
-// patterns are not held against the file). Read once per schema.
+// format has no schema, the schema sets none, or the row's schema stands in without its
+// names (StandIn::CodeListsAndNames). Read once per schema.
 std::vector<std::string> NamePatterns(const StatutoryFormat* format, std::string_view part);
 // The problem of a name part that none of `patterns` takes (nothing when it is empty or
 // taken): field `part`, the reason as PatternRefusal says it.

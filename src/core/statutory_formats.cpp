@@ -79,12 +79,13 @@ constexpr StatutoryFormat kFormats[] = {
 
     {RsvSection3, "РСВ раздел 3", "5.01", 2017, 2019, kRsv3Menu, "fns/NO_RASCHSV_1_162_00_05_01_01.xsd",
      "ПерсСвСтрахЛиц", kWin, "ind20172.frf"},
-    // The versions 5.02-5.07 of 2020-2024 are not published among the schemas found; 5.08 (from
-    // 2025: its categories hold ПРОМ and no longer МС) stands in for their structure only.
+    // The versions of 2020-2024 are not among the schemas found; 5.08 (from 2025: its categories
+    // hold ПРОМ and no longer МС) stands in for what did not change. The names of 2023-2024
+    // follow the pattern of ПСВ 5.01, published with that year's РСВ and the same as 5.08's.
     {RsvSection3, "РСВ раздел 3", "5.08", 2020, 2022, kRsv3Menu, kRsv508Xsd, "ПерсСвСтрахЛиц", kWin, "ind2020.frf",
-     true},
+     StandIn::CodeListsAndNames},
     {RsvSection3, "РСВ раздел 3", "5.08", 2023, 2024, kRsv3Menu, kRsv508Xsd, "ПерсСвСтрахЛиц", kWin, "ind2023.frf",
-     true},
+     StandIn::CodeLists},
     {RsvSection3, "РСВ раздел 3", "5.08", 2025, kOpenEnd, kRsv3Menu, kRsv508Xsd, "ПерсСвСтрахЛиц", kWin,
      "ind2023.frf"},
 

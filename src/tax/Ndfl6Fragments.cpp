@@ -135,8 +135,9 @@ void WriteNdfl6Fragments(core::AccountList& main) {
   DocumentCounter = static_cast<int>(PerOtch->CSpinEdit1->Value()) - 1;
 
   SkippedPersonsScope skip;
-  if (!CheckTaxData(main, "6-НДФЛ (приложение 1)")) return;
-  const core::StatutoryFormat* format = core::FindStatutoryFormat(core::StatutoryFormatId::Ndfl6Appendix, year);
+  if (!CheckTaxData(main, "6-НДФЛ (приложение 1)", {}, true,
+                    core::FindStatutoryFormat(core::StatutoryFormatId::Ndfl6Appendix, year), false))
+    return;
 
   dbf::Table& acc = *main.AdsSpsLs;
   dbf::Table& table = *main.IndsTable;
@@ -169,23 +170,33 @@ void WriteNdfl6Fragments(core::AccountList& main) {
     if (!append) fileHold.emplace(main.OutputFile, path);
     written.insert(path);
     main.OutputFilePath = path.string();
-    OpenPrintTable(table, "forma_3.DBF");
     NdflAttribute = PeriodOtchNdfl->NDFLGroup->ItemIndex() == 1 ? 2 : 1;
-    core::PersonMarks marks;
-    {
-      dbf::AppendBatch printRows(table);
-      std::optional<dbf::AppendBatch> listRows;
-      if (FormIns && FormIns->InsTable->Active()) listRows.emplace(*FormIns->InsTable);
-      more = ForSelectedOfOkato(acc, code, [&] {
-        BeginPersonMark(marks, main.OutputFile, acc);
-        WriteNdfl6Certificate(main, main.OutputFile);
-        marks.End(main.OutputFile);
-      });
-      if (table.State() != dbf::TableState::Browse) table.Post();
-      printRows.Finish();
-      if (listRows) listRows->Finish();
-    }
-    if (!core::CheckStatutoryFile(main.OutputFile, format, marks)) return false;
+    // The fragment of the group may be written again without the persons the schema
+    // refuses: each writing starts from the group's first account and its first number.
+    const dbf::Bookmark groupStart = acc.GetBookmark();
+    const int firstNumber = DocumentCounter;
+    const std::ios::openmode reopen = append ? std::ios::binary | std::ios::app : std::ios::binary | std::ios::trunc;
+    if (!WriteTaxFileOfPersons(
+            main.OutputFile, core::StatutoryFormatId::Ndfl6Appendix,
+            [&](core::PersonMarks& marks) {
+              acc.GotoBookmark(groupStart);
+              DocumentCounter = firstNumber;
+              ResetSavedList();
+              OpenPrintTable(table, "forma_3.DBF");
+              dbf::AppendBatch printRows(table);
+              std::optional<dbf::AppendBatch> listRows;
+              if (FormIns && FormIns->InsTable->Active()) listRows.emplace(*FormIns->InsTable);
+              more = ForSelectedOfOkato(acc, code, [&] {
+                BeginPersonMark(marks, main.OutputFile, acc);
+                WriteNdfl6Certificate(main, main.OutputFile);
+                marks.End(main.OutputFile);
+              });
+              if (table.State() != dbf::TableState::Browse) table.Post();
+              printRows.Finish();
+              if (listRows) listRows->Finish();
+            },
+            reopen))
+      return false;
     if (!CloseOutputFile(main.OutputFile, path)) return false;
     if (fileHold) fileHold->Keep();
     if (!more) walk.Release();

@@ -13,6 +13,7 @@
 //
 // After: the writer notes each person's block in TaxPersonMarks and checks the file with
 // CheckTaxFile before closing it.
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -54,8 +55,26 @@ std::vector<core::DataProblem> SignerProblems(const TaxSigner& signer,
 // (a file that leaves out any INN but one of 12 digits does not ask about it).
 bool CheckTaxData(core::AccountList& main, std::string_view formatName, std::vector<core::DataProblem> card = {},
                   bool inn = true);
+// The same, with what the schema of `form` refuses in each person too (PersonFormProblems);
+// `names`: whether a surname and a first name are required.
+bool CheckTaxData(core::AccountList& main, std::string_view formatName, std::vector<core::DataProblem> card, bool inn,
+                  const core::StatutoryFormat* form, bool snils, bool names = true);
 
-// Notes the current account's block (TN and surname) from the stream's position.
+// What the schema of `form` refuses in the current account, said in plain words: the
+// insurance number (with `snils`: the formats that require it, core::SnilsProblem) and the
+// characters of the names its patterns do not take (core::NamePatterns).
+std::vector<core::DataProblem> PersonFormProblems(dbf::Table& acc, const core::StatutoryFormat* form, bool snils);
+
+// Writes the tax file of `id` for the report year with the persons the schema refuses left
+// out when the user agrees (core::WriteStatutoryFileOfPersons): `write(marks)` writes the
+// whole file from its start (the walk's position, the print rows, the numbers made afresh)
+// passing over IsSkippedPerson, and may be called again; the persons left out join
+// SkippedPersons. `reopen` as there. False: nothing made (said).
+bool WriteTaxFileOfPersons(os::AtomicOutputFile& out, core::StatutoryFormatId id,
+                           const std::function<void(core::PersonMarks&)>& write,
+                           std::ios::openmode reopen = std::ios::binary | std::ios::trunc);
+
+// Notes the current account's block (TN, surname and Ident) from the stream's position.
 void BeginPersonMark(core::PersonMarks& marks, std::ostream& out, dbf::Table& acc);
 
 // The check after writing of the tax file of `id` for the report year, still open in

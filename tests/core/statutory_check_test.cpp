@@ -61,9 +61,10 @@ TEST(StatutoryFormats, EveryRowIsWholeAndItsSchemaIsInstalled) {
   EXPECT_STREQ(core::FindStatutoryFormat(StatutoryFormatId::SzvStag, 2019)->printTemplate, "stg2018.frf");
   EXPECT_STREQ(core::FindStatutoryFormat(StatutoryFormatId::RsvSection3, 2018)->version, "5.01");
   // РСВ of 2020-2024 has no published schema of its own: the later one stands in.
-  EXPECT_TRUE(core::FindStatutoryFormat(StatutoryFormatId::RsvSection3, 2020)->standIn);
-  EXPECT_TRUE(core::FindStatutoryFormat(StatutoryFormatId::RsvSection3, 2024)->standIn);
-  EXPECT_FALSE(core::FindStatutoryFormat(StatutoryFormatId::RsvSection3, 2025)->standIn);
+  EXPECT_EQ(core::FindStatutoryFormat(StatutoryFormatId::RsvSection3, 2020)->standIn,
+            core::StandIn::CodeListsAndNames);
+  EXPECT_EQ(core::FindStatutoryFormat(StatutoryFormatId::RsvSection3, 2024)->standIn, core::StandIn::CodeLists);
+  EXPECT_EQ(core::FindStatutoryFormat(StatutoryFormatId::RsvSection3, 2025)->standIn, core::StandIn::None);
 }
 
 TEST(StatutoryFormats, AFormNotFiledForAYearSaysWhatIsFiledInstead) {
@@ -360,7 +361,7 @@ TEST_F(StatutoryCheck, APersonTheSchemaRefusesIsLeftOutOnlyWhenTheUserSaysSo) {
 }
 
 // The names of the tax office's persons are held to the pattern of the format's own schema:
-// a row whose schema only stands in for the file's version holds nothing against them.
+// a row whose later schema stands in without its name patterns holds nothing against them.
 TEST_F(StatutoryCheck, NamesAreHeldToThePatternOfTheFormatsOwnSchema) {
   const core::StatutoryFormat* psv = core::FindStatutoryFormat(StatutoryFormatId::Psv, 2024);
   const std::vector<std::string> surname = core::NamePatterns(psv, "Фамилия");
@@ -383,6 +384,7 @@ TEST_F(StatutoryCheck, NamesAreHeldToThePatternOfTheFormatsOwnSchema) {
             "знак \"S\" недопустим — допускаются русские буквы, латинские I и V, пробел, дефис, точка, апостроф, "
             "запятая, скобки, косая черта");
   EXPECT_TRUE(core::NamePatterns(core::FindStatutoryFormat(StatutoryFormatId::RsvSection3, 2022), "Фамилия").empty());
+  EXPECT_EQ(core::NamePatterns(core::FindStatutoryFormat(StatutoryFormatId::RsvSection3, 2023), "Фамилия"), surname);
   EXPECT_FALSE(core::NamePatterns(core::FindStatutoryFormat(StatutoryFormatId::RsvSection3, 2025), "Имя").empty());
   EXPECT_TRUE(core::NamePatterns(core::FindStatutoryFormat(StatutoryFormatId::SzvTd, 2021), "Фамилия").empty());
 }
@@ -404,7 +406,9 @@ TEST_F(StatutoryCheck, AStandInSchemaChecksStructureButNotItsLaterCodeLists) {
     return core::ValidateStatutoryFile(core::FindStatutoryFormat(StatutoryFormatId::RsvSection3, year), file, v);
   };
   EXPECT_EQ(check(2022, "Иванов"), core::FileCheck::Valid);
-  EXPECT_EQ(check(2024, "Smith"), core::FileCheck::Valid);
+  EXPECT_EQ(check(2022, "Smith"), core::FileCheck::Valid);
+  EXPECT_EQ(check(2024, "Иванов"), core::FileCheck::Valid);
+  EXPECT_EQ(check(2024, "Smith"), core::FileCheck::Invalid);
   EXPECT_EQ(check(2025, "Иванов"), core::FileCheck::Invalid);
   // What did not change is still checked.
   os::WriteFile(file, tx::ToCp1251(tx::Format(person.c_str(), "Иванов")).replace(0, 0, "<Лишний/>\n"));
