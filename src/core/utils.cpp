@@ -45,6 +45,14 @@ std::string NormalizeSnils(std::string_view stored) {
   return s.substr(0, at) + " " + s.substr(next);
 }
 
+std::string StoredSnils(std::string_view text) {
+  const std::string s = NormalizeSnils(text);
+  bool form = s.size() == 14;
+  for (std::size_t i = 0; form && i < s.size(); ++i)
+    form = i == 3 || i == 7 ? s[i] == '-' : i == 11 ? s[i] == ' ' : s[i] >= '0' && s[i] <= '9';
+  return form ? s : std::string(text);
+}
+
 namespace {
 
 // The characters of a text (UTF-8 code points), so that positions count characters.

@@ -39,6 +39,12 @@ int InsuranceStoredControl(std::string_view stored);
 // its control digits to equal InsuranceControlNumber.
 bool InsuranceNumberValid(std::string_view stored);
 
+// An insurance number as the accounts keep it: "NNN-NNN-NNN NN" when `text` is the number in
+// a notation of it (eleven digits alone, "NNN-NNN-NNN-NN", the form itself, blanks around),
+// else `text` as it is (an empty, partial or otherwise mistyped number is kept for the user
+// to see and mend).
+std::string StoredSnils(std::string_view text);
+
 // Separator of the short date format: '.' until a year is opened, '/' afterwards.
 extern char DateSeparator;
 // A date in the short date format ("DD/MM/YYYY" once a year is open); "" for no date.
