@@ -115,6 +115,11 @@ void TSpisok_ls::N222Click() { tax::PrintNdflReport(*this, 4); }
 // "Персонифицированные сведения о физических лицах (ПСВ)/Создать отчет".
 void TSpisok_ls::N150Click() {
   if (!FormSpkMonth) return;
+  if (std::string no = core::FormatNotWrittenFor(core::StatutoryFormatId::Psv, core::State().ReportYear);
+      !no.empty()) {
+    vcl::MessageBox(no, "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
+    return;
+  }
   // A file without persons is no report the tax office takes (the format needs at least one).
   if (SelectedCount == 0) {
     vcl::MessageBox("Не выделен ни один Лицевой счет!", "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
