@@ -369,10 +369,21 @@ bool WriteStatutoryFileOfPersons(os::AtomicOutputFile& out, const StatutoryForma
           return e.ident != 0 && skipped.count(e.ident) == 0;
         });
         if (!persons || errors.empty()) return RejectOpen(out, *format, v, marks);
+        // "ФИО, Фамилия": the attribute is the field the person knows.
+        auto fieldOf = [](const FileError& e) {
+          const std::size_t comma = e.element.rfind(", ");
+          return e.element.empty()           ? tx::Format("строка %i", e.line)
+                 : comma == std::string::npos ? e.element
+                                              : e.element.substr(comma + 2);
+        };
         // The same fault in every person written is no fault of theirs but of what they share
         // (a setting of the card written into each block): the file is refused as a whole.
+        // A field the writer found wrong in the person's own data is theirs.
+        std::set<std::string> noted;
+        for (const DataProblem& p : marks.Problems()) noted.insert(tx::Format("%.2f|", p.ident) + p.field);
         std::map<double, std::set<std::string>> byPerson;
-        for (const FileError& e : errors) byPerson[e.ident].insert(e.element + "|" + e.text);
+        for (const FileError& e : errors)
+          if (!noted.count(tx::Format("%.2f|", e.ident) + fieldOf(e))) byPerson[e.ident].insert(e.element + "|" + e.text);
         std::set<std::string> common;
         bool first = true, everyone = true;
         for (const PersonMarks::Mark& m : marks.Marks()) {
@@ -390,14 +401,7 @@ bool WriteStatutoryFileOfPersons(os::AtomicOutputFile& out, const StatutoryForma
           }
         }
         if (everyone && !common.empty()) return RejectOpen(out, *format, v, marks);
-        for (const FileError& e : errors) {
-          // "ФИО, Фамилия": the attribute is the field the person knows.
-          const std::size_t comma = e.element.rfind(", ");
-          const std::string field = e.element.empty()           ? tx::Format("строка %i", e.line)
-                                    : comma == std::string::npos ? e.element
-                                                                 : e.element.substr(comma + 2);
-          add(PersonProblem(e.tn, e.surname, e.ident, field, e.text));
-        }
+        for (const FileError& e : errors) add(PersonProblem(e.tn, e.surname, e.ident, fieldOf(e), e.text));
       }
     }
     if (problems.empty()) return true;

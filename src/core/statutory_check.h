@@ -24,12 +24,18 @@
 // them. Such a name is no report: neither the offices' upload nor the archive takes it.
 //
 //   core::PersonMarks marks;
-//   for each person { marks.Begin(out, tn, fam); ...write...; marks.End(out); }
+//   for each person { marks.Begin(out, tn, fam, ident); ...write...; marks.End(out); }
 //   if (!core::CheckStatutoryFile(out, format, marks)) return;   // said; nothing archived
 //   out.close();
 //
 // CheckWrittenStatutoryFile does the same for a file already closed: it is renamed to
 // "<name>.ошибка" when it fails.
+//
+// The writers of files of persons go through WriteStatutoryFileOfPersons instead: there the
+// errors that lie in persons' blocks (and the faults a writer notes, such as control digits
+// of an insurance number that do not agree) cost only those persons their place, when the
+// user says so, and the file is written again without them; only a fault of the file as a
+// whole refuses it as CheckStatutoryFile does.
 #include <cstdint>
 #include <filesystem>
 #include <functional>

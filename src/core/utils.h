@@ -33,10 +33,11 @@ long InsuranceNumberValue(std::string_view stored);
 // The control digits at positions 13-14 read as a decimal number: leading blanks are
 // skipped, reading stops at the first character that is not a digit, none reads as 0.
 int InsuranceStoredControl(std::string_view stored);
-// True when the stored number passes the published check. The Fund's rule controls only
-// the numbers greater than 001-001-998 (the first numbers were given out before the control
-// digits were), so those up to it, an empty number among them, pass; any larger one needs
-// its control digits to equal InsuranceControlNumber.
+// True when the stored number passes the published check. The Fund's published algorithm
+// of the control number ("Проверка контрольного числа Страхового номера проводится только
+// для номеров больше номера 001-001-998") controls only the larger numbers, so those up to
+// 001-001-998, an empty number among them, pass; any larger one needs its control digits
+// to equal InsuranceControlNumber.
 bool InsuranceNumberValid(std::string_view stored);
 
 // An insurance number as the accounts keep it: "NNN-NNN-NNN NN" when `text` is the number in

@@ -222,12 +222,6 @@ bool EfsFiledFor(EfsSection section, int reportYear) {
   return false;
 }
 
-bool FinishEfsFile(core::AccountList& main, const EfsFile& file, const core::PersonMarks& marks) {
-  if (!core::CheckStatutoryFile(main.OutputFile, EfsFormat(file.section, core::State().ReportYear), marks))
-    return false;
-  return CloseEfsFile(main, file);
-}
-
 void WriteEfsLine(std::ostream& out, std::string_view line) { pfr::WriteEdpfrLine(out, line); }
 
 std::string EfsElement(std::string_view name, std::string_view value) { return pfr::EdpfrElement(name, value); }

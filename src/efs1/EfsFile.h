@@ -4,8 +4,9 @@
 // subsections 1.1, 1.2 and 1.3, the head of the employer, the fill date and the service
 // information. A writer runs, in order:
 //
-//   dialog -> OpenEfsFile -> WriteEfsHead -> per person WriteEfsPersonHeader, the
-//   subsection's own lines, "</ЗЛ>" -> WriteEfsTail -> CloseEfsFile -> print, archive
+//   dialog -> OpenEfsFile -> WriteEfsFileOfPersons( WriteEfsHead -> per person
+//   WriteEfsPersonHeader, the subsection's own lines, "</ЗЛ>" -> WriteEfsTail ) -> print,
+//   archive
 //
 // File format: UTF-8 without a byte order mark, one element or tag per line, no
 // indentation, CR LF after every line; each line is composed in the Windows Cyrillic code
@@ -123,11 +124,6 @@ bool WriteEfsFileOfPersons(core::AccountList& main, const EfsFile& file, std::se
 // The year a section is not filed for (core::FormatNotWrittenFor) is said under "Ошибка":
 // false then.
 bool EfsFiledFor(EfsSection section, int reportYear);
-
-// Checks the whole written file against its format's schema and closes it (CloseEfsFile).
-// A file the schema rejects is said by person (`marks`) and element and not put in place
-// (core::CheckStatutoryFile); false then, and when the close fails.
-bool FinishEfsFile(core::AccountList& main, const EfsFile& file, const core::PersonMarks& marks);
 
 // One line: through windows-1251 to UTF-8, then CR LF.
 void WriteEfsLine(std::ostream& out, std::string_view line);

@@ -101,10 +101,6 @@ void BeginPersonMark(core::PersonMarks& marks, std::ostream& out, dbf::Table& ac
   marks.Begin(out, Field(acc, "TN"), Field(acc, "FAM"), acc.FieldByName("IDENT").AsFloat());
 }
 
-bool CheckTaxFile(os::AtomicOutputFile& out, core::StatutoryFormatId id, const core::PersonMarks& marks) {
-  return core::CheckStatutoryFile(out, core::FindStatutoryFormat(id, core::State().ReportYear), marks);
-}
-
 bool WriteTaxFileOfPersons(os::AtomicOutputFile& out, core::StatutoryFormatId id,
                            const std::function<void(core::PersonMarks&)>& write, std::ios::openmode reopen) {
   std::set<double> skipped = SkippedPersons;

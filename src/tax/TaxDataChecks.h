@@ -11,8 +11,8 @@
 //   if (!CheckTaxData(main, "2-НДФЛ", {SignerOf(req)})) return;
 //   for each selected account: if (IsSkippedPerson(acc)) continue; ...
 //
-// After: the writer notes each person's block in TaxPersonMarks and checks the file with
-// CheckTaxFile before closing it.
+// After: the writer writes the file through WriteTaxFileOfPersons, noting each person's
+// block (BeginPersonMark); a person the schema refuses is asked about and left out on "Да".
 #include <functional>
 #include <set>
 #include <string>
@@ -77,8 +77,5 @@ bool WriteTaxFileOfPersons(os::AtomicOutputFile& out, core::StatutoryFormatId id
 // Notes the current account's block (TN, surname and Ident) from the stream's position.
 void BeginPersonMark(core::PersonMarks& marks, std::ostream& out, dbf::Table& acc);
 
-// The check after writing of the tax file of `id` for the report year, still open in
-// `out`: false when the schema refused it (said, nothing left under the file's name).
-bool CheckTaxFile(os::AtomicOutputFile& out, core::StatutoryFormatId id, const core::PersonMarks& marks);
 
 }  // namespace tax

@@ -50,8 +50,8 @@ TEST_F(Card, PersonnelNumberIsRightAlignedInSeven) {
 }
 
 // A number typed in another notation is the same number, kept as the reports write it; one
-// whose control digits do not agree is refused and emptied. The Fund's rule controls only
-// the numbers above 001-001-998 (the first ones were given out without control digits).
+// whose control digits do not agree is refused and emptied. The Fund's published rule
+// controls only the numbers above 001-001-998.
 TEST_F(Card, InsuranceNumberIsKeptInOneFormAndAWrongOneRefused) {
   Open(2025);
   struct Case {
