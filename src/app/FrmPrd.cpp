@@ -315,7 +315,10 @@ void TFrmPrd::UpgradeEnterpriseCard() {
     }
   }
   fs::path card = os::ResolveName(st.SprDir, "tuning.dbf");
-  if (static_cast<int>(dbf::Table::ReadFieldDefs(card).size()) > kOldCardFieldCount) return;
+  const auto defs = dbf::Table::ReadFieldDefs(card);
+  if (static_cast<int>(defs.size()) > kOldCardFieldCount) return;
+  // Only a layout the program once wrote is converted; a damaged card is refused as it is.
+  core::CheckTableLayout(card, defs);
 
   fs::path bak = os::ResolveName(st.SprDir, "bak.dbf");
   fs::path tmpl = os::ResolveName(st.ProgramDir, "tuning.dbf");
@@ -354,10 +357,10 @@ void TFrmPrd::LoadSettings() {
   core::AccountList& s = *Spisok_ls;
   ShowCaptionLine();
   bool found = settings::ReadTuningFile(s, os::ResolveName(st.SprDir, "tuning.amb"));
-  (void)found;
   if (tx::Trim(s.ShortName).empty())
     s.ShortName = FirstChars(tx::Trim(AdsTun->FieldByName("NAME").AsString()), settings::kShortNameWidth);
-  ApplyDividendsMenu();
+  // Without the file the dividends item keeps the state the menu was built with.
+  if (found) ApplyDividendsMenu();
   s.ShowAccountCount();
   if (MainWindow) MainWindow->ShowPayrollBanners();
   settings::ReadOldRequisitesFile(s, os::ResolveName(st.YearDir, "tunold.amb"));

@@ -188,7 +188,7 @@ const MenuEntry kMenu[] = {
       {false, "N151", "N331", "Подраздел 3 (дсв-3 Добровольное страхование )", &TSpisok_ls::N331Click, ""},
       {false, "", "Menu22", "Помощь", nullptr, ""},
       {false, "Menu22", "N44", "О программе", &TSpisok_ls::N44Click, ""},
-      {false, "Menu22", "N214", "Помощь", &TSpisok_ls::N214Click, ""},
+      {false, "Menu22", "N214", "Помощь", &TSpisok_ls::N214Click, "F1"},
       {false, "", "N43", "Выход", &TSpisok_ls::N43Click, "F10"},
       {true, "", "N2_2", "Суммы ПФ", &TSpisok_ls::N2Click, ""},
       {true, "", "N69_2", "Суммы НДФЛ", &TSpisok_ls::N69Click, ""},
@@ -322,7 +322,6 @@ void TSpisok_ls::ApplyYearRules(int y) {
   show("N124", y >= 2017);
   if (y >= 2018) caption("N210", "2-НДФЛ для передачи в налоговую");
   show("N222", y >= 2018);
-  show("N221", SeparateDividends != 0);
   show("N623", y >= 2021);
   showPath("Отчеты/Трудовые книжки", y <= 2022);
   show("N139", y <= 2009 || y >= 2020);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/notices.h"
 #include "core/program_state.h"
 #include "core/tables.h"
 #include "core/utils.h"
@@ -144,7 +145,8 @@ void TSpisok_ls::N150Click() {
   if (!tax::CheckTaxData(*this, "ПСВ",
                          tax::SignerProblems({SignerKind, tax::Card("OTHET"), RepresentativeDocument,
                                               RepresentativeOrganisation}),
-                         false, core::FindStatutoryFormat(core::StatutoryFormatId::Psv, st.ReportYear), true, false))
+                         false, tax::IncomeCheck::None,
+                         core::FindStatutoryFormat(core::StatutoryFormatId::Psv, st.ReportYear), true, false))
     return;
 
   DocumentCounter = 1;
@@ -193,9 +195,11 @@ void TSpisok_ls::N150Click() {
     vcl::MessageBox(e.what(), "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
   }
   tax::ClosePrintTable(print);
-  if (!archive) return;
-  os::CopyFile(file.path, *archive / fileName);
-  SaveSelection(FormIns, *archive / "1.amb", 0, tax::SkippedPersons);
+  if (archive) {
+    os::CopyFile(file.path, *archive / fileName);
+    SaveSelection(FormIns, *archive / "1.amb", 0, tax::SkippedPersons);
+  }
+  core::TellFilesMade({file.path});
 }
 
 // --- 2-НДФЛ files ------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include "core/enterprise_card.h"
 #include "core/account_list.h"
+#include "core/notices.h"
 #include "core/program_state.h"
 #include "core/tables.h"
 #include "core/utils.h"
@@ -218,6 +219,7 @@ void WriteEfsVoluntaryRegister(core::AccountList& main) {
     card.Post();
   }
   hold.reset();
+  core::TellFilesMade({file->path});
 }
 
 }  // namespace efs1

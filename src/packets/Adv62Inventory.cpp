@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "core/account_list.h"
+#include "core/notices.h"
 #include "core/program_state.h"
 #include "core/utils.h"
 #include "packets/FormSpsPchk.h"
@@ -189,6 +190,9 @@ void TFormSpsPchk::Button1Click() {
     return;
   }
   main.PackNumber = packNumber;
+  // The inventory is dated as the year's packs are, by the report dialog; this command
+  // shows no dialog, so before any other command has shown one the date is today's.
+  if (PerOtch->DateEdit1->Date().IsEmpty()) PerOtch->DateEdit1->SetDate(tx::Date::Today());
   PerOtch->ListBox1->SetItemIndex(position);
   PeriodCode = plan.period;
   SetInfoTypeOriginal();
@@ -236,5 +240,6 @@ void TFormSpsPchk::Button1Click() {
   e.count = totals.count;
   e.created = date;
   WritePackRegisterRow(reg, e);
+  core::TellFilesMade({main.OutputFilePath});
   main.ArchiveYearData();
 }

@@ -2,6 +2,7 @@
 // account and adds (or, when the user agrees, overwrites) one event in the person's book.
 #include "core/account_list.h"
 #include "core/utils.h"
+#include "payroll/ExportFields.h"
 #include "payroll/RowWalk.h"
 #include "platform/text/codepage.h"
 #include "platform/text/strings.h"
@@ -16,15 +17,6 @@ namespace {
 constexpr int kDismissal = 5;
 constexpr int kContractStart = 9;
 constexpr int kContractEnd = 10;
-
-const std::vector<std::string>& RequiredFields() {
-  static const std::vector<std::string> names = {
-      "INNO",    "TN",    "FAM",    "IMA",     "OTCH",     "SEX",   "DATA_BORN", "TYPE_DOC",
-      "SERIA",   "NOM1",  "TELEF",  "STR_NOM", "DOLG",     "OTD",   "DATA",      "VID",
-      "DATE_PRIC", "NOM_PRIC", "S_DOC", "DOKUM", "DOK_UV", "STAT", "PUNKT",     "UVOL",
-      "ST_UVOL", "PN_UVOL", "PD_UVOL", "CH_UVOL"};
-  return names;
-}
 
 void TakeAccountFields(const Columns& row) {
   dbf::Table& acc = *Spisok_ls->AdsSpsLs;
@@ -86,7 +78,7 @@ void ImportLabourBookData() {
   RowImportSpec spec;
   spec.file = "trd.dbf";
   spec.cdx = "trd.cdx";
-  spec.required = RequiredFields();
+  spec.required = RequiredExportFields("trd.dbf", 0);
   spec.take = [](const Columns& row, const ImportRunState&, AccountMatch) {
     TakeAccountFields(row);
     TakeEvent(row);

@@ -6,13 +6,14 @@
 #include "core/account_list.h"
 #include "core/program_state.h"
 #include "core/utils.h"
-#include "ledgers/Contribution.h"
 #include "ledgers/Pens2017.h"
 #include "ledgers/Pens2020.h"
+#include "payroll/ExportFields.h"
 #include "payroll/PensionFundCommon.h"
 #include "payroll/PersonWalk.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
+#include "records/Contribution.h"
 
 namespace payroll {
 
@@ -117,8 +118,7 @@ void ImportPensionFundData2017(int importMode) {
   spec.periodChoice = QuarterChosen;
   spec.expectedQuarter = QuarterFrom2014;
   spec.fieldCount = [](int n) { return n >= 105; };
-  spec.required = PersonFieldNames();
-  spec.required.insert(spec.required.end(), {"KVRT", "PR_PENS", "PR_BOLN", "PR_SOC"});
+  spec.required = RequiredExportFields("pf.dbf", core::State().ReportYear);
   spec.civil = CivilService::PerRow;
   spec.contract = ContractFlag::Required;
   spec.personalData = [](const Columns& row, const ImportRunState& run, const ImportPersonState& p) {

@@ -9,6 +9,7 @@
 
 #include "core/account_list.h"
 #include "core/layouts.h"
+#include "core/notices.h"
 #include "core/program_state.h"
 #include "core/statutory_check.h"
 #include "core/tables.h"
@@ -127,6 +128,11 @@ void CreateSzvmReport(core::AccountList& main) {
     Say(no, "Ошибка");
     return;
   }
+  // A report without persons is no report: said before anything is asked or written.
+  if (main.SelectedCount == 0) {
+    Say("Не выделено ни одного ЛС!", "Подтверждение");
+    return;
+  }
   os::OutputFolderScope folders;
   FormSpkMonth->MonthDialogMode = 0;
   if (FormSpkMonth->ShowModal() == vcl::mrCancel) return;
@@ -208,9 +214,11 @@ void CreateSzvmReport(core::AccountList& main) {
   core::ZapTable(print);
   print.Close();
   print.SetIndexName("");
-  if (!archive) return;
-  os::CopyFile(file, *archive / fileName);
-  SaveSelection(FormIns, *archive / "1.amb", 0, skipped);
+  if (archive) {
+    os::CopyFile(file, *archive / fileName);
+    SaveSelection(FormIns, *archive / "1.amb", 0, skipped);
+  }
+  core::TellFilesMade({file});
 }
 
 }  // namespace pfr

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/account_list.h"
+#include "core/notices.h"
 #include "core/program_state.h"
 #include "core/utils.h"
 #include "platform/os/guid.h"
@@ -77,7 +78,7 @@ void WriteCertificateHead(core::AccountList& main, std::ostream& out) {
   Line(out, "Гражданство", tx::Format("%3.3i", a("GRAGD").AsInteger()));
   WriteTaxLine(out, "<УдЛичн>\n");
   Line(out, "КодУдЛичн", tx::Trim(a("TYPE_DOC").AsString()));
-  Line(out, "СерНомДок", tx::Trim(a("SERIA").AsString()) + " " + tx::Trim(a("NOMER").AsString()));
+  Line(out, "СерНомДок", DocumentSeriesNumber(a("SERIA").AsString(), a("NOMER").AsString()));
   WriteTaxLine(out, "</УдЛичн>\n");
 
   WriteTaxLine(out, "<АдрМЖРФ>\n");
@@ -238,6 +239,7 @@ void WriteDohod2NdflFile(core::AccountList& main) {
   hold.Release();
   ShowTemplate(main, "reestr.frf");
   ClosePrintTable(print);
+  core::TellFilesMade({path});
 }
 
 }  // namespace tax

@@ -1,6 +1,9 @@
 #include "tax/Ndfl2File.h"
 
+#include <vector>
+
 #include "core/account_list.h"
+#include "core/notices.h"
 #include "core/program_state.h"
 #include "platform/os/files.h"
 #include "platform/text/format.h"
@@ -57,6 +60,11 @@ void WriteTaxAgent(core::AccountList& main, std::ostream& out, const NdflRequisi
 
 TaxSigner SignerOf(const NdflRequisites& req) {
   return {req.signerKind, req.signerName, req.signerDocument, req.signerOrganisation};
+}
+
+// The signer's field as a message about one file of several names it.
+std::string SignerField(const NdflRequisites& req) {
+  return tx::Format("ФИО ответственного лица (ОКТМО %s, КПП %s)", req.okato, req.kpp);
 }
 
 void WriteNotice(std::ostream& out, const char* element, dbf::Table& u) {
@@ -275,7 +283,8 @@ void WriteNdfl2Files(core::AccountList& main) {
   // A refused run leaves no empty ndflYYYY folder.
   os::OutputFolderScope folders;
   SkippedPersonsScope skip;
-  if (!CheckTaxData(main, "2-НДФЛ", Ndfl2CardProblems(year))) return;
+  if (!CheckTaxData(main, "2-НДФЛ", Ndfl2CardProblems(year), true, IncomeCheck::AllGroups)) return;
+  SayCodesWithoutPersons(main, "2-НДФЛ");
 
   dbf::Table& acc = *main.AdsSpsLs;
   dbf::Table& print = *main.IndsTable;
@@ -286,12 +295,17 @@ void WriteNdfl2Files(core::AccountList& main) {
   const std::string registerTemplate = year == 2010 ? "rs2010.frf" : "rs2011.frf";
   const std::string subfolder =
       year > 2014 && PeriodOtchNdfl->CheckBox2->Checked() ? tx::Format("ndfl%4.4i", year) : std::string();
+  std::vector<std::filesystem::path> made;
   WriteFilePerOkato(acc, print, [&](const std::string& code, bool& more) {
     if (!ResolveTaxOutputFolder(main, reportout::CardField("EXPORT"), subfolder)) return false;
     const NdflRequisites req = ResolveNdflRequisites(main);
-    if (year >= 2015 &&
-        core::AskAboutDataProblems(SignerProblems(SignerOf(req)), "2-НДФЛ") == core::ProblemAnswer::Stop)
-      return false;
+    // A subdivision's own signer fails its file alone: the other codes get theirs.
+    if (year >= 2015 && core::AskAboutDataProblems(
+                            SignerProblems(SignerOf(req), SignerField(req), req.signerSubdivision), "2-НДФЛ") ==
+                            core::ProblemAnswer::Stop) {
+      more = ForSelectedOfOkato(acc, code, [] {});
+      return true;
+    }
     const TaxFile file = MakeTaxFileId(main, "NDFL2", req.taxOffice, NdflDocumentDate());
     if (!file) return false;
     OutputFileHold fileHold(main.OutputFile, file.path);
@@ -312,13 +326,15 @@ void WriteNdfl2Files(core::AccountList& main) {
           });
           WriteNdfl2Trailer(main.OutputFile, year);
         }))
-      return false;
+      return true;  // said by its name; the walk goes on with the next code
     if (!CloseOutputFile(main.OutputFile, file.path)) return false;
     fileHold.Keep();
+    made.push_back(file.path);
     if (!more) walk.Release();
     if (ArchiveNdflFile(main, file.path, req, registerTemplate)) main.frReport1.ShowPreview();
     return true;
   });
+  core::TellFilesMade(made);
 }
 
 }  // namespace tax

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/account_list.h"
+#include "core/notices.h"
 #include "core/program_state.h"
 #include "core/tables.h"
 #include "core/utils.h"
@@ -135,9 +136,10 @@ void WriteNdfl6Fragments(core::AccountList& main) {
   DocumentCounter = static_cast<int>(PerOtch->CSpinEdit1->Value()) - 1;
 
   SkippedPersonsScope skip;
-  if (!CheckTaxData(main, "6-НДФЛ (приложение 1)", {}, true,
+  if (!CheckTaxData(main, "6-НДФЛ (приложение 1)", {}, true, IncomeCheck::AllGroups,
                     core::FindStatutoryFormat(core::StatutoryFormatId::Ndfl6Appendix, year), false))
     return;
+  SayCodesWithoutPersons(main, "6-НДФЛ (приложение 1)");
 
   dbf::Table& acc = *main.AdsSpsLs;
   dbf::Table& table = *main.IndsTable;
@@ -160,7 +162,8 @@ void WriteNdfl6Fragments(core::AccountList& main) {
       vcl::MessageBox("Коды подразделения непригодны для имени файла: " + req.taxOffice + "-" + req.kpp + "-" +
                           req.okato + "!",
                       "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
-      return false;
+      more = ForSelectedOfOkato(acc, code, [] {});
+      return true;
     }
     const fs::path path = os::ResolveName(folder, name);
     const bool append = written.count(path) > 0;
@@ -168,7 +171,6 @@ void WriteNdfl6Fragments(core::AccountList& main) {
     // A fragment that fails half way is not left for the payroll program to pick up.
     std::optional<OutputFileHold> fileHold;
     if (!append) fileHold.emplace(main.OutputFile, path);
-    written.insert(path);
     main.OutputFilePath = path.string();
     NdflAttribute = PeriodOtchNdfl->NDFLGroup->ItemIndex() == 1 ? 2 : 1;
     // The fragment of the group may be written again without the persons the schema
@@ -196,9 +198,10 @@ void WriteNdfl6Fragments(core::AccountList& main) {
               if (listRows) listRows->Finish();
             },
             reopen))
-      return false;
+      return true;  // said by its name; the walk goes on with the next code
     if (!CloseOutputFile(main.OutputFile, path)) return false;
     if (fileHold) fileHold->Keep();
+    written.insert(path);
     if (!more) walk.Release();
 
     const bool registered = ArchiveNdflFile(main, path, req, "rs2011.frf");
@@ -213,6 +216,7 @@ void WriteNdfl6Fragments(core::AccountList& main) {
     }
     return true;
   });
+  core::TellFilesMade({written.begin(), written.end()});
 }
 
 }  // namespace tax

@@ -1,6 +1,7 @@
 #include "tax/ProfitAppendix.h"
 
 #include "core/account_list.h"
+#include "core/notices.h"
 #include "core/program_state.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
@@ -61,11 +62,11 @@ void WriteProfitAppendixCertificate(core::AccountList& main, std::ostream& out) 
   WriteTaxLine(out, tx::Format("<СведДохФЛ ДатаСправ=\"%s\" НомерСправ=\"%i\" Тип=\"00\">\n",
                                NdflDocumentDate().ToDmy('.'), number));
   WriteTaxLine(out, tx::Format("<ФЛПолучДох%s СтатусНП=\"%i\" ДатаРожд=\"%s\" Гражд=\"%s\" КодВидДок=\"%s\" "
-                               "СерНомДок=\"%s %s\">\n",
+                               "СерНомДок=\"%s\">\n",
                                PersonInnAttribute(acc), TaxpayerStatus(acc.FieldByName("TP_NDFL").AsInteger()),
                                acc.FieldByName("DAT_BORN").AsDate().ToDmy('.'),
                                CitizenshipCode(acc.FieldByName("GRAGD").AsInteger()), Xml(T(acc, "TYPE_DOC")),
-                               Xml(T(acc, "SERIA")), Xml(T(acc, "NOMER"))));
+                               Xml(DocumentSeriesNumber(T(acc, "SERIA"), T(acc, "NOMER")))));
   WriteTaxLine(out, PersonFioStart(acc) + "></ФИО>\n");
   WriteTaxLine(out, RussianAddressLine(acc));
   WriteTaxLine(out, ForeignAddressLine(acc));
@@ -106,7 +107,9 @@ void WriteProfitAppendixFile(core::AccountList& main) {
   std::vector<core::DataProblem> card =
       SignerProblems({main.SignerKind, Card("OTHET"), main.RepresentativeDocument, main.RepresentativeOrganisation});
   if (tx::Trim(main.Okved).empty()) card.insert(card.begin(), core::CardProblem("Код ОКВЭД", "не заполнено"));
-  if (!CheckTaxData(main, "декларации по налогу на прибыль (приложение 2)", std::move(card))) return;
+  if (!CheckTaxData(main, "декларации по налогу на прибыль (приложение 2)", std::move(card), true,
+                    IncomeCheck::Dividends))
+    return;
   DocumentCounter = static_cast<int>(PerOtch->CSpinEdit1->Value()) - 1;
 
   dbf::Table& acc = *main.AdsSpsLs;
@@ -135,6 +138,7 @@ void WriteProfitAppendixFile(core::AccountList& main) {
   WriteTaxLine(out, "</Файл>\n");
   if (!CloseOutputFile(main.OutputFile, file.path)) return;
   fileHold.Keep();
+  core::TellFilesMade({file.path});
 }
 
 }  // namespace tax

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "core/account_list.h"
+#include "core/notices.h"
 #include "core/program_state.h"
 #include "core/tables.h"
 #include "ledgers/LedgerTables.h"
@@ -131,13 +132,13 @@ void WriteRsvPersonBlock(core::AccountList& main, std::ostream& out, const RsvRe
     WriteTaxLine(out, tx::Format("<ПерсСвСтрахЛиц НомКорр=\"%i\" Период=\"%i\" ОтчетГод=\"%i\" Номер=\"%i\" Дата=\"%s\">\n",
                                  annulled ? 0 : r.correction, r.periodCode, r.year, DocumentCounter, r.date.ToDmy('.')));
   }
-  const std::string inn = T(acc, "INN");
+  const std::string inn = WrittenPersonInn(acc);
   std::string person =
-      tx::Format("<ДанФЛПолуч %sСНИЛС=\"%s\" ДатаРожд=\"%s\" Гражд=\"%s\" Пол=\"%i\" КодВидДок=\"%s\" СерНомДок=\"%s %s\"",
+      tx::Format("<ДанФЛПолуч %sСНИЛС=\"%s\" ДатаРожд=\"%s\" Гражд=\"%s\" Пол=\"%i\" КодВидДок=\"%s\" СерНомДок=\"%s\"",
                  inn.empty() ? std::string() : tx::Format("ИННФЛ=\"%s\" ", Xml(inn)), Xml(Snils(main, r.year)),
                  acc.FieldByName("DAT_BORN").AsDate().ToDmy('.'), CitizenshipCode(acc.FieldByName("GRAGD").AsInteger()),
-                 acc.FieldByName("SEX").AsBoolean() ? 1 : 2, Xml(T(acc, "TYPE_DOC")), Xml(T(acc, "SERIA")),
-                 Xml(T(acc, "NOMER")));
+                 acc.FieldByName("SEX").AsBoolean() ? 1 : 2, Xml(T(acc, "TYPE_DOC")),
+                 Xml(DocumentSeriesNumber(T(acc, "SERIA"), T(acc, "NOMER"))));
   if (!layout2020) person += tx::Format(" ПризОПС=\"%i\" ПризОМС=\"%i\" ПризОСС=\"%i\"", pens, med, soc);
   WriteTaxLine(out, person + ">\n");
   WriteTaxLine(out, PersonFioStart(acc) + "/>\n");
@@ -277,6 +278,7 @@ void WriteRsvAnnulmentBlock(core::AccountList& main, std::ostream& out, const Rs
   }
   std::string inn = k ? edit(k->Edit5) : "";
   if (inn.empty() && !absent) inn = T(acc, "INN");
+  if (!PersonInnFault(inn).empty()) inn.clear();
   std::string snils = k ? edit(k->Edit4) : "";
   snils = snils.empty() ? Snils(main, r.year) : RsvSnils(snils, r.year);
   tx::Date born = k ? k->DateEdit1->Date() : tx::Date();
@@ -285,10 +287,10 @@ void WriteRsvAnnulmentBlock(core::AccountList& main, std::ostream& out, const Rs
   if (seria.empty()) seria = T(acc, "SERIA");
   if (nomer.empty()) nomer = T(acc, "NOMER");
   std::string person =
-      tx::Format("<ДанФЛПолуч %sСНИЛС=\"%s\" ДатаРожд=\"%s\" Гражд=\"%s\" Пол=\"%i\" КодВидДок=\"%s\" СерНомДок=\"%s %s\"",
+      tx::Format("<ДанФЛПолуч %sСНИЛС=\"%s\" ДатаРожд=\"%s\" Гражд=\"%s\" Пол=\"%i\" КодВидДок=\"%s\" СерНомДок=\"%s\"",
                  inn.empty() ? std::string() : tx::Format("ИННФЛ=\"%s\" ", Xml(inn)), Xml(snils), born.ToDmy('.'),
                  CitizenshipCode(acc.FieldByName("GRAGD").AsInteger()), acc.FieldByName("SEX").AsBoolean() ? 1 : 2,
-                 Xml(T(acc, "TYPE_DOC")), Xml(seria), Xml(nomer));
+                 Xml(T(acc, "TYPE_DOC")), Xml(DocumentSeriesNumber(seria, nomer)));
   // The layout from 2020 has no insurance flags: an annulment block with them is refused.
   if (r.year < 2020) person += " ПризОПС=\"2\" ПризОМС=\"2\" ПризОСС=\"2\"";
   WriteTaxLine(out, person + ">\n");
@@ -325,7 +327,7 @@ void FillPersonColumns(core::AccountList& main, dbf::Table& print, const RsvRequ
   print.FieldByName("PERIOD").SetAsInteger(r.periodCode);
   print.FieldByName("YEAR").SetAsInteger(r.year);
   print.FieldByName("PER_KOR").SetAsInteger(r.correction);
-  set("INN", acc.FieldByName("INN").AsRawString());
+  set("INN", WrittenPersonInn(acc));
   print.FieldByName("DATA_D").SetAsDate(r.date);
   set("KOD_DOC", acc.FieldByName("TYPE_DOC").AsString());
   set("PSP_SER", acc.FieldByName("SERIA").AsString());
@@ -357,8 +359,8 @@ int WriteRsvSection3(core::AccountList& main, const RsvRequest& r, int startPage
   // fragment and its count file as they were.
   SkippedPersonsScope skip;
   // Also the insurance number and the names the year's schema refuses, said before writing.
-  if (!CheckTaxData(main, "РСВ (раздел 3)", {}, true, core::FindStatutoryFormat(core::StatutoryFormatId::RsvSection3, r.year),
-                    true))
+  if (!CheckTaxData(main, "РСВ (раздел 3)", {}, true, IncomeCheck::None,
+                    core::FindStatutoryFormat(core::StatutoryFormatId::RsvSection3, r.year), true))
     return 0;
   if (!OpenTaxOutputFile(main.OutputFile, target)) return 0;
   OutputFileHold fileHold(main.OutputFile, target);
@@ -429,7 +431,9 @@ int WriteRsvSection3(core::AccountList& main, const RsvRequest& r, int startPage
     PreviewReport(r.year == 2020 && r.quarter == 1 ? "sps2017.frf" : "sps2020.frf", print, 1, correction ? 4 : 2);
   }
   hold.reset();
-  os::WriteFile(os::ResolveName(folder, RsvFragmentName(r, ".inf")), RsvCountFileText(r.date, DocumentCounter));
+  const fs::path countFile = os::ResolveName(folder, RsvFragmentName(r, ".inf"));
+  os::WriteFile(countFile, RsvCountFileText(r.date, DocumentCounter));
+  core::TellFilesMade({os::ResolveName(folder, RsvFragmentName(r, ".tmp")), countFile});
   return DocumentCounter;
 }
 

@@ -282,9 +282,9 @@ TEST_F(SzvKorrCommand, EveryKindOfStaffDataGivesAValidFile) {
         EXPECT_TRUE(fs::is_empty(out));
         continue;
       }
-      EXPECT_TRUE(H().Boxes().empty()) << H().Boxes()[0].text;
       auto files = FilesMatching(out, ".*СЗВ-КОРР.*\\.XML");
       ASSERT_EQ(files.size(), 1u);
+      EXPECT_EQ(ShownTexts(), std::vector<std::string>{FileNotice(files)});
       const std::string bytes = os::ReadFile(files[0]);
       auto v = ValidatePublished(files[0], "СЗВ-КОРР");
       EXPECT_TRUE(v.valid) << v.errors << bytes;

@@ -356,11 +356,12 @@ TEST_F(SzvTdCommand, EveryKindOfStaffDataGivesAValidFile) {
     Queue();
     H().QueueReply(vcl::IDYES);
     MainWindow->N139Click();
-    ASSERT_EQ(H().Boxes().size(), 1u);
+    ASSERT_EQ(H().Boxes().size(), 2u);
     EXPECT_EQ(H().Boxes()[0].caption, "Подтверждение");
     EXPECT_NE(H().Boxes()[0].text.find(listed), std::string::npos) << H().Boxes()[0].text;
     auto files = FilesMatching(out / tx::Format("td-03-%i", y), tx::Format("ПФР_087-001-012345_СЗВ-ТД_%i0410_.*\\.XML", y));
     ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(H().Boxes()[1].text, FileNotice(files));
     const std::string bytes = os::ReadFile(files[0]);
     auto v = ValidatePublished(files[0], "СЗВ-ТД");
     EXPECT_TRUE(v.valid) << v.errors << bytes;

@@ -58,6 +58,11 @@ class ProgramFixture : public ::testing::Test {
     const std::string number = std::to_string(1000 + n % 1000).substr(1);
     return "112-233-" + number + " " + std::to_string(100 + control).substr(1);
   }
+  // The text of the notice (caption "Сообщение") that ends a command which made files: one
+  // file "Сформирован файл:", several "Сформированы файлы:", then each path whole, one a line.
+  static std::string FileNotice(const std::vector<std::filesystem::path>& files);
+  // The texts of the boxes shown so far, in order.
+  std::vector<std::string> ShownTexts();
 
  private:
   TempDir dir_;

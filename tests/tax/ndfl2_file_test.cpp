@@ -65,7 +65,7 @@ class Ndfl2File : public TaxFixture {
 
 TEST_F(Ndfl2File, OneFilePerTerritoryCodeWithArchiveAndRunningNumbers) {
   Open(2019,
-       {Person("БОРИСОВ", "      2", 0.02, {{"OKATO", std::string("45286575")}, {"INN", std::string("771234567890")}}),
+       {Person("БОРИСОВ", "      2", 0.02, {{"OKATO", std::string("45286575")}, {"INN", std::string("771234567859")}}),
         Person("АНДРЕЕВ", "      1", 0.01, {{"OKATO", std::string("45286575")}, {"OTCH", std::string("")}}),
         Person("ВЛАСОВ", "      3", 0.03, {{"OKATO", std::string("9")}, {"GRAGD", 0.0}}),
         // Not selected, another code, between the two of one code: no split.
@@ -121,7 +121,7 @@ TEST_F(Ndfl2File, OneFilePerTerritoryCodeWithArchiveAndRunningNumbers) {
             "</СведДох>\n"
             "</НДФЛ-2>\n"
             "<НДФЛ-2 НомСпр=\"6\" НомКорр=\"00\">\n"
-            "<ПолучДох ИННФЛ=\"771234567890\" Статус=\"1\" ДатаРожд=\"17.05.1980\" Гражд=\"643\">\n"
+            "<ПолучДох ИННФЛ=\"771234567859\" Статус=\"1\" ДатаРожд=\"17.05.1980\" Гражд=\"643\">\n"
             "<ФИО Фамилия=\"БОРИСОВ\" Имя=\"Иван\" Отчество=\"Иванович\"></ФИО>\n"
             "<УдЛичнФЛ КодУдЛичн=\"21\" СерНомДок=\"45 01 123456\"></УдЛичнФЛ>\n"
             "</ПолучДох>\n"
@@ -301,9 +301,11 @@ TEST_F(Ndfl2File, AssignedNumbersAndTheMissingOne) {
   const std::string text = ReadCp1251(files[0]);
   EXPECT_NE(text.find("<НДФЛ-2 НомСпр=\"17\""), std::string::npos);
   EXPECT_NE(text.find("<НДФЛ-2 НомСпр=\"0\""), std::string::npos);
-  EXPECT_EQ(LastBox(),
-            "Номер справки ТН: 22 отсутствует и будет равен 0!!Проверьте номер в данных для НДФЛ или сбросьте без признака "
-            "<<Брать просвоенный номер>> тогда номер справки будет присвоен автоматически!!!");
+  EXPECT_EQ(ShownTexts(),
+            (std::vector<std::string>{"Номер справки ТН: 22 отсутствует и будет равен 0!!Проверьте номер в данных для "
+                                      "НДФЛ или сбросьте без признака <<Брать просвоенный номер>> тогда номер справки "
+                                      "будет присвоен автоматически!!!",
+                                      FileNotice(files)}));
   EXPECT_EQ(LastCaption(), "Сообщение");
   GoTo(0.02);
   EXPECT_EQ(Field("PZ_NDFL"), 0);

@@ -51,7 +51,7 @@ TEST_F(ProfitAppendix, OneCertificatePerPersonWithDividendsByIncomeCode) {
   Open(2018,
        {Person("ВЛАСОВ", "      3", 0.03), Person("АНДРЕЕВ", "      1", 0.01, {{"KR_NDFL", 2.0}}),
         Person("БОРИСОВ", "      2", 0.02,
-               {{"KR_NDFL", 7.0}, {"TP_NDFL", 0.0}, {"INN", std::string("771234567890")}, {"OTCH", std::string("")},
+               {{"KR_NDFL", 7.0}, {"TP_NDFL", 0.0}, {"INN", std::string("771234567859")}, {"OTCH", std::string("")},
                 {"KD_REG", std::string("77")}, {"IND_REG", 101000.0},
                 {"ADR_REG", std::string("643,77,,МОСКВА Г,,ТВЕРСКАЯ УЛ,7,,15")}, {"PD_NAL3", 260.0}, {"VZ_NAL3", 260.0},
                 {"REZ", false}, {"ADR_IN", std::string("Minsk, Lenina")}})},
@@ -76,7 +76,7 @@ TEST_F(ProfitAppendix, OneCertificatePerPersonWithDividendsByIncomeCode) {
             "</Подписант>\n"
             "<Прибыль>\n"
             "<СведДохФЛ ДатаСправ=\"20.03.2019\" НомерСправ=\"5\" Тип=\"00\">\n"
-            "<ФЛПолучДох ИННФЛ=\"771234567890\" СтатусНП=\"2\" ДатаРожд=\"17.05.1980\" Гражд=\"643\" КодВидДок=\"21\" "
+            "<ФЛПолучДох ИННФЛ=\"771234567859\" СтатусНП=\"2\" ДатаРожд=\"17.05.1980\" Гражд=\"643\" КодВидДок=\"21\" "
             "СерНомДок=\"45 01 123456\">\n"
             "<ФИО Фамилия=\"БОРИСОВ\" Имя=\"Иван\"></ФИО>\n"
             "<АдрМЖРФ Индекс=\"101000\" КодРегион=\"77\" Город=\"МОСКВА Г\" Улица=\"ТВЕРСКАЯ УЛ\" Дом=\"7\" Кварт=\"15\">"
@@ -208,7 +208,7 @@ TEST_F(Checker, StartsTheCardsProgramInItsFolderAndWaits) {
 TEST_F(Checker, AMissingProgramOrAFolderIsNotStarted) {
   WriteCard({{"PATH_NL", std::string("")}});
   StartYear(2024);
-  for (const std::string path : {std::string(""), (Dir() / "нет.exe").string(), Dir().string(), std::string("ls; rm -rf x")}) {
+  for (const std::string& path : {std::string(""), (Dir() / "нет.exe").string(), Dir().string(), std::string("ls; rm -rf x")}) {
     H().ClearBoxes();
     EXPECT_FALSE(tax::RunExternalChecker(path)) << path;
     ASSERT_EQ(H().Boxes().size(), 1u) << path;

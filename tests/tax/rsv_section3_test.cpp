@@ -74,7 +74,7 @@ class Rsv3 : public TaxFixture {
 
 TEST_F(Rsv3, Year2019BlocksCountFileRowsAndInterleavedSheets) {
   Open(2019,
-       {Person("БОРИСОВ", "      2", 0.02, {{"INN", std::string("771234567890")}, {"OTCH", std::string("")}, {"GRAGD", 0.0}}),
+       {Person("БОРИСОВ", "      2", 0.02, {{"INN", std::string("771234567859")}, {"OTCH", std::string("")}, {"GRAGD", 0.0}}),
         Person("АНДРЕЕВ", "      1", 0.01, {{"SEX", false}}), Person("ВЛАСОВ", "      3", 0.03),
         Person("ГРОМОВ", "      4", 0.04, {{"PRIZ", false}})},
        {{{"IDENT", 0.01}, {"TP4", std::string("НР")}, {"TP5", std::string("")}, {"TP6", std::string("НР")}, {"NS4", 1000.0},
@@ -88,8 +88,14 @@ TEST_F(Rsv3, Year2019BlocksCountFileRowsAndInterleavedSheets) {
                    {"POZ", "POZ1", "POZ2", "FAM", "SEX", "GRAGD", "PR_PENS", "PR_SOC", "MONTH1", "MONTH2", "MONTH3",
                     "NS1", "TP1", "NSS1", "NNS1", "KAT1", "NLS3"});
 
-  EXPECT_EQ(LastBox(), "Суммы по ТН       3  отсутсвуют!");
   const fs::path fragment = Dir() / "exp_rsv" / "02-2019.tmp";
+  // A person without sums is said; the end names the fragment and its count file, then the
+  // year's archive.
+  const std::vector<std::string> boxes = ShownTexts();
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[0], "Суммы по ТН       3  отсутсвуют!");
+  EXPECT_EQ(boxes[1], FileNotice({fragment, Dir() / "exp_rsv" / "02-2019.inf"}));
+  EXPECT_EQ(boxes[2], "Архив данных года сохранен:\n" + (Dir() / "arc" / "19250301.zip").string());
   bool crlf = false;
   EXPECT_EQ(ReadCp1251(fragment, &crlf),
             "<ПерсСвСтрахЛиц НомКорр=\"0\" Период=\"31\" ОтчетГод=\"2019\" Номер=\"1\" Дата=\"10.07.2019\">\n"
@@ -109,7 +115,7 @@ TEST_F(Rsv3, Year2019BlocksCountFileRowsAndInterleavedSheets) {
             "</СвВыплСВОПС>\n"
             "</ПерсСвСтрахЛиц>\n"
             "<ПерсСвСтрахЛиц НомКорр=\"0\" Период=\"31\" ОтчетГод=\"2019\" Номер=\"2\" Дата=\"10.07.2019\">\n"
-            "<ДанФЛПолуч ИННФЛ=\"771234567890\" СНИЛС=\"112-233-445-95\" ДатаРожд=\"17.05.1980\" Гражд=\"643\" Пол=\"1\" "
+            "<ДанФЛПолуч ИННФЛ=\"771234567859\" СНИЛС=\"112-233-445-95\" ДатаРожд=\"17.05.1980\" Гражд=\"643\" Пол=\"1\" "
             "КодВидДок=\"21\" СерНомДок=\"45 01 123456\" ПризОПС=\"2\" ПризОМС=\"2\" ПризОСС=\"2\">\n"
             "<ФИО Фамилия=\"БОРИСОВ\" Имя=\"Иван\"/>\n"
             "</ДанФЛПолуч>\n"
@@ -151,7 +157,7 @@ TEST_F(Rsv3, From2020ReducedTariffCodesAndAnnulment) {
        {{{"IDENT", 0.01}, {"S411", 100.0}, {"S421", 50.0}}},
        {{{"IDENT", 0.01}, {"S411", 8.0}}, {{"IDENT", 0.02}}},
        {{{"IDENT", 0.01}, {"TP1", std::string("ОВЭД")}, {"NS1", 500.0}, {"SUM1", 500.0}, {"NLS1", 75.0}}});
-  H().QueueDialog("FormKorrLs", vcl::DialogAnswer::Ok({{"Edit1.Text", "СТАРОВ"}, {"Edit5.Text", "771234567890"}}));
+  H().QueueDialog("FormKorrLs", vcl::DialogAnswer::Ok({{"Edit1.Text", "СТАРОВ"}, {"Edit5.Text", "771234567859"}}));
   H().QueueDialog("FormKorrLs", vcl::DialogAnswer::Cancel());
   Run({{"RadioGroup1.ItemIndex", "0"}, {"DateEdit1.Text", "10.04.2024"}, {"CSpinEdit2.Value", "1"},
        {"CheckBox3.Checked", "True"}},
@@ -160,7 +166,7 @@ TEST_F(Rsv3, From2020ReducedTariffCodesAndAnnulment) {
   const std::string text = ReadCp1251(fragment);
   EXPECT_EQ(text.substr(0, text.find("<ПерсСвСтрахЛиц>\n<ДанФЛПолуч СНИЛС")),
             "<ПерсСвСтрахЛиц ПрАннулир=\"1\">\n"
-            "<ДанФЛПолуч ИННФЛ=\"771234567890\" СНИЛС=\"112-233-445 95\" ДатаРожд=\"17.05.1980\" Гражд=\"643\" Пол=\"1\" "
+            "<ДанФЛПолуч ИННФЛ=\"771234567859\" СНИЛС=\"112-233-445 95\" ДатаРожд=\"17.05.1980\" Гражд=\"643\" Пол=\"1\" "
             "КодВидДок=\"21\" СерНомДок=\"45 01 123456\">\n"
             "<ФИО Фамилия=\"СТАРОВ\" Имя=\"Иван\" Отчество=\"Иванович\"/>\n"
             "</ДанФЛПолуч>\n"
@@ -198,8 +204,12 @@ TEST_F(Rsv3, ARunWithoutBlocksLeavesTheEarlierFragment) {
   Pens2017Rows().Locate("IDENT", {dbf::Value(0.01)});
   Pens2017Rows().Delete();
   const std::size_t shown = Previews().size();
+  H().ClearBoxes();
   Run({{"RadioGroup1.ItemIndex", "1"}, {"DateEdit1.Text", "11.07.2019"}}, {});
-  EXPECT_EQ(LastBox(), "Суммы по ТН       1  отсутсвуют!");
+  // Nothing made: no notice of a file, only the archive's.
+  ASSERT_EQ(ShownTexts().size(), 2u);
+  EXPECT_EQ(ShownTexts()[0], "Суммы по ТН       1  отсутсвуют!");
+  EXPECT_EQ(ShownTexts()[1].rfind("Архив данных года сохранен:\n", 0), 0u);
   EXPECT_EQ(os::ReadFile(Dir() / "exp_rsv" / "02-2019.tmp"), before);
   EXPECT_EQ(os::ReadFile(Dir() / "exp_rsv" / "02-2019.inf"), count);
   EXPECT_EQ(Previews().size(), shown);

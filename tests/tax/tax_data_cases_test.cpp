@@ -1,11 +1,12 @@
 // The staff an ordinary employer has, run through every tax-office file the program writes,
 // for the years of each format version: ё, hyphens, apostrophes, quotes, "&" and "<",
 // 40-character names, a person dismissed on 31 December, an account whose income rows
-// are all zero, two territory codes, and the two kinds of data no schema takes (a person
-// with a surname only, an INN of 7 digits). Every file written is validated against the
-// published schema (a fragment against its element) and its persons and amounts checked;
-// the data a schema refuses is named in one message before writing, and a file the schema
-// refuses after all is said and not left under its name.
+// are all zero, two territory codes, a person with a surname only (which no schema takes)
+// and an INN of 7 digits (left out, the person kept). Every file written is validated
+// against the published schema (a fragment against its element) and its persons and
+// amounts checked; the data a schema refuses is named in one message before writing, the
+// INN left out in a notice after it, and a file the schema refuses after all is said and
+// not left under its name.
 #include <algorithm>
 #include <tuple>
 
@@ -32,17 +33,18 @@ struct Staff {
   bool writable;                                         // no data problem
 };
 
-// The persons of every run. TN 7 has a surname only, TN 8 an INN of 7 digits.
+// The persons of every run. TN 7 has a surname only, TN 8 an INN of 7 digits (written
+// without it).
 std::vector<Staff> StaffList() {
   return {
-      {"1", "Семёнов", "Пётр", "Алексеевич", "771234567890", "45286575", 0.01, {{"2000", 10000}, {"2000", 5000}}, true},
+      {"1", "Семёнов", "Пётр", "Алексеевич", "771234567859", "45286575", 0.01, {{"2000", 10000}, {"2000", 5000}}, true},
       {"2", "Римский-Корсаков", "Николай", "", "", "46000000", 0.02, {{"2000", 7000}}, true},
       {"3", "Д'Артаньян", "Шарль", "", "", "45286575", 0.03, {{"2000", 3000.5}}, true},
       {"4", kLongSurname, kLongName, "", "", "45286575", 0.04, {{"2000", 1234}}, true},
       {"5", "Нулевой", "Олег", "Олегович", "", "45286575", 0.05, {{"2000", 0}, {"2010", 0}}, true},
       {"6", "О\"Брайен & <Ко>", "Джон", "", "", "45286575", 0.06, {{"2000", 800}}, true},
       {"7", "Ли", "", "", "", "45286575", 0.07, {{"2000", 900}}, false},
-      {"8", "Петров", "Петр", "", "7701234", "45286575", 0.08, {{"2000", 600}}, false},
+      {"8", "Петров", "Петр", "", "7701234", "45286575", 0.08, {{"2000", 600}}, true},
   };
 }
 
@@ -108,12 +110,31 @@ class TaxDataCases : public TaxFixture {
     EXPECT_EQ(box.text, "В данных есть ошибки, с ними файл " + format +
                             " не будет принят!\n"
                             "ТН 7 Ли: Имя - не заполнено\n"
-                            "ТН 8 Петров: ИНН - должен состоять из 12 цифр\n"
                             "Да - сформировать файл без этих лиц, Нет - отказаться от формирования файла!");
   }
-  // Only the problem box and the previews: any other box is a fault.
-  void ExpectNoOtherBox() {
-    for (std::size_t i = 1; i < H().Boxes().size(); ++i) ADD_FAILURE() << H().Boxes()[i].text;
+  // After "Да", the notice of the INN the file leaves out (the second box).
+  void ExpectInnNotice(const std::string& format) {
+    ASSERT_GE(H().Boxes().size(), 2u);
+    const auto& box = H().Boxes()[1];
+    EXPECT_EQ(box.caption, "Сообщение");
+    EXPECT_EQ(box.text, "В файле " + format +
+                            " не будут указаны неверные данные:\n"
+                            "ТН 8 Петров: ИНН - \"7701234\" должен состоять из 12 цифр, ИНН не будет указан\n"
+                            "Остальные сведения этих лиц войдут в файл.");
+  }
+  // After the problem box and the INN notice only the notice naming the files made (in the
+  // order written) and, when the command archives the year, the archive's notice: any other
+  // box is a fault.
+  void ExpectNoOtherBox(const std::vector<fs::path>& files, bool archived = false) {
+    const auto& boxes = H().Boxes();
+    ASSERT_EQ(boxes.size(), archived ? 4u : 3u);
+    for (const fs::path& f : files) EXPECT_NE(boxes[2].text.find(f.lexically_normal().string()), std::string::npos) << f;
+    EXPECT_EQ(boxes[2].text.rfind(files.size() == 1 ? "Сформирован файл:\n" : "Сформированы файлы:\n", 0), 0u)
+        << boxes[2].text;
+    EXPECT_EQ(boxes[2].caption, "Сообщение");
+    if (archived) {
+      EXPECT_EQ(boxes[3].text.rfind("Архив данных года сохранен:\n", 0), 0u) << boxes[3].text;
+    }
   }
 
   // The surnames of the ФИО elements of a file's persons, in order (the signer's excluded).
@@ -193,16 +214,17 @@ TEST_F(TaxDataCases, Ndfl2EveryVersionWithoutThePersonsTheSchemaCannotTake) {
     MainWindow->MainMenu1->FindItem("Отчеты/НДФЛ/Сброс в файл/Подготовка файла")->UserClick();
     report::SetPreviewHandler(nullptr);
     ExpectProblemBox("2-НДФЛ");
+    ExpectInnNotice("2-НДФЛ");
     // Each register heads with its file's codes and totals the income its file lists.
     ASSERT_EQ(registers.size(), 2u);
     const std::string both = registers[0] + registers[1];
     EXPECT_NE(both.find("ОКТМО 45286575, КПП 770101001, код налогового органа 7701"), std::string::npos) << both;
     EXPECT_NE(both.find("ОКТМО 46000000, КПП 500101001, код налогового органа 5001"), std::string::npos) << both;
-    EXPECT_NE(both.find("20034.50"), std::string::npos) << both;  // 15000 + 3000.50 + 1234 + 800
+    EXPECT_NE(both.find("20634.50"), std::string::npos) << both;  // 15000 + 3000.50 + 1234 + 800 + 600
     EXPECT_NE(both.find("7000.00"), std::string::npos) << both;
-    ExpectNoOtherBox();
     auto files = FilesMatching(Dir() / "out", "NO_NDFL2_.*\\.XML");
     ASSERT_EQ(files.size(), 2u);
+    ExpectNoOtherBox(files);
     std::vector<std::string> all;
     for (const fs::path& f : files) {
       auto v = testsupport::ValidateAgainstSchema(f, schema);
@@ -214,14 +236,16 @@ TEST_F(TaxDataCases, Ndfl2EveryVersionWithoutThePersonsTheSchemaCannotTake) {
       if (!sub) {
         // The amounts as the rows hold them; the account of zero rows has no income block,
         // so a certificate without income is still a valid one; the 40-letter names whole.
-        EXPECT_EQ(Count(text, "<СведДох "), 4);
+        EXPECT_EQ(Count(text, "<СведДох "), 5);
         EXPECT_NE(text.find("СумДоход=\"10000.00\""), std::string::npos);
         EXPECT_NE(text.find("СумДоход=\"5000.00\""), std::string::npos);
         EXPECT_NE(text.find("СумДоход=\"3000.50\""), std::string::npos);
         EXPECT_EQ(text.find("СумДоход=\"0.00\""), std::string::npos);
         EXPECT_NE(text.find("Фамилия=\"" + kLongSurname + "\" Имя=\"" + kLongName + "\""), std::string::npos);
-        EXPECT_NE(text.find("ИННФЛ=\"771234567890\""), std::string::npos);
+        EXPECT_NE(text.find("ИННФЛ=\"771234567859\""), std::string::npos);
+        // Петров is written without his INN of 7 digits.
         EXPECT_EQ(text.find("7701234\""), std::string::npos);
+        EXPECT_NE(text.find("<ФИО Фамилия=\"Петров\" Имя=\"Петр\">"), std::string::npos);
       }
       for (auto& s : Surnames(text, year >= 2018 ? "НДФЛ-2 " : "ПолучДох")) all.push_back(s);
     }
@@ -252,14 +276,16 @@ TEST_F(TaxDataCases, Ndfl6AppendixFragmentsOfEveryYear) {
     MainWindow->MainMenu1->FindItem("Отчеты/НДФЛ/Сброс в файл/Приложение 1 НДФЛ6")->UserClick();
     report::SetPreviewHandler(nullptr);
     ExpectProblemBox("6-НДФЛ (приложение 1)");
+    ExpectInnNotice("6-НДФЛ (приложение 1)");
     // The certificates printed carry the numbers and statuses of the fragments.
     EXPECT_NE(printed.find("год № 7"), std::string::npos);
     EXPECT_NE(printed.find("год № 12"), std::string::npos);
-    EXPECT_EQ(printed.find("год № 13"), std::string::npos);
+    EXPECT_NE(printed.find("год № 13"), std::string::npos);
+    EXPECT_EQ(printed.find("год № 14"), std::string::npos);
     EXPECT_NE(printed.find("Статус 1"), std::string::npos);
-    ExpectNoOtherBox();
     auto files = FilesMatching(Dir() / "exp_ndfl", ".*");
     ASSERT_EQ(files.size(), 2u);
+    ExpectNoOtherBox(files);
     int certificates = 0;
     for (const fs::path& f : files) {
       if (year >= 2024) {
@@ -270,11 +296,13 @@ TEST_F(TaxDataCases, Ndfl6AppendixFragmentsOfEveryYear) {
       const std::vector<std::string> names = Surnames(text, "СправДох ");
       certificates += static_cast<int>(names.size());
       EXPECT_TRUE(Sorted(names) == Expected("45286575") || Sorted(names) == Expected("46000000")) << text;
-      for (const std::string& number : {"7", "12"})
-        if (text.find("НомСпр=\"" + number + "\"") != std::string::npos) EXPECT_NE(printed.find("год № " + number), std::string::npos);
+      for (const std::string number : {"7", "12"})
+        if (text.find("НомСпр=\"" + number + "\"") != std::string::npos) {
+          EXPECT_NE(printed.find("год № " + number), std::string::npos);
+        }
       EXPECT_EQ(text.find("СумДоход=\"0.00\""), std::string::npos);
     }
-    EXPECT_EQ(certificates, 6);
+    EXPECT_EQ(certificates, 7);
     CloseProgram();
     fs::remove_all(Dir() / "exp_ndfl");
   }
@@ -322,15 +350,15 @@ TEST_F(TaxDataCases, RsvSection3InBothLayouts) {
                 "ТН 6 О\"Брайен & <Ко>: Фамилия - знак \"\"\" недопустим — допускаются русские буквы, латинские I и V, "
                 "пробел, дефис, точка, апостроф, запятая, скобки, косая черта\n"
                 "ТН 7 Ли: Имя - не заполнено\n"
-                "ТН 8 Петров: ИНН - должен состоять из 12 цифр\n"
                 "Да - сформировать файл без этих лиц, Нет - отказаться от формирования файла!");
     } else {
       ExpectProblemBox("РСВ (раздел 3)");
     }
-    ExpectNoOtherBox();
+    ExpectInnNotice("РСВ (раздел 3)");
     auto files = FilesMatching(Dir() / "exp_rsv", ".*\\.tmp");
     {
       ASSERT_EQ(files.size(), 1u);
+      ExpectNoOtherBox({files[0], fs::path(Dir() / "exp_rsv" / ("02-" + std::to_string(year) + ".inf"))}, true);
       if (schema) {
         auto v = ValidateFragment(files[0], schema, "ПерсСвСтрахЛиц");
         EXPECT_TRUE(v.valid) << v.errors;
@@ -391,10 +419,11 @@ TEST_F(TaxDataCases, PsvLeavesOutMissingNamesAndAsksAboutANameItsSchemaRejects) 
   // the INN of 7 digits too.
   H().QueueReply(vcl::IDYES);
   run();
-  ASSERT_EQ(H().Boxes().size(), 2u) << H().Boxes().back().text;
+  ASSERT_EQ(H().Boxes().size(), 3u) << H().Boxes().back().text;
   EXPECT_EQ(H().Boxes()[1].text, H().Boxes()[0].text);
   auto files = FilesMatching(Dir() / "out", ".*\\.XML");
   ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(H().Boxes()[2].text, FileNotice(files));
   auto v = testsupport::ValidateAgainstSchema(files[0], "fns/NO_PERSSVFL_1_297_00_05_01_02.xsd");
   EXPECT_TRUE(v.valid) << v.errors;
   const std::string text = ReadCp1251(files[0]);

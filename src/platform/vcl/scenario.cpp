@@ -520,6 +520,28 @@ class Runner {
     }
   }
 
+  // A "*" of an expected text stands for any run of characters (a path that differs from
+  // run to run, a GUID in a file name); every other character stands for itself.
+  static bool TextMatches(std::string_view pattern, std::string_view text) {
+    std::size_t p = 0, t = 0, star = std::string_view::npos, resume = 0;
+    while (t < text.size()) {
+      if (p < pattern.size() && pattern[p] == '*') {
+        star = p++;
+        resume = t;
+      } else if (p < pattern.size() && pattern[p] == text[t]) {
+        ++p;
+        ++t;
+      } else if (star != std::string_view::npos) {
+        p = star + 1;
+        t = ++resume;
+      } else {
+        return false;
+      }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+  }
+
   void ExpectMessage(std::string_view rest) {
     // "~ PATTERN": the text matches a regular expression (for texts that carry a GUID, a
     // date or a file name made at run time).
@@ -543,7 +565,7 @@ class Runner {
     }
     const auto& boxes = h_->Boxes();
     for (std::size_t i = nextBox_; i < boxes.size(); ++i) {
-      const bool matches = pattern ? std::regex_match(Wide(boxes[i].text), *pattern) : boxes[i].text == text;
+      const bool matches = pattern ? std::regex_match(Wide(boxes[i].text), *pattern) : TextMatches(text, boxes[i].text);
       if (matches && (!caption || boxes[i].caption == *caption)) {
         for (std::size_t j = nextBox_; j < i; ++j) {
           if (boxes[j].IsError()) {

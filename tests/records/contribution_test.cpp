@@ -4,8 +4,8 @@
 
 #include "app/Spisok_ls.h"
 #include "core/layouts.h"
-#include "ledgers/Contribution.h"
 #include "platform/text/format.h"
+#include "records/Contribution.h"
 #include "support_app/program_fixture.h"
 
 namespace {
@@ -55,8 +55,8 @@ class Contribution : public ::testing::Test {
   }
   double Calc(int year, double base, int part, const std::string& category = "ОБЩ",
               bool regressive = false) {
-    ledgers::ContributionSources src{&pay, &filterGroup, &account, regressive, year};
-    return ledgers::CalcContribution(src, base, part, group, category);
+    records::ContributionSources src{&pay, &filterGroup, &account, regressive, year};
+    return records::CalcContribution(src, base, part, group, category);
   }
   dbf::Table pay{"AdsPlat"};
   dbf::Table account{"AdsSpsLs"};
@@ -101,9 +101,9 @@ TEST_F(Contribution, ReducedBaseCategories) {
   EXPECT_DOUBLE_EQ(Calc(2011, 80000, 0, "НРИВ"), 0);
   EXPECT_DOUBLE_EQ(Calc(2011, 80000, 1, "НРИВ"), 0);
   // Exact and case-sensitive: a lower-case code is a category of its own (and unknown here).
-  EXPECT_FALSE(ledgers::HasReducedBase("нрив"));
+  EXPECT_FALSE(records::HasReducedBase("нрив"));
   for (const char* c : {"НРИВ", "НРОВ", "ФХИВ", "СХИВ", "СХОВ", "ИПИВ", "АДИВ"})
-    EXPECT_TRUE(ledgers::HasReducedBase(c)) << c;
+    EXPECT_TRUE(records::HasReducedBase(c)) << c;
 }
 
 TEST_F(Contribution, BirthYearGroupsFilterThePayTable) {
@@ -159,12 +159,48 @@ TEST_F(Contribution, ShortCategoryMeansTheAccountsOwn) {
 TEST_F(Contribution, RateLookup) {
   pay.SetFilter("Pr==\"2\"");
   pay.SetFiltered(true);
-  EXPECT_DOUBLE_EQ(ledgers::LookupRate(pay, 1, "ДРУГ"), 50);
+  EXPECT_DOUBLE_EQ(records::LookupRate(pay, 1, "ДРУГ"), 50);
   EXPECT_FALSE(pay.Filtered());
-  EXPECT_DOUBLE_EQ(ledgers::LookupRate(pay, 2, "ОБЩ"), 6);
-  EXPECT_DOUBLE_EQ(ledgers::LookupRate(pay, 2, "ЧУЖ"), 15.1);
-  EXPECT_DOUBLE_EQ(ledgers::LookupRate(pay, 0, "ЧУЖ"), 15.1);
-  EXPECT_DOUBLE_EQ(ledgers::LookupRate(pay, 1, "ЧУЖ"), 0);
+  EXPECT_DOUBLE_EQ(records::LookupRate(pay, 2, "ОБЩ"), 6);
+  EXPECT_DOUBLE_EQ(records::LookupRate(pay, 2, "ЧУЖ"), 15.1);
+  EXPECT_DOUBLE_EQ(records::LookupRate(pay, 0, "ЧУЖ"), 15.1);
+  EXPECT_DOUBLE_EQ(records::LookupRate(pay, 1, "ЧУЖ"), 0);
+}
+
+// The table of 2008 as shipped, with the rates of that year (Federal Law No. 167-FZ, art. 22):
+// 14 % for the insurance part and no funded part for persons born up to 1966; 8 % and 6 % for
+// persons born from 1967; above 280000 the fixed sums plus 5.5 % (3.1 % and 2.4 %), above
+// 600000 the fixed sums alone. A whole year of pay gives no funded part before 1967: a zero in
+// the СЗВ-4 documents of those persons is the law, not a lost sum.
+TEST_F(Contribution, Shipped2008RatesByBirthYearGroup) {
+  dbf::Table shipped("shipped");
+  shipped.SetCodePage(tx::CodePage::Cp866);
+  shipped.SetDatabaseName(std::filesystem::path(TX_SOURCE_DIR) / "install" / "spr" / "2008");
+  shipped.SetTableName("pay.dbf");
+  shipped.Open();
+  pay.Close();
+  pay.SetInMemory(core::LayoutOf("pay.dbf").fields);
+  pay.Open();
+  dbf::CopyRowsByName(shipped, pay);
+  struct Case {
+    int born;
+    bool male;
+    const char* category;
+    double base, insurance, funded;
+  };
+  const Case cases[] = {
+      {1952, true, "НР", 240000, 33600, 0},     {1960, false, "НР", 240000, 33600, 0},
+      {1966, true, "НР", 240000, 33600, 0},     {1967, false, "НР", 240000, 19200, 14400},
+      {1952, true, "НР", 400000, 45800, 0},     {1970, true, "НР", 400000, 26120, 19680},
+      {1970, true, "НР", 700000, 32320, 24480}, {1970, false, "НРИВ", 240000, 11200, 8400},
+      {0, false, "НР", 240000, 33600, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(tx::Format("born %i %s %.0f", c.born, c.category, c.base));
+    SetAccount(c.born, c.male, c.category);
+    EXPECT_NEAR(Calc(2008, c.base, 1, ""), c.insurance, 1e-6);
+    EXPECT_NEAR(Calc(2008, c.base, 0, ""), c.funded, 1e-6);
+  }
 }
 
 // The routine as the program calls it: the year's PAY.dbf, the current account, the card.
