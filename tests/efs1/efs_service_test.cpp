@@ -682,9 +682,11 @@ TEST_F(EfsServiceReport, APersonTheSchemaRefusesIsListedAndLeftOutOnYes) {
     Queue(kTypeOriginal);
     H().QueueReply(answer);
     MainWindow->N159Click();
-    ASSERT_FALSE(H().Boxes().empty());
-    const std::string text = H().Boxes().back().text;
-    EXPECT_EQ(H().Boxes().back().caption, "Подтверждение");
+    // The question, and after "Да" the notice of the file made.
+    const auto& boxes = H().Boxes();
+    ASSERT_EQ(boxes.size(), answer == vcl::IDNO ? 1u : 3u);
+    const std::string text = boxes[answer == vcl::IDNO ? 0 : 1].text;
+    EXPECT_EQ(boxes[answer == vcl::IDNO ? 0 : 1].caption, "Подтверждение");
     EXPECT_NE(text.find("ТН 2 Борисов: Код - значение \"НЕТ-ТАКО\" не из списка допустимых\n"), std::string::npos)
         << text;
     EXPECT_EQ(text.find("Андреев"), std::string::npos) << text;
@@ -698,6 +700,7 @@ TEST_F(EfsServiceReport, APersonTheSchemaRefusesIsListedAndLeftOutOnYes) {
   const auto files = Files();
   ASSERT_EQ(files.size(), 1u);
   const std::string bytes = os::ReadFile(files[0]);
+  EXPECT_EQ(H().Boxes().back().text, FileNotice(files));
   EXPECT_NE(bytes.find("Андреев"), std::string::npos);
   EXPECT_EQ(bytes.find("Борисов"), std::string::npos);
   auto v = efs1_test::ValidateEfs(files[0]);

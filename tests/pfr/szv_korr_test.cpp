@@ -336,9 +336,11 @@ TEST_F(SzvKorrCommand, APersonTheFundRefusesIsListedAndLeftOutOnYes) {
       H().QueueDialog("FormKorPer", vcl::DialogAnswer::Ok({{"ComboBox1.Text", "2022"}}));
       H().QueueReply(answer);
       MainWindow->N132Click();
-      ASSERT_FALSE(H().Boxes().empty());
-      const std::string text = H().Boxes().back().text;
-      EXPECT_EQ(H().Boxes().back().caption, "Подтверждение");
+      // The question, and after "Да" the notice of the file made.
+      const auto& boxes = H().Boxes();
+      ASSERT_EQ(boxes.size(), answer == vcl::IDNO ? 1u : 3u);
+      const std::string text = boxes[answer == vcl::IDNO ? 0 : 1].text;
+      EXPECT_EQ(boxes[answer == vcl::IDNO ? 0 : 1].caption, "Подтверждение");
       EXPECT_NE(text.find("ТН 2 Борисов: СНИЛС - \"112-233-4\" - неверный формат\n"), std::string::npos) << text;
       // Before 2017 the person's category of payer is required as well.
       EXPECT_EQ(text.find("ТН 2 Борисов: Категория - пустое значение") != std::string::npos, y < 2017) << text;
@@ -351,6 +353,7 @@ TEST_F(SzvKorrCommand, APersonTheFundRefusesIsListedAndLeftOutOnYes) {
     }
     const auto files = FilesMatching(out / tx::Format("korr-%i", y), ".*СЗВ-КОРР.*\\.XML");
     ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(H().Boxes().back().text, FileNotice(files));
     const std::string bytes = os::ReadFile(files[0]);
     auto v = ValidatePublished(files[0], "СЗВ-КОРР");
     EXPECT_TRUE(v.valid) << v.errors;

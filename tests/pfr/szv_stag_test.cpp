@@ -389,9 +389,12 @@ TEST_F(SzvStag, EveryKindOfStaffDataGivesAValidFile) {
           {"Brown", {whole}, every, true, {{"IMA", "Ann"}, {"STR_NOM", " "}}},
           {"Опечаткин", {whole}, every, true, {{"STR_NOM", "112-233-445 96"}}}});
     auto expectListed = [&] {
-      ASSERT_FALSE(H().Boxes().empty());
-      const std::string& text = H().Boxes().back().text;
-      EXPECT_EQ(H().Boxes().back().caption, "Подтверждение");
+      // The question, then the notice of the file made.
+      const auto& boxes = H().Boxes();
+      ASSERT_GE(boxes.size(), 2u);
+      const std::string& text = boxes[boxes.size() - 2].text;
+      EXPECT_EQ(boxes[boxes.size() - 2].caption, "Подтверждение");
+      EXPECT_EQ(boxes.back().text.rfind("Сформирован файл:\n", 0), 0u) << boxes.back().text;
       EXPECT_NE(text.find("ТН 15 Brown: СНИЛС - не заполнено\n"), std::string::npos) << text;
       EXPECT_NE(text.find("ТН 16 Опечаткин: СНИЛС - \"112-233-445 96\" - неверное контрольное число\n"),
                 std::string::npos)

@@ -567,12 +567,13 @@ TEST_F(SzvmCommand, APersonTheSchemaRefusesIsListedByElement) {
   Queue(false);
   H().QueueReply(vcl::IDYES);
   MainWindow->N120Click();
-  ASSERT_EQ(H().Boxes().size(), 1u);
+  ASSERT_EQ(H().Boxes().size(), 2u);
   EXPECT_NE(H().Boxes()[0].text.find("ТН 2 Борисов: ИНН - знак \"А\" недопустим — допускаются цифры\n"),
             std::string::npos)
       << H().Boxes()[0].text;
   auto files = FilesMatching(out, std::string("ПФР_087-001-012345_087001_СЗВ-М_20210405_") + kGuidPattern + "\\.XML");
   ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(H().Boxes()[1].text, FileNotice(files));
   EXPECT_TRUE(ValidateSzvm(files[0]).valid);
   EXPECT_EQ(os::ReadFile(files[0]).find("Борис"), std::string::npos);
   EXPECT_TRUE(FilesMatching(out, ".*\\.ошибка").empty());

@@ -74,9 +74,14 @@ class TaxPersonKinds : public TaxFixture {
     StartYear(year);
     fs::create_directories(Dir() / "out");
   }
-  // The one box of the run: the data problems, listing exactly these lines.
+  // The first box of the run: the data problems, listing exactly these lines; after it only
+  // the notices of the file made and of the year's archive.
   void ExpectListed(const std::string& format, const std::vector<std::string>& lines) {
-    ASSERT_EQ(H().Boxes().size(), 1u) << (H().Boxes().empty() ? "" : H().Boxes().back().text);
+    ASSERT_FALSE(H().Boxes().empty());
+    for (std::size_t i = 1; i < H().Boxes().size(); ++i) {
+      const std::string& t = H().Boxes()[i].text;
+      EXPECT_TRUE(t.rfind("Сформирован", 0) == 0 || t.rfind("Архив данных года сохранен:\n", 0) == 0) << t;
+    }
     std::string text = "В данных есть ошибки, с ними файл " + format + " не будет принят!\n";
     for (const std::string& l : lines) text += l + "\n";
     text += "Да - сформировать файл без этих лиц, Нет - отказаться от формирования файла!";
@@ -114,9 +119,9 @@ TEST_F(TaxPersonKinds, IncomeFilesWriteEveryKind) {
                                            {"DateEdit1.Text", "20.01." + std::to_string(r.year + 1)},
                                            {"CheckBox2.Checked", "False"}, {"CheckBox3.Checked", "True"}}));
     MainWindow->MainMenu1->FindItem(r.menu)->UserClick();
-    for (const auto& b : H().Boxes()) ADD_FAILURE() << b.text;
     const auto files = r.schema ? FilesMatching(Dir() / "out", "NO_NDFL2_.*\\.XML") : FilesMatching(Dir() / "exp_ndfl", ".*");
     ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(ShownTexts(), std::vector<std::string>{FileNotice(files)});
     if (r.schema) {
       auto v = testsupport::ValidateAgainstSchema(files[0], r.schema);
       EXPECT_TRUE(v.valid) << v.errors;

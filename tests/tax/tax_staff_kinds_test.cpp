@@ -120,9 +120,10 @@ class TaxStaffKinds : public TaxFixture {
   }
 
   // The boxes every run shows: Орлов named before writing ("Да"), then the notice of the
-  // two INNs left out; nothing else.
+  // two INNs left out, and the notice of the files made; nothing else.
   void ExpectTheTwoBoxes(const std::string& format) {
-    ASSERT_EQ(H().Boxes().size(), 2u) << LastBox();
+    ASSERT_EQ(H().Boxes().size(), 3u) << LastBox();
+    EXPECT_EQ(H().Boxes()[2].text.rfind("Сформированы файлы:\n", 0), 0u) << H().Boxes()[2].text;
     EXPECT_EQ(H().Boxes()[0].text, "В данных есть ошибки, с ними файл " + format +
                                        " не будет принят!\n"
                                        "ТН 6 Орлов: Доход с кодом 2000 (ставка 13%) - сумма за год меньше нуля "
@@ -288,7 +289,8 @@ TEST_F(TaxStaffKinds, ASubdivisionWhoseSignerIsRefusedLeavesTheOtherFileWhole) {
                   vcl::DialogAnswer::Ok({{"DirectoryEdit1.Text", (Dir() / "out").string()}, {"CSpinEdit1.Value", "1"},
                                          {"DateEdit1.Text", "20.01.2025"}, {"CheckBox2.Checked", "False"}}));
   MainWindow->MainMenu1->FindItem("Отчеты/НДФЛ/Сброс в файл/Подготовка файла")->UserClick();
-  ASSERT_EQ(H().Boxes().size(), 3u);
+  ASSERT_EQ(H().Boxes().size(), 4u);
+  EXPECT_EQ(H().Boxes()[3].text.rfind("Сформирован файл:\n", 0), 0u) << H().Boxes()[3].text;
   EXPECT_EQ(H().Boxes()[2].caption, "Ошибка");
   EXPECT_EQ(H().Boxes()[2].text,
             "В данных есть ошибки, с ними файл 2-НДФЛ не будет принят!\n"
@@ -300,8 +302,9 @@ TEST_F(TaxStaffKinds, ASubdivisionWhoseSignerIsRefusedLeavesTheOtherFileWhole) {
 }
 
 TEST_F(TaxStaffKinds, AFileTheSchemaRefusesLeavesTheNextSubdivisionItsFile) {
-  // The enterprise's own file comes first and is refused for a document code of one digit;
-  // the subdivision's file is still written (it used to get neither a file nor a word).
+  // The enterprise's own file comes first; a document code of one digit costs only its
+  // person the place in it (named, left out on "Да"); the subdivision's file is still
+  // written (it used to get neither a file nor a word).
   Begin();
   GoTo(0.01);
   Acc().Edit();
@@ -311,16 +314,20 @@ TEST_F(TaxStaffKinds, AFileTheSchemaRefusesLeavesTheNextSubdivisionItsFile) {
   H().QueueDialog("PeriodOtchNdfl",
                   vcl::DialogAnswer::Ok({{"DirectoryEdit1.Text", (Dir() / "out").string()}, {"CSpinEdit1.Value", "1"},
                                          {"DateEdit1.Text", "20.01.2025"}, {"CheckBox2.Checked", "False"}}));
+  H().QueueReply(vcl::IDYES);
   MainWindow->MainMenu1->FindItem("Отчеты/НДФЛ/Сброс в файл/Подготовка файла")->UserClick();
-  ASSERT_EQ(H().Boxes().size(), 3u) << LastBox();
-  EXPECT_EQ(H().Boxes()[2].caption, "Ошибка");
-  EXPECT_NE(H().Boxes()[2].text.find("ТН 1 Иванов, элемент УдЛичнФЛ, КодУдЛичн"), std::string::npos)
+  ASSERT_EQ(H().Boxes().size(), 4u) << LastBox();
+  EXPECT_EQ(H().Boxes()[2].caption, "Подтверждение");
+  EXPECT_NE(H().Boxes()[2].text.find("ТН 1 Иванов: КодУдЛичн - значение \"1\" неверной длины\n"), std::string::npos)
       << H().Boxes()[2].text;
-  EXPECT_TRUE(FilesMatching(Dir() / "out", "NO_NDFL2_7701_.*\\.XML").empty());
+  const auto own = FilesMatching(Dir() / "out", "NO_NDFL2_7701_.*\\.XML");
   const auto sub = FilesMatching(Dir() / "out", "NO_NDFL2_5001_.*\\.XML");
+  ASSERT_EQ(own.size(), 1u);
   ASSERT_EQ(sub.size(), 1u);
+  EXPECT_TRUE(testsupport::ValidateAgainstSchema(own[0], "fns/NO_NDFL2_1_399_00_05_06_01.xsd").valid);
+  EXPECT_EQ(Certificates(ReadCp1251(own[0]), "НДФЛ-2").count("Иванов"), 0u);
   EXPECT_TRUE(testsupport::ValidateAgainstSchema(sub[0], "fns/NO_NDFL2_1_399_00_05_06_01.xsd").valid);
-  EXPECT_EQ(printed_.size(), 1u);
+  EXPECT_EQ(printed_.size(), 2u);
 }
 
 TEST_F(TaxStaffKinds, ASubdivisionWhosePersonsAreAllLeftOutIsNamed) {
@@ -338,7 +345,8 @@ TEST_F(TaxStaffKinds, ASubdivisionWhosePersonsAreAllLeftOutIsNamed) {
   H().QueueDialog("PeriodOtchNdfl", vcl::DialogAnswer::Ok({{"CSpinEdit1.Value", "1"}, {"DateEdit1.Text", "20.01.2025"},
                                                            {"CheckBox3.Checked", "True"}}));
   MainWindow->MainMenu1->FindItem("Отчеты/НДФЛ/Сброс в файл/Приложение 1 НДФЛ6")->UserClick();
-  ASSERT_EQ(H().Boxes().size(), 3u);
+  ASSERT_EQ(H().Boxes().size(), 4u);
+  EXPECT_EQ(H().Boxes()[3].text.rfind("Сформирован файл:\n", 0), 0u) << H().Boxes()[3].text;
   EXPECT_EQ(H().Boxes()[2].caption, "Сообщение");
   EXPECT_EQ(H().Boxes()[2].text, "Файл 6-НДФЛ (приложение 1) не будет сформирован для подразделений:\n"
                                  "ОКТМО 46000000, КПП 500101001\n"
@@ -367,7 +375,8 @@ TEST_F(TaxStaffKinds, RsvSection3KeepsThePersonsWithoutTheirInn) {
   H().QueueDialog("FormSpkRsv", vcl::DialogAnswer::Ok({{"RadioGroup1.ItemIndex", "0"}, {"DateEdit1.Text", "10.04.2024"}}));
   H().QueueDialog("FormSpkStr", vcl::DialogAnswer::Ok({{"RxSpinEdit1.Value", "1"}}));
   MainWindow->MainMenu1->FindItem("Отчеты/Сопровождаемые сбросом в файл/Раздел 3 (ИФНС)")->UserClick();
-  ASSERT_EQ(H().Boxes().size(), 1u) << LastBox();
+  // The INN notice, the fragment made, the year's archive.
+  ASSERT_EQ(H().Boxes().size(), 3u) << LastBox();
   EXPECT_EQ(H().Boxes()[0].caption, "Сообщение");
   EXPECT_NE(H().Boxes()[0].text.find("ТН 3 Петров: ИНН - \"7701234\" должен состоять из 12 цифр, ИНН не будет указан"),
             std::string::npos);
@@ -405,7 +414,7 @@ TEST_F(TaxStaffKinds, ProfitAppendixNetsDividendsByCodeAndNamesANegativeYear) {
                   vcl::DialogAnswer::Ok({{"DirectoryEdit1.Text", (Dir() / "out").string()}, {"CSpinEdit1.Value", "1"},
                                          {"DateEdit1.Text", "20.03.2025"}, {"CheckBox2.Checked", "False"}}));
   MainWindow->N221Click();
-  ASSERT_EQ(H().Boxes().size(), 2u) << LastBox();
+  ASSERT_EQ(H().Boxes().size(), 3u) << LastBox();
   EXPECT_NE(H().Boxes()[0].text.find("ТН 6 Орлов: Доход с кодом 1010 (ставка 13%) - сумма за год меньше нуля (-2000.00)"),
             std::string::npos)
       << H().Boxes()[0].text;
