@@ -145,7 +145,7 @@ TEST_F(Szv64, PrintListsThePeriodsMonthsAndTheFilesTotals) {
     pack += 2;
     MainWindow->N6411Click();
     report::SetPreviewHandler(nullptr);
-    // Only the notice of the files made.
+    // Only the notice naming the two files made.
     ASSERT_EQ(H().Boxes().size(), 1u) << LastBox();
     EXPECT_EQ(H().Boxes()[0].text.rfind("Сформированы файлы:\n", 0), 0u) << LastBox();
     H().ClearBoxes();

@@ -14,8 +14,10 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -33,11 +35,13 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
+#include <QTranslator>
 #include <QVBoxLayout>
 
 #include <climits>
 #include <stdexcept>
 
+#include "platform/os/process.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/controls.h"
 #include "platform/vcl/data.h"
@@ -1828,8 +1832,28 @@ bool DisplayAvailable() {
   return false;
 }
 
+std::filesystem::path InstallQtRussianTexts(const std::vector<std::filesystem::path>& folders) {
+  for (const auto& folder : folders) {
+    if (folder.empty()) continue;
+    auto translator = std::make_unique<QTranslator>(qApp);
+    if (!translator->load(Q((folder / "qtbase_ru.qm").string()))) continue;
+    QCoreApplication::installTranslator(translator.release());
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    return folder / "qtbase_ru.qm";
+  }
+  return {};
+}
+
 void InstallQtBackend(int& argc, char** argv) {
-  if (!qApp) new QApplication(argc, argv);  // lives to the end of the program, as Qt wants
+  if (!qApp) {
+    new QApplication(argc, argv);  // lives to the end of the program, as Qt wants
+    // The desktop finds the menu entry (and its icon) of the running program by this name.
+    QGuiApplication::setDesktopFileName("tolmarix");
+    std::vector<std::filesystem::path> folders;
+    if (auto share = os::ProgramShareDir(); !share.empty()) folders.push_back(share / "translations");
+    folders.emplace_back(S(QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    InstallQtRussianTexts(folders);
+  }
   App().SetBackend(std::make_unique<QtBackend>());
 }
 

@@ -4,8 +4,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -285,6 +288,30 @@ TEST_F(VclQt, NobodyAnswersBoxesOffscreen) {
   auto* combo = Widget<QComboBox>(*Start->ComboBox1);
   ASSERT_NE(combo, nullptr);
   EXPECT_EQ(combo->currentText(), "1990");
+}
+
+// Qt's own texts come in Russian from the first translation that loads; a broken or
+// missing one is passed over.
+TEST_F(VclQt, QtTextsAreRussian) {
+  const std::filesystem::path shipped =
+      std::filesystem::path(QLibraryInfo::path(QLibraryInfo::TranslationsPath).toStdString()) / "qtbase_ru.qm";
+  if (!std::filesystem::exists(shipped)) GTEST_SKIP() << "no " << shipped << " (qt6-translations-l10n)";
+  const auto broken = dir.path() / "broken";
+  const auto missing = dir.path() / "missing";
+  const auto good = dir.path() / "good";
+  std::filesystem::create_directories(broken);
+  std::filesystem::create_directories(good);
+  testsupport::WriteFileBytes(broken / "qtbase_ru.qm", "not a translation");
+  std::filesystem::copy_file(shipped, good / "qtbase_ru.qm");
+  EXPECT_EQ(vcl::qt::InstallQtRussianTexts({broken, missing}), std::filesystem::path());
+  EXPECT_EQ(vcl::qt::InstallQtRussianTexts({broken, missing, good}), good / "qtbase_ru.qm");
+
+  QFileDialog dialog(nullptr, "Папка");
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  auto* buttons = dialog.findChild<QDialogButtonBox*>();
+  ASSERT_NE(buttons, nullptr);
+  ASSERT_NE(buttons->button(QDialogButtonBox::Cancel), nullptr);
+  EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text().toStdString(), "Отмена");
 }
 
 }  // namespace
