@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/report/value.h"
 
@@ -25,6 +26,19 @@ std::string Folder() {
 
 [[noreturn]] void Fail(int err) {
   throw Error("Не удалось записать печатную форму во временную папку " + Folder() + ": " + std::strerror(err));
+}
+
+// The name the system gives the open file (an unnamed one shows as "#inode"), for messages.
+std::string FileName(int fd, const std::string& dir) {
+  char buf[4096];
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = ::readlink(link.c_str(), buf, sizeof buf);
+  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf) return dir;
+  std::string name(buf, static_cast<std::size_t>(n));
+  const std::string gone = " (deleted)";
+  if (name.size() > gone.size() && name.compare(name.size() - gone.size(), gone.size(), gone) == 0)
+    name.resize(name.size() - gone.size());
+  return name;
 }
 
 }  // namespace
@@ -47,7 +61,9 @@ void TempStore::Read(std::uint64_t offset, std::size_t size, char* out) const {
     while (done < n) {
       const ssize_t got = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
       if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) throw Error("Не удалось прочитать печатную форму из временной папки " + Folder());
+      if (got <= 0)
+        throw Error("Не удалось прочитать печатную форму из временного файла " + name_ + ": " +
+                    (got < 0 ? std::string(std::strerror(errno)) : std::string("файл короче, чем было записано")));
       done += static_cast<std::size_t>(got);
     }
     out += n, offset += n, size -= n;
@@ -66,6 +82,7 @@ void TempStore::Flush() {
       if (fd_ >= 0) ::unlink(name.c_str());
     }
     if (fd_ < 0) Fail(errno);
+    name_ = FileName(fd_, dir);
   }
   std::size_t done = 0;
   while (done < tail_.size()) {

@@ -30,6 +30,7 @@ class TempStore {
   int fd_ = -1;
   std::uint64_t flushed_ = 0;  // bytes in the file; the rest are in tail_
   std::string tail_;
+  std::string name_;  // the file's name as the system shows it, for messages
 };
 
 }  // namespace report

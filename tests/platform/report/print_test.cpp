@@ -10,10 +10,15 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QMenu>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
+
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include "export_readers.h"
 
@@ -329,6 +334,68 @@ TEST_F(PrintRoad, PrintsThePageRangeOfThePrinter) {
   EXPECT_NE(pages[1].find("Лист 3 из"), std::string::npos);
 }
 #endif
+
+// The preview reads pages back from the form's temporary file; when that file is cut short
+// (the temporary folder full or cleaned), paging and finding show an "Ошибка" box naming
+// the file and the reason, and the window stays.
+TEST(ReportQt, PreviewSaysSoWhenItsPageFileIsDamaged) {
+  testsupport::TempDir tmp;
+  const char* oldTmp = std::getenv("TMPDIR");
+  const std::string savedTmp = oldTmp ? oldTmp : "";
+  setenv("TMPDIR", tmp.path().c_str(), 1);
+  report::PreparedReport form;
+  for (int i = 0; i < 3000; ++i) {
+    report::Page p;
+    for (int row = 0; row < 10; ++row) {
+      report::PageItem it;
+      it.x = 10, it.y = 10 + row * 5, it.w = 60, it.h = 5;
+      it.row = row;
+      it.text = "Ёлкина О'Нил & <Ко> " + std::to_string(i);
+      it.lines.push_back(report::TextLine{10.5, it.y + 3, it.text});
+      p.items.push_back(it);
+    }
+    form.AddPage(p);
+  }
+  if (oldTmp) setenv("TMPDIR", savedTmp.c_str(), 1);
+  else unsetenv("TMPDIR");
+
+  report::qt::EnsureApplication();
+  report::qt::PreviewWindow w(form);
+  w.show();
+  QApplication::processEvents();
+  // Cut the form's file (the one open in the test's temporary folder) to nothing.
+  int cut = 0;
+  for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const std::string target = fs::read_symlink(e.path(), ec).string();
+    if (ec || target.rfind(tmp.path().string(), 0) != 0) continue;
+    if (::truncate(e.path().c_str(), 0) == 0) ++cut;
+  }
+  ASSERT_EQ(cut, 1);
+
+  std::vector<std::pair<QString, QString>> boxes;
+  auto answerBoxes = [&] {
+    QTimer::singleShot(0, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        boxes.emplace_back(box->windowTitle(), box->text());
+        box->accept();
+      }
+    });
+  };
+  answerBoxes();
+  w.SetPage(2500);
+  EXPECT_EQ(w.CurrentPage(), 2500);
+  answerBoxes();
+  EXPECT_FALSE(w.Find("нет такого текста"));
+  ASSERT_EQ(boxes.size(), 2u);
+  for (const auto& [title, text] : boxes) {
+    EXPECT_EQ(title, "Ошибка");
+    EXPECT_TRUE(text.contains(QString::fromStdString(tmp.path().string()))) << text.toStdString();
+    EXPECT_TRUE(text.contains("короче")) << text.toStdString();
+  }
+  EXPECT_TRUE(w.isVisible());
+  w.close();
+}
 
 TEST(ReportQt, LandscapePagesAndAnEmptyReport) {
   testsupport::TempDir dir;

@@ -179,7 +179,20 @@ void PreviewWindow::FitPage() {
 }
 
 void PreviewWindow::Refresh() {
-  const Page* page = report_.Empty() ? nullptr : &pages_.Get(report_, page_);
+  const Page* page = nullptr;
+  try {
+    if (!report_.Empty()) page = &pages_.Get(report_, page_);
+  } catch (const Error& e) {
+    // The temporary folder lost the form's file: say so once, and show no sheet rather
+    // than end the program in the middle of a redraw (the box's own event loop may ask
+    // for another redraw).
+    view_->Show(nullptr, 1, -1);
+    if (!readFault_) {
+      readFault_ = true;
+      ShowFault(QString::fromStdString(e.what()));
+      readFault_ = false;
+    }
+  }
   if (page && fit_ != Fit::None) {
     const double mmToPx = kScreenDpi / 25.4;
     const QSize area = scroll_->viewport()->size();
@@ -202,7 +215,14 @@ bool PreviewWindow::Find(const QString& text) {
   const int n = report_.PageCount();
   for (int k = 0; k <= n; ++k) {
     int p = (startPage + k) % n;
-    const Page page = report_.PageAt(p);
+    Page page;
+    try {
+      page = report_.PageAt(p);
+    } catch (const Error& e) {
+      foundPage_ = foundItem_ = -1;
+      ShowFault(QString::fromStdString(e.what()));
+      return false;
+    }
     const auto& items = page.items;
     for (std::size_t i = k == 0 ? static_cast<std::size_t>(startItem) : 0; i < items.size(); ++i) {
       if (items[i].kind != PageItem::Kind::Text) continue;

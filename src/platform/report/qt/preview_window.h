@@ -82,6 +82,7 @@ class PreviewWindow : public QDialog {
   double zoom_ = 1.0;
   enum class Fit { None, Width, Page } fit_ = Fit::Width;
   int foundPage_ = -1, foundItem_ = -1;
+  bool readFault_ = false;  // a box about an unreadable page is showing
   QString lastFind_;
 
   PageView* view_ = nullptr;
