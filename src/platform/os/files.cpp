@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <time.h>
@@ -182,6 +183,7 @@ namespace {
 // same: a walk over the accounts looks up one file per person in folders of thousands.
 struct FolderNames {
   struct timespec mtime {};
+  bool settled = false;  // listed long enough after mtime that a later change moves mtime
   std::unordered_map<std::string, std::string> by_upper;  // upper case -> first name in byte order
 };
 
@@ -195,9 +197,10 @@ class FolderNameCache {
     Key key{st.st_dev, st.st_ino};
     std::lock_guard<std::mutex> lock(mu_);
     auto it = cache_.find(key);
-    if (it == cache_.end() || !Same(it->second.mtime, st.st_mtim) || Recent(st.st_mtim)) {
+    if (it == cache_.end() || !Same(it->second.mtime, st.st_mtim) || !it->second.settled) {
       FolderNames fresh;
       fresh.mtime = st.st_mtim;
+      fresh.settled = Settled(folder, st.st_mtim);
       if (!Scan(folder, fresh)) return {};
       if (cache_.size() >= kMaxFolders) cache_.clear();
       it = cache_.insert_or_assign(key, std::move(fresh)).first;
@@ -223,12 +226,30 @@ class FolderNameCache {
   static bool Same(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
   }
-  // A folder changed within the last two seconds may change again without its time
-  // moving on a file system with coarse timestamps; such a folder is read afresh.
-  static bool Recent(const struct timespec& t) {
+  // A folder may change again without its time moving while that time is within the
+  // file system's timestamp step of now: two seconds on FAT and network shares, a clock
+  // tick on the local Linux file systems (their nanosecond times advance by at most a
+  // scheduler tick; a tenth of a second is a wide margin). A listing taken (it starts
+  // after this check) within that step is not trusted by later lookups.
+  static bool Settled(const fs::path& folder, const struct timespec& t) {
     struct timespec now;
     ::clock_gettime(CLOCK_REALTIME, &now);
-    return now.tv_sec - t.tv_sec < 2;
+    const long long ageNs = (static_cast<long long>(now.tv_sec) - t.tv_sec) * 1000000000LL + (now.tv_nsec - t.tv_nsec);
+    struct statfs fsInfo;
+    bool fine = false;
+    if (::statfs(folder.c_str(), &fsInfo) == 0) {
+      switch (static_cast<unsigned long>(fsInfo.f_type)) {
+        case 0xEF53:      // ext2/3/4
+        case 0x58465342:  // xfs
+        case 0x9123683E:  // btrfs
+        case 0x01021994:  // tmpfs
+        case 0x794C7630:  // overlayfs
+          fine = true;
+          break;
+        default: break;
+      }
+    }
+    return ageNs >= (fine ? 100000000LL : 2000000000LL);
   }
   static bool Scan(const fs::path& folder, FolderNames& out) {
     std::error_code ec;

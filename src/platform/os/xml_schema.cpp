@@ -11,6 +11,7 @@
 #include <libxml/xpathInternals.h>
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 
@@ -425,12 +426,22 @@ std::map<std::string, std::shared_ptr<const XmlSchema>>& Cache() {
 }  // namespace
 
 bool XsdPatternMatches(std::string_view pattern, std::string_view value) {
-  const std::string p(pattern), v(value);
-  xmlRegexpPtr re = xmlRegexpCompile(reinterpret_cast<const xmlChar*>(p.c_str()));
-  if (re == nullptr) return false;
-  const int rc = xmlRegexpExec(re, reinterpret_cast<const xmlChar*>(v.c_str()));
-  xmlRegFreeRegexp(re);
-  return rc == 1;
+  // A file checks the same few patterns for every person: compile each once (per thread,
+  // as a compiled expression is not shared between threads here).
+  struct FreeRegexp {
+    void operator()(xmlRegexpPtr re) const { xmlRegFreeRegexp(re); }
+  };
+  using Compiled = std::unique_ptr<xmlRegexp, FreeRegexp>;
+  thread_local std::map<std::string, Compiled, std::less<>> compiled;
+  auto it = compiled.find(pattern);
+  if (it == compiled.end()) {
+    if (compiled.size() >= 256) compiled.clear();
+    const std::string p(pattern);
+    it = compiled.emplace(p, Compiled(xmlRegexpCompile(reinterpret_cast<const xmlChar*>(p.c_str())))).first;
+  }
+  if (!it->second) return false;
+  const std::string v(value);
+  return xmlRegexpExec(it->second.get(), reinterpret_cast<const xmlChar*>(v.c_str())) == 1;
 }
 
 namespace {
