@@ -17,7 +17,9 @@
 // row and a user's choice of a row moves the table (GotoViewPosition), both ways.
 //
 // Keys handled by the grid itself, after the program's OnKeyDown: Up, Down, Page Up/Down,
-// Ctrl+Home, Ctrl+End move the table; Enter posts a row being edited; Esc cancels it;
+// Ctrl+Home, Ctrl+End move the table; Enter posts a row being edited and, unless the grid
+// is read-only, goes to the next row (so it never reaches the form's default button; a
+// read-only grid leaves Enter to it); Esc cancels a row being edited;
 // Insert appends a row when AllowInsert is on; Ctrl+Delete deletes the current row after
 // the question "Удалить запись?" when AllowDelete is on. Everything else (type-ahead,
 // numeric-keypad plus and minus, F10 ...) is for the program's OnKeyDown / OnKeyPress.

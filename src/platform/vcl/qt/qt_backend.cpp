@@ -13,6 +13,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -22,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScreen>
@@ -33,6 +36,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
+#include <QTranslator>
 #include <QVBoxLayout>
 
 #include <climits>
@@ -154,6 +158,9 @@ void SetComboItems(QComboBox* cb, const std::vector<std::string>& items) {
   }
 }
 
+// A control of a shown form came into sight: the window grows to hold it when it must.
+void FormNeedsRoom(Control& c);
+
 // --- peers ---------------------------------------------------------------------------------------
 
 class WidgetPeer : public Peer {
@@ -198,7 +205,10 @@ class WidgetPeer : public Peer {
   }
   void Popup(const QPoint& pos);
   void SyncCommon() {
-    if (!OwnVisibility()) widget_->setVisible(c_.Visible());
+    if (!OwnVisibility() && widget_->isHidden() == c_.Visible()) {
+      widget_->setVisible(c_.Visible());
+      if (c_.Visible()) FormNeedsRoom(c_);
+    }
     widget_->setEnabled(c_.Enabled());
     widget_->setToolTip(Q(c_.Hint()));
     const Font& f = c_.GetFont();
@@ -311,6 +321,8 @@ class FormWindow : public QWidget {
     e->ignore();
     Safe([this] { form_.UserClose(); });
   }
+
+ public:
   void moveEvent(QMoveEvent* e) override {
     QWidget::moveEvent(e);
     Record();
@@ -324,12 +336,15 @@ class FormWindow : public QWidget {
     return QWidget::event(e);
   }
 
- private:
+ public:
+  // The form's Left and Top are where the window's frame is (what move() takes and pos()
+  // gives, whatever frame the window manager draws), Width and Height the inside: read
+  // and applied with the same notion, a kept position comes back where it was.
   void Record() {
     if (applying || !isVisible()) return;
-    QRect g = geometry();
+    const QPoint p = pos();
     applying = true;
-    form_.SetBounds(g.x(), g.y(), g.width(), g.height());
+    form_.SetBounds(p.x(), p.y(), width(), height());
     applying = false;
   }
   Form& form_;
@@ -424,6 +439,25 @@ class FormPeer : public ContainerPeer {
       if (want != w->size()) Place(want);
     };
   }
+  // Grows a shown window whose controls need more room than it has (a control came into
+  // sight), within the screen; it never shrinks a window the user made larger.
+  void RefitSoon() {
+    if (refitPending_ || !widget_ || !widget_->isVisible()) return;
+    refitPending_ = true;
+    QTimer::singleShot(0, widget_.data(), [this] {
+      refitPending_ = false;
+      auto* win = static_cast<FormWindow*>(widget_.data());
+      if (!win->isVisible()) return;
+      if (host_->layout()) host_->layout()->activate();
+      const QSize want = FittedSize(win->size());
+      if (want == win->size()) return;
+      win->applying = true;
+      win->resize(want);
+      win->move(OntoScreen(win, win->pos(), want));
+      win->applying = false;
+      win->Record();
+    });
+  }
   void Place(QSize size) {
     auto* win = static_cast<FormWindow*>(widget_.data());
     win->applying = true;
@@ -431,9 +465,7 @@ class FormPeer : public ContainerPeer {
     if (centred_) {
       CenterOnScreen(win);
     } else {
-      // The form keeps where its inside was (what Record stores); move() places the frame.
-      const QMargins m = FrameMargins(win);
-      win->move(OntoScreen(win, QPoint(form_.Left() - m.left(), form_.Top() - m.top()), size));
+      win->move(OntoScreen(win, QPoint(form_.Left(), form_.Top()), size));
     }
     win->applying = false;
   }
@@ -445,12 +477,11 @@ class FormPeer : public ContainerPeer {
     auto* win = static_cast<FormWindow*>(widget_.data());
     if (!win->applying && win->isVisible() && form_.Width() > 0 && form_.Height() > 0) {
       QSize size = QSize(form_.Width(), form_.Height()).boundedTo(AvailableSize(win));
-      const QMargins m = FrameMargins(win);
-      const QPoint frame = OntoScreen(win, QPoint(form_.Left() - m.left(), form_.Top() - m.top()), size);
-      QRect want(frame + QPoint(m.left(), m.top()), size);
-      if (win->geometry() != want) {
+      const QPoint frame = OntoScreen(win, QPoint(form_.Left(), form_.Top()), size);
+      if (win->pos() != frame || win->size() != size) {
         win->applying = true;
-        win->setGeometry(want);
+        win->resize(size);
+        win->move(frame);
         win->applying = false;
       }
     }
@@ -466,7 +497,13 @@ class FormPeer : public ContainerPeer {
   bool centred_ = true;
   QPointer<QMenuBar> bar_;
   bool pending_ = false;
+  bool refitPending_ = false;
 };
+
+void FormNeedsRoom(Control& c) {
+  Form* f = c.OwnerForm();
+  if (auto* fp = f && f != &c ? dynamic_cast<FormPeer*>(f->GetPeer()) : nullptr) fp->RefitSoon();
+}
 
 void MenuPeer::Changed(Change) {
   if (auto* fp = dynamic_cast<FormPeer*>(form_.GetPeer())) fp->MenusDirty();
@@ -546,6 +583,9 @@ class EditPeer : public WidgetPeer {
   void Sync(Change) override {
     auto& e = static_cast<Edit&>(c_);
     QString want = Q(e.Text());
+    // Typing stops at the field's width; what the program shows is never cut.
+    const int limit = e.MaxChars() > 0 ? std::max<int>(e.MaxChars(), want.size()) : 32767;
+    if (line_->maxLength() != limit) line_->setMaxLength(limit);
     if (line_->text() != want) {
       int pos = line_->cursorPosition();
       line_->setText(want);
@@ -631,7 +671,12 @@ class ComboPeer : public WidgetPeer {
     auto& c = static_cast<ComboBox&>(c_);
     SetComboItems(cb, c.Items());
     cb->setCurrentIndex(c.ItemIndex());
-    if (cb->isEditable() && cb->currentText() != Q(c.Text())) cb->setEditText(Q(c.Text()));
+    if (cb->isEditable()) {
+      const QString want = Q(c.Text());
+      const int limit = c.MaxChars() > 0 ? std::max<int>(c.MaxChars(), want.size()) : 32767;
+      if (cb->lineEdit()->maxLength() != limit) cb->lineEdit()->setMaxLength(limit);
+      if (cb->currentText() != want) cb->setEditText(want);
+    }
   }
 };
 
@@ -1019,27 +1064,51 @@ class TabControlPeer : public ContainerPeer {
 class GridModel : public QAbstractTableModel {
  public:
   explicit GridModel(DBGrid& g) : g_(g) {}
-  void Reload() {
-    beginResetModel();
-    cols_ = g_.ShownColumns();
-    logical_.assign(cols_.size(), false);
-    numeric_.assign(cols_.size(), false);
+  // Reads the columns and rows again. When the columns and the number of rows stay, the
+  // cells are only repainted: a reset would close a cell editor under the user's hands.
+  // True when the model was reset.
+  bool Reload() {
+    std::vector<GridColumn> cols = g_.ShownColumns();
+    std::vector<bool> logical(cols.size(), false), numeric(cols.size(), false), dates(cols.size(), false);
+    std::vector<int> chars(cols.size(), 0);
     if (dbf::Table* t = g_.Table(); t && t->Active()) {
-      for (std::size_t i = 0; i < cols_.size(); ++i) {
-        if (dbf::Field* f = t->FindField(cols_[i].fieldName)) {
-          logical_[i] = f->Type() == dbf::FieldType::Logical;
-          numeric_[i] = dbf::IsNumberType(f->Type());
+      for (std::size_t i = 0; i < cols.size(); ++i) {
+        if (dbf::Field* f = t->FindField(cols[i].fieldName)) {
+          logical[i] = f->Type() == dbf::FieldType::Logical;
+          numeric[i] = dbf::IsNumberType(f->Type());
+          dates[i] = f->Type() == dbf::FieldType::Date;
+          chars[i] = CharacterWidth(f);
         }
       }
     }
-    rows_ = static_cast<int>(std::min<std::int64_t>(g_.RowCount(), INT_MAX));
-    endResetModel();
+    const int rows = static_cast<int>(std::min<std::int64_t>(g_.RowCount(), INT_MAX));
+    bool same = rows == rows_ && cols.size() == cols_.size();
+    for (std::size_t i = 0; same && i < cols.size(); ++i)
+      same = cols[i].fieldName == cols_[i].fieldName && cols[i].title == cols_[i].title;
+    if (!same) beginResetModel();
+    cols_ = std::move(cols);
+    logical_ = std::move(logical);
+    numeric_ = std::move(numeric);
+    dates_ = std::move(dates);
+    chars_ = std::move(chars);
+    rows_ = rows;
+    if (!same) {
+      endResetModel();
+      return true;
+    }
+    if (rows_ > 0 && !cols_.empty()) emit dataChanged(index(0, 0), index(rows_ - 1, static_cast<int>(cols_.size()) - 1));
+    return false;
   }
   // Rows appear or go (an insert started or was cancelled) without a data change.
   void CheckRows() {
     int n = static_cast<int>(std::min<std::int64_t>(g_.RowCount(), INT_MAX));
     if (n != rows_) Reload();
   }
+  // What a cell editor of a column takes: at most the characters of a character field,
+  // a number, or a date.
+  int MaxChars(int c) const { return c >= 0 && c < static_cast<int>(chars_.size()) ? chars_[c] : 0; }
+  bool Numeric(int c) const { return c >= 0 && c < static_cast<int>(numeric_.size()) && numeric_[c]; }
+  bool IsDate(int c) const { return c >= 0 && c < static_cast<int>(dates_.size()) && dates_[c]; }
   const std::vector<GridColumn>& Columns() const { return cols_; }
   int rowCount(const QModelIndex& p) const override { return p.isValid() ? 0 : rows_; }
   int columnCount(const QModelIndex& p) const override {
@@ -1099,8 +1168,19 @@ class GridModel : public QAbstractTableModel {
   }
   bool setData(const QModelIndex& idx, const QVariant& v, int role) override {
     if (role != Qt::EditRole || !idx.isValid()) return false;
-    Safe([&] { g_.UserEditCell(idx.row(), idx.column(), S(v.toString())); });
-    return true;
+    const std::string text = S(v.toString());
+    // An unchanged cell leaves the row as it was (no edit state, nothing to post).
+    if (text == g_.CellText(idx.row(), idx.column())) return true;
+    bool written = false;
+    Safe([&] {
+      try {
+        g_.UserEditCell(idx.row(), idx.column(), text);
+        written = true;
+      } catch (const PropertyError&) {
+        MessageBox("Неверное значение: " + text, "Ошибка", MB_OK | MB_ICONERROR);
+      }
+    });
+    return written;
   }
 
  private:
@@ -1115,8 +1195,9 @@ class GridModel : public QAbstractTableModel {
   }
   DBGrid& g_;
   std::vector<GridColumn> cols_;
-  std::vector<bool> logical_, numeric_;
-  int rows_ = 0;
+  std::vector<bool> logical_, numeric_, dates_;
+  std::vector<int> chars_;
+  int rows_ = -1;
   mutable CellParams cache_;
   mutable int cacheRow_ = -1, cacheCol_ = -1;
 
@@ -1124,20 +1205,37 @@ class GridModel : public QAbstractTableModel {
   void ForgetStyle() { cacheRow_ = cacheCol_ = -1; }
 };
 
-// Offers a column's pick list while editing in place.
-class PickDelegate : public QStyledItemDelegate {
+// The editor of a cell: the column's pick list when it has one, else a line that takes
+// no more than the field holds (characters of a character field, a number, a date).
+class CellDelegate : public QStyledItemDelegate {
  public:
-  PickDelegate(GridModel& m, QObject* parent) : QStyledItemDelegate(parent), m_(m) {}
+  CellDelegate(GridModel& m, QObject* parent) : QStyledItemDelegate(parent), m_(m) {}
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& opt,
                         const QModelIndex& idx) const override {
     const auto& cols = m_.Columns();
-    if (idx.column() < static_cast<int>(cols.size()) && !cols[idx.column()].pickList.empty()) {
+    const int c = idx.column();
+    QWidget* editor = nullptr;
+    QLineEdit* line = nullptr;
+    if (c < static_cast<int>(cols.size()) && !cols[c].pickList.empty()) {
       auto* cb = new QComboBox(parent);
       cb->setEditable(true);
-      for (const auto& s : cols[idx.column()].pickList) cb->addItem(Q(s));
-      return cb;
+      for (const auto& s : cols[c].pickList) cb->addItem(Q(s));
+      editor = cb;
+      line = cb->lineEdit();
+    } else {
+      editor = QStyledItemDelegate::createEditor(parent, opt, idx);
+      line = qobject_cast<QLineEdit*>(editor);
     }
-    return QStyledItemDelegate::createEditor(parent, opt, idx);
+    if (line) {
+      if (m_.MaxChars(c) > 0) line->setMaxLength(m_.MaxChars(c));
+      if (m_.Numeric(c)) {
+        static const QRegularExpression number(R"(^\s*-?\d*([.,]\d*)?\s*$)");
+        line->setValidator(new QRegularExpressionValidator(number, line));
+      } else if (m_.IsDate(c)) {
+        line->setInputMask("99.99.9999;_");
+      }
+    }
+    return editor;
   }
 
  private:
@@ -1166,7 +1264,14 @@ class GridPeer : public WidgetPeer {
     model_ = new GridModel(g);
     model_->setParent(view);
     view->setModel(model_);
-    view->setItemDelegate(new PickDelegate(*model_, view));
+    auto* delegate = new CellDelegate(*model_, view);
+    view->setItemDelegate(delegate);
+    // Enter in a cell editor: once the cell is written, the grid takes Enter as on the grid
+    // itself (keeps the row and goes down, never presses the form's default button).
+    QObject::connect(delegate, &QAbstractItemDelegate::closeEditor, view,
+                     [&g](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+                       if (hint == QAbstractItemDelegate::SubmitModelCache) Safe([&] { g.UserKey(VK_RETURN, ssNone); });
+                     });
     view->verticalHeader()->hide();
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
     view->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
@@ -1204,10 +1309,12 @@ class GridPeer : public WidgetPeer {
     auto* view = static_cast<QTableView*>(widget_.data());
     auto& g = static_cast<DBGrid&>(c_);
     if (what == Change::Data || what == Change::Items || what == Change::Properties) {
-      model_->Reload();
-      const auto& cols = model_->Columns();
-      for (int i = 0; i < static_cast<int>(cols.size()); ++i) {
-        if (cols[i].width > 0) view->setColumnWidth(i, cols[i].width);
+      // Declared widths after a change of the columns; a user's widths stay otherwise.
+      if (model_->Reload() || what == Change::Items) {
+        const auto& cols = model_->Columns();
+        for (int i = 0; i < static_cast<int>(cols.size()); ++i) {
+          if (cols[i].width > 0) view->setColumnWidth(i, cols[i].width);
+        }
       }
     } else {
       model_->CheckRows();
@@ -1249,7 +1356,7 @@ class GridPeer : public WidgetPeer {
       frozen_ = new QTableView(view);
       frozen_->setModel(model_);
       frozen_->setSelectionModel(view->selectionModel());
-      frozen_->setItemDelegate(view->itemDelegate());
+      frozen_->setItemDelegate(new CellDelegate(*model_, frozen_));
       frozen_->setFocusPolicy(Qt::NoFocus);
       frozen_->verticalHeader()->hide();
       frozen_->verticalHeader()->setDefaultSectionSize(view->verticalHeader()->defaultSectionSize());
@@ -1504,6 +1611,33 @@ Word VirtualKey(const QKeyEvent* k) {
   }
 }
 
+// The cell editor that `o` is or lies in, with its item view; {null, null} for anything
+// else (the view itself included).
+std::pair<QAbstractItemView*, QWidget*> CellEditorOf(QObject* o) {
+  for (QObject* w = o; w && w->isWidgetType() && w->parent(); w = w->parent()) {
+    QObject* port = w->parent();
+    if (auto* view = qobject_cast<QAbstractItemView*>(port->parent()); view && port == view->viewport())
+      return {view, static_cast<QWidget*>(w)};
+    if (qobject_cast<QAbstractItemView*>(w)) break;
+  }
+  return {nullptr, nullptr};
+}
+
+// Ends an open cell edit, keeping what was typed.
+void CommitEditor(QAbstractItemView* view, QWidget* editor) {
+  QAbstractItemDelegate* d = view->itemDelegateForIndex(view->currentIndex());
+  if (!d || !editor) return;
+  emit d->commitData(editor);
+  emit d->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+// The line an editor types into (a line edit, or the line of an editable combo box).
+QLineEdit* LineOf(QWidget* editor) {
+  if (auto* le = qobject_cast<QLineEdit*>(editor)) return le;
+  if (auto* cb = qobject_cast<QComboBox*>(editor)) return cb->lineEdit();
+  return nullptr;
+}
+
 class EventFilter : public QObject {
  public:
   bool eventFilter(QObject* o, QEvent* e) override {
@@ -1518,54 +1652,107 @@ class EventFilter : public QObject {
   bool Key(QObject* o, QKeyEvent* k) {
     if (!o->isWidgetType() || QApplication::activePopupWidget()) return false;
     // A key the focus widget ignores travels up to its parents through this filter again;
-    // it is handled once, where it was first delivered.
+    // it is handled once, where it was first delivered: at the focus widget, or (no widget
+    // has the focus) at the first widget that got it.
     auto* widget = static_cast<QWidget*>(o);
-    if (k == last_ && lastReceiver_ && widget != lastReceiver_ &&
-        widget->isAncestorOf(lastReceiver_)) {
+    if (QWidget* focus = QApplication::focusWidget()) {
+      if (o != focus) return false;
+    } else if (k == last_ && lastReceiver_ && widget != lastReceiver_ && widget->isAncestorOf(lastReceiver_)) {
       return false;
     }
     last_ = k;
     lastReceiver_ = widget;
-    QWidget* focus = QApplication::focusWidget();
-    if (focus && o != focus && !widget->isAncestorOf(focus)) return false;
     Control* ctl = ControlOf(o);
     if (!ctl) return false;
     Form* form = ctl->OwnerForm();
     if (!form) return false;
     Word vk = VirtualKey(k);
     ShiftState shift = ShiftOf(k->modifiers());
+    auto* grid = dynamic_cast<DBGrid*>(ctl);
+    if (grid) {
+      if (auto [view, editor] = CellEditorOf(o); view) return EditorKey(o, view, editor, *grid, *form, k);
+    }
     if (dynamic_cast<Memo*>(ctl) && vk == VK_RETURN) return false;
     if (vk) {
       bool consumed = false;
       Safe([&] { consumed = ctl->UserKey(vk, shift); });
       if (consumed) return true;
     }
+    char32_t ch = 0;
+    if (!TypedChar(o, ctl, form, k, ch)) return true;
+    if (!ch) return false;
+    // A character typed on a grid's cell starts editing it with that character, as in a
+    // spreadsheet; a grid that cannot be edited there takes no typing.
+    if (grid) {
+      if (auto* view = qobject_cast<QAbstractItemView*>(o)) StartTyping(view, ch);
+      return true;
+    }
+    return false;
+  }
+
+  // The program's character handlers for a printable key: false when they swallowed it
+  // (or typed another character themselves); else `ch` is the character to type (0 when
+  // the key types none).
+  bool TypedChar(QObject* o, Control* ctl, Form* form, QKeyEvent* k, char32_t& ch) {
+    ch = 0;
     QString text = k->text();
-    if (text.isEmpty() || !text[0].isPrint() || (shift & (ssCtrl | ssAlt))) return false;
+    if (text.isEmpty() || !text[0].isPrint() || (ShiftOf(k->modifiers()) & (ssCtrl | ssAlt))) return true;
     auto ucs = text.toUcs4();
-    if (ucs.isEmpty()) return false;
-    char32_t ch = static_cast<char32_t>(ucs[0]);
-    bool grid = dynamic_cast<DBGrid*>(ctl) != nullptr;
+    if (ucs.isEmpty()) return true;
+    ch = static_cast<char32_t>(ucs[0]);
     bool handlers = ctl->OnKeyPress || (form->KeyPreview() && form->OnKeyPress);
-    if (handlers) {
-      char32_t orig = ch;
-      Safe([&] {
-        Guarded([&] {
-          if (form->KeyPreview()) Fire(form->OnKeyPress, ch);
-          if (ch) Fire(ctl->OnKeyPress, ch);
-        });
+    if (!handlers) return true;
+    char32_t orig = ch;
+    Safe([&] {
+      Guarded([&] {
+        if (form->KeyPreview()) Fire(form->OnKeyPress, ch);
+        if (ch) Fire(ctl->OnKeyPress, ch);
       });
-      if (ch == 0) return true;
-      if (ch != orig) {
-        if (auto* le = qobject_cast<QLineEdit*>(o); le && !le->isReadOnly()) {
-          uint u = ch;
-          le->insert(QString::fromUcs4(reinterpret_cast<const char32_t*>(&u), 1));
-          if (auto* e = dynamic_cast<Edit*>(ctl)) Safe([&] { e->UserSetText(S(le->text())); });
-          return true;
-        }
+    });
+    if (ch == 0) return false;
+    if (ch != orig) {
+      if (auto* le = qobject_cast<QLineEdit*>(o); le && !le->isReadOnly()) {
+        uint u = ch;
+        le->insert(QString::fromUcs4(reinterpret_cast<const char32_t*>(&u), 1));
+        if (auto* e = dynamic_cast<Edit*>(ctl)) Safe([&] { e->UserSetText(S(le->text())); });
+        return false;
       }
     }
-    return grid;  // grids do not type; in-place editing starts with F2 or a double click
+    return true;
+  }
+
+  // A key in a grid's cell editor. The editor keeps what editing needs: characters, moving
+  // in the text, Enter (ends the edit; the grid then keeps the row), Esc (drops it), Tab;
+  // Up, Down and the page keys go on to the view, which ends the edit and moves. Function
+  // keys, Insert and Ctrl+Delete end the edit and then go to the grid (F3 pickers ...).
+  bool EditorKey(QObject* o, QAbstractItemView* view, QWidget* editor, DBGrid& grid, Form& form, QKeyEvent* k) {
+    const int key = k->key();
+    const bool command = (key >= Qt::Key_F1 && key <= Qt::Key_F12) || key == Qt::Key_Insert ||
+                         (key == Qt::Key_Delete && (k->modifiers() & Qt::ControlModifier));
+    if (command) {
+      const Word vk = VirtualKey(k);
+      QPointer<QAbstractItemView> guard = view;
+      CommitEditor(view, editor);
+      if (guard) view->setFocus(Qt::OtherFocusReason);
+      Safe([&] { grid.UserKey(vk, ShiftOf(k->modifiers())); });
+      return true;
+    }
+    char32_t ch = 0;
+    return !TypedChar(o, &grid, &form, k, ch);
+  }
+
+  // Opens the editor of the current cell with the typed character in it.
+  static void StartTyping(QAbstractItemView* view, char32_t ch) {
+    const QModelIndex idx = view->currentIndex();
+    if (!idx.isValid() || !(idx.flags() & Qt::ItemIsEditable)) return;
+    if (!view->isPersistentEditorOpen(idx) && view->indexWidget(idx) == nullptr) view->edit(idx);
+    if (QLineEdit* line = LineOf(view->indexWidget(idx))) {
+      // In place of the cell's text, through the editor's own checks (a number takes no
+      // letters); a refused character leaves the editor open on the old text.
+      uint u = ch;
+      line->selectAll();
+      line->insert(QString::fromUcs4(reinterpret_cast<const char32_t*>(&u), 1));
+    }
   }
 
   const QKeyEvent* last_ = nullptr;
@@ -1619,6 +1806,35 @@ QString QtFilter(const std::string& filter) {
 QWidget* WidgetOf(const Component& c) {
   auto* p = PeerOf(c);
   return p ? p->Widget() : nullptr;
+}
+
+// The wait panel steps aside while a box or a dialog asks the user something: it must
+// never cover what it waits for. It comes back when the answer is given.
+class SplashAside {
+ public:
+  explicit SplashAside(QtBackend& b) : b_(b) {
+    if (b_.splashAside_++ == 0 && b_.splash_) b_.splash_->hide();
+  }
+  ~SplashAside() {
+    if (--b_.splashAside_ == 0 && b_.splash_ && !ActiveSplashes().empty()) b_.splash_->show();
+  }
+  SplashAside(const SplashAside&) = delete;
+  SplashAside& operator=(const SplashAside&) = delete;
+
+ private:
+  QtBackend& b_;
+};
+
+// The window a box or a dialog belongs to: the active one, never the wait panel, else
+// the window of the form last activated.
+static QWidget* DialogParent(QWidget* splash) {
+  QWidget* w = QApplication::activeModalWidget();
+  if (!w || w == splash) w = QApplication::activeWindow();
+  if (!w || w == splash) {
+    Form* f = ActiveForm();
+    w = f ? WidgetOf(*f) : nullptr;
+  }
+  return w && w->isVisible() && w != splash ? w : nullptr;
 }
 
 // --- QtBackend ---------------------------------------------------------------------------------------------
@@ -1703,10 +1919,13 @@ void QtBackend::RunModal(Form& form) {
   Realize(form);
   QWidget* w = WidgetOf(form);
   if (!w) return;
+  SplashAside aside(*this);
   if (!w->isVisible()) {
     w->setWindowModality(Qt::ApplicationModal);
     w->show();
   }
+  w->raise();
+  w->activateWindow();
   QEventLoop loop;
   loops_[&form] = &loop;
   loop.exec();
@@ -1718,11 +1937,13 @@ void QtBackend::EndModal(Form& form) {
   if (it != loops_.end() && it->second) it->second->quit();
 }
 
+
 int QtBackend::ShowMessageBox(const MessageBoxInfo& box) {
   if (unattended_) {
     throw ScriptFailure("message box under the offscreen platform: [" + box.caption + "] " +
                         box.text);
   }
+  SplashAside aside(*this);
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   switch (box.flags & 0xF0) {
     case MB_ICONERROR: icon = QMessageBox::Critical; break;
@@ -1731,8 +1952,7 @@ int QtBackend::ShowMessageBox(const MessageBoxInfo& box) {
     case MB_ICONINFORMATION: icon = QMessageBox::Information; break;
     default: break;
   }
-  QMessageBox mb(icon, Q(box.caption), Q(box.text), QMessageBox::NoButton,
-                 QApplication::activeWindow());
+  QMessageBox mb(icon, Q(box.caption), Q(box.text), QMessageBox::NoButton, DialogParent(splash_));
   auto answers = AnswersOf(box.flags);
   std::vector<QAbstractButton*> buttons;
   for (int id : answers) {
@@ -1760,7 +1980,8 @@ bool QtBackend::ExecuteDialog(CommonDialog& d) {
     throw ScriptFailure("file dialog " + d.Name() +
                         " was opened under the offscreen platform, where nobody can answer it");
   }
-  QWidget* parent = QApplication::activeWindow();
+  SplashAside aside(*this);
+  QWidget* parent = DialogParent(splash_);
   QString start = Q(d.FileName.empty() ? d.InitialDir : d.FileName);
   QString chosen;
   switch (d.GetKind()) {
@@ -1786,8 +2007,7 @@ void QtBackend::SplashChanged(const std::vector<std::string>& stack) {
   }
   if (!splash_) {
     splash_ = new QLabel();
-    splash_->setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint |
-                            Qt::WindowStaysOnTopHint);
+    splash_->setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
     splash_->setFrameShape(QFrame::Box);
     splash_->setMargin(24);
     splash_->setAlignment(Qt::AlignCenter);
@@ -1798,11 +2018,14 @@ void QtBackend::SplashChanged(const std::vector<std::string>& stack) {
   splash_->setText(Q(stack.back()));
   splash_->adjustSize();
   CenterOnScreen(splash_);
+  if (splashAside_ > 0) return;
   splash_->show();
   splash_->raise();
   splash_->repaint();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
+
+QWidget* QtBackend::SplashWindow() const { return splash_.data(); }
 
 void QtBackend::ProcessMessages() { QCoreApplication::processEvents(); }
 
@@ -1828,8 +2051,28 @@ bool DisplayAvailable() {
   return false;
 }
 
+std::string LoadRussianTranslations() {
+  static QTranslator* loaded = nullptr;
+  if (loaded) return S(loaded->filePath());
+  QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+  // An installed program brings its own copy beside it; a build uses the system's.
+  const QStringList folders = {QCoreApplication::applicationDirPath() + "/translations",
+                               QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
+  for (const QString& folder : folders) {
+    auto* t = new QTranslator(qApp);
+    if (t->load(QLocale(QLocale::Russian, QLocale::Russia), "qtbase", "_", folder)) {
+      QCoreApplication::installTranslator(t);
+      loaded = t;
+      return S(t->filePath());
+    }
+    delete t;
+  }
+  return "";
+}
+
 void InstallQtBackend(int& argc, char** argv) {
   if (!qApp) new QApplication(argc, argv);  // lives to the end of the program, as Qt wants
+  LoadRussianTranslations();
   App().SetBackend(std::make_unique<QtBackend>());
 }
 

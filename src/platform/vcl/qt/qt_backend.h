@@ -37,6 +37,13 @@ bool DisplayAvailable();
 // (App().DestroyForms(); App().UseHeadless();).
 void InstallQtBackend(int& argc, char** argv);
 
+// Qt's own texts (file and folder dialogs, the edit menus) in Russian: qtbase_ru.qm from
+// the folder "translations" beside the program, else from Qt's translations folder
+// (QLibraryInfo::TranslationsPath, /usr/share/qt6/translations on Debian). Also makes
+// Russian the default locale. InstallQtBackend calls it. Returns the file loaded ("" when
+// none was found: the dialogs then stay in English).
+std::string LoadRussianTranslations();
+
 // Builds the window of a form (without running its events), lays it out, and writes a PNG
 // picture of it. The form's own visibility is left as it was. Throws std::runtime_error
 // when the Qt backend is not installed or the file cannot be written.
