@@ -2,7 +2,9 @@
 // window "Суммы для НДФЛ".
 #include "tax/FormNal.h"
 
+#include <functional>
 #include <tuple>
+#include <vector>
 
 #include "core/account_list.h"
 #include "core/layouts.h"
@@ -303,7 +305,66 @@ void TFormNal::ComputeAllGroups() {
   }
 }
 
-void TFormNal::FormClose(vcl::CloseAction&) {
+int TFormNal::SettleUnfilledRows() {
+  dbf::Table* acc = Accounts();
+  if (!acc || !DoxTable->Active() || !VchTable->Active()) return 0;
+  SettleRow(*DoxTable);
+  SettleRow(*VchTable);
+  auto blank = [](dbf::Table& t, const char* field) { return tx::Trim(t.FieldByName(field).AsString()).empty(); };
+  int unfilled = 0;
+  // A row is dropped when nothing but its owner and group was ever given; a row holding
+  // an amount without a month or a code is counted for the question.
+  auto sweep = [&](dbf::Table& t, const std::function<bool()>& empty, const std::function<bool()>& lacking) {
+    std::vector<std::int64_t> drop;
+    for (t.First(); !t.Eof(); t.Next()) {
+      if (empty()) {
+        drop.push_back(t.RecNo());
+      } else if (lacking()) {
+        ++unfilled;
+      }
+    }
+    for (std::int64_t r : drop) {
+      t.SetRecNo(r);
+      t.Delete();
+    }
+  };
+  FilterIncomeToAccount(this, -1);
+  dbf::Table& dox = *DoxTable;
+  sweep(
+      dox,
+      [&] {
+        return dox.FieldByName("MES").AsInteger() == 0 && blank(dox, "DOXOD") && dox.FieldByName("SUM_DOX").AsFloat() == 0 &&
+               blank(dox, "SKIDKA") && dox.FieldByName("SUM_SKD").AsFloat() == 0;
+      },
+      [&] {
+        const int month = dox.FieldByName("MES").AsInteger();
+        return month < 1 || month > 12 || blank(dox, "DOXOD");
+      });
+  FilterDeductionsToAccount(this);
+  dbf::Table& vch = *VchTable;
+  sweep(
+      vch, [&] { return blank(vch, "KOD_VCH") && vch.FieldByName("SUM_VCH").AsFloat() == 0; },
+      [&] { return blank(vch, "KOD_VCH"); });
+  ComputeIncomeTotalsForRate(this, DoxControl->TabIndex());
+  ComputeDeductionTotals(this);
+  return unfilled;
+}
+
+void TFormNal::FormClose(vcl::CloseAction& action) {
+  // Rows never filled in are not kept; rows lacking their month or code are kept only
+  // when the user says so (the tax files need both).
+  if (const int unfilled = SettleUnfilledRows(); unfilled > 0) {
+    if (vcl::MessageBox(tx::Format("Не указан месяц или код дохода (вычета) в строках: %i! Вернуться к исправлению?",
+                                   unfilled),
+                        "Подтверждение", vcl::MB_YESNO | vcl::MB_ICONQUESTION) == vcl::IDYES) {
+      SetIncomeGridState();
+      SetDeductionGridState();
+      action = vcl::CloseAction::caNone;
+      return;
+    }
+  }
+  SetIncomeGridState();
+  SetDeductionGridState();
   TakeSideValuesFromEdits();
   SaveRateSideFiles(this);
   SettleRow(*DoxTable);

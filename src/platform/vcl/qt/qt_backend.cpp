@@ -29,6 +29,7 @@
 #include <QScrollBar>
 #include <QScreen>
 #include <QSpinBox>
+#include <QAbstractSpinBox>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTabBar>
@@ -38,6 +39,7 @@
 #include <QToolButton>
 #include <QTranslator>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <climits>
 #include <stdexcept>
@@ -160,6 +162,8 @@ void SetComboItems(QComboBox* cb, const std::vector<std::string>& items) {
 
 // A control of a shown form came into sight: the window grows to hold it when it must.
 void FormNeedsRoom(Control& c);
+// A control made new widgets: Tab takes them in their place (once the form has a window).
+void FormNeedsTabOrder(Control& c);
 
 // --- peers ---------------------------------------------------------------------------------------
 
@@ -378,6 +382,7 @@ class FormPeer : public ContainerPeer {
     root->setMenuBar(bar_);
     scroll_ = new QScrollArea(win);
     scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setFocusPolicy(Qt::NoFocus);  // Tab goes to the controls, not to their frame
     scroll_->setWidgetResizable(true);
     host_ = new QWidget();
     scroll_->setWidget(host_);
@@ -730,6 +735,7 @@ class RadioPeer : public WidgetPeer {
         grid->addWidget(b, rows ? i % rows : i, rows ? i / rows : 0);
         buttons_.push_back(b);
       }
+      FormNeedsTabOrder(c_);
     }
     for (std::size_t i = 0; i < buttons_.size(); ++i) {
       buttons_[i]->setText(Q(rg.Items()[i]));
@@ -1577,6 +1583,123 @@ void SyncAll(Form& form) {
   form.Changed(Change::Properties);
 }
 
+// --- focus ------------------------------------------------------------------------------------------------
+
+// The controls of a container in the order the layout shows them (LayoutChildren): the
+// top band, the rows in declared order, the client area, the closing buttons, the bottom
+// band; a container placing its children itself, by their position (rows, then columns).
+std::vector<Control*> VisualOrder(Container& cont, bool form) {
+  std::vector<Control*> kids = cont.Controls();
+  if (!cont.AutoLayout()) {
+    std::stable_sort(kids.begin(), kids.end(), [](const Control* a, const Control* b) {
+      return a->Top() != b->Top() ? a->Top() < b->Top() : a->Left() < b->Left();
+    });
+    return kids;
+  }
+  std::vector<Control*> top, middle, bottom, buttons;
+  Control* client = nullptr;
+  for (Control* k : kids) {
+    switch (k->GetAlign()) {
+      case Align::Top: top.push_back(k); break;
+      case Align::Bottom: bottom.push_back(k); break;
+      case Align::Client:
+        if (!client) {
+          client = k;
+          break;
+        }
+        [[fallthrough]];
+      default: middle.push_back(k); break;
+    }
+  }
+  if (form) {
+    while (!middle.empty() && IsPushButton(middle.back())) {
+      buttons.insert(buttons.begin(), middle.back());
+      middle.pop_back();
+    }
+  }
+  std::vector<Control*> out = top;
+  out.insert(out.end(), middle.begin(), middle.end());
+  if (client) out.push_back(client);
+  out.insert(out.end(), buttons.begin(), buttons.end());
+  out.insert(out.end(), bottom.begin(), bottom.end());
+  return out;
+}
+
+bool TakesTab(const QWidget* w) { return (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy(); }
+
+// The widgets of one control that take the Tab key, in the order they sit in it (a radio
+// group's buttons, an edit with a button's line ...).
+void TabStops(QWidget* w, std::vector<QWidget*>& out) {
+  if (TakesTab(w)) out.push_back(w);
+  if (qobject_cast<QAbstractItemView*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w)) return;
+  for (QObject* o : w->children()) {
+    if (auto* c = qobject_cast<QWidget*>(o); c && !c->isWindow()) TabStops(c, out);
+  }
+}
+
+void CollectTabStops(Container& cont, bool form, std::vector<QWidget*>& out) {
+  for (Control* k : VisualOrder(cont, form)) {
+    QWidget* w = W(k);
+    if (!w) continue;
+    if (auto* sub = dynamic_cast<Container*>(k)) {
+      // A page control's tabs, a tab control's bar, then what their pages hold.
+      if (auto* tw = qobject_cast<QTabWidget*>(w)) {
+        if (QTabBar* bar = tw->tabBar(); bar && TakesTab(bar)) out.push_back(bar);
+      } else if (auto* bar = w->findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly); bar && TakesTab(bar)) {
+        out.push_back(bar);
+      }
+      CollectTabStops(*sub, false, out);
+    } else {
+      TabStops(w, out);
+    }
+  }
+}
+
+// Tab goes through a form's controls in the order they are seen.
+void ChainFocus(Form& form) {
+  std::vector<QWidget*> stops;
+  CollectTabStops(form, true, stops);
+  for (std::size_t i = 1; i < stops.size(); ++i) QWidget::setTabOrder(stops[i - 1], stops[i]);
+}
+
+void FormNeedsTabOrder(Control& c) {
+  Form* f = c.OwnerForm();
+  if (f && f->GetPeer() && WidgetOf(*f)) ChainFocus(*f);
+}
+
+// A window shown with no focus gets it on the control the form names (ActiveControl), else
+// on its first control that takes Tab: the first key typed must not be lost.
+bool IsTabOrButton(const QWidget* w) {
+  return qobject_cast<const QTabBar*>(w) || qobject_cast<const QPushButton*>(w) || qobject_cast<const QToolButton*>(w);
+}
+
+void FocusFirst(Form& form) {
+  QWidget* win = WidgetOf(form);
+  if (!win || !win->isVisible()) return;
+  // A field that has the focus keeps it (the form's OnShow put it there, or the window had
+  // it before); a tab bar or a button got it only by being first when the window came up.
+  if (QWidget* had = win->focusWidget(); had && had->isVisible() && had->isEnabled() && !IsTabOrButton(had)) return;
+  if (Control* a = form.ActiveControl(); a && a != &form) {
+    QWidget* aw = W(a);
+    if (aw && aw->focusProxy()) aw = aw->focusProxy();
+    if (aw && aw->isVisible() && aw->isEnabled() && !IsTabOrButton(aw) && !dynamic_cast<Container*>(a)) {
+      aw->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+  }
+  // The first field to type or choose in; tabs and buttons only when there is none.
+  QWidget* first = nullptr;
+  for (QWidget* n = win->nextInFocusChain(); n && n != win; n = n->nextInFocusChain()) {
+    if (!win->isAncestorOf(n) || !TakesTab(n) || !n->isVisible() || !n->isEnabled()) continue;
+    if (!first) first = n;
+    if (!IsTabOrButton(n)) {
+      first = n;
+      break;
+    }
+  }
+  if (first) first->setFocus(Qt::TabFocusReason);
+}
+
 // --- keys ---------------------------------------------------------------------------------------------------
 
 Word VirtualKey(const QKeyEvent* k) {
@@ -1866,6 +1989,7 @@ void QtBackend::Realize(Form& form) {
   }
   raw->RebuildMenus();
   SyncAll(form);
+  ChainFocus(form);
   raw->ApplyGeometry();
 }
 
@@ -1874,10 +1998,20 @@ void QtBackend::ShowForm(Form& form) {
   QWidget* w = WidgetOf(form);
   if (!w) return;
   w->setWindowModality(form.Modal() ? Qt::ApplicationModal : Qt::NonModal);
+  if (form.Modal()) {
+    // A dialog stays above the window that called it, whatever the window manager does
+    // with a new window (some put it behind the active one).
+    if (QWidget* owner = DialogParent(splash_); owner && owner != w && !w->isVisible()) {
+      w->winId();
+      if (QWindow* h = w->windowHandle(); h && owner->windowHandle()) h->setTransientParent(owner->windowHandle());
+    }
+  }
   form.Changed(Change::Properties);
   w->show();
   w->raise();
   w->activateWindow();
+  // Once the form's OnShow has run (it may name its own first control).
+  QTimer::singleShot(0, w, [&form] { FocusFirst(form); });
 }
 
 void QtBackend::HideForm(Form& form) {
@@ -1900,6 +2034,7 @@ void QtBackend::ComponentAdded(Component& c) {
   parentPeer->Relayout();
   ctl->Changed(Change::Items);
   ctl->Changed(Change::Properties);
+  ChainFocus(*form);
 }
 
 void QtBackend::FormDestroyed(Form& form) {

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QRegularExpression>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,7 +14,11 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QTableView>
+#include <QMessageBox>
+#include <QTabBar>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include "demo_forms.h"
 #include "platform/vcl/qt/qt_backend.h"
@@ -502,6 +508,157 @@ TEST_F(VclQtEditing, EscAndFunctionKeysInACellEditor) {
   EXPECT_EQ(form->GetModalResult(), vcl::mrNone);
   QTest::keyClick(view, Qt::Key_Escape);
   EXPECT_EQ(form->GetModalResult(), vcl::mrCancel);
+}
+
+}  // namespace
+
+namespace {
+
+// The name of the control a widget belongs to ("" for none).
+std::string ControlName(QWidget* w) {
+  for (QObject* o = w; o; o = o->parent()) {
+    QVariant v = o->property("vclComponent");
+    if (v.isValid()) return reinterpret_cast<vcl::Component*>(v.value<quintptr>())->Name();
+  }
+  return "";
+}
+
+TEST_F(VclQt, AWindowOpensWithTheFocusOnItsFirstFieldAndTabFollowsTheFields) {
+  App().CreateForm(Card);
+  Card->Show();
+  QApplication::setActiveWindow(vcl::qt::WidgetOf(*Card));
+  QCoreApplication::processEvents();
+  // The first key goes into the first field, not into the window.
+  ASSERT_NE(QApplication::focusWidget(), nullptr);
+  EXPECT_EQ(ControlName(QApplication::focusWidget()), "Edit1") << QApplication::focusWidget()->metaObject()->className();
+  QTest::keyClicks(QApplication::focusWidget(), "ab");
+  EXPECT_EQ(Card->Edit1->Text(), "AB");
+  // On the second page Tab goes through every field in the order they are seen, the
+  // radio group "Пол" (its buttons made after the rest) included, then to the buttons.
+  Card->PageControl1->SetActivePageIndex(1);
+  QCoreApplication::processEvents();
+  Card->SpinEdit1->SetFocus();
+  std::vector<std::string> order;
+  for (int i = 0; i < 9; ++i) {
+    QWidget* w = QApplication::focusWidget();
+    ASSERT_NE(w, nullptr);
+    if (order.empty() || order.back() != ControlName(w)) order.push_back(ControlName(w));
+    QTest::keyClick(w, Qt::Key_Tab);
+  }
+  const std::vector<std::string> want = {"SpinEdit1", "CheckBox1", "RadioGroup1", "ListBox1",
+                                         "OktmoEdit", "DirectoryEdit1", "Button5", "Button6"};
+  ASSERT_GE(order.size(), want.size());
+  EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + want.size()), want);
+}
+
+TEST_F(VclQt, AKeptWindowPlaceComesBackWhereItWasEveryTime) {
+  App().SetPlacementFile(dir.path() / "Tolmarix.ini");
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE("opening " + std::to_string(round + 1));
+    const auto folder = dir.path() / std::to_string(round);
+    std::filesystem::create_directories(folder);
+    auto form = std::make_unique<TGridForm>(folder);  // a new run of the program
+    form->SetKeepPlacement(true);
+    form->Show();
+    QCoreApplication::processEvents();
+    QWidget* w = vcl::qt::WidgetOf(*form);
+    ASSERT_NE(w, nullptr);
+    if (round == 0) {
+      w->move(85, 124);  // the user puts it there
+      w->resize(640, 420);
+      QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(w->pos(), QPoint(85, 124));
+    EXPECT_EQ(w->size(), QSize(640, 420));
+    form->Hide();  // writes where it was
+  }
+  App().SetPlacementFile({});
+}
+
+TEST_F(VclQt, TheWaitPanelStepsAsideForAMessageBox) {
+  auto* backend = dynamic_cast<vcl::qt::QtBackend*>(&App().GetBackend());
+  ASSERT_NE(backend, nullptr);
+  backend->SetUnattended(false);
+  App().CreateForm(Start);
+  Start->Show();
+  {
+    vcl::Splash wait("Подождите!Идет создание файла!");
+    QWidget* panel = backend->SplashWindow();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(panel->windowFlags() & Qt::WindowStaysOnTopHint);
+    bool coveredBox = true;
+    std::string shown;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      shown = box->text().toStdString();
+      coveredBox = panel->isVisible();
+      box->button(QMessageBox::Ok)->click();
+    });
+    vcl::MessageBox("Неверный путь к файлу сброса!!", "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
+    EXPECT_EQ(shown, "Неверный путь к файлу сброса!!");
+    EXPECT_FALSE(coveredBox) << "the wait panel showed over the box";
+    EXPECT_TRUE(panel->isVisible()) << "the wait panel did not come back";
+  }
+  EXPECT_FALSE(backend->SplashWindow()->isVisible());
+  backend->SetUnattended(true);
+}
+
+// A list to look at, shown modally, with no buttons of its own.
+class TListForm : public vcl::Form {
+ public:
+  TListForm() : Form("FormArx", "Список архивов") {
+    auto* list = Add<vcl::ListBox>("ListBox1");
+    list->SetItems({"05.03.2025", "04.03.2025"});
+    list->SetAlign(vcl::Align::Client);
+  }
+};
+
+TEST_F(VclQt, EscClosesADialogWithoutButtonsAndADialogStaysAboveItsCaller) {
+  auto* backend = dynamic_cast<vcl::qt::QtBackend*>(&App().GetBackend());
+  backend->SetUnattended(false);
+  App().CreateForm(MainWin);
+  MainWin->Show();
+  QApplication::setActiveWindow(vcl::qt::WidgetOf(*MainWin));
+  TListForm list;
+  QWindow* owner = nullptr;
+  bool timedOut = true;
+  QTimer::singleShot(0, [&] {
+    QWidget* w = vcl::qt::WidgetOf(list);
+    if (!w) return;
+    owner = w->windowHandle() ? w->windowHandle()->transientParent() : nullptr;
+    QApplication::setActiveWindow(w);
+    QCoreApplication::processEvents();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    timedOut = false;
+  });
+  QTimer::singleShot(5000, [&] { list.SetModalResult(vcl::mrAbort); });
+  EXPECT_EQ(list.ShowModal(), vcl::mrCancel);
+  EXPECT_FALSE(timedOut);
+  EXPECT_EQ(owner, vcl::qt::WidgetOf(*MainWin)->windowHandle());
+  backend->SetUnattended(true);
+}
+
+TEST_F(VclQt, QtsOwnTextsAreRussian) {
+  // Qt's translations ship with the system (or beside an installed program).
+  EXPECT_FALSE(vcl::qt::LoadRussianTranslations().empty());
+  QFileDialog dialog(nullptr, "Выберите папку");
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFileMode(QFileDialog::Directory);
+  std::vector<std::string> english;
+  auto check = [&](const QString& text) {
+    static const QRegularExpression word("[A-Za-z]{3,}");
+    if (word.match(text).hasMatch()) english.push_back(text.toStdString());
+  };
+  for (QWidget* w : dialog.findChildren<QWidget*>()) {
+    if (auto* l = qobject_cast<QLabel*>(w)) check(l->text());
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) check(b->text());
+  }
+  std::string all;
+  for (const auto& e : english) all += e + "\n";
+  EXPECT_TRUE(english.empty()) << all;
 }
 
 }  // namespace
