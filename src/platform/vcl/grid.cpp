@@ -175,7 +175,11 @@ bool DBGrid::CellEditable(int shownColumn) const {
   const GridColumn* c = ShownColumn(shownColumn, scratch);
   if (!c || c->readOnly) return false;
   dbf::Table* t = Table();
-  return t && t->Active() && t->FindField(c->fieldName) != nullptr;
+  if (!t || !t->Active() || t->FindField(c->fieldName) == nullptr) return false;
+  // A source that does not start edits by itself takes typing only in a row already being
+  // added or edited (a list whose rows are typed right after "Добавить").
+  const DataSource* s = GetDataSource();
+  return !s || s->AutoEdit() || t->State() != dbf::TableState::Browse;
 }
 
 void DBGrid::UserSelectRow(std::int64_t row) {

@@ -121,7 +121,8 @@ class DBGrid : public Control, public DataLink {
   std::string CellText(std::int64_t row, int shownColumn) const;
   // What the painting hook makes of a cell.
   CellParams CellStyle(std::int64_t row, int shownColumn) const;
-  // Whether a cell can be edited in place now.
+  // Whether a cell can be edited in place now: not read-only (grid, column, link), and
+  // the source edits by itself (AutoEdit) or its row is being added or edited already.
   bool CellEditable(int shownColumn) const;
   // Rows a page holds (Page Up/Down); the Qt backend sets it from the widget's height.
   int PageRows() const { return pageRows_; }

@@ -53,8 +53,13 @@ inline void Type(const QString& text) {
   }
 }
 
-// A key pressed where the focus is.
+// A key pressed where the focus is. A window under a dialog that just closed gets the
+// focus back first, as the window manager gives it (the offscreen platform does not).
 inline void Press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  if (!QApplication::focusWidget() && QApplication::activeModalWidget()) {
+    QApplication::setActiveWindow(QApplication::activeModalWidget());
+    QCoreApplication::processEvents();
+  }
   QWidget* w = QApplication::focusWidget();
   ASSERT_NE(w, nullptr) << "no widget has the focus for the key";
   QTest::keyClick(w, key, mods);
@@ -85,11 +90,17 @@ class QtDriver {
   void OnBox(std::string text, std::string button = "OK") { boxes_.push_back({std::move(text), std::move(button)}); }
 
   // Runs a command (a menu click ...) with the windows driven; returns when it ended.
+  // Qt's own warnings meanwhile (a cell editor closed by a view it does not belong to ...)
+  // count as problems too.
   void Run(const std::function<void()>& command) {
     clock_.start();
     running_ = true;
     Next();
+    Warnings().clear();
+    QtMessageHandler previous = qInstallMessageHandler(&QtDriver::Record);
     command();
+    qInstallMessageHandler(previous);
+    for (const auto& w : Warnings()) problems_.push_back("Qt says: " + w);
     running_ = false;
     QCoreApplication::processEvents();
     for (const auto& f : forms_) problems_.push_back("the window " + f.name + " was never shown");
@@ -115,6 +126,15 @@ class QtDriver {
   }
 
  private:
+  static std::vector<std::string>& Warnings() {
+    static std::vector<std::string> seen;
+    return seen;
+  }
+  static void Record(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    // The offscreen platform's notes on what it cannot do are no fault of the program.
+    if (type == QtDebugMsg || type == QtInfoMsg || text.startsWith("This plugin does not support")) return;
+    Warnings().push_back(text.toStdString());
+  }
   struct FormStep {
     std::string name;
     std::function<void(vcl::Form&)> step;
@@ -143,6 +163,7 @@ class QtDriver {
     if (!w || busy_.contains(w)) return;
     if (auto* box = qobject_cast<QMessageBox*>(w)) return AnswerBox(box);
     vcl::Form* f = FormOf(w);
+    if (f && f->GetModalResult() != vcl::mrNone) return;  // closing now
     if (!f) {
       problems_.push_back(std::string("an unexpected window: ") + w->metaObject()->className() + " " +
                           w->windowTitle().toStdString());

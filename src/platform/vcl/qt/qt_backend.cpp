@@ -1234,6 +1234,8 @@ class CellDelegate : public QStyledItemDelegate {
     }
     if (line) {
       if (m_.MaxChars(c) > 0) line->setMaxLength(m_.MaxChars(c));
+      // A pick list's items are what the program offers; only a free line is checked.
+      if (editor != line) return editor;
       if (m_.Numeric(c)) {
         static const QRegularExpression number(R"(^\s*-?\d*([.,]\d*)?\s*$)");
         line->setValidator(new QRegularExpressionValidator(number, line));
@@ -1302,7 +1304,7 @@ class GridPeer : public WidgetPeer {
       Safe([&] { g.UserDblClickCell(i.row(), i.column()); });
     });
     Finish(view);
-    view->setMinimumSize(360, 160);
+    view->setMinimumSize(360, 100);  // a header and some rows, also where several grids share a window
     if (g.GetPopupMenu()) view->viewport()->setContextMenuPolicy(Qt::NoContextMenu);
     view->installEventFilter(new ResizeWatch(view, [this] { PlaceFrozen(); }));
     QObject::connect(view->horizontalHeader(), &QHeaderView::sectionResized, view,
@@ -1477,12 +1479,14 @@ void LayoutChildren(Container& cont, QWidget* host, QLayout* extraTop, QWidget* 
   auto* v = new QVBoxLayout(host);
   v->setContentsMargins(6, 6, 6, 6);
   if (extraTop) v->addLayout(extraTop);
-  std::vector<Control*> top, middle, bottom;
+  std::vector<Control*> top, middle, bottom, left, right;
   Control* client = nullptr;
   for (Control* k : kids) {
     switch (k->GetAlign()) {
       case Align::Top: top.push_back(k); break;
       case Align::Bottom: bottom.push_back(k); break;
+      case Align::Left: left.push_back(k); break;
+      case Align::Right: right.push_back(k); break;
       case Align::Client:
         if (!client) {
           client = k;
@@ -1534,7 +1538,26 @@ void LayoutChildren(Container& cont, QWidget* host, QLayout* extraTop, QWidget* 
     }
     ++i;
   }
-  if (client) {
+  if (!left.empty() || !right.empty()) {
+    // Left- and right-aligned panels stand side by side with the client area between them.
+    auto* row = new QHBoxLayout();
+    for (Control* k : left) {
+      if (QWidget* w = W(k)) {
+        if (k->Width() > 0) w->setMinimumWidth(k->Width());
+        row->addWidget(w, 0);
+      }
+    }
+    if (QWidget* w = client ? W(client) : nullptr) row->addWidget(w, 1);
+    else row->addStretch(1);
+    for (Control* k : right) {
+      if (QWidget* w = W(k)) {
+        if (k->Width() > 0) w->setMinimumWidth(k->Width());
+        row->addWidget(w, 0);
+      }
+    }
+    v->addLayout(row, client ? 1 : 0);
+    if (!client && !stretched) v->addStretch(1);
+  } else if (client) {
     if (QWidget* w = W(client)) v->addWidget(w, 1);
   } else if (!stretched) {
     v->addStretch(1);
@@ -1596,12 +1619,14 @@ std::vector<Control*> VisualOrder(Container& cont, bool form) {
     });
     return kids;
   }
-  std::vector<Control*> top, middle, bottom, buttons;
+  std::vector<Control*> top, middle, bottom, buttons, left, right;
   Control* client = nullptr;
   for (Control* k : kids) {
     switch (k->GetAlign()) {
       case Align::Top: top.push_back(k); break;
       case Align::Bottom: bottom.push_back(k); break;
+      case Align::Left: left.push_back(k); break;
+      case Align::Right: right.push_back(k); break;
       case Align::Client:
         if (!client) {
           client = k;
@@ -1619,7 +1644,9 @@ std::vector<Control*> VisualOrder(Container& cont, bool form) {
   }
   std::vector<Control*> out = top;
   out.insert(out.end(), middle.begin(), middle.end());
+  out.insert(out.end(), left.begin(), left.end());
   if (client) out.push_back(client);
+  out.insert(out.end(), right.begin(), right.end());
   out.insert(out.end(), buttons.begin(), buttons.end());
   out.insert(out.end(), bottom.begin(), bottom.end());
   return out;
@@ -1697,7 +1724,12 @@ void FocusFirst(Form& form) {
       break;
     }
   }
-  if (first) first->setFocus(Qt::TabFocusReason);
+  if (!first) return;
+  first->setFocus(Qt::TabFocusReason);
+  // As the edits of the program's old platform did (AutoSelect): the field's text is
+  // selected, so what is typed first replaces it.
+  if (auto* le = qobject_cast<QLineEdit*>(first)) le->selectAll();
+  if (auto* cb = qobject_cast<QComboBox*>(first); cb && cb->lineEdit()) cb->lineEdit()->selectAll();
 }
 
 // --- keys ---------------------------------------------------------------------------------------------------
