@@ -354,10 +354,10 @@ void TFrmPrd::LoadSettings() {
   core::AccountList& s = *Spisok_ls;
   ShowCaptionLine();
   bool found = settings::ReadTuningFile(s, os::ResolveName(st.SprDir, "tuning.amb"));
-  (void)found;
   if (tx::Trim(s.ShortName).empty())
     s.ShortName = FirstChars(tx::Trim(AdsTun->FieldByName("NAME").AsString()), settings::kShortNameWidth);
-  ApplyDividendsMenu();
+  // Without the file the dividends item keeps the state the menu was built with.
+  if (found) ApplyDividendsMenu();
   s.ShowAccountCount();
   if (MainWindow) MainWindow->ShowPayrollBanners();
   settings::ReadOldRequisitesFile(s, os::ResolveName(st.YearDir, "tunold.amb"));

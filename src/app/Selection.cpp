@@ -154,14 +154,18 @@ int TSpisok_ls::SelectWithoutService() {
 }
 
 int TSpisok_ls::SelectByIncomeTax(bool withIncome) {
-  // The first rate group with income decides; income of group 4 alone does not count.
+  // The first rate group with income decides; income of group 4 alone does not count
+  // before 2021. From 2021 the groups 4 and 5 hold the 15 % part of an income above five
+  // million, which the certificates report like any other: income there counts too.
+  const bool bands = core::State().ReportYear >= 2021;
+  const int last = bands ? tax::kRateGroups - 1 : 4;
   int group = -1;
   if (FormNal)
-    for (int g = 0; g <= 4 && group < 0; ++g) {
+    for (int g = 0; g <= last && group < 0; ++g) {
       ComputeIncomeTotalsForRate(FormNal, g);
       if (FormNal->GroupIncomeTotal != 0) group = g;
     }
-  return Mark(*this, (group >= 0 && group <= 3) == withIncome);
+  return Mark(*this, (group >= 0 && (bands || group <= 3)) == withIncome);
 }
 
 int TSpisok_ls::SelectNegativeIncome() {

@@ -322,7 +322,6 @@ void TSpisok_ls::ApplyYearRules(int y) {
   show("N124", y >= 2017);
   if (y >= 2018) caption("N210", "2-НДФЛ для передачи в налоговую");
   show("N222", y >= 2018);
-  show("N221", SeparateDividends != 0);
   show("N623", y >= 2021);
   showPath("Отчеты/Трудовые книжки", y <= 2022);
   show("N139", y <= 2009 || y >= 2020);

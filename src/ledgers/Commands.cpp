@@ -57,6 +57,7 @@ int OpenLedgerEditor(core::AccountList& main, const EraTablesFactory& eraTables)
   EnsureLedgerRow(*set.main, ident, [](dbf::Table&) {
     vcl::MessageBox("Суммы по ЛС отсутсвуют!", "Подтверждение", vcl::MB_OK);
   });
+  for (dbf::Table* t : set.keptOnCancel) EnsureLedgerRow(*t, ident);
   for (dbf::Table* t : set.rows) EnsureLedgerRow(*t, ident);
   if (set.flags) {
     EnsureLedgerRow(*set.flags, ident, nullptr, [](dbf::Table& t) {
@@ -68,12 +69,14 @@ int OpenLedgerEditor(core::AccountList& main, const EraTablesFactory& eraTables)
   if (main.KorrTable && main.KorrTable->Active()) EnsureLedgerRow(*main.KorrTable, ident);
 
   bool ok = set.editor->ShowModal() == vcl::mrOk;
-  // Whatever the editor changed is kept on "Сохранить" and dropped on any other way out,
-  // the debt of the previous year in the account record included.
+  // The ledger is kept on "Сохранить" and dropped on any other way out, the debt of the
+  // previous year in the account record included. The corrections grid and the tables kept
+  // on cancel are posted at once rather than left pending until some later move.
   SettleEdits(*set.main, ok);
   for (dbf::Table* t : set.rows) SettleEdits(*t, ok);
+  for (dbf::Table* t : set.keptOnCancel) SettleEdits(*t, true);
   if (set.flags) SettleEdits(*set.flags, ok);
-  if (set.corrections) SettleEdits(*set.corrections, ok);
+  if (set.corrections) SettleEdits(*set.corrections, true);
   SettleEdits(accounts, ok);
   return 1;
 }
@@ -95,13 +98,14 @@ LedgerEditorTables ProgramEraTables(int year, std::vector<std::unique_ptr<dbf::T
     if (!Pens2014) return set;
     set.editor = Pens2014;
     set.main = Pens2014->Pn2010;
-    set.rows = {Pens2014->Dop_pn, Pens2014->LgVzn};
+    set.rows = {Pens2014->Dop_pn};
+    set.keptOnCancel = {Pens2014->LgVzn};
     set.corrections = Pens2014->KorrTable;
   } else {
     if (!Pens2017) return set;
     set.editor = Pens2017;
     set.main = Pens2017->Pn2010;
-    if (year >= 2020 && Pens2020) set.rows.push_back(Pens2020->Pn2010);
+    if (year >= 2020 && Pens2020) set.keptOnCancel.push_back(Pens2020->Pn2010);
     set.rows.push_back(Pens2017->Dop_pn);
     set.rows.push_back(Pens2017->LgVzn);
     set.flags = Pens2017->Lgot2017;

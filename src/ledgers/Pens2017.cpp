@@ -69,8 +69,7 @@ TPens2017::TPens2017() : TLedgerEditor("Pens2017", 760, "bs2017.dbf") {
   PageControl2 = buildTariffPage(TabSheet3, ledgers::kArticleHeading1, "PageControl2", work1);
   PageControl3 = buildTariffPage(TabSheet2, ledgers::kArticleHeading2, "PageControl3", work2);
 
-  // Enter saves (Button5), as in the other ledger editors; it does not open the reduced
-  // tariffs.
+  // Button2 closes the editor with OK itself, after the reduced tariffs are closed.
   Lgot2017->BeforeOpen = [this](dbf::Table&) { Lgot2017BeforeOpen(); };
   Button1->OnClick = [this] { Button3Click(); };
   for (int q = 1; q <= 4; ++q) RxSpeedButton[q - 1]->OnClick = [this, q] { RxSpeedButtonClick(q); };
@@ -86,8 +85,11 @@ void TPens2017::FormCreate() {
 }
 
 void TPens2017::FormShow() {
-  // The reduced-tariff ledger exists from 2020 only; before, the button has nothing to open.
+  // The reduced-tariff ledger exists from 2020 only; before, the button has nothing to open
+  // and Enter saves instead.
   Button2->SetEnabled(Pens2020 != nullptr);
+  Button2->SetDefault(Pens2020 != nullptr);
+  Button5->SetDefault(Pens2020 == nullptr);
   CalcTotals2017();
   ApplyCorrectionFilter2017();
   SetCaption(ledgers::LedgerCaption());
@@ -126,11 +128,8 @@ void TPens2017::RxSpeedButtonClick(int quarter) { RespreadQuarter2017(quarter); 
 
 void TPens2017::Button2Click() {
   if (!Pens2020) return;
-  const bool ok = Pens2020->ShowModal() == vcl::mrOk;
-  // "Отказаться" in the reduced tariffs drops their edits; this editor closes as saved.
-  if (!ok) {
-    dbf::Table& reduced = *Pens2020->Pn2010;
-    if (reduced.Active() && reduced.State() != dbf::TableState::Browse) reduced.Cancel();
-  }
+  // Whichever way the reduced tariffs close, this editor closes as saved and their edits
+  // are kept with it.
+  Pens2020->ShowModal();
   SetModalResult(vcl::mrOk);
 }

@@ -189,6 +189,9 @@ void TFormSpsPchk::Button1Click() {
     return;
   }
   main.PackNumber = packNumber;
+  // The inventory is dated as the year's packs are, by the report dialog; this command
+  // shows no dialog, so before any other command has shown one the date is today's.
+  if (PerOtch->DateEdit1->Date().IsEmpty()) PerOtch->DateEdit1->SetDate(tx::Date::Today());
   PerOtch->ListBox1->SetItemIndex(position);
   PeriodCode = plan.period;
   SetInfoTypeOriginal();

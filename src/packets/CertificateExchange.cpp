@@ -235,8 +235,9 @@ int WriteChangeApplication(core::AccountList& main) {
     dialog->Master->SetVisible(kind == kDuplicate);
     dialog->Label25->SetVisible(kind == kDuplicate);
     if (dialog->ShowModal() != vcl::mrOk) {
-      // A person skipped keeps the account as it was, the document page included.
-      if (a.State() != dbf::TableState::Browse) a.Cancel();
+      // A person skipped gets no document; what was typed on the "Паспорт" page went into
+      // the account itself and is kept.
+      if (a.State() != dbf::TableState::Browse) a.Post();
       return 1;
     }
   }

@@ -400,7 +400,9 @@ void TKadrPn::ShowCardSubdivision() {
   LabelOKTMO->SetCaption("");
   std::string code = tx::Trim(OktmoEdit->Text());
   if (code.empty() || !FormPodrazd) return;
-  // Seven characters or fewer are a running number, longer texts a code.
+  // Longer texts are a code, shorter ones a running number; a text of exactly seven
+  // characters is neither and shows nothing.
+  if (tx::CharCount(code) == 7) return;
   if (FormPodrazd->FindSubdivision(code, "", "", 0)) ShowSubdivisionLabels();
 }
 

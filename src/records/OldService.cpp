@@ -389,10 +389,13 @@ int TOrgForm::ComputeOldServiceTotals() {
 
   records::ServiceLength total;
   for (const PeriodData& p : periods) {
-    records::ServiceLength calendar = records::PeriodLength(p.start, p.end);
-    total.years += calendar.years;
-    total.months += calendar.months;
-    total.days += calendar.days;
+    // The general total counts each period through its last day; the code totals take the
+    // plain difference of the dates and never an added day.
+    records::ServiceLength counted = records::PeriodLength(p.start, p.end);
+    total.years += counted.years;
+    total.months += counted.months;
+    total.days += counted.days;
+    records::ServiceLength calendar = records::DateDifference(p.start, p.end);
     AddToOldServiceTotal(*ItogStag->TerrItog, ident, p.terr, calendar, ItogStag->TerrCounter, p.rk);
     bool stated = p.stag0 != 0 || p.stag1 != 0 || p.stag2 != 0;
     records::ServiceLength statedLength{p.stag0, p.stag1, p.stag2};

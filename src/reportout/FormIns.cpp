@@ -22,9 +22,9 @@ constexpr const char* kNoneSelected = "Не выделено ни одного �
 
 void Say(const char* text) { vcl::MessageBox(text, kConfirm, vcl::MB_OK | vcl::MB_ICONINFORMATION); }
 
-// Personnel numbers compare without the blanks around them, so a list holding the numbers
-// trimmed (as some writers keep them) selects the same accounts as one holding them as held.
-std::string TnKey(std::string_view tn) { return tx::Trim(tn); }
+// Personnel numbers compare exactly, leading blanks included: "     17" is not "17". Blanks
+// at the end carry nothing, as the seven characters are blank-padded wherever they are held.
+std::string TnKey(std::string_view tn) { return tx::TrimRight(tn); }
 
 std::string FirstSevenOfTn(dbf::Table& accounts) {
   return std::string(tx::LeftChars(accounts.FieldByName("TN").AsRawString(), 7));

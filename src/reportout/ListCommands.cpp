@@ -249,7 +249,8 @@ void PrintPersonsWithoutSubmittedInformation(core::AccountList& main) {
     AppendMissingInfoRow(*main.AdsSpsLs, FrmStg ? FrmStg->AdsStag : nullptr, card, main.ShortName, year, print);
     return 1;
   }, 0, 0);
-  PreviewReport("\\sps_ots.frf", print, 0, 0);
+  // Printed also with no row: the form then shows its empty table.
+  ShowTemplate(main, print, "\\sps_ots.frf");
 }
 
 // "Список выходящих на пенсию": the list, the file for Верилон in the str folder, and
@@ -277,7 +278,7 @@ void PrintRetireesList(core::AccountList& main) {
       main.OutputFile.close();
       written = written && !main.OutputFile.fail();
     }
-    PreviewReport("\\sps_pns.frf", print, 0, 0);
+    ShowTemplate(main, print, "\\sps_pns.frf");
   }
   if (!written) {
     vcl::MessageBox("Не удалось создать файл " + main.OutputFilePath + "!!", "Предупреждение", vcl::MB_OK);

@@ -59,6 +59,11 @@ TaxSigner SignerOf(const NdflRequisites& req) {
   return {req.signerKind, req.signerName, req.signerDocument, req.signerOrganisation};
 }
 
+// The signer's field as a message about one file of several names it.
+std::string SignerField(const NdflRequisites& req) {
+  return tx::Format("ФИО ответственного лица (ОКТМО %s, КПП %s)", req.okato, req.kpp);
+}
+
 void WriteNotice(std::ostream& out, const char* element, dbf::Table& u) {
   WriteTaxLine(out, tx::Format("<%s НомерУвед=\"%s\" ДатаУвед=\"%s\" ИФНСУвед=\"%s\"></%s>\n", element,
                                Xml(T(u, "N_UV")), u.FieldByName("DATA_UV").AsDate().ToDmy('.'),
@@ -273,7 +278,8 @@ void WriteNdfl2Files(core::AccountList& main) {
   DocumentCounter = static_cast<int>(PerOtch->CSpinEdit1->Value()) - 1;
 
   SkippedPersonsScope skip;
-  if (!CheckTaxData(main, "2-НДФЛ", Ndfl2CardProblems(year))) return;
+  if (!CheckTaxData(main, "2-НДФЛ", Ndfl2CardProblems(year), true, IncomeCheck::AllGroups)) return;
+  SayCodesWithoutPersons(main, "2-НДФЛ");
   const core::StatutoryFormat* format = core::FindStatutoryFormat(core::StatutoryFormatId::Ndfl2, year);
 
   dbf::Table& acc = *main.AdsSpsLs;
@@ -288,9 +294,12 @@ void WriteNdfl2Files(core::AccountList& main) {
   WriteFilePerOkato(acc, print, [&](const std::string& code, bool& more) {
     if (!ResolveTaxOutputFolder(main, reportout::CardField("EXPORT"), subfolder)) return false;
     const NdflRequisites req = ResolveNdflRequisites(main);
-    if (year >= 2015 &&
-        core::AskAboutDataProblems(SignerProblems(SignerOf(req)), "2-НДФЛ") == core::ProblemAnswer::Stop)
-      return false;
+    // A subdivision's own signer fails its file alone: the other codes get theirs.
+    if (year >= 2015 && core::AskAboutDataProblems(SignerProblems(SignerOf(req), SignerField(req)), "2-НДФЛ") ==
+                            core::ProblemAnswer::Stop) {
+      more = ForSelectedOfOkato(acc, code, [] {});
+      return true;
+    }
     const TaxFile file = MakeTaxFileId(main, "NDFL2", req.taxOffice, NdflDocumentDate());
     if (!file) return false;
     OutputFileHold fileHold(main.OutputFile, file.path);
@@ -303,7 +312,8 @@ void WriteNdfl2Files(core::AccountList& main) {
       marks.End(main.OutputFile);
     });
     WriteNdfl2Trailer(main.OutputFile, year);
-    if (!core::CheckStatutoryFile(main.OutputFile, format, marks)) return false;
+    // A refused file is said by its name; the walk goes on with the next code.
+    if (!core::CheckStatutoryFile(main.OutputFile, format, marks)) return true;
     if (!CloseOutputFile(main.OutputFile, file.path)) return false;
     fileHold.Keep();
     if (!more) walk.Release();

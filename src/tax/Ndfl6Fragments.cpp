@@ -135,7 +135,8 @@ void WriteNdfl6Fragments(core::AccountList& main) {
   DocumentCounter = static_cast<int>(PerOtch->CSpinEdit1->Value()) - 1;
 
   SkippedPersonsScope skip;
-  if (!CheckTaxData(main, "6-НДФЛ (приложение 1)")) return;
+  if (!CheckTaxData(main, "6-НДФЛ (приложение 1)", {}, true, IncomeCheck::AllGroups)) return;
+  SayCodesWithoutPersons(main, "6-НДФЛ (приложение 1)");
   const core::StatutoryFormat* format = core::FindStatutoryFormat(core::StatutoryFormatId::Ndfl6Appendix, year);
 
   dbf::Table& acc = *main.AdsSpsLs;
@@ -159,7 +160,8 @@ void WriteNdfl6Fragments(core::AccountList& main) {
       vcl::MessageBox("Коды подразделения непригодны для имени файла: " + req.taxOffice + "-" + req.kpp + "-" +
                           req.okato + "!",
                       "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
-      return false;
+      more = ForSelectedOfOkato(acc, code, [] {});
+      return true;
     }
     const fs::path path = os::ResolveName(folder, name);
     const bool append = written.count(path) > 0;
@@ -167,7 +169,6 @@ void WriteNdfl6Fragments(core::AccountList& main) {
     // A fragment that fails half way is not left for the payroll program to pick up.
     std::optional<OutputFileHold> fileHold;
     if (!append) fileHold.emplace(main.OutputFile, path);
-    written.insert(path);
     main.OutputFilePath = path.string();
     OpenPrintTable(table, "forma_3.DBF");
     NdflAttribute = PeriodOtchNdfl->NDFLGroup->ItemIndex() == 1 ? 2 : 1;
@@ -185,9 +186,11 @@ void WriteNdfl6Fragments(core::AccountList& main) {
       printRows.Finish();
       if (listRows) listRows->Finish();
     }
-    if (!core::CheckStatutoryFile(main.OutputFile, format, marks)) return false;
+    // A refused fragment is said by its name; the walk goes on with the next code.
+    if (!core::CheckStatutoryFile(main.OutputFile, format, marks)) return true;
     if (!CloseOutputFile(main.OutputFile, path)) return false;
     if (fileHold) fileHold->Keep();
+    written.insert(path);
     if (!more) walk.Release();
 
     const bool registered = ArchiveNdflFile(main, path, req, "rs2011.frf");

@@ -1,5 +1,6 @@
 #include "tax/NdflCommon.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/account_list.h"
@@ -72,7 +73,7 @@ int TaxpayerStatus(int tpNdfl) {
 std::string CitizenshipCode(int gragd) { return tx::Format("%3.3i", gragd < 1 ? 643 : gragd); }
 
 std::string PersonInnAttribute(dbf::Table& acc) {
-  const std::string inn = TrimmedField(acc, "INN");
+  const std::string inn = WrittenPersonInn(acc);
   return inn.empty() ? std::string() : tx::Format(" ИННФЛ=\"%s\"", Xml(inn));
 }
 
@@ -115,44 +116,39 @@ void WriteIncomeRecipient(std::ostream& out, dbf::Table& acc, int status, EmptyE
   WriteTaxLine(out, "</ПолучДох>\n");
 }
 
-void WriteIncomeRow(std::ostream& out, dbf::Table& t, EmptyElement style) {
-  const double amount = t.FieldByName("SUM_DOX").AsFloat();
-  if (amount == 0) return;
-  const std::string start = tx::Format("<СвСумДох Месяц=\"%2.2i\" КодДоход=\"%s\" СумДоход=\"%0.2f\"",
-                                       t.FieldByName("MES").AsInteger(), Xml(t.FieldByName("DOXOD").AsString()), amount);
-  const double allowance = t.FieldByName("SUM_SKD").AsFloat();
-  if (allowance == 0) {
+void WriteIncomeRow(std::ostream& out, const IncomeEntry& e, EmptyElement style) {
+  if (e.amount == 0) return;
+  const std::string start = tx::Format("<СвСумДох Месяц=\"%2.2i\" КодДоход=\"%s\" СумДоход=\"%0.2f\"", e.month,
+                                       Xml(e.code), e.amount);
+  if (e.allowance == 0) {
     WriteTaxLine(out, start + EmptyElementEnd("СвСумДох", style));
     return;
   }
   WriteTaxLine(out, start + ">\n");
-  WriteTaxLine(out, tx::Format("<СвСумВыч КодВычет=\"%s\" СумВычет=\"%0.2f\"", Xml(t.FieldByName("SKIDKA").AsString()),
-                               allowance) +
+  WriteTaxLine(out, tx::Format("<СвСумВыч КодВычет=\"%s\" СумВычет=\"%0.2f\"", Xml(e.allowanceCode), e.allowance) +
                         EmptyElementEnd("СвСумВыч", style));
   WriteTaxLine(out, "</СвСумДох>\n");
 }
 
+std::vector<IncomeEntry> CertificateIncomeEntries(TFormNal& form, bool dividends) {
+  std::vector<IncomeEntry> out = NettedIncomeEntries(*form.DoxTable);
+  if (dividends && form.DividendRecordCount > 0) {
+    std::vector<IncomeEntry> div = NettedIncomeEntries(*form.DivData);
+    out.insert(out.end(), div.begin(), div.end());
+  }
+  return out;
+}
+
 void WriteIncomeBlock(TFormNal& form, std::ostream& out, bool dividends, EmptyElement style) {
   WriteTaxLine(out, "<ДохВыч>\n");
-  dbf::Table& dox = *form.DoxTable;
-  for (dox.First(); !dox.Eof(); dox.Next()) WriteIncomeRow(out, dox, style);
-  if (dividends && form.DividendRecordCount > 0) {
-    dbf::Table& div = *form.DivData;
-    for (div.First(); !div.Eof(); div.Next()) WriteIncomeRow(out, div, style);
-  }
+  for (const IncomeEntry& e : CertificateIncomeEntries(form, dividends)) WriteIncomeRow(out, e, style);
   WriteTaxLine(out, "</ДохВыч>\n");
 }
 
 int CountIncomeRowsToWrite(TFormNal& form, bool dividends) {
   int n = 0;
-  dbf::Table& dox = *form.DoxTable;
-  for (dox.First(); !dox.Eof(); dox.Next())
-    if (dox.FieldByName("SUM_DOX").AsFloat() != 0) ++n;
-  if (dividends && form.DividendRecordCount > 0) {
-    dbf::Table& div = *form.DivData;
-    for (div.First(); !div.Eof(); div.Next())
-      if (div.FieldByName("SUM_DOX").AsFloat() != 0) ++n;
-  }
+  for (const IncomeEntry& e : CertificateIncomeEntries(form, dividends))
+    if (e.amount != 0) ++n;
   return n;
 }
 
@@ -279,32 +275,13 @@ GroupFigures ComputeGroupFigures(core::AccountList& main, TFormNal& form, int gr
   return f;
 }
 
-namespace {
-
-struct IncomeEntry {
-  int month = 0;
-  std::string code, allowanceCode;
-  double amount = 0, allowance = 0;
-};
-
-void CollectEntries(dbf::Table& t, std::vector<IncomeEntry>& out) {
-  for (t.First(); !t.Eof(); t.Next()) {
-    const double amount = t.FieldByName("SUM_DOX").AsFloat();
-    if (amount == 0) continue;
-    out.push_back({t.FieldByName("MES").AsInteger(), t.FieldByName("DOXOD").AsString(),
-                   t.FieldByName("SKIDKA").AsString(), amount, t.FieldByName("SUM_SKD").AsFloat()});
-  }
-}
-
-}  // namespace
-
 void AppendCertificateBlockRows(core::AccountList& main, TFormNal& form, const NdflRequisites& req, int group,
                                 double rate, const GroupFigures& f, int number, bool dividends,
                                 const std::string& kbk) {
   // The entries first: the columns of a row read the other tables of the form.
   std::vector<IncomeEntry> entries;
-  CollectEntries(*form.DoxTable, entries);
-  if (dividends && form.DividendRecordCount > 0) CollectEntries(*form.DivData, entries);
+  for (IncomeEntry& e : CertificateIncomeEntries(form, dividends))
+    if (e.amount != 0) entries.push_back(std::move(e));
   dbf::Table& t = *main.IndsTable;
   auto startRow = [&] {
     AppendNdflPersonRow(main, group, req.okato, req.kpp, req.taxOffice, req.signerName, req.signerDocument,
@@ -402,6 +379,37 @@ void WriteFilePerOkato(dbf::Table& acc, dbf::Table& print,
     core::ZapTable(print);
   }
   ResetSavedList();
+}
+
+void SayCodesWithoutPersons(core::AccountList& main, std::string_view formatName) {
+  if (SkippedPersons.empty()) return;
+  dbf::Table& acc = *main.AdsSpsLs;
+  struct Code {
+    std::string code, requisites;
+    bool written = false;
+  };
+  std::vector<Code> codes;
+  {
+    AccountListHold hold(acc);
+    for (acc.First(); !acc.Eof(); acc.Next()) {
+      if (!acc.FieldByName("PRIZ").AsBoolean()) continue;
+      const std::string code = OkatoOf(acc);
+      auto it = std::find_if(codes.begin(), codes.end(), [&](const Code& c) { return c.code == code; });
+      if (it == codes.end()) {
+        const NdflRequisites req = ResolveNdflRequisites(main);
+        codes.push_back({code, tx::Format("ОКТМО %s, КПП %s", req.okato, req.kpp)});
+        it = codes.end() - 1;
+      }
+      if (!IsSkippedPerson(acc)) it->written = true;
+    }
+  }
+  std::string list;
+  for (const Code& c : codes)
+    if (!c.written) list += c.requisites + "\n";
+  if (list.empty()) return;
+  vcl::MessageBox("Файл " + std::string(formatName) + " не будет сформирован для подразделений:\n" + list +
+                      "все их выделенные лица исключены из-за ошибок в данных.",
+                  "Сообщение", vcl::MB_OK | vcl::MB_ICONINFORMATION);
 }
 
 void ResetSavedList() {

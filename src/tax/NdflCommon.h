@@ -8,8 +8,11 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/text/date.h"
+#include "tax/IncomeNetting.h"
 #include "tax/NdflPrintRows.h"
 #include "tax/Print.h"
 
@@ -43,7 +46,8 @@ int TakeCertificateNumber(core::AccountList& main, bool store);
 int TaxpayerStatus(int tpNdfl);
 // Гражд: three digits; an empty code (below 1) is Russia, 643.
 std::string CitizenshipCode(int gragd);
-// " ИННФЛ="…"" of the current account, or "" when it has none.
+// " ИННФЛ="…"" of the current account, or "" when it has none or one the formats would
+// refuse (PersonInnFault): the INN is optional in every certificate.
 std::string PersonInnAttribute(dbf::Table& acc);
 // "<ФИО Фамилия="…" Имя="…"[ Отчество="…"]" of the current account, without the closing.
 std::string PersonFioStart(dbf::Table& acc);
@@ -63,14 +67,17 @@ std::string EmptyElementEnd(const std::string& name, EmptyElement style);
 // ПолучДох of the current account: ИНН, `status`, birth date, citizenship, ФИО and the
 // identity document; with `addresses` (the certificates before 2017) the address lines too.
 void WriteIncomeRecipient(std::ostream& out, dbf::Table& acc, int status, EmptyElement style, bool addresses);
-// СвСумДох of an income row with a sum: month, code, sum and the allowance with its code.
-// A row without a sum writes nothing.
-void WriteIncomeRow(std::ostream& out, dbf::Table& t, EmptyElement style);
-// ДохВыч of the filtered rate group: its income rows, then with `dividends` those of DivData.
+// СвСумДох of an income entry with a sum: month, code, sum and the allowance with its
+// code. An entry without a sum writes nothing.
+void WriteIncomeRow(std::ostream& out, const IncomeEntry& e, EmptyElement style);
+// The entries a certificate lists for the filtered rate group: its income rows, then with
+// `dividends` those of DivData, each list with its reversals netted (IncomeNetting.h).
+std::vector<IncomeEntry> CertificateIncomeEntries(TFormNal& form, bool dividends);
+// ДохВыч of the filtered rate group: the entries of CertificateIncomeEntries.
 void WriteIncomeBlock(TFormNal& form, std::ostream& out, bool dividends, EmptyElement style);
 // The rows WriteIncomeBlock lists: those with a sum. A rate group without any (no rows, or
-// only rows of 0 as an import leaves them) gets no block: the formats want at least one
-// СвСумДох in a ДохВыч.
+// only rows of 0 as an import leaves them, or reversals that take all back) gets no
+// block: the formats want at least one СвСумДох in a ДохВыч.
 int CountIncomeRowsToWrite(TFormNal& form, bool dividends);
 // True when the account's deductions (ComputeDeductionTotals) have a sum.
 bool HasDeductions(const TFormNal& form);
@@ -143,10 +150,17 @@ bool ForSelectedOfOkato(dbf::Table& acc, const std::string& code, const std::fun
 
 // One file per OKATO code of the selected accounts, from the current one on: `writeFile`
 // writes the file of `code`, its accounts through ForSelectedOfOkato, whose answer it
-// leaves in `more`, and gives false to stop at once. Between files the saved list and
-// `print` are emptied; after the last the saved list is emptied too.
+// leaves in `more`, and gives false to stop at once (a fault every file would meet, such
+// as the output folder). A file refused on its own (its signer, its schema check) is said
+// and its accounts passed over with ForSelectedOfOkato; the next code still gets its
+// file. Between files the saved list and `print` are emptied; after the last the saved
+// list is emptied too.
 void WriteFilePerOkato(dbf::Table& acc, dbf::Table& print,
                        const std::function<bool(const std::string& code, bool& more)>& writeFile);
+
+// After the check before writing: the codes whose selected persons are all left out
+// (SkippedPersons) get no file; one message ("Сообщение") names their ОКТМО and КПП.
+void SayCodesWithoutPersons(core::AccountList& main, std::string_view formatName);
 
 // Empties FormIns.InsTable (closes and opens it).
 void ResetSavedList();

@@ -1,6 +1,7 @@
 #include "tax/NdflPrintRows.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "core/account_list.h"
 #include "core/program_state.h"
@@ -12,6 +13,7 @@
 #include "reportout/PeriodOtchNdfl.h"
 #include "tax/FormNal.h"
 #include "tax/NdflCommon.h"
+#include "tax/TaxDataChecks.h"
 #include "tax/TaxFiles.h"
 
 int PrintCertificateNumber = 0;
@@ -108,7 +110,7 @@ void AppendNdflPersonRow(core::AccountList& main, int, const std::string& okato,
   SetText(t, "HOUSE", address.parts[6]);
   SetText(t, "KOR", address.parts[7]);
   SetText(t, "FLAT", address.parts[8]);
-  SetText(t, "INN", a("INN").AsString());
+  SetText(t, "INN", WrittenPersonInn(acc));
   SetText(t, "KOD_REG", a("KD_REG").AsString());
   t.FieldByName("REZID").SetAsInteger(a("REZ").AsBoolean() ? 1 : 0);
   // The taxpayer's status as the certificate files state it.
@@ -218,10 +220,13 @@ int FillNdflPrintRows(core::AccountList& main) {
     }
     ComputeIncomeTotalsForRate(&form, group);
     const double rate = GroupRate(group, year, resident);
-    dbf::Table& dox = *form.DoxTable;
+    // The rows as the certificate lists them: reversals netted; a row the netting emptied
+    // is not printed (a row of 0 as recorded still is).
+    std::vector<IncomeEntry> entries = NettedIncomeEntries(*form.DoxTable);
+    std::erase_if(entries, [](const IncomeEntry& e) { return e.amount == 0 && e.recorded != 0; });
     int slot = 0;
     int k = 0;
-    for (dox.First(); !dox.Eof(); dox.Next(), ++k) {
+    for (const IncomeEntry& e : entries) {
       dbf::Table& t = *main.IndsTable;
       if (k == 0 || slot == 2) {
         if (k == 0) {
@@ -235,12 +240,13 @@ int FillNdflPrintRows(core::AccountList& main) {
         slot = 0;
       }
       const std::string n = std::to_string(slot + 1);
-      t.FieldByName("MES" + n).SetAsInteger(dox.FieldByName("MES").AsInteger());
-      SetText(t, "KOD_DOX" + n, dox.FieldByName("DOXOD").AsString());
-      t.FieldByName("SUM_DOX" + n).SetAsFloat(dox.FieldByName("SUM_DOX").AsFloat());
-      SetText(t, "KOD_SKD" + n, dox.FieldByName("SKIDKA").AsString());
-      t.FieldByName("SUM_SKD" + n).SetAsFloat(dox.FieldByName("SUM_SKD").AsFloat());
+      t.FieldByName("MES" + n).SetAsInteger(e.month);
+      SetText(t, "KOD_DOX" + n, e.code);
+      t.FieldByName("SUM_DOX" + n).SetAsFloat(e.amount);
+      SetText(t, "KOD_SKD" + n, e.allowanceCode);
+      t.FieldByName("SUM_SKD" + n).SetAsFloat(e.allowance);
       ++slot;
+      ++k;
     }
   }
   return 1;

@@ -106,7 +106,9 @@ void WriteProfitAppendixFile(core::AccountList& main) {
   std::vector<core::DataProblem> card =
       SignerProblems({main.SignerKind, Card("OTHET"), main.RepresentativeDocument, main.RepresentativeOrganisation});
   if (tx::Trim(main.Okved).empty()) card.insert(card.begin(), core::CardProblem("Код ОКВЭД", "не заполнено"));
-  if (!CheckTaxData(main, "декларации по налогу на прибыль (приложение 2)", std::move(card))) return;
+  if (!CheckTaxData(main, "декларации по налогу на прибыль (приложение 2)", std::move(card), true,
+                    IncomeCheck::Dividends))
+    return;
   DocumentCounter = static_cast<int>(PerOtch->CSpinEdit1->Value()) - 1;
 
   dbf::Table& acc = *main.AdsSpsLs;

@@ -82,11 +82,11 @@ int WritePsvDocument(core::AccountList& main, std::ostream& out, const PsvReques
     if (marks) BeginPersonMark(*marks, out, acc);
     const double payments = PsvPayments(acc.FieldByName("IDENT").AsFloat(), r.month);
     const std::string paymentText = tx::Trim(tx::Format("%-12.2f", payments));
-    const std::string personInn = tx::Trim(acc.FieldByName("INN").AsString());
+    const std::string personInn = WrittenPersonInn(acc);
     const std::string snils = main.GetCurrentSnils();
     std::string line = "<ПерсСвФЛ ";
     if (r.annul) line += "ПрАннулир=\"1\" ";
-    if (tx::CharCount(personInn) == 12) line += tx::Format("ИННФЛ=\"%s\" ", Xml(personInn));
+    if (!personInn.empty()) line += tx::Format("ИННФЛ=\"%s\" ", Xml(personInn));
     line += tx::Format("СНИЛС=\"%s\" СумВыпл=\"%s\">\n", Xml(snils), paymentText);
     WriteTaxLine(out, line);
     const std::string fam = tx::Trim(acc.FieldByName("FAM").AsString());
@@ -104,7 +104,7 @@ int WritePsvDocument(core::AccountList& main, std::ostream& out, const PsvReques
       print->FieldByName("OTCH").SetAsString(tx::Upper(otch));
       print->FieldByName("POZ").SetAsInteger(written);
       print->FieldByName("SNILS").SetAsString(snils);
-      print->FieldByName("INN").SetAsString(acc.FieldByName("INN").AsString());
+      print->FieldByName("INN").SetAsString(personInn);
       print->FieldByName("NM_RBD").SetAsString(main.ShortName);
       print->FieldByName("MONTH").SetAsString(month);
       if (entrepreneur) print->FieldByName("OGRN").SetAsString(main.Ogrn);

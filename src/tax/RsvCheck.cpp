@@ -77,11 +77,13 @@ int AppendRsvCheckRow(core::AccountList& main, int firstMonth, int monthCount) {
   if (!Located(bs, ident) || !Located(pn, ident)) return 1;
   const bool reducedYear = year >= 2020 && Pens2020;
   const bool hasReduced = reducedYear && Located(Pens2020->Pn2010, ident);
-  // The additional-tariff sums and the flags are read from lg2017.dbf, so its row decides.
+  // The flags and the additional-tariff sums are read from lg2017.dbf; the sums count only
+  // for an account that has its lg2014.dbf row of additional-tariff payments.
   const bool hasFlags = Located(Pens2017->Lgot2017, ident);
+  const bool hasPayments = Located(Pens2017->LgVzn, ident);
   {
     std::optional<NoRowsOf> noTariffs;
-    if (Pens2017->LgVzn->Active() && !Located(Pens2017->LgVzn, ident)) noTariffs.emplace(*Pens2017->LgVzn, ident);
+    if (Pens2017->LgVzn->Active() && !hasPayments) noTariffs.emplace(*Pens2017->LgVzn, ident);
     Pens2017->CalcTotals2017();
   }
   if (hasReduced) Pens2020->CalcTotals2020();
@@ -113,7 +115,7 @@ int AppendRsvCheckRow(core::AccountList& main, int firstMonth, int monthCount) {
       nlsm.Add(slot, Col(ml, "NLS", m));
       taxm.Add(slot, Pens2020->MonthContribution[m - 1]);
     }
-    if (hasFlags) {
+    if (hasFlags && hasPayments) {
       dp1.Add(slot, TariffSum(*Pens2017->Lgot2017, 1, m));
       dp2.Add(slot, TariffSum(*Pens2017->Lgot2017, 2, m));
     }

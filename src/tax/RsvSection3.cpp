@@ -129,7 +129,7 @@ void WriteRsvPersonBlock(core::AccountList& main, std::ostream& out, const RsvRe
     WriteTaxLine(out, tx::Format("<ПерсСвСтрахЛиц НомКорр=\"%i\" Период=\"%i\" ОтчетГод=\"%i\" Номер=\"%i\" Дата=\"%s\">\n",
                                  annulled ? 0 : r.correction, r.periodCode, r.year, DocumentCounter, r.date.ToDmy('.')));
   }
-  const std::string inn = T(acc, "INN");
+  const std::string inn = WrittenPersonInn(acc);
   std::string person =
       tx::Format("<ДанФЛПолуч %sСНИЛС=\"%s\" ДатаРожд=\"%s\" Гражд=\"%s\" Пол=\"%i\" КодВидДок=\"%s\" СерНомДок=\"%s %s\"",
                  inn.empty() ? std::string() : tx::Format("ИННФЛ=\"%s\" ", Xml(inn)), Xml(Snils(main, r.year)),
@@ -275,6 +275,7 @@ void WriteRsvAnnulmentBlock(core::AccountList& main, std::ostream& out, const Rs
   }
   std::string inn = k ? edit(k->Edit5) : "";
   if (inn.empty() && !absent) inn = T(acc, "INN");
+  if (!PersonInnFault(inn).empty()) inn.clear();
   std::string snils = k ? edit(k->Edit4) : "";
   snils = snils.empty() ? Snils(main, r.year) : RsvSnils(snils, r.year);
   tx::Date born = k ? k->DateEdit1->Date() : tx::Date();
@@ -323,7 +324,7 @@ void FillPersonColumns(core::AccountList& main, dbf::Table& print, const RsvRequ
   print.FieldByName("PERIOD").SetAsInteger(r.periodCode);
   print.FieldByName("YEAR").SetAsInteger(r.year);
   print.FieldByName("PER_KOR").SetAsInteger(r.correction);
-  set("INN", acc.FieldByName("INN").AsRawString());
+  set("INN", WrittenPersonInn(acc));
   print.FieldByName("DATA_D").SetAsDate(r.date);
   set("KOD_DOC", acc.FieldByName("TYPE_DOC").AsString());
   set("PSP_SER", acc.FieldByName("SERIA").AsString());

@@ -3,7 +3,11 @@
 #include "core/account_list.h"
 #include "core/program_state.h"
 #include "platform/dbf/table.h"
+#include "platform/text/format.h"
 #include "platform/text/strings.h"
+#include "platform/vcl/application.h"
+#include "tax/FormNal.h"
+#include "tax/IncomeNetting.h"
 #include "tax/Print.h"
 
 namespace tax {
@@ -26,15 +30,62 @@ bool AllDigits(const std::string& s) {
 
 }  // namespace
 
-std::vector<core::DataProblem> PersonDataProblems(dbf::Table& acc, bool checkInn) {
+std::string PersonInnFault(std::string_view text) {
+  const std::string inn = tx::Trim(text);
+  if (inn.empty()) return "";
+  if (inn.size() != 12 || !AllDigits(inn)) return "должен состоять из 12 цифр";
+  // The formats take no INN that starts with "00"; the office checks the two check digits.
+  if (inn[0] == '0' && inn[1] == '0') return "не может начинаться с 00";
+  static constexpr int k11[] = {7, 2, 4, 10, 3, 5, 9, 4, 6, 8};
+  static constexpr int k12[] = {3, 7, 2, 4, 10, 3, 5, 9, 4, 6, 8};
+  int s11 = 0, s12 = 0;
+  for (int i = 0; i < 10; ++i) s11 += k11[i] * (inn[i] - '0');
+  for (int i = 0; i < 11; ++i) s12 += k12[i] * (inn[i] - '0');
+  if (s11 % 11 % 10 != inn[10] - '0' || s12 % 11 % 10 != inn[11] - '0') return "неверные контрольные цифры";
+  return "";
+}
+
+std::string WrittenPersonInn(dbf::Table& acc) {
+  const std::string inn = Field(acc, "INN");
+  return PersonInnFault(inn).empty() ? inn : std::string();
+}
+
+std::vector<core::DataProblem> PersonDataProblems(dbf::Table& acc) {
   std::vector<core::DataProblem> out;
   const std::string tn = Field(acc, "TN"), fam = Field(acc, "FAM");
   const double ident = acc.FieldByName("IDENT").AsFloat();
   if (fam.empty()) out.push_back(core::PersonProblem(tn, fam, ident, "Фамилия", "не заполнено"));
   if (Field(acc, "IMA").empty()) out.push_back(core::PersonProblem(tn, fam, ident, "Имя", "не заполнено"));
+  return out;
+}
+
+std::vector<core::DataProblem> PersonInnNotices(dbf::Table& acc) {
   const std::string inn = Field(acc, "INN");
-  if (checkInn && !inn.empty() && (inn.size() != 12 || !AllDigits(inn)))
-    out.push_back(core::PersonProblem(tn, fam, ident, "ИНН", "должен состоять из 12 цифр"));
+  const std::string fault = PersonInnFault(inn);
+  if (fault.empty()) return {};
+  return {core::PersonProblem(Field(acc, "TN"), Field(acc, "FAM"), acc.FieldByName("IDENT").AsFloat(), "ИНН",
+                              "\"" + inn + "\" " + fault + ", ИНН не будет указан")};
+}
+
+std::vector<core::DataProblem> NegativeIncomeProblems(dbf::Table& acc, IncomeCheck which) {
+  std::vector<core::DataProblem> out;
+  if (which == IncomeCheck::None || !FormNal || !FormNal->DoxTable->Active()) return out;
+  const std::string tn = Field(acc, "TN"), fam = Field(acc, "FAM");
+  const double ident = acc.FieldByName("IDENT").AsFloat();
+  const int year = core::State().ReportYear;
+  const bool resident = acc.FieldByName("REZ").AsBoolean();
+  // One pass over the person's rows: a filter per rate group would cost six per person.
+  FilterIncomeToAccount(FormNal, which == IncomeCheck::Dividends ? 2 : -1);
+  for (const NegativeTotal& n : NegativeIncomeTotals(*FormNal->DoxTable)) {
+    const std::string where =
+        tx::Format("Доход с кодом %s (ставка %i%%)", n.code, GroupRate(n.group, year, resident));
+    if (n.amount < 0)
+      out.push_back(core::PersonProblem(
+          tn, fam, ident, where, tx::Format("сумма за год меньше нуля (%.2f): сторно больше начисленного", n.amount)));
+    if (n.allowance < 0)
+      out.push_back(
+          core::PersonProblem(tn, fam, ident, where, tx::Format("сумма вычета за год меньше нуля (%.2f)", n.allowance)));
+  }
   return out;
 }
 
@@ -53,9 +104,9 @@ std::vector<core::DataProblem> SignerProblems(const TaxSigner& signer, std::stri
 }
 
 bool CheckTaxData(core::AccountList& main, std::string_view formatName, std::vector<core::DataProblem> card,
-                  bool inn) {
+                  bool inn, IncomeCheck income) {
   SkippedPersons.clear();
-  std::vector<core::DataProblem> problems = std::move(card);
+  std::vector<core::DataProblem> problems = std::move(card), notices;
   dbf::Table& acc = *main.AdsSpsLs;
   bool all = true, any = false;
   {
@@ -63,14 +114,25 @@ bool CheckTaxData(core::AccountList& main, std::string_view formatName, std::vec
     for (acc.First(); !acc.Eof(); acc.Next()) {
       if (!acc.FieldByName("PRIZ").AsBoolean()) continue;
       any = true;
-      std::vector<core::DataProblem> p = PersonDataProblems(acc, inn);
+      std::vector<core::DataProblem> p = PersonDataProblems(acc);
+      std::vector<core::DataProblem> n = NegativeIncomeProblems(acc, income);
+      p.insert(p.end(), n.begin(), n.end());
       if (p.empty()) all = false;
       problems.insert(problems.end(), p.begin(), p.end());
+      if (inn) {
+        std::vector<core::DataProblem> i = PersonInnNotices(acc);
+        notices.insert(notices.end(), i.begin(), i.end());
+      }
     }
   }
   const core::ProblemAnswer a = core::AskAboutDataProblems(problems, formatName, any && all);
   if (a == core::ProblemAnswer::Stop) return false;
   if (a == core::ProblemAnswer::WriteWithout) SkippedPersons = core::SkippedAccounts(problems);
+  std::erase_if(notices, [](const core::DataProblem& p) { return SkippedPersons.count(p.ident) > 0; });
+  if (!notices.empty())
+    vcl::MessageBox("В файле " + std::string(formatName) + " не будут указаны неверные данные:\n" +
+                        core::DescribeDataProblems(notices) + "Остальные сведения этих лиц войдут в файл.",
+                    "Сообщение", vcl::MB_OK | vcl::MB_ICONINFORMATION);
   return true;
 }
 

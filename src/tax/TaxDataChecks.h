@@ -2,10 +2,13 @@
 // The checks of the tax-office files before and after writing (see core/statutory_check.h).
 //
 // Before: the tax office's schemas require a surname and a first name of every person and
-// of the signer, and take an INN of 12 digits only; the representative signing needs the
-// name of the document that authorises him. CheckTaxData walks the selected accounts,
-// asks once about everything wrong and, when the user writes without those persons,
-// leaves their Idents in SkippedPersons for the file's walk to pass over:
+// of the signer; the representative signing needs the name of the document that
+// authorises him; an income code whose year total is below 0 cannot be written. CheckTaxData
+// walks the selected accounts, asks once about everything wrong and, when the user writes
+// without those persons, leaves their Idents in SkippedPersons for the file's walk to pass
+// over. A person's INN is optional in every certificate: one the office would refuse (not
+// 12 digits, wrong check digits) is left out of the file and the person kept, which a
+// notice lists by person after the question.
 //
 //   SkippedPersonsScope skip;
 //   if (!CheckTaxData(main, "2-НДФЛ", {SignerOf(req)})) return;
@@ -40,9 +43,29 @@ class SkippedPersonsScope {
   SkippedPersonsScope& operator=(const SkippedPersonsScope&) = delete;
 };
 
-// What the schemas of the tax office cannot take in the current account's surname, first
-// name and (with `inn`) INN.
-std::vector<core::DataProblem> PersonDataProblems(dbf::Table& acc, bool inn = true);
+// Why the tax office would refuse a person's INN: "" for one of 12 digits with right check
+// digits (and for an empty one, which the files simply leave out).
+std::string PersonInnFault(std::string_view inn);
+// The current account's INN as the files write it: trimmed, "" when PersonInnFault finds
+// a fault.
+std::string WrittenPersonInn(dbf::Table& acc);
+
+// What the schemas of the tax office cannot take in the current account's surname and
+// first name.
+std::vector<core::DataProblem> PersonDataProblems(dbf::Table& acc);
+// The INN of the current account that the files leave out, as a notice ("ИНН не будет
+// указан"); empty when there is none.
+std::vector<core::DataProblem> PersonInnNotices(dbf::Table& acc);
+
+// Which income rows a file's check looks at for codes whose year total is below 0.
+enum class IncomeCheck {
+  None,       // the file has no income rows (РСВ)
+  AllGroups,  // every rate group (2-НДФЛ, 6-НДФЛ)
+  Dividends,  // the dividends (profit declaration appendix)
+};
+// The income codes of the current account whose year total (amount or allowance) is
+// below 0, one problem a code and rate group.
+std::vector<core::DataProblem> NegativeIncomeProblems(dbf::Table& acc, IncomeCheck which);
 // What they cannot take in a signer: a name without a first name, a representative
 // without the authorising document. `field` names where the name comes from.
 std::vector<core::DataProblem> SignerProblems(const TaxSigner& signer,
@@ -50,10 +73,11 @@ std::vector<core::DataProblem> SignerProblems(const TaxSigner& signer,
 
 // The check before writing: the problems of `card` and of every selected account (the
 // account list's position is kept), one message, and the persons to leave out in
-// SkippedPersons. False: write nothing. `inn`: whether the file writes the INN as stored
-// (a file that leaves out any INN but one of 12 digits does not ask about it).
+// SkippedPersons. False: write nothing. `inn`: whether the file writes the person's INN
+// (its notices are then shown, "Сообщение", for the persons written); `income`: the
+// income rows whose negative year totals are problems.
 bool CheckTaxData(core::AccountList& main, std::string_view formatName, std::vector<core::DataProblem> card = {},
-                  bool inn = true);
+                  bool inn = true, IncomeCheck income = IncomeCheck::None);
 
 // Notes the current account's block (TN and surname) from the stream's position.
 void BeginPersonMark(core::PersonMarks& marks, std::ostream& out, dbf::Table& acc);

@@ -167,6 +167,42 @@ TEST_F(Contribution, RateLookup) {
   EXPECT_DOUBLE_EQ(ledgers::LookupRate(pay, 1, "ЧУЖ"), 0);
 }
 
+// The table of 2008 as shipped, with the rates of that year (Federal Law No. 167-FZ, art. 22):
+// 14 % for the insurance part and no funded part for persons born up to 1966; 8 % and 6 % for
+// persons born from 1967; above 280000 the fixed sums plus 5.5 % (3.1 % and 2.4 %), above
+// 600000 the fixed sums alone. A whole year of pay gives no funded part before 1967: a zero in
+// the СЗВ-4 documents of those persons is the law, not a lost sum.
+TEST_F(Contribution, Shipped2008RatesByBirthYearGroup) {
+  dbf::Table shipped("shipped");
+  shipped.SetCodePage(tx::CodePage::Cp866);
+  shipped.SetDatabaseName(std::filesystem::path(TX_SOURCE_DIR) / "install" / "spr" / "2008");
+  shipped.SetTableName("pay.dbf");
+  shipped.Open();
+  pay.Close();
+  pay.SetInMemory(core::LayoutOf("pay.dbf").fields);
+  pay.Open();
+  dbf::CopyRowsByName(shipped, pay);
+  struct Case {
+    int born;
+    bool male;
+    const char* category;
+    double base, insurance, funded;
+  };
+  const Case cases[] = {
+      {1952, true, "НР", 240000, 33600, 0},     {1960, false, "НР", 240000, 33600, 0},
+      {1966, true, "НР", 240000, 33600, 0},     {1967, false, "НР", 240000, 19200, 14400},
+      {1952, true, "НР", 400000, 45800, 0},     {1970, true, "НР", 400000, 26120, 19680},
+      {1970, true, "НР", 700000, 32320, 24480}, {1970, false, "НРИВ", 240000, 11200, 8400},
+      {0, false, "НР", 240000, 33600, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(tx::Format("born %i %s %.0f", c.born, c.category, c.base));
+    SetAccount(c.born, c.male, c.category);
+    EXPECT_NEAR(Calc(2008, c.base, 1, ""), c.insurance, 1e-6);
+    EXPECT_NEAR(Calc(2008, c.base, 0, ""), c.funded, 1e-6);
+  }
+}
+
 // The routine as the program calls it: the year's PAY.dbf, the current account, the card.
 class ProgramContribution : public ProgramFixture {};
 

@@ -1,7 +1,7 @@
 // The ledger editors of 2011 to 2020 run in the program: "Суммы ПФ" shows the era's
 // editor over its own tables, "Сохранить" keeps every table's edits and "Отказаться" drops
-// them all; the totals, the re-spread and the rounding fix; the reduced tariffs; the
-// corrections grid.
+// the ledger's (the corrections grid and the reduced tariffs keep theirs); the totals, the
+// re-spread and the rounding fix; the reduced tariffs; the corrections grid.
 #include <gtest/gtest.h>
 
 #include "app/Spisok_ls.h"
@@ -51,7 +51,7 @@ class EraEditors : public ProgramFixture {
 
 TEST_F(EraEditors, From2017SaveKeepsEveryTableAndCancelDropsEveryTable) {
   Open(2021);
-  H().QueueDialog("Pens2017", DialogAnswer::Ok({{"ComboTp1.KeyValue", "ОБЩ"},
+  H().QueueDialog("Pens2017", DialogAnswer::Click("Button5", {{"ComboTp1.KeyValue", "ОБЩ"},
                                                {"EditSum1.Value", "1000"},
                                                {"EditNls1.Value", "220"},
                                                {"EditS341_1.Value", "50"},
@@ -105,7 +105,7 @@ TEST_F(EraEditors, RespreadOfAQuarterIsSavedWithTheEditor) {
   WriteTable(YearFolder(2021), "pn2012.dbf", {{{"IDENT", 0.01}, {"NLS4", 300.0}, {"NLS5", 300.0}, {"NLS6", 300.0}}});
   Open(2021);
   H().QueueDialog("Pens2017", DialogAnswer::Click("RxSpeedButton2"));
-  H().QueueDialog("Pens2017", DialogAnswer::Ok());
+  H().QueueDialog("Pens2017", DialogAnswer::Click("Button5"));
   Sums();
   // 220.0066, then 440.0132 - 220.01, and the rest of the shown 660.02.
   auto pn = Rows(2021, "pn2012.dbf", {"NLS4", "NLS5", "NLS6"});
@@ -148,23 +148,26 @@ TEST_F(EraEditors, RoundingFixOfAnImportedQuarter) {
   EXPECT_DOUBLE_EQ(Pens2017->ComputedContributions2017[2], 220.00);
 }
 
-TEST_F(EraEditors, ReducedTariffsSavedOrDroppedOnTheirOwn) {
+TEST_F(EraEditors, ReducedTariffsOpenOnEnterAndKeepTheirEditsEitherWay) {
   Open(2021);
-  H().QueueDialog("Pens2017", DialogAnswer::Click("Button2", {{"EditSum2.Value", "77"}}));
+  // Enter (the answer "ok" presses the default button) is "Пониженные тарифы".
+  H().QueueDialog("Pens2017", DialogAnswer::Ok({{"EditSum2.Value", "77"}}));
   H().QueueDialog("Pens2020", DialogAnswer::Ok({{"ComboTp1.KeyValue", "ОБЩ"}, {"EditSum1.Value", "500"}}));
   Sums();
+  EXPECT_TRUE(Pens2017->Button2->Default());
+  EXPECT_FALSE(Pens2017->Button5->Default());
   EXPECT_EQ(H().ModalForms(), (std::vector<std::string>{"Pens2017", "Pens2020"}));
   EXPECT_EQ(Pens2020->Caption(), "Суммы ПФ: ИВАНОВ  ИВАН  ИВАНОВИЧ");
   EXPECT_EQ(Num(Rows(2021, "ml2020.dbf", {"SUM1"})[0], "SUM1"), 500);
   EXPECT_EQ(Num(Rows(2021, "bs2017.dbf", {"SUM2"})[0], "SUM2"), 77);
 
-  // "Отказаться" in the reduced tariffs drops their edits; the 2017 editor still closes as
-  // saved, its own edits kept.
+  // "Отказаться" in the reduced tariffs keeps their edits as well, written at once; the
+  // 2017 editor closes as saved, its own edits kept.
   H().QueueDialog("Pens2017", DialogAnswer::Click("Button2", {{"EditSum3.Value", "88"}}));
   H().QueueDialog("Pens2020", DialogAnswer::Cancel({{"EditSum2.Value", "999"}}));
   Sums();
-  Spisok_ls->AdsSpsLs->Last();
-  EXPECT_EQ(Num(Rows(2021, "ml2020.dbf", {"SUM2"})[0], "SUM2"), 0);
+  EXPECT_EQ(Pens2020->Pn2010->State(), dbf::TableState::Browse);
+  EXPECT_EQ(Num(Rows(2021, "ml2020.dbf", {"SUM2"})[0], "SUM2"), 999);
   EXPECT_EQ(Num(Rows(2021, "bs2017.dbf", {"SUM3"})[0], "SUM3"), 88);
   // The reduced ledger's own totals.
   EXPECT_EQ(Pens2020->Find<vcl::Label>("Label44")->Caption(), "      500.00");
@@ -188,7 +191,7 @@ TEST_F(EraEditors, CorrectionRowsOfTheAccount) {
   WriteTable(YearFolder(2021), "kr2014.dbf", {{{"IDENT", 0.02}, {"KVART", 3.0}, {"YEAR_KR", 2019.0}}});
   Open(2021);
   H().QueueDialog("Pens2017", DialogAnswer::Click("N1"));
-  H().QueueDialog("Pens2017", DialogAnswer::Ok({{"DBGridEh1.Cell[0,YEAR_KR]", "2020"},
+  H().QueueDialog("Pens2017", DialogAnswer::Click("Button5", {{"DBGridEh1.Cell[0,YEAR_KR]", "2020"},
                                                {"DBGridEh1.Cell[0,KVART]", "6"},
                                                {"DBGridEh1.Cell[0,STR]", "12.5"}}));
   Sums();
@@ -201,19 +204,23 @@ TEST_F(EraEditors, CorrectionRowsOfTheAccount) {
   // Only the account's rows are in the grid; another account's row stays untouched.
   EXPECT_EQ(Pens2017->DBGridEh1->RowCount(), 1);
 
-  // A row added and left with "Отказаться" is not kept; "Удалить" removes the row.
+  // The grid's rows are kept also when the ledger is left with "Отказаться", written at
+  // once; "Удалить" removes the current row.
   H().QueueDialog("Pens2017", DialogAnswer::Click("N1"));
   H().QueueDialog("Pens2017", DialogAnswer::Cancel({{"DBGridEh1.Cell[1,YEAR_KR]", "2018"}}));
   Sums();
-  Spisok_ls->AdsSpsLs->Last();
-  EXPECT_EQ(Rows(2021, "kr2014.dbf", {"IDENT"}).size(), 2u);
-  Spisok_ls->AdsSpsLs->First();
+  EXPECT_EQ(Pens2017->KorrTable->State(), dbf::TableState::Browse);
+  kr = Rows(2021, "kr2014.dbf", {"IDENT", "YEAR_KR"});
+  ASSERT_EQ(kr.size(), 3u);
+  EXPECT_EQ(Num(kr[2], "IDENT"), 0.01);
+  EXPECT_EQ(Num(kr[2], "YEAR_KR"), 2018);
   H().QueueDialog("Pens2017", DialogAnswer::Click("N2"));
-  H().QueueDialog("Pens2017", DialogAnswer::Ok());
+  H().QueueDialog("Pens2017", DialogAnswer::Click("Button5"));
   Sums();
-  kr = Rows(2021, "kr2014.dbf", {"IDENT"});
-  ASSERT_EQ(kr.size(), 1u);
+  kr = Rows(2021, "kr2014.dbf", {"IDENT", "YEAR_KR"});
+  ASSERT_EQ(kr.size(), 2u);
   EXPECT_EQ(Num(kr[0], "IDENT"), 0.02);
+  EXPECT_EQ(Num(kr[1], "YEAR_KR"), 2018);
 }
 
 TEST_F(EraEditors, CorrectionsDialogFromTheEditor) {
@@ -231,12 +238,12 @@ TEST_F(EraEditors, CorrectionsDialogFromTheEditor) {
 
   H().QueueDialog("Pens2017", DialogAnswer::Click("Button4"));
   H().QueueDialog("FormKorr", DialogAnswer::Cancel({{"EditStr2.Value", "40"}}));
-  H().QueueDialog("Pens2017", DialogAnswer::Ok());
+  H().QueueDialog("Pens2017", DialogAnswer::Click("Button5"));
   Sums();
   EXPECT_EQ(Num(Rows(2021, "sps_kr.dbf", {"STR2"})[0], "STR2"), 15);
 }
 
-TEST_F(EraEditors, Editor2014CancelDropsTheTariffPaymentsToo) {
+TEST_F(EraEditors, Editor2014CancelDropsTheLedgerAndKeepsTheTariffPayments) {
   Open(2015);
   H().QueueDialog("Pens2014", DialogAnswer::Ok({{"ComboTp1.KeyValue", "ОБЩ"},
                                                {"EditSum1.Value", "1000"},
@@ -246,10 +253,12 @@ TEST_F(EraEditors, Editor2014CancelDropsTheTariffPaymentsToo) {
   EXPECT_EQ(Num(Rows(2015, "bs2013.dbf", {"NNS2"})[0], "NNS2"), 40);
   EXPECT_EQ(Num(Rows(2015, "lg2014.dbf", {"S3423"})[0], "S3423"), 30);
 
+  // "Отказаться" drops the ledger only: the payments of lg2014.dbf are kept, written at once.
   H().QueueDialog("Pens2014", DialogAnswer::Cancel({{"EditS342_3.Value", "99"}, {"EditNNS_2.Value", "1"}}));
   Sums();
+  EXPECT_EQ(Pens2014->LgVzn->State(), dbf::TableState::Browse);
+  EXPECT_EQ(Num(Rows(2015, "lg2014.dbf", {"S3423"})[0], "S3423"), 99);
   Spisok_ls->AdsSpsLs->Last();
-  EXPECT_EQ(Num(Rows(2015, "lg2014.dbf", {"S3423"})[0], "S3423"), 30);
   EXPECT_EQ(Num(Rows(2015, "bs2013.dbf", {"NNS2"})[0], "NNS2"), 40);
   // The 2014 map: NNS on 109-112, S342 on 127-130.
   EXPECT_EQ(Pens2014->Find<vcl::Label>("Label109")->Caption(), "       40.00");

@@ -27,7 +27,7 @@ class Exchange : public PacketsFixture {
   int NextPackNumber() { return std::stoi(FileRows(Dir() / "spr", "TUNING.DBF", {"NM_PCHK"})[0][0]); }
 };
 
-TEST_F(Exchange, ConfirmedChangesAreWrittenAndStoredAndASkippedPersonKeepsEverything) {
+TEST_F(Exchange, ConfirmedChangesAreWrittenAndStoredAndASkippedPersonKeepsThePassportEdits) {
   OpenTwo();
   H().QueueDialog("PerOtchDataPchk", DialogAnswer::Ok({{"DateEdit1.Date", "05.03.2008"}}));
   H().QueueDialog("Chang_date", DialogAnswer::Ok({{"FAMEdit.Text", "петрова"},
@@ -40,7 +40,8 @@ TEST_F(Exchange, ConfirmedChangesAreWrittenAndStoredAndASkippedPersonKeepsEveryt
                                                   {"StrEd.Text", "Ленина ул"},
                                                   {"HousEd.Text", "5"},
                                                   {"IndEd.Text", "300000"}}));
-  // The second person: the passport page is changed, then the dialog is cancelled.
+  // The second person: the passport page is changed, then the dialog is cancelled. The page
+  // edits the account itself, so the new series stays; no document is written.
   H().QueueDialog("Chang_date", DialogAnswer::Cancel({{"DBEdit1.Text", "9999"}}));
   MainWindow->N37Click();
   EXPECT_TRUE(H().PendingAnswers().empty());
@@ -75,7 +76,7 @@ TEST_F(Exchange, ConfirmedChangesAreWrittenAndStoredAndASkippedPersonKeepsEveryt
   EXPECT_EQ(AccountRows(2008, {"FAM", "OTCH", "SEX", "DAT_BORN", "PNK_BRN", "ADR_REG", "IND_REG", "SERIA"}),
             (std::vector<std::vector<std::string>>{
                 {"ПЕТРОВА", "", "True", "02.03.1971", "ТУЛА", ",ТУЛЬСКАЯ ОБЛ,,ТУЛА Г,,ЛЕНИНА УЛ,5,,", "300000", "4506"},
-                {"БОРИСОВ", "ИВАНОВИЧ", "True", "", "Орел", "", "", "4507"}}));
+                {"БОРИСОВ", "ИВАНОВИЧ", "True", "", "Орел", "", "", "9999"}}));
   EXPECT_EQ(FileRows(Dir() / "report", "CHECK.DBF", {"POZ", "FAM1", "FAM", "SEX", "DATE_R", "TOWNBORN", "IND_REG", "TELEFON"}),
             (std::vector<std::vector<std::string>>{
                 {"1", "АНДРЕЕВА", "ПЕТРОВА", "М", "02.03.1971", "ТУЛА", "300000", "123-45-67"}}));

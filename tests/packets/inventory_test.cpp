@@ -114,6 +114,27 @@ TEST_F(Inventory, MarkedPacksOfOnePeriodAreListedPrintedAndRegistered) {
   EXPECT_FALSE(fs::is_empty(Dir() / "arc"));
 }
 
+TEST_F(Inventory, AsTheFirstCommandItIsDatedToday) {
+  // No report dialog has been shown since the start: the date is today's, in the pack
+  // header, the document and the register row alike (never the empty date 30.12.1899).
+  tx::Date::SetToday(D(2012, 7, 21));
+  OpenYear(2012);
+  AddPacks({{6, false, 3, "НР", 100, 90, 10, 9, 2}});
+  ASSERT_TRUE(PerOtch->DateEdit1->Date().IsEmpty());
+  FormSpsPchk->CSpinEdit1->SetValue(20);
+  FormSpsPchk->Button1Click();
+  tx::Date::SetToday(std::nullopt);
+  EXPECT_TRUE(H().Boxes().empty()) << LastBox();
+  const auto files = OutFiles("PFR-700-Y-2012-.*-DCK-00020-.*");
+  ASSERT_EQ(files.size(), 1u);
+  const auto lines = XmlLines(files[0]);
+  EXPECT_EQ(Values(lines, "ДатаСоставления"), (std::vector<std::string>{"21.07.2012"}));
+  EXPECT_EQ(Values(lines, "ДатаЗаполнения"), (std::vector<std::string>{"21.07.2012"}));
+  const auto rows = FileRows(YearFolder(2012), "sps_pch.dbf", {"PCHK", "DATA_CR"});
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1], (std::vector<std::string>{"20", "21.07.2012"}));
+}
+
 TEST_F(Inventory, RunsOfOneCategoryAreNumberedInRecordOrder) {
   OpenYear(2011);
   AddPacks({{7, false, 1, "НР", 1, 0, 0, 0, 1},

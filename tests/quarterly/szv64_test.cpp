@@ -1,5 +1,7 @@
 // СЗВ-6-4 packs of 2013 by category and contract type, their print rows and description, and the
 // СПВ-1 packs of 2013 that a "ПЕНС" run writes instead.
+#include <algorithm>
+
 #include "packets/PacketState.h"
 #include "quarterly/Szv64Packets.h"
 #include "quarterly_fixture.h"
@@ -118,6 +120,46 @@ TEST_F(Szv64, LabourAndCivilLawSeries) {
   EXPECT_EQ(AccountRows(2013, {"POZ", "PCHK"}),
             (std::vector<std::vector<std::string>>{{"1", "4"}, {"2", "4"}, {"2", "3"}}));
   EXPECT_TRUE(fs::exists(Dir() / "save" / "01-2013" / files[1].filename()));
+}
+
+// The print of a document lists the months of the report period only, by name, and then the
+// period's total, which is the file's ИТОГ line; a year lists all twelve months.
+TEST_F(Szv64, PrintListsThePeriodsMonthsAndTheFilesTotals) {
+  OpenQuarter();
+  struct Case {
+    int period;
+    int months;
+  };
+  const char* const names[] = {"Январь", "Февраль", "Март",    "Апрель",  "Май",    "Июнь",
+                               "Июль",   "Август",  "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
+  int pack = 3;
+  for (const Case c : {Case{3, 3}, Case{2, 12}}) {
+    SCOPED_TRACE(c.period);
+    std::vector<std::string> first;  // the texts of the first person's page of the labour pack
+    report::SetPreviewHandler([&](const report::PreparedReport& r) {
+      if (r.templateName != "inds64.frf" || !first.empty()) return;
+      for (const report::PageItem& i : r.pages.at(0).items)
+        if (i.kind == report::PageItem::Kind::Text) first.push_back(i.text);
+    });
+    QueuePerOtch(c.period, pack, 0, 0, "10.04.2013");
+    pack += 2;
+    MainWindow->N6411Click();
+    report::SetPreviewHandler(nullptr);
+    EXPECT_TRUE(H().Boxes().empty()) << LastBox();
+    ASSERT_FALSE(first.empty());
+    for (int m = 0; m < 12; ++m)
+      EXPECT_EQ(std::count(first.begin(), first.end(), names[m]), m < c.months ? 1 : 0) << names[m];
+    auto total = std::find(first.begin(), first.end(), "Итого за отчетный период");
+    ASSERT_GE(std::distance(total, first.end()), 6);
+    EXPECT_EQ(std::vector<std::string>(total + 1, total + 6),
+              (std::vector<std::string>{"36000.00", "30000.00", "6000.00", "500.00", "0.00"}));
+    // Each month row: its name and the month's amounts.
+    auto feb = std::find(first.begin(), first.end(), "Февраль");
+    ASSERT_GE(std::distance(feb, first.end()), 6);
+    EXPECT_EQ(std::vector<std::string>(feb + 1, feb + 6),
+              (std::vector<std::string>{"12000.00", "10000.00", "2000.00", "500.00", ""}));
+  }
+  EXPECT_EQ(PrintProblems(), std::vector<std::string>{});
 }
 
 TEST_F(Szv64, CancellingRunWritesHeadsOnly) {

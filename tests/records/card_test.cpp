@@ -129,7 +129,7 @@ TEST_F(Card, DocumentNameOnlyForOtherDocuments) {
 TEST_F(Card, SubdivisionByNumberOrCode) {
   Open(2025);
   struct Case { const char* okato; const char* kpp; };
-  for (Case c : {Case{"45", "771001001"}, {"3", "165501001"}, {"0000003", "165501001"},
+  for (Case c : {Case{"45", "771001001"}, {"3", "165501001"}, {"000003", "165501001"}, {"0000003", ""},
                  {"45286575", "771001001"}, {"92701000", "165501001"}, {"7", ""}, {"", ""}, {"4 5", ""}}) {
     KadrPn->OktmoEdit->SetText(c.okato);
     KadrPn->ShowCardSubdivision();

@@ -295,11 +295,13 @@ TEST_F(Totals, GeneralAndCodeTotals) {
     ServiceLength general;
     std::vector<Code> terr;
   };
+  // The general total counts every period through its last day: (5,3,15) + (3,6,0) + (3,0,0).
+  // The code totals take the plain differences of the dates and get no added day: РКС is
+  // (5,3,14) + (2,11,30) = (8,3,14), not (8,3,15).
   const Case cases[] = {
-      // (5,3,15) + (3,6,0) + (3,0,0)
-      {0, {11, 9, 15}, {{1, "РКС", {8, 3, 15}, 1.7}}},
-      // and the study (4,10,0), with its own territorial code
-      {1, {16, 7, 15}, {{1, "РКС", {8, 3, 15}, 1.7}, {2, "МКС", {4, 10, 0}, 0}}},
+      {0, {11, 9, 15}, {{1, "РКС", {8, 3, 14}, 1.7}}},
+      // and the study, (4,10,0) in the general total and (4,9,29) under its own code
+      {1, {16, 7, 15}, {{1, "РКС", {8, 3, 14}, 1.7}, {2, "МКС", {4, 9, 29}, 0}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.study);
@@ -308,7 +310,7 @@ TEST_F(Totals, GeneralAndCodeTotals) {
     EXPECT_EQ(General(), c.general);
     EXPECT_EQ(Rows(*ItogStag->TerrItog), c.terr);
     EXPECT_EQ(Rows(*ItogStag->OsItog),
-              (std::vector<Code>{{1, "27-1", {6, 3, 15}, 0}, {2, "СЕВ26", {3, 6, 0}, 0}}));
+              (std::vector<Code>{{1, "27-1", {6, 3, 14}, 0}, {2, "СЕВ26", {3, 6, 0}, 0}}));
     EXPECT_EQ(Rows(*ItogStag->VslItTable), (std::vector<Code>{{1, "УВД", {2, 0, 0}, 0}}));
     EXPECT_EQ(Accounts().FieldByName("CN_TER").AsInteger(), static_cast<int>(c.terr.size()));
     EXPECT_EQ(Accounts().FieldByName("CN_WK").AsInteger(), 2);

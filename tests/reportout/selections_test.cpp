@@ -55,10 +55,18 @@ TEST_F(Selections, SavedListSelectsExactlyItsAccountsAgain) {
   EXPECT_EQ(Spisok_ls->SelectedCount, 2);
   EXPECT_EQ(Spisok_ls->StatusBar1->PanelText(1), " 5 / 2");
 
-  // The last line without a line break counts; numbers kept trimmed select the same.
-  std::ofstream(list, std::ios::binary) << "      5\r\n7";
-  ASSERT_EQ(LoadSelection(FormIns, list), 1);
-  EXPECT_EQ(Selected(), (std::vector<std::string>{"5", "7"}));
+  // The last line without a line break counts; a number matches exactly, its leading blanks
+  // included, so "7" is not the account "      7".
+  struct Case {
+    const char* file;
+    std::vector<std::string> selected;
+  };
+  for (const Case& c : {Case{"      5\r\n      7", {"5", "7"}}, Case{"      5\r\n7", {"5"}},
+                        Case{"     17   \n4711", {"17"}}}) {
+    std::ofstream(list, std::ios::binary) << c.file;
+    ASSERT_EQ(LoadSelection(FormIns, list), 1) << c.file;
+    EXPECT_EQ(Selected(), c.selected) << c.file;
+  }
   EXPECT_TRUE(H().Boxes().empty());
 }
 

@@ -180,6 +180,30 @@ TEST_F(PersonalLists, RetireesFileThatCannotBeMade) {
   EXPECT_EQ(std::distance(fs::directory_iterator(Str()), fs::directory_iterator()), 1);
 }
 
+// With no account selected both lists are still printed, as an empty table, and the file
+// for Верилон is made empty.
+TEST_F(PersonalLists, NoSelectedAccountPrintsEmptyTables) {
+  fs::create_directories(Str());
+  OpenAccounts();
+  UnselectAll();
+  struct Case {
+    const char* menu;
+    const char* form;
+    const char* heading;
+  };
+  for (const Case& c : {Case{kMissingInfo, "sps_ots.frf", "за 2003 год"},
+                        Case{kRetirees, "sps_pns.frf", "Список лиц, выходящих на пенсию"}}) {
+    SCOPED_TRACE(c.form);
+    report::ClearPreviewLog();
+    Menu(c.menu);
+    EXPECT_EQ(Previewed(), std::vector<std::string>{c.form});
+    const std::string printed = PrintedText();
+    for (const char* shown : {c.heading, "Фамилия", "Всего: 0"})
+      EXPECT_NE(printed.find(shown), std::string::npos) << shown << "\n" << printed;
+  }
+  EXPECT_EQ(testsupport::ReadFileBytes(Str() / "001012345"), "");
+}
+
 TEST_F(PersonalLists, PersonsWithoutSubmittedInformation) {
   OpenAccounts();
   Menu(kMissingInfo);

@@ -65,7 +65,7 @@ class Ndfl2File : public TaxFixture {
 
 TEST_F(Ndfl2File, OneFilePerTerritoryCodeWithArchiveAndRunningNumbers) {
   Open(2019,
-       {Person("БОРИСОВ", "      2", 0.02, {{"OKATO", std::string("45286575")}, {"INN", std::string("771234567890")}}),
+       {Person("БОРИСОВ", "      2", 0.02, {{"OKATO", std::string("45286575")}, {"INN", std::string("771234567859")}}),
         Person("АНДРЕЕВ", "      1", 0.01, {{"OKATO", std::string("45286575")}, {"OTCH", std::string("")}}),
         Person("ВЛАСОВ", "      3", 0.03, {{"OKATO", std::string("9")}, {"GRAGD", 0.0}}),
         // Not selected, another code, between the two of one code: no split.
@@ -121,7 +121,7 @@ TEST_F(Ndfl2File, OneFilePerTerritoryCodeWithArchiveAndRunningNumbers) {
             "</СведДох>\n"
             "</НДФЛ-2>\n"
             "<НДФЛ-2 НомСпр=\"6\" НомКорр=\"00\">\n"
-            "<ПолучДох ИННФЛ=\"771234567890\" Статус=\"1\" ДатаРожд=\"17.05.1980\" Гражд=\"643\">\n"
+            "<ПолучДох ИННФЛ=\"771234567859\" Статус=\"1\" ДатаРожд=\"17.05.1980\" Гражд=\"643\">\n"
             "<ФИО Фамилия=\"БОРИСОВ\" Имя=\"Иван\" Отчество=\"Иванович\"></ФИО>\n"
             "<УдЛичнФЛ КодУдЛичн=\"21\" СерНомДок=\"45 01 123456\"></УдЛичнФЛ>\n"
             "</ПолучДох>\n"

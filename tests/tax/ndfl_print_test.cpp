@@ -169,7 +169,7 @@ TEST_F(NdflPrint, CancelOrNothingToPrintShowsNothing) {
 TEST_F(NdflPrint, EveryCertificateTemplatePrints) {
   Open(2024,
        {Person("ИВАНОВ", "      1", 0.01,
-               {{"IMA", std::string("ИВАН")}, {"OTCH", std::string("ИВАНОВИЧ")}, {"INN", std::string("771234567890")},
+               {{"IMA", std::string("ИВАН")}, {"OTCH", std::string("ИВАНОВИЧ")}, {"INN", std::string("771234567859")},
                 {"DAT_BORN", D(1980, 5, 17)}, {"TYPE_DOC", std::string("21")}, {"SERIA", std::string("45 10")},
                 {"NOMER", std::string("123456")}, {"PD_NAL1", 1118.0}, {"VZ_NAL1", 1118.0}})},
        {Income(0.01, 0, 1, "2000", 4300), Income(0.01, 0, 2, "2000", 4300), Income(0.01, 0, 3, "2012", 1000, 0, ""),

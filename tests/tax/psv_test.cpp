@@ -25,7 +25,7 @@ class Psv : public TaxFixture {
                          {"INN", std::string("7701234567")}, {"PRIZ", true}}),
                 Account("АНДРЕЕВ", "      1", 0.01,
                         {{"IMA", std::string("АНДРЕЙ")}, {"OTCH", std::string("АНДРЕЕВИЧ")},
-                         {"STR_NOM", std::string("123-456-789-64")}, {"INN", std::string("771234567890")},
+                         {"STR_NOM", std::string("123-456-789-64")}, {"INN", std::string("771234567859")},
                          {"PRIZ", true}}),
                 Account("ВАСИЛЬЕВ", "      3", 0.03,
                         {{"IMA", std::string("ВАСИЛИЙ")}, {"STR_NOM", std::string("112-233-446 96")}, {"PRIZ", true}}),
@@ -76,7 +76,7 @@ TEST_F(Psv, FileOfTheSelectedInSurnameOrderWithPrintAndArchive) {
             "<Подписант ПрПодп=\"1\" >\n"
             "<ФИО Фамилия=\"Петрова\" Имя=\"Анна\" Отчество=\"Сергеевна\"/>\n"
             "</Подписант>\n"
-            "<ПерсСвФЛ ИННФЛ=\"771234567890\" СНИЛС=\"123-456-789 64\" СумВыпл=\"30500.25\">\n"
+            "<ПерсСвФЛ ИННФЛ=\"771234567859\" СНИЛС=\"123-456-789 64\" СумВыпл=\"30500.25\">\n"
             "<ФИО Фамилия=\"АНДРЕЕВ\" Имя=\"АНДРЕЙ\" Отчество=\"АНДРЕЕВИЧ\"></ФИО>\n"
             "</ПерсСвФЛ>\n"
             "<ПерсСвФЛ СНИЛС=\"112-233-445 95\" СумВыпл=\"12345.60\">\n"
@@ -91,8 +91,9 @@ TEST_F(Psv, FileOfTheSelectedInSurnameOrderWithPrintAndArchive) {
   auto v = testsupport::ValidateAgainstSchema(files[0], kSchema);
   EXPECT_TRUE(v.valid) << v.errors;
 
-  EXPECT_EQ(rows, (Table{{"1", "АНДРЕЕВ", "АНДРЕЙ", "АНДРЕЕВИЧ", "123-456-789 64", "771234567890", "03", "", "30500.25", "1"},
-                         {"2", "БОРИСОВ", "БОРИС", "", "112-233-445 95", "7701234567", "03", "", "12345.60", "1"},
+  // The print shows the INN the file holds: none for an INN of 10 digits.
+  EXPECT_EQ(rows, (Table{{"1", "АНДРЕЕВ", "АНДРЕЙ", "АНДРЕЕВИЧ", "123-456-789 64", "771234567859", "03", "", "30500.25", "1"},
+                         {"2", "БОРИСОВ", "БОРИС", "", "112-233-445 95", "", "03", "", "12345.60", "1"},
                          {"3", "ВАСИЛЬЕВ", "ВАСИЛИЙ", "", "112-233-446 96", "", "03", "", "0.00", "1"}}));
   EXPECT_EQ(Previews().back().templateName, "psv.frf");
   EXPECT_TRUE(FileRows(Dir() / "report", "psv.DBF", {"FAM"}).empty());
@@ -108,7 +109,7 @@ TEST_F(Psv, FileOfTheSelectedInSurnameOrderWithPrintAndArchive) {
 }
 
 TEST_F(Psv, EntrepreneurAnnulmentAndARepresentativeWithoutName) {
-  Open(2023, {{"INN", std::string("771234567890")}, {"FAMF", std::string("Ким")}, {"IMAF", std::string("Ольга")},
+  Open(2023, {{"INN", std::string("771234567859")}, {"FAMF", std::string("Ким")}, {"IMAF", std::string("Ольга")},
               {"OTHET", std::string("")}, {"TEL", std::string("123")}});
   Spisok_ls->Ogrn = "304770000123456";
   Spisok_ls->SignerKind = 2;
@@ -127,7 +128,7 @@ TEST_F(Psv, EntrepreneurAnnulmentAndARepresentativeWithoutName) {
   ASSERT_EQ(files.size(), 1u);
   const std::string text = ReadCp1251(files[0]);
   EXPECT_NE(text.find("НомКорр=\"1\""), std::string::npos);
-  EXPECT_NE(text.find("<СвНП>\n<НПФЛ ИННФЛ=\"771234567890\" ОГРНИП=\"304770000123456\">\n"
+  EXPECT_NE(text.find("<СвНП>\n<НПФЛ ИННФЛ=\"771234567859\" ОГРНИП=\"304770000123456\">\n"
                       "<ФИО Фамилия=\"Ким\" Имя=\"Ольга\"/>\n</НПФЛ>\n</СвНП>\n"),
             std::string::npos);
   EXPECT_NE(text.find("<Подписант ПрПодп=\"2\" >\n<СвПред НаимДок=\"Доверенность N 5\"/>\n</Подписант>\n"),

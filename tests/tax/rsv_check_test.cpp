@@ -36,7 +36,9 @@ class RsvCheck : public TaxFixture {
     WriteTable(YearFolder(year), "pn2012.dbf", {pn, {{"IDENT", 0.02}, {"NLS2", 11.0}}});
     WriteTable(YearFolder(year), "lg2017.dbf",
                {{{"IDENT", 0.01}, {"PR_PENS1", true}, {"PR_BOLN2", true}, {"NSS5", 7.0}, {"S415", 3.0}, {"NNS6", 2.0}},
-                {{"IDENT", 0.02}, {"PR_PENS1", true}}});
+                {{"IDENT", 0.02}, {"PR_PENS1", true}, {"NSS2", 9.0}}});
+    // Only АНДРЕЕВ has additional-tariff payments (lg2014.dbf): БОРИСОВ's flags count, his
+    // additional-tariff sums do not.
     WriteTable(YearFolder(year), "lg2014.dbf", {{{"IDENT", 0.01}}});
     if (year >= 2020) WriteTable(YearFolder(year), "ml2020.dbf", {{{"IDENT", 0.01}, {"TP4", std::string("МС")}, {"NS4", 40.0}}});
     StartYear(year);

@@ -1,11 +1,12 @@
 // The staff an ordinary employer has, run through every tax-office file the program writes,
 // for the years of each format version: ё, hyphens, apostrophes, quotes, "&" and "<",
 // 40-character names, a person dismissed on 31 December, an account whose income rows
-// are all zero, two territory codes, and the two kinds of data no schema takes (a person
-// with a surname only, an INN of 7 digits). Every file written is validated against the
-// published schema (a fragment against its element) and its persons and amounts checked;
-// the data a schema refuses is named in one message before writing, and a file the schema
-// refuses after all is said and not left under its name.
+// are all zero, two territory codes, a person with a surname only (which no schema takes)
+// and an INN of 7 digits (left out, the person kept). Every file written is validated
+// against the published schema (a fragment against its element) and its persons and
+// amounts checked; the data a schema refuses is named in one message before writing, the
+// INN left out in a notice after it, and a file the schema refuses after all is said and
+// not left under its name.
 #include <algorithm>
 #include <tuple>
 
@@ -31,17 +32,18 @@ struct Staff {
   bool writable;                                         // no data problem
 };
 
-// The persons of every run. TN 7 has a surname only, TN 8 an INN of 7 digits.
+// The persons of every run. TN 7 has a surname only, TN 8 an INN of 7 digits (written
+// without it).
 std::vector<Staff> StaffList() {
   return {
-      {"1", "Семёнов", "Пётр", "Алексеевич", "771234567890", "45286575", 0.01, {{"2000", 10000}, {"2000", 5000}}, true},
+      {"1", "Семёнов", "Пётр", "Алексеевич", "771234567859", "45286575", 0.01, {{"2000", 10000}, {"2000", 5000}}, true},
       {"2", "Римский-Корсаков", "Николай", "", "", "46000000", 0.02, {{"2000", 7000}}, true},
       {"3", "Д'Артаньян", "Шарль", "", "", "45286575", 0.03, {{"2000", 3000.5}}, true},
       {"4", kLongSurname, kLongName, "", "", "45286575", 0.04, {{"2000", 1234}}, true},
       {"5", "Нулевой", "Олег", "Олегович", "", "45286575", 0.05, {{"2000", 0}, {"2010", 0}}, true},
       {"6", "О\"Брайен & <Ко>", "Джон", "", "", "45286575", 0.06, {{"2000", 800}}, true},
       {"7", "Ли", "", "", "", "45286575", 0.07, {{"2000", 900}}, false},
-      {"8", "Петров", "Петр", "", "7701234", "45286575", 0.08, {{"2000", 600}}, false},
+      {"8", "Петров", "Петр", "", "7701234", "45286575", 0.08, {{"2000", 600}}, true},
   };
 }
 
@@ -107,12 +109,21 @@ class TaxDataCases : public TaxFixture {
     EXPECT_EQ(box.text, "В данных есть ошибки, с ними файл " + format +
                             " не будет принят!\n"
                             "ТН 7 Ли: Имя - не заполнено\n"
-                            "ТН 8 Петров: ИНН - должен состоять из 12 цифр\n"
                             "Да - сформировать файл без этих лиц, Нет - отказаться от формирования файла!");
   }
-  // Only the problem box and the previews: any other box is a fault.
+  // After "Да", the notice of the INN the file leaves out (the second box).
+  void ExpectInnNotice(const std::string& format) {
+    ASSERT_GE(H().Boxes().size(), 2u);
+    const auto& box = H().Boxes()[1];
+    EXPECT_EQ(box.caption, "Сообщение");
+    EXPECT_EQ(box.text, "В файле " + format +
+                            " не будут указаны неверные данные:\n"
+                            "ТН 8 Петров: ИНН - \"7701234\" должен состоять из 12 цифр, ИНН не будет указан\n"
+                            "Остальные сведения этих лиц войдут в файл.");
+  }
+  // Only the problem box, the notice and the previews: any other box is a fault.
   void ExpectNoOtherBox() {
-    for (std::size_t i = 1; i < H().Boxes().size(); ++i) ADD_FAILURE() << H().Boxes()[i].text;
+    for (std::size_t i = 2; i < H().Boxes().size(); ++i) ADD_FAILURE() << H().Boxes()[i].text;
   }
 
   // The surnames of the ФИО elements of a file's persons, in order (the signer's excluded).
@@ -192,12 +203,13 @@ TEST_F(TaxDataCases, Ndfl2EveryVersionWithoutThePersonsTheSchemaCannotTake) {
     MainWindow->MainMenu1->FindItem("Отчеты/НДФЛ/Сброс в файл/Подготовка файла")->UserClick();
     report::SetPreviewHandler(nullptr);
     ExpectProblemBox("2-НДФЛ");
+    ExpectInnNotice("2-НДФЛ");
     // Each register heads with its file's codes and totals the income its file lists.
     ASSERT_EQ(registers.size(), 2u);
     const std::string both = registers[0] + registers[1];
     EXPECT_NE(both.find("ОКТМО 45286575, КПП 770101001, код налогового органа 7701"), std::string::npos) << both;
     EXPECT_NE(both.find("ОКТМО 46000000, КПП 500101001, код налогового органа 5001"), std::string::npos) << both;
-    EXPECT_NE(both.find("20034.50"), std::string::npos) << both;  // 15000 + 3000.50 + 1234 + 800
+    EXPECT_NE(both.find("20634.50"), std::string::npos) << both;  // 15000 + 3000.50 + 1234 + 800 + 600
     EXPECT_NE(both.find("7000.00"), std::string::npos) << both;
     ExpectNoOtherBox();
     auto files = FilesMatching(Dir() / "out", "NO_NDFL2_.*\\.XML");
@@ -213,14 +225,16 @@ TEST_F(TaxDataCases, Ndfl2EveryVersionWithoutThePersonsTheSchemaCannotTake) {
       if (!sub) {
         // The amounts as the rows hold them; the account of zero rows has no income block,
         // so a certificate without income is still a valid one; the 40-letter names whole.
-        EXPECT_EQ(Count(text, "<СведДох "), 4);
+        EXPECT_EQ(Count(text, "<СведДох "), 5);
         EXPECT_NE(text.find("СумДоход=\"10000.00\""), std::string::npos);
         EXPECT_NE(text.find("СумДоход=\"5000.00\""), std::string::npos);
         EXPECT_NE(text.find("СумДоход=\"3000.50\""), std::string::npos);
         EXPECT_EQ(text.find("СумДоход=\"0.00\""), std::string::npos);
         EXPECT_NE(text.find("Фамилия=\"" + kLongSurname + "\" Имя=\"" + kLongName + "\""), std::string::npos);
-        EXPECT_NE(text.find("ИННФЛ=\"771234567890\""), std::string::npos);
+        EXPECT_NE(text.find("ИННФЛ=\"771234567859\""), std::string::npos);
+        // Петров is written without his INN of 7 digits.
         EXPECT_EQ(text.find("7701234\""), std::string::npos);
+        EXPECT_NE(text.find("<ФИО Фамилия=\"Петров\" Имя=\"Петр\">"), std::string::npos);
       }
       for (auto& s : Surnames(text, year >= 2018 ? "НДФЛ-2 " : "ПолучДох")) all.push_back(s);
     }
@@ -251,10 +265,12 @@ TEST_F(TaxDataCases, Ndfl6AppendixFragmentsOfEveryYear) {
     MainWindow->MainMenu1->FindItem("Отчеты/НДФЛ/Сброс в файл/Приложение 1 НДФЛ6")->UserClick();
     report::SetPreviewHandler(nullptr);
     ExpectProblemBox("6-НДФЛ (приложение 1)");
+    ExpectInnNotice("6-НДФЛ (приложение 1)");
     // The certificates printed carry the numbers and statuses of the fragments.
     EXPECT_NE(printed.find("год № 7"), std::string::npos);
     EXPECT_NE(printed.find("год № 12"), std::string::npos);
-    EXPECT_EQ(printed.find("год № 13"), std::string::npos);
+    EXPECT_NE(printed.find("год № 13"), std::string::npos);
+    EXPECT_EQ(printed.find("год № 14"), std::string::npos);
     EXPECT_NE(printed.find("Статус 1"), std::string::npos);
     ExpectNoOtherBox();
     auto files = FilesMatching(Dir() / "exp_ndfl", ".*");
@@ -273,7 +289,7 @@ TEST_F(TaxDataCases, Ndfl6AppendixFragmentsOfEveryYear) {
         if (text.find("НомСпр=\"" + number + "\"") != std::string::npos) EXPECT_NE(printed.find("год № " + number), std::string::npos);
       EXPECT_EQ(text.find("СумДоход=\"0.00\""), std::string::npos);
     }
-    EXPECT_EQ(certificates, 6);
+    EXPECT_EQ(certificates, 7);
     CloseProgram();
     fs::remove_all(Dir() / "exp_ndfl");
   }
@@ -310,11 +326,12 @@ TEST_F(TaxDataCases, RsvSection3InBothLayouts) {
     H().QueueDialog("FormSpkStr", vcl::DialogAnswer::Ok({{"RxSpinEdit1.Value", "1"}}));
     MainWindow->MainMenu1->FindItem("Отчеты/Сопровождаемые сбросом в файл/Раздел 3 (ИФНС)")->UserClick();
     ExpectProblemBox("РСВ (раздел 3)");
+    ExpectInnNotice("РСВ (раздел 3)");
     auto files = FilesMatching(Dir() / "exp_rsv", ".*\\.tmp");
     if (!schema) {
-      ASSERT_EQ(H().Boxes().size(), 2u);
-      EXPECT_EQ(H().Boxes()[1].caption, "Ошибка");
-      EXPECT_EQ(H().Boxes()[1].text, "Файл 02-" + std::to_string(year) +
+      ASSERT_EQ(H().Boxes().size(), 3u);
+      EXPECT_EQ(H().Boxes()[2].caption, "Ошибка");
+      EXPECT_EQ(H().Boxes()[2].text, "Файл 02-" + std::to_string(year) +
                                          ".tmp не соответствует формату РСВ раздел 3 и не будет принят!\n"
                                          "ТН 6 О\"Брайен & <Ко>, элемент ФИО, Фамилия: значение \"О\"Брайен & <Ко>\" не "
                                          "соответствует формату\n"

@@ -96,8 +96,15 @@ TEST_F(Card, WithoutSettingsFilesTheDefaultsHold) {
   StartYear(2025);
   EXPECT_EQ(Spisok_ls->Ogrn, "0000000000000");
   EXPECT_EQ(Spisok_ls->Kbk, "18210102010011000110");
-  EXPECT_FALSE(DividendsItemVisible());
+  // No tuning.amb: the dividends item stays as the menu was built, visible; a file whose
+  // dividends line is off hides it.
+  EXPECT_EQ(Spisok_ls->SeparateDividends, 0);
+  EXPECT_TRUE(DividendsItemVisible());
   EXPECT_EQ(FrmPrd->AdsTun->RecordCount(), 1);
+  WriteFileBytes(Spr() / "tuning.amb", FileOf({"1027700132195", "", "0", "0", "1", "0", "0", "0", "1", "",
+                                               "", "0", "", "", "0", "", "", "18210102010011000110", ""}));
+  Restart(2025);
+  EXPECT_FALSE(DividendsItemVisible());
 }
 
 TEST_F(Card, SaveWritesTheSettingsEvenWhenNothingChanged) {
@@ -119,7 +126,7 @@ TEST_F(Card, CancelChangesNothing) {
   OpenCard();
   EXPECT_EQ(CardField("NAME"), "Ромашка");
   EXPECT_EQ(Spisok_ls->Ogrn, "0000000000000");
-  EXPECT_FALSE(DividendsItemVisible());
+  EXPECT_TRUE(DividendsItemVisible());
   EXPECT_FALSE(fs::exists(Spr() / "tuning.amb"));
 }
 

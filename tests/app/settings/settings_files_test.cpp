@@ -151,7 +151,11 @@ TEST_F(SettingsFiles, WriteFailureIsReportedNotThrown) {
   EXPECT_TRUE(fs::exists(dir.path() / "year" / "tunold.amb"));
 }
 
-TEST_F(SettingsFiles, PayrollRequisitesAreCleanedAndDescribed) {
+// The takeover question lists the values it would write: the bare question would let a file
+// another program left in the program folder (another employer's, a stale one) replace the
+// card's INN, KPP, registration number and payroll folder, with no way back, on one OK given
+// blind. A folder that cannot be found and a registration number that is not taken say so.
+TEST_F(SettingsFiles, TakeoverQuestionShowsWhatAnOutsideFileWouldWriteOverTheCard) {
   std::vector<std::string> lines = {"  ООО \"Ромашка\"\t ", "087-001-123456", "7701234567", "770101001",
                                     "45000000", "1027700132195", "7701", "ИФНС № 1", "123-45-67",
                                     "Директор", "Иванов И.И.", "Петрова П.П.", "/no/such/folder",

@@ -178,27 +178,44 @@ TEST_F(SelectionCommands, SimpleAndComplexServiceAndNoService) {
 }
 
 TEST_F(SelectionCommands, IncomeTaxDividesTheAccounts) {
-  WriteTable(YearFolder(2025), "sps_ls.dbf",
-             {Account("ГРУППА0", "      1", 0.01), Account("ГРУППА4", "      2", 0.02),
-              Account("ГРУППА3И4", "      3", 0.03), Account("НОЛЬ", "      4", 0.04),
-              Account("МИНУС", "      5", 0.05), Account("НЕТ", "      6", 0.06)});
-  auto income = [](double ident, int group, double amount) {
-    return Row{{"IDENT", ident}, {"MES", 1.0}, {"PRZ", double(group)}, {"SUM_DOX", amount}};
+  // Before 2021 income of the 15 % group alone does not count; from 2021 that group holds
+  // the part of an income above five million, and a person with income only there (or in
+  // the 15 % dividends) must not drop out of the certificates.
+  struct Case {
+    int year;
+    std::set<std::string> withIncome, without;
   };
-  WriteTable(YearFolder(2025), "NAL_SUM.DBF",
-             {income(0.01, 0, 1000), income(0.02, 4, 500), income(0.03, 4, 500),
-              income(0.03, 3, 10), income(0.04, 1, 100), income(0.04, 1, -100),
-              income(0.05, 2, 300), income(0.05, 2, -50)});
-  StartYear(2025);
+  const Case cases[] = {
+      {2020, {"ГРУППА0", "ГРУППА3И4", "МИНУС"}, {"ГРУППА4", "ГРУППА5", "НОЛЬ", "НЕТ"}},
+      {2025, {"ГРУППА0", "ГРУППА4", "ГРУППА5", "ГРУППА3И4", "МИНУС"}, {"НОЛЬ", "НЕТ"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.year);
+    WriteTable(YearFolder(c.year), "sps_ls.dbf",
+               {Account("ГРУППА0", "      1", 0.01), Account("ГРУППА4", "      2", 0.02),
+                Account("ГРУППА3И4", "      3", 0.03), Account("НОЛЬ", "      4", 0.04),
+                Account("МИНУС", "      5", 0.05), Account("НЕТ", "      6", 0.06),
+                Account("ГРУППА5", "      7", 0.07)});
+    auto income = [](double ident, int group, double amount) {
+      return Row{{"IDENT", ident}, {"MES", 1.0}, {"PRZ", double(group)}, {"SUM_DOX", amount}};
+    };
+    WriteTable(YearFolder(c.year), "NAL_SUM.DBF",
+               {income(0.01, 0, 1000), income(0.02, 4, 500), income(0.03, 4, 500),
+                income(0.03, 3, 10), income(0.04, 1, 100), income(0.04, 1, -100),
+                income(0.05, 2, 300), income(0.05, 2, -50), income(0.07, 5, 7000000)});
+    StartYear(c.year);
 
-  Choose("Не нулевой НДФЛ");
-  EXPECT_EQ(Marked(), (std::set<std::string>{"ГРУППА0", "ГРУППА3И4", "МИНУС"}));
-  EXPECT_EQ(Count(), 3);
-  Choose("Без доходов НДФЛ");
-  EXPECT_EQ(Marked(), (std::set<std::string>{"ГРУППА4", "НОЛЬ", "НЕТ"}));
-  Choose("Отрицательная сумма дохода");
-  EXPECT_EQ(Marked(), (std::set<std::string>{"НОЛЬ", "МИНУС"}));
-  EXPECT_EQ(Count(), 2);
+    Choose("Не нулевой НДФЛ");
+    EXPECT_EQ(Marked(), c.withIncome);
+    EXPECT_EQ(Count(), static_cast<int>(c.withIncome.size()));
+    Choose("Без доходов НДФЛ");
+    EXPECT_EQ(Marked(), c.without);
+    Choose("Отрицательная сумма дохода");
+    EXPECT_EQ(Marked(), (std::set<std::string>{"НОЛЬ", "МИНУС"}));
+    EXPECT_EQ(Count(), 2);
+    vcl::App().DestroyForms();
+    std::filesystem::current_path(Dir());
+  }
 }
 
 TEST_F(SelectionCommands, InvertingTwiceGivesTheMarksBack) {

@@ -382,6 +382,38 @@ TEST(ReportQt, LayoutWidthsMatchTheFontsQtDraws) {
   }
 }
 
+// At the resolutions of the screen and of pictures Qt rounds the glyph advances and would
+// draw a line up to 4 % wider than the layout measured: a right-aligned amount ran into
+// the border of its cell. Drawn to the measured width, it keeps a clear gap.
+TEST(ReportQt, RightAlignedAmountsKeepClearOfTheBorder) {
+  report::qt::EnsureApplication();
+  for (double dpi : {96.0, 100.0, 150.0}) {
+    SCOPED_TRACE(dpi);
+    report::Page page;
+    page.width = 60;
+    page.height = 20;
+    report::PageItem it;
+    it.x = 5, it.y = 5, it.w = 25, it.h = 6;
+    it.frame = {true, true, true, true, 0.2};
+    it.font = report::FontSpec{"Times New Roman", 9, false, false, false};
+    it.text = "1000000.00";
+    it.align = report::HAlign::Right;
+    const double inset = 0.5;
+    it.lines.push_back({it.x + it.w - inset - report::TextWidthMm(it.font, it.text),
+                        it.y + 1 + report::AscentMm(it.font), it.text});
+    page.items.push_back(it);
+    const QImage img = report::qt::RenderPage(page, dpi);
+    const double s = dpi / 25.4;
+    const int border = static_cast<int>((it.x + it.w - 0.1) * s);  // the first column of the right edge
+    int ink = -1;
+    for (int y = static_cast<int>((it.y + 0.5) * s); y < static_cast<int>((it.y + it.h - 0.5) * s); ++y)
+      for (int x = static_cast<int>((it.x + 0.5) * s); x < border; ++x)
+        if (qGray(img.pixel(x, y)) < 128) ink = std::max(ink, x);
+    ASSERT_GE(ink, 0);
+    EXPECT_LT(ink, border - 1) << "ink " << ink << ", border " << border;
+  }
+}
+
 }  // namespace
 
 #endif

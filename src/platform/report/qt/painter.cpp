@@ -1,6 +1,9 @@
 #include "platform/report/qt/painter.h"
 
+#include <QFontMetricsF>
 #include <QPen>
+
+#include <cmath>
 
 #include "platform/report/font_metrics.h"
 
@@ -63,9 +66,27 @@ void PaintPage(QPainter& painter, const Page& page, const QRectF& target, int hi
       painter.save();
       painter.setClipRect(box, Qt::IntersectClip);
     }
-    painter.setFont(MakeFont(it.font, s, dpiY));
+    const QFont font = MakeFont(it.font, s, dpiY);
+    painter.setFont(font);
     painter.setPen(Qt::black);
-    for (const TextLine& l : it.lines) painter.drawText(pt(l.x, l.baseline), QString::fromStdString(l.text));
+    // Qt rounds the glyph advances at the device's size (a line at 9 points comes out up
+    // to 4 % wider at 100 dpi); each line is drawn to the width the layout measured, so a
+    // right-aligned value keeps its distance from the border and nothing is cut.
+    const QFontMetricsF metrics(font, painter.device());
+    for (const TextLine& l : it.lines) {
+      const QString text = QString::fromStdString(l.text);
+      const double drawn = metrics.horizontalAdvance(text);
+      const double wanted = TextWidthMm(it.font, l.text) * s;
+      if (drawn <= 0 || std::abs(drawn - wanted) < 0.01) {
+        painter.drawText(pt(l.x, l.baseline), text);
+        continue;
+      }
+      painter.save();
+      painter.translate(pt(l.x, l.baseline));
+      painter.scale(wanted / drawn, 1.0);
+      painter.drawText(QPointF(0, 0), text);
+      painter.restore();
+    }
     if (overflow) painter.restore();
   }
   painter.restore();
