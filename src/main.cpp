@@ -2,9 +2,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "app/Forms.h"
 #include "app/Program.h"
+#include "app/ProgramFolder.h"
 #include "core/layouts.h"
 #include "platform/vcl/application.h"
 #include "platform/report/preview.h"
@@ -25,6 +29,23 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+  // A scenario named relative to where the program was started is found there, also when
+  // the program then moves to its program folder.
+  std::string scenarioPath;
+  if (argc >= 3 && std::strcmp(argv[1], "--scenario") == 0) {
+    std::error_code ec;
+    scenarioPath = std::filesystem::absolute(argv[2], ec).string();
+    if (!ec) argv[2] = scenarioPath.data();
+  }
+  // An installed program lays out its program folder (~/Tolmarix at a first start).
+  std::string folderError;
+  try {
+    app::PrepareInstalledProgramFolder();
+  } catch (const std::exception& e) {
+    folderError = e.what();
+    std::fprintf(stderr, "tolmarix: the program folder cannot be laid out: %s\n", e.what());
+    if (!scenarioPath.empty()) return 1;
+  }
   if (int rc = vcl::ScenarioMain(argc, argv, app::MakeScenarioHooks()); rc >= 0) return rc;
 
   if (!vcl::qt::DisplayAvailable()) {
@@ -35,6 +56,13 @@ int main(int argc, char** argv) {
   }
   vcl::App().SetArgs(argc, argv);
   vcl::qt::InstallQtBackend(argc, argv);
+  if (!folderError.empty()) {
+    vcl::MessageBox("Не удалось подготовить папку программы " + app::DefaultProgramFolder().string() + ": " +
+                        folderError,
+                    "Ошибка", vcl::MB_OK);
+    vcl::App().UseHeadless();
+    return 1;
+  }
   report::qt::InstallPreviewHandler();
   report::SetErrorHandler([](const std::string& message) { vcl::MessageBox(message, "Ошибка", vcl::MB_OK); });
   CreateStartForms();

@@ -7,6 +7,7 @@
 #include "platform/os/process.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/shell.h"
 
 TAboutBox* AboutBox = nullptr;
 
@@ -48,7 +49,7 @@ void TAboutBox::LinkLabelClick() {
   if (SiteAddress.empty()) return;
   std::string lower = tx::Lower(SiteAddress);
   if (!tx::StartsWith(lower, "http://") && !tx::StartsWith(lower, "https://")) return;
-  os::ShellOpen(SiteAddress);
+  vcl::ShellOpen(SiteAddress);
 }
 
 void TSpisok_ls::N44Click() {

@@ -38,13 +38,13 @@ void TSpisok_ls::N4Click() {
 void TSpisok_ls::N43Click() { Close(); }
 
 void TSpisok_ls::N92Click() {
+  // 2014 reports as 2015 and 2016 do (РСВ-1 with its section 6), so it shares their topic.
   int y = core::State().ReportYear;
-  // No topic exists for 2014.
   if (y < 2014)
     ShowHelpTopic(70);
-  else if (y == 2015 || y == 2016)
+  else if (y <= 2016)
     ShowHelpTopic(100);
-  else if (y >= 2017)
+  else
     ShowHelpTopic(110);
 }
 

@@ -188,7 +188,7 @@ const MenuEntry kMenu[] = {
       {false, "N151", "N331", "Подраздел 3 (дсв-3 Добровольное страхование )", &TSpisok_ls::N331Click, ""},
       {false, "", "Menu22", "Помощь", nullptr, ""},
       {false, "Menu22", "N44", "О программе", &TSpisok_ls::N44Click, ""},
-      {false, "Menu22", "N214", "Помощь", &TSpisok_ls::N214Click, ""},
+      {false, "Menu22", "N214", "Помощь", &TSpisok_ls::N214Click, "F1"},
       {false, "", "N43", "Выход", &TSpisok_ls::N43Click, "F10"},
       {true, "", "N2_2", "Суммы ПФ", &TSpisok_ls::N2Click, ""},
       {true, "", "N69_2", "Суммы НДФЛ", &TSpisok_ls::N69Click, ""},

@@ -2,6 +2,7 @@
 #include "app/Update.h"
 
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 
@@ -150,6 +151,19 @@ std::optional<std::string> ParseChecksum(std::string_view text) {
   return word;
 }
 
+std::string InstallCommand(const std::filesystem::path& package) {
+  std::string p = package.string();
+  bool plain = !p.empty();
+  for (unsigned char c : p)
+    if (!(std::isalnum(c) || c == '/' || c == '.' || c == '_' || c == '-' || c == '+')) plain = false;
+  if (!plain) {
+    std::string quoted = "'";
+    for (char c : p) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    p = quoted + "'";
+  }
+  return "sudo apt install " + p;
+}
+
 std::string FirstLine(std::string_view text) {
   std::string_view line = text.substr(0, text.find_first_of("\r\n"));
   return std::string(line.substr(0, 254));
@@ -220,22 +234,17 @@ void TPeriod::Button5Click() {
     if (!expected || *expected != update::Sha256Hex(os::ReadFile(package))) {
       os::DeleteFile(package);
       vcl::MessageBox("Загруженное обновление не совпадает с опубликованной контрольной суммой и "
-                      "удалено! Обновление не запущено.",
+                      "удалено!",
                       "Ошибка", vcl::MB_OK);
       return;
     }
-    vcl::ShowMessage("Обновление успешно загружено,после запуска нажмите кнопку Извлечь,Да для всех!");
-    try {
-      fs::permissions(package, fs::perms::owner_exec | fs::perms::group_exec,
-                      fs::perm_options::add);
-      os::Start(package, {package.string()});
-    } catch (const std::exception& e) {
-      vcl::App().ShowException(e);
-    }
   }
-  // Started or not, the program ends here: the package replaces the files of a running
-  // program only after it is gone.
-  Close();
+  // Installing needs the administrator and replaces the program's files: the user runs it,
+  // and meanwhile the start window stays.
+  vcl::MessageBox("Обновление загружено и проверено: " + package.string() +
+                      "\n\nУстановите его командой\n" + update::InstallCommand(package) +
+                      "\nи запустите программу снова.",
+                  "Сообщение", vcl::MB_OK);
 }
 
 void TPeriod::Button7Click() {

@@ -6,11 +6,13 @@
 // "https://example.org/tolmarix/"). The same section may name the maker's web site
 // (Site), which the about box links to. Without an address nothing is fetched.
 //
-// The package is an executable, so it is started only when it is known to be the one the
-// maker published: it must come over https (plain http only from this machine itself),
-// and its SHA-256 must equal the checksum published beside it, Program/Tolmarix_upd.exe.sha256
-// (64 hex digits, optionally followed by blanks and a file name, as sha256sum writes it).
-// A package that fails the check is deleted and never started.
+// The package is the program's Debian package. It is kept only when it is known to be the
+// one the maker published: it must come over https (plain http only from this machine
+// itself), and its SHA-256 must equal the checksum published beside it,
+// Program/tolmarix.deb.sha256 (64 hex digits, optionally followed by blanks and a file name,
+// as sha256sum writes it). A package that fails the check is deleted. The program never
+// installs it: it tells the user the command that does (installing needs the
+// administrator's rights, and apt checks what the package needs).
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,10 +20,10 @@
 
 namespace update {
 
-inline constexpr const char* kPackagePath = "Program/Tolmarix_upd.exe";
-inline constexpr const char* kChecksumPath = "Program/Tolmarix_upd.exe.sha256";
+inline constexpr const char* kPackagePath = "Program/tolmarix.deb";
+inline constexpr const char* kChecksumPath = "Program/tolmarix.deb.sha256";
 inline constexpr const char* kVersionPath = "Program/ver_pf.new";
-inline constexpr const char* kPackageFile = "Tolmarix_upd.exe";
+inline constexpr const char* kPackageFile = "tolmarix_upd.deb";
 inline constexpr const char* kVersionFile = "ver_pf.new";
 
 struct Settings {
@@ -41,6 +43,10 @@ std::string Sha256Hex(std::string_view bytes);
 // The checksum of a published checksum file: its first word when that is 64 hex digits
 // (returned in lower case); nothing otherwise.
 std::optional<std::string> ParseChecksum(std::string_view text);
+
+// The command that installs the downloaded package at `package` (an absolute path), quoted
+// for a shell where needed: "sudo apt install /home/u/Tolmarix/tolmarix_upd.deb".
+std::string InstallCommand(const std::filesystem::path& package);
 
 // The first line of a latest-version file, at most 254 characters, without its line end.
 std::string FirstLine(std::string_view text);

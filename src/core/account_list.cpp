@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/help.h"
 #include "core/program_state.h"
 #include "core/utils.h"
 #include "platform/dbf/sharing.h"
@@ -14,6 +15,7 @@
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/shell.h"
 
 core::AccountList* Spisok_ls = nullptr;
 int DocumentCounter = 0;
@@ -198,17 +200,23 @@ bool AccountList::ApplyModernFont(vcl::Form* form) {
 }
 
 int AccountList::ShowHelpTopic(int topic) {
-  // The help is a compiled Windows help file; here it can only be handed to the desktop's
-  // viewer as a whole, not opened at the topic.
+  // The guide is HTML in the program folder, opened at the topic in the desktop's browser;
+  // the two help settings of the older program have nothing else to choose between.
   auto& st = core::State();
-  std::filesystem::path help = os::ResolveName(st.ProgramDir, UseWinHelp ? "TolmarixHelp.hlp" : "TolmarixHelp.chm");
-  if (os::FileExists(help)) {
-    try {
-      os::ShellOpen(help.string());
-    } catch (const os::Error&) {
-    }
+  std::filesystem::path dir = st.ProgramDir.empty() ? os::CurrentFolder() : st.ProgramDir;
+  std::filesystem::path page = HelpTopicPage(dir, topic);
+  if (page.empty()) {
+    vcl::MessageBox("Руководство пользователя не найдено: нет файла " + (dir / "help" / "index.html").string(),
+                    "Помощь", vcl::MB_OK);
+    return 1;
   }
-  (void)topic;
+  try {
+    vcl::ShellOpen(page.string());
+  } catch (const os::Error&) {
+    vcl::MessageBox("Не удалось открыть браузер (нужна программа xdg-open из пакета xdg-utils). "
+                    "Руководство пользователя: " + page.string(),
+                    "Помощь", vcl::MB_OK);
+  }
   return 1;
 }
 

@@ -36,7 +36,8 @@ std::string NormalizeSnils(std::string_view stored) {
   if (tx::CharCount(s) == 14) {
     std::size_t at = tx::ByteOffsetOfChar(s, 11);
     std::size_t next = tx::ByteOffsetOfChar(s, 12);
-    s.replace(at, next - at, " ");
+    // Built anew rather than replaced in place: g++ 12 warns (-Wrestrict) on the in-place form.
+    return s.substr(0, at) + ' ' + s.substr(next);
   }
   return s;
 }

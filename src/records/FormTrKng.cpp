@@ -42,7 +42,7 @@ TFormTrKng::TFormTrKng() : AppForm("FormTrKng", "Трудовая книжка")
   N2 = N1->Add("N2", "Добавить", "F7");
   N3 = N1->Add("N3", "Удалить", "F8");
   N4 = N1->Add("N4", "Изменить", "F4");
-  N5 = MainMenu1->Add("N5", "Помощь");
+  N5 = MainMenu1->Add("N5", "Помощь", "F1");
   N6 = MainMenu1->Add("N6", "Выбрать");
   N7 = MainMenu1->Add("N7", "Выход");
   N8 = N7->Add("N8", "Выход с сохранением");

@@ -41,10 +41,15 @@ TEST(StatutoryFormats, EveryRowIsWholeAndItsSchemaIsInstalled) {
     EXPECT_LE(f.firstYear, f.lastYear);
     ASSERT_NE(f.menuPath, nullptr);
     EXPECT_NE(std::string(f.menuPath).find("Отчеты/"), std::string::npos);
-    if (f.schema) EXPECT_TRUE(fs::exists(fs::path(TX_SOURCE_DIR) / "install/schemas" / f.schema)) << f.schema;
-    if (f.element) EXPECT_NE(f.schema, nullptr);
-    if (f.printTemplate)
+    if (f.schema) {
+      EXPECT_TRUE(fs::exists(fs::path(TX_SOURCE_DIR) / "install/schemas" / f.schema)) << f.schema;
+    }
+    if (f.element) {
+      EXPECT_NE(f.schema, nullptr);
+    }
+    if (f.printTemplate) {
       EXPECT_TRUE(fs::exists(fs::path(TX_SOURCE_DIR) / "install/report" / f.printTemplate)) << f.printTemplate;
+    }
     byId[f.id].push_back(&f);
   }
   // The rows of one format do not overlap, so each year finds one row.

@@ -213,7 +213,9 @@ TEST_F(SumsCommand, LaterErasMakeTheirRowsAndDropEverythingOnCancel) {
       auto flags = ReadRows(YearFolder(c.year), "lg2017.dbf", {"PR_PENS1", "PR_BOLN4", "PR_SOC2"});
       for (const auto& [name, v] : flags[0]) EXPECT_EQ(std::get<bool>(v), false) << name;
     }
-    if (c.year < 2020) EXPECT_EQ(RowCount(c.year, "ml2020.dbf"), 0u);
+    if (c.year < 2020) {
+      EXPECT_EQ(RowCount(c.year, "ml2020.dbf"), 0u);
+    }
     vcl::App().DestroyForms();
     fs::current_path(Dir());
     H().ClearBoxes();

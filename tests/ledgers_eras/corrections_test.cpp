@@ -38,10 +38,11 @@ TEST(FormKorrYears, BlocksAndHeadingsByYear) {
     EXPECT_EQ(f.LabelNkp->Visible(), c.funded) << c.year;
     EXPECT_EQ(f.EditNkp[2]->Visible(), c.funded) << c.year;
     EXPECT_TRUE(f.EditStr[0]->Visible());
-    if (c.secondBlock)
+    if (c.secondBlock) {
       EXPECT_EQ(f.Label2->Caption(),
                 std::string("Суммы начисленных страховых взносов указанных в предыдущем отчете в ПФ") +
                     c.headingEnd);
+    }
   }
   EXPECT_EQ(f.Caption(), "Корректируемые налоги");
 }

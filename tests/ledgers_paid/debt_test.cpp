@@ -208,8 +208,12 @@ TEST_F(DebtImport, DebtsBecomeTheCarriedDebtOfTheAccounts) {
   auto ledger = Rows(YearFolder(2012) / "pn_sum.dbf");
   ASSERT_EQ(ledger.size(), 3u);
   for (const Row& r : ledger) {
-    if (N(r, "IDENT") == 0.08) EXPECT_EQ(S(r, "TP12"), "ДРУ");
-    if (N(r, "IDENT") == 0.01) EXPECT_EQ(S(r, "TP1"), "ОБЩ");
+    if (N(r, "IDENT") == 0.08) {
+      EXPECT_EQ(S(r, "TP12"), "ДРУ");
+    }
+    if (N(r, "IDENT") == 0.01) {
+      EXPECT_EQ(S(r, "TP1"), "ОБЩ");
+    }
   }
   EXPECT_EQ(report::PreviewLog().back().templateName, "vpl_dl1.frf");
   EXPECT_TRUE(Spisok_ls->frReport1.Warnings().empty()) << Spisok_ls->frReport1.Warnings()[0];

@@ -162,7 +162,9 @@ TEST_F(PacketFile, TextInventoryTailsOfTheOtherKinds) {
     ASSERT_EQ(OpenPacketFile(*Spisok_ls, c.kind, c.count), 0) << c.kind;
     const auto lines = ClosedPack(false);
     ASSERT_EQ(lines.size(), 4u);
-    if (!c.inventory.empty()) EXPECT_EQ(lines[2], c.inventory);
+    if (!c.inventory.empty()) {
+      EXPECT_EQ(lines[2], c.inventory);
+    }
     EXPECT_EQ(lines[3], c.type);
   }
 }

@@ -78,7 +78,9 @@ TEST_F(ReportPeriod, BlocksOfEachEraAndOfTheCorrections) {
     packets::WriteReportPeriod(out, c.mode);
     EXPECT_EQ(Written(out.str()), c.expected) << c.what;
     // From 2010 the block leaves the code of the open period behind.
-    if (c.year >= 2010) EXPECT_EQ(PeriodCode, PeriodCodeOfListPosition(c.listPosition)) << c.what;
+    if (c.year >= 2010) {
+      EXPECT_EQ(PeriodCode, PeriodCodeOfListPosition(c.listPosition)) << c.what;
+    }
     EXPECT_EQ(st.ReportYear, c.year) << c.what;
   }
   st.ReportYear = 2012;

@@ -212,10 +212,11 @@ TEST_F(IncomeTax, LayoutsTheImportAccepts) {
     EXPECT_EQ(Run(true), 1);
     const bool taken = count == 146 || count == 88;
     EXPECT_DOUBLE_EQ(Num(AccountOf(2016, "      1").at("PD_NAL1")), taken ? 9.0 : 0.0);
-    if (!taken)
+    if (!taken) {
       EXPECT_EQ(Texts().back(),
                 "Вы пытаетесь принять файл сброшенный из устаревшей версии программы Тескарон!Пожайлуста "
                 "обновите программу и попробуйте еще раз!");
+    }
     EXPECT_FALSE(ExportLeft("fr01.dbf"));
   }
 }

@@ -64,7 +64,9 @@ TEST_F(Pf2013, FieldCountsEachYearAccepts) {
     Run(c.year, 1, FirstFields(c.fields), {Person(c.year, 1, {{"DOLG", std::string("ИНЖЕНЕР")}})});
     EXPECT_EQ(Text(AccountOf(c.year, "      1").at("DOLG")) == "ИНЖЕНЕР", c.taken);
     EXPECT_FALSE(ExportLeft("pf.dbf"));
-    if (!c.taken) EXPECT_EQ(Texts().back(), "Обновите версию программы <<Тескарон>>!! ");
+    if (!c.taken) {
+      EXPECT_EQ(Texts().back(), "Обновите версию программы <<Тескарон>>!! ");
+    }
   }
 }
 

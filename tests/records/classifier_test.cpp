@@ -125,7 +125,9 @@ TEST_F(Classifier, StreetMayReplaceThePostalIndex) {
     H().QueueDialog("FormSprav", DialogAnswer::Ok({{"DBGridEh1.Row", std::to_string(c.row)}}));
     FormSprav->PickAddressLevel(5);
     EXPECT_EQ(H().Boxes().size(), c.asked ? 1u : 0u) << c.row;
-    if (c.asked) EXPECT_EQ(H().Boxes()[0].text, "Заменить индекс?");
+    if (c.asked) {
+      EXPECT_EQ(H().Boxes()[0].text, "Заменить индекс?");
+    }
     EXPECT_EQ(acc.FieldByName("IND_REG").AsInteger(), c.indexAfter) << c.row;
   }
   EXPECT_EQ(KadrPn->StrEd->Text(), "Лесная ул");

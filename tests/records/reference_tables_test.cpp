@@ -194,7 +194,9 @@ TEST_F(ReferenceTables, TypedRatesRecomputeTheFixedSums) {
     t.FieldByName(c.field).SetAsFloat(c.value);
     records::RecalcPaySum(t, c.field, c.year);
     EXPECT_DOUBLE_EQ(t.FieldByName(c.sum).AsFloat(), c.expected) << c.year << " " << c.field;
-    if (c.year >= 2005 && std::string(c.field) == "PROC12") EXPECT_EQ(t.FieldByName("BS3").AsFloat(), 5000);
+    if (c.year >= 2005 && std::string(c.field) == "PROC12") {
+      EXPECT_EQ(t.FieldByName("BS3").AsFloat(), 5000);
+    }
   }
 }
 
@@ -368,7 +370,9 @@ TEST(ShippedCodeLists, EveryShippedRateIsAPublishedOne) {
     }
     // Each tariff of the table is there in the years it applies.
     for (const Published& p : published)
-      if (year >= p.from && year <= p.to) EXPECT_TRUE(seen.count(p.codes.front())) << year << " " << p.codes.front();
+      if (year >= p.from && year <= p.to) {
+        EXPECT_TRUE(seen.count(p.codes.front())) << year << " " << p.codes.front();
+      }
   }
 }
 

@@ -49,7 +49,9 @@ TEST_F(Subdivisions, FoundByRunningNumberOrCode) {
   for (const Case& c : cases) {
     bool ok = FormPodrazd->FindSubdivision(c.code, c.kpp, c.nal, c.kind);
     EXPECT_EQ(ok, c.found != 0) << c.code << " kind " << c.kind;
-    if (ok) EXPECT_EQ(T().FieldByName("NM_PDR").AsInteger(), c.found) << c.code;
+    if (ok) {
+      EXPECT_EQ(T().FieldByName("NM_PDR").AsInteger(), c.found) << c.code;
+    }
   }
 }
 

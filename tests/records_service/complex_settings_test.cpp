@@ -66,7 +66,9 @@ TEST_F(ComplexSettings, StandardButtonSavesThePreset) {
   StartYear(2024);
   EXPECT_TRUE(FormTunStg->TestsField("TERR_USL"));
   for (const char* f : records::kComplexServiceFields)
-    if (std::string_view(f) != "TERR_USL") EXPECT_FALSE(FormTunStg->TestsField(f)) << f;
+    if (std::string_view(f) != "TERR_USL") {
+      EXPECT_FALSE(FormTunStg->TestsField(f)) << f;
+    }
   H().QueueDialog("FormTunStg", DialogAnswer::Click("Button4"));
   ShowComplexServiceSettings();
   EXPECT_EQ(FileFlags(), records::kStandardComplexServiceFlags);

@@ -79,7 +79,9 @@ TEST_F(MassParameters, TickedAttributesGoIntoThePeriodsOfTheChosenQuarter) {
   EXPECT_EQ(Field(1, "KD_STV"), "");
   // The unselected account is not touched.
   for (auto& r : ReadRows(2024, "SPS_STG.DBF", {"IDENT", "OS_USL"}))
-    if (Num(r["IDENT"]) == 0.02) EXPECT_EQ(Text(r["OS_USL"]), "");
+    if (Num(r["IDENT"]) == 0.02) {
+      EXPECT_EQ(Text(r["OS_USL"]), "");
+    }
 
   // Unticking an absence lets its periods be written too.
   H().QueueDialog("FormCpStg", DialogAnswer::Ok({{"WorkCheck.Checked", "True"},

@@ -124,7 +124,11 @@ TEST_F(Printing, EveryReportValueAnswersItsNameOnly) {
   FundedPartTotal = 7;
   PayerCount = 3;
   PeriodCode = 5;
-  PacketHeader = {"ИСХД", "НР", "01.04.2025", "С"};
+  PacketHeader = {};
+  PacketHeader.FormKind = "ИСХД";
+  PacketHeader.CategoryCode = "НР";
+  PacketHeader.StatementDate = "01.04.2025";
+  PacketHeader.TariffSign = "С";
   PerOtch->DateEdit1->SetDate(*tx::Date::FromYmd(2025, 4, 5));
   PerOtch->CSpinEdit1->SetValue(11);
 

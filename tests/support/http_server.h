@@ -5,6 +5,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -16,6 +17,16 @@ class LocalHttpServer {
   // `raw` (if any) is sent, for tests of timeouts; otherwise the server sends the status
   // line, Content-Length, "Connection: close", `headers` (whole lines with CR LF) and `body`.
   struct Reply {
+    // {status, headers, body}: a whole answer.
+    Reply(std::string status = "200 OK", std::string headers = {}, std::string body = {})
+        : status(std::move(status)), headers(std::move(headers)), body(std::move(body)) {}
+    // A held connection after `raw`.
+    static Reply Hold(std::string raw = {}) {
+      Reply r;
+      r.hold = true;
+      r.raw = std::move(raw);
+      return r;
+    }
     std::string status = "200 OK";
     std::string headers;
     std::string body;

@@ -208,7 +208,7 @@ TEST_F(Checker, StartsTheCardsProgramInItsFolderAndWaits) {
 TEST_F(Checker, AMissingProgramOrAFolderIsNotStarted) {
   WriteCard({{"PATH_NL", std::string("")}});
   StartYear(2024);
-  for (const std::string path : {std::string(""), (Dir() / "нет.exe").string(), Dir().string(), std::string("ls; rm -rf x")}) {
+  for (const std::string& path : {std::string(""), (Dir() / "нет.exe").string(), Dir().string(), std::string("ls; rm -rf x")}) {
     H().ClearBoxes();
     EXPECT_FALSE(tax::RunExternalChecker(path)) << path;
     ASSERT_EQ(H().Boxes().size(), 1u) << path;

@@ -285,8 +285,10 @@ TEST_F(TaxDataCases, Ndfl6AppendixFragmentsOfEveryYear) {
       const std::vector<std::string> names = Surnames(text, "СправДох ");
       certificates += static_cast<int>(names.size());
       EXPECT_TRUE(Sorted(names) == Expected("45286575") || Sorted(names) == Expected("46000000")) << text;
-      for (const std::string& number : {"7", "12"})
-        if (text.find("НомСпр=\"" + number + "\"") != std::string::npos) EXPECT_NE(printed.find("год № " + number), std::string::npos);
+      for (const std::string number : {"7", "12"})
+        if (text.find("НомСпр=\"" + number + "\"") != std::string::npos) {
+          EXPECT_NE(printed.find("год № " + number), std::string::npos);
+        }
       EXPECT_EQ(text.find("СумДоход=\"0.00\""), std::string::npos);
     }
     EXPECT_EQ(certificates, 7);

@@ -115,6 +115,20 @@ bool LooksLikeAddress(std::string_view t) {
 
 }  // namespace
 
+fs::path ExecutablePath() {
+  std::error_code ec;
+  fs::path p = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::path() : p;
+}
+
+fs::path ProgramShareDir() {
+  fs::path exe = ExecutablePath();
+  if (exe.empty()) return {};
+  fs::path share = exe.parent_path().parent_path() / "share" / "tolmarix";
+  std::error_code ec;
+  return fs::is_directory(share, ec) ? share : fs::path();
+}
+
 fs::path FindInPath(std::string_view name) {
   const char* env = std::getenv("PATH");
   std::string_view dirs = env != nullptr ? env : "/usr/local/bin:/usr/bin:/bin";

@@ -44,6 +44,15 @@ int Start(const std::filesystem::path& program, const std::vector<std::string>& 
 // scheme, or the start fails.
 void ShellOpen(std::string_view target);
 
+// The full path of this program's executable, symbolic links resolved; empty when the
+// system does not say.
+std::filesystem::path ExecutablePath();
+
+// The folder of an installed program's shared files: <prefix>/share/tolmarix for an
+// executable in <prefix>/bin, when that folder exists. Empty for a program run from its
+// build folder.
+std::filesystem::path ProgramShareDir();
+
 // The full path of `name` found in PATH (the way RunAndWait looks it up), or an empty
 // path when there is none.
 std::filesystem::path FindInPath(std::string_view name);

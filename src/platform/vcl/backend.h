@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/process.h"
 #include "platform/vcl/application.h"
 
 namespace vcl {
@@ -40,6 +41,9 @@ class Backend {
   // A splash came or went; `stack` holds the texts showing now, outermost first (the last
   // one is shown; empty: no splash).
   virtual void SplashChanged(const std::vector<std::string>& stack) = 0;
+
+  // Hands a file or an address to the desktop's handler (xdg-open); throws as os::ShellOpen.
+  virtual void ShellOpen(const std::string& target) { os::ShellOpen(target); }
 
   virtual void ProcessMessages() {}
   // The message loop; returns when Quit is called.

@@ -89,6 +89,8 @@ class HeadlessBackend : public Backend {
   bool BoxesLookedAt() const { return boxesLookedAt_; }
   // Every splash text shown, in order.
   const std::vector<std::string>& SplashTexts() const { return splashes_; }
+  // What was handed to the desktop to open (files, addresses), in order; nothing is started.
+  const std::vector<std::string>& ShellOpened() const { return shellOpened_; }
   // Names of the forms shown modally, in order.
   const std::vector<std::string>& ModalForms() const { return modalForms_; }
   // Called for every box right after its answer is decided (the scenario runner prints).
@@ -101,6 +103,7 @@ class HeadlessBackend : public Backend {
   int ShowMessageBox(const MessageBoxInfo& box) override;
   bool ExecuteDialog(CommonDialog& dialog) override;
   void SplashChanged(const std::vector<std::string>& stack) override;
+  void ShellOpen(const std::string& target) override { shellOpened_.push_back(target); }
   void Run() override {}
 
  private:
@@ -112,6 +115,7 @@ class HeadlessBackend : public Backend {
   mutable bool boxesLookedAt_ = false;
   std::vector<std::string> splashes_;
   std::vector<std::string> modalForms_;
+  std::vector<std::string> shellOpened_;
   std::size_t splashDepth_ = 0;
 };
 

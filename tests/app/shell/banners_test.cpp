@@ -131,7 +131,9 @@ TEST_F(Banners, DamagedExportIsToldNotOffered) {
     EXPECT_EQ(told.rfind("Выгрузка pf.dbf повреждена и не может быть принята: ", 0), 0u) << c.name << ": " << told;
     EXPECT_EQ(Spisok_ls->Label6->Visible(), c.onWorkPanel) << c.name;
     EXPECT_EQ(Spisok_ls->Panel1->Visible(), !c.onWorkPanel) << c.name;
-    if (!c.onWorkPanel) EXPECT_FALSE(Spisok_ls->Button1->Visible()) << c.name;
+    if (!c.onWorkPanel) {
+      EXPECT_FALSE(Spisok_ls->Button1->Visible()) << c.name;
+    }
   }
 }
 

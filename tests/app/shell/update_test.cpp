@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <map>
+#include <thread>
 
 #include "app/AboutBox.h"
 #include "app/Period.h"
@@ -100,32 +101,44 @@ TEST_F(Update, VersionCheckWithoutServerOrWithAnErrorLeavesTheLine) {
 
 // --- update ----------------------------------------------------------------------------------
 
-// The package: a script that writes the argument it was started with.
-const std::string kPackage = "#!/bin/sh\necho \"$1\" > \"$(dirname \"$0\")/started.txt\"\n";
+// The package: bytes that would do harm if they were ever run.
+const std::string kPackage = "#!/bin/sh\necho started > \"$(dirname \"$0\")/started.txt\"\n";
 
-TEST_F(Update, VerifiedPackageIsStartedAndTheProgramEnds) {
-  Server server(Files{{"/dl/Program/Tolmarix_upd.exe", kPackage},
-                 {"/dl/Program/Tolmarix_upd.exe.sha256", update::Sha256Hex(kPackage) + "  Tolmarix_upd.exe\n"}});
+TEST_F(Update, VerifiedPackageIsKeptAndTheUserToldHowToInstallIt) {
+  Server server(Files{{"/dl/Program/tolmarix.deb", kPackage},
+                 {"/dl/Program/tolmarix.deb.sha256", update::Sha256Hex(kPackage) + "  tolmarix_12.17_amd64.deb\n"}});
   UseServer(server.Base());
   Start();
   Period->Button5->UserClick();
+  fs::path package = os::CurrentFolder() / "tolmarix_upd.deb";
   ASSERT_EQ(H().Boxes().size(), 1u);
-  EXPECT_EQ(H().Boxes()[0].text,
-            "Обновление успешно загружено,после запуска нажмите кнопку Извлечь,Да для всех!");
+  EXPECT_EQ(H().Boxes()[0].caption, "Сообщение");
+  EXPECT_EQ(H().Boxes()[0].text, "Обновление загружено и проверено: " + package.string() +
+                                     "\n\nУстановите его командой\n" + update::InstallCommand(package) +
+                                     "\nи запустите программу снова.");
   EXPECT_EQ(H().SplashTexts().back(), "Подождите!Идет поиск и загрузка обновления программы!");
-  EXPECT_TRUE(Ended());
-  fs::path package = Dir() / "Tolmarix_upd.exe";
   EXPECT_EQ(testsupport::ReadFileBytes(package), kPackage);
-  // The package runs on its own; wait for its mark.
-  fs::path mark = Dir() / "started.txt";
-  for (int i = 0; i < 200 && !os::FileExists(mark); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_TRUE(os::FileExists(mark));
-  for (int i = 0; i < 100 && testsupport::ReadFileBytes(mark).empty(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(testsupport::ReadFileBytes(mark), package.string() + "\n");
+  // Nothing is run, and the start window stays for the user to go on.
+  EXPECT_FALSE(Ended());
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(os::FileExists(Dir() / "started.txt"));
+  EXPECT_EQ(fs::status(package).permissions() & fs::perms::owner_exec, fs::perms::none);
 }
 
-TEST_F(Update, PackageThatFailsItsChecksumIsDeletedAndNotStarted) {
+TEST(UpdateRules, InstallCommandIsOneShellWord) {
+  EXPECT_EQ(update::InstallCommand("/home/anna/Tolmarix/tolmarix_upd.deb"),
+            "sudo apt install /home/anna/Tolmarix/tolmarix_upd.deb");
+  EXPECT_EQ(update::InstallCommand("/home/anna/Мои документы/it's/tolmarix_upd.deb"),
+            "sudo apt install '/home/anna/Мои документы/it'\\''s/tolmarix_upd.deb'");
+  // The quoted form is read back by a real shell as the one path.
+  const fs::path odd = "/tmp/a b'$(x) \"c\"/tolmarix_upd.deb";
+  std::string cmd = update::InstallCommand(odd);
+  std::string word = cmd.substr(std::string("sudo apt install ").size());
+  testsupport::CommandResult r = RunCommand("printf %s " + word);
+  EXPECT_EQ(r.output, odd.string());
+}
+
+TEST_F(Update, PackageThatFailsItsChecksumIsDeleted) {
   struct Case {
     const char* name;
     std::map<std::string, std::string> files;
@@ -133,9 +146,9 @@ TEST_F(Update, PackageThatFailsItsChecksumIsDeletedAndNotStarted) {
   };
   const std::string other = update::Sha256Hex("something else");
   const Case cases[] = {
-      {"wrong checksum", {{"/dl/Program/Tolmarix_upd.exe", kPackage}, {"/dl/Program/Tolmarix_upd.exe.sha256", other}}, "Ошибка"},
-      {"not a checksum", {{"/dl/Program/Tolmarix_upd.exe", kPackage}, {"/dl/Program/Tolmarix_upd.exe.sha256", "<html>"}}, "Ошибка"},
-      {"no checksum published", {{"/dl/Program/Tolmarix_upd.exe", kPackage}}, "Ошибка"},
+      {"wrong checksum", {{"/dl/Program/tolmarix.deb", kPackage}, {"/dl/Program/tolmarix.deb.sha256", other}}, "Ошибка"},
+      {"not a checksum", {{"/dl/Program/tolmarix.deb", kPackage}, {"/dl/Program/tolmarix.deb.sha256", "<html>"}}, "Ошибка"},
+      {"no checksum published", {{"/dl/Program/tolmarix.deb", kPackage}}, "Ошибка"},
   };
   Start();
   for (const Case& c : cases) {
@@ -145,11 +158,9 @@ TEST_F(Update, PackageThatFailsItsChecksumIsDeletedAndNotStarted) {
     Period->Button5->UserClick();
     ASSERT_EQ(H().Boxes().size(), 1u) << c.name;
     EXPECT_EQ(H().Boxes()[0].caption, c.caption) << c.name;
-    EXPECT_FALSE(os::FileExists(Dir() / "Tolmarix_upd.exe")) << c.name;
+    EXPECT_FALSE(os::FileExists(Dir() / "tolmarix_upd.deb")) << c.name;
     EXPECT_FALSE(Ended()) << c.name;
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_FALSE(os::FileExists(Dir() / "started.txt"));
 }
 
 TEST_F(Update, NoServerShowsTheAccessErrorAndEnds) {
@@ -158,7 +169,7 @@ TEST_F(Update, NoServerShowsTheAccessErrorAndEnds) {
   Period->Button5->UserClick();
   ASSERT_EQ(H().Boxes().size(), 1u);
   EXPECT_EQ(H().Boxes()[0].text, "Ошибка:\n Программа не может получить доступ к сайту обновлений!");
-  EXPECT_FALSE(os::FileExists(Dir() / "Tolmarix_upd.exe"));
+  EXPECT_FALSE(os::FileExists(Dir() / "tolmarix_upd.deb"));
   EXPECT_TRUE(Ended());
 }
 

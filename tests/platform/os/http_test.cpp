@@ -28,9 +28,9 @@ using Reply = testsupport::LocalHttpServer::Reply;
 // The answers of the test server: the version file, a large package, redirects, errors and
 // two ways of falling silent.
 Reply Answer(const std::string& path) {
-  if (path == "/hang") return {.hold = true};  // accepted, never answered
+  if (path == "/hang") return Reply::Hold();  // accepted, never answered
   if (path == "/stall")                        // starts the body, then falls silent
-    return {.hold = true, .raw = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n0123456789"};
+    return Reply::Hold("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n0123456789");
   if (path == "/Program/ver_pf.new") return {"200 OK", "", kVersion};
   if (path == "/Program/Tolmarix_upd.exe") return {"200 OK", "", BigBody()};
   if (path == "/redirect") return {"302 Found", "Location: /Program/ver_pf.new\r\n", ""};

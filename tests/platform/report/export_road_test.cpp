@@ -278,8 +278,11 @@ TEST_F(RegisterRoad, RtfInBothLayoutsReadsBackWithUnrtf) {
     std::size_t items = 0;
     for (const auto& page : r.Prepared().pages)
       for (const auto& it : page.items) items += it.kind == report::PageItem::Kind::Text;
-    if (frames) EXPECT_EQ(count("\\absw"), items);
-    else EXPECT_GE(count("\\row"), static_cast<std::size_t>(kPeople));
+    if (frames) {
+      EXPECT_EQ(count("\\absw"), items);
+    } else {
+      EXPECT_GE(count("\\row"), static_cast<std::size_t>(kPeople));
+    }
     EXPECT_EQ(count("\\sect\\sectd"), static_cast<std::size_t>(pages - 1));
   }
 }

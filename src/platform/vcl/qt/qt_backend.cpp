@@ -1724,6 +1724,10 @@ void FocusFirst(Form& form) {
       break;
     }
   }
+  // A window of buttons only: its default button, so that Enter does what it shows.
+  if (first && IsTabOrButton(first)) {
+    if (Button* b = form.DefaultButton(); b && W(b) && W(b)->isVisible()) first = W(b);
+  }
   if (!first) return;
   first->setFocus(Qt::TabFocusReason);
   // As the edits of the program's old platform did (AutoSelect): the field's text is
@@ -2222,8 +2226,10 @@ std::string LoadRussianTranslations() {
   static QTranslator* loaded = nullptr;
   if (loaded) return S(loaded->filePath());
   QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-  // An installed program brings its own copy beside it; a build uses the system's.
-  const QStringList folders = {QCoreApplication::applicationDirPath() + "/translations",
+  // The package brings its own copy (share/tolmarix/translations beside bin/); a build
+  // uses the system's.
+  const QString bin = QCoreApplication::applicationDirPath();
+  const QStringList folders = {bin + "/../share/tolmarix/translations", bin + "/translations",
                                QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
   for (const QString& folder : folders) {
     auto* t = new QTranslator(qApp);

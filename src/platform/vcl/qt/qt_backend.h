@@ -39,7 +39,8 @@ bool DisplayAvailable();
 void InstallQtBackend(int& argc, char** argv);
 
 // Qt's own texts (file and folder dialogs, the edit menus) in Russian: qtbase_ru.qm from
-// the folder "translations" beside the program, else from Qt's translations folder
+// the package's share/tolmarix/translations (beside the program's bin/), or a folder
+// "translations" beside the program, else from Qt's translations folder
 // (QLibraryInfo::TranslationsPath, /usr/share/qt6/translations on Debian). Also makes
 // Russian the default locale. InstallQtBackend calls it. Returns the file loaded ("" when
 // none was found: the dialogs then stay in English).

@@ -1,0 +1,44 @@
+#!/bin/sh
+# Builds the .deb, unpacks it into a scratch root and runs a scenario with the unpacked
+# program in a fresh home: its first start lays out ~/Tolmarix and opens a year.
+# Usage: package_test.sh BUILD_DIR SCENARIO
+set -eu
+build=$1
+scenario=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "package test: $*" >&2; exit 1; }
+
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/pkg" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log"; fail "cpack failed"; }
+set -- "$work"/pkg/tolmarix_*.deb
+[ -f "$1" ] || fail "no tolmarix_*.deb in $work/pkg"
+deb=$1
+
+# What apt needs to install it on a fresh machine: the libraries found by dpkg-shlibdeps.
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in libqt6widgets6 libxml2 libcurl4 libzip4 xdg-utils; do
+  case "$depends" in *"$lib"*) ;; *) fail "Depends lacks $lib: $depends" ;; esac
+done
+
+dpkg -x "$deb" "$work/root"
+for f in usr/bin/tolmarix usr/share/applications/tolmarix.desktop \
+         usr/share/icons/hicolor/scalable/apps/tolmarix.svg \
+         usr/share/tolmarix/template/.template.sha256 usr/share/tolmarix/template/help/index.html; do
+  [ -f "$work/root/$f" ] || fail "the package lacks $f"
+done
+grep -q '^Exec=tolmarix$' "$work/root/usr/share/applications/tolmarix.desktop" || fail "desktop entry without Exec"
+
+mkdir "$work/home"
+cd "$work/home"
+HOME="$work/home" "$work/root/usr/bin/tolmarix" --scenario "$scenario" || fail "the scenario failed"
+folder="$work/home/Tolmarix"
+for f in 2025/sps_ls.dbf help/topic10.html spr/STAG.DBF sps_ls.dbf .template.sha256; do
+  [ -e "$folder/$f" ] || fail "the first start did not lay out $f"
+done
+# The shipped files the program only reads arrived unchanged (tables such as the enterprise
+# card are the user's to write once the year is open).
+grep -E '  (schemas|help)/|  report/.*\.frf$' "$work/root/usr/share/tolmarix/template/.template.sha256" >"$work/shipped"
+[ -s "$work/shipped" ] || fail "the template's record names no schemas, guide or report templates"
+(cd "$folder" && sha256sum --quiet -c "$work/shipped") || fail "the laid-out folder differs from the template"
+echo "package test: $(basename "$deb") installs and starts"
