@@ -13,6 +13,7 @@
 #include "platform/vcl/application.h"
 #include "reportout/FormSpkRsv.h"
 #include "packets/FormSpsPchk.h"
+#include "payroll/Import.h"
 #include "payroll/PayrollFolder.h"
 #include "reportout/PerOtch.h"
 #include "reportout/PerOtchPens2014.h"
@@ -20,7 +21,7 @@
 namespace banners {
 
 std::optional<ExportPeriod> ReadExportPeriod(dbf::Table& imp, const std::filesystem::path& folder,
-                                             const std::string& name, std::string* fault) {
+                                             const std::string& name, std::string* fault, int reportYear) {
   if (fault) fault->clear();
   if (folder.empty()) return std::nullopt;
   std::filesystem::path file = os::ResolveName(folder, name);
@@ -35,12 +36,31 @@ std::optional<ExportPeriod> ReadExportPeriod(dbf::Table& imp, const std::filesys
     ExportPeriod p;
     p.year = imp.FieldByName("YEAR").AsInteger();
     if (dbf::Field* kvrt = imp.FindField("KVRT")) p.quarter = kvrt->AsInteger();
+    if (reportYear != 0 && p.year == reportYear) p.damage = payroll::ExportDamage(imp, name, reportYear);
     imp.Close();
     return p;
   } catch (const std::exception& e) {
     if (imp.Active()) imp.Close();
     if (fault) *fault = e.what();
     return std::nullopt;
+  }
+}
+
+std::string ExportFault(dbf::Table& imp, const std::filesystem::path& folder, const std::string& name,
+                        int reportYear) {
+  if (folder.empty() || !os::FileExists(os::ResolveName(folder, name))) return {};
+  if (imp.Active()) imp.Close();
+  imp.SetFiltered(false);
+  imp.SetIndexName("");
+  core::PointAt(imp, folder, name);
+  try {
+    imp.Open();
+    std::string damage = payroll::ExportDamage(imp, name, reportYear);
+    imp.Close();
+    return damage;
+  } catch (const std::exception& e) {
+    if (imp.Active()) imp.Close();
+    return e.what();
   }
 }
 
@@ -69,7 +89,9 @@ void TSpisok_ls::ShowPayrollBanners() {
   Button3->SetVisible(false);
   Label6->SetVisible(false);
   std::string fault;
-  if (auto pf = banners::ReadExportPeriod(*ImpTable, folder, "pf.dbf", &fault); pf && pf->year == st.ReportYear) {
+  auto pf = banners::ReadExportPeriod(*ImpTable, folder, "pf.dbf", &fault, st.ReportYear);
+  if (pf && !pf->damage.empty()) fault = pf->damage;
+  if (pf && pf->year == st.ReportYear && fault.empty()) {
     Label2->SetCaption(tx::Format(st.ReportYear > 2022
                                       ? "Сброшены данные для индивидуальных форм ПФ (ПСВ) за %i квартал!"
                                       : "Сброшены данные для индивидуальных форм ПФ за %i квартал!",
@@ -92,19 +114,36 @@ void TSpisok_ls::ShowPayrollBanners() {
     }
   }
 
+  // The other banners, too, tell a damaged export instead of offering "Принять".
   Panel5->SetVisible(false);
-  if (auto stg = banners::ReadExportPeriod(*ImpTable, folder, "pf_stg.dbf"); stg && stg->year == st.ReportYear) {
+  Button5->SetVisible(true);
+  fault.clear();
+  auto stg = banners::ReadExportPeriod(*ImpTable, folder, "pf_stg.dbf", &fault, st.ReportYear);
+  if (stg && !stg->damage.empty()) fault = stg->damage;
+  if (!fault.empty()) {
+    Label1->SetCaption(banners::DamagedExportText("pf_stg.dbf", fault));
+    Button5->SetVisible(false);
+    Panel5->SetVisible(true);
+  } else if (stg && stg->year == st.ReportYear) {
     Label1->SetCaption("Сброшены данные для индивидуальных форм ПФ СЗВ-СТАЖ!");
     Panel5->SetVisible(true);
   }
 
   Panel2->SetVisible(false);
+  Button2->SetVisible(true);
   if (!folder.empty() && os::FileExists(os::ResolveName(folder, "fr01.dbf"))) {
-    if (st.ReportYear > 2020 && st.WorkMode == 3)
-      Button3->SetVisible(true);
-    else
+    if (const std::string damage = banners::ExportFault(*ImpTable, folder, "fr01.dbf", st.ReportYear);
+        !damage.empty()) {
+      Label3->SetCaption(banners::DamagedExportText("fr01.dbf", damage));
+      Button2->SetVisible(false);
       Panel2->SetVisible(true);
-    Label3->SetCaption("Сброшены данные для НДФЛ!");
+    } else {
+      if (st.ReportYear > 2020 && st.WorkMode == 3)
+        Button3->SetVisible(true);
+      else
+        Panel2->SetVisible(true);
+      Label3->SetCaption("Сброшены данные для НДФЛ!");
+    }
   }
 }
 

@@ -13,14 +13,24 @@ namespace banners {
 struct ExportPeriod {
   int year = 0;
   int quarter = 0;  // KVRT; 0 when the table has no such field
+  // Why the import would refuse the export (payroll::ExportDamage); read only when the
+  // export is of `reportYear`, "" when nothing is wrong.
+  std::string damage;
 };
 // Points `imp` (the main window's spare table) at the export table `name` of `folder`,
 // without index or filter, reads its first row and closes it again. Nothing when the folder
 // is empty, the file is missing, cannot be read as a table or lacks YEAR (an export that
 // another program left half written must not stop the opening of a year); in the last two
-// cases `fault`, when given, gets the reason, so that the damage can be told.
+// cases `fault`, when given, gets the reason, so that the damage can be told. An export of
+// `reportYear` (when not 0) is checked as its import would check it.
 std::optional<ExportPeriod> ReadExportPeriod(dbf::Table& imp, const std::filesystem::path& folder,
-                                             const std::string& name, std::string* fault = nullptr);
+                                             const std::string& name, std::string* fault = nullptr,
+                                             int reportYear = 0);
+
+// Why an export table without a period (fr01.dbf) cannot be taken in `reportYear`: it cannot
+// be read, or its import would refuse it. "" when it can, or when there is no such file.
+std::string ExportFault(dbf::Table& imp, const std::filesystem::path& folder, const std::string& name,
+                        int reportYear);
 
 // The text that tells a damaged export table `name`, with the reason of the table engine.
 std::string DamagedExportText(const std::string& name, const std::string& reason);

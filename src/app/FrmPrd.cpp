@@ -315,7 +315,10 @@ void TFrmPrd::UpgradeEnterpriseCard() {
     }
   }
   fs::path card = os::ResolveName(st.SprDir, "tuning.dbf");
-  if (static_cast<int>(dbf::Table::ReadFieldDefs(card).size()) > kOldCardFieldCount) return;
+  const auto defs = dbf::Table::ReadFieldDefs(card);
+  if (static_cast<int>(defs.size()) > kOldCardFieldCount) return;
+  // Only a layout the program once wrote is converted; a damaged card is refused as it is.
+  core::CheckTableLayout(card, defs);
 
   fs::path bak = os::ResolveName(st.SprDir, "bak.dbf");
   fs::path tmpl = os::ResolveName(st.ProgramDir, "tuning.dbf");

@@ -1,5 +1,6 @@
 // Opening a reporting year: folders, template copies, carry-over question, OLD folder,
 // vers.amb and the year's forms.
+#include <optional>
 #include <string>
 
 #include "app/Forms.h"
@@ -8,6 +9,7 @@
 #include "core/tables.h"
 #include "core/utils.h"
 #include "platform/dbf/sharing.h"
+#include "platform/dbf/table.h"
 #include "platform/os/files.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
@@ -27,7 +29,85 @@ void CopyIfPresent(const fs::path& fromFolder, const std::string& name, const fs
 const char* const kOldTables[] = {"old_lgot.dbf", "old_org.dbf", "old_stg.dbf",
                                   "old_terr.dbf", "old_vsl.dbf", "old_work.dbf"};
 
+// The mark of a year whose accounts still wait for the carry-over, and the hold this program
+// keeps on it while it carries them over.
+constexpr const char* kCarryOverMark = "carry-over.pending";
+os::HeldFile& CarryOverHold() {
+  static os::HeldFile held;
+  return held;
+}
+
+// The OLD folder of a year with the empty pre-2002 tables, laid out whole before it takes
+// its name: a start killed on the way leaves no OLD folder, and the next opening makes it.
+void MakeOldFolder(const fs::path& programDir, const fs::path& yearFolder) {
+  os::StagingFolder old(yearFolder, "OLD");
+  for (const char* t : kOldTables) CopyIfPresent(programDir, t, old.Path(), t);
+  old.Commit();  // false: another program made it meanwhile, which is as good
+}
+
+// A new year folder: the templates, last year's accounts when the user wants them carried
+// over (with the carry-over mark), last year's subdivisions, the OLD folder. It is built
+// under a temporary name and takes the year's name in one rename when whole, so a start
+// killed on the way leaves either no year (the next start asks again) or a whole one.
+void MakeNewYear(const fs::path& programDir, int year) {
+  os::StagingFolder staged(programDir, std::to_string(year));
+  const fs::path& folder = staged.Path();
+  CopyIfPresent(programDir, "sps_ls.dbf", folder, "sps_ls.dbf");
+  fs::path previous = os::ResolveName(programDir, std::to_string(year - 1));
+  if (os::FolderExists(previous)) {
+    if (vcl::MessageBox("Перенести данные с предыдущего года? ", "Сообщение", vcl::MB_YESNO) == vcl::IDYES) {
+      CopyIfPresent(previous, "sps_ls.dbf", folder, "sps_ls.dbf");
+      os::WriteFile(folder / kCarryOverMark, "");
+    }
+    CopyIfPresent(previous, "sps_okt.dbf", folder, "sps_okt.dbf");
+    CopyIfPresent(previous, "pdr2015.dbf", folder, "pdr2015.dbf");
+  }
+  CopyIfPresent(programDir, "sps_stg.dbf", folder, "sps_stg.dbf");
+  CopyIfPresent(programDir, "sps_lgot.dbf", folder, "sps_lgot.dbf");
+  MakeOldFolder(programDir, folder);
+  // False: another program made the year meanwhile; that year is the one opened.
+  staged.Commit();
+}
+
+// How long the opening of a year waits for another program that is writing the account table.
+int g_yearOpenWaitMs = 10 * 60 * 1000;
+
+// Another program may be writing the year's account table for a long while (an import of
+// thousands of accounts). The opening waits for the write, showing the wait panel; when the
+// write does not end within the bound it opens nothing and says why, rather than showing a
+// main window without accounts. Damage of the table is left for the opening to tell.
+bool AccountTableFree(const fs::path& yearDir) {
+  const fs::path file = os::ResolveName(yearDir, "sps_ls.dbf");
+  if (!os::FileExists(file)) return true;
+  try {
+    dbf::Table probe("YearProbe");
+    core::PointAt(probe, yearDir, "sps_ls.dbf");
+    probe.Open();
+    return true;
+  } catch (const dbf::InUse&) {
+    vcl::MessageBox("Таблицу лицевых счетов " + file.string() +
+                        " записывает другая программа, и запись еще не закончилась. Год не открыт: повторите "
+                        "открытие позже.",
+                    "Предупреждение", vcl::MB_OK);
+    return false;
+  } catch (const dbf::Error&) {
+    return true;
+  }
+}
+
 }  // namespace
+
+void SetYearOpenWait(int ms) { g_yearOpenWaitMs = ms; }
+
+bool ClaimCarryOver(const std::filesystem::path& yearDir) {
+  return CarryOverHold().TryHold(os::ResolveName(yearDir, kCarryOverMark));
+}
+
+void EndCarryOver(const std::filesystem::path& yearDir) {
+  if (!CarryOverHold().Held()) return;
+  os::DeleteFile(os::ResolveName(yearDir, kCarryOverMark));
+  CarryOverHold().Release();
+}
 
 void TPeriod::OpenReportYear() {
   ProgramDir = os::CurrentFolder();
@@ -42,37 +122,44 @@ void TPeriod::OpenReportYear() {
   // Every path is built from the parsed year, never from the raw text of the list.
   const std::string yearName = std::to_string(ReportYear);
   fs::path yearFolder = os::ResolveName(ProgramDir, yearName);
+  // An empty year folder is what an earlier version left when it was stopped while making
+  // the year: the year is made anew.
+  if (os::FolderExists(yearFolder) && os::ListFolder(yearFolder).empty()) os::DeleteFolderTree(yearFolder);
   if (!os::FolderExists(yearFolder)) {
-    os::CreateFolder(yearFolder);
-    CopyIfPresent(ProgramDir, "sps_ls.dbf", yearFolder, "sps_ls.dbf");
-    fs::path previous = os::ResolveName(ProgramDir, std::to_string(ReportYear - 1));
-    if (os::FolderExists(previous)) {
-      if (vcl::MessageBox("Перенести данные с предыдущего года? ", "Сообщение", vcl::MB_YESNO) ==
-          vcl::IDYES) {
-        CopyIfPresent(previous, "sps_ls.dbf", yearFolder, "sps_ls.dbf");
-        CarryOverPending = 1;
-      }
-      CopyIfPresent(previous, "sps_okt.dbf", yearFolder, "sps_okt.dbf");
-      CopyIfPresent(previous, "pdr2015.dbf", yearFolder, "pdr2015.dbf");
-    }
-    CopyIfPresent(ProgramDir, "sps_stg.dbf", yearFolder, "sps_stg.dbf");
-    CopyIfPresent(ProgramDir, "sps_lgot.dbf", yearFolder, "sps_lgot.dbf");
+    MakeNewYear(ProgramDir, ReportYear);
+    yearFolder = os::ResolveName(ProgramDir, yearName);
   }
   YearDir = fs::absolute(yearFolder);
   // A change of several tables that a killed program left half written is finished (or,
   // when its journal was not complete, dropped) before any table of the year is read.
   dbf::RecoverFolder(YearDir);
   // Temporary files of runs that were killed half way (table rewrites, output files,
-  // archives) are of no use to anyone and must not go into a year archive.
+  // archives, folders being made) are of no use to anyone and must not go into a year
+  // archive.
   os::RemoveLeftovers(ProgramDir, true);
+  // Last year's accounts wait for the carry-over: just copied, or a start was stopped before
+  // it finished. Carried over at the first opening of the account table.
+  if (ClaimCarryOver(YearDir)) CarryOverPending = 1;
   OldDir = YearDir / "old";
   fs::path oldFolder = os::ResolveName(YearDir, "OLD");
   if (!os::FolderExists(oldFolder)) {
-    oldFolder = YearDir / "OLD";
-    os::CreateFolder(oldFolder);
-    for (const char* t : kOldTables) CopyIfPresent(ProgramDir, t, oldFolder, t);
+    MakeOldFolder(ProgramDir, YearDir);
+    oldFolder = os::ResolveName(YearDir, "OLD");
   }
   OldDir = oldFolder;
+
+  // Waits for another program's long write are shown, and bounded, while the year opens.
+  std::optional<vcl::Splash> waiting;
+  dbf::PatientWait patient(g_yearOpenWaitMs, [&waiting](const std::string& table) {
+    waiting.reset();
+    if (!table.empty())
+      waiting.emplace("Подождите!Другая программа записывает таблицу " + fs::path(table).filename().string() + "!");
+  });
+  if (!AccountTableFree(YearDir)) {
+    CarryOverPending = 0;
+    CarryOverHold().Release();
+    return;
+  }
   os::SetCurrentFolder(YearDir);
 
   // The stored three characters never equal the whole version text, so the index files of

@@ -41,6 +41,10 @@ class TPeriod : public core::AppForm, public core::ProgramState {
 
 extern TPeriod* Period;
 
+// How long the opening of a year waits for another program that is writing the year's
+// account table before it gives up (ten minutes unless set).
+void SetYearOpenWait(int ms);
+
 // The year preset of the start window: the current year, the previous one in January and
 // February.
 int DefaultReportYear(tx::Date today);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/Period.h"
+#include "core/layouts.h"
 #include "core/program_state.h"
 #include "core/tables.h"
 #include "core/utils.h"
@@ -168,8 +169,13 @@ void TSpisok_ls::FormCreate() {
   RecoverAccountListConversion(st.YearDir);
   core::PointAt(*ConvTable, st.YearDir, "SPS_LS.dbf");
   PackNumber = 1;
-  int fields = static_cast<int>(dbf::Table::ReadFieldDefs(ConvTable->FilePath()).size());
-  if (fields <= 131) ConvertAccountList(fields);
+  const auto defs = dbf::Table::ReadFieldDefs(ConvTable->FilePath());
+  int fields = static_cast<int>(defs.size());
+  if (fields <= 131) {
+    // Only a layout the program once wrote is converted; a damaged table is refused as it is.
+    core::CheckTableLayout(ConvTable->FilePath(), defs);
+    ConvertAccountList(fields);
+  }
 
   StatusBar1->SetPanelText(0, tx::Format("Текущий период : %i  г.", st.ReportYear));
   vcl::Font f = StatusBar1->GetFont();
@@ -261,6 +267,9 @@ void TSpisok_ls::AdsSpsLsAfterOpen() {
   }
   if (AdsSpsLs->State() != dbf::TableState::Browse) AdsSpsLs->Post();
   st.CarryOverPending = 0;
+  // The carried-over rows are on disk before the mark goes.
+  dbf::EndCommand();
+  EndCarryOver(st.YearDir);
 }
 
 void TSpisok_ls::AdsSpsLsAfterScroll() {

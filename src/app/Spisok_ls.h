@@ -281,5 +281,14 @@ extern TSpisok_ls* MainWindow;
 // the finished new table bak.dbf (current layout) is put in place. True when it was.
 bool RecoverAccountListConversion(const std::filesystem::path& yearDir);
 
+// A new year whose accounts are carried over from the year before holds the mark
+// "carry-over.pending" until the carry-over is done. ClaimCarryOver is true when the year
+// folder has the mark and no other running program is carrying the accounts over; this
+// program then holds the mark until EndCarryOver deletes it. A start stopped in between
+// leaves the mark, and the next one carries the accounts over (doing it twice gives the same
+// accounts).
+bool ClaimCarryOver(const std::filesystem::path& yearDir);
+void EndCarryOver(const std::filesystem::path& yearDir);
+
 // Deletes a folder with everything in it; returns 1. An empty path does nothing.
 int DeleteFolderTree(const std::filesystem::path& path);

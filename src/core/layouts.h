@@ -61,6 +61,28 @@ const TableLayout* FindLayout(std::string_view fileName, int reportYear);
 // Same, but throws std::logic_error naming the table when it is not declared.
 const TableLayout& LayoutOf(std::string_view fileName);
 
+// Whether a table file's field `have` can hold every value of the declared field `want`:
+// numbers of any numeric kind (N, F, I, B, Y) with at least the declared decimals, dates as
+// D or T, texts and logicals as such. "" when it can, else the fault ("field DATA_POST is of
+// type C, not D"). The width is not looked at: a value too wide for a field is refused when
+// it is written.
+std::string FieldKindFault(const dbf::FieldDef& want, const dbf::FieldDef& have);
+
+// True when `have` is an older layout of the table `fileName` that the program converts
+// itself: the account list, the enterprise card, the payer categories and the budget-sphere
+// records before their last fields were added (the first fields of the declared layout, in
+// order), the service tables before their last upgrade (every field the upgrade copies
+// there). Anything else with fields missing is damage, never upgraded.
+bool IsOlderLayout(std::string_view fileName, const std::vector<dbf::FieldDef>& have);
+
+// Holds a table file's fields against the declared layout of its name: accepted when a
+// declared version fits or `have` is an older layout (IsOlderLayout); otherwise throws
+// dbf::Error naming the file and the first field at fault ("...: the table is damaged:
+// field IDENT is missing"). Files without a declared layout, and those of other programs
+// (Import, Legacy, ExportDir) pass. Every table a component opens is checked this way;
+// the upgrades call it before they touch anything.
+void CheckTableLayout(const std::filesystem::path& file, const std::vector<dbf::FieldDef>& have);
+
 // Writes the empty template of every layout whose place has a template into a program
 // folder: ProgramDir, OldDir and ExportDir templates into programDir itself (the year
 // opening copies the OLD templates into <year>\OLD, the export copies its template into

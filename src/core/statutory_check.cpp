@@ -69,6 +69,26 @@ std::vector<int> LinesOf(std::string_view bytes, const std::vector<std::uint64_t
   return lines;
 }
 
+// "данные предприятия", "данные подразделения "А"", "данные подразделений "А", "Б"", or the
+// enterprise's and the subdivisions' joined by "и": whose fields the problems name.
+std::string WhoseDataToCorrect(const std::vector<DataProblem>& problems) {
+  bool enterprise = false;
+  std::vector<std::string> subdivisions;
+  for (const DataProblem& p : problems) {
+    if (!p.IsCard()) continue;
+    if (p.subdivision.empty()) enterprise = true;
+    else if (std::find(subdivisions.begin(), subdivisions.end(), p.subdivision) == subdivisions.end())
+      subdivisions.push_back(p.subdivision);
+  }
+  std::string out = enterprise ? "данные предприятия" : "";
+  if (!subdivisions.empty()) {
+    if (!out.empty()) out += " и ";
+    out += subdivisions.size() == 1 ? "данные подразделения " : "данные подразделений ";
+    for (std::size_t i = 0; i < subdivisions.size(); ++i) out += (i ? ", " : "") + subdivisions[i];
+  }
+  return out;
+}
+
 std::string AndMore(std::size_t shown, std::size_t total) {
   return total > shown ? tx::Format("и еще %i", static_cast<int>(total - shown)) : std::string();
 }
@@ -94,6 +114,12 @@ DataProblem CardProblem(std::string_view field, std::string_view what) {
   return p;
 }
 
+DataProblem SubdivisionProblem(std::string_view subdivision, std::string_view field, std::string_view what) {
+  DataProblem p = CardProblem(field, what);
+  p.subdivision = tx::Trim(subdivision);
+  return p;
+}
+
 std::string DescribeDataProblems(const std::vector<DataProblem>& problems, std::size_t limit) {
   std::string out;
   std::size_t shown = 0;
@@ -105,7 +131,9 @@ std::string DescribeDataProblems(const std::vector<DataProblem>& problems, std::
     if (!p.IsCard()) ordered.push_back(&p);
   for (const DataProblem* p : ordered) {
     if (shown == limit) break;
-    const std::string who = p->IsCard() ? std::string("Данные предприятия") : PersonLabel(p->tn, p->surname);
+    const std::string who = !p->IsCard()               ? PersonLabel(p->tn, p->surname)
+                            : p->subdivision.empty() ? std::string("Данные предприятия")
+                                                     : "Данные подразделения " + p->subdivision;
     out += who + ": " + p->field + " - " + p->what + "\n";
     ++shown;
   }
@@ -120,7 +148,7 @@ ProblemAnswer AskAboutDataProblems(const std::vector<DataProblem>& problems, std
   const std::string head = "В данных есть ошибки, с ними файл " + std::string(formatName) + " не будет принят!\n";
   const std::string list = DescribeDataProblems(problems);
   if (card || allPersons) {
-    const std::string tail = card ? "Исправьте данные предприятия, файл не сформирован!"
+    const std::string tail = card ? "Исправьте " + WhoseDataToCorrect(problems) + ", файл не сформирован!"
                                   : "Исправьте данные лицевых счетов, файл не сформирован!";
     vcl::MessageBox(head + list + tail, "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
     return ProblemAnswer::Stop;

@@ -48,18 +48,22 @@ namespace core {
 
 struct DataProblem {
   // A person: the account's personnel number (trimmed), surname and Ident. A field of the
-  // enterprise card or the settings: tn and surname empty, ident 0.
+  // enterprise card, the settings or a separate subdivision: tn and surname empty, ident 0.
   std::string tn;
   std::string surname;
   double ident = 0;
-  std::string field;  // "Имя", "ИНН", "ОГРН" as the person knows the field
-  std::string what;   // "не заполнено", "должен состоять из 12 цифр"
+  std::string field;        // "Имя", "ИНН", "ОГРН" as the person knows the field
+  std::string what;         // "не заполнено", "должен состоять из 12 цифр"
+  std::string subdivision;  // a subdivision's field: the subdivision as named to the user
   bool IsCard() const { return tn.empty() && surname.empty() && ident == 0; }
 };
 
 DataProblem PersonProblem(std::string_view tn, std::string_view surname, double ident, std::string_view field,
                           std::string_view what);
 DataProblem CardProblem(std::string_view field, std::string_view what);
+// A field of a separate subdivision's data: `subdivision` as the message names it, e.g.
+// "\"Филиал в Химках\"" (the user corrects it in that subdivision's row, not in the card).
+DataProblem SubdivisionProblem(std::string_view subdivision, std::string_view field, std::string_view what);
 
 enum class ProblemAnswer {
   None,          // no problems: nothing was shown
@@ -68,7 +72,8 @@ enum class ProblemAnswer {
 };
 
 // The problems as the message lists them, one a line: "ТН 12 Иванов: Имя - не заполнено",
-// "Данные предприятия: ОГРН - не заполнено". At most `limit` lines, then "и еще N".
+// "Данные предприятия: ОГРН - не заполнено", "Данные подразделения "Филиал": ФИО
+// ответственного лица - нет имени". At most `limit` lines, then "и еще N".
 std::string DescribeDataProblems(const std::vector<DataProblem>& problems, std::size_t limit = 20);
 
 // Shows one message about the problems of the file `formatName` and returns the answer:
@@ -76,7 +81,9 @@ std::string DescribeDataProblems(const std::vector<DataProblem>& problems, std::
 // - persons only: "Подтверждение", Yes/No: "В данных есть ошибки, файл <name> с ними
 //   налоговый орган/Фонд не примет!" ... "Да - сформировать файл без этих лиц, Нет -
 //   отказаться от формирования файла!"; Yes WriteWithout, No Stop;
-// - a card field among them: "Ошибка", OK, Stop.
+// - a card field among them: "Ошибка", OK, Stop; the message ends saying whose data to
+//   correct: "Исправьте данные предприятия", "Исправьте данные подразделения "Филиал"" or
+//   both, ", файл не сформирован!".
 // When every selected person is among them (`allPersons`), writing without them leaves no
 // file to write: the message offers no choice and the answer is Stop.
 ProblemAnswer AskAboutDataProblems(const std::vector<DataProblem>& problems, std::string_view formatName,

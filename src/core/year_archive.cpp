@@ -1,6 +1,8 @@
 // The ZIP archive of the open year's folder ("Архивация" and the end of the quarterly work).
 #include "core/year_archive.h"
 
+#include <optional>
+
 #include "core/account_list.h"
 #include "core/program_state.h"
 #include "platform/os/files.h"
@@ -25,7 +27,18 @@ std::filesystem::path WriteYearArchive(const std::filesystem::path& programDir, 
   os::CreateFolder(arc);
   std::filesystem::path target = YearArchivePath(programDir, reportYear, today);
   std::filesystem::path yearFolder = os::ResolveName(programDir, tx::Format("%4.4i", reportYear));
+  // The day's earlier archive is updated with the year's files, and keeps only what is the
+  // year's: entries another tool put there (names of other folders or leading out of the
+  // folder, links) are not carried on. One whose entries no longer read is never copied on
+  // as it is: it may hold the only copy of something, so it stays untouched.
+  if (os::FileExists(target)) {
+    if (const std::string fault = os::ZipArchive::Check(target); !fault.empty())
+      throw DamagedArchive("Архив " + target.string() + " поврежден (" + fault +
+                           ") и оставлен без изменений; новый архив не создан. Перенесите поврежденный архив "
+                           "в другую папку и повторите архивацию.");
+  }
   os::ZipArchive zip(target, os::ZipNames::Oem);
+  zip.DropEntriesOutside(yearFolder.filename().string() + "/");
   zip.AddFolder(yearFolder, programDir);
   zip.Close();
   return target;
@@ -34,7 +47,13 @@ std::filesystem::path WriteYearArchive(const std::filesystem::path& programDir, 
 }  // namespace archive
 
 void core::AccountList::ArchiveYearData() {
-  vcl::Splash splash("Подождите!Идет создание архива!");
+  std::optional<vcl::Splash> splash;
+  splash.emplace("Подождите!Идет создание архива!");
   const auto& st = core::State();
-  archive::WriteYearArchive(st.ProgramDir, st.ReportYear, tx::Date::Today());
+  try {
+    archive::WriteYearArchive(st.ProgramDir, st.ReportYear, tx::Date::Today());
+  } catch (const archive::DamagedArchive& e) {
+    splash.reset();
+    vcl::MessageBox(e.what(), "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
+  }
 }

@@ -4,6 +4,7 @@
 // same year on the same day updates that file: entries of the same name are replaced.
 #include <filesystem>
 
+#include "platform/os/error.h"
 #include "platform/text/date.h"
 
 namespace archive {
@@ -12,11 +13,21 @@ namespace archive {
 std::filesystem::path YearArchivePath(const std::filesystem::path& programDir, int reportYear,
                                       tx::Date today);
 
+// The day's archive of the year exists and cannot be read through (a damaged directory or
+// entry). It is kept as it is, and no new archive is written over it; the text says so.
+class DamagedArchive : public os::Error {
+ public:
+  using os::Error::Error;
+};
+
 // Packs every file and folder of ProgramDir\<four-digit year> into the year's archive of
 // `today`, entries named from the program folder ("2024/sps_ls.dbf", "2024/OLD/..."), names
-// in the DOS code page, fastest compression. The arc folder is made when missing. Returns
-// the archive's path. Throws os::Error when the archive cannot be written (an earlier
-// archive of that name stays as it was).
+// in the DOS code page, fastest compression. The arc folder is made when missing. An earlier
+// archive of the same day is updated (entries of the same name replaced) and keeps only
+// entries of the year's folder: entries of other tools (other folders, names leading out of
+// the folder, links) are dropped. An earlier archive whose entries do not read back is kept
+// untouched and DamagedArchive is thrown. Returns the archive's path. Throws os::Error when
+// the archive cannot be written (an earlier archive of that name stays as it was).
 std::filesystem::path WriteYearArchive(const std::filesystem::path& programDir, int reportYear,
                                        tx::Date today);
 

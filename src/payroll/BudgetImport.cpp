@@ -8,6 +8,7 @@
 #include "core/program_state.h"
 #include "ledgers/BudgetRecords.h"
 #include "ledgers/FormSpsBudg.h"
+#include "payroll/ExportFields.h"
 #include "payroll/ImportSteps.h"
 #include "platform/os/files.h"
 #include "platform/text/format.h"
@@ -16,14 +17,6 @@
 namespace payroll {
 
 namespace {
-
-const std::vector<std::string>& RequiredFields() {
-  static const std::vector<std::string> names = {
-      "YEAR", "MONTH", "TN",   "DATA_N", "DATA_F", "DOG",  "KOD_PENS", "FAM",  "IMA",  "OTCH",
-      "PODRAZD", "INN", "OTDEL", "DOLG", "KAT_P", "ZVAN", "DOG_D", "KVAL", "KVALU", "KVALK",
-      "VRED", "STVK", "TRUD", "BASE",  "CHAS",  "CHAS_R", "KOD",  "SUMMA"};
-  return names;
-}
 
 void PostPending(dbf::Table& t) {
   if (t.State() == dbf::TableState::Edit || t.State() == dbf::TableState::Insert) t.Post();
@@ -144,6 +137,7 @@ void ImportBudgetData() {
   dbf::Table& imp = *Spisok_ls->ImpTable;
   const std::filesystem::path folder = ImportFolder();
   ImportRunState run;
+  bool damaged = false;
   try {
     BuildImportTag(imp, "imp_tn5", "TN+DTOS(DATA_N)");
     PrepareAccountList(run);
@@ -154,8 +148,13 @@ void ImportBudgetData() {
     imp.First();
     if (row.Integer("YEAR") != core::State().ReportYear) {
       vcl::MessageBox(kWrongPeriod, kMessage, vcl::MB_OK);
-    } else if (!MissingFields(row, RequiredFields()).empty()) {
-      vcl::MessageBox(kOldVersion, kMessage, vcl::MB_OK);
+    } else if (const std::string fault = ExportFieldFault(row, "budg.dbf", core::State().ReportYear,
+                                                          RequiredExportFields("budg.dbf", 0));
+               !fault.empty()) {
+      // A damaged export is refused whole before anything is written, and kept.
+      damaged = true;
+      imp.Close();
+      vcl::MessageBox(DamagedExportMessage("budg.dbf", fault), kWarning, vcl::MB_OK);
     } else {
       Walk(row, run);
     }
@@ -168,7 +167,7 @@ void ImportBudgetData() {
     if (!run.SavedIndexName.empty()) RestoreAccountList(run);
     throw;
   }
-  DeleteExport(imp, folder, "budg.dbf", "budg.cdx");
+  DeleteExport(imp, damaged ? std::filesystem::path() : folder, "budg.dbf", "budg.cdx");
 }
 
 int AcceptBudgetExport() {

@@ -7,8 +7,11 @@
 // (Spisok_ls->AdsSpsLs) and its spare table ImpTable, the service table of FrmStg, the
 // ledger tables of the era's editor window, the income-tax tables of FormNal. The export
 // table is taken once: whatever the run ends with after it was opened (done, or refused
-// for its year, quarter, layout or employer), the export file and its index file are
-// deleted from the import folder, so the payroll program has to export again.
+// for its year, quarter, version or employer), the export file and its index file are
+// deleted from the import folder, so the payroll program has to export again. A damaged
+// export (a field the import reads missing or of another kind, a month of the period
+// without its earnings column) is refused before anything is written, with the file and
+// the field named, and stays in the folder.
 //
 // Messages go through the application's message box with the texts of the payroll
 // program's users (captions "Предупреждение", "Сообщение", "Ошибка", "Подтверждение").
@@ -16,6 +19,7 @@
 #include <string>
 
 #include "payroll/PayrollFolder.h"
+#include "platform/dbf/table.h"
 #include "platform/text/date.h"
 
 namespace payroll {
@@ -45,6 +49,12 @@ struct ImportPersonState {
   int Position = 1;            // Poz of the next period
   int PeriodCount = 0;         // the account's number of periods (COUNT_STG)
 };
+
+// Why the export `file` ("pf.dbf", "pf_stg.dbf", "fr01.dbf", ...), open in `imp`, cannot be
+// taken in `reportYear`, in the words the banners show ("в нем нет поля SUM5"); "" when
+// nothing is wrong. The months' earnings columns are checked for the months of the export's
+// own quarter (KVRT) when it has one, else for the whole year.
+std::string ExportDamage(dbf::Table& imp, const std::string& file, int reportYear);
 
 // The card's Import folder through FindPayrollFolder; empty when the card or the field is
 // empty, or the folder is on an unmapped drive.

@@ -8,6 +8,7 @@
 
 #include "core/account_list.h"
 #include "core/program_state.h"
+#include "payroll/ExportFields.h"
 #include "payroll/ImportSteps.h"
 #include "platform/os/files.h"
 #include "platform/text/codepage.h"
@@ -36,22 +37,6 @@ bool LayoutAccepted(int fieldCount) {
   for (int n : {75, 78, 80, 81, 85, 88, 91, 100, 101, 104, 105, 106})
     if (fieldCount == n) return true;
   return false;
-}
-
-std::vector<std::string> RequiredFields(int year) {
-  std::vector<std::string> names = {
-      "INNO",  "TN",      "PR",      "FAM",      "NAME",  "OTCH",  "SEX",    "DATE_R",   "KOD_DOC",
-      "PSP_SER", "PSPN",  "DATE_V",  "KEM_VD",   "KOD_REG", "INDEX", "KOD_STATE", "DISTRICT", "NAS_PNK",
-      "TOWN",  "STREET",  "HOUSE",   "KOR",      "FLAT",  "OKATO", "KPPO",   "N_NALO",   "INN",
-      "REZID", "NM_UV",   "DT_UV",   "KD_UV",    "NALOG", "NAL_IN"};
-  if (year >= 2015) names.insert(names.end(), {"NM_IN", "DT_IN", "KD_IN"});
-  for (int i = 1; i <= 12; ++i) {
-    names.push_back(Col("S_V", i));
-    names.push_back(Col("KOD", i));
-  }
-  for (int i = 1; i <= 2; ++i)
-    for (const char* stem : {"KOD_DOX", "MES", "SUM_DOX", "KOD_SKD", "SUM_SKD"}) names.push_back(Col(stem, i));
-  return names;
 }
 
 dbf::Table& Acc() { return *Spisok_ls->AdsSpsLs; }
@@ -421,6 +406,7 @@ int ImportIncomeTaxData(int takeAll) {
     vch.AddIndex(dbf::IndexDef{"imp_vch", kDeductionKey, kNotDeleted});
     vch.SetIndexName("imp_vch");
   }
+  bool damaged = false;
   try {
     PrepareAccountList(run);
     PointImport(imp, folder, "fr01.dbf");
@@ -431,10 +417,17 @@ int ImportIncomeTaxData(int takeAll) {
     std::optional<vcl::Splash> splash;
     splash.emplace("Подождите!Идет прием данных для НДФЛ!");
     const Columns row(imp);
-    if (!LayoutAccepted(row.Count()) || !MissingFields(row, RequiredFields(year)).empty())
+    std::string fault;
+    if (!LayoutAccepted(row.Count())) {
       vcl::MessageBox(kOutdatedExport, kMessage, vcl::MB_OK);
-    else
+    } else if (fault = ExportFieldFault(row, "fr01.dbf", year, RequiredExportFields("fr01.dbf", year)); !fault.empty()) {
+      // A damaged export is refused whole before anything is written, and kept.
+      damaged = true;
+      imp.Close();
+      vcl::MessageBox(DamagedExportMessage("fr01.dbf", fault), kWarning, vcl::MB_OK);
+    } else {
       Walk(row, run, year);
+    }
     for (dbf::Table* t : {&dox, &vch}) PostPending(*t);
     FinishAccountList(run);
     splash.reset();
@@ -444,7 +437,7 @@ int ImportIncomeTaxData(int takeAll) {
     clearIndexes();
     throw;
   }
-  DeleteExport(imp, folder, "fr01.dbf", "fr01.cdx");
+  DeleteExport(imp, damaged ? std::filesystem::path() : folder, "fr01.dbf", "fr01.cdx");
   clearIndexes();
   return 1;
 }

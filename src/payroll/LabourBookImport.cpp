@@ -1,6 +1,7 @@
 // The labour-book export trd.dbf: every row by itself writes some personal fields of its
 // account and adds (or, when the user agrees, overwrites) one event in the person's book.
 #include "core/account_list.h"
+#include "payroll/ExportFields.h"
 #include "payroll/RowWalk.h"
 #include "platform/text/codepage.h"
 #include "platform/text/strings.h"
@@ -15,15 +16,6 @@ namespace {
 constexpr int kDismissal = 5;
 constexpr int kContractStart = 9;
 constexpr int kContractEnd = 10;
-
-const std::vector<std::string>& RequiredFields() {
-  static const std::vector<std::string> names = {
-      "INNO",    "TN",    "FAM",    "IMA",     "OTCH",     "SEX",   "DATA_BORN", "TYPE_DOC",
-      "SERIA",   "NOM1",  "TELEF",  "STR_NOM", "DOLG",     "OTD",   "DATA",      "VID",
-      "DATE_PRIC", "NOM_PRIC", "S_DOC", "DOKUM", "DOK_UV", "STAT", "PUNKT",     "UVOL",
-      "ST_UVOL", "PN_UVOL", "PD_UVOL", "CH_UVOL"};
-  return names;
-}
 
 void TakeAccountFields(const Columns& row) {
   dbf::Table& acc = *Spisok_ls->AdsSpsLs;
@@ -85,7 +77,7 @@ void ImportLabourBookData() {
   RowImportSpec spec;
   spec.file = "trd.dbf";
   spec.cdx = "trd.cdx";
-  spec.required = RequiredFields();
+  spec.required = RequiredExportFields("trd.dbf", 0);
   spec.take = [](const Columns& row, const ImportRunState&, AccountMatch) {
     TakeAccountFields(row);
     TakeEvent(row);

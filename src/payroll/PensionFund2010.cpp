@@ -7,6 +7,7 @@
 #include "core/account_list.h"
 #include "core/program_state.h"
 #include "ledgers/Pens2010.h"
+#include "payroll/ExportFields.h"
 #include "payroll/PensionFundCommon.h"
 #include "payroll/PersonWalk.h"
 #include "platform/text/strings.h"
@@ -64,8 +65,7 @@ void ImportPensionFundData2010(int importMode) {
   spec.noYearText = "Обновите версию программы <<Тескарон>> до версии 4.0!! ";
   spec.periodText = "Период пенсиооного фонда не соответствует периоду <<Тескарон>>!! ";
   spec.expectedQuarter = ChosenPeriodNumber;
-  spec.required = PersonFieldNames();
-  spec.required.push_back("KVRT");
+  spec.required = RequiredExportFields("pf.dbf", core::State().ReportYear);
   spec.account.missingNotice = false;
   spec.rules.overflowNotice = false;
   spec.renumberAtEnd = false;

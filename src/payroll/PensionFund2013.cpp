@@ -7,6 +7,7 @@
 #include "core/utils.h"
 #include "ledgers/Pens2013.h"
 #include "ledgers/Pens2014.h"
+#include "payroll/ExportFields.h"
 #include "payroll/PensionFundCommon.h"
 #include "payroll/PersonWalk.h"
 
@@ -95,8 +96,7 @@ void ImportPensionFundData2013(int importMode) {
     spec.expectedQuarter = QuarterFrom2014;
     spec.fieldCount = [](int n) { return n >= 105; };
   }
-  spec.required = PersonFieldNames();
-  spec.required.push_back("KVRT");
+  spec.required = RequiredExportFields("pf.dbf", year);
   spec.contract = ContractFlag::Optional;
   spec.personalData = [](const Columns& row, const ImportRunState& run, const ImportPersonState& p) {
     if (p.NewAccount || run.ImportMode == 6) {

@@ -9,6 +9,7 @@
 #include "ledgers/Contribution.h"
 #include "ledgers/Pens2017.h"
 #include "ledgers/Pens2020.h"
+#include "payroll/ExportFields.h"
 #include "payroll/PensionFundCommon.h"
 #include "payroll/PersonWalk.h"
 #include "platform/text/strings.h"
@@ -117,8 +118,7 @@ void ImportPensionFundData2017(int importMode) {
   spec.periodChoice = QuarterChosen;
   spec.expectedQuarter = QuarterFrom2014;
   spec.fieldCount = [](int n) { return n >= 105; };
-  spec.required = PersonFieldNames();
-  spec.required.insert(spec.required.end(), {"KVRT", "PR_PENS", "PR_BOLN", "PR_SOC"});
+  spec.required = RequiredExportFields("pf.dbf", core::State().ReportYear);
   spec.civil = CivilService::PerRow;
   spec.contract = ContractFlag::Required;
   spec.personalData = [](const Columns& row, const ImportRunState& run, const ImportPersonState& p) {

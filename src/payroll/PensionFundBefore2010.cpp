@@ -3,6 +3,7 @@
 // version check, no service periods.
 #include "core/account_list.h"
 #include "core/program_state.h"
+#include "payroll/ExportFields.h"
 #include "payroll/PersonWalk.h"
 #include "payroll/RowWalk.h"
 #include "reportout/PerOtch.h"
@@ -10,18 +11,6 @@
 namespace payroll {
 
 namespace {
-
-std::vector<std::string> RequiredBefore2010() {
-  std::vector<std::string> names;
-  for (const std::string& n : PersonFieldNames())
-    if (n != "INNO") names.push_back(n);
-  names.insert(names.end(), {"BL_D", "BL_M"});
-  for (int m = 1; m <= 12; ++m) {
-    names.push_back(Col("SUMMA", m));
-    names.push_back(Col("SUM_B", m));
-  }
-  return names;
-}
 
 void TakeRow(const Columns& row, const ImportRunState& run, bool newAccount) {
   dbf::Table& acc = *Spisok_ls->AdsSpsLs;
@@ -62,7 +51,7 @@ void ImportPensionFundDataBefore2010(int importMode) {
   spec.cdx = "pf.cdx";
   spec.tag = "imp_TN";
   spec.checkFile = false;
-  spec.required = RequiredBefore2010();
+  spec.required = RequiredExportFields("pf.dbf", core::State().ReportYear);
   spec.take = [](const Columns& row, const ImportRunState& run, AccountMatch match) {
     TakeRow(row, run, match == AccountMatch::Created);
   };

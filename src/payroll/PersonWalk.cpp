@@ -3,64 +3,59 @@
 
 #include "core/account_list.h"
 #include "core/program_state.h"
+#include "payroll/ExportFields.h"
 #include "platform/vcl/application.h"
 #include "records/ServiceTools.h"
 #include "reportout/PerOtch.h"
 
 namespace payroll {
 
-const std::vector<std::string>& PeriodFieldNames() {
-  static const std::vector<std::string> names = {"DATA_N", "DATA_F",  "TP_BL",   "TER_COD", "WORK",
-                                                 "COD_STAG", "KOD_VUS", "VUS3", "POZICIA", "VUS1",
-                                                 "VUS2", "PAR2", "PAR1"};
-  return names;
-}
-
-const std::vector<std::string>& PersonFieldNames() {
-  static const std::vector<std::string> names = {
-      "INNO",      "TN",        "STR_NOM", "FAM",  "IMA",     "OTCH",    "PODRAZD",
-      "SEX",       "DATA_BORN", "TYPE_DOC", "SERIA", "NOMER", "NOM1",    "DATA_PASP",
-      "KOMM_PASP", "INDEX",     "ADRR",    "TELEF", "MON",    "KAT_PAY", "DOLG",
-      "DATA_POST", "DATA_UVOL"};
-  return names;
-}
-
 namespace {
 
-// Step 6: the checks of the export's content; false after the refusal's message.
-bool ContentAccepted(const PersonImportSpec& spec, const Columns& row, ImportRunState& run) {
+enum class Content { Accepted, Refused, Damaged };
+
+// Step 6: the checks of the export's content; Refused or Damaged after the refusal's message.
+Content ContentAccepted(const PersonImportSpec& spec, const Columns& row, ImportRunState& run) {
   dbf::Table& imp = row.Table();
   if (!row.Has("YEAR")) {
     imp.Close();
     vcl::MessageBox(spec.noYearText, kMessage, vcl::MB_OK);
-    return false;
+    return Content::Refused;
   }
   imp.First();
-  if (row.Integer("YEAR") != core::State().ReportYear) {
+  const int year = core::State().ReportYear;
+  if (row.Integer("YEAR") != year) {
     vcl::MessageBox(spec.periodText, kMessage, vcl::MB_OK);
-    return false;
+    return Content::Refused;
   }
   if (spec.expectedQuarter) {
     run.Quarter = spec.expectedQuarter();
     if (row.Integer("KVRT") != run.Quarter) {
       vcl::MessageBox(spec.periodText, kMessage, vcl::MB_OK);
-      return false;
+      return Content::Refused;
     }
   }
   if (spec.fieldCount && !spec.fieldCount(row.Count())) {
     vcl::MessageBox(kOldVersion, kMessage, vcl::MB_OK);
-    return false;
+    return Content::Refused;
   }
-  // A field read without a test of presence must be there before anything is written: an
-  // export of another layout is refused as a whole rather than taken half.
+  // Every field the import reads is checked before anything is written: a field missing, or
+  // of another kind, is damage. The export is refused as a whole rather than taken half (a
+  // quarter's sums read as nothing, hiring dates dropped), and kept for another try.
   std::vector<std::string> wanted = spec.required;
   if (spec.contract == ContractFlag::Required) wanted.push_back("PR_DOG");
   if (run.RebuildPeriods) wanted.insert(wanted.end(), PeriodFieldNames().begin(), PeriodFieldNames().end());
-  if (!MissingFields(row, wanted).empty()) {
-    vcl::MessageBox(kOldVersion, kMessage, vcl::MB_OK);
-    return false;
+  tx::Date s, e;
+  spec.window(s, e);
+  const bool inYear = s.Year() == year && e.Year() == year;
+  const std::string fault =
+      ExportFieldFault(row, spec.file, year, wanted, inYear ? s.Month() : 1, inYear ? e.Month() : 12);
+  if (!fault.empty()) {
+    imp.Close();
+    vcl::MessageBox(DamagedExportMessage(spec.file, fault), kWarning, vcl::MB_OK);
+    return Content::Damaged;
   }
-  return true;
+  return Content::Accepted;
 }
 
 void Walk(const PersonImportSpec& spec, const Columns& row, ImportRunState& run) {
@@ -131,10 +126,17 @@ void RunPersonImport(const PersonImportSpec& spec, int importMode) {
   imp.First();
   PrepareAccountList(run);
   run.CurrentTn.clear();
+  Content content = Content::Refused;
   WalkOnAccountList(imp, run, [&] {
     const Columns row(imp);
-    if (ContentAccepted(spec, row, run)) Walk(spec, row, run);
+    content = ContentAccepted(spec, row, run);
+    if (content == Content::Accepted) Walk(spec, row, run);
   });
+  if (content == Content::Damaged) {
+    // Kept for the payroll program's user to look at or export again.
+    DeleteExport(imp, {}, spec.file, spec.cdx);
+    return;
+  }
   DeleteExport(imp, folder, spec.file, spec.cdx);
   if (spec.renumberAtEnd) {
     const QuietWindows quiet;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "payroll/ExportFields.h"
 #include "payroll/ImportSteps.h"
 
 namespace payroll {
@@ -40,9 +41,5 @@ struct PersonImportSpec {
 // The run with ImpTable already pointing at the export.
 void RunPersonImport(const PersonImportSpec& spec, int importMode);
 
-// The fields of a person's own period: dates, code and the conditions copied into it.
-const std::vector<std::string>& PeriodFieldNames();
-// The personal-data fields of pf.dbf and pf_stg.dbf.
-const std::vector<std::string>& PersonFieldNames();
 
 }  // namespace payroll

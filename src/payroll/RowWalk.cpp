@@ -2,6 +2,8 @@
 #include "payroll/RowWalk.h"
 
 #include "core/account_list.h"
+#include "core/program_state.h"
+#include "payroll/ExportFields.h"
 #include "platform/os/files.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
@@ -17,13 +19,19 @@ void RunRowImport(const RowImportSpec& spec, ImportRunState& run) {
   dbf::Table& imp = *Spisok_ls->ImpTable;
   PrepareAccountList(run);
   PointImport(imp, folder, spec.file);
+  bool damaged = false;
   WalkOnAccountList(imp, run, [&] {
     // Rows of one personnel number are taken in a row and find the account made by the
     // first of them, also when the account list was empty.
     BuildImportTag(imp, spec.tag, "TN");
     const Columns row(imp);
-    if (!MissingFields(row, spec.required).empty()) {
-      vcl::MessageBox(kOldVersion, kMessage, vcl::MB_OK);
+    // Every field the import reads is checked before anything is written; a damaged export
+    // is refused whole and kept.
+    const std::string fault = ExportFieldFault(row, spec.file, core::State().ReportYear, spec.required);
+    if (!fault.empty()) {
+      damaged = true;
+      imp.Close();
+      vcl::MessageBox(DamagedExportMessage(spec.file, fault), kWarning, vcl::MB_OK);
     } else {
       AccountOptions opt;
       opt.reconcile = false;
@@ -38,7 +46,7 @@ void RunRowImport(const RowImportSpec& spec, ImportRunState& run) {
       }
     }
   });
-  DeleteExport(imp, folder, spec.file, spec.cdx);
+  DeleteExport(imp, damaged ? std::filesystem::path() : folder, spec.file, spec.cdx);
 }
 
 void TakeNamesSilently(const Columns& row) {

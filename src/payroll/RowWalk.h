@@ -18,13 +18,15 @@ struct RowImportSpec {
   // Before anything is opened: a missing folder or file ends the command with
   // "Неверный путь к файлу приема!!". False where the caller has checked them.
   bool checkFile = true;
-  // Without one of them "Обновите версию программы <<Тескарон>>!! " and no row is taken.
+  // Without one of them, or with a field the import reads of another kind, the export is
+  // refused as damaged (the message names the field), no row is taken and the file is kept.
   std::vector<std::string> required;
   // The account of the row in edit state; `match` says whether it was made by this row.
   std::function<void(const Columns& row, const ImportRunState&, AccountMatch match)> take;
 };
 
-// The run; the export is deleted at its end, also when refused. A row of another employer
+// The run; the export is deleted at its end, also when refused for another employer (but
+// kept when refused as damaged). A row of another employer
 // ends the walk; an export without INNO (pf.dbf before 2010) is taken whatever the employer.
 void RunRowImport(const RowImportSpec& spec, ImportRunState& run);
 

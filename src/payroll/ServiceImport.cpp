@@ -3,6 +3,7 @@
 #include "core/account_list.h"
 #include "core/program_state.h"
 #include "core/utils.h"
+#include "payroll/ExportFields.h"
 #include "payroll/PersonWalk.h"
 #include "platform/os/files.h"
 #include "platform/vcl/application.h"
@@ -15,7 +16,7 @@ void ImportServicePeriodData(int importMode) {
   spec.cdx = "pf_stg.cdx";
   // The only check is the year; an export without one is of another year.
   spec.noYearText = kWrongPeriod;
-  spec.required = PersonFieldNames();
+  spec.required = RequiredExportFields("pf_stg.dbf", core::State().ReportYear);
   spec.civil = CivilService::PerPerson;
   spec.contract = ContractFlag::Required;
   spec.window = [](tx::Date& s, tx::Date& e) {

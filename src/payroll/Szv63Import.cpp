@@ -4,6 +4,7 @@
 
 #include "core/account_list.h"
 #include "ledgers/Pens2011.h"
+#include "payroll/ExportFields.h"
 #include "payroll/RowWalk.h"
 #include "platform/vcl/application.h"
 #include "reportout/PerOtch.h"
@@ -11,14 +12,6 @@
 namespace payroll {
 
 namespace {
-
-const std::vector<std::string>& RequiredFields() {
-  static const std::vector<std::string> names = {
-      "INNO", "TN",   "STR_NOM", "FAM",      "IMA",       "OTCH",  "PODRAZD", "SEX",  "DATA_BORN",
-      "TYPE_DOC", "SERIA", "NOM1", "DATA_PASP", "KOMM_PASP", "INDEX", "ADRR",    "TELEF", "MON",
-      "KAT_PAY"};
-  return names;
-}
 
 void TakePersonalData(const Columns& row) {
   TakeNamesSilently(row);
@@ -53,7 +46,7 @@ void ImportSzv63Data() {
   RowImportSpec spec;
   spec.file = "pf63.dbf";
   spec.cdx = "pf63.cdx";
-  spec.required = RequiredFields();
+  spec.required = RequiredExportFields("pf63.dbf", 0);
   spec.take = [&sums](const Columns& row, const ImportRunState& run, AccountMatch) {
     TakePersonalData(row);
     if (sums) TakeSums(row, *sums, run.ReplaceSums);

@@ -2,6 +2,7 @@
 
 #include "core/account_list.h"
 #include "core/program_state.h"
+#include "core/layouts.h"
 #include "core/tables.h"
 #include "platform/os/files.h"
 #include "platform/text/format.h"
@@ -241,7 +242,11 @@ void RebuildPayTable(const fs::path& programDir, const fs::path& yearDir, int ye
 
 bool UpgradePayTable(const fs::path& programDir, const fs::path& yearDir) {
   fs::path file = os::ResolveName(yearDir, "pay.dbf");
-  if (!os::FileExists(file) || dbf::Table::ReadFieldDefs(file).size() >= 13) return false;
+  if (!os::FileExists(file)) return false;
+  const auto defs = dbf::Table::ReadFieldDefs(file);
+  if (defs.size() >= 13) return false;
+  // Only a layout the program once wrote is converted; a damaged table is refused untouched.
+  core::CheckTableLayout(file, defs);
   fs::path bak = os::ResolveName(yearDir, "BAK");
   os::CreateFolder(bak);
   os::CopyFile(file, os::ResolveName(bak, file.filename().string()));

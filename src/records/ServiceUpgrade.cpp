@@ -140,6 +140,12 @@ void UpgradeServiceFile(ServiceTable which, const fs::path& yearDir, const fs::p
                         dbf::Table& oldTable, dbf::Table& work) {
   const bool periods = which == ServiceTable::Periods;
   const std::string lower = periods ? "sps_stg" : "sps_lgot";
+  // Only a layout the program once wrote is converted: a table with a field missing would
+  // come back with that column empty in every row. It is refused before anything changes.
+  {
+    const fs::path file = os::ResolveName(yearDir, ServiceTableFile(which));
+    core::CheckTableLayout(file, dbf::Table::ReadFieldDefs(file));
+  }
   vcl::Splash splash(periods ? "Подождите!Идет конвертация стажа!"
                              : "Подождите!Идет конвертация льготного стажа!");
   oldTable.Close();

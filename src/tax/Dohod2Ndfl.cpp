@@ -77,7 +77,7 @@ void WriteCertificateHead(core::AccountList& main, std::ostream& out) {
   Line(out, "Гражданство", tx::Format("%3.3i", a("GRAGD").AsInteger()));
   WriteTaxLine(out, "<УдЛичн>\n");
   Line(out, "КодУдЛичн", tx::Trim(a("TYPE_DOC").AsString()));
-  Line(out, "СерНомДок", tx::Trim(a("SERIA").AsString()) + " " + tx::Trim(a("NOMER").AsString()));
+  Line(out, "СерНомДок", DocumentSeriesNumber(a("SERIA").AsString(), a("NOMER").AsString()));
   WriteTaxLine(out, "</УдЛичн>\n");
 
   WriteTaxLine(out, "<АдрМЖРФ>\n");

@@ -295,7 +295,8 @@ void WriteNdfl2Files(core::AccountList& main) {
     if (!ResolveTaxOutputFolder(main, reportout::CardField("EXPORT"), subfolder)) return false;
     const NdflRequisites req = ResolveNdflRequisites(main);
     // A subdivision's own signer fails its file alone: the other codes get theirs.
-    if (year >= 2015 && core::AskAboutDataProblems(SignerProblems(SignerOf(req), SignerField(req)), "2-НДФЛ") ==
+    if (year >= 2015 && core::AskAboutDataProblems(
+                            SignerProblems(SignerOf(req), SignerField(req), req.signerSubdivision), "2-НДФЛ") ==
                             core::ProblemAnswer::Stop) {
       more = ForSelectedOfOkato(acc, code, [] {});
       return true;

@@ -106,8 +106,8 @@ void WriteIncomeRecipient(std::ostream& out, dbf::Table& acc, int status, EmptyE
                                acc.FieldByName("DAT_BORN").AsDate().ToDmy('.'),
                                CitizenshipCode(acc.FieldByName("GRAGD").AsInteger())));
   WriteTaxLine(out, PersonFioStart(acc) + EmptyElementEnd("ФИО", style));
-  WriteTaxLine(out, tx::Format("<УдЛичнФЛ КодУдЛичн=\"%s\" СерНомДок=\"%s %s\"", Xml(TrimmedField(acc, "TYPE_DOC")),
-                               Xml(TrimmedField(acc, "SERIA")), Xml(TrimmedField(acc, "NOMER"))) +
+  WriteTaxLine(out, tx::Format("<УдЛичнФЛ КодУдЛичн=\"%s\" СерНомДок=\"%s\"", Xml(TrimmedField(acc, "TYPE_DOC")),
+                               Xml(DocumentSeriesNumber(TrimmedField(acc, "SERIA"), TrimmedField(acc, "NOMER")))) +
                         EmptyElementEnd("УдЛичнФЛ", style));
   if (addresses) {
     WriteTaxLine(out, RussianAddressLine(acc));

@@ -61,7 +61,13 @@ NdflRequisites ResolveNdflRequisites(core::AccountList& main) {
     r.signerDocument = f("DOC");
     const int kind = pdr.FieldByName("PR").AsInteger();
     r.signerKind = kind != 0 ? kind : main.SignerKind;
-    if (r.signerName.empty()) fromSettings();
+    if (r.signerName.empty()) {
+      fromSettings();
+    } else {
+      const std::string name = f("PODR");
+      r.signerSubdivision =
+          name.empty() ? tx::Format("с ОКТМО %s, КПП %s", r.okato, r.kpp) : "\"" + name + "\"";
+    }
     return r;
   }
   r.kpp = Card("KPP");

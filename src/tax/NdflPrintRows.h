@@ -27,6 +27,9 @@ struct NdflRequisites {
   std::string okato, kpp, taxOffice;
   std::string signerName, signerDocument, signerOrganisation;
   int signerKind = 1;
+  // The subdivision whose row gave the signer, as messages name it ("\"Филиал\"", or by its
+  // codes when it has no name); "" when the signer is the enterprise's.
+  std::string signerSubdivision;
 };
 NdflRequisites ResolveNdflRequisites(core::AccountList& main);
 

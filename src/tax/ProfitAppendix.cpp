@@ -61,11 +61,11 @@ void WriteProfitAppendixCertificate(core::AccountList& main, std::ostream& out) 
   WriteTaxLine(out, tx::Format("<СведДохФЛ ДатаСправ=\"%s\" НомерСправ=\"%i\" Тип=\"00\">\n",
                                NdflDocumentDate().ToDmy('.'), number));
   WriteTaxLine(out, tx::Format("<ФЛПолучДох%s СтатусНП=\"%i\" ДатаРожд=\"%s\" Гражд=\"%s\" КодВидДок=\"%s\" "
-                               "СерНомДок=\"%s %s\">\n",
+                               "СерНомДок=\"%s\">\n",
                                PersonInnAttribute(acc), TaxpayerStatus(acc.FieldByName("TP_NDFL").AsInteger()),
                                acc.FieldByName("DAT_BORN").AsDate().ToDmy('.'),
                                CitizenshipCode(acc.FieldByName("GRAGD").AsInteger()), Xml(T(acc, "TYPE_DOC")),
-                               Xml(T(acc, "SERIA")), Xml(T(acc, "NOMER"))));
+                               Xml(DocumentSeriesNumber(T(acc, "SERIA"), T(acc, "NOMER")))));
   WriteTaxLine(out, PersonFioStart(acc) + "></ФИО>\n");
   WriteTaxLine(out, RussianAddressLine(acc));
   WriteTaxLine(out, ForeignAddressLine(acc));

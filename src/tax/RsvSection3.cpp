@@ -131,11 +131,11 @@ void WriteRsvPersonBlock(core::AccountList& main, std::ostream& out, const RsvRe
   }
   const std::string inn = WrittenPersonInn(acc);
   std::string person =
-      tx::Format("<ДанФЛПолуч %sСНИЛС=\"%s\" ДатаРожд=\"%s\" Гражд=\"%s\" Пол=\"%i\" КодВидДок=\"%s\" СерНомДок=\"%s %s\"",
+      tx::Format("<ДанФЛПолуч %sСНИЛС=\"%s\" ДатаРожд=\"%s\" Гражд=\"%s\" Пол=\"%i\" КодВидДок=\"%s\" СерНомДок=\"%s\"",
                  inn.empty() ? std::string() : tx::Format("ИННФЛ=\"%s\" ", Xml(inn)), Xml(Snils(main, r.year)),
                  acc.FieldByName("DAT_BORN").AsDate().ToDmy('.'), CitizenshipCode(acc.FieldByName("GRAGD").AsInteger()),
-                 acc.FieldByName("SEX").AsBoolean() ? 1 : 2, Xml(T(acc, "TYPE_DOC")), Xml(T(acc, "SERIA")),
-                 Xml(T(acc, "NOMER")));
+                 acc.FieldByName("SEX").AsBoolean() ? 1 : 2, Xml(T(acc, "TYPE_DOC")),
+                 Xml(DocumentSeriesNumber(T(acc, "SERIA"), T(acc, "NOMER"))));
   if (!layout2020) person += tx::Format(" ПризОПС=\"%i\" ПризОМС=\"%i\" ПризОСС=\"%i\"", pens, med, soc);
   WriteTaxLine(out, person + ">\n");
   WriteTaxLine(out, PersonFioStart(acc) + "/>\n");
@@ -284,10 +284,10 @@ void WriteRsvAnnulmentBlock(core::AccountList& main, std::ostream& out, const Rs
   if (seria.empty()) seria = T(acc, "SERIA");
   if (nomer.empty()) nomer = T(acc, "NOMER");
   std::string person =
-      tx::Format("<ДанФЛПолуч %sСНИЛС=\"%s\" ДатаРожд=\"%s\" Гражд=\"%s\" Пол=\"%i\" КодВидДок=\"%s\" СерНомДок=\"%s %s\"",
+      tx::Format("<ДанФЛПолуч %sСНИЛС=\"%s\" ДатаРожд=\"%s\" Гражд=\"%s\" Пол=\"%i\" КодВидДок=\"%s\" СерНомДок=\"%s\"",
                  inn.empty() ? std::string() : tx::Format("ИННФЛ=\"%s\" ", Xml(inn)), Xml(snils), born.ToDmy('.'),
                  CitizenshipCode(acc.FieldByName("GRAGD").AsInteger()), acc.FieldByName("SEX").AsBoolean() ? 1 : 2,
-                 Xml(T(acc, "TYPE_DOC")), Xml(seria), Xml(nomer));
+                 Xml(T(acc, "TYPE_DOC")), Xml(DocumentSeriesNumber(seria, nomer)));
   // The layout from 2020 has no insurance flags: an annulment block with them is refused.
   if (r.year < 2020) person += " ПризОПС=\"2\" ПризОМС=\"2\" ПризОСС=\"2\"";
   WriteTaxLine(out, person + ">\n");

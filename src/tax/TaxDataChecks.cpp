@@ -89,17 +89,21 @@ std::vector<core::DataProblem> NegativeIncomeProblems(dbf::Table& acc, IncomeChe
   return out;
 }
 
-std::vector<core::DataProblem> SignerProblems(const TaxSigner& signer, std::string_view field) {
+std::vector<core::DataProblem> SignerProblems(const TaxSigner& signer, std::string_view field,
+                                              std::string_view subdivision) {
   std::vector<core::DataProblem> out;
+  auto problem = [&](std::string_view f, std::string_view what) {
+    return subdivision.empty() ? core::CardProblem(f, what) : core::SubdivisionProblem(subdivision, f, what);
+  };
   const std::string name = tx::Trim(signer.name);
   // FormatFioAttributes: the surname ends at the first blank, the first name at the next.
   if (!name.empty()) {
     const std::size_t blank = name.find(' ');
     const std::string rest = blank == std::string::npos ? std::string() : name.substr(blank + 1);
-    if (rest.empty() || rest[0] == ' ') out.push_back(core::CardProblem(field, "нет имени (нужны фамилия и имя)"));
+    if (rest.empty() || rest[0] == ' ') out.push_back(problem(field, "нет имени (нужны фамилия и имя)"));
   }
   if (signer.kind == 2 && tx::Trim(signer.document).empty())
-    out.push_back(core::CardProblem("Документ, подтверждающий полномочия представителя", "не заполнено"));
+    out.push_back(problem("Документ, подтверждающий полномочия представителя", "не заполнено"));
   return out;
 }
 

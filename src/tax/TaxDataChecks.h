@@ -67,9 +67,12 @@ enum class IncomeCheck {
 // below 0, one problem a code and rate group.
 std::vector<core::DataProblem> NegativeIncomeProblems(dbf::Table& acc, IncomeCheck which);
 // What they cannot take in a signer: a name without a first name, a representative
-// without the authorising document. `field` names where the name comes from.
+// without the authorising document. `field` names where the name comes from;
+// `subdivision` the separate subdivision whose row holds the signer ("" = the enterprise
+// card and settings), which is where the message says to correct it.
 std::vector<core::DataProblem> SignerProblems(const TaxSigner& signer,
-                                              std::string_view field = "ФИО ответственного лица");
+                                              std::string_view field = "ФИО ответственного лица",
+                                              std::string_view subdivision = "");
 
 // The check before writing: the problems of `card` and of every selected account (the
 // account list's position is kept), one message, and the persons to leave out in

@@ -41,6 +41,13 @@ void WriteTaxLine(std::ostream& out, std::string_view text) {
 
 std::string Card(const char* field) { return tx::Trim(reportout::CardField(field)); }
 
+std::string DocumentSeriesNumber(std::string_view series, std::string_view number) {
+  const std::string s = tx::Trim(series), n = tx::Trim(number);
+  if (s.empty()) return n;
+  if (n.empty()) return s;
+  return s + " " + n;
+}
+
 std::string XmlOrgName() {
   std::string name = Card("NAME");
   std::string out;

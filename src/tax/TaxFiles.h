@@ -26,6 +26,10 @@ inline constexpr const char* kWrongFolder = "Неверный путь к фай
 // A value for an attribute or element text: & < > " as entities.
 std::string Xml(std::string_view value);
 
+// The series and number of an identity document as one value: each trimmed, joined by one
+// blank; a document without a series is its number alone (never a leading blank).
+std::string DocumentSeriesNumber(std::string_view series, std::string_view number);
+
 // One line of a tax-office file: `text` in windows-1251, every "\n" stored as CR LF.
 void WriteTaxLine(std::ostream& out, std::string_view text);
 

@@ -90,6 +90,7 @@ TEST(Layouts, EveryLayoutIsAValidTable) {
           break;
         case FieldType::Date:
         case FieldType::Double:
+        case FieldType::Currency:
         case FieldType::DateTime:
           recordLength += 8;
           break;

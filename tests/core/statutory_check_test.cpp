@@ -11,6 +11,7 @@
 
 #include "core/program_state.h"
 #include "platform/os/files.h"
+#include "platform/text/strings.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/headless.h"
 #include "support/tempdir.h"
@@ -102,6 +103,42 @@ TEST_F(StatutoryCheck, ACardProblemOrEveryPersonWrongStopsWithoutAChoice) {
   EXPECT_NE(text.find("ТН 20 Фамилия"), std::string::npos);
   EXPECT_EQ(text.find("ТН 21 Фамилия"), std::string::npos);
   EXPECT_NE(text.find("и еще 5\n"), std::string::npos);
+}
+
+TEST_F(StatutoryCheck, TheMessageSaysWhoseDataToCorrect) {
+  // A subdivision's signer is corrected in that subdivision's row, not in the card.
+  const core::DataProblem card = core::CardProblem("ФИО ответственного лица", "нет имени (нужны фамилия и имя)");
+  const core::DataProblem himki =
+      core::SubdivisionProblem("\"Филиал в Химках\"", "ФИО ответственного лица", "нет имени (нужны фамилия и имя)");
+  const core::DataProblem himkiDoc = core::SubdivisionProblem(
+      "\"Филиал в Химках\"", "Документ, подтверждающий полномочия представителя", "не заполнено");
+  const core::DataProblem coded =
+      core::SubdivisionProblem("с ОКТМО 46000000, КПП 500101001", "ФИО ответственного лица", "нет имени");
+  struct Case {
+    std::vector<core::DataProblem> problems;
+    std::string firstLine, tail;
+  } cases[] = {
+      {{card}, "Данные предприятия: ФИО ответственного лица - нет имени (нужны фамилия и имя)",
+       "Исправьте данные предприятия, файл не сформирован!"},
+      {{himki, himkiDoc},
+       "Данные подразделения \"Филиал в Химках\": ФИО ответственного лица - нет имени (нужны фамилия и имя)",
+       "Исправьте данные подразделения \"Филиал в Химках\", файл не сформирован!"},
+      {{coded}, "Данные подразделения с ОКТМО 46000000, КПП 500101001: ФИО ответственного лица - нет имени",
+       "Исправьте данные подразделения с ОКТМО 46000000, КПП 500101001, файл не сформирован!"},
+      {{himki, card, coded}, "Данные подразделения \"Филиал в Химках\": ФИО ответственного лица - нет имени (нужны фамилия и имя)",
+       "Исправьте данные предприятия и данные подразделений \"Филиал в Химках\", с ОКТМО 46000000, КПП 500101001, "
+       "файл не сформирован!"},
+  };
+  for (const Case& c : cases) {
+    h->ClearBoxes();
+    EXPECT_EQ(core::AskAboutDataProblems(c.problems, "2-НДФЛ"), core::ProblemAnswer::Stop);
+    ASSERT_EQ(h->Boxes().size(), 1u);
+    EXPECT_EQ(h->Boxes()[0].caption, "Ошибка");
+    const std::vector<std::string> lines = tx::Split(h->Boxes()[0].text, '\n');
+    ASSERT_EQ(lines.size(), c.problems.size() + 2) << h->Boxes()[0].text;
+    EXPECT_EQ(lines[1], c.firstLine);
+    EXPECT_EQ(lines.back(), c.tail);
+  }
 }
 
 // A СЗВ-ТД file of two persons, the second without a first name and with a wrong СНИЛС.

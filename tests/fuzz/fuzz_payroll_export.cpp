@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/Banners.h"
+#include "payroll/Import.h"
 #include "payroll/ImportSteps.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -36,6 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     imp.Open();
     payroll::Columns row(imp);
     (void)payroll::MissingFields(row, {"TN", "YEAR", "KVRT", "FAM", "IMA", "OTCH", "STR_NOM", "DATA_BORN"});
+    // The check of every field an import reads, as the banner and the import make it.
+    for (int year : {2008, 2011, 2022}) (void)payroll::ExportDamage(imp, "pf.dbf", year);
     for (imp.First(); !imp.Eof(); imp.Next()) {
       for (const char* name : {"TN", "FAM", "SUMMA1", "DATA_BORN", "PR_RSCH", "KVRT"}) {
         (void)row.Text(name);

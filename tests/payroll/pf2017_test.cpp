@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Spisok_ls.h"
+#include "payroll/ExportFields.h"
 #include "payroll/Import.h"
 #include "payroll/ImportSteps.h"
 #include "payroll/payroll_fixture.h"
@@ -169,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [](PayrollFixture& f) {
                   f.ExportWith("pf.dbf", Without(PayrollFixture::LayoutFields("pf.dbf", 2022), "DATA_POST"), {kPerson});
                 },
-                3, {"Обновите версию программы <<Тескарон>>!! "}, false}),
+                3, {payroll::DamagedExportMessage("pf.dbf", "в нем нет поля DATA_POST")}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Pf2017, ExportOf105FieldsIsTaken) {

@@ -232,4 +232,60 @@ TEST_F(Upgrade, ItemsOfSeveralPeriodsFollowTheCounters) {
   }
 }
 
+// A table that merely lacks a field is no older layout: the opening refuses it with the file
+// and the field named, converts nothing and leaves it byte for byte as it was (no backup, no
+// work file), instead of rebuilding it with that column empty in every row.
+TEST_F(Upgrade, ATableWithAFieldMissingIsRefusedAndLeftAsItWas) {
+  struct Case {
+    const char* file;
+    fs::path folder;  // relative to the program folder
+    const char* missing;
+    int year;
+  };
+  const Case cases[] = {
+      {"SPS_STG.DBF", "2024", "IDENT", 2024},  {"SPS_STG.DBF", "2024", "RK", 2024},
+      {"SPS_LGOT.DBF", "2024", "USL_WORK", 2024}, {"sps_ls.dbf", "2024", "FAM", 2024},
+      {"sps_ls.dbf", "2024", "STR_NOM", 2024},  {"TUNING.DBF", "spr", "INN", 2024},
+      {"pay.dbf", "2024", "PROC2", 2024},       {"sps_bud.dbf", "2024", "KVAL", 2024},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " without " + c.missing);
+    vcl::App().DestroyForms();
+    fs::current_path(Dir());
+    fs::remove_all(YearFolder(2024));
+    WriteTable(Dir() / "spr", "TUNING.DBF", {{{"NOMER", std::string("123456")}, {"INN", std::string("7701234567")}}});
+    WriteTable(YearFolder(2024), "sps_ls.dbf", {Account("Ёлкин", "      1", 0.01)});
+    const fs::path folder = Dir() / c.folder;
+    const std::vector<FieldDef> fields = Without(CurrentLayout(c.file), {c.missing});
+    fs::create_directories(folder);
+    dbf::Table::CreateFile(folder / c.file, fields, core::LayoutOf(c.file).codePage);
+    {
+      dbf::Table t("old");
+      t.SetDatabaseName(folder);
+      t.SetTableName(c.file);
+      t.SetCodePage(core::LayoutOf(c.file).codePage);
+      dbf::SetLayoutCheck(nullptr);
+      t.Open();
+      dbf::SetLayoutCheck(&core::CheckTableLayout);
+      t.Append();
+      for (const FieldDef& f : fields)
+        if (f.type == FieldType::Character) t.FieldByName(f.name).SetAsString("О'Нил");
+      t.FieldAt(0).SetAsString("1");
+      t.Post();
+    }
+    const std::string bytes = testsupport::ReadFileBytes(folder / c.file);
+    const std::size_t boxes = H().Boxes().size();
+    StartYear(c.year);
+    bool named = false;
+    for (std::size_t i = boxes; i < H().Boxes().size(); ++i) {
+      const std::string& text = H().Boxes()[i].text;
+      named = named || (text.find(c.file) != std::string::npos && text.find(c.missing) != std::string::npos);
+    }
+    EXPECT_TRUE(named) << "no message names the table and the field";
+    EXPECT_EQ(testsupport::ReadFileBytes(folder / c.file), bytes);
+    EXPECT_FALSE(os::FileExists(os::Join(folder, "bak.dbf")));
+    EXPECT_FALSE(os::FileExists(os::Join(folder, std::string("BAK/") + c.file)));
+  }
+}
+
 }  // namespace

@@ -20,7 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kInset = 0.5;  // the engine's text inset on each side, mm
+constexpr double kInset = 0.5;   // the engine's text inset on each side, mm
+constexpr double kInsetY = 0.3;  // and above a text aligned to the top or below one aligned to the bottom
 
 std::string Upper(std::string s) { return tx::Upper(s); }
 
@@ -76,6 +77,25 @@ struct Overflow {
   double need, room;
 };
 
+// The words of a text, the pieces a wrapping box never breaks unless one is wider than
+// the box.
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> out;
+  std::string word;
+  for (char c : text + ' ') {
+    if (c == ' ' || c == '\n' || c == '\r') {
+      if (!word.empty()) out.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  return out;
+}
+
+// Every piece of a text object that would not show whole: a line wider than the box, a
+// word a wrapping box would have to cut, lines lower than the box is high (a box that does
+// not stretch cuts them off at its bottom, as a paper form cut its text at the ruling).
 std::vector<Overflow> Check(const report::Template& t) {
   std::vector<Overflow> out;
   static const std::regex expr(R"(\[([^\]]*)\])");
@@ -94,39 +114,62 @@ std::vector<Overflow> Check(const report::Template& t) {
         at = it->position() + it->length();
       }
       text += o.text.substr(at);
-      if (values.empty()) continue;
+      const std::string where = t.name + ":" + std::to_string(o.sourceLine);
       auto note = [&](const std::string& s) {
         const double need = report::TextWidthMm(o.font, s);
-        if (need > room + 0.01)
-          out.push_back({t.name + ":" + std::to_string(o.sourceLine), s, need, room});
+        if (need > room + 0.01) out.push_back({where, s, need, room});
       };
-      if (o.wrap || o.stretch) {
+      const bool wraps = o.wrap || o.stretch;
+      if (wraps) {
         for (const auto& v : values) note(v);
+        for (const auto& w : Words(text)) note(w);
       } else {
         for (const auto& line : report::BreakLines(o.font, text, 1e9, false)) note(line);
       }
+      if (o.stretch) continue;
+      const std::vector<std::string> lines = report::BreakLines(o.font, text, std::max(0.0, room), wraps);
+      std::size_t used = lines.size();
+      while (used > 0 && lines[used - 1].empty()) --used;
+      if (used == 0) continue;
+      const double high = static_cast<double>(used) * report::LineHeightMm(o.font) +
+                          (o.valign == report::VAlign::Center ? 0.0 : kInsetY);
+      if (high > o.h + 0.01) out.push_back({where, "↕ " + text, high, o.h});
     }
   return out;
 }
 
-TEST(PrintTemplates, TheCheckFindsAValueCutInItsBox) {
-  // The heading of the РСВ sheets as it was: the year cut to "Год: 2".
+TEST(PrintTemplates, TheCheckFindsATextCutInItsBox) {
+  // Boxes as they were: the year of the РСВ heading cut to "Год: 2", a title running
+  // past the page, a title wrapped onto more lines than its box is high, a header word
+  // wider than its column; and boxes that hold their text whole.
   const report::Template t = report::ParseTemplate(
       "tolmarix-report 1\nfont family=\"Times New Roman\" size=9\n"
-      "band MasterData dataset=IndsTable height=20\n"
+      "band MasterData dataset=IndsTable height=40\n"
       "  text x=0 y=14 w=95 h=5 \"Номер корректировки: [IndsTable.PER_KOR]   Расчетный период: [IndsTable.PERIOD]   "
       "Год: [IndsTable.YEAR]\"\n"
       "  text x=0 y=0 w=22 h=5 align=right \"[FORMAT(IndsTable.DOX, '%.2f')]\"\n"
-      "  text x=30 y=0 w=24 h=5 align=center \"[IndsTable.INN]\"\n",
+      "  text x=30 y=0 w=24 h=5 align=center \"[IndsTable.INN]\"\n"
+      "  text x=0 y=20 w=150 h=7 size=12 bold align=center \"ДАННЫЕ О КОРРЕКТИРОВКЕ СВЕДЕНИЙ ЗАСТРАХОВАННОГО ЛИЦА\"\n"
+      "  text x=0 y=20 w=120 h=7 size=12 bold align=center wrap \"ДАННЫЕ О КОРРЕКТИРОВКЕ СВЕДЕНИЙ ЗАСТРАХОВАННОГО ЛИЦА\"\n"
+      "  text x=0 y=28 w=30 h=12 bold wrap \"Взносы на накопительную часть\"\n"
+      "  text x=0 y=28 w=30 h=12 bold wrap \"Взносы на накопи-\\nтельную часть\"\n"
+      "  text x=0 y=20 w=180 h=11 size=12 bold align=center wrap \"ДАННЫЕ О КОРРЕКТИРОВКЕ\\nСВЕДЕНИЙ ЗАСТРАХОВАННОГО ЛИЦА\"\n"
+      "  text x=60 y=0 w=40 h=5 stretch \"[TRIM(IndsTable.FAM)] [TRIM(IndsTable.IMA)]\"\n",
       "ind2023.frf");
-  const std::vector<Overflow> found = Check(t);
-  ASSERT_EQ(found.size(), 3u);
-  EXPECT_EQ(found[0].sample, "Номер корректировки:    Расчетный период:    Год: 2024");
-  EXPECT_EQ(found[1].sample, "12345678.90");
-  EXPECT_EQ(found[2].sample, "500100732259");
+  std::vector<std::string> found;
+  for (const Overflow& o : Check(t)) found.push_back(o.where + " " + o.sample);
+  const std::vector<std::string> expected = {
+      "ind2023.frf:4 Номер корректировки:    Расчетный период:    Год: 2024",
+      "ind2023.frf:5 12345678.90",
+      "ind2023.frf:6 500100732259",
+      "ind2023.frf:7 ДАННЫЕ О КОРРЕКТИРОВКЕ СВЕДЕНИЙ ЗАСТРАХОВАННОГО ЛИЦА",
+      "ind2023.frf:8 ↕ ДАННЫЕ О КОРРЕКТИРОВКЕ СВЕДЕНИЙ ЗАСТРАХОВАННОГО ЛИЦА",
+      "ind2023.frf:9 накопительную",
+  };
+  EXPECT_EQ(found, expected);
 }
 
-TEST(PrintTemplates, ValuesFitTheirBoxes) {
+TEST(PrintTemplates, TextsFitTheirBoxes) {
   std::vector<fs::path> files;
   for (const auto& e : fs::directory_iterator(fs::path(TX_SOURCE_DIR) / "install/report"))
     if (e.path().extension() == ".frf") files.push_back(e.path());

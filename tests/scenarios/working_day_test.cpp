@@ -5,7 +5,9 @@
 //
 // Each subsystem has one table in working_days.h: the fixtures of its day, then one line per
 // command (the dialog answers and the menu path, in scenario lines). A new command joins by
-// one line.
+// one line. Each day runs once more on its tables as a dBase III tool writes them
+// (python3-dbf, dbase3_year.py): numbers as N, no binary fields; the commands must make the
+// same files and prints.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -128,8 +130,10 @@ std::string Lines(const std::string& s) {
 }
 
 // Runs the day's head, "start", the year opened, and the commands in this order, each
-// followed by a capture; returns the captures.
-std::vector<std::pair<std::string, Output>> Run(const Day& day, const std::vector<const Command*>& order) {
+// followed by a capture; returns the captures. With `dbase3` every table of the program
+// folder is first written anew by a dBase III tool (python3-dbf): numbers as N only.
+std::vector<std::pair<std::string, Output>> Run(const Day& day, const std::vector<const Command*>& order,
+                                                bool dbase3 = false) {
   testsupport::TempDir dir;
   const fs::path saved = fs::current_path();
   scenariotest::MakeProgramFolder(dir.path());
@@ -139,8 +143,14 @@ std::vector<std::pair<std::string, Output>> Run(const Day& day, const std::vecto
     Recorder rec(dir.path());
     vcl::ScenarioHooks hooks = scenariotest::Hooks(dir.path());
     hooks.commands["capture"] = [&rec](const std::string& rest, std::ostream&) { rec.Capture(rest); };
+    hooks.commands["dbase3"] = [&dir](const std::string&, std::ostream& log) {
+      auto r = testsupport::RunCommand("/usr/bin/python3 " + std::string(TX_SCENARIO_DIR) + "/dbase3_year.py " +
+                                       dir.path().string() + " 2>&1");
+      if (r.exitCode != 0) throw std::runtime_error("python3-dbf could not rewrite the tables: " + r.output);
+      log << r.output;
+    };
     // What the opening of the year writes is not any command's.
-    std::string script = Lines(day.head) + "start\nclick Period.Button1\ncapture (start)\n";
+    std::string script = Lines(day.head) + (dbase3 ? "dbase3\n" : "") + "start\nclick Period.Button1\ncapture (start)\n";
     for (const Command* c : order) script += Lines(c->lines) + "capture " + c->label + "\n";
     std::ostringstream out;
     const int rc = vcl::RunScenarioText(script, hooks, out, "working day");
@@ -162,21 +172,33 @@ void CheckDay(const Day& day) {
   std::vector<const Command*> order;
   for (const Command& c : day.commands) order.insert(order.end(), {&c, &c});
   for (auto it = day.commands.rbegin(); it != day.commands.rend(); ++it) order.push_back(&*it);
-  auto session = Run(day, order);
-  ASSERT_EQ(session.size(), order.size());
-  for (std::size_t i = 0; i < session.size(); ++i) {
-    const auto& [label, out] = session[i];
-    const Output& want = fresh[label];
-    EXPECT_EQ(out.size(), want.size()) << label << " (run " << i + 1 << " of the day)";
-    for (const auto& [name, content] : want) {
-      auto it = out.find(name);
-      if (it == out.end()) {
-        ADD_FAILURE() << label << " (run " << i + 1 << " of the day) did not make " << name;
-      } else {
-        EXPECT_EQ(it->second, content) << label << " (run " << i + 1 << " of the day): " << name;
+  auto compare = [&](const std::vector<std::pair<std::string, Output>>& session, const std::string& what) {
+    for (std::size_t i = 0; i < session.size(); ++i) {
+      const auto& [label, out] = session[i];
+      const Output& want = fresh[label];
+      EXPECT_EQ(out.size(), want.size()) << label << " (run " << i + 1 << " of " << what << ")";
+      for (const auto& [name, content] : want) {
+        auto it = out.find(name);
+        if (it == out.end()) {
+          ADD_FAILURE() << label << " (run " << i + 1 << " of " << what << ") did not make " << name;
+        } else {
+          EXPECT_EQ(it->second, content) << label << " (run " << i + 1 << " of " << what << "): " << name;
+        }
       }
     }
-  }
+  };
+  auto session = Run(day, order);
+  ASSERT_EQ(session.size(), order.size());
+  compare(session, "the day");
+
+  // The same day on tables a dBase III tool wrote (numbers as N, no binary fields): every
+  // command runs and makes what it makes on the program's own tables.
+  if (testsupport::RunCommand("/usr/bin/python3 -c 'import dbf' 2>/dev/null").exitCode != 0) return;
+  std::vector<const Command*> once;
+  for (const Command& c : day.commands) once.push_back(&c);
+  auto peer = Run(day, once, true);
+  ASSERT_EQ(peer.size(), once.size());
+  compare(peer, "the day on dBase III tables");
 }
 
 TEST(WorkingDay, Tax) { CheckDay(workingdays::kTaxDay); }

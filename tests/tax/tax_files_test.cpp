@@ -34,6 +34,23 @@ TEST(FormatFioAttributes, SplitAtTheFirstTwoBlanks) {
   EXPECT_EQ(tax::FormatFioAttributes(longName + " Ж"), "Фамилия=\"" + longName.substr(0, 39 * 2) + "\" Имя=\"Ж\"");
 }
 
+TEST(DocumentSeriesNumber, BlanksOnlyBetweenSeriesAndNumber) {
+  struct Case {
+    const char* series;
+    const char* number;
+    const char* written;
+  } cases[] = {
+      {"45 01", "123456", "45 01 123456"},
+      {"  45 01  ", " 123456 ", "45 01 123456"},  // as a DBF field holds them
+      {"", "123456789", "123456789"},             // identity card without a series
+      {"   ", "FA1234567", "FA1234567"},
+      {"IV-МЮ", "", "IV-МЮ"},
+      {"", "", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(tax::DocumentSeriesNumber(c.series, c.number), c.written) << c.series << "|" << c.number;
+}
+
 TEST(TaxSignerBlock, ByKindAndOrganisation) {
   EXPECT_EQ(Lines([](std::ostream& o) { tax::WriteTaxSignerBlock(o, {1, "Петрова Анна Сергеевна", "Доверенность", "ООО"}); }),
             "<Подписант ПрПодп=\"1\" >\n<ФИО Фамилия=\"Петрова\" Имя=\"Анна\" Отчество=\"Сергеевна\"/>\n</Подписант>\n");

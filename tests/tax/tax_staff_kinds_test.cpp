@@ -1,7 +1,7 @@
 // The staff of 2024 an employer with a subdivision has, run through the income-tax files:
 // a person dismissed on 31 December, a foreign employee (Latin name, citizenship code, no
-// insurance number, no INN, the 30 % rate), an INN of 7 digits and one with wrong check
-// digits (written without the INN, the person kept, a notice names them), income reversals
+// insurance number, no INN, the 30 % rate), an INN of 7 digits (on an identity card without
+// a series) and one with wrong check digits (written without the INN, the person kept, a notice names them), income reversals
 // (netted against the earlier months of their code), a reversal larger than the year's
 // income of its code (named before writing, "Да" writes the others), an income of 12
 // million (13 % up to five million, 15 % above) in the subdivision's ОКТМО, an all-zero
@@ -42,7 +42,8 @@ class TaxStaffKinds : public TaxFixture {
         {"2", "Karimov", "Alisher", "", kOwn, 0.02,
          {{"REZ", false}, {"TP_NDFL", 0.0}, {"GRAGD", 860.0}, {"TYPE_DOC", std::string("10")},
           {"SERIA", std::string("FA")}, {"NOMER", std::string("1234567")}, {"STR_NOM", std::string("")}}},
-        {"3", "Петров", "Петр", "7701234", kOwn, 0.03, {}},
+        {"3", "Петров", "Петр", "7701234", kOwn, 0.03,
+         {{"TYPE_DOC", std::string("14")}, {"SERIA", std::string("")}, {"NOMER", std::string("123456789")}}},
         {"4", "Сидорова", "Анна", "771234567890", kOwn, 0.04, {}},
         {"5", "Кузнецов", "Олег", "", kOwn, 0.05, {}},
         {"6", "Орлов", "Игорь", "", kOwn, 0.06, {}},
@@ -100,8 +101,8 @@ class TaxStaffKinds : public TaxFixture {
   // The subdivision of the second ОКТМО with its own signer.
   void Subdivision(const std::string& signer) {
     WriteTable(YearFolder(kYear), "pdr2015.dbf",
-               {{{"NM_PDR", 9.0}, {"OKATO", kSub}, {"KPP", std::string("500101001")}, {"N_NAL", std::string("5001")},
-                 {"FIO", signer}, {"PR", 1.0}}});
+               {{{"NM_PDR", 9.0}, {"PODR", std::string("Филиал в Химках")}, {"OKATO", kSub},
+                 {"KPP", std::string("500101001")}, {"N_NAL", std::string("5001")}, {"FIO", signer}, {"PR", 1.0}}});
   }
   void Begin() {
     StartYear(kYear);
@@ -180,6 +181,9 @@ class TaxStaffKinds : public TaxFixture {
     EXPECT_EQ(ownNames, (std::set<std::string>{"Karimov", "Иванов", "Кузнецов", "Нулев", "Петров", "Сидорова"}));
     EXPECT_EQ(subNames, (std::set<std::string>{"Богатов", "Ёлкина-Гусева"}));
     for (const auto& [name, block] : own) EXPECT_EQ(block.find("СумДоход=\"-"), std::string::npos) << block;
+    // A document without a series: its number alone.
+    EXPECT_EQ(Matches(own.at("Петров"), "СерНомДок=\"([^\"]*)\""), (std::vector<std::string>{"123456789"}));
+    EXPECT_EQ(Matches(own.at("Иванов"), "СерНомДок=\"([^\"]*)\""), (std::vector<std::string>{"45 01 123456"}));
 
     // The INNs the office would refuse are left out, the persons kept.
     EXPECT_EQ(own.at("Петров").find("ИННФЛ"), std::string::npos);
@@ -275,8 +279,8 @@ TEST_F(TaxStaffKinds, ThePrintedCertificateListsTheRowsAsTheFileDoes) {
 }
 
 TEST_F(TaxStaffKinds, ASubdivisionWhoseSignerIsRefusedLeavesTheOtherFileWhole) {
-  // The subdivision's signer has no first name: its file is refused by name, the
-  // enterprise's own file is still written.
+  // The subdivision's signer has no first name: its file is refused by name, saying to
+  // correct the subdivision (not the card); the enterprise's own file is still written.
   Subdivision("Сидоров");
   Begin();
   H().QueueReply(vcl::IDYES);
@@ -286,9 +290,11 @@ TEST_F(TaxStaffKinds, ASubdivisionWhoseSignerIsRefusedLeavesTheOtherFileWhole) {
   MainWindow->MainMenu1->FindItem("Отчеты/НДФЛ/Сброс в файл/Подготовка файла")->UserClick();
   ASSERT_EQ(H().Boxes().size(), 3u);
   EXPECT_EQ(H().Boxes()[2].caption, "Ошибка");
-  EXPECT_NE(H().Boxes()[2].text.find("ФИО ответственного лица (ОКТМО 46000000, КПП 500101001) - нет имени"),
-            std::string::npos)
-      << H().Boxes()[2].text;
+  EXPECT_EQ(H().Boxes()[2].text,
+            "В данных есть ошибки, с ними файл 2-НДФЛ не будет принят!\n"
+            "Данные подразделения \"Филиал в Химках\": ФИО ответственного лица (ОКТМО 46000000, КПП 500101001) - "
+            "нет имени (нужны фамилия и имя)\n"
+            "Исправьте данные подразделения \"Филиал в Химках\", файл не сформирован!");
   EXPECT_EQ(FilesMatching(Dir() / "out", "NO_NDFL2_7701_.*\\.XML").size(), 1u);
   EXPECT_TRUE(FilesMatching(Dir() / "out", "NO_NDFL2_5001_.*").empty());
 }
@@ -375,6 +381,7 @@ TEST_F(TaxStaffKinds, RsvSection3KeepsThePersonsWithoutTheirInn) {
   const auto persons = Certificates(text, "ПерсСвСтрахЛиц");
   EXPECT_EQ(persons.size(), 8u);
   EXPECT_EQ(persons.at("Петров").find("ИННФЛ"), std::string::npos);
+  EXPECT_NE(persons.at("Петров").find("КодВидДок=\"14\" СерНомДок=\"123456789\""), std::string::npos);
   EXPECT_EQ(persons.at("Сидорова").find("ИННФЛ"), std::string::npos);
   EXPECT_NE(persons.at("Иванов").find("ИННФЛ=\"500100732259\""), std::string::npos);
   EXPECT_NE(persons.at("Богатов").find("СумВыпл=\"1000000.00\""), std::string::npos);
@@ -409,6 +416,7 @@ TEST_F(TaxStaffKinds, ProfitAppendixNetsDividendsByCodeAndNamesANegativeYear) {
   EXPECT_EQ(persons.size(), 2u);
   EXPECT_NE(persons.at("Иванов").find("<СумДох КодДоход=\"1010\" СумДоход=\"4000.00\"/>"), std::string::npos);
   EXPECT_EQ(persons.at("Петров").find("ИННФЛ"), std::string::npos);
+  EXPECT_NE(persons.at("Петров").find("КодВидДок=\"14\" СерНомДок=\"123456789\""), std::string::npos);
   EXPECT_EQ(persons.count("Орлов"), 0u);
 }
 

@@ -84,6 +84,9 @@ double ParseStoredNumber(std::string_view raw, FieldType type) {
       double d = std::bit_cast<double>(detail::GetU64(raw.data()));
       return std::isfinite(d) ? d : 0;
     }
+    case FieldType::Currency:
+      if (raw.size() < 8) return 0;
+      return static_cast<double>(static_cast<std::int64_t>(detail::GetU64(raw.data()))) / 10000.0;
     case FieldType::Logical:
       return ParseStoredLogical(raw) ? 1 : 0;
     case FieldType::Date:

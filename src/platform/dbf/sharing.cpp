@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "platform/dbf/store.h"
@@ -16,6 +17,12 @@
 namespace dbf {
 
 namespace detail {
+
+struct PatientSettings {
+  int boundMs = 0;
+  std::function<void(const std::string&)> notice;
+  PatientSettings* outer = nullptr;
+};
 
 namespace {
 
@@ -29,6 +36,11 @@ std::uint16_t GetU16(const char* p) {
   const auto* u = reinterpret_cast<const unsigned char*>(p);
   return static_cast<std::uint16_t>(u[0] | (u[1] << 8));
 }
+
+// The PatientWait in force (null: none).
+PatientSettings* g_patient = nullptr;
+// A wait is told once it has lasted this long.
+constexpr int kPatientNoticeMs = 300;
 
 long DieAtFromEnvironment() {
   const char* v = std::getenv("TX_DBF_DIE_AT_WRITE");
@@ -74,14 +86,33 @@ void Unlock(int fd, int which) {
   ::fcntl(fd, F_OFD_SETLK, &fl);
 }
 
-bool LockWithin(int fd, int which, bool exclusive, int ms) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+bool LockWithin(int fd, int which, bool exclusive, int ms, const std::string& what) {
+  if (TryLock(fd, which, exclusive) != EAGAIN) return true;
+  const auto start = std::chrono::steady_clock::now();
+  // Patience is for reading and writing rows, not for having a table alone: another program
+  // may keep a table open for hours.
+  const PatientSettings* patient = (which == kWriteLock || !exclusive) ? g_patient : nullptr;
+  if (patient) ms = patient->boundMs;
+  const auto until = start + std::chrono::milliseconds(ms);
+  bool told = false;
+  struct Untell {
+    const PatientSettings* p;
+    bool& told;
+    ~Untell() {
+      if (told && p->notice) p->notice({});
+    }
+  } untell{patient, told};
   int pause = 1;
   for (;;) {
-    if (TryLock(fd, which, exclusive) != EAGAIN) return true;
-    if (std::chrono::steady_clock::now() >= until) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= until) return false;
+    if (patient && !told && patient->notice && now - start >= std::chrono::milliseconds(kPatientNoticeMs)) {
+      told = true;
+      patient->notice(what);
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(pause));
     pause = std::min(pause * 2, 25);
+    if (TryLock(fd, which, exclusive) != EAGAIN) return true;
   }
 }
 
@@ -123,7 +154,7 @@ void Store::DropExclusive() {
 void Store::LockWrites() {
   if (inMemory_ || fd_ < 0) return;
   if (writeDepth_++ > 0) return;
-  if (!LockWithin(fd_, kWriteLock, true, kWriteWaitMs)) {
+  if (!LockWithin(fd_, kWriteLock, true, kWriteWaitMs, path_.string())) {
     --writeDepth_;
     throw InUse(path_.string() + ": the table is being written by another program; try again");
   }
@@ -169,7 +200,7 @@ void Store::Refresh() {
   FlushAppends();
   checkedGen_ = CommandGeneration();
   const bool lock = writeDepth_ == 0 && exclusiveDepth_ == 0;
-  if (lock && !LockWithin(fd_, kWriteLock, false, kWriteWaitMs))
+  if (lock && !LockWithin(fd_, kWriteLock, false, kWriteWaitMs, path_.string()))
     throw InUse(path_.string() + ": the table is being written by another program; try again");
   struct Release {
     int fd;
@@ -339,16 +370,31 @@ struct TxOps {
       if (!WriteAllAt(s.fd_, s.Row(i), recLen, start + static_cast<off_t>(i * recLen)))
         throw Error(s.path_.string() + ": cannot write a row: " + Errno());
     }
-    if (s.rows_ > s.txRows_) {
-      std::string tail(s.Row(s.txRows_), static_cast<std::size_t>(s.rows_ - s.txRows_) * recLen);
+    // New rows in the order of a single append: behind the old end mark as deleted rows, the
+    // count, then their own marks. Another DBF tool reading meanwhile sees no row the header
+    // does not count.
+    const std::size_t bytes = static_cast<std::size_t>(s.rows_ - s.txRows_) * recLen;
+    const off_t tailAt = start + static_cast<off_t>(static_cast<std::size_t>(s.txRows_) * recLen);
+    bool anyLive = false;
+    if (bytes > 0) {
+      std::string tail(s.Row(s.txRows_), bytes);
+      for (std::size_t o = 0; o < bytes; o += recLen) {
+        anyLive = anyLive || tail[o] != '*';
+        tail[o] = '*';
+      }
       tail += '\x1A';
       WriteStep();
-      if (!WriteAllAt(s.fd_, tail.data(), tail.size(), start + static_cast<off_t>(s.txRows_ * recLen)))
+      if (!WriteAllAt(s.fd_, tail.data(), tail.size(), tailAt))
         throw Error(s.path_.string() + ": cannot write a row: " + Errno());
     }
     PutU32(&s.header_[4], s.rows_);
     PutU32(&s.header_[kChangeCounterAt], GetU32(&s.header_[kChangeCounterAt]) + 1);
     s.WriteHeader32();
+    if (anyLive) {
+      WriteStep();
+      if (!WriteAllAt(s.fd_, s.Row(s.txRows_), bytes, tailAt))
+        throw Error(s.path_.string() + ": cannot write a row: " + Errno());
+    }
     if (::fsync(s.fd_) != 0) throw Error(s.path_.string() + ": cannot write the table to disk: " + Errno());
   }
 
@@ -393,6 +439,16 @@ using detail::TxState;
 using detail::WriteStep;
 
 bool InTransaction() { return detail::g_tx != nullptr; }
+
+PatientWait::PatientWait(int boundMs, std::function<void(const std::string& table)> notice)
+    : settings_(new detail::PatientSettings{boundMs, std::move(notice), detail::g_patient}) {
+  detail::g_patient = settings_;
+}
+
+PatientWait::~PatientWait() {
+  detail::g_patient = settings_->outer;
+  delete settings_;
+}
 
 void BeginCommand() { ++detail::g_generation; }
 
@@ -605,7 +661,7 @@ struct RawTable {
     what = p.string();
     fd = ::open(p.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return false;
-    if (!detail::LockWithin(fd, detail::kWriteLock, true, detail::kWriteWaitMs))
+    if (!detail::LockWithin(fd, detail::kWriteLock, true, detail::kWriteWaitMs, what))
       throw InUse(what + ": the table is being written by another program; try again");
     if (::pread(fd, header, 32, 0) != 32) throw Error(what + ": cannot read: " + detail::Errno());
     return true;
@@ -677,18 +733,34 @@ std::vector<std::string> RecoverFolder(const std::filesystem::path& folder) {
       if (detail::GetU16(t->header + 8) != jt.headerLen || detail::GetU16(t->header + 10) != jt.recLen)
         throw Error(t->what + ": the table no longer has the layout of an unfinished change");
       const off_t start = jt.headerLen;
-      for (const auto& [row, image] : jt.rows) {
+      auto at = [&](std::uint32_t row) { return start + static_cast<off_t>(row) * jt.recLen; };
+      auto write = [&](const char* p, std::size_t n, off_t off) {
         WriteStep();
-        if (!detail::WriteAllAt(t->fd, image.data(), image.size(), start + static_cast<off_t>(row) * jt.recLen))
-          throw Error(t->what + ": cannot write a row: " + detail::Errno());
+        if (!detail::WriteAllAt(t->fd, p, n, off)) throw Error(t->what + ": cannot write a row: " + detail::Errno());
+      };
+      // Rows the header does not count yet go in as a single append does: as deleted rows
+      // first, then the count, then their own marks.
+      const std::uint32_t counted = detail::GetU32(t->header + 4);
+      std::vector<const std::pair<std::uint32_t, std::string>*> uncounted;
+      for (const auto& r : jt.rows) {
+        if (r.first >= counted) {
+          uncounted.push_back(&r);
+          std::string hidden = r.second;
+          hidden[0] = '*';
+          write(hidden.data(), hidden.size(), at(r.first));
+        } else {
+          write(r.second.data(), r.second.size(), at(r.first));
+        }
       }
       const char eof = 0x1A;
       WriteStep();
-      detail::WriteAllAt(t->fd, &eof, 1, start + static_cast<off_t>(jt.rowsAfter) * jt.recLen);
+      detail::WriteAllAt(t->fd, &eof, 1, at(jt.rowsAfter));
       PutU32(t->header + 4, jt.rowsAfter);
       PutU32(t->header + detail::kChangeCounterAt, detail::GetU32(t->header + detail::kChangeCounterAt) + 1);
       t->header[detail::kPendingMarkAt] = 1;
       t->WriteHeader();
+      for (const auto* r : uncounted)
+        if (r->second[0] != '*') write(r->second.data(), 1, at(r->first));
       if (::fsync(t->fd) != 0) throw Error(t->what + ": cannot write the table to disk: " + detail::Errno());
       written.push_back(std::filesystem::path(jt.rel).filename().string());
       open.push_back(std::move(t));

@@ -24,6 +24,7 @@
 // deletion mark, so a killed append leaves no row (at most a deleted one) that any DBF reader
 // shows.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,10 @@
 #include "platform/dbf/table.h"
 
 namespace dbf {
+
+namespace detail {
+struct PatientSettings;
+}
 
 // Holds the write lock of an open file table, so that no other program appends to or edits
 // the file meanwhile; rows other programs added are read in when it is taken. For a key
@@ -95,6 +100,24 @@ class Transaction {
 
 // True while a Transaction is open.
 bool InTransaction();
+
+// Waiting for other programs. A step that finds a table held by another program (being
+// written, or had alone for a pack) waits a few seconds and then throws dbf::InUse. While a
+// PatientWait lives, reading and writing rows (and a shared open) wait up to `boundMs`
+// instead, for a long write of another program such as an import of thousands of rows; an
+// exclusive step keeps its short wait. `notice` is told the table's file once a wait has
+// lasted a moment, and an empty text when that wait is over, so that a window can say what
+// the program waits for. PatientWaits nest; the innermost holds.
+class PatientWait {
+ public:
+  PatientWait(int boundMs, std::function<void(const std::string& table)> notice);
+  ~PatientWait();
+  PatientWait(const PatientWait&) = delete;
+  PatientWait& operator=(const PatientWait&) = delete;
+
+ private:
+  detail::PatientSettings* settings_;
+};
 
 // Finishes or drops the journals that killed programs left in `folder` (not those of running
 // programs). Call it when a year is opened, before its tables. Returns the file names of the

@@ -36,7 +36,7 @@ constexpr int kExclusiveWaitMs = 300;
 class ReadLock {
  public:
   ReadLock(int fd, const std::string& what, bool take) : fd_(fd), on_(take) {
-    if (on_ && !LockWithin(fd_, kWriteLock, false, kWriteWaitMs))
+    if (on_ && !LockWithin(fd_, kWriteLock, false, kWriteWaitMs, what))
       throw InUse(what + ": the table is being written by another program; try again");
   }
   ~ReadLock() {
@@ -71,6 +71,7 @@ int NormalWidth(const FieldDef& d) {
     case FieldType::Integer:
     case FieldType::ShortInt: return 4;
     case FieldType::Double:
+    case FieldType::Currency:
     case FieldType::DateTime: return 8;
     case FieldType::Memo: return 10;
     default: return d.width;
@@ -168,7 +169,7 @@ int OpenShared(const std::filesystem::path& path, bool readOnlyOk, bool& readOnl
       if (errno == EISDIR) throw Error(what + ": is a folder, not a table");
       throw Error(what + ": cannot open: " + Errno());
     }
-    if (!LockWithin(fd, kOpenLock, false, kOpenWaitMs)) {
+    if (!LockWithin(fd, kOpenLock, false, kOpenWaitMs, what)) {
       ::close(fd);
       throw InUse(what + ": the table is in use by another program");
     }
@@ -212,7 +213,8 @@ const char* TypeWord(FieldType t) {
 }  // namespace
 
 bool IsBinaryType(FieldType t) {
-  return t == FieldType::Integer || t == FieldType::ShortInt || t == FieldType::Double || t == FieldType::DateTime;
+  return t == FieldType::Integer || t == FieldType::ShortInt || t == FieldType::Double || t == FieldType::Currency ||
+         t == FieldType::DateTime;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -237,6 +239,8 @@ Layout Layout::FromDefs(std::vector<FieldDef> defs, const std::string& what) {
     if (d.type == FieldType::Numeric || d.type == FieldType::Float) {
       if (d.decimals < 0 || d.decimals > 15 || (d.decimals > 0 && d.decimals > w - 2))
         throw Error(what + ": bad decimals of field " + up);
+    } else if (d.type == FieldType::Currency) {
+      d.decimals = 4;
     } else if (d.type != FieldType::Double) {
       d.decimals = 0;
     }
@@ -610,6 +614,7 @@ FileHeader ReadFileHeader(int fd, const std::string& what) {
       case 'L': f.type = FieldType::Logical; okLen = len == 1; break;
       case 'I': f.type = FieldType::Integer; okLen = len == 4; break;
       case 'B': f.type = FieldType::Double; okLen = len == 8; break;
+      case 'Y': f.type = FieldType::Currency; okLen = len == 8; break;
       case 'T': f.type = FieldType::DateTime; okLen = len == 8; break;
       case 'M': f.type = FieldType::Memo; okLen = len == 4 || len == 10; break;
       default: {

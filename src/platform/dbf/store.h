@@ -4,14 +4,15 @@
 // src/platform/dbf.
 //
 // File format written and read (dBase III / FoxPro):
-//   header 32 bytes: version (0x03 dBase III, 0x30 Visual FoxPro when I, B or T fields are
+//   header 32 bytes: version (0x03 dBase III, 0x30 Visual FoxPro when I, B, Y or T fields are
 //   present), last update YY MM DD, record count (uint32 LE), header length (uint16),
 //   record length (uint16), byte 29 = code-page mark (0x65 cp866, 0xC9 windows-1251);
 //   then one 32-byte descriptor per field (name 11 bytes NUL-padded, type, offset uint32,
 //   length, decimals), 0x0D, and for Visual FoxPro 263 zero bytes; then the records, each
 //   a deletion byte (' ' or '*') followed by the fields; then 0x1A.
 //   C text blank-padded, N/F right-aligned numeric text, D "YYYYMMDD", L "T"/"F"/" ",
-//   I int32 LE, B double LE, T int32 Julian day + int32 milliseconds.
+//   I int32 LE, B double LE, Y int64 LE of ten-thousandths, T int32 Julian day + int32
+//   milliseconds.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -63,7 +64,7 @@ inline bool NumbersEqual(double a, double b) {
   return std::fabs(a - b) <= 1e-11 * scale;
 }
 
-// The I, B and T fields (and ShortInt): binary values, zero bytes when empty, and the
+// The I, B, Y and T fields (and ShortInt): binary values, zero bytes when empty, and the
 // reason for the Visual FoxPro header.
 bool IsBinaryType(FieldType t);
 
@@ -180,8 +181,10 @@ inline constexpr int kWriteLock = 1;
 // no locks (callers then go on unlocked).
 int TryLock(int fd, int which, bool exclusive);
 void Unlock(int fd, int which);
-// Tries for up to `ms` milliseconds; false when another program kept the lock.
-bool LockWithin(int fd, int which, bool exclusive, int ms);
+// Tries for up to `ms` milliseconds; false when another program kept the lock. Under a
+// dbf::PatientWait a shared lock, or the write lock, is waited for up to the wait's bound
+// instead, and the wait's notice is told `what` (the table's file) while it lasts.
+bool LockWithin(int fd, int which, bool exclusive, int ms, const std::string& what = {});
 // The generation BeginCommand moves on.
 std::uint64_t CommandGeneration();
 class Store;

@@ -559,6 +559,7 @@ bool IsNumberType(FieldType t) {
     case FieldType::Numeric:
     case FieldType::Float:
     case FieldType::Double:
+    case FieldType::Currency:
     case FieldType::Integer:
     case FieldType::ShortInt: return true;
     default: return false;
@@ -622,7 +623,8 @@ std::string Field::AsString() const {
       return ParseStoredLogical(*raw) ? "True" : "False";
     case FieldType::Integer:
     case FieldType::ShortInt: return std::to_string(static_cast<long long>(ParseStoredNumber(*raw, Type())));
-    case FieldType::Double: return ShortestNumber(ParseStoredNumber(*raw, Type()));
+    case FieldType::Double:
+    case FieldType::Currency: return ShortestNumber(ParseStoredNumber(*raw, Type()));
     case FieldType::DateTime: {
       if (IsNull()) return "";
       double v = AsDateTime();
@@ -734,7 +736,8 @@ bool Field::IsNull() const {
   switch (Type()) {
     case FieldType::Integer:
     case FieldType::ShortInt:
-    case FieldType::Double: return false;
+    case FieldType::Double:
+    case FieldType::Currency: return false;
     case FieldType::DateTime: return std::all_of(raw->begin(), raw->end(), [](char c) { return c == '\0'; }) || AllBlank(*raw);
     case FieldType::Logical: return AllBlank(*raw) || (*raw)[0] == '?';
     default: return AllBlank(*raw);
@@ -772,6 +775,7 @@ void Field::SetAsString(std::string_view v) {
     case FieldType::Numeric:
     case FieldType::Float:
     case FieldType::Double:
+    case FieldType::Currency:
     case FieldType::Integer:
     case FieldType::ShortInt: {
       if (tx::TrimView(v).empty()) return Clear();
@@ -827,6 +831,14 @@ void Field::SetAsFloat(double v) {
     case FieldType::Double: {
       char b[8];
       detail::PutU64(b, std::bit_cast<std::uint64_t>(v));
+      return im.SetBytes(index_, std::string_view(b, 8));
+    }
+    case FieldType::Currency: {
+      const double units = std::round(v * 10000.0);
+      // Exactly representable bounds of an int64, well beyond any amount.
+      if (units < -9.2e18 || units > 9.2e18) im.Fail("field " + Name() + ": " + ShortestNumber(v) + " is out of range");
+      char b[8];
+      detail::PutU64(b, static_cast<std::uint64_t>(static_cast<std::int64_t>(units)));
       return im.SetBytes(index_, std::string_view(b, 8));
     }
     case FieldType::Date: return SetAsDate(tx::Date(DayNumber(v)));

@@ -98,17 +98,18 @@ enum class FieldType : char {
   Integer = 'I',
   ShortInt = 'i',   // stored as 'I', reported as ShortInt only through a layout
   Double = 'B',
+  Currency = 'Y',   // FoxPro money: 8-byte whole number of ten-thousandths
   DateTime = 'T',
   Memo = 'M',
 };
 
-// The types that hold numbers: N, F, B, I (and ShortInt).
+// The types that hold numbers: N, F, B, Y, I (and ShortInt).
 bool IsNumberType(FieldType t);
 
 struct FieldDef {
   std::string name;       // at most 10 characters, stored in upper case
   FieldType type = FieldType::Character;
-  int width = 10;         // characters for C, digits for N/F; ignored for D, L, I, B, T
+  int width = 10;         // characters for C, digits for N/F; ignored for D, L, I, B, Y, T
   int decimals = 0;
 };
 

@@ -9,6 +9,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -539,7 +540,93 @@ bool IsOwnTemp(std::string_view name) {
   return name.size() > 1 && name[0] == '.' && EndsWithRandom(name, ".tmp-", 8, LowerAlnum, false);
 }
 
+// The file inside a staged folder that its maker keeps locked.
+constexpr const char* kStagingLock = ".staging-lock";
+
 }  // namespace
+
+bool HeldFile::TryHold(const fs::path& p) {
+  Release();
+  int fd = ::open(p.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  return true;
+}
+
+void HeldFile::Release() noexcept {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+StagingFolder::StagingFolder(const fs::path& parent, std::string_view name) : parent_(parent) {
+  if (!IsPlainName(name)) throw Error("cannot make a folder named \"" + std::string(name) + "\"");
+  target_ = parent_ / std::string(name);
+  static thread_local std::mt19937_64 rng{std::random_device{}()};
+  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  for (int attempt = 0;; ++attempt) {
+    std::string temp = "." + std::string(name) + ".tmp-";
+    for (int i = 0; i < 8; ++i) temp += kDigits[rng() % 36];
+    fs::path p = parent_ / temp;
+    if (::mkdir(p.c_str(), 0755) == 0) {
+      path_ = p;
+      break;
+    }
+    if (errno != EEXIST || attempt >= 100) FailErrno("cannot make folder", p, errno);
+  }
+  lockFd_ = ::open((path_ / kStagingLock).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (lockFd_ < 0) {
+    const int err = errno;
+    Discard();
+    FailErrno("cannot make folder", path_, err);
+  }
+  ::flock(lockFd_, LOCK_EX | LOCK_NB);  // a new file: nobody else can hold it
+}
+
+StagingFolder::~StagingFolder() {
+  if (!committed_) Discard();
+}
+
+void StagingFolder::Discard() noexcept {
+  if (lockFd_ >= 0) ::close(lockFd_);
+  lockFd_ = -1;
+  if (path_.empty()) return;
+  try {
+    DeleteFolderTree(path_);
+  } catch (...) {
+    // Left for RemoveLeftovers.
+  }
+}
+
+bool StagingFolder::Commit() {
+  if (committed_) return true;
+  // The lock file has done its work: the folder takes its name whole or not at all.
+  ::unlink((path_ / kStagingLock).c_str());
+  ::close(lockFd_);
+  lockFd_ = -1;
+  detail::SyncFolder(path_);
+  detail::WritePoint();
+  int rc = ::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE);
+  if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+    // A file system without the no-replace rename: a folder with anything in it is never
+    // replaced by rename(2) either, and an empty one holds nothing to lose.
+    rc = ::rename(path_.c_str(), target_.c_str());
+  }
+  if (rc != 0) {
+    const int err = errno;
+    Discard();
+    if (err == EEXIST || err == ENOTEMPTY) return false;
+    FailErrno("cannot rename " + path_.string() + " to", target_, err);
+  }
+  committed_ = true;
+  path_ = target_;
+  detail::SyncFolder(parent_);
+  return true;
+}
 
 bool IsLeftoverName(std::string_view name) {
   if (IsOwnTemp(name)) return true;
@@ -552,16 +639,27 @@ int RemoveLeftovers(const fs::path& folder, bool recursive) {
   // A temporary file of this layer is locked by its writer from the moment after it was
   // made; the others are written without a lock, and only their age tells a dead writer.
   constexpr int kOwnAge = 5, kForeignAge = 600;
-  std::vector<fs::path> candidates;
+  std::vector<fs::path> candidates, staged;
   std::error_code ec;
   auto consider = [&](const fs::directory_entry& e) {
     std::error_code sec;
-    if (e.is_symlink(sec) || !e.is_regular_file(sec)) return;
+    if (e.is_symlink(sec)) return;
+    if (e.is_directory(sec)) {
+      if (IsOwnTemp(e.path().filename().string())) staged.push_back(e.path());
+      return;
+    }
+    if (!e.is_regular_file(sec)) return;
     if (IsLeftoverName(e.path().filename().string())) candidates.push_back(e.path());
   };
   if (recursive) {
     fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
-    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) consider(*it);
+    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+      consider(*it);
+      // A staged folder is taken away whole, or left whole to its maker.
+      std::error_code sec;
+      if (it->is_directory(sec) && !it->is_symlink(sec) && IsOwnTemp(it->path().filename().string()))
+        it.disable_recursion_pending();
+    }
   } else {
     fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) consider(*it);
@@ -569,6 +667,25 @@ int RemoveLeftovers(const fs::path& folder, bool recursive) {
   struct timespec now;
   ::clock_gettime(CLOCK_REALTIME, &now);
   int removed = 0;
+  for (const fs::path& p : staged) {
+    struct stat st;
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+    bool dead = false;
+    int fd = ::open((p / kStagingLock).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd >= 0) {
+      dead = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && now.tv_sec - st.st_mtim.tv_sec >= kOwnAge;
+      ::close(fd);
+    } else {
+      // Killed before its lock file was made, or renamed away meanwhile.
+      dead = errno == ENOENT && now.tv_sec - st.st_mtim.tv_sec >= kForeignAge;
+    }
+    if (!dead) continue;
+    try {
+      DeleteFolderTree(p);
+      ++removed;
+    } catch (const Error&) {
+    }
+  }
   for (const fs::path& p : candidates) {
     int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) continue;

@@ -126,6 +126,58 @@ std::string ReadFile(const fs::path& p);
 // AtomicOutputFile (atomic_file.h).
 void WriteFile(const fs::path& p, std::string_view bytes);
 
+// A new folder laid out under a hidden temporary name beside its final one
+// (".<name>.tmp-XXXXXXXX") and put in place by one rename when it is whole, so that nobody
+// ever finds it half made: a run killed on the way leaves no folder of that name, only a
+// leftover that RemoveLeftovers takes away once its maker is gone (a lock file inside tells
+// that the maker still runs). Destroying the object without Commit deletes the folder.
+//
+//   os::StagingFolder year(programDir, "2025");
+//   os::CopyFile(programDir / "sps_ls.dbf", year.Path() / "sps_ls.dbf");
+//   if (!year.Commit()) ...  // another program made "2025" meanwhile; ours is gone
+class StagingFolder {
+ public:
+  // Makes the temporary folder in `parent`; throws os::Error when it cannot.
+  StagingFolder(const fs::path& parent, std::string_view name);
+  ~StagingFolder();
+  StagingFolder(const StagingFolder&) = delete;
+  StagingFolder& operator=(const StagingFolder&) = delete;
+
+  // The folder to fill (the temporary one until Commit, then the final one).
+  const fs::path& Path() const { return path_; }
+  // Syncs the folder and renames it to parent/name, never over an existing folder. False
+  // when a folder of that name appeared meanwhile: the staged folder is deleted then. Throws
+  // os::Error on any other failure (the staged folder is deleted too). Counts as one write
+  // for DieAtWrite.
+  bool Commit();
+
+ private:
+  fs::path parent_, target_, path_;
+  int lockFd_ = -1;
+  bool committed_ = false;
+  void Discard() noexcept;
+};
+
+// A file this process holds locked (flock, exclusive) while the object lives, so that other
+// programs can tell a mark whose maker still works on it from one a killed run left behind.
+// The lock goes with the object, or with the process.
+class HeldFile {
+ public:
+  HeldFile() = default;
+  ~HeldFile() { Release(); }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+
+  // Opens the existing file `p` and takes its lock. False, holding nothing, when there is no
+  // such file or another process holds it.
+  bool TryHold(const fs::path& p);
+  bool Held() const { return fd_ >= 0; }
+  void Release() noexcept;
+
+ private:
+  int fd_ = -1;
+};
+
 // --- leftovers of killed runs -------------------------------------------------------------
 
 // True for the name of a file that a run killed half way leaves behind: a temporary file of
@@ -134,10 +186,11 @@ void WriteFile(const fs::path& p, std::string_view bytes);
 bool IsLeftoverName(std::string_view name);
 
 // Removes the leftovers (IsLeftoverName) in `folder`, and in every folder below it when
-// `recursive` (symbolic links are not followed). A file that a running writer still holds
-// is kept: this layer's temporary files while their writer has them locked, the others
-// while they changed within the last ten minutes (their writers take no lock). Returns the
-// number of files removed; what cannot be examined or removed is left for the next time.
+// `recursive` (symbolic links are not followed), also the folders of a StagingFolder whose
+// maker was killed. A file that a running writer still holds is kept: this layer's temporary
+// files and folders while their maker has them locked, the others while they changed within
+// the last ten minutes (their writers take no lock). Returns the number of files and folders
+// removed; what cannot be examined or removed is left for the next time.
 int RemoveLeftovers(const fs::path& folder, bool recursive);
 
 // --- kill tests -----------------------------------------------------------------------------

@@ -1,12 +1,14 @@
 #include "platform/os/zip.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/os/files.h"
 #include "platform/os/internal.h"
@@ -78,6 +80,41 @@ ZipArchive::ZipArchive(const fs::path& path, ZipNames names) : impl_(std::make_u
   }
 }
 
+std::string ZipArchive::Check(const fs::path& path) {
+  int err = 0;
+  zip_t* za = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+  if (za == nullptr) {
+    zip_error_t ze;
+    zip_error_init_with_code(&ze, err);
+    std::string reason = zip_error_strerror(&ze);
+    zip_error_fini(&ze);
+    return reason;
+  }
+  std::string fault;
+  std::vector<char> buf(64 * 1024);
+  const zip_int64_t n = zip_get_num_entries(za, 0);
+  for (zip_int64_t i = 0; i < n && fault.empty(); ++i) {
+    const char* raw = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+    const std::string name = raw ? tx::FromCp866(raw) : "#" + std::to_string(i);
+    zip_file_t* f = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
+    if (f == nullptr) {
+      fault = "entry " + name + ": " + zip_strerror(za);
+      break;
+    }
+    for (;;) {
+      const zip_int64_t r = zip_fread(f, buf.data(), buf.size());
+      if (r == 0) break;
+      if (r < 0) {
+        fault = "entry " + name + ": " + zip_file_strerror(f);
+        break;
+      }
+    }
+    if (zip_fclose(f) != 0 && fault.empty()) fault = "entry " + name + ": " + zip_strerror(za);
+  }
+  zip_discard(za);
+  return fault;
+}
+
 ZipArchive::~ZipArchive() {
   if (impl_ && impl_->za != nullptr) zip_discard(impl_->za);
 }
@@ -109,6 +146,36 @@ void ZipArchive::AddFile(const fs::path& file, std::string_view entry_name) {
   impl_->index.emplace(raw, idx);
   if (zip_set_file_compression(impl_->za, idx, ZIP_CM_DEFLATE, 1) < 0)
     impl_->Fail("cannot set the compression of " + name);
+}
+
+int ZipArchive::DropEntriesOutside(std::string_view folder) {
+  impl_->RequireOpen();
+  const std::string prefix = impl_->Raw(folder);
+  int dropped = 0;
+  for (auto it = impl_->index.begin(); it != impl_->index.end();) {
+    const std::string& raw = it->first;
+    bool keep = raw.compare(0, prefix.size(), prefix) == 0;
+    if (keep) {
+      try {
+        keep = CleanEntryName(raw, impl_->path) == raw;  // no "..", no backslash, no drive
+      } catch (const Error&) {
+        keep = false;
+      }
+    }
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attributes = 0;
+    if (keep && zip_file_get_external_attributes(impl_->za, it->second, 0, &opsys, &attributes) == 0 &&
+        opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK)
+      keep = false;
+    if (keep) {
+      ++it;
+      continue;
+    }
+    if (zip_delete(impl_->za, it->second) < 0) impl_->Fail("cannot drop entry " + raw);
+    it = impl_->index.erase(it);
+    ++dropped;
+  }
+  return dropped;
 }
 
 void ZipArchive::AddFolderEntry(std::string_view entry_name) {

@@ -37,6 +37,11 @@ class ZipArchive {
  public:
   // Opens `path`, or prepares a new archive when no file has that name.
   ZipArchive(const std::filesystem::path& path, ZipNames names);
+
+  // Reads every entry of the archive `path` through, checking the archive's directory and
+  // each entry's checksum. "" when the archive is whole, else what is wrong ("entry
+  // 2024/sps_ls.dbf: CRC error"). Writes nothing; throws nothing.
+  static std::string Check(const std::filesystem::path& path);
   ~ZipArchive();
   ZipArchive(const ZipArchive&) = delete;
   ZipArchive& operator=(const ZipArchive&) = delete;
@@ -44,6 +49,11 @@ class ZipArchive {
   // Adds the file `file` as entry `entry_name`, replacing an entry of that name. The
   // file is read at Close(); it must still exist then.
   void AddFile(const std::filesystem::path& file, std::string_view entry_name);
+
+  // Deletes every entry that is not a plain file or folder below `folder` (a name ending in
+  // "/", "2024/"): names of other folders, names that would unpack elsewhere ("2024/../x",
+  // "/etc/x"), and symbolic links. Returns how many went.
+  int DropEntriesOutside(std::string_view folder);
 
   // Adds a folder entry ("name/"); an existing one is kept.
   void AddFolderEntry(std::string_view entry_name);

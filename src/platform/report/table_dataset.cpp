@@ -31,6 +31,7 @@ Value TableDataSet::FieldValue(int index) const {
     case dbf::FieldType::Numeric:
     case dbf::FieldType::Float:
     case dbf::FieldType::Double:
+    case dbf::FieldType::Currency:
       return f.IsNull() ? Value() : Value(f.AsFloat());
     case dbf::FieldType::Date:
       return Value(f.AsDate());

@@ -162,6 +162,7 @@ bool DataLink::WriteText(std::string_view typed, std::string_view fieldName) {
     case dbf::FieldType::Numeric:
     case dbf::FieldType::Float:
     case dbf::FieldType::Double:
+    case dbf::FieldType::Currency:
     case dbf::FieldType::Integer:
     case dbf::FieldType::ShortInt: {
       if (t.empty()) {

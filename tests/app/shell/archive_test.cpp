@@ -104,6 +104,58 @@ TEST(YearArchive, SecondArchiveOfTheDayHoldsTheNewerCopies) {
   EXPECT_EQ(os::ListFolder(dir / "arc").size(), 2u);
 }
 
+// The day's archive that another tool added to: what is not the year's own is not carried
+// into the updated archive, which Info-ZIP then tests whole.
+TEST(YearArchive, UpdatingTheDaysArchiveKeepsOnlyTheYearsOwnEntries) {
+  testsupport::TempDir dir;
+  WriteFileBytes(dir / "2024/sps_ls.dbf", "new accounts");
+  WriteFileBytes(dir / "make.py", R"(import zipfile, sys
+z = zipfile.ZipFile(sys.argv[1], 'w')
+z.writestr('2024/sps_ls.dbf', 'old accounts')
+z.writestr('2024/gone.dbf', 'a table deleted since')
+z.writestr('2024/../../evil.sh', 'rm -rf ~')
+z.writestr('/etc/cron.d/evil', 'x')
+z.writestr('2023/sps_ls.dbf', 'another year')
+link = zipfile.ZipInfo('2024/link')
+link.create_system = 3
+link.external_attr = 0o120777 << 16
+z.writestr(link, '/etc/passwd')
+z.close()
+)");
+  fs::create_directories(dir / "arc");
+  const fs::path zip = dir / "arc/24250305.zip";
+  ASSERT_EQ(RunCommand("/usr/bin/python3 " + Quote(dir / "make.py") + " " + Quote(zip)).exitCode, 0);
+  archive::WriteYearArchive(dir.path(), 2024, D(2025, 3, 5));
+  EXPECT_EQ(Names(zip), (std::vector<std::string>{"2024/", "2024/gone.dbf", "2024/sps_ls.dbf"}));
+  EXPECT_EQ(Entry(zip, "2024/sps_ls.dbf"), "new accounts");
+  EXPECT_EQ(RunCommand("unzip -tq " + Quote(zip)).exitCode, 0);
+}
+
+// An archive of the day whose entry no longer reads is never copied on as it is (a new
+// archive would fail "unzip -t"): it is kept byte for byte and the refusal says why.
+TEST(YearArchive, ADamagedArchiveOfTheDayIsKeptAndTold) {
+  testsupport::TempDir dir;
+  std::string table;
+  for (int i = 0; i < 4000; ++i) table += "Ёлкина-О'Нил " + std::to_string(i * 7919 % 10007) + "\n";
+  WriteFileBytes(dir / "2024/sps_ls.dbf", table);
+  const fs::path zip = archive::WriteYearArchive(dir.path(), 2024, D(2025, 3, 5));
+  std::string bytes = testsupport::ReadFileBytes(zip);
+  const std::size_t data = bytes.find("2024/sps_ls.dbf") + 40;  // inside the entry's compressed data
+  ASSERT_LT(data + 10, bytes.size());
+  bytes[data] = static_cast<char>(bytes[data] ^ 0x5A);
+  testsupport::WriteFileBytes(zip, bytes);
+  ASSERT_NE(RunCommand("unzip -tq " + Quote(zip)).exitCode, 0);
+  try {
+    archive::WriteYearArchive(dir.path(), 2024, D(2025, 3, 5));
+    ADD_FAILURE() << "the damaged archive was taken";
+  } catch (const archive::DamagedArchive& e) {
+    EXPECT_NE(std::string(e.what()).find("24250305.zip"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("2024/sps_ls.dbf"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(testsupport::ReadFileBytes(zip), bytes);
+  EXPECT_EQ(os::ListFolder(dir / "arc").size(), 1u);
+}
+
 TEST(YearArchive, AFileInPlaceOfTheArcFolderIsAnError) {
   testsupport::TempDir dir;
   WriteFileBytes(dir / "2024/sps_ls.dbf", "accounts");
@@ -126,6 +178,19 @@ TEST_F(ArchiveCommand, MenuItemArchivesTheOpenYearUnderTheSplash) {
   for (const auto& n : names) EXPECT_EQ(n.rfind("2024/", 0), 0u) << n;
   EXPECT_EQ(H().SplashTexts().back(), "Подождите!Идет создание архива!");
   EXPECT_TRUE(H().Boxes().empty());
+}
+
+TEST_F(ArchiveCommand, ADamagedArchiveOfTheDayIsToldAndKept) {
+  WriteTable(YearFolder(2024), "sps_ls.dbf", {Account("ИВАНОВ", "      1", 0.01)});
+  tx::Date::SetToday(D(2025, 3, 5));
+  WriteFileBytes(Dir() / "arc" / "24250305.zip", "PK\x03\x04 not an archive");
+  StartYear(2024);
+  MainWindow->MainMenu1->FindItem("Справочники/Архивация")->UserClick();
+  ASSERT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(H().Boxes()[0].caption, "Ошибка");
+  EXPECT_NE(H().Boxes()[0].text.find("поврежден"), std::string::npos) << H().Boxes()[0].text;
+  EXPECT_EQ(testsupport::ReadFileBytes(Dir() / "arc" / "24250305.zip"), "PK\x03\x04 not an archive");
+  EXPECT_TRUE(vcl::ActiveSplashes().empty());
 }
 
 TEST_F(ArchiveCommand, AFailureIsShownAndTheProgramGoesOn) {

@@ -107,4 +107,69 @@ for r in t.deleted: print('deleted:' + show(r))
             "deleted:Удалённый|1.5|1||False\n");
 }
 
+// Numbers stored in any numeric kind of field (N, F, I, B and Y, as dBase III tools, FoxPro,
+// python3-dbf and spreadsheets write them) read alike; a write keeps the field's own kind, and a
+// value the field cannot hold is refused with the field named, the row left as it was.
+TEST(DbfPeer, NumbersOfEveryKindReadAlikeAndAreWrittenInTheFieldsOwnKind) {
+  if (!HavePython("dbf") || !HavePython("dbfread")) GTEST_SKIP() << "python3-dbf or python3-dbfread is not installed";
+  TempDir dir;
+  WriteFileBytes(dir / "write.py", R"(import dbf, sys, decimal
+t = dbf.Table(sys.argv[1], 'FAM C(20); N_SUM N(12,2); F_SUM F(12,2); I_CNT I; B_SUM B; Y_SUM Y', codepage='cp866', dbf_type='vfp')
+t.open(dbf.READ_WRITE)
+t.append(('Ёлкин', 1500.25, 1500.25, 1500, 1500.25, decimal.Decimal('1500.25')))
+t.append(('О\'Нил', -0.01, -0.01, -1, -0.01, decimal.Decimal('-0.01')))
+t.close()
+)");
+  auto r = RunCommand("/usr/bin/python3 " + (dir / "write.py").string() + " " + (dir / "KINDS.DBF").string() + " 2>&1");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+
+  dbf::Table t;
+  t.SetDatabaseName(dir.path());
+  t.SetTableName("kinds.dbf");
+  t.Open();
+  EXPECT_EQ(t.FieldByName("Y_SUM").Type(), FieldType::Currency);
+  struct Want { double sum; int count; };
+  std::vector<Want> rows;
+  for (t.First(); !t.Eof(); t.Next()) {
+    for (const char* f : {"N_SUM", "F_SUM", "B_SUM", "Y_SUM"})
+      EXPECT_EQ(t.FieldByName(f).AsFloat(), t.FieldByName("N_SUM").AsFloat()) << f;
+    rows.push_back({t.FieldByName("Y_SUM").AsFloat(), t.FieldByName("I_CNT").AsInteger()});
+  }
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_DOUBLE_EQ(rows[0].sum, 1500.25);
+  EXPECT_EQ(rows[1].count, -1);
+  // Filters and locates treat the kinds alike as well.
+  t.SetFilter("Y_SUM > 1000 .AND. I_CNT = 1500");
+  t.SetFiltered(true);
+  EXPECT_EQ(t.RecordCount(), 1);
+  t.SetFiltered(false);
+  EXPECT_TRUE(t.Locate("Y_SUM", {-0.01}));
+
+  t.First();
+  t.Edit();
+  for (const char* f : {"N_SUM", "F_SUM", "B_SUM", "Y_SUM"}) t.FieldByName(f).SetAsFloat(2024.5);
+  t.FieldByName("I_CNT").SetAsInteger(2024);
+  t.Post();
+  // Too wide for N(12,2), too large for I: refused, nothing cut.
+  struct Misfit { const char* field; double value; };
+  for (Misfit m : {Misfit{"N_SUM", 1e10}, Misfit{"F_SUM", -1e10}, Misfit{"I_CNT", 3e9}}) {
+    t.Edit();
+    try {
+      t.FieldByName(m.field).SetAsFloat(m.value);
+      ADD_FAILURE() << m.field << " took " << m.value;
+    } catch (const dbf::Error& e) {
+      EXPECT_NE(std::string(e.what()).find(m.field), std::string::npos) << e.what();
+    }
+    t.Cancel();
+  }
+  t.Close();
+  WriteFileBytes(dir / "read.py", R"(import dbfread, sys
+for r in dbfread.DBF(sys.argv[1], encoding='cp866', ignore_missing_memofile=True):
+    print('|'.join(str(v) for v in r.values()))
+)");
+  r = RunCommand("/usr/bin/python3 " + (dir / "read.py").string() + " " + (dir / "KINDS.DBF").string() + " 2>&1");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(r.output, "Ёлкин|2024.5|2024.5|2024|2024.5|2024.5\nО'Нил|-0.01|-0.01|-1|-0.01|-0.01\n");
+}
+
 }  // namespace

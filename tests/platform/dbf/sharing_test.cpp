@@ -13,6 +13,7 @@
 #include "platform/dbf/fixtures.h"
 #include "platform/dbf/sharing.h"
 #include "platform/dbf/table.h"
+#include "platform/text/strings.h"
 
 using namespace dbftest;
 using testsupport::RunCommand;
@@ -517,4 +518,48 @@ TEST(DbfTransaction, AProgramKilledAtAnyWriteOfACommitLeavesAllTablesBeforeOrAft
   }
   EXPECT_GT(sawBefore, 0);
   EXPECT_GT(sawAfter, 1) << "some kills fall after the journal was complete";
+}
+
+// Another DBF tool reading the tables of a commit killed at any write (before the folder is
+// recovered) reads them, and sees only rows their headers count: the new rows go in as a
+// single append does.
+TEST(DbfTransaction, ACommitKilledAtAnyWriteShowsOtherToolsNoRowTheHeaderDoesNotCount) {
+  if (!HavePython("dbfread")) GTEST_SKIP() << "python3-dbfread is not installed";
+  TempDir scripts;
+  testsupport::WriteFileBytes(scripts / "fams.py", R"(import dbfread, sys
+for f in sys.argv[1:]:
+    print(f.rsplit('/', 1)[-1] + ':' + ','.join(r['FAM'] for r in dbfread.DBF(f, encoding='cp866')))
+)");
+  // The surnames of the rows each table's header counts, as our reader shows them.
+  auto counted = [](const std::filesystem::path& dir) {
+    std::string out;
+    for (const char* file : {"sps_ls.dbf", "pn2010.dbf"}) {
+      std::string fams;
+      for (const auto& line : tx::Split(Snapshot(dir, file), '\n')) {
+        auto parts = tx::Split(line, '|');
+        if (parts.size() == 3) fams += (fams.empty() ? "" : ",") + parts[1];
+      }
+      out += std::string(file) + ":" + fams + "\n";
+    }
+    return out;
+  };
+  int rows = 0;
+  for (long n = 1;; ++n) {
+    TempDir dir;
+    MakeTable(dir.path(), "sps_ls.dbf", Accounts(), ThreeAccounts());
+    MakeTable(dir.path(), "pn2010.dbf", Accounts(), ThreeAccounts());
+    int rc = InChild([&] {
+      dbf::testing::DieAtWrite(dbf::testing::WritesSoFar() + n);
+      ChangeTwoTables(dir.path(), true);
+    });
+    auto r = RunCommand("/usr/bin/python3 " + (scripts / "fams.py").string() + " " + (dir / "sps_ls.dbf").string() +
+                        " " + (dir / "pn2010.dbf").string() + " 2>&1");
+    ASSERT_EQ(r.exitCode, 0) << "python3-dbfread cannot read the tables, killed at write " << n << ":\n" << r.output;
+    EXPECT_EQ(r.output, counted(dir.path())) << "killed at write " << n;
+    rows += r.output.find("слияние") != std::string::npos;
+    if (rc == 0) break;
+    ASSERT_EQ(rc, 86);
+    ASSERT_LT(n, 60);
+  }
+  EXPECT_GT(rows, 0) << "the new row reaches the file";
 }

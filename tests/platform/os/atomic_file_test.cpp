@@ -257,4 +257,53 @@ TEST(OsReplaceFile, PutsTheNewFileInPlaceWithoutAGap) {
   EXPECT_EQ(ReadFileBytes(dir / "SPS_LS.DBF"), "new table");
 }
 
+// A folder made under a temporary name takes its name whole, or not at all.
+TEST(OsStagingFolder, AFolderTakesItsNameWholeOrNotAtAll) {
+  TempDir dir;
+  {
+    os::StagingFolder year(dir.path(), "2025");
+    WriteFileBytes(year.Path() / "sps_ls.dbf", "accounts");
+    EXPECT_FALSE(fs::exists(dir / "2025"));
+    // Its maker is at work: RemoveLeftovers leaves it alone, however old.
+    Age(year.Path(), std::chrono::hours(1));
+    EXPECT_EQ(os::RemoveLeftovers(dir.path(), true), 0);
+    EXPECT_TRUE(year.Commit());
+    EXPECT_EQ(year.Path(), dir / "2025");
+  }
+  EXPECT_THAT(Names(dir.path()), ::testing::ElementsAre("2025"));
+  EXPECT_THAT(Names(dir / "2025"), ::testing::ElementsAre("sps_ls.dbf"));
+  {
+    // Another program made the folder meanwhile: its folder stays, ours goes.
+    os::StagingFolder late(dir.path(), "2025");
+    WriteFileBytes(late.Path() / "sps_ls.dbf", "other accounts");
+    EXPECT_FALSE(late.Commit());
+    // Dropped without Commit: nothing of it stays.
+    os::StagingFolder dropped(dir.path(), "2026");
+    WriteFileBytes(dropped.Path() / "sps_ls.dbf", "accounts");
+  }
+  EXPECT_THAT(Names(dir.path()), ::testing::ElementsAre("2025"));
+  EXPECT_EQ(ReadFileBytes(dir / "2025" / "sps_ls.dbf"), "accounts");
+  EXPECT_THROW(os::StagingFolder(dir.path(), "../2027"), os::Error);
+}
+
+TEST(OsStagingFolder, AKilledMakersFolderIsALeftover) {
+  TempDir dir;
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    os::StagingFolder year(dir.path(), "2025");
+    WriteFileBytes(year.Path() / "sps_ls.dbf", "half a year");
+    ::kill(::getpid(), SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  const auto names = Names(dir.path());
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_TRUE(os::IsLeftoverName(names[0])) << names[0];
+  EXPECT_EQ(os::RemoveLeftovers(dir.path(), true), 0) << "a fresh one may be a maker's that is just starting";
+  Age(dir / names[0], std::chrono::seconds(60));
+  EXPECT_EQ(os::RemoveLeftovers(dir.path(), true), 1);
+  EXPECT_TRUE(Names(dir.path()).empty());
+}
+
 }  // namespace

@@ -1,0 +1,142 @@
+// The carry-over into a new year killed at any write (of files and of table rows) leaves either
+// no new year, and the next start offers the carry-over again, or a whole one, whose next
+// start finishes the carry-over. Either way the year ends up with every account that stays,
+// sums at zero, and python3-dbfread reads its account table at every moment.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "app/Period.h"
+#include "app/Spisok_ls.h"
+#include "platform/dbf/sharing.h"
+#include "platform/os/files.h"
+#include "platform/text/strings.h"
+#include "platform/vcl/application.h"
+#include "support_app/program_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ProgramFixture;
+using testsupport::Row;
+
+class CarryOverKill : public ProgramFixture {
+ protected:
+  void SetUp() override {
+    ProgramFixture::SetUp();
+    WriteTable(YearFolder(2024), "sps_ls.dbf",
+               {Account("УШЕДШИЙ", "      1", 0.01, {{"DATE_UVOL", *tx::Date::FromYmd(2024, 12, 31)}}),
+                Account("Ёлкина-О'Нил", "      2", 0.02,
+                        {{"DATE_UVOL", *tx::Date::FromYmd(2025, 1, 1)}, {"SUMMA3", 1500.0}, {"POZ", 7.0}}),
+                Account("Smith & Co", "      3", 0.03, {{"SUM_B12", 10.0}, {"COUNT_STG", 2.0}}),
+                Account("Ли", "      4", 0.04, {{"SUMMA12", 99.5}})});
+    WriteTable(YearFolder(2024), "pdr2015.dbf", {});
+  }
+
+  // Runs a start of the program that opens 2025 in a child process, answering Yes to the
+  // carry-over when asked; `arm` arms a kill first. Returns the wait status. The child ends
+  // with 5 when it saw a message other than the carry-over question.
+  int StartIn2025(const std::function<void()>& arm) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      dbf::testing::AfterFork();
+      arm();
+      Start();
+      H().QueueReply(vcl::IDYES);
+      OpenYear(2025);
+      for (const auto& box : H().Boxes())
+        if (box.text != "Перенести данные с предыдущего года? ") {
+          fprintf(stderr, "box: %s\n", box.text.c_str());
+          _exit(5);
+        }
+      _exit(Spisok_ls && Spisok_ls->AdsSpsLs->Active() ? 0 : 6);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+  }
+
+  // The accounts of 2025 as the file holds them: surname and the sums the carry-over clears.
+  std::vector<std::string> Accounts2025() {
+    std::vector<std::string> out;
+    for (const auto& r : ReadRows(YearFolder(2025), "sps_ls.dbf", {"FAM", "SUMMA3", "SUMMA12", "SUM_B12", "POZ", "COUNT_STG"})) {
+      double sums = 0;
+      for (const char* f : {"SUMMA3", "SUMMA12", "SUM_B12", "POZ", "COUNT_STG"}) sums += std::get<double>(r.at(f));
+      out.push_back(tx::Trim(std::get<std::string>(r.at("FAM"))) + (sums == 0 ? "" : " (not cleared)"));
+    }
+    return out;
+  }
+
+  // python3-dbfread reads the year's account table; the number of its live rows, -1 when it fails.
+  int PeerRows() {
+    const fs::path file = os::ResolveName(YearFolder(2025), "sps_ls.dbf");
+    auto r = testsupport::RunCommand(
+        "/usr/bin/python3 -c \"import dbfread,sys; print(len(list(dbfread.DBF(sys.argv[1], encoding='cp866'))))\" " +
+        file.string() + " 2>&1");
+    return r.exitCode == 0 ? std::stoi(r.output) : -1;
+  }
+
+  // Kills the first start at write n of one counter, then starts again; checks what each left.
+  // Returns false once the kill came after the carry-over was done (or the start ran to its
+  // end): the writes after it are no longer the carry-over's.
+  bool KillAt(long n, bool tableWrites, bool peer) {
+    const int status = StartIn2025([&] {
+      if (tableWrites)
+        dbf::testing::DieAtWrite(dbf::testing::WritesSoFar() + n);
+      else
+        os::DieAtWrite(n);
+    });
+    const std::string where = std::string(tableWrites ? "table" : "file") + " write " + std::to_string(n);
+    const bool finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    EXPECT_TRUE(finished || WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 86))
+        << "status " << status << " at " << where;
+    const bool made = fs::exists(YearFolder(2025));
+    const bool done = made && !fs::exists(YearFolder(2025) / "carry-over.pending");
+    if (made) {
+      EXPECT_TRUE(os::FileExists(os::ResolveName(YearFolder(2025), "sps_ls.dbf"))) << where;
+      EXPECT_TRUE(fs::exists(YearFolder(2025) / "OLD" / "old_stg.dbf")) << where;
+      if (peer) {
+        EXPECT_GE(PeerRows(), 3) << "python3-dbfread after the kill at " << where;
+      }
+    }
+    // The next start: asks again when there is no year, and ends with the whole carry-over.
+    // Every kill before the new year takes its name leaves the same: no year (and a leftover
+    // its next opening takes away); the next start is tried for the first of them.
+    if (!made && !finished && sawNoYear_) return true;
+    sawNoYear_ = sawNoYear_ || !made;
+    const int again = StartIn2025([] {});
+    EXPECT_TRUE(WIFEXITED(again) && WEXITSTATUS(again) == 0) << "the start after the kill at " << where;
+    EXPECT_EQ(Accounts2025(), (std::vector<std::string>{"Ёлкина-О'Нил", "Smith & Co", "Ли"})) << where;
+    EXPECT_FALSE(fs::exists(YearFolder(2025) / "carry-over.pending")) << where;
+    if (peer && (finished || done)) {
+      EXPECT_EQ(PeerRows(), 3) << where;
+    }
+    fs::remove_all(YearFolder(2025));
+    return !finished && !done;
+  }
+
+ private:
+  bool sawNoYear_ = false;
+};
+
+TEST_F(CarryOverKill, EveryWriteOfTheCarryOverLeavesNoYearOrAWholeOne) {
+  const bool peer = testsupport::RunCommand("/usr/bin/python3 -c 'import dbfread' 2>/dev/null").exitCode == 0;
+  long files = 1, rows = 1;
+  while (KillAt(files, false, peer)) ASSERT_LT(++files, 300);
+  while (KillAt(rows, true, peer)) ASSERT_LT(++rows, 300);
+  EXPECT_GE(files, 8) << "the template copies, last year's accounts, the mark, OLD and the renames are kill points";
+  EXPECT_GE(rows, 5) << "every account the carry-over changes is a kill point";
+}
+
+TEST_F(CarryOverKill, AYearFolderLeftEmptyByAnEarlierVersionIsMadeAgain) {
+  fs::create_directories(YearFolder(2025));
+  ASSERT_EQ(StartIn2025([] {}), 0);
+  EXPECT_EQ(Accounts2025(), (std::vector<std::string>{"Ёлкина-О'Нил", "Smith & Co", "Ли"}));
+  EXPECT_TRUE(os::FileExists(os::ResolveName(YearFolder(2025), "pdr2015.dbf")));
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+// A damaged export of the payroll program (a field the import reads missing, or holding
+// another kind of value) is refused before anything is written, with the file and the field
+// named, and stays in the import folder; the banner tells the damage instead of offering
+// "Принять". What an older export lacks altogether, or a month outside the quarter, is no
+// damage.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "app/Spisok_ls.h"
+#include "payroll/ExportFields.h"
+#include "payroll/Import.h"
+#include "payroll/payroll_fixture.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/headless.h"
+#include "reportout/PerOtch.h"
+
+namespace payrolltest {
+namespace {
+
+std::vector<dbf::FieldDef> Without(std::vector<dbf::FieldDef> f, const std::string& name) {
+  f.erase(std::remove_if(f.begin(), f.end(), [&](const dbf::FieldDef& d) { return d.name == name; }), f.end());
+  return f;
+}
+
+std::vector<dbf::FieldDef> Retyped(std::vector<dbf::FieldDef> f, const std::string& name, dbf::FieldDef as) {
+  for (auto& d : f)
+    if (d.name == name) as.name = name, d = as;
+  return f;
+}
+
+class DamagedExport : public PayrollFixture {};
+
+// pf.dbf of the second quarter of 2022, taken through "Принять" of the banner.
+TEST_F(DamagedExport, APensionFundExportIsRefusedWholeAndKept) {
+  const auto fields = LayoutFields("pf.dbf", 2022);
+  const dbf::FieldDef text{"", dbf::FieldType::Character, 10, 0};
+  struct Case {
+    const char* name;
+    std::vector<dbf::FieldDef> fields;
+    const char* fault;  // "" when the export is taken
+  } cases[] = {
+      {"a month of the quarter missing", Without(fields, "SUM5"), "в нем нет поля SUM5"},
+      {"a month outside the quarter missing", Without(fields, "SUM9"), ""},
+      {"the hiring date as text", Retyped(fields, "DATA_POST", text), "поле DATA_POST содержит текст, а должно содержать дату"},
+      {"a sum as text", Retyped(fields, "NS4", text), "поле NS4 содержит текст, а должно содержать число"},
+      {"the contract flag missing", Without(fields, "PR_DOG"), "в нем нет поля PR_DOG"},
+      {"the person's INN missing (an optional field)", Without(fields, "INN"), ""},
+      {"a base stored as a whole number", Retyped(fields, "SUM4", {"", dbf::FieldType::Integer, 4, 0}), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Again();
+    Card();
+    Accounts(2022, {Account("ИВАНОВ", "      1", 0.01, {{"IMA", std::string("ИВАН")}, {"OTCH", std::string("ИВАНОВИЧ")}})});
+    ExportWith("pf.dbf", c.fields,
+               {PfRow(2022, 2, "      1", "ИВАНОВ",
+                      {{"IMA", std::string("ПЁТР")}, {"SUM4", 200000.0}, {"SUM5", 200000.0}, {"SUM6", 200000.0},
+                       {"NS4", 100.0}, {"DATA_POST", D(2015, 3, 1)}})});
+    const std::string before = testsupport::ReadFileBytes(Import() / "pf.dbf");
+    StartYear(2022);
+    if (*c.fault) {
+      // The banner says why instead of offering "Принять".
+      EXPECT_TRUE(Spisok_ls->Panel1->Visible());
+      EXPECT_FALSE(Spisok_ls->Button1->Visible());
+      EXPECT_EQ(Spisok_ls->Label2->Caption(), std::string("Выгрузка pf.dbf повреждена и не может быть принята: ") + c.fault);
+    }
+    // The import, as the menu runs it.
+    PerOtch->ListBox1->SetItemIndex(4);
+    PerOtch->RadioGroup2->SetItemIndex(1);
+    H().QueueReply(vcl::IDOK);  // the rebuild of the periods
+    if (!*c.fault) H().QueueReply(vcl::IDOK);  // the export's first name
+    payroll::PointImport(*Spisok_ls->ImpTable, Import(), "pf.dbf");
+    payroll::ImportPensionFundData2017(6);
+    const Row a = AccountOf(2022, "      1");
+    if (*c.fault) {
+      EXPECT_EQ(Texts().back(), payroll::DamagedExportMessage("pf.dbf", c.fault));
+      EXPECT_EQ(testsupport::ReadFileBytes(Import() / "pf.dbf"), before) << "the export is kept as it was";
+      EXPECT_TRUE(ExportLeft("pf.dbf"));
+      EXPECT_EQ(Text(a.at("IMA")), "ИВАН");
+      EXPECT_TRUE(Rows(2022, "bs2017.dbf").empty());
+      EXPECT_TRUE(Periods(2022, 0.01).empty());
+    } else {
+      EXPECT_FALSE(ExportLeft("pf.dbf"));
+      EXPECT_EQ(Text(a.at("IMA")), "ПЁТР");
+      const Row bs = RowOf(2022, "bs2017.dbf", 0.01);
+      EXPECT_DOUBLE_EQ(Num(bs.at("SUM4")) + Num(bs.at("SUM5")) + Num(bs.at("SUM6")), 600000.0);
+      EXPECT_EQ(DateOf(a.at("DATE_POST")), D(2015, 3, 1));
+    }
+  }
+}
+
+// The exports taken row by row, the service export, the income-tax and budget exports: one
+// damage each, through the command a user gives.
+TEST_F(DamagedExport, EveryOtherExportIsRefusedAndKept) {
+  const dbf::FieldDef number{"", dbf::FieldType::Numeric, 10, 0};
+  struct Case {
+    const char* file;
+    int year;
+    std::string field;
+    bool retype;  // else missing
+    std::function<void(vcl::HeadlessBackend&)> run;
+    std::string fault;
+  } cases[] = {
+      {"trd.dbf", 2024, "DATA", true, [](vcl::HeadlessBackend&) { MainWindow->N143Click(); },
+       "поле DATA содержит число, а должно содержать дату"},
+      {"pf63.dbf", 2011, "SERIA", false,
+       [](vcl::HeadlessBackend& h) {
+         h.QueueDialog("PerOtch", vcl::DialogAnswer::Click("Button3", {{"RadioGroup2.ItemIndex", "1"}}));
+         payroll::ImportSzv63Data();
+       },
+       "в нем нет поля SERIA"},
+      {"pf_stg.dbf", 2024, "DATA_UVOL", false,
+       [](vcl::HeadlessBackend& h) {
+         h.QueueReply(vcl::IDOK);
+         h.QueueReply(vcl::IDOK);
+         MainWindow->Button5Click();
+       },
+       "в нем нет поля DATA_UVOL"},
+      {"fr01.dbf", 2022, "DATE_R", true,
+       [](vcl::HeadlessBackend& h) {
+         h.QueueReply(vcl::IDOK);
+         payroll::ImportIncomeTaxData(1);
+       },
+       "поле DATE_R содержит число, а должно содержать дату"},
+      {"budg.dbf", 2024, "DATA_N", true,
+       [](vcl::HeadlessBackend& h) {
+         h.QueueReply(vcl::IDOK);
+         payroll::AcceptBudgetExport();
+       },
+       "поле DATA_N содержит число, а должно содержать дату"},
+      {"pf.dbf", 2008, "SUM_B3", false,
+       [](vcl::HeadlessBackend& h) {
+         h.QueueDialog("PerOtch", vcl::DialogAnswer::Click("Button3", {{"RadioGroup2.ItemIndex", "1"}}));
+         MainWindow->N19Click();
+       },
+       "в нем нет поля SUM_B3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Again();
+    Card();
+    Accounts(c.year, {Account("ИВАНОВ", "      1", 0.01, {{"IMA", std::string("ИВАН")}})});
+    auto fields = LayoutFields(c.file, c.year);
+    fields = c.retype ? Retyped(fields, c.field, number) : Without(fields, c.field);
+    // The income-tax export passes its version gate by its field count.
+    for (int i = 1; std::string(c.file) == "fr01.dbf" && fields.size() < 146; ++i)
+      fields.push_back({"RES" + std::to_string(i), dbf::FieldType::Character, 1, 0});
+    ExportWith(c.file, fields,
+               {{{"YEAR", double(c.year)}, {"MONTH", 3.0}, {"INNO", std::string(kInn)}, {"TN", std::string("      1")},
+                 {"FAM", std::string("ИВАНОВ")}, {"IMA", std::string("ПЁТР")}, {"NAME", std::string("ПЁТР")}}});
+    const std::string before = testsupport::ReadFileBytes(Import() / c.file);
+    StartYear(c.year);
+    c.run(H());
+    const auto texts = Texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), payroll::DamagedExportMessage(c.file, c.fault)), texts.end())
+        << (texts.empty() ? "no message" : texts.back());
+    EXPECT_EQ(testsupport::ReadFileBytes(Import() / c.file), before);
+    EXPECT_EQ(Text(AccountOf(c.year, "      1").at("IMA")), "ИВАН");
+  }
+}
+
+// Every field each export's import reads, in its declared layout, turned into a field of
+// another kind, is named by the check; so is every field read without a test of presence
+// when it is missing.
+TEST_F(DamagedExport, EveryFieldAnImportReadsIsChecked) {
+  struct Export {
+    const char* file;
+    int year;
+  } exports[] = {{"pf.dbf", 2022}, {"pf.dbf", 2015}, {"pf.dbf", 2011}, {"pf.dbf", 2008}, {"pf_stg.dbf", 2022},
+                 {"pf63.dbf", 2011}, {"trd.dbf", 2022}, {"fr01.dbf", 2022}, {"budg.dbf", 2024}};
+  int checked = 0;
+  for (const Export& e : exports) {
+    const auto fields = LayoutFields(e.file, e.year);
+    const auto required = payroll::RequiredExportFields(e.file, e.year);
+    auto faultOf = [&](const std::vector<dbf::FieldDef>& f) {
+      dbf::Table t("probe");
+      t.SetInMemory(f);
+      t.Open();
+      return payroll::ExportFieldFault(payroll::Columns(t), e.file, e.year, required);
+    };
+    EXPECT_EQ(faultOf(fields), "") << e.file << " " << e.year;
+    for (const dbf::FieldDef& f : fields) {
+      const dbf::FieldDef other = f.type == dbf::FieldType::Character ? dbf::FieldDef{"", dbf::FieldType::Date, 8, 0}
+                                                                       : dbf::FieldDef{"", dbf::FieldType::Character, 8, 0};
+      const std::string fault = faultOf(Retyped(fields, f.name, other));
+      EXPECT_NE(fault.find("поле " + f.name + " "), std::string::npos) << e.file << " " << e.year << ": " << fault;
+      ++checked;
+    }
+    for (const std::string& name : required)
+      EXPECT_EQ(faultOf(Without(fields, name)), "в нем нет поля " + name) << e.file << " " << e.year;
+  }
+  EXPECT_GT(checked, 1000);
+}
+
+}  // namespace
+}  // namespace payrolltest
