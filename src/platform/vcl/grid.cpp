@@ -299,12 +299,9 @@ bool DBGrid::DoKeyDefault(Word key, ShiftState shift) {
     case VK_RETURN:
       // In a grid that edits in place Enter keeps the row and goes to the next one, as in
       // a spreadsheet; a list to choose from leaves Enter to the form's default button.
-      if (editing()) {
-        t->Post();
-      } else if (readOnly_ || LinkReadOnly()) {
-        return false;
-      }
-      if (!readOnly_ && !LinkReadOnly() && Row() + 1 < RowCount()) t->Next();
+      if (readOnly_ || LinkReadOnly()) return false;
+      if (editing()) t->Post();
+      if (Row() + 1 < RowCount()) t->Next();
       return true;
     case VK_ESCAPE:
       if (!editing()) return false;

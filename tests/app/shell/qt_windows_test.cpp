@@ -128,15 +128,34 @@ TEST_F(QtUserWindows, TheStartWindowMakesRoomForTheYearList) {
 TEST_F(QtUserWindows, DialogsOpenAboveTheMainWindowAndListsCloseOnEsc) {
   Open();
   QWindow* main = vcl::qt::WidgetOf(*Spisok_ls)->windowHandle();
+  struct Opened {
+    QWindow* owner = nullptr;
+    bool dialog = false, closeButton = false;
+  };
+  auto look = [](vcl::Form& f) {
+    QWidget* w = vcl::qt::WidgetOf(f);
+    return Opened{w->windowHandle()->transientParent(), w->windowType() == Qt::Dialog,
+                  bool(w->windowFlags() & Qt::WindowCloseButtonHint)};
+  };
   QtDriver d;
-  QWindow* owner = nullptr;
+  Opened arx, stag;
   d.OnForm("FormArx", [&](vcl::Form& f) {
-    owner = vcl::qt::WidgetOf(f)->windowHandle()->transientParent();
+    arx = look(f);
     Press(Qt::Key_Escape);  // "Список архивов" has nothing to choose: Esc closes it
   });
   d.Run([] { Menu("Справочники/Список архивов"); });
+  d.OnBox("Список стажа пуст! Добавить запись?", "Отмена");
+  d.OnForm("FrmStg1", [&](vcl::Form& f) {
+    stag = look(f);
+    f.SetModalResult(vcl::mrCancel);
+  });
+  d.Run([] { Menu("Лицевой счет/Стаж"); });
   EXPECT_TRUE(d.Problems().empty()) << d.ProblemText();
-  EXPECT_EQ(owner, main);
+  for (const Opened& o : {arx, stag}) {
+    EXPECT_EQ(o.owner, main);
+    EXPECT_TRUE(o.dialog) << "a window manager may put a plain window behind its caller";
+    EXPECT_TRUE(o.closeButton);
+  }
 }
 
 TEST_F(QtUserWindows, TheFirstKeyTypedInTheCardIsNotLost) {

@@ -312,6 +312,10 @@ TEST_F(VclData, InPlaceEditingRespectsReadOnlyColumnsAndGrid) {
   EXPECT_EQ(g->Row(), 2);
   EXPECT_EQ(list->GetModalResult(), vcl::mrNone);
   EXPECT_THROW(g->UserSet("Cell[1,SUMMA1]", "много"), vcl::ScriptFailure);
+  // The row stays in edit to be corrected; Esc drops it.
+  EXPECT_EQ(list->AdsSpsLs.State(), dbf::TableState::Edit);
+  EXPECT_TRUE(g->UserKey(vcl::VK_ESCAPE, vcl::ssNone));
+  EXPECT_EQ(list->AdsSpsLs.State(), dbf::TableState::Browse);
   // A list to choose from leaves Enter to the default button.
   g->SetReadOnly(true);
   EXPECT_TRUE(g->UserKey(vcl::VK_RETURN, vcl::ssNone));

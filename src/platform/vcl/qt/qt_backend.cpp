@@ -2034,10 +2034,15 @@ void QtBackend::ShowForm(Form& form) {
   QWidget* w = WidgetOf(form);
   if (!w) return;
   w->setWindowModality(form.Modal() ? Qt::ApplicationModal : Qt::NonModal);
-  if (form.Modal()) {
+  if (form.Modal() && !w->isVisible()) {
     // A dialog stays above the window that called it, whatever the window manager does
-    // with a new window (some put it behind the active one).
-    if (QWidget* owner = DialogParent(splash_); owner && owner != w && !w->isVisible()) {
+    // with a new window (some put it behind the active one): a dialog window, transient
+    // for its caller. It keeps the buttons of a window.
+    if (w->windowType() != Qt::Dialog) {
+      w->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                        Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    }
+    if (QWidget* owner = DialogParent(splash_); owner && owner != w) {
       w->winId();
       if (QWindow* h = w->windowHandle(); h && owner->windowHandle()) h->setTransientParent(owner->windowHandle());
     }

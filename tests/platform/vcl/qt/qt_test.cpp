@@ -157,6 +157,8 @@ class VclQt : public ::testing::Test {
   void TearDown() override {
     App().DestroyForms();
     grid.reset();
+    // Widgets (the wait panel's too) go while Qt is still there, not at the program's exit.
+    App().UseHeadless();
   }
   void MakeGridForm() {
     grid = std::make_unique<TGridForm>(dir.path());
