@@ -64,6 +64,29 @@
 #include "tax/FormNal.h"
 #include "tax/FormOkat.h"
 
+namespace {
+
+// The merge of duplicate accounts (records) writes the tables of the windows above it.
+records::MergeTables MergeTablesOfOpenYear() {
+  records::MergeTables t;
+  if (Pens2017) {
+    t.ledger = Pens2017->Pn2010;
+    t.contributions = Pens2017->Dop_pn;
+    t.tariffContributions = Pens2017->Lgot2017;
+    t.tariffs = Pens2017->LgVzn;
+    if (Pens2020) t.reduced = Pens2020->Pn2010;
+  }
+  if (FormNal) t.income = FormNal->DoxTable;
+  if (FormSpsBudg) {
+    t.budget = FormSpsBudg->Budg;
+    t.budgetSums = FormSpsBudg->SumBud;
+    t.budgetHours = FormSpsBudg->ChsBud;
+  }
+  return t;
+}
+
+}  // namespace
+
 void CreateStartForms() {
   auto& app = vcl::App();
   app.CreateForm(Period);
@@ -91,6 +114,7 @@ void CreateStartForms() {
   app.CreateForm(FormSpkMonth1);
   app.CreateForm(FormSpsStat);
   app.CreateForm(FormUnLs);
+  records::MergeTablesOfYear = MergeTablesOfOpenYear;
   app.CreateForm(FormCpStg1);
 }
 

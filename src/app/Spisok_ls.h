@@ -270,6 +270,9 @@ class TSpisok_ls : public core::AccountList {
  private:
   void BuildMenus();
   void BuildToolBar();
+  // The packs of "АДВ-11" and "Анкета (АДВ-1)" (the commands name the file made).
+  void WritePaymentStatementPack();
+  void WriteQuestionnairePack();
   bool activated_ = false;
 };
 

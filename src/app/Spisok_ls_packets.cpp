@@ -8,10 +8,10 @@
 
 #include "app/Banners.h"
 #include "app/FrmPrd.h"
+#include "core/notices.h"
 #include "core/program_state.h"
 #include "core/tables.h"
 #include "core/utils.h"
-#include "ledgers/Contribution.h"
 #include "ledgers/PrchSum.h"
 #include "packets/CertificateExchange.h"
 #include "packets/Chang_date.h"
@@ -36,6 +36,7 @@
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
+#include "records/Contribution.h"
 #include "records/FrmStg.h"
 #include "records/ItogStag.h"
 #include "records/LgotStg.h"
@@ -49,6 +50,10 @@
 // --- АДВ-11 ------------------------------------------------------------------------------
 // "Ведомость уплаты страх.взносов (АДВ-11)".
 void TSpisok_ls::N111Click() {
+  core::RunTellingFiles([this] { WritePaymentStatementPack(); });
+}
+
+void TSpisok_ls::WritePaymentStatementPack() {
   using namespace packets;
   const auto& st = core::State();
   if (!PerOtch || PerOtch->ShowInMode(0) != vcl::mrOk) return;
@@ -118,21 +123,25 @@ void TSpisok_ls::N111Click() {
   OutputFile.discard();  // bak.txt is the pack now
   PreviewReport("\\vedom.frf", rows, 0, 0);
   os::CopyFile(BakFilePath(), OutputFilePath);
+  core::NoteFileMade(OutputFilePath);
 }
 
 // --- certificate exchange and duplicates -------------------------------------------------
 void TSpisok_ls::N37Click() {
-  packets::RunApplicationPack(*this, packets::kExchange, 0, "\\check1.frf", packets::kDescrExchange);
+  core::RunTellingFiles(
+      [this] { packets::RunApplicationPack(*this, packets::kExchange, 0, "\\check1.frf", packets::kDescrExchange); });
 }
 
 void TSpisok_ls::N38Click() {
-  packets::RunApplicationPack(*this, packets::kDuplicate, 0, "\\check2.frf", packets::kDescrDuplicate);
+  core::RunTellingFiles(
+      [this] { packets::RunApplicationPack(*this, packets::kDuplicate, 0, "\\check2.frf", packets::kDescrDuplicate); });
 }
 
 // "Актуализация адресной части": the exchange pack of the selected accounts with their
 // stored addresses, no dialog per person.
 void TSpisok_ls::N57Click() {
-  packets::RunApplicationPack(*this, packets::kExchange, 1, "\\check1.frf", packets::kDescrExchange);
+  core::RunTellingFiles(
+      [this] { packets::RunApplicationPack(*this, packets::kExchange, 1, "\\check1.frf", packets::kDescrExchange); });
 }
 
 // --- pre-2002 service, СЗВ-К -------------------------------------------------------------
@@ -143,11 +152,15 @@ void TSpisok_ls::N63Click() { packets::EditOldServiceOfAccount(*this); }
 void TSpisok_ls::N64Click() { packets::CalculateOldService(*this); }
 
 // "Сведения о трудовом стаже (СЗВ-К)".
-void TSpisok_ls::N65Click() { packets::BuildSzvKPackets(*this); }
+void TSpisok_ls::N65Click() {
+  core::RunTellingFiles([this] { packets::BuildSzvKPackets(*this); });
+}
 
 // --- АДВ-10 ------------------------------------------------------------------------------
 // "Сводная ведомость по предприятию  (АДВ-10)".
-void TSpisok_ls::N56Click() { packets::BuildAdv10Statement(*this); }
+void TSpisok_ls::N56Click() {
+  core::RunTellingFiles([this] { packets::BuildAdv10Statement(*this); });
+}
 
 // --- packet register ---------------------------------------------------------------------
 // "Опись сведений, передаваемых страхователем (АДВ-6-2)" / "Список пачек с ИС".
@@ -156,15 +169,25 @@ void TSpisok_ls::N622Click() {
 }
 
 // --- individual information packets ------------------------------------------------------
-void TSpisok_ls::N21Click() { WriteIndividualInfoPackets(*this, 1); }
+void TSpisok_ls::N21Click() {
+  core::RunTellingFiles([this] { WriteIndividualInfoPackets(*this, 1); });
+}
 
-void TSpisok_ls::N61Click() { WriteIndividualInfoPackets(*this, 0); }
+void TSpisok_ls::N61Click() {
+  core::RunTellingFiles([this] { WriteIndividualInfoPackets(*this, 0); });
+}
 
-void TSpisok_ls::N421Click() { WriteIndividualInfoPackets(*this, 2); }
+void TSpisok_ls::N421Click() {
+  core::RunTellingFiles([this] { WriteIndividualInfoPackets(*this, 2); });
+}
 
 // --- АДВ-1 -------------------------------------------------------------------------------
 // "Анкета (АДВ-1)".
 void TSpisok_ls::N26Click() {
+  core::RunTellingFiles([this] { WriteQuestionnairePack(); });
+}
+
+void TSpisok_ls::WriteQuestionnairePack() {
   using namespace packets;
   DocumentCounter = 0;
   PeriodCode = 0;

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <optional>
 
+#include "core/notices.h"
 #include "core/program_state.h"
 #include "core/tables.h"
 #include "core/utils.h"
 #include "efs1/VoluntaryRegister.h"
-#include "ledgers/Contribution.h"
 #include "ledgers/FormDpSt.h"
 #include "ledgers/FormpPlPor.h"
 #include "ledgers/LedgerTables.h"
@@ -43,6 +43,7 @@
 #include "quarterly/Szv64Packets.h"
 #include "quarterly/Szv6Packets.h"
 #include "quarterly/Voluntary.h"
+#include "records/Contribution.h"
 #include "records/Otdel.h"
 #include "reportout/Card.h"
 #include "reportout/FormSpkPens.h"
@@ -54,13 +55,17 @@
 
 // --- СЗВ-6-3 -----------------------------------------------------------------------------
 // "Формирование пачек СЗВ-6-3".
-void TSpisok_ls::N633Click() { quarterly::BuildSzv63Packs(*this); }
+void TSpisok_ls::N633Click() {
+  core::RunTellingFiles([this] { quarterly::BuildSzv63Packs(*this); });
+}
 
 // "Суммы СЗВ-6-3" of the account menu: the account's СЗВ-6-3 sums in their editor.
 void TSpisok_ls::N631Click() { quarterly::EditSzv63Sums(*this); }
 
 // --- РСВ-1 section 6 ---------------------------------------------------------------------
-void TSpisok_ls::BuildRsv1Section6Packets(int) { quarterly::BuildRsv1Section6(*this); }
+void TSpisok_ls::BuildRsv1Section6Packets(int) {
+  core::RunTellingFiles([this] { quarterly::BuildRsv1Section6(*this); });
+}
 
 // "Раздел 6 РСВ-1 (СПВ-2)": the packs, then the archive of the year.
 void TSpisok_ls::N611Click() {
@@ -98,15 +103,23 @@ void TSpisok_ls::N635Click() {
 
 // --- ДСВ-1, ДСВ-3 ------------------------------------------------------------------------
 // "Добровольное страхование (ДСВ-1)".
-void TSpisok_ls::N110Click() { quarterly::BuildDsv1Applications(*this); }
+void TSpisok_ls::N110Click() {
+  core::RunTellingFiles([this] { quarterly::BuildDsv1Applications(*this); });
+}
 
 // "Перечисления на добровольное страхование (ДСВ-3)": the register of one payment order.
-void TSpisok_ls::N310Click() { quarterly::BuildDsv3Register(*this); }
+void TSpisok_ls::N310Click() {
+  core::RunTellingFiles([this] { quarterly::BuildDsv3Register(*this); });
+}
 
 // --- СЗВ-6-1/6-2 -------------------------------------------------------------------------
 // "Формирование пачек СЗВ-6 (СПВ-1)".
-void TSpisok_ls::N621Click() { quarterly::BuildSzv6Packets(*this); }
+void TSpisok_ls::N621Click() {
+  core::RunTellingFiles([this] { quarterly::BuildSzv6Packets(*this); });
+}
 
 // --- СЗВ-6-4 -----------------------------------------------------------------------------
 // "Формирование пачек СЗВ-6-4 (СПВ-1)".
-void TSpisok_ls::N6411Click() { quarterly::BuildSzv64Packets(*this); }
+void TSpisok_ls::N6411Click() {
+  core::RunTellingFiles([this] { quarterly::BuildSzv64Packets(*this); });
+}

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/notices.h"
 #include "core/program_state.h"
 #include "core/tables.h"
 #include "core/utils.h"
@@ -181,9 +182,11 @@ void TSpisok_ls::N150Click() {
     vcl::MessageBox(e.what(), "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
   }
   tax::ClosePrintTable(print);
-  if (!archive) return;
-  os::CopyFile(file.path, *archive / fileName);
-  SaveSelection(FormIns, *archive / "1.amb", 0);
+  if (archive) {
+    os::CopyFile(file.path, *archive / fileName);
+    SaveSelection(FormIns, *archive / "1.amb", 0);
+  }
+  core::TellFilesMade({file.path});
 }
 
 // --- 2-НДФЛ files ------------------------------------------------------------------------

@@ -152,7 +152,7 @@ class AccountList : public AppForm {
   virtual std::vector<dbf::Table*> TablesFollowingAccount() { return {}; }
 
   // Writes (or updates) the ZIP archive of the open year's folder in ProgramDir\arc, under
-  // the splash (see core/year_archive.h).
+  // the splash (see core/year_archive.h), then names it in a notice (core/notices.h).
   void ArchiveYearData();
 
   // --- small services --------------------------------------------------------------------------

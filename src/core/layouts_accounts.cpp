@@ -125,7 +125,8 @@ Fields CodeList(int codeWidth, int nameWidth = 200) {
 }
 
 // Code lists of the picker: a name and the code taken from the chosen row.
-Fields PickerList() { return {C("NAME", 200), C("TIP", 10)}; }
+// TIP holds the longest code of the lists shipped (18 characters).
+Fields PickerList() { return {C("NAME", 200), C("TIP", 20)}; }
 
 Fields SubdivisionFields() {
   return {C("PODR", 100), C("OKATO", 11), C("KPP", 9),   C("N_NAL", 4), C("NAME_N", 100),

@@ -114,13 +114,14 @@ void AddLedgerLayouts(std::vector<TableLayout>& out) {
       "contribution debt of one account carried to the next year");
 
   // Budget-sphere pay data. A table of 27 fields or fewer is of the old layout, so the
-  // current one keeps a spare field after N_STG.
+  // current one keeps a spare field after N_STG. KVAL and ZVAN_P hold the longest codes of the
+  // Fund's lists (a qualification group "рукморинспекц-201н" has 18 characters).
   Add(out, "sps_bud.dbf", P,
       {Ident(),         N("MONTH", 2),    N("POZ", 3),      N("YEAR", 4),
        D("DATA_N"),     D("DATA_F"),      C("PODRAZD", 8),  C("OTDEL", 100),
        C("DOLG", 10),   C("KAT_P", 10),   N("ZVAN", 1),     C("ZVAN_N", 10),
-       C("ZVAN_P", 10), C("SPEC_U", 4),   N("SPEC_N", 1),   N("DOG", 1),
-       N("DOG_D", 1),   C("KVAL", 10),    N("KVALU", 2),    N("KVALK", 1),
+       C("ZVAN_P", 20), C("SPEC_U", 4),   N("SPEC_N", 1),   N("DOG", 1),
+       N("DOG_D", 1),   C("KVAL", 20),    N("KVALU", 2),    N("KVALK", 1),
        N("VRED", 3, 1), N("STVK", 5, 3),  N("TRUD", 1),     Amount("BASE"),
        N("CHAS", 8, 2), N("CHAS_R", 8, 2), N("N_STG", 1),   C("RESERVE", 20)},
       "budget-sphere pay record of one account, month and position");

@@ -129,10 +129,10 @@ Fields BudgetPrintFields() {
   return Join({Names(),
                {Tn(), Snils(), C("INN", 12), D("DATA_BORN"), N("POZ", 3), C("PODRAZD", 8),
                 C("OTDEL", 100), C("DOLG", 10), C("KAT_P", 10), N("ZVAN", 1), N("DOG", 1),
-                N("DOG_D", 1), C("KVAL", 10), N("KVALU", 2), N("KVALK", 1), N("VRED", 3, 1),
+                N("DOG_D", 1), C("KVAL", 20), N("KVALU", 2), N("KVALK", 1), N("VRED", 3, 1),
                 N("STVK", 5, 3), N("TRUD", 1), Amount("BASE"), N("CHAS", 8, 2),
                 N("CHAS_R", 8, 2), N("YEAR", 4), N("MONTH", 2), D("DATA_N"), D("DATA_F"),
-                C("ZVAN_N", 10), C("ZVAN_P", 10), C("SPEC_U", 4), C("SPEC_N", 4), N("N_STG", 1),
+                C("ZVAN_N", 10), C("ZVAN_P", 20), C("SPEC_U", 4), C("SPEC_N", 4), N("N_STG", 1),
                 C("KOD1", 10), Amount("SUM1"), C("KOD2", 10), Amount("SUM2")}});
 }
 

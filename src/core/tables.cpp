@@ -107,6 +107,21 @@ void PackTable(dbf::Table& t) {
 
 std::string IdentFilter(double ident) { return tx::Format("Ident==%15.2f", ident); }
 
+std::string MonthColumn(std::string_view stem, int month) { return std::string(stem) + std::to_string(month); }
+
+bool LocateLedgerRow(dbf::Table& t, double ident) {
+  if (!t.Active()) return false;
+  return t.Locate("IDENT", {dbf::Value(ident)});
+}
+
+bool EnsureLedgerRow(dbf::Table& t, double ident) {
+  if (LocateLedgerRow(t, ident)) return false;
+  t.Append();
+  t.FieldByName("IDENT").SetAsFloat(ident);
+  t.Post();
+  return true;
+}
+
 double LargestIdent(dbf::Table& accounts) {
   dbf::Table probe("IdentProbe");  // shares the rows of `accounts`, with a cursor of its own
   probe.SetDatabaseName(accounts.DatabaseName());

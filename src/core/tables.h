@@ -41,6 +41,18 @@ void PackTable(dbf::Table& t);
 // "Ident==%15.2f".
 std::string IdentFilter(double ident);
 
+// The tables that hold one row per account (the contribution ledgers of the year) name their
+// monthly columns by a stem and the month 1..12 without a leading zero: "SUM", 10 -> "SUM10".
+std::string MonthColumn(std::string_view stem, int month);
+
+// Moves to the account's row (IDENT equal to `ident`); false, cursor unchanged, when the
+// account has none or the table is closed.
+bool LocateLedgerRow(dbf::Table& t, double ident);
+
+// Moves to the account's row, appending and posting a row that holds only IDENT when there
+// is none. Returns true when a row was appended. The table must be open.
+bool EnsureLedgerRow(dbf::Table& t, double ident);
+
 // The largest Ident among the live rows of the open account table `accounts` (its cursor,
 // tag, filter and edit buffer untouched); 0 when it has none. Read under a dbf::WriteLock,
 // it is the base of the next account's Ident that no other program can take meanwhile.

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/account_list.h"
+#include "core/notices.h"
 #include "core/program_state.h"
 #include "platform/os/files.h"
 #include "platform/os/zip.h"
@@ -47,13 +48,18 @@ std::filesystem::path WriteYearArchive(const std::filesystem::path& programDir, 
 }  // namespace archive
 
 void core::AccountList::ArchiveYearData() {
-  std::optional<vcl::Splash> splash;
-  splash.emplace("Подождите!Идет создание архива!");
   const auto& st = core::State();
-  try {
-    archive::WriteYearArchive(st.ProgramDir, st.ReportYear, tx::Date::Today());
-  } catch (const archive::DamagedArchive& e) {
-    splash.reset();
-    vcl::MessageBox(e.what(), "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
+  std::filesystem::path made;
+  {
+    std::optional<vcl::Splash> splash;
+    splash.emplace("Подождите!Идет создание архива!");
+    try {
+      made = archive::WriteYearArchive(st.ProgramDir, st.ReportYear, tx::Date::Today());
+    } catch (const archive::DamagedArchive& e) {
+      splash.reset();
+      vcl::MessageBox(e.what(), "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
+      return;
+    }
   }
+  core::TellMade("Архив данных года сохранен", {made});
 }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/account_list.h"
+#include "core/notices.h"
 #include "core/program_state.h"
 #include "core/tables.h"
 #include "core/utils.h"
@@ -336,6 +337,7 @@ void WriteEfsBudgetReport(core::AccountList& main) {
     os::CopyFile(file->path, *archive / file->fileName);
     SaveSelection(FormIns, *archive / "1.amb", 0);
   }
+  core::TellFilesMade({file->path});
 }
 
 std::set<long long> AccountsWithBudgetMonth(dbf::Table& records, int month) {

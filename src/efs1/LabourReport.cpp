@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/account_list.h"
+#include "core/notices.h"
 #include "core/program_state.h"
 #include "core/tables.h"
 #include "pfr/CommandSupport.h"
@@ -342,6 +343,7 @@ void WriteEfsLabourReport(core::AccountList& main) {
   print.Close();
   print.SetIndexName("");
   main.ShowAccountCount();
+  core::TellFilesMade({file->path});
 }
 
 }  // namespace efs1

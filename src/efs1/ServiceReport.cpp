@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/account_list.h"
+#include "core/notices.h"
 #include "core/program_state.h"
 #include "core/tables.h"
 #include "ledgers/LedgerTables.h"
@@ -136,10 +137,13 @@ void WriteEfsServiceReport(core::AccountList& main) {
   std::optional<vcl::Splash> splash(std::in_place, kSplashText);
   std::optional<pfr::AccountTableHold> hold(std::in_place, accounts);
   pfr::OpenEmptyPrintTable(print, "stg_err.DBF");
+  // Who the check leaves out is said with the reason, not dropped without a word.
+  std::vector<std::string> leftOut;
   const int kept =
-      pfr::CheckSelectedServiceAccounts(main, ledgers::LedgersOfYear(year), year, print, settings.totals);
+      pfr::CheckSelectedServiceAccounts(main, ledgers::LedgersOfYear(year), year, print, settings.totals, &leftOut);
   hold.reset();
   main.ShowAccountCount();
+  pfr::TellLeftOut(leftOut, "ЕФС-1 (подраздел 1.2)");
   if (kept == 0) {
     pfr::Say("Отсутствуют выделенные ЛС!", "Подтверждение");
     return;
@@ -219,6 +223,7 @@ void WriteEfsServiceReport(core::AccountList& main) {
   print.Close();
   print.SetIndexName("");
   main.ShowAccountCount();
+  core::TellFilesMade({file->path});
 }
 
 }  // namespace efs1

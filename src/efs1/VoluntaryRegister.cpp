@@ -4,6 +4,7 @@
 
 #include "core/enterprise_card.h"
 #include "core/account_list.h"
+#include "core/notices.h"
 #include "core/program_state.h"
 #include "core/tables.h"
 #include "core/utils.h"
@@ -188,6 +189,7 @@ void WriteEfsVoluntaryRegister(core::AccountList& main) {
     card.Post();
   }
   hold.reset();
+  core::TellFilesMade({file->path});
 }
 
 }  // namespace efs1

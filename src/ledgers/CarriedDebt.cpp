@@ -6,6 +6,7 @@
 
 #include "core/account_list.h"
 #include "core/layouts.h"
+#include "core/notices.h"
 #include "core/program_state.h"
 #include "core/tables.h"
 #include "core/utils.h"
@@ -268,6 +269,8 @@ void ExportCarriedDebt(core::AccountList& main) {
   }, 0, 0);
   if (out.State() != dbf::TableState::Browse) out.Post();
   PrintThrough(main, out, year > 2012 ? "vpl_dl2.frf" : "vpl_dl.frf");
+  // The next year's import reads it from there.
+  core::TellFilesMade({target});
 }
 
 void ImportCarriedDebtFile(core::AccountList& main) {

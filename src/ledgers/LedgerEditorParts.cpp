@@ -5,10 +5,10 @@
 #include "core/account_list.h"
 #include "core/dialogs.h"
 #include "core/tables.h"
-#include "ledgers/Contribution.h"
 #include "ledgers/FormKorr.h"
 #include "ledgers/LedgerTables.h"
 #include "platform/text/format.h"
+#include "records/Contribution.h"
 
 namespace ledgers {
 

@@ -11,10 +11,6 @@
 
 namespace ledgers {
 
-std::string MonthColumn(std::string_view stem, int month) {
-  return std::string(stem) + std::to_string(month);
-}
-
 std::string TariffColumn(int subclass, int work, int month) {
   std::string stem = subclass == 0 ? "S4" : "S3" + std::to_string(subclass);
   return stem + std::to_string(work) + std::to_string(month);
@@ -49,18 +45,6 @@ void PointAtLedger(dbf::Table& t, const std::string& fileName) {
   t.SetTableName(fileName);
 }
 
-bool LocateLedgerRow(dbf::Table& t, double ident) {
-  if (!t.Active()) return false;
-  return t.Locate("IDENT", {dbf::Value(ident)});
-}
-
-bool EnsureLedgerRow(dbf::Table& t, double ident) {
-  if (LocateLedgerRow(t, ident)) return false;
-  t.Append();
-  t.FieldByName("IDENT").SetAsFloat(ident);
-  t.Post();
-  return true;
-}
 
 YearLedgers LedgersOfYear(int year) {
   YearLedgers l;

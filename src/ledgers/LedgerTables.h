@@ -19,12 +19,15 @@
 #include <string_view>
 #include <vector>
 
+#include "core/tables.h"
 #include "platform/dbf/table.h"
 
 namespace ledgers {
 
-// "SUM", 10 -> "SUM10".
-std::string MonthColumn(std::string_view stem, int month);
+// "SUM", 10 -> "SUM10"; the row of an account, found or appended (core/tables.h).
+using core::EnsureLedgerRow;
+using core::LocateLedgerRow;
+using core::MonthColumn;
 
 // A column of payments (lg2014.dbf) or contributions (lg2017.dbf) at an additional tariff:
 // "S3" + subclass (1..4, class 3.1 to 3.4) or "S4" (subclass 0: class 4), then the work
@@ -47,14 +50,6 @@ void PointAtLedger(dbf::Table& t, const std::string& fileName);
 // error box naming the file and the table stays closed, so the year still opens; returns
 // false then.
 bool OpenLedgerTable(dbf::Table& t, const std::string& fileName);
-
-// Moves to the account's row (IDENT equal to `ident`); false, cursor unchanged, when the
-// account has none or the table is closed.
-bool LocateLedgerRow(dbf::Table& t, double ident);
-
-// Moves to the account's row, appending and posting a row that holds only IDENT when there
-// is none. Returns true when a row was appended. The table must be open.
-bool EnsureLedgerRow(dbf::Table& t, double ident);
 
 // The ledger tables a reader of the year's sums uses (the owner forms' components). All
 // null when the year has no ledger of this kind or its editor window does not exist.

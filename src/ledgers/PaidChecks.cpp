@@ -5,12 +5,12 @@
 #include "core/account_list.h"
 #include "core/program_state.h"
 #include "core/utils.h"
-#include "ledgers/Contribution.h"
 #include "ledgers/LedgerTables.h"
 #include "ledgers/Pens2013.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
-#include "quarterly/CheckReports.h"
+#include "records/Contribution.h"
+#include "reportout/CommandSupport.h"
 
 namespace ledgers {
 
@@ -232,7 +232,7 @@ void FillAndPrint(core::AccountList& main, const char* printTable, const std::st
                    &DocumentCounter};
   if (!src.tables.ledger) return;
   dbf::Table& print = *main.IndsTable;
-  quarterly::RunCheckReport(main, printTable, "poz_fm_r", [&] { return addRow(src, print); }, templateName);
+  reportout::RunCheckReport(main, printTable, "poz_fm_r", [&] { return addRow(src, print); }, templateName);
 }
 
 }  // namespace

@@ -7,10 +7,10 @@
 #include "core/program_state.h"
 #include "core/tables.h"
 #include "core/utils.h"
-#include "ledgers/Contribution.h"
 #include "ledgers/FormKorr.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
+#include "records/Contribution.h"
 #include "records/Otdel.h"
 
 TPens2010* Pens2010 = nullptr;

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "core/account_list.h"
+#include "core/notices.h"
 #include "core/program_state.h"
 #include "core/utils.h"
 #include "packets/FormSpsPchk.h"
@@ -239,5 +240,6 @@ void TFormSpsPchk::Button1Click() {
   e.count = totals.count;
   e.created = date;
   WritePackRegisterRow(reg, e);
+  core::TellFilesMade({main.OutputFilePath});
   main.ArchiveYearData();
 }

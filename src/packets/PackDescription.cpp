@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/account_list.h"
+#include "core/notices.h"
 #include "core/program_state.h"
 #include "core/tables.h"
 #include "core/utils.h"
@@ -44,6 +45,8 @@ dbf::Table& OpenPackDescriptionRow(core::AccountList& main) {
 
 int FillPackDescription(core::AccountList& main, int type) {
   auto& st = core::State();
+  // Each pack described is one file made; the command names them at its end.
+  core::NoteFileMade(main.OutputFilePath);
   dbf::Table& t = OpenPackDescriptionRow(main);
   const InsurerCard card = ReadInsurerCard();
   auto set = [&](const char* f, double v) { t.FieldByName(f).SetAsFloat(v); };

@@ -5,7 +5,6 @@
 #include "core/program_state.h"
 #include "core/tables.h"
 #include "core/utils.h"
-#include "ledgers/Contribution.h"
 #include "ledgers/PrchSum.h"
 #include "packets/PacketFile.h"
 #include "packets/PacketLines.h"
@@ -15,6 +14,7 @@
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
+#include "records/Contribution.h"
 #include "reportout/PerOtch.h"
 #include "reportout/Printing.h"
 

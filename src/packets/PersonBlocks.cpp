@@ -183,21 +183,6 @@ void WriteFillDate(std::ostream& out, tx::Date date) {
   Element(out, "ДатаЗаполнения", date.IsEmpty() ? "30.12.1899" : date.ToDmy('.'));
 }
 
-std::string FormatExportAddress(dbf::Table& account, int kind) {
-  if (kind == 2)
-    kind = tx::CharCount(tx::Trim(account.FieldByName("ADR_PRG").AsString())) > 11 ? 1 : 0;
-  const std::string address = Field(account, kind == 1 ? "ADR_PRG" : "ADR_REG");
-  const int index = account.FieldByName(kind == 1 ? "IND_PRG" : "IND_REG").AsInteger();
-  std::string code, rest = address;
-  auto comma = address.find(',');
-  if (!address.empty() && static_cast<unsigned char>(address[0]) < static_cast<unsigned char>('9') &&
-      comma != std::string::npos) {
-    code = std::string(tx::LeftChars(address.substr(0, comma), 3));
-    rest = address.substr(comma + 1);
-  }
-  return tx::Format("%s,%i,%s", code, index, rest);
-}
-
 // The country name of a citizenship code other than 0 and 643 (Russia); "" for those, and
 // for a code State.dbf does not hold.
 std::string CitizenshipName(int code) {

@@ -59,10 +59,8 @@ void SplitSeries(std::string_view series, std::string& roman, std::string& russi
 // <ДатаЗаполнения> as DD.MM.YYYY.
 void WriteFillDate(std::ostream& out, tx::Date date);
 
-// The short address of the print tables, "code,index,rest": kind 0 the registration
-// address, 1 the actual one, 2 the actual one when its trimmed text is longer than 11
-// characters, else the registration address.
-std::string FormatExportAddress(dbf::Table& account, int kind);
+// The short address of the print tables (records/PersonalData.h).
+using records::FormatExportAddress;
 
 // Name of the identity document type of the account (DOCS.DBF): the trimmed Kod_pf, and the
 // name (`Name`, or Nm_doc for the code "ИНОЕ"). False when the type is not in the table.

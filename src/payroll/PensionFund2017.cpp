@@ -6,7 +6,6 @@
 #include "core/account_list.h"
 #include "core/program_state.h"
 #include "core/utils.h"
-#include "ledgers/Contribution.h"
 #include "ledgers/Pens2017.h"
 #include "ledgers/Pens2020.h"
 #include "payroll/ExportFields.h"
@@ -14,6 +13,7 @@
 #include "payroll/PersonWalk.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
+#include "records/Contribution.h"
 
 namespace payroll {
 

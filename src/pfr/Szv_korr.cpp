@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/account_list.h"
+#include "core/notices.h"
 #include "core/program_state.h"
 #include "core/statutory_check.h"
 #include "core/tables.h"
@@ -426,6 +427,7 @@ void CreateSzvKorrReport(core::AccountList& main) {
   print.Close();
   print.SetIndexName("");
   main.ShowAccountCount();
+  core::TellFilesMade({file});
 }
 
 void ShowPreferentialGrounds() {

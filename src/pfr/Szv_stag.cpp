@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/account_list.h"
+#include "core/notices.h"
 #include "core/program_state.h"
 #include "core/statutory_check.h"
 #include "core/tables.h"
@@ -265,7 +266,7 @@ void AppendFinding(dbf::Table& err, dbf::Table& a, const std::string& str1, cons
 }  // namespace
 
 int CheckSelectedServiceAccounts(core::AccountList& main, const ledgers::YearLedgers& l, int year, dbf::Table& err,
-                                 ContributionTotals& totals) {
+                                 ContributionTotals& totals, std::vector<std::string>* leftOut) {
   dbf::Table& a = *main.AdsSpsLs;
   dbf::Table* service = FrmStg ? FrmStg->AdsStag : nullptr;
   // The selection changes during the pass; the accounts to visit are fixed first, in the
@@ -310,11 +311,29 @@ int CheckSelectedServiceAccounts(core::AccountList& main, const ledgers::YearLed
         hasPeriods = false;
       }
     }
-    if (!hasPeriods) continue;
+    if (!hasPeriods) {
+      if (leftOut) {
+        const bool mismatch = periods.Active() && periods.ViewCount() > 0;
+        leftOut->push_back("ТН " + tx::Trim(a.FieldByName("TN").AsString()) + " " +
+                           tx::Trim(a.FieldByName("FAM").AsString()) + " - " +
+                           (mismatch ? "месяцы стажа и начислений не совпадают"
+                                     : sum != 0 ? "нет периодов стажа, а суммы начислены" : "нет периодов стажа"));
+      }
+      continue;
+    }
     ++kept;
     AddAccountContributions(l, ident, totals);
   }
   return kept;
+}
+
+void TellLeftOut(const std::vector<std::string>& leftOut, std::string_view formName) {
+  if (leftOut.empty()) return;
+  constexpr std::size_t kLimit = 20;
+  std::string text = "В " + std::string(formName) + " не включены ЛС:";
+  for (std::size_t i = 0; i < leftOut.size() && i < kLimit; ++i) text += "\n" + leftOut[i];
+  if (leftOut.size() > kLimit) text += "\nи еще " + std::to_string(leftOut.size() - kLimit);
+  Say(text, "Сообщение");
 }
 
 namespace {
@@ -395,9 +414,11 @@ void CreateSzvStagReport(core::AccountList& main) {
   settings.shortName = main.ShortName;
 
   OpenEmptyPrintTable(print, "stg_err.DBF");
-  const int kept = CheckSelectedServiceAccounts(main, ledgerTables, year, print, settings.totals);
+  std::vector<std::string> leftOut;
+  const int kept = CheckSelectedServiceAccounts(main, ledgerTables, year, print, settings.totals, &leftOut);
   hold.reset();
   main.ShowAccountCount();
+  TellLeftOut(leftOut, correcting ? "СЗВ-КОРР" : "СЗВ-СТАЖ");
   if (kept == 0) {
     Say("Отсутствуют выделенные ЛС!", "Подтверждение");
     return;
@@ -499,6 +520,7 @@ void CreateSzvStagReport(core::AccountList& main) {
   print.Close();
   print.SetIndexName("");
   main.ShowAccountCount();
+  core::TellFilesMade({file});
 }
 
 }  // namespace pfr

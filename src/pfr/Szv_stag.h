@@ -10,6 +10,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/statutory_check.h"
@@ -55,9 +56,14 @@ void AddAccountContributions(const ledgers::YearLedgers& ledgers, double ident, 
 // drops those without service periods (saying so when they have payments in the ledger's
 // NS columns) and, on the user's word in FormProvStag, those whose months disagree; writes
 // the findings into `err` (stg_err.DBF) and adds the contributions of the kept ones to
-// `totals`. Returns the number kept.
+// `totals`. Returns the number kept. Each account dropped is added to `leftOut` (when
+// given) as "ТН <tn> <surname> - <why>".
 int CheckSelectedServiceAccounts(core::AccountList& main, const ledgers::YearLedgers& ledgers, int year, dbf::Table& err,
-                                 ContributionTotals& totals);
+                                 ContributionTotals& totals, std::vector<std::string>* leftOut = nullptr);
+
+// Says, in one "Сообщение" box, which accounts the check pass left out of `formName` and
+// why (at most 20 lines, then "и еще N"); says nothing for an empty list.
+void TellLeftOut(const std::vector<std::string>& leftOut, std::string_view formName);
 
 // The block ОДВ-1: employer, period year, the number of persons, `beforeGrounds` (the
 // debt blocks of the correction report, when given), the grounds (when there are any), the

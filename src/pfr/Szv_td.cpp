@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/account_list.h"
+#include "core/notices.h"
 #include "core/program_state.h"
 #include "core/statutory_check.h"
 #include "core/tables.h"
@@ -333,6 +334,7 @@ void WriteLabourEventReport(core::AccountList& main, int printKind) {
   print.Close();
   print.SetIndexName("");
   main.ShowAccountCount();
+  core::TellFilesMade({file});
 }
 
 void ClearLabourEventMarksOfSelected(core::AccountList& main) {

@@ -9,6 +9,7 @@
 
 #include "core/account_list.h"
 #include "core/layouts.h"
+#include "core/notices.h"
 #include "core/program_state.h"
 #include "core/statutory_check.h"
 #include "core/tables.h"
@@ -115,6 +116,11 @@ int WriteSzvmDocument(std::ostream& out, dbf::Table& accounts, dbf::Table* print
 
 void CreateSzvmReport(core::AccountList& main) {
   if (!FormSpkMonth) return;
+  // A report without persons is no report: said before anything is asked or written.
+  if (main.SelectedCount == 0) {
+    Say("Не выделено ни одного ЛС!", "Подтверждение");
+    return;
+  }
   FormSpkMonth->MonthDialogMode = 0;
   if (FormSpkMonth->ShowModal() == vcl::mrCancel) return;
 
@@ -191,9 +197,11 @@ void CreateSzvmReport(core::AccountList& main) {
   core::ZapTable(print);
   print.Close();
   print.SetIndexName("");
-  if (!archive) return;
-  os::CopyFile(file, *archive / fileName);
-  SaveSelection(FormIns, *archive / "1.amb", 0);
+  if (archive) {
+    os::CopyFile(file, *archive / fileName);
+    SaveSelection(FormIns, *archive / "1.amb", 0);
+  }
+  core::TellFilesMade({file});
 }
 
 }  // namespace pfr

@@ -6,9 +6,7 @@
 #include "ledgers/LedgerTables.h"
 #include "ledgers/Pens2010.h"
 #include "ledgers/Pens2011.h"
-#include "platform/os/files.h"
 #include "platform/text/strings.h"
-#include "reportout/Printing.h"
 
 namespace quarterly {
 
@@ -121,35 +119,6 @@ Szv63Totals ComputeSzv63Totals(dbf::Table& t) {
     }
   }
   return s;
-}
-
-void RunCheckReport(core::AccountList& main, const std::string& table, const std::string& tag,
-                    const std::function<int()>& perAccount, const std::string& templateName) {
-  dbf::Table& print = *main.IndsTable;
-  print.Close();
-  print.SetIndexName("");
-  print.SetFilter("");
-  print.SetFiltered(false);
-  core::PointAt(print, core::State().ReportDir, table);
-  core::ZapTable(print);
-  DocumentCounter = 0;
-  // Whatever happens, the spare component is left closed and without its tag.
-  struct Release {
-    dbf::Table& t;
-    ~Release() {
-      try {
-        t.SetIndexName("");
-        t.Close();
-      } catch (...) {
-      }
-    }
-  } release{print};
-  print.AddIndex({tag, "FAM", "Deleted()!=true", false});
-  print.SetIndexName(tag);
-  main.ForEachSelectedAccount(nullptr, perAccount, 0, 0);
-  if (print.State() != dbf::TableState::Browse) print.Post();
-  InstallReportHandlers(main);
-  if (main.frReport1.LoadAndPrepare(os::Join(core::State().ReportDir, templateName))) main.frReport1.ShowPreview();
 }
 
 int AddSzv64BaseSumsRow(core::AccountList& main) {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/dbf/table.h"
+#include "reportout/CommandSupport.h"
 
 namespace core { class AccountList; }
 
@@ -61,12 +62,8 @@ struct Szv63Totals {
 };
 Szv63Totals ComputeSzv63Totals(dbf::Table& szv63);
 
-// The frame of every report here: points main.IndsTable at `table` of the report folder,
-// empties it, indexes it by surname (tag `tag`), walks the selected accounts with `perAccount`
-// (DocumentCounter numbers the rows from 1), shows `templateName` and leaves the print table
-// closed without a tag.
-void RunCheckReport(core::AccountList& main, const std::string& table, const std::string& tag,
-                    const std::function<int()>& perAccount, const std::string& templateName);
+// The frame of every report here (reportout/CommandSupport.h).
+using reportout::RunCheckReport;
 
 // Per-account steps: each appends the current account's row (or, for the selection, sets
 // its mark) and returns 1.

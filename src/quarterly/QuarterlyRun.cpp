@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "core/account_list.h"
+#include "core/notices.h"
 #include "core/program_state.h"
 #include "core/tables.h"
 #include "core/utils.h"
@@ -241,6 +242,7 @@ void ReplaceWithFinalText(core::AccountList& main, const std::optional<fs::path>
   const fs::path bak = os::ResolveName(core::State().YearDir, "bak.txt");
   os::CopyFile(bak, main.OutputFilePath);
   if (saveFolder) os::CopyFile(bak, *saveFolder / main.FileGuid);
+  core::NoteFileMade(main.OutputFilePath);
 }
 
 void DiscardEmptyPack(core::AccountList& main) { main.OutputFile.discard(); }

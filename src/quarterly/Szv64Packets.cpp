@@ -3,9 +3,9 @@
 #include <optional>
 
 #include "core/account_list.h"
+#include "core/notices.h"
 #include "core/program_state.h"
 #include "core/utils.h"
-#include "ledgers/Contribution.h"
 #include "ledgers/LedgerTables.h"
 #include "ledgers/Pens2013.h"
 #include "packets/HeaderTexts.h"
@@ -24,6 +24,7 @@
 #include "quarterly/QuarterlyRun.h"
 #include "quarterly/QuarterlyState.h"
 #include "quarterly/Szv6Packets.h"
+#include "records/Contribution.h"
 #include "records/Otdel.h"
 #include "reportout/FormSpkPens.h"
 #include "reportout/PerOtch.h"
@@ -152,6 +153,7 @@ void FillSzv64PrintRow(core::AccountList& main, int contract, const std::string&
 
 void FillSzv64PackDescription(core::AccountList& main) {
   const auto& st = core::State();
+  core::NoteFileMade(main.OutputFilePath);
   dbf::Table& t = packets::OpenPackDescriptionRow(main);
   const packets::InsurerCard card = packets::ReadInsurerCard();
   auto set = [&](const char* f, double v) {

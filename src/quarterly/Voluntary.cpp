@@ -1,6 +1,7 @@
 #include "quarterly/Voluntary.h"
 
 #include "core/account_list.h"
+#include "core/notices.h"
 #include "core/program_state.h"
 #include "efs1/VoluntaryRegister.h"
 #include "ledgers/FormDpSt.h"
@@ -50,6 +51,7 @@ void FinishPack(core::AccountList& main, const char* templateName, pfr::OutputFi
   hold.Keep();
   PreviewReport(templateName, *main.IndsTable, 0, 0);
   if (main.OutputFile.is_open()) main.OutputFile.close();
+  core::NoteFileMade(main.OutputFilePath);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
+#include "records/Otdel.h"
 
 TFormSprav* FormSprav = nullptr;
 
@@ -83,10 +84,10 @@ void TFormSprav::FormCreate() {
 
 void TFormSprav::NalSpravBeforeOpen() {
   auto& st = core::State();
-  bool yearDeductions = tx::EqualsNoCase(tx::Trim(NalSprav->TableName()), "vcht.dbf") && st.ReportYear >= 2016;
-  if (!yearDeductions) NalSprav->SetDatabaseName(st.SprDir);
-  if (const core::TableLayout* l = core::FindLayout(tx::Trim(NalSprav->TableName())))
-    NalSprav->SetCodePage(l->codePage);
+  const std::string table = tx::Trim(NalSprav->TableName());
+  // A year whose list changed brings its own copy in spr\<year>; the others read spr.
+  NalSprav->SetDatabaseName(records::YearCodeListFolder(st.ProgramDir, st.ReportYear, table));
+  if (const core::TableLayout* l = core::FindLayout(table)) NalSprav->SetCodePage(l->codePage);
 }
 
 std::optional<std::string> TFormSprav::PickCode(const std::string& caption,
@@ -95,7 +96,25 @@ std::optional<std::string> TFormSprav::PickCode(const std::string& caption,
   list.Close();
   SetCaption(caption);
   list.SetTableName(fileName);
+  NalSpravBeforeOpen();
+  // An empty window teaches nothing: say which list is missing or empty and where it belongs.
+  const std::filesystem::path folder = list.DatabaseName();
+  if (!os::FileExists(os::ResolveName(folder, fileName))) {
+    vcl::MessageBox(tx::Format("Справочник \"%s\" не найден: в папке %s нет файла %s!", caption,
+                               folder.string(), fileName),
+                    "Предупреждение", vcl::MB_OK | vcl::MB_ICONWARNING);
+    return std::nullopt;
+  }
   list.Open();
+  if (list.IsEmpty()) {
+    list.Close();
+    vcl::MessageBox(tx::Format("Справочник \"%s\" пуст: в файле %s нет ни одной записи!\n"
+                               "Заполните его или положите на его место справочник той же структуры "
+                               "(поля NAME и TIP).",
+                               caption, os::ResolveName(folder, fileName).string()),
+                    "Предупреждение", vcl::MB_OK | vcl::MB_ICONWARNING);
+    return std::nullopt;
+  }
   SpravSource->SetDataSet(&list);
   bool ok = false;
   try {

@@ -5,9 +5,9 @@
 // TIP through NalSprav.
 //
 // Code picker protocol of a caller: close NalSprav, set the caption of FormSprav and the
-// table name of NalSprav (remembering its folder when it will change it), open NalSprav
-// (NalSpravBeforeOpen sets the folder), point SpravSource at it, ShowModal; on mrOk read
-// the field TIP of NalSprav's current row; close NalSprav and restore the folder.
+// table name of NalSprav, open NalSprav (NalSpravBeforeOpen sets the folder: the year's copy
+// in spr\<year> when there is one, else spr), point SpravSource at it, ShowModal; on mrOk
+// read the field TIP of NalSprav's current row; close NalSprav. PickCode does all of it.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -68,9 +68,11 @@ class TFormSprav : public core::AppForm {
   // 12..15); "" when the region is not found (the whole level is offered).
   std::string BuildAddressLevelFilter(int level);
 
-  // The code picker by the protocol above over `fileName` of the spr folder: the chosen
-  // row's TIP (trimmed) on OK; nothing otherwise. NalSprav is closed again afterwards, also
-  // when the dialog fails.
+  // The code picker by the protocol above over `fileName` of spr\<year> when the reporting
+  // year has its own copy there, else of spr: the chosen row's TIP (trimmed) on OK; nothing
+  // otherwise. A missing or empty table is said ("Предупреждение", naming the list, the file
+  // and its folder) and no window is shown. NalSprav is closed again afterwards, also when
+  // the dialog fails.
   std::optional<std::string> PickCode(const std::string& caption, const std::string& fileName);
 };
 

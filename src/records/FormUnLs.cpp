@@ -7,7 +7,6 @@
 #include "core/account_list.h"
 #include "core/program_state.h"
 #include "platform/dbf/sharing.h"
-#include "ledgers/Pens2017.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
 
@@ -64,6 +63,7 @@ records::MergeRequest TFormUnLs::Request() const {
   r.deleteDuplicates = RadioGroup2->ItemIndex() != 1;
   r.quarter = std::max(0, RadioGroup1->ItemIndex());
   r.month = std::max(0, ComboBox2->ItemIndex()) + 1;
+  if (records::MergeTablesOfYear) r.tables = records::MergeTablesOfYear();
   return r;
 }
 
@@ -110,7 +110,7 @@ int TFormUnLs::MergeDuplicateAccounts(int kind) {
     vcl::MessageBox("Дублирование ЛС не обнаружено!", "Ошибка", vcl::MB_OK);
     return 0;
   }
-  if (kind == 0 && !Pens2017) {
+  if (kind == 0 && !(records::MergeTablesOfYear && records::MergeTablesOfYear().ledger)) {
     vcl::MessageBox("Слияние сумм ПФ выполняется только в годах с 2017!", "Ошибка", vcl::MB_OK);
     return 0;
   }

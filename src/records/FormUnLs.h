@@ -6,6 +6,7 @@
 // (kind 2). The other accounts are deleted ("Удалить ЛС" = "Да") or stay as they were,
 // their amounts included ("Нет"); the budget-sphere records of the month move to the base
 // account either way.
+#include <functional>
 #include <vector>
 
 #include "core/appform.h"
@@ -15,6 +16,26 @@
 
 namespace records {
 
+// The tables of the open year a merge writes besides the account list. The windows that own
+// them (the ledger editors, the income-tax data, the budget-sphere records) stand above the
+// records, so the main window names them through MergeTablesOfYear. A null table takes no
+// part in a merge.
+struct MergeTables {
+  // The pension ledgers from 2017; `ledger` is null in the years before.
+  dbf::Table* ledger = nullptr;               // bs2017.dbf
+  dbf::Table* contributions = nullptr;        // pn2012.dbf
+  dbf::Table* reduced = nullptr;              // ml2020.dbf (from 2020)
+  dbf::Table* tariffContributions = nullptr;  // lg2017.dbf
+  dbf::Table* tariffs = nullptr;              // lg2014.dbf
+  dbf::Table* income = nullptr;               // NAL_SUM.DBF
+  dbf::Table* budget = nullptr;               // sps_bud.dbf
+  dbf::Table* budgetSums = nullptr;           // sum_bud.dbf
+  dbf::Table* budgetHours = nullptr;          // chs_bud.dbf
+};
+
+// The tables of the open year, set by the main window; while unset every merge refuses.
+extern std::function<MergeTables()> MergeTablesOfYear;
+
 // One merge: the accounts by Ident in list order (the base among them) and the choices.
 struct MergeRequest {
   std::vector<double> accounts;
@@ -22,11 +43,12 @@ struct MergeRequest {
   bool deleteDuplicates = true;
   int quarter = 0;  // 0..3 (pension ledgers)
   int month = 1;    // 1..12 (budget-sphere records)
+  MergeTables tables;
 };
 
 // The merges. Each reads everything it needs before it writes, so a refusal or a read
 // fault changes nothing; it ends with the base account current. The pension merge works
-// on the ledgers from 2017 (Pens2017, and Pens2020 from 2020) and refuses (false) without
+// on the ledgers from 2017 (and the reduced tariffs from 2020) and refuses (false) without
 // them. The income merge refuses when a personnel number cannot name the rate side files.
 bool MergePensionLedgers(const MergeRequest& r);
 bool MergeIncomeTax(const MergeRequest& r);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <tuple>
@@ -10,19 +11,16 @@
 #include "core/program_state.h"
 #include "core/tables.h"
 #include "core/utils.h"
-#include "ledgers/FormSpsBudg.h"
-#include "ledgers/LedgerTables.h"
-#include "ledgers/Pens2017.h"
-#include "ledgers/Pens2020.h"
 #include "platform/os/binary.h"
 #include "platform/os/files.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
 #include "records/FormUnLs.h"
-#include "tax/FormNal.h"
 
 namespace records {
+
+std::function<MergeTables()> MergeTablesOfYear;
 
 namespace {
 
@@ -63,17 +61,17 @@ struct Ledger {
   std::vector<std::string> stems;
 };
 
-std::vector<Ledger> PensionLedgers() {
+std::vector<Ledger> PensionLedgers(const MergeTables& tables) {
   std::vector<Ledger> out;
   auto add = [&](dbf::Table* t, std::vector<std::string> stems) {
     if (t && t->Active()) out.push_back({t, std::move(stems)});
   };
-  if (!Pens2017) return out;
-  add(Pens2017->Pn2010, {"NS", "NN", "SUM", "SUMP", "NSS"});
-  add(Pens2017->Dop_pn, {"NLS"});
-  if (Pens2020) add(Pens2020->Pn2010, {"NS", "NN", "SUM", "SUMP", "NLS"});
-  add(Pens2017->Lgot2017, {"NSS", "S41", "S341", "S331", "S321", "S311"});
-  add(Pens2017->LgVzn, {"S41", "S341", "S331", "S321", "S311"});
+  if (!tables.ledger) return out;
+  add(tables.ledger, {"NS", "NN", "SUM", "SUMP", "NSS"});
+  add(tables.contributions, {"NLS"});
+  add(tables.reduced, {"NS", "NN", "SUM", "SUMP", "NLS"});
+  add(tables.tariffContributions, {"NSS", "S41", "S341", "S331", "S321", "S311"});
+  add(tables.tariffs, {"S41", "S341", "S331", "S321", "S311"});
   return out;
 }
 
@@ -148,7 +146,7 @@ class FilterGuard {
 
 bool MergePensionLedgers(const MergeRequest& r) {
   if (!Spisok_ls) return false;
-  std::vector<Ledger> ledgers = PensionLedgers();
+  std::vector<Ledger> ledgers = PensionLedgers(r.tables);
   if (ledgers.empty()) return false;
   const std::vector<double> accounts = Distinct(r.accounts);
   const int firstMonth = r.quarter * 3 + 1;
@@ -159,21 +157,21 @@ bool MergePensionLedgers(const MergeRequest& r) {
   for (double ident : accounts) {
     for (std::size_t t = 0; t < ledgers.size(); ++t) {
       dbf::Table& tab = *ledgers[t].table;
-      if (!ledgers::LocateLedgerRow(tab, ident)) continue;
+      if (!core::LocateLedgerRow(tab, ident)) continue;
       for (std::size_t s = 0; s < ledgers[t].stems.size(); ++s)
         for (int m = 0; m < 3; ++m)
-          if (dbf::Field* f = tab.FindField(ledgers::MonthColumn(ledgers[t].stems[s], firstMonth + m)))
+          if (dbf::Field* f = tab.FindField(core::MonthColumn(ledgers[t].stems[s], firstMonth + m)))
             sums[t][s][m] += f->AsFloat();
     }
   }
 
   for (std::size_t t = 0; t < ledgers.size(); ++t) {
     dbf::Table& tab = *ledgers[t].table;
-    ledgers::EnsureLedgerRow(tab, r.base);
+    core::EnsureLedgerRow(tab, r.base);
     tab.Edit();
     for (std::size_t s = 0; s < ledgers[t].stems.size(); ++s)
       for (int m = 0; m < 3; ++m)
-        if (dbf::Field* f = tab.FindField(ledgers::MonthColumn(ledgers[t].stems[s], firstMonth + m)))
+        if (dbf::Field* f = tab.FindField(core::MonthColumn(ledgers[t].stems[s], firstMonth + m)))
           f->SetAsFloat(Round2(sums[t][s][m]));
     tab.Post();
   }
@@ -183,10 +181,10 @@ bool MergePensionLedgers(const MergeRequest& r) {
 }
 
 bool MergeIncomeTax(const MergeRequest& r) {
-  if (!Spisok_ls || !FormNal || !FormNal->DoxTable->Active()) return false;
+  if (!Spisok_ls || !r.tables.income || !r.tables.income->Active()) return false;
   const fs::path& yearDir = core::State().YearDir;
   const std::vector<double> accounts = Distinct(r.accounts);
-  dbf::Table& dox = *FormNal->DoxTable;
+  dbf::Table& dox = *r.tables.income;
   FilterGuard keepFilter(dox);
 
   // Personnel numbers first: every side file must lie in the year folder.
@@ -292,14 +290,14 @@ bool MergeIncomeTax(const MergeRequest& r) {
 }
 
 bool MergeBudgetData(const MergeRequest& r) {
-  if (!Spisok_ls || !FormSpsBudg || !FormSpsBudg->Budg->Active()) return false;
-  dbf::Table& budg = *FormSpsBudg->Budg;
+  if (!Spisok_ls || !r.tables.budget || !r.tables.budget->Active()) return false;
+  dbf::Table& budg = *r.tables.budget;
   std::vector<dbf::Table*> lines;
-  for (dbf::Table* t : {FormSpsBudg->SumBud, FormSpsBudg->ChsBud})
-    if (t->Active()) lines.push_back(t);
+  for (dbf::Table* t : {r.tables.budgetSums, r.tables.budgetHours})
+    if (t && t->Active()) lines.push_back(t);
   FilterGuard keepBudg(budg);
-  FilterGuard keepSums(*FormSpsBudg->SumBud);
-  FilterGuard keepHours(*FormSpsBudg->ChsBud);
+  std::vector<std::unique_ptr<FilterGuard>> keepLines;
+  for (dbf::Table* t : lines) keepLines.push_back(std::make_unique<FilterGuard>(*t));
   const int month = r.month;
 
   FilterTo(budg, tx::Format("Ident==%15.2f and month==%i", r.base, month));

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/text/codepage.h"
+#include "platform/text/format.h"
 #include "platform/text/strings.h"
 
 namespace records {
@@ -87,6 +88,21 @@ std::string JoinAddress(const AddressParts& parts) {
     if (k < 8) s += ',';
   }
   return s;
+}
+
+std::string FormatExportAddress(dbf::Table& account, int kind) {
+  if (kind == 2)
+    kind = tx::CharCount(tx::Trim(account.FieldByName("ADR_PRG").AsString())) > 11 ? 1 : 0;
+  const std::string address = tx::Trim(account.FieldByName(kind == 1 ? "ADR_PRG" : "ADR_REG").AsString());
+  const int index = account.FieldByName(kind == 1 ? "IND_PRG" : "IND_REG").AsInteger();
+  std::string code, rest = address;
+  auto comma = address.find(',');
+  if (!address.empty() && static_cast<unsigned char>(address[0]) < static_cast<unsigned char>('9') &&
+      comma != std::string::npos) {
+    code = std::string(tx::LeftChars(address.substr(0, comma), 3));
+    rest = address.substr(comma + 1);
+  }
+  return tx::Format("%s,%i,%s", code, index, rest);
 }
 
 }  // namespace records

@@ -1,9 +1,11 @@
 #pragma once
 // Rules on an account's personal data that need no window: the control number of the
-// insurance number and the nine-part address text.
+// insurance number, the nine-part address text and its short form in the print tables.
 #include <array>
 #include <string>
 #include <string_view>
+
+#include "platform/dbf/table.h"
 
 namespace records {
 
@@ -43,6 +45,14 @@ AddressSplit SplitAddress(std::string_view text);
 
 // Joins nine parts, each trimmed, with a comma after each of the first eight.
 std::string JoinAddress(const AddressParts& parts);
+
+// The short address of the print tables, "code,index,rest", of the current row of
+// `account`: kind 0 the registration address (ADR_REG, IND_REG), 1 the actual one (ADR_PRG,
+// IND_PRG), 2 the actual one when its trimmed text is longer than 11 characters, else the
+// registration address. Of the trimmed text, a leading country code (the part before the
+// first comma, at most three characters, when the text starts below '9') is the code and
+// what follows the comma the rest; otherwise the code is empty and the rest is the text.
+std::string FormatExportAddress(dbf::Table& account, int kind);
 
 // Width of the address fields ADR_REG and ADR_PRG, in characters.
 inline constexpr std::size_t kAddressWidth = 200;

@@ -1,10 +1,12 @@
 #include "reportout/CommandSupport.h"
 
+#include "core/account_list.h"
 #include "core/layouts.h"
 #include "core/program_state.h"
 #include "core/tables.h"
 #include "platform/os/files.h"
 #include "platform/vcl/application.h"
+#include "reportout/Printing.h"
 
 namespace reportout {
 
@@ -63,6 +65,35 @@ bool CloseOutputFile(os::AtomicOutputFile& out, const fs::path& file) {
   if (!out.fail()) return true;
   vcl::MessageBox("Ошибка записи файла " + file.string() + "!!", "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
   return false;
+}
+
+void RunCheckReport(core::AccountList& main, const std::string& table, const std::string& tag,
+                    const std::function<int()>& perAccount, const std::string& templateName) {
+  dbf::Table& print = *main.IndsTable;
+  print.Close();
+  print.SetIndexName("");
+  print.SetFilter("");
+  print.SetFiltered(false);
+  core::PointAt(print, core::State().ReportDir, table);
+  core::ZapTable(print);
+  DocumentCounter = 0;
+  // Whatever happens, the spare component is left closed and without its tag.
+  struct Release {
+    dbf::Table& t;
+    ~Release() {
+      try {
+        t.SetIndexName("");
+        t.Close();
+      } catch (...) {
+      }
+    }
+  } release{print};
+  print.AddIndex({tag, "FAM", "Deleted()!=true", false});
+  print.SetIndexName(tag);
+  main.ForEachSelectedAccount(nullptr, perAccount, 0, 0);
+  if (print.State() != dbf::TableState::Browse) print.Post();
+  InstallReportHandlers(main);
+  if (main.frReport1.LoadAndPrepare(os::Join(core::State().ReportDir, templateName))) main.frReport1.ShowPreview();
 }
 
 }  // namespace reportout

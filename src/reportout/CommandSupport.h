@@ -1,14 +1,17 @@
 #pragma once
 // What the report commands that write a file and print through a table of the report
 // folder share (the Pension Fund, ЕФС-1 and tax-office commands): keeping the account
-// table's place while a walk moves it, removing a half-written output file, and preparing
-// an empty print table.
+// table's place while a walk moves it, removing a half-written output file, preparing an
+// empty print table, and the frame of the check reports that only print.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "platform/dbf/table.h"
 #include "platform/os/atomic_file.h"
+
+namespace core { class AccountList; }
 
 namespace reportout {
 
@@ -56,5 +59,12 @@ void OpenEmptyPrintTable(dbf::Table& t, const std::string& fileName);
 // файла ...!!" shown, when the written bytes did not all reach the disk (the file is then
 // not there).
 bool CloseOutputFile(os::AtomicOutputFile& out, const std::filesystem::path& file);
+
+// The frame of the check reports over the ledgers that write no file: points main.IndsTable
+// at `table` of the report folder, empties it, indexes it by surname (tag `tag`), walks the
+// selected accounts with `perAccount` (DocumentCounter numbers the rows from 1), shows
+// `templateName` and leaves the print table closed without a tag.
+void RunCheckReport(core::AccountList& main, const std::string& table, const std::string& tag,
+                    const std::function<int()>& perAccount, const std::string& templateName);
 
 }  // namespace reportout

@@ -8,7 +8,6 @@
 #include "platform/text/codepage.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
-#include "packets/PersonBlocks.h"
 #include "records/PersonalData.h"
 #include "reportout/Printing.h"
 
@@ -194,7 +193,7 @@ RowContributions AppendDeviationRow(dbf::Table& accounts, const StatementSources
   Set(print, "FAM", Text(accounts, "FAM"));
   Set(print, "IMA", Text(accounts, "IMA"));
   Set(print, "OTCH", Text(accounts, "OTCH"));
-  Set(print, "ADRR", packets::FormatExportAddress(accounts, 2));
+  Set(print, "ADRR", records::FormatExportAddress(accounts, 2));
   Set(print, "STR_NOM", Snils(accounts));
   print.FieldByName("POZ").SetAsInteger(accounts.FieldByName("POZ").AsInteger());
   Set(print, "SUMM1", c.funded);
@@ -327,7 +326,7 @@ void AppendMissingInfoRow(dbf::Table& accounts, dbf::Table* service, const CardI
   }
   print.Append();
   SetPersonColumns(accounts, print);
-  Set(print, "G", packets::FormatExportAddress(accounts, 2));
+  Set(print, "G", records::FormatExportAddress(accounts, 2));
   Set(print, "H", first.ToDmy('.'));
   Set(print, "I", last.ToDmy('.'));
   Set(print, "NM_RBD", shortName);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/account_list.h"
+#include "core/notices.h"
 #include "core/program_state.h"
 #include "core/utils.h"
 #include "platform/os/guid.h"
@@ -238,6 +239,7 @@ void WriteDohod2NdflFile(core::AccountList& main) {
   hold.Release();
   ShowTemplate(main, "reestr.frf");
   ClosePrintTable(print);
+  core::TellFilesMade({path});
 }
 
 }  // namespace tax

@@ -2,6 +2,8 @@
 // window "Суммы для НДФЛ".
 #include "tax/FormNal.h"
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <tuple>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "core/program_state.h"
 #include "core/tables.h"
 #include "core/utils.h"
+#include "platform/os/binary.h"
 #include "platform/os/files.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
@@ -581,26 +584,244 @@ void TFormNal::GridUvedKeyDown(vcl::Word& key, vcl::ShiftState) {
 
 void TFormNal::PickCode(dbf::Table& target, const char* table, const char* caption, const char* field) {
   if (!FormSprav) return;
-  dbf::Table& list = *FormSprav->NalSprav;
-  const core::ProgramState& st = core::State();
-  list.Close();
-  FormSprav->SetCaption(caption);
-  const std::filesystem::path savedFolder = list.DatabaseName();
-  list.SetTableName(table);
-  // Deductions of a later year may come in a list of that year.
-  list.SetDatabaseName(st.SprDir);
-  if (std::string(table) == "vcht.dbf" && st.ReportYear > 2015) {
-    const std::filesystem::path yearSpr = os::Join(st.ProgramDir, tx::Format("spr\\%i", st.ReportYear));
-    if (os::FileExists(os::ResolveName(yearSpr, table))) list.SetDatabaseName(yearSpr);
+  // The year's own list (spr\<year>) is taken when there is one; an empty list is said.
+  const std::optional<std::string> code = FormSprav->PickCode(caption, table);
+  if (!code) return;
+  if (target.State() == dbf::TableState::Browse) target.Edit();
+  target.FieldByName(field).SetAsString(*code);
+}
+
+// --- filters, totals and side files of a person's data ------------------------------------------
+
+namespace {
+
+// The account list's table when both the form and the list exist and the list is open.
+dbf::Table* Account(TFormNal* form) {
+  if (!form || !Spisok_ls || !Spisok_ls->AdsSpsLs->Active()) return nullptr;
+  return Spisok_ls->AdsSpsLs;
+}
+
+double IdentOf(dbf::Table& acc) { return acc.FieldByName("IDENT").AsFloat(); }
+
+void ApplyFilter(dbf::Table& t, const std::string& filter) {
+  if (!t.Active()) return;
+  t.SetFilter(filter);
+  t.SetFiltered(true);
+}
+
+std::int32_t Whole(double v) {
+  // Truncated toward zero, as a whole-number member holds a double.
+  if (!(std::fabs(v) < 2147483647.0)) return v < 0 ? INT32_MIN : INT32_MAX;
+  return static_cast<std::int32_t>(v);
+}
+
+void EmptyMemory(dbf::Table& t) {
+  t.Close();
+  t.Open();
+}
+
+std::string TnOf(dbf::Table& acc) { return acc.FieldByName("TN").AsString(); }
+
+// The dividend totals both dividend walks start from (the computed tax is the first walk's).
+void ClearDividendTotals(TFormNal& form) {
+  form.DividendIncomeTotal = 0;
+  form.DividendTaxableTotal = 0;
+  form.DividendAllowanceTotal = 0;
+  form.DividendRecordCount = 0;
+  form.DividendWithheld = 0;
+  form.DividendTransferred = 0;
+  form.DividendOverWithheld = 0;
+  form.DividendNotWithheld = 0;
+}
+
+}  // namespace
+
+void FilterIncomeToAccount(TFormNal* form, int group) {
+  dbf::Table* acc = Account(form);
+  if (!acc) return;
+  ApplyFilter(*form->DoxTable, tax::PersonFilter(IdentOf(*acc), group));
+}
+
+void FilterDeductionsToAccount(TFormNal* form) {
+  dbf::Table* acc = Account(form);
+  if (!acc) return;
+  ApplyFilter(*form->VchTable, tax::PersonFilter(IdentOf(*acc), -1));
+}
+
+void FilterNoticesToAccount(TFormNal* form, int kind) {
+  dbf::Table* acc = Account(form);
+  if (!acc) return;
+  ApplyFilter(*form->TableUved, tax::PersonFilter(IdentOf(*acc), kind));
+}
+
+void ComputeDeductionTotals(TFormNal* form) {
+  if (!form) return;
+  form->StdDeductionTotal = 0;
+  form->PropertyDeductionTotal = 0;
+  form->DeductionRecordCount = 0;
+  if (!Account(form)) return;
+  FilterDeductionsToAccount(form);
+  dbf::Table& t = *form->VchTable;
+  if (!t.Active()) return;
+  dbf::Field& code = t.FieldByName("KOD_VCH");
+  dbf::Field& sum = t.FieldByName("SUM_VCH");
+  for (t.First(); !t.Eof(); t.Next()) {
+    if (tax::IsPropertyDeductionCode(code.AsString())) {
+      form->PropertyDeductionTotal += sum.AsFloat();
+    } else {
+      form->StdDeductionTotal += sum.AsFloat();
+    }
+    ++form->DeductionRecordCount;
   }
-  list.Open();
-  FormSprav->SpravSource->SetDataSet(&list);
-  const vcl::ModalResult r = FormSprav->ShowModal();
-  if (r == vcl::mrOk && !list.IsEmpty()) {
-    const std::string code = list.FieldByName("TIP").AsString();
-    if (target.State() == dbf::TableState::Browse) target.Edit();
-    target.FieldByName(field).SetAsString(code);
+}
+
+void ComputeIncomeTotalsForRate(TFormNal* form, int group) {
+  if (!form) return;
+  form->GroupIncomeTotal = 0;
+  form->GroupTaxableTotal = 0;
+  form->GroupAllowanceTotal = 0;
+  form->GroupComputedTax = 0;
+  form->GroupRecordCount = 0;
+  dbf::Table* acc = Account(form);
+  if (!acc) return;
+  const int rate = tax::GroupRate(group, core::State().ReportYear, acc->FieldByName("REZ").AsBoolean());
+  FilterIncomeToAccount(form, group);
+  dbf::Table& t = *form->DoxTable;
+  if (!t.Active()) return;
+  dbf::Field& dox = t.FieldByName("SUM_DOX");
+  dbf::Field& skd = t.FieldByName("SUM_SKD");
+  std::int32_t tax = 0;
+  for (t.First(); !t.Eof(); t.Next()) {
+    const double d = dox.AsFloat(), s = skd.AsFloat();
+    form->GroupIncomeTotal += d;
+    form->GroupTaxableTotal += d - s;
+    form->GroupAllowanceTotal += s;
+    tax = Whole(tax + tax::TaxOf(d - s, rate));
+    ++form->GroupRecordCount;
   }
-  list.Close();
-  list.SetDatabaseName(savedFolder);
+  form->GroupComputedTax = tax;
+}
+
+void CollectDividendTotals(TFormNal* form, int group) {
+  if (!form) return;
+  ClearDividendTotals(*form);
+  form->DividendComputedTax = 0;
+  dbf::Table* acc = Account(form);
+  if (!acc) return;
+  if (core::State().ReportYear < 2015 || group > 0) return;
+  if (Spisok_ls->SeparateDividends) return;
+  FilterIncomeToAccount(form, 2);
+  dbf::Table& div = *form->DivData;
+  EmptyMemory(div);
+  dbf::Table& t = *form->DoxTable;
+  for (t.First(); !t.Eof(); t.Next()) {
+    const double d = t.FieldByName("SUM_DOX").AsFloat(), s = t.FieldByName("SUM_SKD").AsFloat();
+    div.Append();
+    div.FieldByName("SUM_DOX").SetAsFloat(d);
+    div.FieldByName("DOXOD").SetAsString(t.FieldByName("DOXOD").AsString());
+    div.FieldByName("SKIDKA").SetAsString(t.FieldByName("SKIDKA").AsString());
+    div.FieldByName("SUM_SKD").SetAsFloat(s);
+    div.FieldByName("MES").SetAsInteger(t.FieldByName("MES").AsInteger());
+    div.Post();
+    form->DividendIncomeTotal += d;
+    form->DividendComputedTax = Whole(form->DividendComputedTax + tax::TaxOf(d - s, 13));
+    form->DividendTaxableTotal += d - s;
+    form->DividendAllowanceTotal += s;
+    ++form->DividendRecordCount;
+  }
+  form->DividendWithheld = Whole(acc->FieldByName("PD_NAL3").AsFloat());
+  form->DividendTransferred = Whole(acc->FieldByName("VZ_NAL3").AsFloat());
+  form->DividendOverWithheld = Whole(acc->FieldByName("IZLNAL3").AsFloat());
+  form->DividendNotWithheld = Whole(acc->FieldByName("PEREDNAL3").AsFloat());
+}
+
+void GroupDividendsByIncomeCode(TFormNal* form, int group) {
+  if (!form) return;
+  ClearDividendTotals(*form);
+  if (!Account(form)) return;
+  if (core::State().ReportYear < 2015 || group > 0) return;
+  FilterIncomeToAccount(form, 2);
+  dbf::Table& div = *form->DivData;
+  EmptyMemory(div);
+  dbf::Table& t = *form->DoxTable;
+  for (t.First(); !t.Eof(); t.Next()) {
+    const std::string code = t.FieldByName("DOXOD").AsString();
+    if (div.Locate("DOXOD", {dbf::Value(code)})) {
+      div.Edit();
+    } else {
+      div.Append();
+      div.FieldByName("DOXOD").SetAsString(code);
+    }
+    div.FieldByName("SUM_DOX").SetAsFloat(div.FieldByName("SUM_DOX").AsFloat() +
+                                          t.FieldByName("SUM_DOX").AsFloat());
+    div.FieldByName("SUM_SKD").SetAsFloat(div.FieldByName("SUM_SKD").AsFloat() +
+                                          t.FieldByName("SUM_SKD").AsFloat());
+    const std::string allowance = tx::Trim(t.FieldByName("SKIDKA").AsString());
+    if (!allowance.empty()) div.FieldByName("SKIDKA").SetAsString(allowance);
+    div.Post();
+  }
+}
+
+int CountNoticesOfKind(TFormNal* form, int kind) {
+  if (!Account(form) || !form->TableUved->Active()) return 0;
+  FilterNoticesToAccount(form, kind);
+  dbf::Table& t = *form->TableUved;
+  int n = 0;
+  for (t.First(); !t.Eof(); t.Next()) ++n;
+  return n;
+}
+
+void LoadRate30SideFile(TFormNal* form) {
+  if (!form) return;
+  form->Rate30Values = {};
+  if (dbf::Table* acc = Account(form))
+    form->Rate30Values = tax::ReadSideFile(core::State().YearDir, TnOf(*acc), 3);
+}
+
+void LoadRate15SideFiles(TFormNal* form) {
+  if (!form) return;
+  form->Rate15Values = {};
+  form->Rate15DividendValues = {};
+  if (dbf::Table* acc = Account(form)) {
+    form->Rate15Values = tax::ReadSideFile(core::State().YearDir, TnOf(*acc), 4);
+    form->Rate15DividendValues = tax::ReadSideFile(core::State().YearDir, TnOf(*acc), 5);
+  }
+}
+
+namespace {
+
+bool SaveSide(TFormNal* form, int group) {
+  dbf::Table* acc = Account(form);
+  if (!acc) return false;
+  return tax::WriteSideFile(core::State().YearDir, TnOf(*acc), group, *form->SideValues(group));
+}
+
+}  // namespace
+
+void SaveRate30SideFile(TFormNal* form) { SaveSide(form, 3); }
+void SaveRate15SideFile(TFormNal* form) { SaveSide(form, 4); }
+void SaveRate15DividendSideFile(TFormNal* form) { SaveSide(form, 5); }
+
+void DeleteRateSideFiles(TFormNal* form) {
+  if (dbf::Table* acc = Account(form)) tax::DeleteSideFiles(core::State().YearDir, TnOf(*acc));
+}
+
+void SaveRateSideFiles(TFormNal* form) {
+  dbf::Table* acc = Account(form);
+  if (!acc) return;
+  DeleteRateSideFiles(form);
+  bool refused = false;
+  for (int group = 3; group <= 5; ++group) {
+    // The debt counts too: a group holding only its fifth value keeps its file.
+    if (form->SideValues(group)->AllZero()) continue;
+    if (!SaveSide(form, group)) refused = true;
+  }
+  if (refused) {
+    vcl::MessageBox(tx::Format("Табельный номер \"%s\" не годится для имени файла: суммы налога "
+                               "по ставкам 30%% и 15%% не сохранены!",
+                               tx::Trim(TnOf(*acc))),
+                    "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
+    return;
+  }
+  vcl::MessageBox("Данные сохранены!", "Подтверждение", vcl::MB_OK);
 }

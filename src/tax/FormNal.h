@@ -27,59 +27,7 @@
 #include "platform/vcl/data.h"
 #include "platform/vcl/grid.h"
 #include "platform/vcl/menus.h"
-
-namespace tax {
-
-inline constexpr int kRateGroups = 6;
-
-// Percent rate of a rate group: 13, 35, 9, 30, 15, 15, except group 0 at 30 for a
-// non-resident before 2011 and group 2 at 13 from 2015. 0 for a group outside 0..5.
-int GroupRate(int group, int reportYear, bool resident);
-
-// Property and social deduction codes (311, 312, 313, 318); every other code is a
-// standard deduction. The code is compared trimmed.
-bool IsPropertyDeductionCode(std::string_view code);
-
-// "Ident==%15.2f", and " and Prz==%i" for a group (or kind) of 0 or more.
-std::string PersonFilter(double ident, int group);
-
-// The tax of one income entry or base in whole units: RoundHalfUp(base x rate x 0.01),
-// the product formed in extended precision.
-double TaxOf(double base, double rate);
-
-// The five tax values of a rate group kept in a side file, in file order.
-struct RateSideValues {
-  double Withheld = 0;
-  double Transferred = 0;
-  double OverWithheld = 0;
-  double NotWithheld = 0;
-  double Debt = 0;  // from 2021 the income from which the tax was not withheld
-
-  bool AllZero() const {
-    return Withheld == 0 && Transferred == 0 && OverWithheld == 0 && NotWithheld == 0 && Debt == 0;
-  }
-  double& At(int i);  // 0..4 in file order
-};
-
-// The side-file name of a rate group 3, 4 or 5 for a personnel number: "<TN>.rez", ".15",
-// ".15d" with the number trimmed. Empty when the number cannot name a file of the year
-// folder (empty, or holding separators or characters Windows forbids), so a value of an
-// account can never lead a file outside its folder.
-std::string SideFileName(std::string_view tn, int group);
-
-// 40 bytes: five little-endian doubles. Reading a shorter text gives zeros beyond its end.
-std::string EncodeSideValues(const RateSideValues& v);
-RateSideValues DecodeSideValues(std::string_view bytes);
-
-// Reads the side file of a group from `yearDir`; zeros when it is missing.
-RateSideValues ReadSideFile(const std::filesystem::path& yearDir, std::string_view tn, int group);
-// Creates or replaces the side file. False when the personnel number names no file.
-bool WriteSideFile(const std::filesystem::path& yearDir, std::string_view tn, int group,
-                   const RateSideValues& v);
-// Deletes the three side files of a person; missing files are no error.
-void DeleteSideFiles(const std::filesystem::path& yearDir, std::string_view tn);
-
-}  // namespace tax
+#include "tax/IncomeTax.h"
 
 class TFormNal : public core::AppForm {
  public:

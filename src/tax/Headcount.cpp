@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/account_list.h"
+#include "core/notices.h"
 #include "core/program_state.h"
 #include "core/utils.h"
 #include "platform/text/codepage.h"
@@ -162,7 +163,7 @@ void WriteHeadcountReport(core::AccountList& main) {
   const tax::TaxFile file = tax::MakeTaxFileId(main, "SRCHIS", tax::Card("N_NAL"), date);
   if (!file) return;
   tax::WriteHeadcountDocument(main.OutputFile, main.FileGuid, file.guid, st.ReportYear, headcount, tx::Date::Today());
-  tax::CloseOutputFile(main.OutputFile, file.path);
+  if (tax::CloseOutputFile(main.OutputFile, file.path)) core::TellFilesMade({file.path});
 }
 
 }  // namespace tax

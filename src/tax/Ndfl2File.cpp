@@ -1,6 +1,9 @@
 #include "tax/Ndfl2File.h"
 
+#include <vector>
+
 #include "core/account_list.h"
+#include "core/notices.h"
 #include "core/program_state.h"
 #include "platform/os/files.h"
 #include "platform/text/format.h"
@@ -291,6 +294,7 @@ void WriteNdfl2Files(core::AccountList& main) {
   const std::string registerTemplate = year == 2010 ? "rs2010.frf" : "rs2011.frf";
   const std::string subfolder =
       year > 2014 && PeriodOtchNdfl->CheckBox2->Checked() ? tx::Format("ndfl%4.4i", year) : std::string();
+  std::vector<std::filesystem::path> made;
   WriteFilePerOkato(acc, print, [&](const std::string& code, bool& more) {
     if (!ResolveTaxOutputFolder(main, reportout::CardField("EXPORT"), subfolder)) return false;
     const NdflRequisites req = ResolveNdflRequisites(main);
@@ -317,10 +321,12 @@ void WriteNdfl2Files(core::AccountList& main) {
     if (!core::CheckStatutoryFile(main.OutputFile, format, marks)) return true;
     if (!CloseOutputFile(main.OutputFile, file.path)) return false;
     fileHold.Keep();
+    made.push_back(file.path);
     if (!more) walk.Release();
     if (ArchiveNdflFile(main, file.path, req, registerTemplate)) main.frReport1.ShowPreview();
     return true;
   });
+  core::TellFilesMade(made);
 }
 
 }  // namespace tax

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/account_list.h"
+#include "core/notices.h"
 #include "core/program_state.h"
 #include "core/tables.h"
 #include "core/utils.h"
@@ -205,6 +206,7 @@ void WriteNdfl6Fragments(core::AccountList& main) {
     }
     return true;
   });
+  core::TellFilesMade({written.begin(), written.end()});
 }
 
 }  // namespace tax

@@ -65,11 +65,6 @@ int TakeCertificateNumber(core::AccountList& main, bool store) {
   return DocumentCounter;
 }
 
-int TaxpayerStatus(int tpNdfl) {
-  if (tpNdfl == 0) return 2;
-  return tpNdfl > 1 ? tpNdfl + 1 : tpNdfl;
-}
-
 std::string CitizenshipCode(int gragd) { return tx::Format("%3.3i", gragd < 1 ? 643 : gragd); }
 
 std::string PersonInnAttribute(dbf::Table& acc) {

@@ -13,6 +13,7 @@
 
 #include "platform/text/date.h"
 #include "tax/IncomeNetting.h"
+#include "tax/IncomeTax.h"
 #include "tax/NdflPrintRows.h"
 #include "tax/Print.h"
 
@@ -42,8 +43,6 @@ bool TakeAssignedNumbers();
 // edit until the walk moves on).
 int TakeCertificateNumber(core::AccountList& main, bool store);
 
-// Статус from TP_NDFL: 0 gives 2, 1 gives 1, above 1 the value plus 1.
-int TaxpayerStatus(int tpNdfl);
 // Гражд: three digits; an empty code (below 1) is Russia, 643.
 std::string CitizenshipCode(int gragd);
 // " ИННФЛ="…"" of the current account, or "" when it has none or one the formats would

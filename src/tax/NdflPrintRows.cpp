@@ -12,7 +12,8 @@
 #include "records/PersonalData.h"
 #include "reportout/PeriodOtchNdfl.h"
 #include "tax/FormNal.h"
-#include "tax/NdflCommon.h"
+#include "tax/IncomeNetting.h"
+#include "tax/IncomeTax.h"
 #include "tax/TaxDataChecks.h"
 #include "tax/TaxFiles.h"
 

@@ -1,6 +1,7 @@
 #include "tax/ProfitAppendix.h"
 
 #include "core/account_list.h"
+#include "core/notices.h"
 #include "core/program_state.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
@@ -137,6 +138,7 @@ void WriteProfitAppendixFile(core::AccountList& main) {
   WriteTaxLine(out, "</Файл>\n");
   if (!CloseOutputFile(main.OutputFile, file.path)) return;
   fileHold.Keep();
+  core::TellFilesMade({file.path});
 }
 
 }  // namespace tax

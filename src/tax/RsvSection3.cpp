@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "core/account_list.h"
+#include "core/notices.h"
 #include "core/program_state.h"
 #include "core/tables.h"
 #include "ledgers/LedgerTables.h"
@@ -415,7 +416,9 @@ int WriteRsvSection3(core::AccountList& main, const RsvRequest& r, int startPage
     PreviewReport(r.year == 2020 && r.quarter == 1 ? "sps2017.frf" : "sps2020.frf", print, 1, correction ? 4 : 2);
   }
   hold.reset();
-  os::WriteFile(os::ResolveName(folder, RsvFragmentName(r, ".inf")), RsvCountFileText(r.date, DocumentCounter));
+  const fs::path countFile = os::ResolveName(folder, RsvFragmentName(r, ".inf"));
+  os::WriteFile(countFile, RsvCountFileText(r.date, DocumentCounter));
+  core::TellFilesMade({os::ResolveName(folder, RsvFragmentName(r, ".tmp")), countFile});
   return DocumentCounter;
 }
 

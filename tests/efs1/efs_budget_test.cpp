@@ -264,10 +264,10 @@ TEST_F(EfsBudgetReport, MarkedAccountsOfTheMonth) {
   Queue(3, 1);
   MainWindow->N1310Click();
 
-  EXPECT_TRUE(H().Boxes().empty()) << BoxTexts()[0];
   EXPECT_EQ(FormSpkMonth->Caption(), "Период для ЕФС1");
   auto files = EfsFiles(out, "20250405");
   ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(ShownTexts(), std::vector<std::string>{FileNotice(files)});
   const std::string bytes = os::ReadFile(files[0]);
   EXPECT_LT(bytes.find("Андреев"), bytes.find("Борисов"));
   EXPECT_LT(bytes.find("Борисов"), bytes.find("Яковлева"));
@@ -302,7 +302,7 @@ TEST_F(EfsBudgetReport, NoMarkedAccountWritesTheFrameOnly) {
   EXPECT_EQ(bytes.find("СЗВ"), std::string::npos);
   EXPECT_TRUE(efs1_test::ValidateEfs(files[0]).valid);
   EXPECT_EQ(Previewed(), std::vector<std::string>{"efs13.frf"});
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Подтверждение: Не выделено ни одного ЛС!"});
+  EXPECT_EQ(ShownTexts(), (std::vector<std::string>{"Не выделено ни одного ЛС!", FileNotice(files)}));
   auto archives = Archives(2023, 3);
   ASSERT_EQ(archives.size(), 1u);
   EXPECT_TRUE(fs::exists(archives[0] / "1.frp"));
@@ -421,9 +421,9 @@ TEST_F(EfsBudgetReport, EveryKindOfStaffDataGivesAValidFile) {
                   Account("Андреев", Tn(2), 0.02, {{"PRIZ", false}, {"IMA", "Андрей"}, {"STR_NOM", "123-456-789 64"}})});
       Queue(3);
       MainWindow->N1310Click();
-      EXPECT_TRUE(H().Boxes().empty()) << BoxTexts()[0];
       auto files = EfsFiles(out, "20250405");
       ASSERT_EQ(files.size(), 1u);
+      EXPECT_EQ(ShownTexts(), std::vector<std::string>{FileNotice(files)});
       const std::string bytes = os::ReadFile(files[0]);
       if (year >= 2024) {
         auto v = efs1_test::ValidateEfs(files[0]);

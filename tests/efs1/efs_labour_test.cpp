@@ -273,9 +273,9 @@ TEST_F(EfsLabourReport, MarkedPersonsWithEventsInSurnameOrder) {
   Queue(3);
   MainWindow->N154Click();
 
-  EXPECT_TRUE(H().Boxes().empty()) << BoxTexts()[0];
   auto files = EfsFiles(out, "20240405");
   ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(ShownTexts(), std::vector<std::string>{FileNotice(files)});
   const std::string bytes = os::ReadFile(files[0]);
   EXPECT_EQ(bytes.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<ЭДПФР xmlns=", 0), 0u);
   EXPECT_LT(bytes.find("Андреев"), bytes.find("Яковлева"));
@@ -428,9 +428,9 @@ TEST_F(EfsLabourReport, EveryKindOfStaffDataGivesAValidFile) {
     }
     Queue(3);
     MainWindow->N154Click();
-    EXPECT_TRUE(H().Boxes().empty()) << BoxTexts()[0];
     auto files = EfsFiles(out, "20240405");
     ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(ShownTexts(), std::vector<std::string>{FileNotice(files)});
     const std::string bytes = os::ReadFile(files[0]);
     auto v = efs1_test::ValidateEfs(files[0]);
     EXPECT_TRUE(v.valid) << v.errors << bytes;

@@ -398,16 +398,21 @@ TEST_F(EfsServiceReport, AccountsWithoutServiceLeaveTheReport) {
   Queue(kTypeOriginal);
   MainWindow->N159Click();
 
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{
-                            "Сообщение: ЛС ТН: 3 Борисов есть суммы но нет стажа для ПФ!ЛС не будет выбран!"});
+  auto files = Files();
+  ASSERT_EQ(files.size(), 1u);
+  // Who is left out is said with the reason, also a person without sums; the end names the file.
+  EXPECT_EQ(BoxTexts(),
+            (std::vector<std::string>{
+                "Сообщение: ЛС ТН: 3 Борисов есть суммы но нет стажа для ПФ!ЛС не будет выбран!",
+                "Сообщение: В ЕФС-1 (подраздел 1.2) не включены ЛС:\nТН 2 Андреев - нет периодов стажа\n"
+                "ТН 3 Борисов - нет периодов стажа, а суммы начислены",
+                "Сообщение: Сформирован файл:\n" + files[0].lexically_normal().string()}));
   EXPECT_EQ(Spisok_ls->SelectedCount, 1);
   std::vector<Row> findings;
   ASSERT_EQ(ReportRows("stg_err.DBF", &findings), 1);
   EXPECT_EQ(S(findings[0], "FAM"), "БОРИСОВ");
   EXPECT_EQ(S(findings[0], "STR2"), "1,");
 
-  auto files = Files();
-  ASSERT_EQ(files.size(), 1u);
   const std::string bytes = os::ReadFile(files[0]);
   EXPECT_NE(bytes.find("<УТ2:Фамилия>Яковлев</УТ2:Фамилия>"), std::string::npos);
   EXPECT_EQ(bytes.find("Волков"), std::string::npos);
@@ -443,10 +448,10 @@ TEST_F(EfsServiceReport, GroundsWithCodesAfterTheDialog) {
   H().QueueDialog("FormOdv", vcl::DialogAnswer::Ok());
   MainWindow->N159Click();
 
-  EXPECT_TRUE(H().Boxes().empty()) << BoxTexts()[0];
   EXPECT_EQ(std::count(H().ModalForms().begin(), H().ModalForms().end(), "FormOdv"), 1);
   auto files = Files();
   ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(ShownTexts(), std::vector<std::string>{FileNotice(files)});
   const std::string bytes = os::ReadFile(files[0]);
   EXPECT_NE(bytes.find("</ЗЛ>\r\n<ДНП>\r\n<ОтчетныйПериод>2024</ОтчетныйПериод>\r\n<Тип>1</Тип>\r\n<ОснованиеДНП>"),
             std::string::npos);
@@ -515,7 +520,10 @@ TEST_F(EfsServiceReport, RefusalsAndDroppedAccounts) {
   Queue(kTypeOriginal);
   H().QueueDialog("FormProvStag", vcl::DialogAnswer::Cancel());
   MainWindow->N159Click();
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Подтверждение: Отсутствуют выделенные ЛС!"});
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
+                            "Сообщение: В ЕФС-1 (подраздел 1.2) не включены ЛС:\n"
+                            "ТН 1 Андреев - месяцы стажа и начислений не совпадают\nТН 2 Борисов - нет периодов стажа",
+                            "Подтверждение: Отсутствуют выделенные ЛС!"}));
   EXPECT_EQ(Spisok_ls->SelectedCount, 0);
   std::vector<Row> findings;
   ASSERT_EQ(ReportRows("stg_err.DBF", &findings), 1);
@@ -586,9 +594,9 @@ TEST_F(EfsServiceReport, EveryKindOfStaffDataGivesAValidFile) {
       Open({{c.fam, {Year(D(y, 1, 1), D(y, 12, 31))}, every, true, account}});
       Queue(kTypeOriginal);
       MainWindow->N159Click();
-      EXPECT_TRUE(H().Boxes().empty()) << BoxTexts()[0];
       auto files = Files();
       ASSERT_EQ(files.size(), 1u);
+      EXPECT_EQ(ShownTexts(), std::vector<std::string>{FileNotice(files)});
       const std::string bytes = os::ReadFile(files[0]);
       auto v = efs1_test::ValidateEfs(files[0]);
       EXPECT_TRUE(v.valid) << v.errors << bytes;

@@ -68,9 +68,9 @@ TEST_F(EfsVoluntary, EmployeeAndEmployerRegisters) {
   Queue(5);
   MainWindow->N331Click();
 
-  EXPECT_TRUE(H().Boxes().empty()) << BoxTexts()[0];
   auto files = Files();
   ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(ShownTexts(), std::vector<std::string>{FileNotice(files)});
   const std::string bytes = os::ReadFile(files[0]);
   EXPECT_NE(bytes.find("<ЭДПФР xmlns=\"http://пф.рф/ЕФС-1/2022-09-22\""), std::string::npos);
   EXPECT_EQ(bytes.find("УТ3"), std::string::npos);

@@ -68,10 +68,12 @@ TEST_F(Inventory, MarkedPacksOfOnePeriodAreListedPrintedAndRegistered) {
   PerOtch->DateEdit1->SetDate(D(2012, 7, 20));
   FormSpsPchk->CSpinEdit1->SetValue(20);
   FormSpsPchk->Button1Click();
-  EXPECT_TRUE(H().Boxes().empty()) << LastBox();
 
   const auto files = OutFiles("PFR-700-Y-2012-.*-DCK-00020-.*");
   ASSERT_EQ(files.size(), 1u);
+  // The inventory's file is named, then the year's archive made after it.
+  EXPECT_EQ(ShownTexts(), (std::vector<std::string>{FileNotice(files), "Архив данных года сохранен:\n" +
+                                                                          (Dir() / "arc" / "12250301.zip").string()}));
   bool crlf = false;
   const auto lines = XmlLines(files[0], &crlf);
   EXPECT_TRUE(crlf);

@@ -276,9 +276,9 @@ TEST_F(OldService, SzvkDocumentOfEachSelectedPerson) {
                                                     {"CSpinEdit1.Value", "8"},
                                                     {"DateEdit1.Text", "20.02.2006"}}));
   MainWindow->N65Click();
-  EXPECT_TRUE(H().Boxes().empty()) << LastBox();
   const auto files = OutFiles("01234500\\.008");
   ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(ShownTexts(), std::vector<std::string>{FileNotice(files)});
   const Lines lines = TxtLines(files[0]);
   EXPECT_EQ(lines[2], "\"ПАЧК\",8,\"ОПИСЬ\",\"ОП61\",\"20/02/2006\",1,2005,\"\",\"\",\"\",\"\",\"КОРР\",0,0,0,0,0,0,0,0,0");
   EXPECT_EQ(lines[3], "\"ТИПД\",\"КОНВ\",1");

@@ -48,7 +48,9 @@ class StatutoryFileKill : public PfrFixture {
                                                             {"DirectoryEdit1.Text", out.string()},
                                                             {"CheckBox1.Checked", "True"}}));
       MainWindow->N120Click();
-      _exit(H().Boxes().empty() ? 0 : 3);
+      // A whole run says only where its file went.
+      const auto& boxes = H().Boxes();
+      _exit(boxes.size() == 1 && boxes[0].text.rfind("Сформирован файл:\n", 0) == 0 ? 0 : 3);
     }
     int status = 0;
     waitpid(pid, &status, 0);

@@ -258,9 +258,9 @@ TEST_F(SzvKorrCommand, EveryKindOfStaffDataGivesAValidFile) {
                                                             {"CheckBox1.Checked", "False"}}));
       H().QueueDialog("FormKorPer", vcl::DialogAnswer::Ok({{"ComboBox1.Text", "2022"}}));
       MainWindow->N132Click();
-      EXPECT_TRUE(H().Boxes().empty()) << H().Boxes()[0].text;
       auto files = FilesMatching(out, ".*СЗВ-КОРР.*\\.XML");
       ASSERT_EQ(files.size(), 1u);
+      EXPECT_EQ(ShownTexts(), std::vector<std::string>{FileNotice(files)});
       const std::string bytes = os::ReadFile(files[0]);
       auto v = ValidatePublished(files[0], "СЗВ-КОРР");
       EXPECT_TRUE(v.valid) << v.errors << bytes;

@@ -117,9 +117,14 @@ TEST_F(SzvStag, AccountsWithoutServiceLeaveTheReport) {
   Queue(0);
   MainWindow->N125Click();
 
-  ASSERT_EQ(H().Boxes().size(), 1u);
+  ASSERT_EQ(H().Boxes().size(), 3u);
   EXPECT_EQ(H().Boxes()[0].text, "ЛС ТН: 2 Борисов есть суммы но нет стажа для ПФ!ЛС не будет выбран!");
   EXPECT_EQ(H().Boxes()[0].caption, "Сообщение");
+  // Who was left out, also without sums, and at the end where the file went.
+  EXPECT_EQ(H().Boxes()[1].text, "В СЗВ-СТАЖ не включены ЛС:\nТН 1 Андреев - нет периодов стажа\n"
+                                 "ТН 2 Борисов - нет периодов стажа, а суммы начислены");
+  EXPECT_EQ(H().Boxes()[1].caption, "Сообщение");
+  EXPECT_EQ(H().Boxes()[2].text, FileNotice(Files()));
   EXPECT_EQ(Spisok_ls->SelectedCount, 1);
   EXPECT_EQ(Selected(), std::vector<std::string>{"3"});
   std::vector<Row> findings;
@@ -298,9 +303,10 @@ TEST_F(SzvStag, RefusalsWriteNothing) {
   Spisok_ls->RecountSelection();
   Queue(0);
   MainWindow->N125Click();
-  ASSERT_EQ(H().Boxes().size(), 3u);
-  EXPECT_EQ(H().Boxes()[2].text, "Отсутствуют выделенные ЛС!");
-  EXPECT_EQ(H().Boxes()[2].caption, "Подтверждение");
+  ASSERT_EQ(H().Boxes().size(), 4u);
+  EXPECT_EQ(H().Boxes()[2].text, "В СЗВ-СТАЖ не включены ЛС:\nТН 1 Андреев - нет периодов стажа, а суммы начислены");
+  EXPECT_EQ(H().Boxes()[3].text, "Отсутствуют выделенные ЛС!");
+  EXPECT_EQ(H().Boxes()[3].caption, "Подтверждение");
   EXPECT_EQ(Spisok_ls->SelectedCount, 0);
 
   // A filing year before the data year.

@@ -323,9 +323,9 @@ TEST_F(SzvTdCommand, EveryKindOfStaffDataGivesAValidFile) {
     StartYear(y);
     Queue();
     MainWindow->N139Click();
-    EXPECT_TRUE(H().Boxes().empty()) << H().Boxes()[0].text;
     auto files = FilesMatching(out / tx::Format("td-03-%i", y), tx::Format("ПФР_087-001-012345_СЗВ-ТД_%i0410_.*\\.XML", y));
     ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(ShownTexts(), std::vector<std::string>{FileNotice(files)});
     const std::string bytes = os::ReadFile(files[0]);
     auto v = ValidatePublished(files[0], "СЗВ-ТД");
     EXPECT_TRUE(v.valid) << v.errors << bytes;

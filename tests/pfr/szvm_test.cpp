@@ -290,7 +290,10 @@ TEST_F(SzvmCommand, WritesPrintsAndArchivesTheMonth) {
   EXPECT_EQ(Spisok_ls->OutputFilePath, (out / "szvm-03-2021").string() + "/");
   EXPECT_EQ(DocumentCounter, 4);
   EXPECT_EQ(H().SplashTexts().back(), "Подождите!Идет обработка Лицевых счетов!");
-  EXPECT_TRUE(H().Boxes().empty()) << H().Boxes()[0].text;
+  // The one box at the end says where the file went.
+  ASSERT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(H().Boxes()[0].text, "Сформирован файл:\n" + files[0].lexically_normal().string());
+  EXPECT_EQ(H().Boxes()[0].caption, "Сообщение");
 }
 
 // The document walk leaves the service table alone; at its end the service table shows the
@@ -317,7 +320,8 @@ TEST_F(SzvmCommand, TheServiceTableFollowsTheAccountItComesBackTo) {
 
   Queue();
   MainWindow->N120Click();
-  ASSERT_TRUE(H().Boxes().empty()) << H().Boxes()[0].text;
+  ASSERT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(H().Boxes()[0].text.rfind("Сформирован файл:\n", 0), 0u) << H().Boxes()[0].text;
 
   EXPECT_EQ(accounts.FieldByName("IDENT").AsFloat(), 0.05);
   EXPECT_EQ(shown(), (std::vector<double>{0.05, 0.05}));
@@ -349,23 +353,18 @@ TEST_F(SzvmCommand, PrintFormShowsRequisitesAndPersons) {
     EXPECT_NE(text.output.find(shown), std::string::npos) << shown << "\n" << text.output;
 }
 
-TEST_F(SzvmCommand, NothingSelectedWritesTheFileWithoutAList) {
+// With nothing selected there is no report to make: said before the month is asked, and
+// neither a file, a print nor an archive is made.
+TEST_F(SzvmCommand, NothingSelectedIsSaidBeforeAnythingIsMade) {
   Open(false);
-  Queue(false);
   MainWindow->N120Click();
-  auto files = FilesMatching(out, "ПФР_.*\\.XML");
-  ASSERT_EQ(files.size(), 1u);
-  EXPECT_EQ(os::ReadFile(files[0]).find("СписокЗЛ"), std::string::npos);
-  auto v = ValidateSzvm(files[0]);
-  EXPECT_TRUE(v.valid) << v.errors;
-  auto archives = ArchiveFolders();
-  ASSERT_EQ(archives.size(), 1u);
-  EXPECT_TRUE(fs::exists(archives[0] / "1.frp"));
-  EXPECT_TRUE(fs::exists(archives[0] / files[0].filename()));
-  EXPECT_FALSE(fs::exists(archives[0] / "1.amb"));
   ASSERT_EQ(H().Boxes().size(), 1u);
   EXPECT_EQ(H().Boxes()[0].text, "Не выделено ни одного ЛС!");
   EXPECT_EQ(H().Boxes()[0].caption, "Подтверждение");
+  EXPECT_TRUE(H().ModalForms().empty());
+  EXPECT_TRUE(fs::is_empty(out));
+  EXPECT_FALSE(fs::exists(YearFolder(2021) / "szvm"));
+  EXPECT_TRUE(report::PreviewLog().empty());
 }
 
 TEST_F(SzvmCommand, RefusalsWriteNothing) {
@@ -462,9 +461,9 @@ TEST_F(SzvmCommand, EveryKindOfStaffDataGivesAValidFile) {
     StartYear(y);
     Queue(false);
     MainWindow->N120Click();
-    EXPECT_TRUE(H().Boxes().empty()) << H().Boxes()[0].text;
     auto files = FilesMatching(out, tx::Format("ПФР_087-001-012345_087001_СЗВ-М_%i0405_", y) + kGuidPattern + "\\.XML");
     ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(ShownTexts(), std::vector<std::string>{FileNotice(files)});
     const std::string bytes = os::ReadFile(files[0]);
     auto v = ValidateSzvm(files[0]);
     EXPECT_TRUE(v.valid) << v.errors;

@@ -90,9 +90,11 @@ TEST_F(Section6, DocumentOfTheSecondQuarter) {
   OpenYear();
   QueueRun(2, 6);
   MainWindow->N611Click();
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"Суммы по ТН       2 отсутсвуют!"});
   const auto files = Packs(2);
   ASSERT_EQ(files.size(), 1u);
+  // The end names the pack and then the year's archive the command makes after it.
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"Суммы по ТН       2 отсутсвуют!", FileNotice(files),
+                                                "Архив данных года сохранен:\n" + (Dir() / "arc" / "15250301.zip").string()}));
   EXPECT_EQ(files[0].filename(), PackName(2015, 6));
   const auto pack = XmlLines(files[0]);
   EXPECT_EQ(pack[1], "<ФайлПФР xmlns=\"http://schema.pfr.ru\">");
@@ -210,7 +212,9 @@ TEST_F(Section6, PrintOfSeparatePagesAndTheFormOf2014) {
   ASSERT_EQ(files.size(), 1u);
   EXPECT_FALSE(Has(XmlLines(files[0]), "<СведенияОбУвольнении>УВОЛЕН</СведенияОбУвольнении>"));
   EXPECT_EQ(PreviewNames(), (std::vector<std::string>{"ind2014.frf", "ind20141.frf", "sps2014.frf"}));
-  EXPECT_EQ(LastBox(), "Печать второй страницы индивидуальных сведений!");
+  ASSERT_EQ(Boxes().size(), 4u);
+  EXPECT_EQ(Boxes()[1], "Печать второй страницы индивидуальных сведений!");
+  EXPECT_EQ(Boxes()[2], FileNotice(files));
   EXPECT_EQ(PrintProblems(), std::vector<std::string>{});
 }
 
@@ -272,7 +276,10 @@ TEST_F(Section6, SplitPackAsksBeforeTakingANumberOfAnotherQuarter) {
   const auto files = Packs(2);
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(XmlLines(files[0])[32], "<Количество>200</Количество>");
-  EXPECT_EQ(LastBox(), "С номером пачки 7 уже создавалась форма  за квартал 5!Продолжить?");
+  // The question refused: the pack made before it is named, then the archive.
+  ASSERT_EQ(Boxes().size(), 4u);
+  EXPECT_EQ(Boxes()[1], "С номером пачки 7 уже создавалась форма  за квартал 5!Продолжить?");
+  EXPECT_EQ(Boxes()[2], FileNotice(files));
   // The first pack is complete and printed; the run stopped before the second.
   EXPECT_EQ(XmlLines(files[0]).back(), "</ФайлПФР>");
   EXPECT_EQ(Register(2015, {"PCHK", "KVART"}, "pch2014.dbf"),
@@ -284,8 +291,11 @@ TEST_F(Section6, NoSelectedAccountRefuses) {
   OpenYear();
   Spisok_ls->SelectedCount = 0;
   MainWindow->N611Click();
-  EXPECT_EQ(LastBox(), "Не выделен ни один Лицевой счет!");
-  EXPECT_EQ(H().Boxes().back().caption, "Ошибка");
+  // Refused; the year is archived all the same, and nothing else is named.
+  ASSERT_EQ(Boxes().size(), 2u);
+  EXPECT_EQ(Boxes()[0], "Не выделен ни один Лицевой счет!");
+  EXPECT_EQ(H().Boxes()[0].caption, "Ошибка");
+  EXPECT_EQ(Boxes()[1].rfind("Архив данных года сохранен:\n", 0), 0u);
   EXPECT_TRUE(H().ModalForms().empty());
 }
 

@@ -28,9 +28,9 @@ TEST_F(Szv63, PacksByContractType) {
   OpenYear();
   H().QueueDialog("PerOtch", DialogAnswer::Ok({{"CSpinEdit1.Value", "7"}, {"DateEdit1.Date", "01.02.2012"}}));
   MainWindow->N633Click();
-  EXPECT_TRUE(H().Boxes().empty()) << LastBox();
   const auto files = OutFiles();
   ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(ShownTexts(), std::vector<std::string>{FileNotice(files)});
   EXPECT_EQ(files[0].filename(), PackName(2011, 7));
   const auto labour = XmlLines(files[0]);
   EXPECT_EQ(labour[13], "<ВХОДЯЩАЯ_ОПИСЬ_ПО_СУММАМ_ВЫПЛАТ>");

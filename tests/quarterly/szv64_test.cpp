@@ -53,9 +53,9 @@ TEST_F(Szv64, LabourAndCivilLawSeries) {
   OpenQuarter();
   QueuePerOtch(3, 3, 0, 0, "10.04.2013");
   MainWindow->N6411Click();
-  EXPECT_TRUE(H().Boxes().empty()) << LastBox();
   const auto files = OutFiles();
   ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(ShownTexts(), std::vector<std::string>{FileNotice(files)});
   EXPECT_EQ(files[0].filename(), PackName(2013, 3));
 
   const auto labour = XmlLines(files[0]);

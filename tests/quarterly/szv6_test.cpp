@@ -66,10 +66,10 @@ TEST_F(Szv6, PacksPerCategoryAndSeries) {
   QueuePerOtch(3, 5);
   MainWindow->N621Click();
 
-  // The account without sums is named once, not once per pack series.
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"Суммы по ТН       3 отсутсвуют!"});
+  // The account without sums is named once, not once per pack series; the end names the packs.
   const auto files = OutFiles();
   ASSERT_EQ(files.size(), 3u);
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"Суммы по ТН       3 отсутсвуют!", FileNotice(files)}));
   EXPECT_EQ(files[0].filename(), PackName(2011, 5));
   EXPECT_EQ(files[2].filename(), PackName(2011, 7));
   EXPECT_EQ(Spisok_ls->PackNumber, 8);

@@ -42,9 +42,9 @@ TEST_F(Voluntary, Dsv1WritesOneApplicationPerSelectedAccount) {
                   Person("ВАСИЛЬЕВ", 3, {{"PRIZ", false}})});
   QueuePack(7);
   MainWindow->N110Click();
-  EXPECT_TRUE(H().Boxes().empty()) << LastBox();
   const auto files = OutFiles();
   ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(ShownTexts(), std::vector<std::string>{FileNotice(files)});
   EXPECT_EQ(files[0].filename(), "PFR-700-Y-2012-ORG-087-001-012345-DCK-00007-DPT-000000-DCK-00000.XML");
   bool crlf = false;
   const auto lines = XmlLines(files[0], &crlf);
@@ -110,9 +110,9 @@ TEST_F(Voluntary, Dsv3RegistersTheSharesOfOneOrder) {
   H().QueueDialog("FormpPlPor", DialogAnswer::Ok());
   QueuePack(4);
   MainWindow->N310Click();
-  EXPECT_TRUE(H().Boxes().empty()) << LastBox();
   const auto files = OutFiles();
   ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(ShownTexts(), std::vector<std::string>{FileNotice(files)});
   const auto lines = XmlLines(files[0]);
   EXPECT_EQ(lines[1], "<ФайлПФР xmlns=\"http://schema.pfr.ru\">");
   EXPECT_EQ(lines[13], "<ВХОДЯЩАЯ_ОПИСЬ_РЕЕСТРА>");

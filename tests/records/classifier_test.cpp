@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/program_state.h"
+#include "platform/os/files.h"
 #include "platform/vcl/application.h"
 #include "records/FormSprav.h"
 #include "records/KadrPn.h"
@@ -177,22 +178,93 @@ TEST_F(Classifier, AMissingLevelDisablesItAndTheLevelsBelow) {
   EXPECT_EQ(FormSprav->Caption(), "РАЙОНЫ");
 }
 
-TEST_F(Classifier, CodePickerTablesComeFromSprExceptTheYearsDeductions) {
+TEST_F(Classifier, CodePickerTablesComeFromTheYearsCopyOrSpr) {
   Open();
-  auto folderOf = [&](const char* table, const fs::path& preset) {
+  fs::create_directories(Dir() / "spr" / "2025");
+  WriteTable(Dir() / "spr" / "2025", "kod_dox.dbf", {{{"NAME", std::string("Год")}, {"TIP", std::string("2000")}}});
+  auto folderOf = [&](const char* table) {
     dbf::Table& t = *FormSprav->NalSprav;
     t.Close();
-    t.SetDatabaseName(preset);
+    t.SetDatabaseName(Dir());
     t.SetTableName(table);
     FormSprav->NalSpravBeforeOpen();
     return fs::path(t.DatabaseName());
   };
-  const fs::path yearSpr = Dir() / "spr" / "2025";
-  EXPECT_EQ(folderOf("vcht.dbf", yearSpr), yearSpr);
-  EXPECT_EQ(folderOf("kod_dox.dbf", yearSpr), core::State().SprDir);
-  core::State().ReportYear = 2015;
-  EXPECT_EQ(folderOf(" vcht.dbf ", yearSpr), core::State().SprDir);
+  EXPECT_EQ(folderOf("kod_dox.dbf"), Dir() / "spr" / "2025");
+  EXPECT_EQ(folderOf(" vcht.dbf "), core::State().SprDir);  // no copy of the year: spr
+  core::State().ReportYear = 2024;
+  EXPECT_EQ(folderOf("kod_dox.dbf"), core::State().SprDir);
   core::State().ReportYear = 2025;
+}
+
+// Every picker of the program over the lists shipped: the window shows the list (a known
+// code is there to be chosen) and the chosen code comes back.
+TEST_F(Classifier, EveryPickerShowsTheShippedList) {
+  UseShippedSpr();
+  WriteTable(YearFolder(2024), "sps_ls.dbf", {Account("ИВАНОВ", "      1", 0.01)});
+  StartYear(2024);
+  struct Case {
+    const char* caption;
+    const char* table;
+    const char* code;
+    std::int64_t atLeast;  // rows the window shows at the least
+  };
+  const Case cases[] = {
+      {"Коды доходов", "kod_dox.dbf", "2013", 80},
+      {"Вычеты", "vcht.dbf", "126", 30},
+      {"Скидки", "skid.dbf", "503", 50},
+      {"Тип бюджетной организации", "tp_budg.dbf", "4.1.01", 76},
+      {"Код категории страхователя - ФЛ", "tp_ip.dbf", "ФЛ07", 9},
+      {"Код профессии ЕФС1", "kod_prf.dbf", "В0101", 2000},
+      {"Код категории персонала", "pers_b.dbf", "631", 37},
+      {"Квалификационная группа", "prof_grp.dbf", "рукморинспекц-201н", 109},
+      {"Звания", "zvan.dbf", "ДЦ", 12},
+      {"Почетные Звания", "poch_zvr.dbf", "ЗРСЕЛЬХОЗСУБ", 132},
+      {"Виды выплат", "kod_vpl.dbf", "ИВ-01", 58},
+      {"Типы спец.часов", "kod_chsl.dbf", "СРПР", 8},
+  };
+  for (const Case& c : cases) {
+    std::int64_t rows = -1;
+    FormSprav->OnShow = [&] {
+      rows = FormSprav->DBGridEh1->RowCount();
+      FormSprav->NalSprav->Locate("TIP", {std::string(c.code)});
+    };
+    H().QueueDialog("FormSprav", DialogAnswer::Ok());
+    EXPECT_EQ(FormSprav->PickCode(c.caption, c.table), std::optional<std::string>(c.code)) << c.table;
+    EXPECT_GE(rows, c.atLeast) << c.table;
+    EXPECT_EQ(FormSprav->Caption(), c.caption);
+    EXPECT_FALSE(FormSprav->NalSprav->Active()) << c.table;
+  }
+  FormSprav->OnShow = nullptr;
+  EXPECT_TRUE(H().Boxes().empty());
+}
+
+// A list that is missing or has no rows is said, with its file and folder; no empty window.
+TEST_F(Classifier, AnEmptyOrMissingListIsSaid) {
+  WriteTable(Dir() / "spr", "skid.dbf", {});
+  fs::remove(os::ResolveName(Dir() / "spr", "zvan.dbf"));
+  Open();
+  const std::string spr = core::State().SprDir.string();
+  struct Case {
+    const char* caption;
+    const char* table;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"Скидки", "skid.dbf",
+       "Справочник \"Скидки\" пуст: в файле " + (core::State().SprDir / "skid.dbf").string() +
+           " нет ни одной записи!\nЗаполните его или положите на его место справочник той же структуры (поля NAME и TIP)."},
+      {"Звания", "zvan.dbf", "Справочник \"Звания\" не найден: в папке " + spr + " нет файла zvan.dbf!"},
+  };
+  for (const Case& c : cases) {
+    H().ClearBoxes();
+    EXPECT_EQ(FormSprav->PickCode(c.caption, c.table), std::nullopt);
+    ASSERT_EQ(H().Boxes().size(), 1u) << c.table;
+    EXPECT_EQ(H().Boxes()[0].text, c.text);
+    EXPECT_EQ(H().Boxes()[0].caption, "Предупреждение");
+    EXPECT_FALSE(FormSprav->NalSprav->Active());
+  }
+  EXPECT_TRUE(H().ModalForms().empty());
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 
 Run from the repository: /usr/bin/python3 tests/records/make_spr.py
 The field lists mirror the layouts declared in src/core/layouts_accounts.cpp; the test
-ShippedReferenceTables checks that they still agree.
+ShippedReferenceTables checks that they still agree. The code lists of the pickers come from
+the readable sources in tests/records/spr_codes (the tax office's income and deduction codes)
+and from the published schemas (the Fund's ЕФС-1 lists).
 """
 import datetime
 import os
@@ -14,6 +16,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 SPR = os.path.normpath(os.path.join(HERE, "..", "..", "install", "spr"))
 SCHEMAS = os.path.normpath(os.path.join(HERE, "..", "data", "schemas"))
+CODES = os.path.join(HERE, "spr_codes")
 sys.path.insert(0, HERE)
 import spr_lists  # noqa: E402
 
@@ -328,6 +331,166 @@ def year_pay(year):
     return rows
 
 
+# --- code pickers (NAME shown, TIP the code) -------------------------------------------------
+PICKER = [C("NAME", 200), C("TIP", 20)]
+NAME_WIDTH = 200
+
+
+def fit_name(name):
+    """A name as the table holds it: one longer than NAME is cut at a word and marked."""
+    if len(name) <= NAME_WIDTH:
+        return name
+    cut = name[:NAME_WIDTH - 4]
+    return cut[:cut.rfind(" ")].rstrip(" ,;(") + " ..."
+
+
+def read_rows(file_name, fields):
+    """The rows of a ';'-separated source in spr_codes (the last field, a name, may hold ';'),
+    without its '#' comment lines."""
+    with open(os.path.join(CODES, file_name), encoding="utf-8") as f:
+        return [line.rstrip("\n").split(";", fields - 1) for line in f
+                if line.strip() and not line.startswith("#")]
+
+
+# The year copies of the tax office's lists; the general copy in spr holds the latest list.
+TAX_YEARS = range(2015, 2027)
+
+
+def tax_list(file_name, year, keep=lambda code: True):
+    """(name, code) of the rows of `file_name` listed in `year`, in code order."""
+    rows = []
+    for code, first, last, name in read_rows(file_name, 4):
+        if int(first) <= year and (not last or year <= int(last)) and keep(code):
+            rows.append((fit_name(name), code))
+    codes = [c for _, c in rows]
+    assert len(codes) == len(set(codes)), (file_name, year, "a code listed twice")
+    return sorted(rows, key=lambda r: r[1])
+
+
+def standard_deduction(code):
+    """Standard, social and property deductions (vcht.dbf); the others go with an income."""
+    return code[0] in "13"
+
+
+def expand(pattern):
+    """Every text a schema pattern of literals, [a-z] classes and (a|b) groups matches."""
+    def parse(i, stop):
+        seqs = [[""]]
+        alts = []
+        while i < len(pattern) and pattern[i] not in stop:
+            ch = pattern[i]
+            if ch == "(":
+                inner, i = parse(i + 1, ")|")
+                options = list(inner)
+                while pattern[i] == "|":
+                    more, i = parse(i + 1, ")|")
+                    options += more
+                i += 1
+                choice = options
+            elif ch == "[":
+                end = pattern.index("]", i)
+                body = pattern[i + 1:end]
+                choice = []
+                k = 0
+                while k < len(body):
+                    if k + 2 < len(body) and body[k + 1] == "-":
+                        choice += [chr(c) for c in range(ord(body[k]), ord(body[k + 2]) + 1)]
+                        k += 3
+                    else:
+                        choice.append(body[k])
+                        k += 1
+                i = end + 1
+            elif ch == "|":
+                alts.append(seqs)
+                seqs = [[""]]
+                i += 1
+                continue
+            else:
+                choice = [ch]
+                i += 1
+            seqs = [[a + b for a in seqs[0] for b in choice]]
+        result = seqs[0]
+        for a in alts:
+            result = a[0] + result
+        return result, i
+
+    out, _ = parse(0, "")
+    return out
+
+
+def efs_type(type_name):
+    """The enumerated codes, or the texts the patterns match, of a simple type of ЕФС-1."""
+    with open(os.path.join(SCHEMAS, EFS), encoding="utf-8") as f:
+        text = f.read()
+    start = text.index('simpleType name="%s"' % type_name)
+    end = text.index("</xs:restriction>", start)
+    block = text[start:end]
+    codes = re.findall(r'enumeration value="([^"]*)"', block)
+    for pattern in re.findall(r'pattern value="([^"]*)"', block):
+        codes += expand(pattern)
+    out = []
+    for c in codes:
+        if c not in out:
+            out.append(c)
+    return out
+
+
+def documented_codes(path, marker):
+    """Codes named in a schema's documentation after `marker` as lines "CODE - name;"."""
+    with open(os.path.join(SCHEMAS, path), encoding="utf-8") as f:
+        text = f.read()
+    start = text.index(marker)
+    doc = text[start:text.index("</xs:documentation>", start)]
+    out = []
+    for code, name in re.findall(r"^\s*([0-9A-ZА-ЯЁ]+) - (.+?)\s*$", doc, re.M):
+        name = name.strip().rstrip(";.")
+        out.append((name[:1].upper() + name[1:], code))
+    return out
+
+
+EFS_LISTS = {
+    # table: (the ЕФС-1 type, the list's title in the Fund's order)
+    "tp_budg": ("ТипКодКТО", "Коды типа организации"),
+    "pers_b": ("ТипКодККП", "Коды категорий персонала"),
+    "prof_grp": ("ТипКодКУ", "Справочник профессиональных квалификационных групп и квалификационных уровней"),
+    "zvan": ("ТипКодУчЗвание", "Справочник ученых званий"),
+    "poch_zvr": ("ТипПчЗвание", "Справочник почетных званий"),
+    "kod_vpl": ("ТипКодВыплаты", "Классификатор выплат"),
+    "kod_prf": ("ТипКодДолжности", "Коды наименования должности (профессии)"),
+}
+
+
+def efs_lists():
+    names = {}
+    for table, code, name in read_rows("efs_names.csv", 3):
+        names[(table, code)] = name
+    out = {}
+    for table, (type_name, _) in EFS_LISTS.items():
+        codes = efs_type(type_name)
+        for table_, code in names:
+            assert table_ != table or code in codes, (table, code, "named but not in the schema")
+        out[table] = [(fit_name(names.get((table, c), "")), c) for c in codes]
+    out["tp_ip"] = documented_codes(EFS, "Код категории страхователя - физического лица")
+    out["kod_chsl"] = documented_codes("pfr/ЕФС-1_2024-01-01.xsd", "Код специальных часов работы")
+    for table, rows in out.items():
+        assert rows, table
+        for name, code in rows:
+            assert len(code) <= 20, (table, code)
+    return out
+
+
+def payer_category_names():
+    """type_pay.dbf: every payer category of the lists shipped, with its name."""
+    codes = [k for k, _, _ in GENERAL_PAY] + ["НР", "НРИВ"]
+    for year in range(2017, 2027):
+        codes += year_categories(year)
+    out = []
+    for code in codes:
+        if code not in [c for c, _ in out] and len(code) <= 4:
+            out.append((code, spr_lists.category_name(code)))
+    return sorted(out)
+
+
 # --- address classifier: regions (КЛАДР codes) and the towns that are regional centres -----
 REGIONS = [
     ("01", "Адыгея", "Респ"), ("02", "Башкортостан", "Респ"), ("03", "Бурятия", "Респ"),
@@ -393,6 +556,16 @@ def main():
               [C("NAME", 40), C("TIP", 10), C("KODREG", 2), C("KODRAI", 3), C("KODTOW", 3),
                C("INDEX", 6), C("GNINMB", 4)],
               [(name, "г", code, "000", "001", "", "") for code, name in TOWNS])
+    for year in list(TAX_YEARS) + [None]:
+        folder = SPR if year is None else os.path.join(SPR, str(year))
+        y = TAX_YEARS[-1] if year is None else year
+        write_dbf(os.path.join(folder, "kod_dox.dbf"), PICKER, tax_list("income.csv", y))
+        write_dbf(os.path.join(folder, "vcht.dbf"), PICKER, tax_list("deductions.csv", y, standard_deduction))
+        write_dbf(os.path.join(folder, "skid.dbf"), PICKER,
+                  tax_list("deductions.csv", y, lambda c: not standard_deduction(c)))
+    for table, rows in efs_lists().items():
+        write_dbf(os.path.join(SPR, table + ".dbf"), PICKER, rows)
+    write_dbf(os.path.join(SPR, "type_pay.dbf"), [C("TYPE", 4), C("NAME", 100)], payer_category_names())
 
 
 if __name__ == "__main__":

@@ -231,14 +231,14 @@ std::vector<std::string> SchemaCodes(const std::string& file, const std::string&
   return out;
 }
 
-std::set<std::string> ShippedCodes(const fs::path& folder, const std::string& file) {
+std::set<std::string> ShippedCodes(const fs::path& folder, const std::string& file, const char* field = "KOD") {
   dbf::Table t("shipped");
   t.SetCodePage(tx::CodePage::Cp866);
   t.SetDatabaseName(folder);
   t.SetTableName(os::ResolveName(folder, file).filename().string());
   t.Open();
   std::set<std::string> out;
-  for (t.First(); !t.Eof(); t.Next()) out.insert(tx::Trim(t.FieldByName("KOD").AsString()));
+  for (t.First(); !t.Eof(); t.Next()) out.insert(tx::Trim(t.FieldByName(field).AsString()));
   return out;
 }
 
@@ -374,6 +374,76 @@ TEST(ShippedCodeLists, EveryShippedRateIsAPublishedOne) {
         EXPECT_TRUE(seen.count(p.codes.front())) << year << " " << p.codes.front();
       }
   }
+}
+
+// The tax office's income and deduction codes by the year whose certificates they serve:
+// the order as approved (2015), its amendments of 22.11.2016 (from 2016) and of 24.10.2017
+// (from 2017); the general copy holds the latest list. Deductions of a person (1xx, 3xx)
+// and those taken off an income (2xx, 4xx, 5xx, 6xx) are two tables.
+TEST(ShippedCodeLists, TaxCodesOfEachYear) {
+  const fs::path spr = fs::path(TX_SOURCE_DIR) / "install" / "spr";
+  struct Case {
+    const char* folder;  // "" the general copy
+    const char* file;
+    std::vector<std::string> listed, absent;
+  };
+  const Case cases[] = {
+      {"2015", "kod_dox.dbf", {"1010", "2000", "1543", "2791", "4800"}, {"2002", "2013", "1544"}},
+      {"2016", "kod_dox.dbf", {"2002", "2003", "1544", "1554"}, {"1543", "2791", "2013"}},
+      {"2017", "kod_dox.dbf", {"2013", "2014", "2301", "2611", "3023"}, {"1543"}},
+      {"", "kod_dox.dbf", {"2000", "2012", "2013", "2300", "2760", "4800"}, {"2791"}},
+      {"2015", "vcht.dbf", {"104", "114", "125", "311", "328"}, {"126", "201", "501"}},
+      {"2026", "vcht.dbf", {"126", "149", "311", "312", "320", "324", "327"}, {"114", "503", "619"}},
+      {"2015", "skid.dbf", {"201", "221", "403", "501", "601", "617"}, {"225", "619", "104"}},
+      {"", "skid.dbf", {"208", "252", "403", "503", "508", "619", "620"}, {"221", "617", "126", "311"}},
+  };
+  for (const Case& c : cases) {
+    const std::set<std::string> shipped = ShippedCodes(spr / c.folder, c.file, "TIP");
+    for (const std::string& code : c.listed) EXPECT_TRUE(shipped.count(code)) << c.folder << "/" << c.file << " " << code;
+    for (const std::string& code : c.absent) EXPECT_FALSE(shipped.count(code)) << c.folder << "/" << c.file << " " << code;
+  }
+  // Every year of the income-tax forms has its copies; a year without one reads spr.
+  for (int year = 2015; year <= 2026; ++year)
+    for (const char* file : {"kod_dox.dbf", "vcht.dbf", "skid.dbf"})
+      EXPECT_TRUE(fs::exists(spr / std::to_string(year) / file)) << year << " " << file;
+  EXPECT_FALSE(fs::exists(spr / "2014" / "kod_dox.dbf"));
+}
+
+// The Fund's ЕФС-1 lists hold every code the schema enumerates, those of a pattern included;
+// a name shown is no longer than the table holds. type_pay.dbf names each payer category
+// that a year's pay.dbf carries.
+TEST(ShippedCodeLists, EveryEfsCodeOfTheSchemaAndEveryCategoryName) {
+  const fs::path spr = fs::path(TX_SOURCE_DIR) / "install" / "spr";
+  const std::string efs = "pfr/ТипыЕФС_2024-01-01.xsd";
+  const std::pair<const char*, const char*> lists[] = {
+      {"tp_budg.dbf", "name=\"ТипКодКТО\""},      {"pers_b.dbf", "name=\"ТипКодККП\""},
+      {"prof_grp.dbf", "name=\"ТипКодКУ\""},      {"zvan.dbf", "name=\"ТипКодУчЗвание\""},
+      {"poch_zvr.dbf", "name=\"ТипПчЗвание\""},   {"tp_ip.dbf", "name=\"КодКатСтрахФЛ\""},
+  };
+  for (const auto& [file, marker] : lists) {
+    const std::set<std::string> shipped = ShippedCodes(spr, file, "TIP");
+    const std::vector<std::string> codes = SchemaCodes(efs, marker);
+    EXPECT_FALSE(codes.empty()) << file;
+    EXPECT_EQ(shipped.size(), codes.size()) << file;
+    for (const std::string& c : codes) EXPECT_TRUE(shipped.count(c)) << file << " " << c;
+  }
+  // Codes given by patterns: the first and the last of each group.
+  const std::set<std::string> payments = ShippedCodes(spr, "kod_vpl.dbf", "TIP");
+  for (const char* c : {"ОВ-01", "ОВ-04", "КВ-23", "СВ-18", "СЗ-04", "РВ-05", "ПВ-03", "ИВ-01"})
+    EXPECT_TRUE(payments.count(c)) << c;
+  EXPECT_EQ(payments.size(), 58u);
+  const std::set<std::string> posts = ShippedCodes(spr, "kod_prf.dbf", "TIP");
+  for (const char* c : {"А0001", "В0363", "В0539", "Г0175", "Ц0001", "Э0115", "Ю0005"}) EXPECT_TRUE(posts.count(c)) << c;
+  EXPECT_FALSE(posts.count("В0364"));
+  EXPECT_EQ(ShippedCodes(spr, "kod_chsl.dbf", "TIP"),
+            (std::set<std::string>{"0", "ВПДН", "ВПДС", "КЧДД", "КЧДЧ", "КЧНВ", "СРДР", "СРПР"}));
+
+  // An account's category (KAT_PAY) holds four characters, and so does type_pay.dbf.
+  const std::set<std::string> named = ShippedCodes(spr, "type_pay.dbf", "TYPE");
+  for (int year = 2005; year <= 2026; ++year)
+    for (const std::string& c : ShippedCodes(spr / std::to_string(year), "pay.dbf"))
+      EXPECT_TRUE(tx::CharCount(c) > 4 || named.count(c)) << year << " " << c;
+  EXPECT_TRUE(named.count("НР") && named.count("ВЖНР") && named.count("ОДИТ"));
 }
 
 // The whole classifier of countries, Russia and the two codes ОКСМ adds to ISO 3166-1.

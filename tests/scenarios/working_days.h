@@ -1,6 +1,6 @@
 // The working days of the subsystems: per subsystem the fixtures of its day (scenario lines,
 // ';;' between lines) and one entry per command that writes a file or shows a print (the
-// dialog answers and the menu path). The working-day test runs them in one session; the
+// dialog answers, the menu path and the notice that names the files made). The working-day test runs them in one session; the
 // scale benchmark runs them on the same tables grown to thousands of accounts.
 #pragma once
 
@@ -51,15 +51,15 @@ inline const Day kTaxDay{
         {"Реестр (по подразделениям)", "dialog PeriodOtchNdfl ok;; menu Spisok_ls Отчеты/НДФЛ/Реестр (по подразделениям)"},
         {"ПСВ",
          "dialog FormSpkMonth ok ComboBox1.ItemIndex = 2; DateEdit1.Text = 05.04.2023; DirectoryEdit1.Text = ..; "
-         "CheckBox1.Checked = True;; menu Spisok_ls Персонифицированные сведения о физических лицах (ПСВ)/Создать отчет"},
+         "CheckBox1.Checked = True;; menu Spisok_ls Персонифицированные сведения о физических лицах (ПСВ)/Создать отчет;; expect message \"Сформирован файл:\\n*\" caption \"Сообщение\""},
         {"Раздел 3 (ИФНС)",
          "dialog FormSpkRsv ok RadioGroup1.ItemIndex = 0;; dialog FormSpkStr ok RxSpinEdit1.Value = 5;; "
-         "menu Spisok_ls Отчеты/Сопровождаемые сбросом в файл/Раздел 3 (ИФНС)"},
+         "menu Spisok_ls Отчеты/Сопровождаемые сбросом в файл/Раздел 3 (ИФНС);; expect message \"Сформированы файлы:\\n*/exp_rsv/01-2023.tmp\\n*/exp_rsv/01-2023.inf\" caption \"Сообщение\";; expect message \"Архив данных года сохранен:\\n*/arc/*.zip\" caption \"Сообщение\""},
         {"Приложение 1 НДФЛ6",
          "dialog PeriodOtchNdfl ok CSpinEdit1.Value = 1; CheckBox3.Checked = True;; "
-         "menu Spisok_ls Отчеты/НДФЛ/Сброс в файл/Приложение 1 НДФЛ6"},
+         "menu Spisok_ls Отчеты/НДФЛ/Сброс в файл/Приложение 1 НДФЛ6;; expect message \"Сформирован*:\\n*/exp_ndfl/2023-*.tmp*\" caption \"Сообщение\""},
         {"Сведения о среднесписочной численности",
-         "dialog FormChsl ok RxCalcEdit1.Value = 2;; menu Spisok_ls Отчеты/НДФЛ/Сведения о среднесписочной численности"},
+         "dialog FormChsl ok RxCalcEdit1.Value = 2;; menu Spisok_ls Отчеты/НДФЛ/Сведения о среднесписочной численности;; expect message \"Сформирован файл:\\n*\" caption \"Сообщение\""},
         {"Отчет РСВ-ИФНС квартальный",
          "dialog FormSpkRsv ok RadioGroup1.ItemIndex = 0;; menu Spisok_ls Отчеты/Без сброса в файл/Отчет РСВ-ИФНС квартальный"},
     },
@@ -87,10 +87,10 @@ inline const Day kPfrDay{
     {
         {"СЗВ-М",
          "dialog FormSpkMonth ok ComboBox1.ItemIndex = 2; ComboBox2.ItemIndex = 0; DirectoryEdit1.Text = ..; "
-         "CheckBox1.Checked = True;; menu Spisok_ls Помесячный отчет (СЗВ-М)/Создать отчет"},
+         "CheckBox1.Checked = True;; menu Spisok_ls Помесячный отчет (СЗВ-М)/Создать отчет;; expect message \"Сформирован файл:\\n*\" caption \"Сообщение\""},
         {"СЗВ-СТАЖ",
          "dialog FormSpkStag ok ComboBox2.ItemIndex = 0; DirectoryEdit1.Text = ..; CheckBox1.Checked = True;; "
-         "menu Spisok_ls СЗВ-СТАЖ (ОДВ-1)/Создать отчет"},
+         "menu Spisok_ls СЗВ-СТАЖ (ОДВ-1)/Создать отчет;; expect message \"Сформирован файл:\\n*\" caption \"Сообщение\""},
     },
 };
 
@@ -127,16 +127,16 @@ inline const Day kEfs1Day{
         {"1.1 (Трудовые книжки СЗВ-ТД)",
          "dialog FormSpkMonth1 ok ComboBox1.ItemIndex = 2; RadioGroup1.ItemIndex = 0; DateEdit1.Date = 05.04.2024; "
          "DirectoryEdit1.Text = ..; CheckBox1.Checked = True;; "
-         "menu Spisok_ls ЕФС-1 /1.1 (Трудовые книжки СЗВ-ТД)/Создать отчет"},
+         "menu Spisok_ls ЕФС-1 /1.1 (Трудовые книжки СЗВ-ТД)/Создать отчет;; expect message \"Сформирован файл:\\n*\" caption \"Сообщение\""},
         {"1.2 Стаж",
          "dialog FormSpkStag ok ComboBox1.ItemIndex = 0; DateEdit1.Date = 10.02.2025; DirectoryEdit1.Text = ..; "
-         "CheckBox1.Checked = True;; menu Spisok_ls 1.2 Стаж/Создать отчет"},
+         "CheckBox1.Checked = True;; menu Spisok_ls 1.2 Стаж/Создать отчет;; expect message \"Сформирован файл:\\n*\" caption \"Сообщение\""},
         {"1.3 (Бюджет)",
          "dialog FormSpkMonth ok ComboBox1.ItemIndex = 2; ComboBox2.ItemIndex = 0; DateEdit1.Date = 05.04.2025; "
-         "DirectoryEdit1.Text = ..; CheckBox1.Checked = True;; menu Spisok_ls 1.3 (Бюджет)/Создать отчет"},
+         "DirectoryEdit1.Text = ..; CheckBox1.Checked = True;; menu Spisok_ls 1.3 (Бюджет)/Создать отчет;; expect message \"Сформирован файл:\\n*\" caption \"Сообщение\""},
         {"Подраздел 3 (ДСВ-3)",
          "dialog FormpPlPor ok;; dialog PerOtchDataPchk ok CSpinEdit1.Value = 4; DateEdit1.Date = 03.02.2025;; "
-         "menu Spisok_ls Подраздел 3 (дсв-3 Добровольное страхование )"},
+         "menu Spisok_ls Подраздел 3 (дсв-3 Добровольное страхование );; expect message \"Сформирован файл:\\n*\" caption \"Сообщение\""},
     },
 };
 
@@ -167,12 +167,12 @@ inline const Day kQuarterly2011Day{
     {
         {"СЗВ-6 (СПВ-1)",
          "dialog PerOtch ok ListBox1.ItemIndex = 3; DateEdit1.Date = 05.04.2011;; "
-         "menu Spisok_ls Формирование пачек СЗВ-6 (СПВ-1)"},
-        {"ДСВ-1", "dialog PerOtchDataPchk ok DateEdit1.Date = 05.04.2011;; menu Spisok_ls Добровольное страхование (ДСВ-1)"},
+         "menu Spisok_ls Формирование пачек СЗВ-6 (СПВ-1);; expect message \"Сформирован*:\\n*\" caption \"Сообщение\""},
+        {"ДСВ-1", "dialog PerOtchDataPchk ok DateEdit1.Date = 05.04.2011;; menu Spisok_ls Добровольное страхование (ДСВ-1);; expect message \"Сформирован файл:\\n*\" caption \"Сообщение\""},
         {"ДСВ-3",
          "dialog FormpPlPor ok;; dialog PerOtchDataPchk ok DateEdit1.Date = 05.04.2011;; "
-         "menu Spisok_ls Перечисления на добровольное страхование (ДСВ-3)"},
-        {"СЗВ-6-3", "dialog PerOtch ok DateEdit1.Date = 01.02.2012;; menu Spisok_ls Формирование пачек СЗВ-6-3"},
+         "menu Spisok_ls Перечисления на добровольное страхование (ДСВ-3);; expect message \"Сформирован файл:\\n*\" caption \"Сообщение\""},
+        {"СЗВ-6-3", "dialog PerOtch ok DateEdit1.Date = 01.02.2012;; menu Spisok_ls Формирование пачек СЗВ-6-3;; expect message \"Сформирован*:\\n*\" caption \"Сообщение\""},
         {"Суммы СЗВ-6-3", "menu Spisok_ls Отчеты/Без сброса в файл/Суммы СЗВ-6-3"},
         {"Проверка СЗВ-6-3", "menu Spisok_ls Отчеты/Без сброса в файл/Проверка соответствия СЗВ-6-3 и кв.отчетов(СЗВ-6)"},
     },
@@ -198,7 +198,7 @@ inline const Day kQuarterly2013Day{
     {
         {"СЗВ-6-4 (СПВ-1)",
          "dialog PerOtch ok ListBox1.ItemIndex = 3; ComboBox1.ItemIndex = 0; ComboBox2.ItemIndex = 0; "
-         "DateEdit1.Date = 10.04.2013;; menu Spisok_ls Формирование пачек СЗВ-6-4 (СПВ-1)"},
+         "DateEdit1.Date = 10.04.2013;; menu Spisok_ls Формирование пачек СЗВ-6-4 (СПВ-1);; expect message \"Сформирован*:\\n*\" caption \"Сообщение\""},
         {"Базовые суммы для СЗВ-6-4", "menu Spisok_ls Базовые суммы для СЗВ-6-4"},
     },
 };
@@ -224,7 +224,7 @@ inline const Day kQuarterly2015Day{
     {
         {"Раздел 6 РСВ-1 (СПВ-2)",
          "dialog PerOtchPens2014 ok RadioGroup1.ItemIndex = 1; DateEdit1.Date = 20.07.2015;; "
-         "dialog FormSpkStr ok RxSpinEdit1.Value = 11;; menu Spisok_ls Раздел 6 РСВ-1 (СПВ-2)"},
+         "dialog FormSpkStr ok RxSpinEdit1.Value = 11;; menu Spisok_ls Раздел 6 РСВ-1 (СПВ-2);; expect message \"Сформирован*:\\n*\" caption \"Сообщение\";; expect message \"Архив данных года сохранен:\\n*/arc/*.zip\" caption \"Сообщение\""},
         {"Суммы для РСВ-1", "menu Spisok_ls Суммы для РСВ-1"},
     },
 };
@@ -250,9 +250,9 @@ inline const Day kPackets2008Day{
     "Packets2008",
     kPackets2008Head,
     {
-        {"СЗВ-4-1", "dialog PerOtch ok XMLGroup.ItemIndex = 0; ListBox1.ItemIndex = 2; CSpinEdit1.Value = 3;; menu Spisok_ls ИНДС  СЗВ-4-1 (сложный стаж)"},
-        {"СЗВ-4-2", "dialog PerOtch ok XMLGroup.ItemIndex = 1; ListBox1.ItemIndex = 2; CSpinEdit1.Value = 4;; menu Spisok_ls ИНДС СЗВ-4-2 (простой стаж)"},
-        {"АДВ-1", "dialog PerOtchDataPchk ok CSpinEdit1.Value = 15;; menu Spisok_ls Анкета (АДВ-1)"},
+        {"СЗВ-4-1", "dialog PerOtch ok XMLGroup.ItemIndex = 0; ListBox1.ItemIndex = 2; CSpinEdit1.Value = 3;; menu Spisok_ls ИНДС  СЗВ-4-1 (сложный стаж);; expect message \"Сформирован*:\\n*\" caption \"Сообщение\""},
+        {"СЗВ-4-2", "dialog PerOtch ok XMLGroup.ItemIndex = 1; ListBox1.ItemIndex = 2; CSpinEdit1.Value = 4;; menu Spisok_ls ИНДС СЗВ-4-2 (простой стаж);; expect message \"Сформирован*:\\n*\" caption \"Сообщение\""},
+        {"АДВ-1", "dialog PerOtchDataPchk ok CSpinEdit1.Value = 15;; menu Spisok_ls Анкета (АДВ-1);; expect message \"Сформирован файл:\\n*\" caption \"Сообщение\""},
     },
 };
 
@@ -275,10 +275,10 @@ inline const Day kPackets2001Day{
     {
         {"АДВ-10",
          "dialog PerOtch ok XMLGroup.ItemIndex = 0; ListBox1.ItemIndex = 2; CSpinEdit1.Value = 3; CSpinEdit2.Value = 0;; dialog PrchSum ok;; "
-         "menu Spisok_ls Отчеты/Сопровождаемые сбросом в файл/Сводная ведомость по предприятию  (АДВ-10)"},
+         "menu Spisok_ls Отчеты/Сопровождаемые сбросом в файл/Сводная ведомость по предприятию  (АДВ-10);; expect message \"Сформирован файл:\\n*\" caption \"Сообщение\""},
         {"АДВ-11",
          "dialog PerOtch ok XMLGroup.ItemIndex = 1; ListBox1.ItemIndex = 2; CSpinEdit1.Value = 4;; dialog PrchSum ok;; "
-         "menu Spisok_ls Отчеты/Сопровождаемые сбросом в файл/Ведомость уплаты страх.взносов (АДВ-11)"},
+         "menu Spisok_ls Отчеты/Сопровождаемые сбросом в файл/Ведомость уплаты страх.взносов (АДВ-11);; expect message \"Сформирован файл:\\n*\" caption \"Сообщение\""},
     },
 };
 

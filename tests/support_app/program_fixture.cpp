@@ -39,6 +39,18 @@ std::vector<Row> ProgramFixture::ReadRows(const std::filesystem::path& folder, c
   return rows;
 }
 
+std::string ProgramFixture::FileNotice(const std::vector<std::filesystem::path>& files) {
+  std::string text = files.size() == 1 ? "Сформирован файл:" : "Сформированы файлы:";
+  for (const auto& f : files) text += "\n" + std::filesystem::absolute(f).lexically_normal().string();
+  return text;
+}
+
+std::vector<std::string> ProgramFixture::ShownTexts() {
+  std::vector<std::string> out;
+  for (const auto& b : H().Boxes()) out.push_back(b.text);
+  return out;
+}
+
 void ProgramFixture::UseShippedSpr() {
   namespace fs = std::filesystem;
   fs::path from = fs::path(TX_SOURCE_DIR) / "install" / "spr";

@@ -49,6 +49,11 @@ class ProgramFixture : public ::testing::Test {
   void UseShippedSpr();
   // An account row: surname, personnel number and Ident, plus further fields.
   static Row Account(const std::string& fam, const std::string& tn, double ident, Row more = {});
+  // The text of the notice (caption "Сообщение") that ends a command which made files: one
+  // file "Сформирован файл:", several "Сформированы файлы:", then each path whole, one a line.
+  static std::string FileNotice(const std::vector<std::filesystem::path>& files);
+  // The texts of the boxes shown so far, in order.
+  std::vector<std::string> ShownTexts();
 
  private:
   TempDir dir_;

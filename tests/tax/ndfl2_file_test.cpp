@@ -301,9 +301,11 @@ TEST_F(Ndfl2File, AssignedNumbersAndTheMissingOne) {
   const std::string text = ReadCp1251(files[0]);
   EXPECT_NE(text.find("<НДФЛ-2 НомСпр=\"17\""), std::string::npos);
   EXPECT_NE(text.find("<НДФЛ-2 НомСпр=\"0\""), std::string::npos);
-  EXPECT_EQ(LastBox(),
-            "Номер справки ТН: 22 отсутствует и будет равен 0!!Проверьте номер в данных для НДФЛ или сбросьте без признака "
-            "<<Брать просвоенный номер>> тогда номер справки будет присвоен автоматически!!!");
+  EXPECT_EQ(ShownTexts(),
+            (std::vector<std::string>{"Номер справки ТН: 22 отсутствует и будет равен 0!!Проверьте номер в данных для "
+                                      "НДФЛ или сбросьте без признака <<Брать просвоенный номер>> тогда номер справки "
+                                      "будет присвоен автоматически!!!",
+                                      FileNotice(files)}));
   EXPECT_EQ(LastCaption(), "Сообщение");
   GoTo(0.02);
   EXPECT_EQ(Field("PZ_NDFL"), 0);

@@ -88,8 +88,14 @@ TEST_F(Rsv3, Year2019BlocksCountFileRowsAndInterleavedSheets) {
                    {"POZ", "POZ1", "POZ2", "FAM", "SEX", "GRAGD", "PR_PENS", "PR_SOC", "MONTH1", "MONTH2", "MONTH3",
                     "NS1", "TP1", "NSS1", "NNS1", "KAT1", "NLS3"});
 
-  EXPECT_EQ(LastBox(), "Суммы по ТН       3  отсутсвуют!");
   const fs::path fragment = Dir() / "exp_rsv" / "02-2019.tmp";
+  // A person without sums is said; the end names the fragment and its count file, then the
+  // year's archive.
+  const std::vector<std::string> boxes = ShownTexts();
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[0], "Суммы по ТН       3  отсутсвуют!");
+  EXPECT_EQ(boxes[1], FileNotice({fragment, Dir() / "exp_rsv" / "02-2019.inf"}));
+  EXPECT_EQ(boxes[2], "Архив данных года сохранен:\n" + (Dir() / "arc" / "19250301.zip").string());
   bool crlf = false;
   EXPECT_EQ(ReadCp1251(fragment, &crlf),
             "<ПерсСвСтрахЛиц НомКорр=\"0\" Период=\"31\" ОтчетГод=\"2019\" Номер=\"1\" Дата=\"10.07.2019\">\n"
@@ -198,8 +204,12 @@ TEST_F(Rsv3, ARunWithoutBlocksLeavesTheEarlierFragment) {
   Pens2017Rows().Locate("IDENT", {dbf::Value(0.01)});
   Pens2017Rows().Delete();
   const std::size_t shown = Previews().size();
+  H().ClearBoxes();
   Run({{"RadioGroup1.ItemIndex", "1"}, {"DateEdit1.Text", "11.07.2019"}}, {});
-  EXPECT_EQ(LastBox(), "Суммы по ТН       1  отсутсвуют!");
+  // Nothing made: no notice of a file, only the archive's.
+  ASSERT_EQ(ShownTexts().size(), 2u);
+  EXPECT_EQ(ShownTexts()[0], "Суммы по ТН       1  отсутсвуют!");
+  EXPECT_EQ(ShownTexts()[1].rfind("Архив данных года сохранен:\n", 0), 0u);
   EXPECT_EQ(os::ReadFile(Dir() / "exp_rsv" / "02-2019.tmp"), before);
   EXPECT_EQ(os::ReadFile(Dir() / "exp_rsv" / "02-2019.inf"), count);
   EXPECT_EQ(Previews().size(), shown);

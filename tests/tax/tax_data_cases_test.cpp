@@ -121,9 +121,19 @@ class TaxDataCases : public TaxFixture {
                             "ТН 8 Петров: ИНН - \"7701234\" должен состоять из 12 цифр, ИНН не будет указан\n"
                             "Остальные сведения этих лиц войдут в файл.");
   }
-  // Only the problem box, the notice and the previews: any other box is a fault.
-  void ExpectNoOtherBox() {
-    for (std::size_t i = 2; i < H().Boxes().size(); ++i) ADD_FAILURE() << H().Boxes()[i].text;
+  // After the problem box and the INN notice only the notice naming the files made (in the
+  // order written) and, when the command archives the year, the archive's notice: any other
+  // box is a fault.
+  void ExpectNoOtherBox(const std::vector<fs::path>& files, bool archived = false) {
+    const auto& boxes = H().Boxes();
+    ASSERT_EQ(boxes.size(), archived ? 4u : 3u);
+    for (const fs::path& f : files) EXPECT_NE(boxes[2].text.find(f.lexically_normal().string()), std::string::npos) << f;
+    EXPECT_EQ(boxes[2].text.rfind(files.size() == 1 ? "Сформирован файл:\n" : "Сформированы файлы:\n", 0), 0u)
+        << boxes[2].text;
+    EXPECT_EQ(boxes[2].caption, "Сообщение");
+    if (archived) {
+      EXPECT_EQ(boxes[3].text.rfind("Архив данных года сохранен:\n", 0), 0u) << boxes[3].text;
+    }
   }
 
   // The surnames of the ФИО elements of a file's persons, in order (the signer's excluded).
@@ -211,9 +221,9 @@ TEST_F(TaxDataCases, Ndfl2EveryVersionWithoutThePersonsTheSchemaCannotTake) {
     EXPECT_NE(both.find("ОКТМО 46000000, КПП 500101001, код налогового органа 5001"), std::string::npos) << both;
     EXPECT_NE(both.find("20634.50"), std::string::npos) << both;  // 15000 + 3000.50 + 1234 + 800 + 600
     EXPECT_NE(both.find("7000.00"), std::string::npos) << both;
-    ExpectNoOtherBox();
     auto files = FilesMatching(Dir() / "out", "NO_NDFL2_.*\\.XML");
     ASSERT_EQ(files.size(), 2u);
+    ExpectNoOtherBox(files);
     std::vector<std::string> all;
     for (const fs::path& f : files) {
       auto v = testsupport::ValidateAgainstSchema(f, schema);
@@ -272,9 +282,9 @@ TEST_F(TaxDataCases, Ndfl6AppendixFragmentsOfEveryYear) {
     EXPECT_NE(printed.find("год № 13"), std::string::npos);
     EXPECT_EQ(printed.find("год № 14"), std::string::npos);
     EXPECT_NE(printed.find("Статус 1"), std::string::npos);
-    ExpectNoOtherBox();
     auto files = FilesMatching(Dir() / "exp_ndfl", ".*");
     ASSERT_EQ(files.size(), 2u);
+    ExpectNoOtherBox(files);
     int certificates = 0;
     for (const fs::path& f : files) {
       if (year >= 2024) {
@@ -331,7 +341,9 @@ TEST_F(TaxDataCases, RsvSection3InBothLayouts) {
     ExpectInnNotice("РСВ (раздел 3)");
     auto files = FilesMatching(Dir() / "exp_rsv", ".*\\.tmp");
     if (!schema) {
-      ASSERT_EQ(H().Boxes().size(), 3u);
+      // The refusal, then the year's archive the command makes whatever the report gave.
+      ASSERT_EQ(H().Boxes().size(), 4u);
+      EXPECT_EQ(H().Boxes()[3].text.rfind("Архив данных года сохранен:\n", 0), 0u);
       EXPECT_EQ(H().Boxes()[2].caption, "Ошибка");
       EXPECT_EQ(H().Boxes()[2].text, "Файл 02-" + std::to_string(year) +
                                          ".tmp не соответствует формату РСВ раздел 3 и не будет принят!\n"
@@ -342,8 +354,8 @@ TEST_F(TaxDataCases, RsvSection3InBothLayouts) {
       EXPECT_TRUE(files.empty());
       EXPECT_TRUE(FilesMatching(Dir() / "exp_rsv", ".*\\.inf").empty());
     } else {
-      ExpectNoOtherBox();
       ASSERT_EQ(files.size(), 1u);
+      ExpectNoOtherBox({files[0], fs::path(Dir() / "exp_rsv" / ("02-" + std::to_string(year) + ".inf"))}, true);
       auto v = ValidateFragment(files[0], schema, "ПерсСвСтрахЛиц");
       EXPECT_TRUE(v.valid) << v.errors;
       const std::string text = ReadCp1251(files[0]);
@@ -397,9 +409,9 @@ TEST_F(TaxDataCases, PsvLeavesOutMissingNamesAndRefusesAFileItsSchemaRejects) {
   // INN of 7 digits too.
   open(false);
   run();
-  for (const auto& b : H().Boxes()) ADD_FAILURE() << b.text;
   auto files = FilesMatching(Dir() / "out", ".*\\.XML");
   ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(ShownTexts(), std::vector<std::string>{FileNotice(files)});
   auto v = testsupport::ValidateAgainstSchema(files[0], "fns/NO_PERSSVFL_1_297_00_05_01_02.xsd");
   EXPECT_TRUE(v.valid) << v.errors;
   const std::string text = ReadCp1251(files[0]);

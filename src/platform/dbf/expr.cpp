@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/dbf/store.h"
+#include "platform/dbf/bytes.h"
 #include "platform/text/date.h"
 #include "platform/text/strings.h"
 

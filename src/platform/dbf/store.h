@@ -25,6 +25,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/dbf/bytes.h"
 #include "platform/dbf/expr.h"
 #include "platform/dbf/table.h"
 
@@ -32,37 +33,6 @@ namespace dbf::detail {
 
 // Writes all n bytes at off, going on after short writes and EINTR.
 bool WriteAllAt(int fd, const char* p, std::size_t n, off_t off);
-
-// Julian day number of 30.12.1899, day 0 of the program's dates (T fields count Julian days).
-inline constexpr int kJulianOf18991230 = 2415019;
-
-// Little-endian whole numbers, as the header and the I, B and T fields store them.
-inline std::uint32_t GetU32(const char* p) {
-  const auto* u = reinterpret_cast<const unsigned char*>(p);
-  return u[0] | (u[1] << 8) | (u[2] << 16) | (static_cast<std::uint32_t>(u[3]) << 24);
-}
-inline std::uint64_t GetU64(const char* p) {
-  return GetU32(p) | (static_cast<std::uint64_t>(GetU32(p + 4)) << 32);
-}
-inline void PutU32(char* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-inline void PutU64(char* p, std::uint64_t v) {
-  PutU32(p, static_cast<std::uint32_t>(v));
-  PutU32(p + 4, static_cast<std::uint32_t>(v >> 32));
-}
-
-// Stored text without its trailing padding (blanks and zero bytes).
-inline std::string_view TrimPadding(std::string_view s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
-  return s;
-}
-
-// Numbers as expressions and Locate compare them: equal within 1e-11 relative.
-inline bool NumbersEqual(double a, double b) {
-  double scale = std::max({1.0, std::fabs(a), std::fabs(b)});
-  return std::fabs(a - b) <= 1e-11 * scale;
-}
 
 // The I, B, Y and T fields (and ShortInt): binary values, zero bytes when empty, and the
 // reason for the Visual FoxPro header.

@@ -498,6 +498,28 @@ class Runner {
     }
   }
 
+  // A "*" of an expected text stands for any run of characters (a path that differs from
+  // run to run, a GUID in a file name); every other character stands for itself.
+  static bool TextMatches(std::string_view pattern, std::string_view text) {
+    std::size_t p = 0, t = 0, star = std::string_view::npos, resume = 0;
+    while (t < text.size()) {
+      if (p < pattern.size() && pattern[p] == '*') {
+        star = p++;
+        resume = t;
+      } else if (p < pattern.size() && pattern[p] == text[t]) {
+        ++p;
+        ++t;
+      } else if (star != std::string_view::npos) {
+        p = star + 1;
+        t = ++resume;
+      } else {
+        return false;
+      }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+  }
+
   void ExpectMessage(std::string_view rest) {
     std::string text = Unquote(NextWord(rest));
     std::optional<std::string> caption;
@@ -508,7 +530,7 @@ class Runner {
     }
     const auto& boxes = h_->Boxes();
     for (std::size_t i = nextBox_; i < boxes.size(); ++i) {
-      if (boxes[i].text == text && (!caption || boxes[i].caption == *caption)) {
+      if (TextMatches(text, boxes[i].text) && (!caption || boxes[i].caption == *caption)) {
         for (std::size_t j = nextBox_; j < i; ++j) {
           if (boxes[j].IsError()) {
             throw ScriptFailure("an error box was shown before this one and no \"expect message\" line names it: [" +

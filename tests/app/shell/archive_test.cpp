@@ -177,7 +177,10 @@ TEST_F(ArchiveCommand, MenuItemArchivesTheOpenYearUnderTheSplash) {
   EXPECT_TRUE(std::find(names.begin(), names.end(), "2024/OLD/") != names.end());
   for (const auto& n : names) EXPECT_EQ(n.rfind("2024/", 0), 0u) << n;
   EXPECT_EQ(H().SplashTexts().back(), "Подождите!Идет создание архива!");
-  EXPECT_TRUE(H().Boxes().empty());
+  // The end says where the archive went.
+  ASSERT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(H().Boxes()[0].text, "Архив данных года сохранен:\n" + zip.lexically_normal().string());
+  EXPECT_EQ(H().Boxes()[0].caption, "Сообщение");
 }
 
 TEST_F(ArchiveCommand, ADamagedArchiveOfTheDayIsToldAndKept) {

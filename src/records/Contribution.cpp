@@ -1,4 +1,4 @@
-#include "ledgers/Contribution.h"
+#include "records/Contribution.h"
 
 #include <array>
 
@@ -9,7 +9,7 @@
 #include "platform/text/strings.h"
 #include "records/Otdel.h"
 
-namespace ledgers {
+namespace records {
 
 namespace {
 
@@ -133,17 +133,17 @@ ContributionSources ProgramSources(core::AccountList* form) {
   return src;
 }
 
-}  // namespace ledgers
+}  // namespace records
 
 double CalcContributionByCategory(core::AccountList* form, double base, int part, int& group,
                                   const std::string& category) {
-  auto src = ledgers::ProgramSources(form);
+  auto src = records::ProgramSources(form);
   if (!src.pay) return 0;  // no year open: no rates
-  return ledgers::CalcContribution(src, base, part, group, category);
+  return records::CalcContribution(src, base, part, group, category);
 }
 
 double LookupCategoryRate(core::AccountList* form, int part, const std::string& category) {
-  auto src = ledgers::ProgramSources(form);
+  auto src = records::ProgramSources(form);
   if (!src.pay) return part == 1 ? 0 : 15.1;
-  return ledgers::LookupRate(*src.pay, part, category);
+  return records::LookupRate(*src.pay, part, category);
 }

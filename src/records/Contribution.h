@@ -21,7 +21,7 @@
 
 namespace core { class AccountList; }
 
-namespace ledgers {
+namespace records {
 
 // Birth-year group of the years 2002-2016: 0 born before the limit (1953 for a man, 1957 for
 // a woman), 1 from the limit to 1966, 2 from 1967.
@@ -69,7 +69,7 @@ double LookupRate(dbf::Table& pay, int part, std::string_view category);
 // null while no year is open.
 ContributionSources ProgramSources(core::AccountList* form);
 
-}  // namespace ledgers
+}  // namespace records
 
 // The routines as the program's windows and reports call them (`form`: the main window).
 double CalcContributionByCategory(core::AccountList* form, double base, int part, int& group,

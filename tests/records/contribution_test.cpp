@@ -4,8 +4,8 @@
 
 #include "app/Spisok_ls.h"
 #include "core/layouts.h"
-#include "ledgers/Contribution.h"
 #include "platform/text/format.h"
+#include "records/Contribution.h"
 #include "support_app/program_fixture.h"
 
 namespace {
@@ -55,8 +55,8 @@ class Contribution : public ::testing::Test {
   }
   double Calc(int year, double base, int part, const std::string& category = "ОБЩ",
               bool regressive = false) {
-    ledgers::ContributionSources src{&pay, &filterGroup, &account, regressive, year};
-    return ledgers::CalcContribution(src, base, part, group, category);
+    records::ContributionSources src{&pay, &filterGroup, &account, regressive, year};
+    return records::CalcContribution(src, base, part, group, category);
   }
   dbf::Table pay{"AdsPlat"};
   dbf::Table account{"AdsSpsLs"};
@@ -101,9 +101,9 @@ TEST_F(Contribution, ReducedBaseCategories) {
   EXPECT_DOUBLE_EQ(Calc(2011, 80000, 0, "НРИВ"), 0);
   EXPECT_DOUBLE_EQ(Calc(2011, 80000, 1, "НРИВ"), 0);
   // Exact and case-sensitive: a lower-case code is a category of its own (and unknown here).
-  EXPECT_FALSE(ledgers::HasReducedBase("нрив"));
+  EXPECT_FALSE(records::HasReducedBase("нрив"));
   for (const char* c : {"НРИВ", "НРОВ", "ФХИВ", "СХИВ", "СХОВ", "ИПИВ", "АДИВ"})
-    EXPECT_TRUE(ledgers::HasReducedBase(c)) << c;
+    EXPECT_TRUE(records::HasReducedBase(c)) << c;
 }
 
 TEST_F(Contribution, BirthYearGroupsFilterThePayTable) {
@@ -159,12 +159,12 @@ TEST_F(Contribution, ShortCategoryMeansTheAccountsOwn) {
 TEST_F(Contribution, RateLookup) {
   pay.SetFilter("Pr==\"2\"");
   pay.SetFiltered(true);
-  EXPECT_DOUBLE_EQ(ledgers::LookupRate(pay, 1, "ДРУГ"), 50);
+  EXPECT_DOUBLE_EQ(records::LookupRate(pay, 1, "ДРУГ"), 50);
   EXPECT_FALSE(pay.Filtered());
-  EXPECT_DOUBLE_EQ(ledgers::LookupRate(pay, 2, "ОБЩ"), 6);
-  EXPECT_DOUBLE_EQ(ledgers::LookupRate(pay, 2, "ЧУЖ"), 15.1);
-  EXPECT_DOUBLE_EQ(ledgers::LookupRate(pay, 0, "ЧУЖ"), 15.1);
-  EXPECT_DOUBLE_EQ(ledgers::LookupRate(pay, 1, "ЧУЖ"), 0);
+  EXPECT_DOUBLE_EQ(records::LookupRate(pay, 2, "ОБЩ"), 6);
+  EXPECT_DOUBLE_EQ(records::LookupRate(pay, 2, "ЧУЖ"), 15.1);
+  EXPECT_DOUBLE_EQ(records::LookupRate(pay, 0, "ЧУЖ"), 15.1);
+  EXPECT_DOUBLE_EQ(records::LookupRate(pay, 1, "ЧУЖ"), 0);
 }
 
 // The table of 2008 as shipped, with the rates of that year (Federal Law No. 167-FZ, art. 22):

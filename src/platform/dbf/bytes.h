@@ -1,0 +1,43 @@
+#pragma once
+// Internal to the table engine: the byte-level forms of the DBF file that the row store and
+// the expression evaluator both read (little-endian numbers, padded text, day numbers) and
+// the one comparison of numbers they share. Not for use outside src/platform/dbf.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+
+namespace dbf::detail {
+
+// Julian day number of 30.12.1899, day 0 of the program's dates (T fields count Julian days).
+inline constexpr int kJulianOf18991230 = 2415019;
+
+// Little-endian whole numbers, as the header and the I, B, Y and T fields store them.
+inline std::uint32_t GetU32(const char* p) {
+  const auto* u = reinterpret_cast<const unsigned char*>(p);
+  return u[0] | (u[1] << 8) | (u[2] << 16) | (static_cast<std::uint32_t>(u[3]) << 24);
+}
+inline std::uint64_t GetU64(const char* p) {
+  return GetU32(p) | (static_cast<std::uint64_t>(GetU32(p + 4)) << 32);
+}
+inline void PutU32(char* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+inline void PutU64(char* p, std::uint64_t v) {
+  PutU32(p, static_cast<std::uint32_t>(v));
+  PutU32(p + 4, static_cast<std::uint32_t>(v >> 32));
+}
+
+// Stored text without its trailing padding (blanks and zero bytes).
+inline std::string_view TrimPadding(std::string_view s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
+  return s;
+}
+
+// Numbers as expressions and Locate compare them: equal within 1e-11 relative.
+inline bool NumbersEqual(double a, double b) {
+  double scale = std::max({1.0, std::fabs(a), std::fabs(b)});
+  return std::fabs(a - b) <= 1e-11 * scale;
+}
+
+}  // namespace dbf::detail
