@@ -5,7 +5,8 @@
 #                                          template tables and .template.sha256
 #   <prefix>/share/tolmarix/translations/  Qt's own Russian texts (qtbase_ru.qm), when the
 #                                          build machine has them (qt6-translations-l10n)
-#   <prefix>/share/applications/tolmarix.desktop, share/icons/hicolor/scalable/apps/tolmarix.svg
+#   <prefix>/share/applications/tolmarix.desktop
+#   <prefix>/share/icons/hicolor/{scalable,48x48,256x256}/apps/tolmarix.{svg,png}
 #
 # The installed program lays out ~/Tolmarix from the template at its first start.
 include(GNUInstallDirs)
@@ -28,6 +29,11 @@ install(DIRECTORY ${TX_TEMPLATE_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tolma
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/tolmarix.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/tolmarix.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# Menus that draw no SVG (and Qt without its SVG plugin) take the PNG sizes.
+foreach(size 48 256)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/tolmarix-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME tolmarix.png)
+endforeach()
 
 # Qt's Russian texts of its standard dialogs, shipped so that they need no other package.
 set(tx_qt_translations)
@@ -47,10 +53,11 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Tolmarix")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "personal accounts of staff and the reports of the employer")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Tolmarix keeps the personal accounts of staff (personnel data, service periods, pension\n"
-    "contribution bases, income and income tax) and prepares the employer's statutory reports\n"
-    "for the Pension (Social) Fund and the tax office: XML files checked against the published\n"
-    "schemas, fixed-layout packets and printed forms.")
+    "Tolmarix keeps the personal accounts of staff (personnel data, service\n"
+    "periods, pension contribution bases, income and income tax) and prepares\n"
+    "the employer's statutory reports for the Pension (Social) Fund and the tax\n"
+    "office: XML files checked against the published schemas, fixed-layout\n"
+    "packets and printed forms.")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -60,4 +67,5 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries come from dpkg-shlibdeps; these are what the program starts or draws with.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "xdg-utils, fonts-dejavu-core")
+set(CPACK_STRIP_FILES ON)
 include(CPack)

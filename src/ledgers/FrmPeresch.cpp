@@ -84,8 +84,8 @@ TFrmPeresch::TFrmPeresch() : AppForm("FrmPeresch", "Пересчет переч�
   auto* buttons = Add<vcl::Panel>("PanelButtons");
   Button3 = Add<vcl::Button>(buttons, "Button3", "Разнести по ЛС");
   Button4 = Add<vcl::Button>(buttons, "Button4", "Отказаться");
-  RxSpeedButton3 = Add<vcl::SpeedButton>(buttons, "RxSpeedButton3", "");
-  RxSpeedButton3->SetHint("Помощь");
+  RxSpeedButton3 = Add<vcl::SpeedButton>(buttons, "RxSpeedButton3", "Помощь");
+  RxSpeedButton3->SetHint("Помощь (F1)");
 
   OnShow = [this] { FormShow(); };
   OnClose = [this](vcl::CloseAction& a) { FormClose(a); };

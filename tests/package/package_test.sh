@@ -21,9 +21,16 @@ for lib in libqt6widgets6 libxml2 libcurl4 libzip4 xdg-utils; do
   case "$depends" in *"$lib"*) ;; *) fail "Depends lacks $lib: $depends" ;; esac
 done
 
+# Nothing but the program, its shared files, the menu entry and its icons; no build or test leftovers.
+dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./||; s|/$||' >"$work/list"
+stray=$(grep -vE '^(usr|usr/bin|usr/bin/tolmarix|usr/share|usr/share/(tolmarix|applications|icons|doc)(/.*)?)?$' "$work/list" || true)
+[ -z "$stray" ] || fail "the package holds files outside its places: $stray"
+stray=$(grep -iE 'CMakeFiles|\.o$|\.a$|_test|/tests?/|\.cmake$|/build/' "$work/list" || true)
+[ -z "$stray" ] || fail "the package holds build or test files: $stray"
+
 dpkg -x "$deb" "$work/root"
 for f in usr/bin/tolmarix usr/share/applications/tolmarix.desktop \
-         usr/share/icons/hicolor/scalable/apps/tolmarix.svg \
+         usr/share/icons/hicolor/scalable/apps/tolmarix.svg usr/share/icons/hicolor/48x48/apps/tolmarix.png \
          usr/share/tolmarix/template/.template.sha256 usr/share/tolmarix/template/help/index.html; do
   [ -f "$work/root/$f" ] || fail "the package lacks $f"
 done

@@ -126,9 +126,10 @@ TEST_F(Inventory, AsTheFirstCommandItIsDatedToday) {
   FormSpsPchk->CSpinEdit1->SetValue(20);
   FormSpsPchk->Button1Click();
   tx::Date::SetToday(std::nullopt);
-  EXPECT_TRUE(H().Boxes().empty()) << LastBox();
   const auto files = OutFiles("PFR-700-Y-2012-.*-DCK-00020-.*");
   ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(ShownTexts(), (std::vector<std::string>{FileNotice(files), "Архив данных года сохранен:\n" +
+                                                                          (Dir() / "arc" / "12120721.zip").string()}));
   const auto lines = XmlLines(files[0]);
   EXPECT_EQ(Values(lines, "ДатаСоставления"), (std::vector<std::string>{"21.07.2012"}));
   EXPECT_EQ(Values(lines, "ДатаЗаполнения"), (std::vector<std::string>{"21.07.2012"}));

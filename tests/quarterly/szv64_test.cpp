@@ -145,7 +145,10 @@ TEST_F(Szv64, PrintListsThePeriodsMonthsAndTheFilesTotals) {
     pack += 2;
     MainWindow->N6411Click();
     report::SetPreviewHandler(nullptr);
-    EXPECT_TRUE(H().Boxes().empty()) << LastBox();
+    // Only the notice naming the two files made.
+    ASSERT_EQ(H().Boxes().size(), 1u) << LastBox();
+    EXPECT_EQ(H().Boxes()[0].text.rfind("Сформированы файлы:\n", 0), 0u) << LastBox();
+    H().ClearBoxes();
     ASSERT_FALSE(first.empty());
     for (int m = 0; m < 12; ++m)
       EXPECT_EQ(std::count(first.begin(), first.end(), names[m]), m < c.months ? 1 : 0) << names[m];

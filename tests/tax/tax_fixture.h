@@ -4,6 +4,7 @@
 // reach the income-tax form and read the files the commands write.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -69,6 +70,24 @@ class TaxFixture : public testsupport::ProgramFixture {
 
   // The text and caption of the last message box ("" when none was shown).
   std::string LastBox() { return H().Boxes().empty() ? "" : H().Boxes().back().text; }
+  // Box i is the notice that ends a command which made files: it names `count` files, each
+  // of them on disk.
+  void ExpectMadeNotice(std::size_t i, std::size_t count) {
+    ASSERT_GT(H().Boxes().size(), i);
+    const auto& box = H().Boxes()[i];
+    EXPECT_EQ(box.caption, "Сообщение");
+    const std::string head = count == 1 ? "Сформирован файл:" : "Сформированы файлы:";
+    ASSERT_EQ(box.text.rfind(head, 0), 0u) << box.text;
+    std::size_t named = 0;
+    for (std::size_t at = head.size(); at < box.text.size();) {
+      const std::size_t end = std::min(box.text.find('\n', at + 1), box.text.size());
+      const std::string path = box.text.substr(at + 1, end - at - 1);
+      EXPECT_TRUE(std::filesystem::exists(path)) << path;
+      ++named;
+      at = end;
+    }
+    EXPECT_EQ(named, count) << box.text;
+  }
   std::string LastCaption() { return H().Boxes().empty() ? "" : H().Boxes().back().caption; }
 
   dbf::Table& Acc() { return *Spisok_ls->AdsSpsLs; }

@@ -119,10 +119,11 @@ class TaxStaffKinds : public TaxFixture {
     TaxFixture::TearDown();
   }
 
-  // The boxes every run shows: Орлов named before writing ("Да"), then the notice of the
-  // two INNs left out; nothing else.
-  void ExpectTheTwoBoxes(const std::string& format) {
-    ASSERT_EQ(H().Boxes().size(), 2u) << LastBox();
+  // The boxes every run shows: Орлов named before writing ("Да"), the notice of the two INNs
+  // left out, then the two files made; nothing else.
+  void ExpectTheBoxes(const std::string& format) {
+    ASSERT_EQ(H().Boxes().size(), 3u) << LastBox();
+    ExpectMadeNotice(2, 2);
     EXPECT_EQ(H().Boxes()[0].text, "В данных есть ошибки, с ними файл " + format +
                                        " не будет принят!\n"
                                        "ТН 6 Орлов: Доход с кодом 2000 (ставка 13%) - сумма за год меньше нуля "
@@ -222,7 +223,7 @@ TEST_F(TaxStaffKinds, Ndfl2FilesOfBothSubdivisions) {
                   vcl::DialogAnswer::Ok({{"DirectoryEdit1.Text", (Dir() / "out").string()}, {"CSpinEdit1.Value", "1"},
                                          {"DateEdit1.Text", "20.01.2025"}, {"CheckBox2.Checked", "False"}}));
   MainWindow->MainMenu1->FindItem("Отчеты/НДФЛ/Сброс в файл/Подготовка файла")->UserClick();
-  ExpectTheTwoBoxes("2-НДФЛ");
+  ExpectTheBoxes("2-НДФЛ");
   const auto own = FilesMatching(Dir() / "out", "NO_NDFL2_7701_.*\\.XML");
   const auto sub = FilesMatching(Dir() / "out", "NO_NDFL2_5001_.*\\.XML");
   ASSERT_EQ(own.size(), 1u);
@@ -247,7 +248,7 @@ TEST_F(TaxStaffKinds, Ndfl6AppendixFragmentsOfBothSubdivisions) {
   H().QueueDialog("PeriodOtchNdfl", vcl::DialogAnswer::Ok({{"CSpinEdit1.Value", "1"}, {"DateEdit1.Text", "20.01.2025"},
                                                            {"CheckBox3.Checked", "True"}}));
   MainWindow->MainMenu1->FindItem("Отчеты/НДФЛ/Сброс в файл/Приложение 1 НДФЛ6")->UserClick();
-  ExpectTheTwoBoxes("6-НДФЛ (приложение 1)");
+  ExpectTheBoxes("6-НДФЛ (приложение 1)");
   const fs::path own = Dir() / "exp_ndfl" / "2024-7701-770101001-45286575.tmp";
   const fs::path sub = Dir() / "exp_ndfl" / "2024-5001-500101001-46000000.tmp";
   ASSERT_TRUE(fs::exists(own));
@@ -288,7 +289,8 @@ TEST_F(TaxStaffKinds, ASubdivisionWhoseSignerIsRefusedLeavesTheOtherFileWhole) {
                   vcl::DialogAnswer::Ok({{"DirectoryEdit1.Text", (Dir() / "out").string()}, {"CSpinEdit1.Value", "1"},
                                          {"DateEdit1.Text", "20.01.2025"}, {"CheckBox2.Checked", "False"}}));
   MainWindow->MainMenu1->FindItem("Отчеты/НДФЛ/Сброс в файл/Подготовка файла")->UserClick();
-  ASSERT_EQ(H().Boxes().size(), 3u);
+  ASSERT_EQ(H().Boxes().size(), 4u) << LastBox();
+  ExpectMadeNotice(3, 1);
   EXPECT_EQ(H().Boxes()[2].caption, "Ошибка");
   EXPECT_EQ(H().Boxes()[2].text,
             "В данных есть ошибки, с ними файл 2-НДФЛ не будет принят!\n"
@@ -312,7 +314,8 @@ TEST_F(TaxStaffKinds, AFileTheSchemaRefusesLeavesTheNextSubdivisionItsFile) {
                   vcl::DialogAnswer::Ok({{"DirectoryEdit1.Text", (Dir() / "out").string()}, {"CSpinEdit1.Value", "1"},
                                          {"DateEdit1.Text", "20.01.2025"}, {"CheckBox2.Checked", "False"}}));
   MainWindow->MainMenu1->FindItem("Отчеты/НДФЛ/Сброс в файл/Подготовка файла")->UserClick();
-  ASSERT_EQ(H().Boxes().size(), 3u) << LastBox();
+  ASSERT_EQ(H().Boxes().size(), 4u) << LastBox();
+  ExpectMadeNotice(3, 1);
   EXPECT_EQ(H().Boxes()[2].caption, "Ошибка");
   EXPECT_NE(H().Boxes()[2].text.find("ТН 1 Иванов, элемент УдЛичнФЛ, КодУдЛичн"), std::string::npos)
       << H().Boxes()[2].text;
@@ -338,7 +341,8 @@ TEST_F(TaxStaffKinds, ASubdivisionWhosePersonsAreAllLeftOutIsNamed) {
   H().QueueDialog("PeriodOtchNdfl", vcl::DialogAnswer::Ok({{"CSpinEdit1.Value", "1"}, {"DateEdit1.Text", "20.01.2025"},
                                                            {"CheckBox3.Checked", "True"}}));
   MainWindow->MainMenu1->FindItem("Отчеты/НДФЛ/Сброс в файл/Приложение 1 НДФЛ6")->UserClick();
-  ASSERT_EQ(H().Boxes().size(), 3u);
+  ASSERT_EQ(H().Boxes().size(), 4u) << LastBox();
+  ExpectMadeNotice(3, 1);
   EXPECT_EQ(H().Boxes()[2].caption, "Сообщение");
   EXPECT_EQ(H().Boxes()[2].text, "Файл 6-НДФЛ (приложение 1) не будет сформирован для подразделений:\n"
                                  "ОКТМО 46000000, КПП 500101001\n"
@@ -367,7 +371,10 @@ TEST_F(TaxStaffKinds, RsvSection3KeepsThePersonsWithoutTheirInn) {
   H().QueueDialog("FormSpkRsv", vcl::DialogAnswer::Ok({{"RadioGroup1.ItemIndex", "0"}, {"DateEdit1.Text", "10.04.2024"}}));
   H().QueueDialog("FormSpkStr", vcl::DialogAnswer::Ok({{"RxSpinEdit1.Value", "1"}}));
   MainWindow->MainMenu1->FindItem("Отчеты/Сопровождаемые сбросом в файл/Раздел 3 (ИФНС)")->UserClick();
-  ASSERT_EQ(H().Boxes().size(), 1u) << LastBox();
+  // The INNs left out, the fragment and its register made, the year's archive.
+  ASSERT_EQ(H().Boxes().size(), 3u) << LastBox();
+  ExpectMadeNotice(1, 2);
+  EXPECT_EQ(H().Boxes()[2].text.rfind("Архив данных года сохранен:\n", 0), 0u) << H().Boxes()[2].text;
   EXPECT_EQ(H().Boxes()[0].caption, "Сообщение");
   EXPECT_NE(H().Boxes()[0].text.find("ТН 3 Петров: ИНН - \"7701234\" должен состоять из 12 цифр, ИНН не будет указан"),
             std::string::npos);
@@ -405,7 +412,8 @@ TEST_F(TaxStaffKinds, ProfitAppendixNetsDividendsByCodeAndNamesANegativeYear) {
                   vcl::DialogAnswer::Ok({{"DirectoryEdit1.Text", (Dir() / "out").string()}, {"CSpinEdit1.Value", "1"},
                                          {"DateEdit1.Text", "20.03.2025"}, {"CheckBox2.Checked", "False"}}));
   MainWindow->N221Click();
-  ASSERT_EQ(H().Boxes().size(), 2u) << LastBox();
+  ASSERT_EQ(H().Boxes().size(), 3u) << LastBox();
+  ExpectMadeNotice(2, 1);
   EXPECT_NE(H().Boxes()[0].text.find("ТН 6 Орлов: Доход с кодом 1010 (ставка 13%) - сумма за год меньше нуля (-2000.00)"),
             std::string::npos)
       << H().Boxes()[0].text;

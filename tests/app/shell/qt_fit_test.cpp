@@ -1,6 +1,7 @@
 // Every window of the program fits a laptop screen of 1366×768: built by the Qt backend on
 // an offscreen screen of that size, each window lies on the screen and each of its buttons
-// is in sight (not below the screen's edge, not cut off by the window or a scroll area).
+// is in sight (not below the screen's edge, not cut off by the window or a scroll area)
+// and says what it does (no blank button).
 // The windows of each era of contribution editors are built by opening a year of it.
 #include <gtest/gtest.h>
 
@@ -75,10 +76,14 @@ std::vector<std::string> Misplaced(QWidget* w, const std::string& name) {
   auto where = [&](QWidget* x) { return QRect(x->mapTo(w, QPoint(0, 0)), x->size()); };
   for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
     if (!qobject_cast<QPushButton*>(b) && !qobject_cast<QToolButton*>(b)) continue;
-    if (!b->isVisibleTo(w)) continue;
     // Inner arrows of tab bars and the like belong to their widget, not to the form.
     if (!b->parentWidget() || qobject_cast<QAbstractButton*>(b->parentWidget())) continue;
     if (b->parentWidget()->inherits("QTabBar")) continue;
+    // Also a button shown only at times says what it does.
+    vcl::Button* vb = VclButton(b);
+    if ((vb || b->isVisibleTo(w)) && b->text().trimmed().isEmpty() && b->icon().isNull())
+      out.push_back(name + ": button " + (vb ? vb->Name() : b->objectName().toStdString()) + " has no caption");
+    if (!b->isVisibleTo(w)) continue;
     const QRect r = where(b);
     // The innermost scroll area whose content holds the button.
     QScrollArea* area = nullptr;

@@ -13,11 +13,11 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -44,6 +44,7 @@
 #include <climits>
 #include <stdexcept>
 
+#include "platform/os/process.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/controls.h"
 #include "platform/vcl/data.h"
@@ -2227,30 +2228,28 @@ bool DisplayAvailable() {
   return false;
 }
 
-std::string LoadRussianTranslations() {
-  static QTranslator* loaded = nullptr;
-  if (loaded) return S(loaded->filePath());
-  QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-  // The package brings its own copy (share/tolmarix/translations beside bin/); a build
-  // uses the system's.
-  const QString bin = QCoreApplication::applicationDirPath();
-  const QStringList folders = {bin + "/../share/tolmarix/translations", bin + "/translations",
-                               QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
-  for (const QString& folder : folders) {
-    auto* t = new QTranslator(qApp);
-    if (t->load(QLocale(QLocale::Russian, QLocale::Russia), "qtbase", "_", folder)) {
-      QCoreApplication::installTranslator(t);
-      loaded = t;
-      return S(t->filePath());
-    }
-    delete t;
+std::filesystem::path InstallQtRussianTexts(const std::vector<std::filesystem::path>& folders) {
+  for (const auto& folder : folders) {
+    if (folder.empty()) continue;
+    auto translator = std::make_unique<QTranslator>(qApp);
+    if (!translator->load(Q((folder / "qtbase_ru.qm").string()))) continue;
+    QCoreApplication::installTranslator(translator.release());
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    return folder / "qtbase_ru.qm";
   }
-  return "";
+  return {};
 }
 
 void InstallQtBackend(int& argc, char** argv) {
-  if (!qApp) new QApplication(argc, argv);  // lives to the end of the program, as Qt wants
-  LoadRussianTranslations();
+  if (!qApp) {
+    new QApplication(argc, argv);  // lives to the end of the program, as Qt wants
+    // The desktop finds the menu entry (and its icon) of the running program by this name.
+    QGuiApplication::setDesktopFileName("tolmarix");
+    std::vector<std::filesystem::path> folders;
+    if (auto share = os::ProgramShareDir(); !share.empty()) folders.push_back(share / "translations");
+    folders.emplace_back(S(QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    InstallQtRussianTexts(folders);
+  }
   App().SetBackend(std::make_unique<QtBackend>());
 }
 

@@ -36,15 +36,16 @@ bool DisplayAvailable();
 // Widgets cannot outlive main(): Qt's thread storage is gone once exit runs. Before main
 // returns (or a test ends), destroy the forms and put a headless backend back
 // (App().DestroyForms(); App().UseHeadless();).
+// Qt's own texts (file dialogs, the standard buttons, an edit's context menu) are shown in
+// Russian from the first start: qtbase_ru.qm is taken from the installed program's
+// <prefix>/share/tolmarix/translations, else from Qt's translations folder.
 void InstallQtBackend(int& argc, char** argv);
 
-// Qt's own texts (file and folder dialogs, the edit menus) in Russian: qtbase_ru.qm from
-// the package's share/tolmarix/translations (beside the program's bin/), or a folder
-// "translations" beside the program, else from Qt's translations folder
-// (QLibraryInfo::TranslationsPath, /usr/share/qt6/translations on Debian). Also makes
-// Russian the default locale. InstallQtBackend calls it. Returns the file loaded ("" when
-// none was found: the dialogs then stay in English).
-std::string LoadRussianTranslations();
+// Installs the first qtbase_ru.qm of `folders` that loads (a missing or broken file is
+// passed over) as the application's translation of Qt's texts, and makes Russian the
+// default locale of Qt. Returns the file taken, or an empty path when none loaded (Qt
+// then speaks English). Needs the QApplication.
+std::filesystem::path InstallQtRussianTexts(const std::vector<std::filesystem::path>& folders);
 
 // Builds the window of a form (without running its events), lays it out, and writes a PNG
 // picture of it. The form's own visibility is left as it was. Throws std::runtime_error

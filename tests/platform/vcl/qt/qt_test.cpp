@@ -4,10 +4,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QRegularExpression>
 #include <QImage>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -360,6 +362,30 @@ TEST_F(VclQt, NobodyAnswersBoxesOffscreen) {
   EXPECT_EQ(combo->currentText(), "1990");
 }
 
+// Qt's own texts come in Russian from the first translation that loads; a broken or
+// missing one is passed over.
+TEST_F(VclQt, QtTextsAreRussian) {
+  const std::filesystem::path shipped =
+      std::filesystem::path(QLibraryInfo::path(QLibraryInfo::TranslationsPath).toStdString()) / "qtbase_ru.qm";
+  if (!std::filesystem::exists(shipped)) GTEST_SKIP() << "no " << shipped << " (qt6-translations-l10n)";
+  const auto broken = dir.path() / "broken";
+  const auto missing = dir.path() / "missing";
+  const auto good = dir.path() / "good";
+  std::filesystem::create_directories(broken);
+  std::filesystem::create_directories(good);
+  testsupport::WriteFileBytes(broken / "qtbase_ru.qm", "not a translation");
+  std::filesystem::copy_file(shipped, good / "qtbase_ru.qm");
+  EXPECT_EQ(vcl::qt::InstallQtRussianTexts({broken, missing}), std::filesystem::path());
+  EXPECT_EQ(vcl::qt::InstallQtRussianTexts({broken, missing, good}), good / "qtbase_ru.qm");
+
+  QFileDialog dialog(nullptr, "Папка");
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  auto* buttons = dialog.findChild<QDialogButtonBox*>();
+  ASSERT_NE(buttons, nullptr);
+  ASSERT_NE(buttons->button(QDialogButtonBox::Cancel), nullptr);
+  EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text().toStdString(), "Отмена");
+}
+
 }  // namespace
 
 namespace {
@@ -645,7 +671,8 @@ TEST_F(VclQt, EscClosesADialogWithoutButtonsAndADialogStaysAboveItsCaller) {
 
 TEST_F(VclQt, QtsOwnTextsAreRussian) {
   // Qt's translations ship with the system (or beside an installed program).
-  EXPECT_FALSE(vcl::qt::LoadRussianTranslations().empty());
+  const std::filesystem::path qt = QLibraryInfo::path(QLibraryInfo::TranslationsPath).toStdString();
+  ASSERT_FALSE(vcl::qt::InstallQtRussianTexts({qt}).empty()) << "no qtbase_ru.qm in " << qt;
   QFileDialog dialog(nullptr, "Выберите папку");
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setFileMode(QFileDialog::Directory);
