@@ -116,11 +116,18 @@ void TSpisok_ls::N222Click() { tax::PrintNdflReport(*this, 4); }
 // "Персонифицированные сведения о физических лицах (ПСВ)/Создать отчет".
 void TSpisok_ls::N150Click() {
   if (!FormSpkMonth) return;
+  if (std::string no = core::FormatNotWrittenFor(core::StatutoryFormatId::Psv, core::State().ReportYear);
+      !no.empty()) {
+    vcl::MessageBox(no, "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
+    return;
+  }
   // A file without persons is no report the tax office takes (the format needs at least one).
   if (SelectedCount == 0) {
     vcl::MessageBox("Не выделен ни один Лицевой счет!", "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
     return;
   }
+  // A refused run leaves no empty psv-MM-YYYY folder.
+  os::OutputFolderScope folders;
   FormSpkMonth->MonthDialogMode = 0;
   if (FormSpkMonth->ShowModal() != vcl::mrOk) return;
   const core::ProgramState& st = core::State();
@@ -131,11 +138,15 @@ void TSpisok_ls::N150Click() {
   request.correction = static_cast<int>(FormSpkMonth->CSpinEdit2->Value());
   request.annul = FormSpkMonth->CheckBox2->Checked();
 
-  // The persons' names are optional in this format (a missing part is left out); the
-  // signer's is not.
-  if (core::AskAboutDataProblems(tax::SignerProblems({SignerKind, tax::Card("OTHET"), RepresentativeDocument,
-                                                      RepresentativeOrganisation}),
-                                 "ПСВ") == core::ProblemAnswer::Stop)
+  // The persons' names are optional in this format (a missing part is left out, a part
+  // there is held to the schema's pattern); the signer's is not. The insurance number is
+  // required.
+  tax::SkippedPersonsScope skip;
+  if (!tax::CheckTaxData(*this, "ПСВ",
+                         tax::SignerProblems({SignerKind, tax::Card("OTHET"), RepresentativeDocument,
+                                              RepresentativeOrganisation}),
+                         false, tax::IncomeCheck::None,
+                         core::FindStatutoryFormat(core::StatutoryFormatId::Psv, st.ReportYear), true, false))
     return;
 
   DocumentCounter = 1;
@@ -153,14 +164,16 @@ void TSpisok_ls::N150Click() {
   const std::string fileName = file.path.filename().string();
 
   dbf::Table& print = *IndsTable;
-  tax::OpenPrintTable(print, "psv.DBF");
   acc.SetIndexName("tag_fam");
-  core::PersonMarks marks;
-  tax::WritePsvDocument(*this, OutputFile, request, FileGuid, &print, &marks);
+  // A person the schema still refuses is listed; with "Да" the file is written again
+  // without them.
+  const bool made = tax::WriteTaxFileOfPersons(OutputFile, core::StatutoryFormatId::Psv, [&](core::PersonMarks& marks) {
+    tax::OpenPrintTable(print, "psv.DBF");
+    tax::WritePsvDocument(*this, OutputFile, request, FileGuid, &print, &marks);
+  });
   splash.reset();
   hold.reset();
-  if (!tax::CheckTaxFile(OutputFile, core::StatutoryFormatId::Psv, marks) ||
-      !tax::CloseOutputFile(OutputFile, file.path)) {
+  if (!made || !tax::CloseOutputFile(OutputFile, file.path)) {
     tax::ClosePrintTable(print);
     return;
   }
@@ -184,7 +197,7 @@ void TSpisok_ls::N150Click() {
   tax::ClosePrintTable(print);
   if (archive) {
     os::CopyFile(file.path, *archive / fileName);
-    SaveSelection(FormIns, *archive / "1.amb", 0);
+    SaveSelection(FormIns, *archive / "1.amb", 0, tax::SkippedPersons);
   }
   core::TellFilesMade({file.path});
 }

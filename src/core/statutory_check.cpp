@@ -1,8 +1,12 @@
 #include "core/statutory_check.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 
+#include "core/utils.h"
 #include "platform/os/files.h"
+#include "platform/text/codepage.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
@@ -27,6 +31,8 @@ std::string Bare(const std::string& name) {
 
 std::string Quoted(const std::string& v) { return "\"" + v + "\""; }
 
+bool IsNamePart(const std::string& name) { return name == "Фамилия" || name == "Имя" || name == "Отчество"; }
+
 std::string ErrorText(const os::SchemaError& e) {
   using K = os::SchemaErrorKind;
   switch (e.kind) {
@@ -44,7 +50,9 @@ std::string ErrorText(const os::SchemaError& e) {
     case K::TooLong: return "значение " + Quoted(e.value) + " длиннее допустимого";
     case K::WrongLength: return "значение " + Quoted(e.value) + " неверной длины";
     case K::Pattern:
-      return e.value.empty() ? "пустое значение" : "значение " + Quoted(e.value) + " не соответствует формату";
+      if (e.value.empty()) return "пустое значение";
+      return e.pattern.empty() ? "значение " + Quoted(e.value) + " не соответствует формату"
+                               : PatternRefusal(e.value, e.pattern);
     case K::NotInList:
       return e.value.empty() ? "пустое значение" : "значение " + Quoted(e.value) + " не из списка допустимых";
     case K::WrongValue:
@@ -159,6 +167,21 @@ ProblemAnswer AskAboutDataProblems(const std::vector<DataProblem>& problems, std
   return answer == vcl::IDYES ? ProblemAnswer::WriteWithout : ProblemAnswer::Stop;
 }
 
+std::optional<DataProblem> SnilsProblem(std::string_view tn, std::string_view surname, double ident,
+                                        std::string_view stored) {
+  const std::string snils = NormalizeSnils(stored);
+  if (snils.empty()) return PersonProblem(tn, surname, ident, "СНИЛС", "не заполнено");
+  bool form = snils.size() == 14;
+  for (std::size_t i = 0; form && i < snils.size(); ++i) {
+    const char c = snils[i];
+    form = i == 3 || i == 7 ? c == '-' : i == 11 ? c == ' ' : c >= '0' && c <= '9';
+  }
+  if (!form) return PersonProblem(tn, surname, ident, "СНИЛС", Quoted(snils) + " - неверный формат");
+  if (!InsuranceNumberValid(snils))
+    return PersonProblem(tn, surname, ident, "СНИЛС", Quoted(snils) + " - неверное контрольное число");
+  return std::nullopt;
+}
+
 std::set<double> SkippedAccounts(const std::vector<DataProblem>& problems) {
   std::set<double> out;
   for (const DataProblem& p : problems)
@@ -166,9 +189,9 @@ std::set<double> SkippedAccounts(const std::vector<DataProblem>& problems) {
   return out;
 }
 
-void PersonMarks::Begin(std::ostream& out, std::string_view tn, std::string_view surname) {
+void PersonMarks::Begin(std::ostream& out, std::string_view tn, std::string_view surname, double ident) {
   const auto pos = out.tellp();
-  BeginAt(pos < 0 ? 0 : static_cast<std::uint64_t>(pos), tn, surname);
+  BeginAt(pos < 0 ? 0 : static_cast<std::uint64_t>(pos), tn, surname, ident);
 }
 
 void PersonMarks::End(std::ostream& out) {
@@ -176,11 +199,12 @@ void PersonMarks::End(std::ostream& out) {
   if (pos >= 0) EndAt(static_cast<std::uint64_t>(pos));
 }
 
-void PersonMarks::BeginAt(std::uint64_t offset, std::string_view tn, std::string_view surname) {
+void PersonMarks::BeginAt(std::uint64_t offset, std::string_view tn, std::string_view surname, double ident) {
   Mark m;
   m.begin = offset;
   m.tn = tx::Trim(tn);
   m.surname = tx::Trim(surname);
+  m.ident = ident;
   marks_.push_back(std::move(m));
 }
 
@@ -211,6 +235,7 @@ std::vector<FileError> TranslateErrors(const os::SchemaValidation& v, const Pers
         if (e.line >= lines[2 * i] && e.line <= lines[2 * i + 1]) {
           f.tn = m[i].tn;
           f.surname = m[i].surname;
+          f.ident = m[i].ident;
         }
       }
     }
@@ -261,6 +286,18 @@ FileCheck ValidateStatutoryFile(const StatutoryFormat* format, const fs::path& f
   }
   result = format->element != nullptr ? schema->ValidateFragmentFile(file, format->encoding)
                                       : schema->ValidateFile(file);
+  if (format->standIn != StandIn::None) {
+    // A later version's code lists (and, where they came later, name patterns) are not the
+    // file's own.
+    const bool names = format->standIn == StandIn::CodeListsAndNames;
+    const std::size_t before = result.errors.size();
+    std::erase_if(result.errors, [names](const os::SchemaError& e) {
+      if (e.kind == os::SchemaErrorKind::NotInList) return true;
+      return names && e.kind == os::SchemaErrorKind::Pattern &&
+             IsNamePart(e.attribute.empty() ? Bare(e.element) : e.attribute);
+    });
+    result.total -= std::min(result.total, before - result.errors.size());
+  }
   return result.Valid() ? FileCheck::Valid : FileCheck::Invalid;
 }
 
@@ -285,23 +322,29 @@ bool Reject(const StatutoryFormat& format, const fs::path& file, const fs::path&
   return false;
 }
 
-}  // namespace
-
-bool CheckStatutoryFile(os::AtomicOutputFile& out, const StatutoryFormat* format, const PersonMarks& marks) {
-  if (format == nullptr || format->schema == nullptr || !out.is_open()) return true;
-  out.flush();
+// The refusal of a file still open: its bytes kept beside it, the message, nothing in place.
+bool RejectOpen(os::AtomicOutputFile& out, const StatutoryFormat& format, const os::SchemaValidation& v,
+                const PersonMarks& marks) {
   const fs::path temp = out.temp_path();
-  os::SchemaValidation v;
-  if (ValidateStatutoryFile(format, temp, v) != FileCheck::Invalid) return true;
   const fs::path target = out.path();
   try {
     os::CopyFile(temp, FailedFileName(target));
   } catch (const os::Error&) {
     // The message still says what was wrong.
   }
-  Reject(*format, target, temp, v, marks);
+  Reject(format, target, temp, v, marks);
   out.discard();
   return false;
+}
+
+}  // namespace
+
+bool CheckStatutoryFile(os::AtomicOutputFile& out, const StatutoryFormat* format, const PersonMarks& marks) {
+  if (format == nullptr || format->schema == nullptr || !out.is_open()) return true;
+  out.flush();
+  os::SchemaValidation v;
+  if (ValidateStatutoryFile(format, out.temp_path(), v) != FileCheck::Invalid) return true;
+  return RejectOpen(out, *format, v, marks);
 }
 
 bool CheckWrittenStatutoryFile(const fs::path& file, const StatutoryFormat* format, const PersonMarks& marks) {
@@ -317,6 +360,277 @@ bool CheckWrittenStatutoryFile(const fs::path& file, const StatutoryFormat* form
     }
   }
   return false;
+}
+
+bool WriteStatutoryFileOfPersons(os::AtomicOutputFile& out, const StatutoryFormat* format, std::set<double>& skipped,
+                                 const PersonFileWriter& write, std::ios::openmode reopen) {
+  const fs::path target = out.path();
+  for (;;) {
+    PersonMarks marks;
+    write(skipped, marks);
+    if (!out.is_open()) return false;  // the writer gave the file up (and says why)
+    std::vector<DataProblem> problems;
+    std::set<double> wrong;
+    std::set<std::string> said;
+    // One line per person and field: a value repeated in several months is one fault, and
+    // what the writer noted says it better than the schema's words for the same field.
+    auto add = [&](DataProblem p) {
+      wrong.insert(p.ident);
+      if (said.insert(tx::Format("%.2f|", p.ident) + p.field).second) problems.push_back(std::move(p));
+    };
+    for (const DataProblem& p : marks.Problems())
+      if (!p.IsCard() && p.ident != 0 && skipped.count(p.ident) == 0) add(p);
+
+    if (format != nullptr && format->schema != nullptr) {
+      out.flush();
+      os::SchemaValidation v;
+      if (ValidateStatutoryFile(format, out.temp_path(), v) == FileCheck::Invalid) {
+        std::string bytes;
+        try {
+          bytes = os::ReadFile(out.temp_path());
+        } catch (const os::Error&) {
+        }
+        const std::vector<FileError> errors = TranslateErrors(v, marks, bytes);
+        // Only persons not yet left out can be: a writer that wrote one of them again, or an
+        // error outside the persons, is a fault of the file.
+        const bool persons = std::all_of(errors.begin(), errors.end(), [&](const FileError& e) {
+          return e.ident != 0 && skipped.count(e.ident) == 0;
+        });
+        if (!persons || errors.empty()) return RejectOpen(out, *format, v, marks);
+        // "ФИО, Фамилия": the attribute is the field the person knows.
+        auto fieldOf = [](const FileError& e) {
+          const std::size_t comma = e.element.rfind(", ");
+          return e.element.empty()           ? tx::Format("строка %i", e.line)
+                 : comma == std::string::npos ? e.element
+                                              : e.element.substr(comma + 2);
+        };
+        // The same fault in every person written is no fault of theirs but of what they share
+        // (a setting of the card written into each block): the file is refused as a whole.
+        // A field the writer found wrong in the person's own data is theirs.
+        std::set<std::string> noted;
+        for (const DataProblem& p : marks.Problems()) noted.insert(tx::Format("%.2f|", p.ident) + p.field);
+        std::map<double, std::set<std::string>> byPerson;
+        for (const FileError& e : errors)
+          if (!noted.count(tx::Format("%.2f|", e.ident) + fieldOf(e))) byPerson[e.ident].insert(e.element + "|" + e.text);
+        std::set<std::string> common;
+        bool first = true, everyone = true;
+        for (const PersonMarks::Mark& m : marks.Marks()) {
+          if (m.ident == 0 || (m.end != 0 && m.end <= m.begin) || skipped.count(m.ident)) continue;
+          auto it = byPerson.find(m.ident);
+          if (it == byPerson.end()) {
+            everyone = false;
+            break;
+          }
+          if (first) {
+            common = it->second;
+            first = false;
+          } else {
+            std::erase_if(common, [&](const std::string& k) { return it->second.count(k) == 0; });
+          }
+        }
+        if (everyone && !common.empty()) return RejectOpen(out, *format, v, marks);
+        for (const FileError& e : errors) add(PersonProblem(e.tn, e.surname, e.ident, fieldOf(e), e.text));
+      }
+    }
+    if (problems.empty()) return true;
+
+    bool all = true;
+    for (const PersonMarks::Mark& m : marks.Marks()) {
+      const bool hasBlock = m.end == 0 || m.end > m.begin;
+      if (hasBlock && m.ident != 0 && wrong.count(m.ident) == 0) all = false;
+    }
+    const std::string name = format != nullptr ? format->name : "";
+    if (AskAboutDataProblems(problems, name, all) != ProblemAnswer::WriteWithout) {
+      out.discard();
+      return false;
+    }
+    skipped.insert(wrong.begin(), wrong.end());
+    out.open(target, reopen);
+    if (!out.is_open()) {
+      vcl::MessageBox("Не удалось создать файл сброса " + target.string() + "!!", "Предупреждение",
+                      vcl::MB_OK | vcl::MB_ICONWARNING);
+      return false;
+    }
+  }
+}
+
+// --- patterns in the user's words ------------------------------------------------------
+
+namespace {
+
+// The characters a pattern has a place for, as ranges of code points; nothing when the
+// pattern takes any character somewhere (".", "\w", a negated class).
+struct CharSet {
+  std::vector<std::pair<char32_t, char32_t>> ranges;
+  bool Has(char32_t c) const {
+    for (auto [lo, hi] : ranges)
+      if (c >= lo && c <= hi) return true;
+    return false;
+  }
+  bool HasAll(char32_t lo, char32_t hi) const {
+    for (char32_t c = lo; c <= hi; ++c)
+      if (!Has(c)) return false;
+    return true;
+  }
+  bool HasAny(char32_t lo, char32_t hi) const {
+    for (char32_t c = lo; c <= hi; ++c)
+      if (Has(c)) return true;
+    return false;
+  }
+};
+
+std::vector<char32_t> CodePoints(std::string_view s) {
+  std::vector<char32_t> out;
+  for (std::size_t p = 0; p < s.size();) out.push_back(tx::NextCodePoint(s, p));
+  return out;
+}
+
+std::string Utf8(char32_t c) {
+  std::string out;
+  tx::AppendUtf8(out, c);
+  return out;
+}
+
+// An escape "\x" at `i` (the backslash): adds what it stands for; false when it stands for
+// more than the words below can say.
+bool AddEscape(const std::vector<char32_t>& p, std::size_t& i, CharSet& set) {
+  if (i + 1 >= p.size()) return false;
+  const char32_t e = p[++i];
+  switch (e) {
+    case U's':
+      set.ranges.push_back({U' ', U' '});
+      set.ranges.push_back({U'\t', U'\n'});
+      set.ranges.push_back({U'\r', U'\r'});
+      return true;
+    case U'd': set.ranges.push_back({U'0', U'9'}); return true;
+    case U'n': set.ranges.push_back({U'\n', U'\n'}); return true;
+    case U't': set.ranges.push_back({U'\t', U'\t'}); return true;
+    case U'r': set.ranges.push_back({U'\r', U'\r'}); return true;
+    case U'S': case U'D': case U'w': case U'W': case U'p': case U'P': case U'i': case U'I': case U'c': case U'C':
+      return false;
+    default: set.ranges.push_back({e, e}); return true;
+  }
+}
+
+std::optional<CharSet> PatternCharacters(std::string_view pattern) {
+  const std::vector<char32_t> p = CodePoints(pattern);
+  CharSet set;
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const char32_t c = p[i];
+    if (c == U'\\') {
+      if (!AddEscape(p, i, set)) return std::nullopt;
+    } else if (c == U'[') {
+      if (i + 1 < p.size() && p[i + 1] == U'^') return std::nullopt;
+      constexpr char32_t kNone = 0xFFFFFFFF;
+      char32_t last = kNone;  // a single character that may start a range
+      for (++i; i < p.size() && p[i] != U']'; ++i) {
+        if (p[i] == U'\\') {
+          CharSet one;
+          if (!AddEscape(p, i, one)) return std::nullopt;
+          set.ranges.insert(set.ranges.end(), one.ranges.begin(), one.ranges.end());
+          last = one.ranges.size() == 1 && one.ranges[0].first == one.ranges[0].second ? one.ranges[0].first : kNone;
+        } else if (p[i] == U'-' && last != kNone && i + 1 < p.size() && p[i + 1] != U']' && p[i + 1] != U'[') {
+          char32_t hi = p[++i];
+          if (hi == U'\\' && i + 1 < p.size()) hi = p[++i];
+          set.ranges.push_back({last, hi});
+          last = kNone;
+        } else if (p[i] == U'[') {
+          return std::nullopt;  // a class subtraction: more than the words say
+        } else {
+          set.ranges.push_back({p[i], p[i]});
+          last = p[i];
+        }
+      }
+    } else if (c == U'{') {
+      while (i < p.size() && p[i] != U'}') ++i;
+    } else if (c == U'.') {
+      return std::nullopt;
+    } else if (c != U'(' && c != U')' && c != U'|' && c != U'*' && c != U'+' && c != U'?') {
+      set.ranges.push_back({c, c});
+    }
+  }
+  return set;
+}
+
+// What a set of characters holds, in words, in a fixed order.
+std::string DescribeCharacters(const CharSet& set) {
+  std::vector<std::string> words;
+  const bool upper = set.HasAll(U'А', U'Я'), lower = set.HasAll(U'а', U'я');
+  if (upper && lower)
+    words.push_back("русские буквы");
+  else if (upper)
+    words.push_back("заглавные русские буквы");
+  else if (lower)
+    words.push_back("строчные русские буквы");
+  const bool latinUpper = set.HasAll(U'A', U'Z'), latinLower = set.HasAll(U'a', U'z');
+  if (latinUpper && latinLower) {
+    words.push_back("латинские буквы");
+  } else if (latinUpper) {
+    words.push_back("заглавные латинские буквы");
+  } else {
+    std::vector<std::string> letters;
+    for (char32_t c = U'A'; c <= U'z'; ++c)
+      if ((c <= U'Z' || c >= U'a') && set.Has(c)) letters.push_back(Utf8(c));
+    if (!letters.empty()) {
+      std::string list = letters[0];
+      for (std::size_t i = 1; i < letters.size(); ++i) list += (i + 1 == letters.size() ? " и " : ", ") + letters[i];
+      words.push_back((letters.size() == 1 ? "латинская " : "латинские ") + list);
+    }
+  }
+  if (set.HasAny(U'0', U'9')) words.push_back("цифры");
+  if (set.Has(U' ')) words.push_back("пробел");
+  static const std::pair<char32_t, const char*> marks[] = {
+      {U'-', "дефис"},     {U'.', "точка"},      {U'\'', "апостроф"},     {U',', "запятая"},
+      {U'(', "скобки"},    {U'/', "косая черта"}, {U'"', "кавычки"},       {U':', "двоеточие"},
+      {U';', "точка с запятой"}, {U'&', "амперсанд"}, {U'№', "знак номера"}};
+  for (auto [c, word] : marks)
+    if (set.Has(c) || (c == U'(' && set.Has(U')'))) words.push_back(word);
+  std::string out;
+  for (const std::string& w : words) out += (out.empty() ? "" : ", ") + w;
+  return out;
+}
+
+}  // namespace
+
+std::string PatternRefusal(std::string_view value, std::string_view pattern) {
+  const std::string plain = "значение " + Quoted(std::string(value)) + " не соответствует формату";
+  const std::optional<CharSet> set = PatternCharacters(pattern);
+  if (!set) return plain;
+  for (char32_t c : CodePoints(value)) {
+    if (set->Has(c)) continue;
+    const std::string allowed = DescribeCharacters(*set);
+    const std::string shown = c == U' ' ? std::string("пробел") : "знак " + Quoted(Utf8(c));
+    return shown + " недопустим" + (allowed.empty() ? std::string() : " — допускаются " + allowed);
+  }
+  return plain;
+}
+
+std::vector<std::string> NamePatterns(const StatutoryFormat* format, std::string_view part) {
+  if (format == nullptr || format->schema == nullptr || format->standIn == StandIn::CodeListsAndNames) return {};
+  static std::mutex mutex;
+  static std::map<std::string, std::vector<std::string>> cache;
+  const fs::path schema = SchemaPath(*format);
+  const std::string key = schema.string() + "|" + std::string(part);
+  std::lock_guard<std::mutex> lock(mutex);
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  std::vector<std::string> patterns;
+  try {
+    if (os::FileExists(schema)) patterns = os::SchemaAttributePatterns(schema, "ФИОТип", part);
+  } catch (const os::Error&) {
+    // A schema that cannot be read is said by the check after writing.
+  }
+  return cache[key] = patterns;
+}
+
+std::optional<DataProblem> NameProblem(std::string_view tn, std::string_view surname, double ident,
+                                       std::string_view part, std::string_view value,
+                                       const std::vector<std::string>& patterns) {
+  const std::string v = tx::Trim(value);
+  if (v.empty() || patterns.empty()) return std::nullopt;
+  for (const std::string& p : patterns)
+    if (os::XsdPatternMatches(p, v)) return std::nullopt;
+  return PersonProblem(tn, surname, ident, part, PatternRefusal(v, patterns.front()));
 }
 
 }  // namespace core

@@ -24,15 +24,23 @@
 // them. Such a name is no report: neither the offices' upload nor the archive takes it.
 //
 //   core::PersonMarks marks;
-//   for each person { marks.Begin(out, tn, fam); ...write...; marks.End(out); }
+//   for each person { marks.Begin(out, tn, fam, ident); ...write...; marks.End(out); }
 //   if (!core::CheckStatutoryFile(out, format, marks)) return;   // said; nothing archived
 //   out.close();
 //
 // CheckWrittenStatutoryFile does the same for a file already closed: it is renamed to
 // "<name>.ошибка" when it fails.
+//
+// The writers of files of persons go through WriteStatutoryFileOfPersons instead: there the
+// errors that lie in persons' blocks (and the faults a writer notes, such as control digits
+// of an insurance number that do not agree) cost only those persons their place, when the
+// user says so, and the file is written again without them; only a fault of the file as a
+// whole refuses it as CheckStatutoryFile does.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <ostream>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -89,6 +97,13 @@ std::string DescribeDataProblems(const std::vector<DataProblem>& problems, std::
 ProblemAnswer AskAboutDataProblems(const std::vector<DataProblem>& problems, std::string_view formatName,
                                    bool allPersons = false);
 
+// What the offices refuse in a person's insurance number as the files write it (NormalizeSnils
+// of the stored text), in the field "СНИЛС": "не заполнено", "<number> - неверный формат"
+// (not "NNN-NNN-NNN NN") or "<number> - неверное контрольное число" (InsuranceNumberValid),
+// the number in quotes. Nothing when it is right.
+std::optional<DataProblem> SnilsProblem(std::string_view tn, std::string_view surname, double ident,
+                                        std::string_view stored);
+
 // The Idents of the persons of `problems`.
 std::set<double> SkippedAccounts(const std::vector<DataProblem>& problems);
 
@@ -100,23 +115,35 @@ class PersonMarks {
   struct Mark {
     std::uint64_t begin = 0, end = 0;  // end 0: up to the next mark or the end of the file
     std::string tn, surname;
+    double ident = 0;  // the account's Ident; 0 when the block cannot be left out alone
   };
   // The person whose block starts at the stream's current position (tellp()).
-  void Begin(std::ostream& out, std::string_view tn, std::string_view surname);
+  void Begin(std::ostream& out, std::string_view tn, std::string_view surname, double ident = 0);
   // The block of the last Begin ends at the current position.
   void End(std::ostream& out);
-  void BeginAt(std::uint64_t offset, std::string_view tn, std::string_view surname);
+  void BeginAt(std::uint64_t offset, std::string_view tn, std::string_view surname, double ident = 0);
   void EndAt(std::uint64_t offset);
   const std::vector<Mark>& Marks() const { return marks_; }
   bool Empty() const { return marks_.empty(); }
+  void Clear() {
+    marks_.clear();
+    problems_.clear();
+  }
+  // A fault of a person the writer found while writing the person's block (an insurance
+  // number whose control digits do not agree: no schema sees that). WriteStatutoryFileOfPersons
+  // asks about it as about the schema's errors.
+  void Note(DataProblem problem) { problems_.push_back(std::move(problem)); }
+  const std::vector<DataProblem>& Problems() const { return problems_; }
 
  private:
   std::vector<Mark> marks_;
+  std::vector<DataProblem> problems_;
 };
 
 // An error of a file told in the person's terms.
 struct FileError {
   std::string tn, surname;  // the person whose block holds it; empty outside the persons
+  double ident = 0;         // that person's Ident, when the mark has one
   std::string element;      // the element (without prefix), or "element, attribute"
   std::string text;         // what is wrong, in Russian
   int line = 0;
@@ -151,6 +178,55 @@ bool CheckStatutoryFile(os::AtomicOutputFile& out, const StatutoryFormat* format
 // The same for a file already in place: on failure it is renamed to FailedFileName(file).
 bool CheckWrittenStatutoryFile(const std::filesystem::path& file, const StatutoryFormat* format,
                                const PersonMarks& marks);
+
+// A file of persons whose faults cost only those persons their place in it. `write(skip,
+// marks)` writes the whole file into `out` (open and empty) passing over the accounts whose
+// Ident is in `skip`, notes each person's block in `marks` with the account's Ident, and
+// starts its own side work afresh each time it is called (print rows, counters, the
+// walk's position): it may be called again.
+//
+// The file is written with `skipped` (the persons left out before writing) and checked:
+// - an error outside the persons' blocks (or in a block without an Ident): refused as
+//   CheckStatutoryFile refuses, false;
+// - errors inside persons' blocks, or faults the writer noted (PersonMarks::Note): one
+//   message lists those persons and the reasons as AskAboutDataProblems does; "Нет"
+//   discards the file, false; "Да" adds them to `skipped` and writes and checks the file
+//   again. When they are every person written, the message offers no choice and the file
+//   is discarded;
+// - nothing wrong (or no schema and nothing noted): true.
+// A writer that finds there is no file to make discards `out` (out.discard()): false then,
+// with nothing said here.
+// On true the file is complete and still open in `out`, for the caller to close; `skipped`
+// holds every person left out (the print, the archive and the account list leave them out
+// too).
+//
+//   std::set<double> skipped = core::SkippedAccounts(problemsAskedBefore);
+//   if (!core::WriteStatutoryFileOfPersons(out, format, skipped, [&](const auto& skip, auto& marks) {
+//         core::ZapTable(print); counter = 1; ...write, marks.Begin(out, tn, fam, ident)...; }))
+//     return;
+using PersonFileWriter = std::function<void(const std::set<double>& skip, PersonMarks& marks)>;
+// `reopen` is the mode the file is opened in again for a second writing (std::ios::app for a
+// file that adds to an earlier one).
+bool WriteStatutoryFileOfPersons(os::AtomicOutputFile& out, const StatutoryFormat* format, std::set<double>& skipped,
+                                 const PersonFileWriter& write,
+                                 std::ios::openmode reopen = std::ios::binary | std::ios::trunc);
+
+// Why `value` does not match the schema's pattern `pattern`, in the user's words: the first
+// character the pattern has no place for and what it takes ("знак "Q" недопустим -
+// допускаются русские буквы, пробел, дефис..."), or "значение "..." не соответствует
+// формату" when every character is one it takes but not in that order.
+std::string PatternRefusal(std::string_view value, std::string_view pattern);
+
+// The patterns of a name part ("Фамилия", "Имя", "Отчество") in the schema of `format`:
+// the attribute of its ФИОТип, as the tax office's schemas write names. Empty when the
+// format has no schema, the schema sets none, or the row's schema stands in without its
+// names (StandIn::CodeListsAndNames). Read once per schema.
+std::vector<std::string> NamePatterns(const StatutoryFormat* format, std::string_view part);
+// The problem of a name part that none of `patterns` takes (nothing when it is empty or
+// taken): field `part`, the reason as PatternRefusal says it.
+std::optional<DataProblem> NameProblem(std::string_view tn, std::string_view surname, double ident,
+                                       std::string_view part, std::string_view value,
+                                       const std::vector<std::string>& patterns);
 
 // The message of a rejected file (shown by the two calls above), for tests and for callers
 // that check without showing.

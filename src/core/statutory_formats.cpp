@@ -36,17 +36,20 @@ constexpr const char* kStagXsd = "pfr/СЗВ-СТАЖ_2020-08-10.xsd";
 constexpr const char* kKorrXsd = "pfr/СЗВ-КОРР_2020-08-10.xsd";
 constexpr const char* kTdXsd = "pfr/СЗВ-ТД_2020-09-26.xsd";
 constexpr const char* kEfsXsd = "pfr/ЕФС-1_2024-01-01.xsd";
+constexpr const char* kRsv508Xsd = "fns/NO_RASCHSV_1_162_00_05_08_02.xsd";
 
 // СЗВ-М is checked with stand-ins of the two type files its schema imports and the Fund
 // has not published (see schemas/pfr/README.md).
 constexpr StatutoryFormat kFormats[] = {
-    {Szvm, "СЗВ-М", "2017-01-01", 2016, kOpenEnd, kSzvmMenu, kSzvmXsd, nullptr, kUtf8, "szv_m.frf"},
+    // From 2023 the tax office's ПСВ takes its place.
+    {Szvm, "СЗВ-М", "2017-01-01", 2016, 2022, kSzvmMenu, kSzvmXsd, nullptr, kUtf8, "szv_m.frf"},
 
     {SzvStag, "СЗВ-СТАЖ", "2020-08-10", 2017, 2017, kStagMenu, kStagXsd, nullptr, kUtf8, "stg2017.frf"},
     {SzvStag, "СЗВ-СТАЖ", "2020-08-10", 2018, 2022, kStagMenu, kStagXsd, nullptr, kUtf8, "stg2018.frf"},
     {SzvStagKorr, "СЗВ-КОРР", "2020-08-10", 2017, 2022, kStagMenu, kKorrXsd, nullptr, kUtf8, "krr2017.frf"},
     // The year is the corrected one: the schema carries the amounts of the years from 2010 too.
-    {SzvKorr, "СЗВ-КОРР", "2020-08-10", 2010, kOpenEnd, kKorrMenu, kKorrXsd, nullptr, kUtf8, "szv_korr.frf"},
+    // The years from 2023 are corrected in ЕФС-1 subsection 1.2 (its КоррОтмПериод starts there).
+    {SzvKorr, "СЗВ-КОРР", "2020-08-10", 2010, 2022, kKorrMenu, kKorrXsd, nullptr, kUtf8, "szv_korr.frf"},
 
     {SzvTd, "СЗВ-ТД", "2020-09-26", 2020, 2022, kTdMenu, kTdXsd, nullptr, kUtf8, "sv_td.frf"},
     {StdR, "СТД-Р", "2020-09-26", 2020, 2022, kStdRMenu, kTdXsd, nullptr, kUtf8, "sv_std.frf"},
@@ -76,10 +79,15 @@ constexpr StatutoryFormat kFormats[] = {
 
     {RsvSection3, "РСВ раздел 3", "5.01", 2017, 2019, kRsv3Menu, "fns/NO_RASCHSV_1_162_00_05_01_01.xsd",
      "ПерсСвСтрахЛиц", kWin, "ind20172.frf"},
-    {RsvSection3, "РСВ раздел 3", "5.08", 2020, 2022, kRsv3Menu, "fns/NO_RASCHSV_1_162_00_05_08_02.xsd",
-     "ПерсСвСтрахЛиц", kWin, "ind2020.frf"},
-    {RsvSection3, "РСВ раздел 3", "5.08", 2023, kOpenEnd, kRsv3Menu, "fns/NO_RASCHSV_1_162_00_05_08_02.xsd",
-     "ПерсСвСтрахЛиц", kWin, "ind2023.frf"},
+    // The versions of 2020-2024 are not among the schemas found; 5.08 (from 2025: its categories
+    // hold ПРОМ and no longer МС) stands in for what did not change. The names of 2023-2024
+    // follow the pattern of ПСВ 5.01, published with that year's РСВ and the same as 5.08's.
+    {RsvSection3, "РСВ раздел 3", "5.08", 2020, 2022, kRsv3Menu, kRsv508Xsd, "ПерсСвСтрахЛиц", kWin, "ind2020.frf",
+     StandIn::CodeListsAndNames},
+    {RsvSection3, "РСВ раздел 3", "5.08", 2023, 2024, kRsv3Menu, kRsv508Xsd, "ПерсСвСтрахЛиц", kWin, "ind2023.frf",
+     StandIn::CodeLists},
+    {RsvSection3, "РСВ раздел 3", "5.08", 2025, kOpenEnd, kRsv3Menu, kRsv508Xsd, "ПерсСвСтрахЛиц", kWin,
+     "ind2023.frf"},
 
     {Psv, "ПСВ", "5.01", 2023, kOpenEnd, kPsvMenu, "fns/NO_PERSSVFL_1_297_00_05_01_02.xsd", nullptr, kWin,
      "psv.frf"},
@@ -98,6 +106,46 @@ const StatutoryFormat* FindStatutoryFormat(StatutoryFormatId id, int year) {
   for (const StatutoryFormat& f : kFormats)
     if (f.id == id && year >= f.firstYear && year <= f.lastYear) return &f;
   return nullptr;
+}
+
+std::string FormatNotWrittenFor(StatutoryFormatId id, int year) {
+  if (FindStatutoryFormat(id, year) != nullptr) return {};
+  const StatutoryFormat* first = nullptr;
+  const StatutoryFormat* last = nullptr;
+  for (const StatutoryFormat& f : kFormats) {
+    if (f.id != id) continue;
+    if (!first) first = &f;
+    last = &f;
+  }
+  if (!first) return {};
+  const std::string head = std::string("Форма ") + first->name + " за " + std::to_string(year) +
+                           " год не представляется";
+  if (year > last->lastYear) {
+    const std::string from = std::to_string(last->lastYear + 1);
+    switch (id) {
+      case Szvm:
+        return head + ": с " + from +
+               " года вместо нее в налоговый орган представляются Персонифицированные сведения о физических "
+               "лицах (ПСВ)!";
+      case SzvStag:
+      case SzvStagKorr:
+        return head + ": с " + from + " года сведения о стаже представляются в форме ЕФС-1, подраздел 1.2!";
+      case SzvKorr:
+        return head + ": сведения о стаже с " + from + " года корректируются в форме ЕФС-1, подраздел 1.2!";
+      case SzvTd:
+        return head + ": с " + from +
+               " года сведения о трудовой деятельности представляются в форме ЕФС-1, подраздел 1.1!";
+      default: break;
+    }
+    return head + ": она представлялась по " + std::to_string(last->lastYear) + " год!";
+  }
+  const std::string since = std::to_string(first->firstYear);
+  switch (id) {
+    case Efs11: return head + ": она представляется с " + since + " года, за прежние годы - форма СЗВ-ТД!";
+    case Efs12: return head + ": она представляется с " + since + " года, за прежние годы - форма СЗВ-СТАЖ!";
+    default: break;
+  }
+  return head + ": она представляется с " + since + " года!";
 }
 
 std::filesystem::path SchemaFolder() {

@@ -41,6 +41,14 @@ enum class StatutoryFormatId {
 // The last year of a format still written.
 inline constexpr int kOpenEnd = 9999;
 
+// A row whose schema is a later version standing in for the file's own, which is not
+// published: what of the later schema is not held against the file.
+enum class StandIn {
+  None,               // the schema is the file's own
+  CodeLists,          // its code lists (enumerations), which the versions change
+  CodeListsAndNames,  // those and the patterns of the names, which came with a later version
+};
+
 struct StatutoryFormat {
   StatutoryFormatId id;
   const char* name;           // as the office calls it: "СЗВ-СТАЖ", "2-НДФЛ"
@@ -51,6 +59,7 @@ struct StatutoryFormat {
   const char* element;        // a part of a document: the schema's element its parts are; else nullptr
   const char* encoding;       // the file's encoding: "UTF-8" or "windows-1251"
   const char* printTemplate;  // "stg2017.frf"; nullptr when the command prints none
+  StandIn standIn = StandIn::None;
 };
 
 // Every row, grouped by format, versions in year order.
@@ -59,6 +68,11 @@ std::span<const StatutoryFormat> StatutoryFormats();
 // The row of `id` for reporting year `year`, or nullptr when the format is not written
 // for that year.
 const StatutoryFormat* FindStatutoryFormat(StatutoryFormatId id, int year);
+
+// Why a file of `id` is not written for reporting year `year`, and what is filed instead,
+// as the command says it before any work ("Форма СЗВ-М за 2024 год не представляется: ...");
+// empty when a row covers the year.
+std::string FormatNotWrittenFor(StatutoryFormatId id, int year);
 
 // The program folder's folder of published schemas: <program folder>/schemas.
 std::filesystem::path SchemaFolder();

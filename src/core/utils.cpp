@@ -2,6 +2,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <vector>
 
 #include "platform/text/codepage.h"
 #include "platform/text/format.h"
@@ -32,14 +33,76 @@ std::string FormatAmount(double x, int reportYear) {
 }
 
 std::string NormalizeSnils(std::string_view stored) {
-  std::string s = tx::Upper(tx::TrimView(stored));
-  if (tx::CharCount(s) == 14) {
-    std::size_t at = tx::ByteOffsetOfChar(s, 11);
-    std::size_t next = tx::ByteOffsetOfChar(s, 12);
-    // Built anew rather than replaced in place: g++ 12 warns (-Wrestrict) on the in-place form.
-    return s.substr(0, at) + ' ' + s.substr(next);
-  }
-  return s;
+  const std::string s = tx::Upper(tx::TrimView(stored));
+  // Eleven digits alone ("30001484484", as typed or as other programs export it) are the
+  // same number without its separators.
+  if (s.size() == 11 && s.find_first_not_of("0123456789") == std::string::npos)
+    return s.substr(0, 3) + "-" + s.substr(3, 3) + "-" + s.substr(6, 3) + " " + s.substr(9, 2);
+  if (tx::CharCount(s) != 14) return s;
+  // Built anew rather than replaced in place: the blank takes the 12th character's place.
+  const std::size_t at = tx::ByteOffsetOfChar(s, 11);
+  const std::size_t next = tx::ByteOffsetOfChar(s, 12);
+  return s.substr(0, at) + " " + s.substr(next);
+}
+
+std::string StoredSnils(std::string_view text) {
+  const std::string s = NormalizeSnils(text);
+  bool form = s.size() == 14;
+  for (std::size_t i = 0; form && i < s.size(); ++i)
+    form = i == 3 || i == 7 ? s[i] == '-' : i == 11 ? s[i] == ' ' : s[i] >= '0' && s[i] <= '9';
+  return form ? s : std::string(text);
+}
+
+namespace {
+
+// The characters of a text (UTF-8 code points), so that positions count characters.
+std::vector<char32_t> Chars(std::string_view s) {
+  std::vector<char32_t> out;
+  for (std::size_t p = 0; p < s.size();) out.push_back(tx::NextCodePoint(s, p));
+  return out;
+}
+
+int DigitAt(const std::vector<char32_t>& c, std::size_t pos1) {
+  if (pos1 == 0 || pos1 > c.size()) return 0;
+  const char32_t ch = c[pos1 - 1];
+  return ch >= U'0' && ch <= U'9' ? static_cast<int>(ch - U'0') : 0;
+}
+
+constexpr std::size_t kDigitPositions[9] = {1, 2, 3, 5, 6, 7, 9, 10, 11};
+
+// Numbers up to this one carry no checked control digits.
+constexpr long kLastUncheckedNumber = 1001998;
+
+}  // namespace
+
+int InsuranceControlNumber(std::string_view stored) {
+  const std::vector<char32_t> c = Chars(stored);
+  int sum = 0;
+  for (int i = 0; i < 9; ++i) sum += (9 - i) * DigitAt(c, kDigitPositions[i]);
+  const int control = sum % 101;
+  return control == 100 ? 0 : control;
+}
+
+long InsuranceNumberValue(std::string_view stored) {
+  const std::vector<char32_t> c = Chars(stored);
+  long v = 0;
+  for (std::size_t pos : kDigitPositions) v = v * 10 + DigitAt(c, pos);
+  return v;
+}
+
+int InsuranceStoredControl(std::string_view stored) {
+  std::vector<char32_t> c = Chars(stored);
+  if (c.size() > 14) c.resize(14);
+  std::size_t i = 12;  // position 13
+  while (i < c.size() && c[i] == U' ') ++i;
+  int v = 0;
+  for (; i < c.size() && c[i] >= U'0' && c[i] <= U'9'; ++i) v = v * 10 + static_cast<int>(c[i] - U'0');
+  return v;
+}
+
+bool InsuranceNumberValid(std::string_view stored) {
+  if (InsuranceNumberValue(stored) <= kLastUncheckedNumber) return true;
+  return InsuranceControlNumber(stored) == InsuranceStoredControl(stored);
 }
 
 std::string TrimRightSpaces(std::string_view s) {

@@ -19,9 +19,32 @@ bool SameAmount(double a, double b);
 // "%12.2lf" trimmed; "%12.0lf" when the amount is exactly 0 or the year is 1997.
 std::string FormatAmount(double x, int reportYear);
 
-// An insurance number as the reports write it: trimmed, upper case, and when it has 14
-// characters the 12th becomes a blank ("123-456-789-64" -> "123-456-789 64").
+// An insurance number as the reports write it: trimmed, upper case; eleven digits alone get
+// their separators ("12345678964" -> "123-456-789 64"), and when it has 14 characters the
+// 12th becomes a blank ("123-456-789-64" -> "123-456-789 64").
 std::string NormalizeSnils(std::string_view stored);
+
+// The insurance number's control by the Fund's published rule, on the number as stored
+// ("123-456-789 64"): the digits at positions 1-3, 5-7, 9-11 weighted 9 down to 1, summed,
+// taken modulo 101, 100 counting as 0. A character that is not a digit counts as 0.
+int InsuranceControlNumber(std::string_view stored);
+// The number formed by the nine digits (positions 1-3, 5-7, 9-11), 0..999999999.
+long InsuranceNumberValue(std::string_view stored);
+// The control digits at positions 13-14 read as a decimal number: leading blanks are
+// skipped, reading stops at the first character that is not a digit, none reads as 0.
+int InsuranceStoredControl(std::string_view stored);
+// True when the stored number passes the published check. The Fund's published algorithm
+// of the control number ("Проверка контрольного числа Страхового номера проводится только
+// для номеров больше номера 001-001-998") controls only the larger numbers, so those up to
+// 001-001-998, an empty number among them, pass; any larger one needs its control digits
+// to equal InsuranceControlNumber.
+bool InsuranceNumberValid(std::string_view stored);
+
+// An insurance number as the accounts keep it: "NNN-NNN-NNN NN" when `text` is the number in
+// a notation of it (eleven digits alone, "NNN-NNN-NNN-NN", the form itself, blanks around),
+// else `text` as it is (an empty, partial or otherwise mistyped number is kept for the user
+// to see and mend).
+std::string StoredSnils(std::string_view text);
 
 // Separator of the short date format: '.' until a year is opened, '/' afterwards.
 extern char DateSeparator;

@@ -247,6 +247,8 @@ std::string BudgetTemplate(int reportYear) { return reportYear < 2024 ? "efs13.f
 
 void WriteEfsBudgetReport(core::AccountList& main) {
   if (!FormSpkMonth) return;
+  if (!EfsFiledFor(EfsSection::Budget, core::State().ReportYear)) return;
+  os::OutputFolderScope folders;
   FormSpkMonth->MonthDialogMode = 1;
   if (FormSpkMonth->ShowModal() != vcl::mrOk) return;
   const core::ProgramState& st = core::State();
@@ -285,30 +287,35 @@ void WriteEfsBudgetReport(core::AccountList& main) {
   pfr::OutputFileHold fileHold(main.OutputFile, file->path);
   std::ostream& out = main.OutputFile;
   dbf::Table& print = *main.IndsTable;
-  // Emptied first as well, so that rows of an interrupted run are never printed.
-  pfr::OpenEmptyPrintTable(print, "efs13.DBF");
-  WriteEfsHead(out, EfsSection::Budget, employer, anyMarked, pfr::NamespaceBase());
-
   BudgetTables tables;
   if (FormSpsBudg) tables = {FormSpsBudg->Budg, FormSpsBudg->SumBud, FormSpsBudg->ChsBud};
-  accounts.SetIndexName("tag_fam");
-  core::PersonMarks marks;
-  dbf::AppendBatch printRows(print);
-  for (accounts.First(); !accounts.Eof(); accounts.Next()) {
-    if (!accounts.FieldByName("PRIZ").AsBoolean()) continue;
-    const EfsPerson person = CurrentEfsPerson(main);
-    if (skipped.count(person.ident)) continue;
-    marks.Begin(out, person.tn, person.fam);
-    WriteEfsBudgetPerson(out, person, tables, settings, &print, DocumentCounter);
-    marks.End(out);
-  }
-  if (print.State() != dbf::TableState::Browse) print.Post();
-  printRows.Finish();
+  // A person the Fund still refuses is listed; with "Да" the file is written again without
+  // them. A file the schema rejects as a whole is not made: nothing printed or archived.
+  const bool made = WriteEfsFileOfPersons(main, *file, skipped, [&](const std::set<double>& skip, core::PersonMarks& marks) {
+    DocumentCounter = 1;
+    // Emptied first as well, so that rows of an interrupted run are never printed.
+    pfr::OpenEmptyPrintTable(print, "efs13.DBF");
+    WriteEfsHead(out, EfsSection::Budget, employer, anyMarked, pfr::NamespaceBase());
+    if (!hold) hold.emplace(accounts);
+    accounts.SetIndexName("tag_fam");
+    {
+      dbf::AppendBatch printRows(print);
+      for (accounts.First(); !accounts.Eof(); accounts.Next()) {
+        if (!accounts.FieldByName("PRIZ").AsBoolean()) continue;
+        const EfsPerson person = CurrentEfsPerson(main);
+        if (skip.count(person.ident)) continue;
+        marks.Begin(out, person.tn, person.fam, person.ident);
+        WriteEfsBudgetPerson(out, person, tables, settings, &print, DocumentCounter);
+        marks.End(out);
+      }
+      if (print.State() != dbf::TableState::Browse) print.Post();
+      printRows.Finish();
+    }
+    hold.reset();
+    WriteEfsTail(out, *file, employer, anyMarked, pfr::ClockNow(), st.Version);
+  });
   splash.reset();
-  hold.reset();
-  WriteEfsTail(out, *file, employer, anyMarked, pfr::ClockNow(), st.Version);
-  // A file the format's schema rejects is not made: said, nothing printed or archived.
-  if (!FinishEfsFile(main, *file, marks)) {
+  if (!made) {
     core::ZapTable(print);
     print.Close();
     print.SetIndexName("");
@@ -335,7 +342,7 @@ void WriteEfsBudgetReport(core::AccountList& main) {
   print.SetIndexName("");
   if (archive) {
     os::CopyFile(file->path, *archive / file->fileName);
-    SaveSelection(FormIns, *archive / "1.amb", 0);
+    SaveSelection(FormIns, *archive / "1.amb", 0, skipped);
   }
   core::TellFilesMade({file->path});
 }

@@ -1,7 +1,5 @@
 #include "efs1/EfsFile.h"
 
-#include <regex>
-
 #include "core/account_list.h"
 #include "core/program_state.h"
 #include "pfr/CommandSupport.h"
@@ -107,7 +105,7 @@ std::optional<std::string> PrepareEfsFolder(std::string_view folderText, EfsSect
   if (!separate || sub.empty()) return text;
   const fs::path folder = os::ResolveName(text, sub);
   try {
-    if (!os::FolderExists(folder)) os::CreateFolder(folder);
+    if (!os::FolderExists(folder)) os::CreateOutputFolder(folder);
   } catch (const os::Error&) {
   }
   if (!os::FolderExists(folder)) {
@@ -176,7 +174,6 @@ std::vector<core::DataProblem> EfsEmployerProblems(const EfsEmployer& e) {
 }
 
 std::vector<core::DataProblem> EfsPersonProblems(core::AccountList& main, bool& all) {
-  static const std::regex snilsForm(R"(\d{3}-\d{3}-\d{3}[ -]\d{2})");
   std::vector<core::DataProblem> out;
   dbf::Table& accounts = *main.AdsSpsLs;
   int selected = 0, wrong = 0;
@@ -186,10 +183,7 @@ std::vector<core::DataProblem> EfsPersonProblems(core::AccountList& main, bool& 
     const EfsPerson p = CurrentEfsPerson(main);
     const std::size_t before = out.size();
     if (tx::Trim(p.fam).empty()) out.push_back(core::PersonProblem(p.tn, p.fam, p.ident, "Фамилия", "не заполнено"));
-    if (tx::Trim(p.snils).empty())
-      out.push_back(core::PersonProblem(p.tn, p.fam, p.ident, "СНИЛС", "не заполнено"));
-    else if (!std::regex_match(p.snils, snilsForm))
-      out.push_back(core::PersonProblem(p.tn, p.fam, p.ident, "СНИЛС", "\"" + p.snils + "\" - неверный формат"));
+    if (auto wrong = core::SnilsProblem(p.tn, p.fam, p.ident, p.snils)) out.push_back(std::move(*wrong));
     if (out.size() > before) ++wrong;
   }
   all = selected > 0 && wrong == selected;
@@ -208,10 +202,24 @@ bool EfsDataAccepted(const EfsEmployer& e, std::vector<core::DataProblem> proble
   return true;
 }
 
-bool FinishEfsFile(core::AccountList& main, const EfsFile& file, const core::PersonMarks& marks) {
-  if (!core::CheckStatutoryFile(main.OutputFile, EfsFormat(file.section, core::State().ReportYear), marks))
+bool WriteEfsFileOfPersons(core::AccountList& main, const EfsFile& file, std::set<double>& skipped,
+                           const core::PersonFileWriter& write) {
+  if (!core::WriteStatutoryFileOfPersons(main.OutputFile, EfsFormat(file.section, core::State().ReportYear),
+                                         skipped, write))
     return false;
   return CloseEfsFile(main, file);
+}
+
+bool EfsFiledFor(EfsSection section, int reportYear) {
+  using core::StatutoryFormatId;
+  const StatutoryFormatId id = section == EfsSection::Labour    ? StatutoryFormatId::Efs11
+                               : section == EfsSection::Service ? StatutoryFormatId::Efs12
+                               : section == EfsSection::Budget  ? StatutoryFormatId::Efs13
+                                                                : StatutoryFormatId::Efs3;
+  const std::string no = core::FormatNotWrittenFor(id, reportYear);
+  if (no.empty()) return true;
+  pfr::Say(no, "Ошибка");
+  return false;
 }
 
 void WriteEfsLine(std::ostream& out, std::string_view line) { pfr::WriteEdpfrLine(out, line); }

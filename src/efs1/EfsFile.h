@@ -4,8 +4,9 @@
 // subsections 1.1, 1.2 and 1.3, the head of the employer, the fill date and the service
 // information. A writer runs, in order:
 //
-//   dialog -> OpenEfsFile -> WriteEfsHead -> per person WriteEfsPersonHeader, the
-//   subsection's own lines, "</ЗЛ>" -> WriteEfsTail -> CloseEfsFile -> print, archive
+//   dialog -> OpenEfsFile -> WriteEfsFileOfPersons( WriteEfsHead -> per person
+//   WriteEfsPersonHeader, the subsection's own lines, "</ЗЛ>" -> WriteEfsTail ) -> print,
+//   archive
 //
 // File format: UTF-8 without a byte order mark, one element or tag per line, no
 // indentation, CR LF after every line; each line is composed in the Windows Cyrillic code
@@ -104,7 +105,8 @@ const core::StatutoryFormat* EfsFormat(EfsSection section, int reportYear);
 // 13 digits or is all zeros (core/statutory_check.h card problems).
 std::vector<core::DataProblem> EfsEmployerProblems(const EfsEmployer& e);
 // What the schema cannot take in the selected accounts (PRIZ) of `main`: no surname, an
-// insurance number not of the form "NNN-NNN-NNN NN". `all` tells whether every selected
+// insurance number missing, not of the form "NNN-NNN-NNN NN" or with control digits that do
+// not agree (core::SnilsProblem). `all` tells whether every selected
 // account is among them. Moves the account table's cursor.
 std::vector<core::DataProblem> EfsPersonProblems(core::AccountList& main, bool& all);
 // Asks about `problems` (and the card's, EfsEmployerProblems) before the file of `formatName`
@@ -113,10 +115,15 @@ std::vector<core::DataProblem> EfsPersonProblems(core::AccountList& main, bool& 
 bool EfsDataAccepted(const EfsEmployer& e, std::vector<core::DataProblem> problems, std::string_view formatName,
                      bool allPersons = false, std::set<double>* skipped = nullptr);
 
-// Checks the whole written file against its format's schema and closes it (CloseEfsFile).
-// A file the schema rejects is said by person (`marks`) and element and not put in place
-// (core::CheckStatutoryFile); false then, and when the close fails.
-bool FinishEfsFile(core::AccountList& main, const EfsFile& file, const core::PersonMarks& marks);
+// Writes the file of a section with the persons the Fund refuses left out when the user
+// agrees (core::WriteStatutoryFileOfPersons: `write` writes the whole file and may be called
+// again), then closes it (CloseEfsFile). False when nothing was made (said). `skipped` holds
+// the persons left out before writing and, on return, every one left out.
+bool WriteEfsFileOfPersons(core::AccountList& main, const EfsFile& file, std::set<double>& skipped,
+                           const core::PersonFileWriter& write);
+// The year a section is not filed for (core::FormatNotWrittenFor) is said under "Ошибка":
+// false then.
+bool EfsFiledFor(EfsSection section, int reportYear);
 
 // One line: through windows-1251 to UTF-8, then CR LF.
 void WriteEfsLine(std::ostream& out, std::string_view line);

@@ -266,6 +266,8 @@ void WriteEfsLabourReport(core::AccountList& main) {
     return;
   }
   if (!FormSpkMonth1 || !FormTrKng) return;
+  if (!EfsFiledFor(EfsSection::Labour, core::State().ReportYear)) return;
+  os::OutputFolderScope folders;
   FormSpkMonth1->ComboBox1->SetItemIndex(pfr::DefaultSelectionMonth(tx::Date::Today()) - 1);
   if (FormSpkMonth1->ShowModal() != vcl::mrOk) return;
 
@@ -289,33 +291,43 @@ void WriteEfsLabourReport(core::AccountList& main) {
   if (!file) return;
   pfr::OutputFileHold fileHold(main.OutputFile, file->path);
   std::ostream& out = main.OutputFile;
-  WriteEfsHead(out, EfsSection::Labour, employer, true, pfr::NamespaceBase());
-
-  accounts.SetIndexName("tag_fam");
   dbf::Table& print = *main.IndsTable;
-  pfr::OpenEmptyPrintTable(print, "trd2020.DBF");
   std::string unreadable;  // book files whose events cannot go into the report
-  core::PersonMarks marks;
-  for (accounts.First(); !accounts.Eof(); accounts.Next()) {
-    if (!accounts.FieldByName("PRIZ").AsBoolean()) continue;
-    FormTrKng->LoadLabourBook();
-    if (FormTrKng->BookProtected())
-      unreadable += (unreadable.empty() ? "" : ", ") + FormTrKng->BookPath().filename().string();
-    const EfsPerson person = CurrentEfsPerson(main);
-    marks.Begin(out, person.tn, person.fam);
-    WriteEfsLabourPerson(out, person, LabourBookOfWindow(*FormTrKng), settings, &print, DocumentCounter);
-    marks.End(out);
-  }
-  if (print.State() != dbf::TableState::Browse) print.Post();
-  hold.reset();
+  // The persons the Fund refuses among those written (an insurance number missing, mistyped)
+  // are listed; with "Да" the file is written again without them. A file the schema rejects
+  // as a whole is not made: nothing printed or archived.
+  std::set<double> skipped;
+  const bool made = WriteEfsFileOfPersons(main, *file, skipped, [&](const std::set<double>& skip, core::PersonMarks& marks) {
+    DocumentCounter = 0;
+    unreadable.clear();
+    WriteEfsHead(out, EfsSection::Labour, employer, true, pfr::NamespaceBase());
+    if (!hold) hold.emplace(accounts);
+    accounts.SetIndexName("tag_fam");
+    pfr::OpenEmptyPrintTable(print, "trd2020.DBF");
+    for (accounts.First(); !accounts.Eof(); accounts.Next()) {
+      if (!accounts.FieldByName("PRIZ").AsBoolean()) continue;
+      if (skip.count(accounts.FieldByName("IDENT").AsFloat())) continue;
+      FormTrKng->LoadLabourBook();
+      if (FormTrKng->BookProtected())
+        unreadable += (unreadable.empty() ? "" : ", ") + FormTrKng->BookPath().filename().string();
+      const EfsPerson person = CurrentEfsPerson(main);
+      marks.Begin(out, person.tn, person.fam, person.ident);
+      const bool written =
+          WriteEfsLabourPerson(out, person, LabourBookOfWindow(*FormTrKng), settings, &print, DocumentCounter);
+      if (auto wrong = core::SnilsProblem(person.tn, person.fam, person.ident, person.snils); written && wrong)
+        marks.Note(*wrong);
+      marks.End(out);
+    }
+    if (print.State() != dbf::TableState::Browse) print.Post();
+    hold.reset();
+    WriteEfsTail(out, *file, employer, true, pfr::ClockNow(), st.Version);
+  });
   if (!unreadable.empty()) {
     splash.reset();
     pfr::Say("Файлы трудовых книжек повреждены или не распознаны, их мероприятия не вошли в отчет: " + unreadable,
              "Предупреждение");
   }
-  WriteEfsTail(out, *file, employer, true, pfr::ClockNow(), st.Version);
-  // A file the format's schema rejects is not made: said, nothing printed or archived.
-  if (!FinishEfsFile(main, *file, marks)) {
+  if (!made) {
     splash.reset();
     core::ZapTable(print);
     print.Close();

@@ -106,6 +106,8 @@ void WriteEfsServiceReport(core::AccountList& main) {
   }
   const core::ProgramState& st = core::State();
   const int year = st.ReportYear;
+  if (!EfsFiledFor(EfsSection::Service, year)) return;
+  os::OutputFolderScope folders;
   if (!FormSpkStag || FormSpkStag->ShowModal() != vcl::mrOk) return;
   const int type = std::clamp(FormSpkStag->ComboBox1->ItemIndex(), 0, 4);
   if (IsCorrection(type)) {
@@ -172,33 +174,40 @@ void WriteEfsServiceReport(core::AccountList& main) {
   if (!file) return;
   pfr::OutputFileHold fileHold(main.OutputFile, file->path);
   std::ostream& out = main.OutputFile;
-  WriteEfsHead(out, EfsSection::Service, employer, true, pfr::NamespaceBase());
-
-  hold.emplace(accounts);
-  accounts.SetIndexName("tag_fam");
-  pfr::OpenEmptyPrintTable(print, "stg2017.DBF");
   dbf::Table* items = LgotStg ? LgotStg->LgotTable : nullptr;
   static dbf::Table none("none");
-  auto warn = [](const std::string& text) { pfr::Say(text, "Сообщение"); };
-  core::PersonMarks marks;
-  dbf::AppendBatch printRows(print);
-  for (accounts.First(); !accounts.Eof(); accounts.Next()) {
-    if (!accounts.FieldByName("PRIZ").AsBoolean()) continue;
-    const EfsPerson person = CurrentEfsPerson(main);
-    if (skipped.count(person.ident)) continue;
-    dbf::Table& periods = FrmStg ? *FrmStg->AdsStag : none;
-    marks.Begin(out, person.tn, person.fam);
-    WriteEfsServicePerson(out, person, ReadEfsServiceRows(periods, items, person.ident), settings, &print,
-                          DocumentCounter, warn);
-    marks.End(out);
-  }
-  if (print.State() != dbf::TableState::Browse) print.Post();
-  printRows.Finish();
-  WriteGroundsBlock(out, grounds, type, year, correctionYear);
-  hold.reset();
-  WriteEfsTail(out, *file, employer, true, pfr::ClockNow(), st.Version);
-  // A file the format's schema rejects is not made: said, nothing printed or archived.
-  if (!FinishEfsFile(main, *file, marks)) {
+  std::set<std::string> warned;  // a second writing says nothing twice
+  auto warn = [&](const std::string& text) {
+    if (warned.insert(text).second) pfr::Say(text, "Сообщение");
+  };
+  // A person the Fund still refuses is listed; with "Да" the file is written again without
+  // them. A file the schema rejects as a whole is not made: nothing printed or archived.
+  const bool made = WriteEfsFileOfPersons(main, *file, skipped, [&](const std::set<double>& skip, core::PersonMarks& marks) {
+    DocumentCounter = 0;
+    WriteEfsHead(out, EfsSection::Service, employer, true, pfr::NamespaceBase());
+    hold.emplace(accounts);
+    accounts.SetIndexName("tag_fam");
+    pfr::OpenEmptyPrintTable(print, "stg2017.DBF");
+    {
+      dbf::AppendBatch printRows(print);
+      for (accounts.First(); !accounts.Eof(); accounts.Next()) {
+        if (!accounts.FieldByName("PRIZ").AsBoolean()) continue;
+        const EfsPerson person = CurrentEfsPerson(main);
+        if (skip.count(person.ident)) continue;
+        dbf::Table& periods = FrmStg ? *FrmStg->AdsStag : none;
+        marks.Begin(out, person.tn, person.fam, person.ident);
+        WriteEfsServicePerson(out, person, ReadEfsServiceRows(periods, items, person.ident), settings, &print,
+                              DocumentCounter, warn);
+        marks.End(out);
+      }
+      if (print.State() != dbf::TableState::Browse) print.Post();
+      printRows.Finish();
+    }
+    WriteGroundsBlock(out, grounds, type, year, correctionYear);
+    hold.reset();
+    WriteEfsTail(out, *file, employer, true, pfr::ClockNow(), st.Version);
+  });
+  if (!made) {
     core::ZapTable(print);
     print.Close();
     print.SetIndexName("");
@@ -218,7 +227,7 @@ void WriteEfsServiceReport(core::AccountList& main) {
   pfr::FillGroundsPrintRows(print, grounds, settings.regNumber, main.ShortName, type, 0, correctionYear);
   if (AnyGroundCode(grounds)) {
     PrintAndKeep(main, "odv23.frf", archive ? std::optional<fs::path>(*archive / "2.frp") : std::nullopt);
-    if (archive) SaveSelection(FormIns, *archive / "1.amb", 0);
+    if (archive) SaveSelection(FormIns, *archive / "1.amb", 0, skipped);
   }
   print.Close();
   print.SetIndexName("");

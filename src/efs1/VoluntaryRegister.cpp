@@ -1,6 +1,7 @@
 #include "efs1/VoluntaryRegister.h"
 
 #include <optional>
+#include <set>
 
 #include "core/enterprise_card.h"
 #include "core/account_list.h"
@@ -116,6 +117,7 @@ void WriteVoluntaryRegisterHead(std::ostream& out, const PaymentOrder& order, co
 }
 
 void WriteEfsVoluntaryRegister(core::AccountList& main) {
+  if (!EfsFiledFor(EfsSection::Voluntary, core::State().ReportYear)) return;
   DocumentCounter = 0;
   PeriodCode = 0;
   VoluntaryTotals = {};
@@ -135,12 +137,39 @@ void WriteEfsVoluntaryRegister(core::AccountList& main) {
   const int firstRegister = PerOtchDataPchk->CSpinEdit1->Value();
   main.PackNumber = firstRegister;
 
+  // The persons of the order the Fund would refuse (no surname, an insurance number missing
+  // or mistyped), named before writing: with "Да" the registers and their totals leave them
+  // out. No published schema checks this file afterwards.
+  const EfsEmployer employer = ReadEfsEmployer(main);
+  std::set<double> skipped;
+  {
+    std::vector<core::DataProblem> problems;
+    int persons = 0, wrong = 0;
+    main.ForEachSelectedAccount(
+        nullptr,
+        [&] {
+          if (!CurrentAccountAmounts()) return 1;
+          ++persons;
+          const EfsPerson p = CurrentEfsPerson(main);
+          const std::size_t before = problems.size();
+          if (tx::Trim(p.fam).empty())
+            problems.push_back(core::PersonProblem(p.tn, p.fam, p.ident, "Фамилия", "не заполнено"));
+          if (auto bad = core::SnilsProblem(p.tn, p.fam, p.ident, p.snils)) problems.push_back(std::move(*bad));
+          if (problems.size() > before) ++wrong;
+          return 1;
+        },
+        0, 0);
+    const core::ProblemAnswer answer = core::AskAboutDataProblems(problems, "ЕФС-1", persons > 0 && wrong == persons);
+    if (answer == core::ProblemAnswer::Stop) return;
+    skipped = core::SkippedAccounts(problems);
+  }
+  auto leftOut = [&] { return !skipped.empty() && skipped.count(main.AdsSpsLs->FieldByName("IDENT").AsFloat()) > 0; };
+
   // Counting pass: the persons of the order and the two totals.
   DocumentCounter = 0;
-  main.ForEachSelectedAccount(nullptr, [] { return TallyVoluntaryContribution(); }, 0, 0);
+  main.ForEachSelectedAccount(nullptr, [&] { return leftOut() ? 1 : TallyVoluntaryContribution(); }, 0, 0);
 
   const core::ProgramState& st = core::State();
-  const EfsEmployer employer = ReadEfsEmployer(main);
   dbf::Table& accounts = *main.AdsSpsLs;
   std::optional<pfr::AccountTableHold> hold(std::in_place, accounts);
   std::optional<vcl::Splash> splash(std::in_place, kSplashText);
@@ -166,6 +195,7 @@ void WriteEfsVoluntaryRegister(core::AccountList& main) {
     main.ForEachSelectedAccount(
         nullptr,
         [&]() -> int {
+          if (leftOut()) return 1;
           if (const auto a = CurrentAccountAmounts())
             WriteVoluntaryContributionPerson(out, CurrentEfsPerson(main), *a, VoluntaryRegisterKind, rows, order,
                                              DocumentCounter);

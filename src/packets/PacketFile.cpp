@@ -363,7 +363,7 @@ int OpenPacketFile(core::AccountList& main, int kind, int count) {
     }
     folder = os::ResolveName(folder, tx::Format("pf-%2.2i-%4.4i", quarter, subYear));
     try {
-      if (!os::FolderExists(folder)) os::CreateFolder(folder);
+      if (!os::FolderExists(folder)) os::CreateOutputFolder(folder);
     } catch (const os::Error&) {
       // The file that cannot be made in it says so below.
     }

@@ -6,6 +6,7 @@
 
 #include "core/account_list.h"
 #include "core/program_state.h"
+#include "core/utils.h"
 #include "ledgers/BudgetRecords.h"
 #include "ledgers/FormSpsBudg.h"
 #include "payroll/ExportFields.h"
@@ -69,7 +70,7 @@ void TakeNewAccount(const Columns& row) {
   TakeNamesAsked(row.Text("OTCH"), row.Text("FAM"), row.Text("IMA"));
   dbf::Table& acc = *Spisok_ls->AdsSpsLs;
   acc.FieldByName("OTDEL").SetAsString(row.Text("PODRAZD"));
-  acc.FieldByName("STR_NOM").SetAsString(row.Text("KOD_PENS"));
+  acc.FieldByName("STR_NOM").SetAsString(StoredSnils(row.Text("KOD_PENS")));
   acc.FieldByName("INN").SetAsString(row.Text("INN"));
   acc.Post();
 }

@@ -316,13 +316,16 @@ AccountMatch FindOrCreateAccount(ImportRunState& run, const std::string& tn, con
   dbf::Table& acc = Accounts();
   if (Editing(acc)) acc.Post();
   const bool noSnils = tx::CharCount(tx::Trim(snils)) < 10;
+  // One number in two notations (eleven digits from the payroll, "NNN-NNN-NNN NN" kept) is
+  // the same number.
+  const std::string imported = StoredSnils(snils);
   const std::string missing = "Страховой номер ЛС ТН: " + tx::Trim(tn) +
                               " в зарплате отсутствует.Необходимо уточнить кадровые данные еще раз и "
                               "повторить сброс для этого ЛС или ввести страховой номер вручную!";
   if (acc.FindKey(dbf::Value(tn))) {
-    const std::string stored = acc.FieldByName("STR_NOM").AsString();
-    if (opt.reconcile && tx::CharCount(tx::Trim(stored)) >= 11 && tx::CharCount(tx::Trim(snils)) >= 11 &&
-        tx::TrimRight(stored) != tx::TrimRight(snils)) {
+    const std::string stored = StoredSnils(acc.FieldByName("STR_NOM").AsString());
+    if (opt.reconcile && tx::CharCount(tx::Trim(stored)) >= 11 && tx::CharCount(tx::Trim(imported)) >= 11 &&
+        tx::Trim(stored) != tx::Trim(imported)) {
       vcl::MessageBox("Страховой номер ЛС ТН: " + tx::Trim(acc.FieldByName("TN").AsString()) +
                           " в Пенсионном фонде и зарплате не совпадает и принят не будет.Необходимо "
                           "уточнить кадровые данные еще раз и повторить сброс для этого ЛС!",
@@ -412,7 +415,7 @@ void TakePensionPersonalData(const Columns& row, const PersonalDataOptions& opt)
   acc.FieldByName("IND_REG").SetAsInteger(row.Integer("INDEX"));
   set("ADR_REG", tx::Upper(row.Text("ADRR")));
   set("TELEF", tx::Upper(row.Text("TELEF")));
-  set("STR_NOM", row.Text("STR_NOM"));
+  set("STR_NOM", StoredSnils(row.Text("STR_NOM")));
   if (opt.inn && row.Has("INN")) set("INN", row.Text("INN"));
   set("TYPE_FORM", "ИСХД");
   set("MONEY", MoneyOf(row.Text("MON")));

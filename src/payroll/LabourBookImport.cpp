@@ -1,6 +1,7 @@
 // The labour-book export trd.dbf: every row by itself writes some personal fields of its
 // account and adds (or, when the user agrees, overwrites) one event in the person's book.
 #include "core/account_list.h"
+#include "core/utils.h"
 #include "payroll/ExportFields.h"
 #include "payroll/RowWalk.h"
 #include "platform/text/codepage.h"
@@ -27,7 +28,7 @@ void TakeAccountFields(const Columns& row) {
   set("SERIA", tx::Upper(row.Text("SERIA")));
   set("NOMER", row.Text("NOM1"));
   set("TELEF", tx::Upper(row.Text("TELEF")));
-  set("STR_NOM", row.Text("STR_NOM"));
+  set("STR_NOM", StoredSnils(row.Text("STR_NOM")));
   set("DOLG", row.Text("DOLG"));
   set("OTDEL", row.Text("OTD"));
   acc.Post();

@@ -151,7 +151,7 @@ bool PrepareOutputFolder(std::string_view folderText, bool separate, EdpfrForm f
   if (separate) {
     fs::path sub = os::ResolveName(text, SeparateFolderName(form, month, year));
     try {
-      if (!os::FolderExists(sub)) os::CreateFolder(sub);
+      if (!os::FolderExists(sub)) os::CreateOutputFolder(sub);
     } catch (const os::Error&) {
       // Not said here: the file that cannot be created in it is.
     }

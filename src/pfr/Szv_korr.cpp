@@ -338,6 +338,13 @@ void CreateSzvKorrReport(core::AccountList& main) {
     return;
   }
   if (!FormSpkKorr || !FormKorPer) return;
+  // The year corrected is the open one: from 2023 ЕФС-1 corrects it.
+  if (std::string no = core::FormatNotWrittenFor(core::StatutoryFormatId::SzvKorr, core::State().ReportYear);
+      !no.empty()) {
+    Say(no, "Ошибка");
+    return;
+  }
+  os::OutputFolderScope folders;
   if (FormSpkKorr->ShowModal() == vcl::mrCancel) return;
   FormKorPer->YearOnlyMode = 1;
   const int answer = FormKorPer->ShowModal();
@@ -379,37 +386,49 @@ void CreateSzvKorrReport(core::AccountList& main) {
   OutputFileHold fileHold(main.OutputFile, file);
   std::ostream& out = main.OutputFile;
 
-  WriteEdpfrHead(out, EdpfrForm::SzvKorr, NamespaceBase());
-  WriteServiceInfo(out, guid, documentDate, ServiceInfoVariant::Af5, ClockNow(), st.Version);
-  WriteOdv1Block(out, s.card, s.filingYear, main.SelectedCount, {}, documentDate, [&](std::ostream& o) {
-    if (debts) WriteDebtBlocks(o, *debts);
-  });
-
   dbf::Table& print = *main.IndsTable;
-  OpenEmptyPrintTable(print, "szv_korr.DBF");
   dbf::Table& accounts = *main.AdsSpsLs;
-  std::optional<AccountTableHold> hold(std::in_place, accounts);
-  accounts.SetIndexName("tag_fam");
-  for (dbf::Table* t : {main.SumVznData, main.DopVznData, main.StgReport}) EmptyMemoryTable(*t);
-  const KorrPrintTables tables{&print, main.SumVznData, main.DopVznData, main.StgReport};
+  std::optional<AccountTableHold> hold;
   dbf::Table* items = LgotStg ? LgotStg->LgotTable : nullptr;
-  core::PersonMarks marks;
-  for (accounts.First(); !accounts.Eof(); accounts.Next()) {
-    if (!accounts.FieldByName("PRIZ").AsBoolean()) continue;
-    const double ident = accounts.FieldByName("IDENT").AsFloat();
-    ledgers::FilterEarningsCorrections();
-    std::vector<ServiceRow> rows;
-    if (FrmStg) rows = ReadServiceRows(*FrmStg->AdsStag, items, ident);
-    marks.Begin(out, accounts.FieldByName("TN").AsString(), accounts.FieldByName("FAM").AsString());
-    WriteCorrectionPersonBlock(out, CurrentKorrPerson(main), s, *main.KorrTable2017, *main.KorrDopTable, rows,
-                               tables, DocumentCounter);
-    marks.End(out);
-  }
-  hold.reset();
-  Line(out, "</ЭДПФР>");
-  // A file the format's schema rejects is not made: said, nothing printed.
-  if (!core::CheckStatutoryFile(main.OutputFile,
-                                core::FindStatutoryFormat(core::StatutoryFormatId::SzvKorr, s.dataYear), marks)) {
+  // A person the Fund refuses is listed before the file is made; with "Да" the file is
+  // written again without them. A file the schema rejects as a whole is not made.
+  std::set<double> skipped;
+  const bool made = core::WriteStatutoryFileOfPersons(
+      main.OutputFile, core::FindStatutoryFormat(core::StatutoryFormatId::SzvKorr, s.dataYear), skipped,
+      [&](const std::set<double>& skip, core::PersonMarks& marks) {
+        DocumentCounter = 0;
+        WriteEdpfrHead(out, EdpfrForm::SzvKorr, NamespaceBase());
+        WriteServiceInfo(out, guid, documentDate, ServiceInfoVariant::Af5, ClockNow(), st.Version);
+        WriteOdv1Block(out, s.card, s.filingYear, main.SelectedCount - static_cast<int>(skip.size()), {}, documentDate,
+                       [&](std::ostream& o) {
+                         if (debts) WriteDebtBlocks(o, *debts);
+                       });
+
+        OpenEmptyPrintTable(print, "szv_korr.DBF");
+        hold.emplace(accounts);
+        accounts.SetIndexName("tag_fam");
+        for (dbf::Table* t : {main.SumVznData, main.DopVznData, main.StgReport}) EmptyMemoryTable(*t);
+        const KorrPrintTables tables{&print, main.SumVznData, main.DopVznData, main.StgReport};
+        for (accounts.First(); !accounts.Eof(); accounts.Next()) {
+          if (!accounts.FieldByName("PRIZ").AsBoolean()) continue;
+          const double ident = accounts.FieldByName("IDENT").AsFloat();
+          if (skip.count(ident)) continue;
+          ledgers::FilterEarningsCorrections();
+          std::vector<ServiceRow> rows;
+          if (FrmStg) rows = ReadServiceRows(*FrmStg->AdsStag, items, ident);
+          const KorrPerson person = CurrentKorrPerson(main);
+          marks.Begin(out, accounts.FieldByName("TN").AsString(), accounts.FieldByName("FAM").AsString(), ident);
+          WriteCorrectionPersonBlock(out, person, s, *main.KorrTable2017, *main.KorrDopTable, rows, tables,
+                                     DocumentCounter);
+          if (auto wrong = core::SnilsProblem(accounts.FieldByName("TN").AsString(),
+                                              accounts.FieldByName("FAM").AsString(), ident, person.snils))
+            marks.Note(*wrong);
+          marks.End(out);
+        }
+        hold.reset();
+        Line(out, "</ЭДПФР>");
+      });
+  if (!made) {
     core::ZapTable(print);
     print.Close();
     print.SetIndexName("");

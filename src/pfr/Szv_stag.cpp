@@ -367,12 +367,18 @@ void CreateSzvStagReport(core::AccountList& main) {
   }
   const core::ProgramState& st = core::State();
   const int year = st.ReportYear;
+  // From 2023 the form is not filed (the years before 2017 have a message of their own).
+  if (std::string no = core::FormatNotWrittenFor(core::StatutoryFormatId::SzvStag, year); year > 2016 && !no.empty()) {
+    Say(no, "Ошибка");
+    return;
+  }
   // The check pass reads the payments of the 2017 ledger.
   const ledgers::YearLedgers ledgerTables = ledgers::LedgersOfYear(year);
   if (year < 2017 || !ledgerTables.main || !ledgerTables.main->Active()) {
     Say("СЗВ-СТАЖ формируется по данным с 2017 года: нет таблицы сумм ПФ текущего года!", "Ошибка");
     return;
   }
+  os::OutputFolderScope folders;
   if (!FormSpkStag || FormSpkStag->ShowModal() == vcl::mrCancel) return;
   // The type chosen in the list the dialog showed (from 2022 the other list).
   const int formType = FormSpkStag->ComboBox2->Visible()
@@ -445,48 +451,62 @@ void CreateSzvStagReport(core::AccountList& main) {
   OutputFileHold fileHold(main.OutputFile, file);
   std::ostream& out = main.OutputFile;
 
-  WriteEdpfrHead(out, form, NamespaceBase());
-  WriteServiceInfo(out, guid, documentDate, ServiceInfoVariant::Af5, ClockNow(), st.Version);
-  WriteOdv1Block(out, card, correcting ? filingYear : year, kept, grounds, documentDate);
-  if (!correcting) {
-    Line(out, "<СЗВ-СТАЖ>");
-    WriteEmployerBlock(out, EmployerVariant::S, card);
-    Line(out, tx::Format("<Тип>%i</Тип>", formType));
-    WriteReportingPeriod(out, 0, year);
-  }
-
-  OpenEmptyPrintTable(print, "stg2017.DBF");
-  hold.emplace(accounts);
-  accounts.SetIndexName("tag_fam");
-  dbf::Table* items = LgotStg ? LgotStg->LgotTable : nullptr;
-  auto warn = [](const std::string& text) { Say(text, "Сообщение"); };
-  core::PersonMarks marks;
-  dbf::AppendBatch printRows(print);
-  for (accounts.First(); !accounts.Eof(); accounts.Next()) {
-    if (!accounts.FieldByName("PRIZ").AsBoolean()) continue;
-    static dbf::Table empty("empty");
-    dbf::Table& periods = FrmStg ? *FrmStg->AdsStag : empty;
-    const std::vector<ServiceRow> rows = ReadServiceRows(periods, items, accounts.FieldByName("IDENT").AsFloat());
-    const ServicePerson person = CurrentPerson(main);
-    marks.Begin(out, person.tn, person.fam);
-    WritePersonServiceBlock(out, person, rows, settings, &print, DocumentCounter, warn);
-    marks.End(out);
-  }
-  printRows.Finish();
-  hold.reset();
-
-  if (formType == 2) {
-    Line(out, "<СВ>");
-    Line(out, tx::Format("<НачисленыНаОПС>%i</НачисленыНаОПС>", settings.totals.accrued > 0 ? 1 : 0));
-    Line(out, tx::Format("<НачисленыПоДТ>%i</НачисленыПоДТ>", settings.totals.tariff > 0 ? 1 : 0));
-    Line(out, "</СВ>");
-  }
-  if (!correcting) Line(out, "</СЗВ-СТАЖ>");
-  Line(out, "</ЭДПФР>");
-  // A file the format's schema rejects is not made: said, nothing printed or archived.
+  // A person the Fund refuses is listed before the file is made; with "Да" the file is
+  // written again without them (their number out of КоличествоЗЛ too). A file the schema
+  // rejects as a whole is not made: nothing printed or archived.
   const core::StatutoryFormat* format = core::FindStatutoryFormat(
       correcting ? core::StatutoryFormatId::SzvStagKorr : core::StatutoryFormatId::SzvStag, year);
-  if (!core::CheckStatutoryFile(main.OutputFile, format, marks)) {
+  std::set<double> skipped;
+  std::set<std::string> warned;  // a second writing says nothing twice
+  const bool made = core::WriteStatutoryFileOfPersons(
+      main.OutputFile, format, skipped, [&](const std::set<double>& skip, core::PersonMarks& marks) {
+        DocumentCounter = 0;
+        WriteEdpfrHead(out, form, NamespaceBase());
+        WriteServiceInfo(out, guid, documentDate, ServiceInfoVariant::Af5, ClockNow(), st.Version);
+        WriteOdv1Block(out, card, correcting ? filingYear : year, kept - static_cast<int>(skip.size()), grounds,
+                       documentDate);
+        if (!correcting) {
+          Line(out, "<СЗВ-СТАЖ>");
+          WriteEmployerBlock(out, EmployerVariant::S, card);
+          Line(out, tx::Format("<Тип>%i</Тип>", formType));
+          WriteReportingPeriod(out, 0, year);
+        }
+
+        OpenEmptyPrintTable(print, "stg2017.DBF");
+        hold.emplace(accounts);
+        accounts.SetIndexName("tag_fam");
+        dbf::Table* items = LgotStg ? LgotStg->LgotTable : nullptr;
+        auto warn = [&](const std::string& text) {
+          if (warned.insert(text).second) Say(text, "Сообщение");
+        };
+        dbf::AppendBatch printRows(print);
+        for (accounts.First(); !accounts.Eof(); accounts.Next()) {
+          if (!accounts.FieldByName("PRIZ").AsBoolean()) continue;
+          const double ident = accounts.FieldByName("IDENT").AsFloat();
+          if (skip.count(ident)) continue;
+          static dbf::Table empty("empty");
+          dbf::Table& periods = FrmStg ? *FrmStg->AdsStag : empty;
+          const std::vector<ServiceRow> rows = ReadServiceRows(periods, items, ident);
+          const ServicePerson person = CurrentPerson(main);
+          marks.Begin(out, person.tn, person.fam, ident);
+          const bool written = WritePersonServiceBlock(out, person, rows, settings, &print, DocumentCounter, warn);
+          if (auto wrong = core::SnilsProblem(person.tn, person.fam, ident, person.snils); written && wrong)
+            marks.Note(*wrong);
+          marks.End(out);
+        }
+        printRows.Finish();
+        hold.reset();
+
+        if (formType == 2) {
+          Line(out, "<СВ>");
+          Line(out, tx::Format("<НачисленыНаОПС>%i</НачисленыНаОПС>", settings.totals.accrued > 0 ? 1 : 0));
+          Line(out, tx::Format("<НачисленыПоДТ>%i</НачисленыПоДТ>", settings.totals.tariff > 0 ? 1 : 0));
+          Line(out, "</СВ>");
+        }
+        if (!correcting) Line(out, "</СЗВ-СТАЖ>");
+        Line(out, "</ЭДПФР>");
+      });
+  if (!made) {
     core::ZapTable(print);
     print.Close();
     print.SetIndexName("");
@@ -516,7 +536,7 @@ void CreateSzvStagReport(core::AccountList& main) {
   } catch (const std::exception& e) {
     Say(e.what(), "Ошибка");
   }
-  if (archive) SaveSelection(FormIns, *archive / "1.amb", 0);
+  if (archive) SaveSelection(FormIns, *archive / "1.amb", 0, skipped);
   print.Close();
   print.SetIndexName("");
   main.ShowAccountCount();

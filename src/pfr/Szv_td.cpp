@@ -223,6 +223,13 @@ void WriteLabourEventReport(core::AccountList& main, int printKind) {
     return;
   }
   if (!FormSpkMonth1) return;
+  const core::StatutoryFormatId formatId = printKind == 1 ? core::StatutoryFormatId::StdR : core::StatutoryFormatId::SzvTd;
+  if (std::string no = core::FormatNotWrittenFor(formatId, core::State().ReportYear); !no.empty()) {
+    Say(no, "Ошибка");
+    return;
+  }
+  // A run refused for lack of events (or on "Нет") leaves no empty separate folder.
+  os::OutputFolderScope folders;
   FormSpkMonth1->ComboBox1->SetItemIndex(DefaultSelectionMonth(tx::Date::Today()) - 1);
   if (FormSpkMonth1->ShowModal() == vcl::mrCancel) return;
 
@@ -246,69 +253,80 @@ void WriteLabourEventReport(core::AccountList& main, int printKind) {
   OutputFileHold fileHold(main.OutputFile, file);
   std::ostream& out = main.OutputFile;
 
-  WriteEdpfrHead(out, EdpfrForm::SzvTd, NamespaceBase());
-  Line(out, "<СЗВ-ТД>");
-  WriteEmployerBlock(out, EmployerVariant::T, card);
-  if (tx::CharCount(tx::Trim(main.ReorgInn)) > 9) {
-    Line(out, "<РаботодательЗаКоторого>");
-    Line(out, EdpfrElement("УТ2:РегНомер", tx::Trim(main.ReorgRegNumber)));
-    Line(out, EdpfrElement("НаименованиеОрганизации", tx::Upper(tx::Trim(main.ReorgName))));
-    Line(out, EdpfrElement("УТ2:ИНН", tx::Trim(main.ReorgInn)));
-    if (tx::CharCount(tx::Trim(main.ReorgKpp)) == 9) Line(out, EdpfrElement("УТ2:КПП", tx::Trim(main.ReorgKpp)));
-    Line(out, "</РаботодательЗаКоторого>");
-  }
-
-  accounts.SetIndexName("tag_fam");
   dbf::Table& print = *main.IndsTable;
-  OpenEmptyPrintTable(print, "trd2020.DBF");
   std::string unreadable;  // book files whose events cannot go into the report
-  core::PersonMarks marks;
-  for (accounts.First(); !accounts.Eof(); accounts.Next()) {
-    if (!accounts.FieldByName("PRIZ").AsBoolean()) continue;
-    const auto path = LabourBookPath(st.ProgramDir, accounts.FieldByName("TN").AsString());
-    if (!path) continue;
-    LabourBook book = ReadLabourBook(*path);
-    if (!book.readable) unreadable += (unreadable.empty() ? "" : ", ") + path->filename().string();
-    LabourEventPerson person;
-    person.tn = accounts.FieldByName("TN").AsRawString();
-    person.fam = accounts.FieldByName("FAM").AsString();
-    person.ima = accounts.FieldByName("IMA").AsString();
-    person.otch = accounts.FieldByName("OTCH").AsString();
-    person.inn = accounts.FieldByName("INN").AsString();
-    person.snils = main.GetCurrentSnils();
-    person.born = accounts.FieldByName("DAT_BORN").AsDate();
-    marks.Begin(out, person.tn, person.fam);
-    WritePersonLabourEvents(out, person, book, settings, &print, DocumentCounter);
-    marks.End(out);
-  }
+  bool noEvents = false;
+  // A person the Fund refuses is listed before the file is made; with "Да" the file is
+  // written again without them. A file the schema rejects as a whole is not made.
+  std::set<double> skipped;
+  const bool made = core::WriteStatutoryFileOfPersons(
+      main.OutputFile, core::FindStatutoryFormat(formatId, st.ReportYear), skipped,
+      [&](const std::set<double>& skip, core::PersonMarks& marks) {
+        DocumentCounter = 0;
+        unreadable.clear();
+        WriteEdpfrHead(out, EdpfrForm::SzvTd, NamespaceBase());
+        Line(out, "<СЗВ-ТД>");
+        WriteEmployerBlock(out, EmployerVariant::T, card);
+        if (tx::CharCount(tx::Trim(main.ReorgInn)) > 9) {
+          Line(out, "<РаботодательЗаКоторого>");
+          Line(out, EdpfrElement("УТ2:РегНомер", tx::Trim(main.ReorgRegNumber)));
+          Line(out, EdpfrElement("НаименованиеОрганизации", tx::Upper(tx::Trim(main.ReorgName))));
+          Line(out, EdpfrElement("УТ2:ИНН", tx::Trim(main.ReorgInn)));
+          if (tx::CharCount(tx::Trim(main.ReorgKpp)) == 9)
+            Line(out, EdpfrElement("УТ2:КПП", tx::Trim(main.ReorgKpp)));
+          Line(out, "</РаботодательЗаКоторого>");
+        }
+
+        if (!hold) hold.emplace(accounts);
+        accounts.SetIndexName("tag_fam");
+        OpenEmptyPrintTable(print, "trd2020.DBF");
+        for (accounts.First(); !accounts.Eof(); accounts.Next()) {
+          if (!accounts.FieldByName("PRIZ").AsBoolean()) continue;
+          const double ident = accounts.FieldByName("IDENT").AsFloat();
+          if (skip.count(ident)) continue;
+          const auto path = LabourBookPath(st.ProgramDir, accounts.FieldByName("TN").AsString());
+          if (!path) continue;
+          LabourBook book = ReadLabourBook(*path);
+          if (!book.readable) unreadable += (unreadable.empty() ? "" : ", ") + path->filename().string();
+          LabourEventPerson person;
+          person.tn = accounts.FieldByName("TN").AsRawString();
+          person.fam = accounts.FieldByName("FAM").AsString();
+          person.ima = accounts.FieldByName("IMA").AsString();
+          person.otch = accounts.FieldByName("OTCH").AsString();
+          person.inn = accounts.FieldByName("INN").AsString();
+          person.snils = main.GetCurrentSnils();
+          person.born = accounts.FieldByName("DAT_BORN").AsDate();
+          marks.Begin(out, person.tn, person.fam, ident);
+          const bool written = WritePersonLabourEvents(out, person, book, settings, &print, DocumentCounter);
+          if (auto wrong = core::SnilsProblem(person.tn, person.fam, ident, person.snils); written && wrong)
+            marks.Note(*wrong);
+          marks.End(out);
+        }
+        hold.reset();
+        // The format asks for at least one person: a file without events is not made.
+        if (DocumentCounter == 0) {
+          noEvents = true;
+          main.OutputFile.discard();
+          return;
+        }
+        Line(out, "<ДатаЗаполнения>" + documentDate.ToIso() + "</ДатаЗаполнения>");
+        WriteHeadBlock(out, HeadVariant::T, card);
+        Line(out, "</СЗВ-ТД>");
+        WriteServiceInfo(out, guid, documentDate, ServiceInfoVariant::Af5Signed, ClockNow(), st.Version);
+        Line(out, "</ЭДПФР>");
+      });
   hold.reset();
   if (!unreadable.empty()) {
     splash.reset();
     Say("Файлы трудовых книжек повреждены или не распознаны, их мероприятия не вошли в отчет: " + unreadable,
         "Предупреждение");
   }
-  // The format asks for at least one person: a file without events is not made.
-  if (DocumentCounter == 0) {
+  if (!made) {
     splash.reset();
     core::ZapTable(print);
     print.Close();
     print.SetIndexName("");
-    Say("У выделенных ЛС нет мероприятий трудовой книжки для отчета!", "Предупреждение");
-    return;
-  }
-  Line(out, "<ДатаЗаполнения>" + documentDate.ToIso() + "</ДатаЗаполнения>");
-  WriteHeadBlock(out, HeadVariant::T, card);
-  Line(out, "</СЗВ-ТД>");
-  WriteServiceInfo(out, guid, documentDate, ServiceInfoVariant::Af5Signed, ClockNow(), st.Version);
-  Line(out, "</ЭДПФР>");
-  // A file the format's schema rejects is not made: said, nothing printed or archived.
-  const core::StatutoryFormat* format = core::FindStatutoryFormat(
-      printKind == 1 ? core::StatutoryFormatId::StdR : core::StatutoryFormatId::SzvTd, st.ReportYear);
-  if (!core::CheckStatutoryFile(main.OutputFile, format, marks)) {
-    splash.reset();
-    core::ZapTable(print);
-    print.Close();
-    print.SetIndexName("");
+    if (noEvents) Say("У выделенных ЛС нет мероприятий трудовой книжки для отчета!", "Предупреждение");
     return;
   }
   if (!CloseOutputFile(main.OutputFile, file)) return;

@@ -50,7 +50,8 @@ std::string SzvmPrintFormType(int typeIndex) {
 int WriteSzvmDocument(std::ostream& out, dbf::Table& accounts, dbf::Table* print,
                       const SzvmRequest& r, const EnterpriseCard& card, std::string_view guid,
                       const LocalClock& clock, std::string_view namespaceBase,
-                      std::string_view version, int& counter, core::PersonMarks* marks) {
+                      std::string_view version, int& counter, core::PersonMarks* marks,
+                      const std::set<double>& skip) {
   WriteEdpfrHead(out, EdpfrForm::Szvm, namespaceBase);
   WriteEdpfrLine(out, "<СЗВ-М>");
   WriteEdpfrLine(out, tx::Format("<ТипФормы>%i</ТипФормы>", SzvmFormTypeCode(r.typeIndex)));
@@ -66,19 +67,25 @@ int WriteSzvmDocument(std::ostream& out, dbf::Table& accounts, dbf::Table* print
   dbf::Field& otch = accounts.FieldByName("OTCH");
   dbf::Field& strNom = accounts.FieldByName("STR_NOM");
   dbf::Field& inn = accounts.FieldByName("INN");
+  dbf::Field& ident = accounts.FieldByName("IDENT");
   const std::string month = tx::Format("%2.2i", r.month);
   const std::string printType = SzvmPrintFormType(r.typeIndex);
 
   int written = 0;
   for (accounts.First(); !accounts.Eof(); accounts.Next()) {
     if (!priz.AsBoolean()) continue;
+    const double id = ident.AsFloat();
+    if (!skip.empty() && skip.count(id)) continue;
     if (written == 0) WriteEdpfrLine(out, "<СписокЗЛ>");
     const std::string f = tx::Trim(fam.AsString()), i = tx::Trim(ima.AsString()),
                       o = tx::Trim(otch.AsString());
     const std::string snils = NormalizeSnils(strNom.AsRawString());
     const std::string innText = tx::Trim(inn.AsString());
     const int number = counter++;
-    if (marks) marks->Begin(out, accounts.FieldByName("TN").AsString(), f);
+    if (marks) {
+      marks->Begin(out, accounts.FieldByName("TN").AsString(), f, id);
+      if (auto wrong = core::SnilsProblem(accounts.FieldByName("TN").AsString(), f, id, snils)) marks->Note(*wrong);
+    }
     WriteEdpfrLine(out, tx::Format("<ЗЛ НомерПП=\"%i\">", number));
     WriteEdpfrLine(out, "<ФИО>");
     WriteEdpfrLine(out, "<УТ:Фамилия>" + XmlText(f) + "</УТ:Фамилия>");
@@ -116,11 +123,17 @@ int WriteSzvmDocument(std::ostream& out, dbf::Table& accounts, dbf::Table* print
 
 void CreateSzvmReport(core::AccountList& main) {
   if (!FormSpkMonth) return;
+  if (std::string no = core::FormatNotWrittenFor(core::StatutoryFormatId::Szvm, core::State().ReportYear);
+      !no.empty()) {
+    Say(no, "Ошибка");
+    return;
+  }
   // A report without persons is no report: said before anything is asked or written.
   if (main.SelectedCount == 0) {
     Say("Не выделено ни одного ЛС!", "Подтверждение");
     return;
   }
+  os::OutputFolderScope folders;
   FormSpkMonth->MonthDialogMode = 0;
   if (FormSpkMonth->ShowModal() == vcl::mrCancel) return;
 
@@ -158,20 +171,24 @@ void CreateSzvmReport(core::AccountList& main) {
   OpenEmptyPrintTable(print, kPrintTable);
 
   accounts.SetIndexName("tag_fam");
-  core::PersonMarks marks;
-  {
-    dbf::AppendBatch rows(print);
-    WriteSzvmDocument(main.OutputFile, accounts, &print, request, card, guid, ClockNow(),
-                      NamespaceBase(), st.Version, DocumentCounter, &marks);
-    rows.Finish();
-  }
+  // A person the Fund refuses is listed before the file is made: with "Да" the file is
+  // written again without them; a file the schema rejects as a whole is not made. Either
+  // way nothing is printed or archived unless the file is.
+  std::set<double> skipped;
+  const bool made = core::WriteStatutoryFileOfPersons(
+      main.OutputFile, core::FindStatutoryFormat(core::StatutoryFormatId::Szvm, st.ReportYear), skipped,
+      [&](const std::set<double>& skip, core::PersonMarks& marks) {
+        if (!print.IsEmpty()) core::ZapTable(print);
+        DocumentCounter = 1;
+        dbf::AppendBatch rows(print);
+        WriteSzvmDocument(main.OutputFile, accounts, &print, request, card, guid, ClockNow(), NamespaceBase(),
+                          st.Version, DocumentCounter, &marks, skip);
+        rows.Finish();
+      });
   splash.reset();
   hold.reset();
   quiet.reset();
-
-  // A file the format's schema rejects is not made: said, nothing printed or archived.
-  if (!core::CheckStatutoryFile(main.OutputFile,
-                                core::FindStatutoryFormat(core::StatutoryFormatId::Szvm, st.ReportYear), marks)) {
+  if (!made) {
     core::ZapTable(print);
     print.Close();
     print.SetIndexName("");
@@ -199,7 +216,7 @@ void CreateSzvmReport(core::AccountList& main) {
   print.SetIndexName("");
   if (archive) {
     os::CopyFile(file, *archive / fileName);
-    SaveSelection(FormIns, *archive / "1.amb", 0);
+    SaveSelection(FormIns, *archive / "1.amb", 0, skipped);
   }
   core::TellFilesMade({file});
 }

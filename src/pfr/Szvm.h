@@ -5,6 +5,7 @@
 // printed through szv_m.frf, and an archive folder szvm\MM\<stamp> of the year folder with
 // the prepared print form 1.frp, a copy of the file and the list of accounts 1.amb.
 #include <ostream>
+#include <set>
 #include <string>
 
 #include "pfr/Edpfr.h"
@@ -36,12 +37,14 @@ struct SzvmRequest {
 // current order (the command sets tag_fam) and, for every account whose PRIZ is set, writes
 // its ЗЛ entry numbered from `counter` (which grows by one per person) and, when `print` is
 // given (open), appends and posts its print row. СписокЗЛ is written only when somebody is
-// selected. `marks`, when given, notes where each person's ЗЛ stands. Returns the number of
-// persons written.
+// selected. `marks`, when given, notes where each person's ЗЛ stands (with the account's
+// Ident) and an insurance number the Fund refuses. The accounts whose Ident is in `skip` are
+// passed over. Returns the number of persons written.
 int WriteSzvmDocument(std::ostream& out, dbf::Table& accounts, dbf::Table* print,
                       const SzvmRequest& request, const EnterpriseCard& card, std::string_view guid,
                       const LocalClock& clock, std::string_view namespaceBase,
-                      std::string_view version, int& counter, core::PersonMarks* marks = nullptr);
+                      std::string_view version, int& counter, core::PersonMarks* marks = nullptr,
+                      const std::set<double>& skip = {});
 
 // The command "Помесячный отчет (СЗВ-М)/Создать отчет" on the main window.
 void CreateSzvmReport(core::AccountList& main);

@@ -82,9 +82,9 @@ std::vector<std::string> ReadCategoryList(core::AccountList& main) {
 fs::path MakeSaveFolder(int periodNumber) {
   const auto& st = core::State();
   const fs::path save = os::ResolveName(st.ProgramDir, "save");
-  if (!os::FolderExists(save)) os::CreateFolder(save);
+  if (!os::FolderExists(save)) os::CreateOutputFolder(save);
   const fs::path folder = os::ResolveName(save, tx::Format("%2.2i-%4i", periodNumber, st.ReportYear));
-  if (!os::FolderExists(folder)) os::CreateFolder(folder);
+  if (!os::FolderExists(folder)) os::CreateOutputFolder(folder);
   return folder;
 }
 

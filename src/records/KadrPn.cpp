@@ -509,7 +509,15 @@ void SplitJoinAddress(TKadrPn* card, int mode) {
 int CheckInsuranceNumber() {
   dbf::Table* acc = Account();
   if (!acc) return 1;
-  if (records::InsuranceNumberValid(acc->FieldByName("STR_NOM").AsRawString())) return 1;
+  // Typed as eleven digits (or with a hyphen before the control digits) it is the same
+  // number: kept in the one form every report writes.
+  const std::string typed = acc->FieldByName("STR_NOM").AsRawString();
+  const std::string stored = StoredSnils(typed);
+  if (tx::TrimRight(stored) != tx::TrimRight(typed)) {
+    BeginEdit(*acc);
+    acc->FieldByName("STR_NOM").SetAsString(stored);
+  }
+  if (records::InsuranceNumberValid(stored)) return 1;
   vcl::MessageBox("Неверный страховой номер! ", "Ошибка", vcl::MB_OK);
   BeginEdit(*acc);
   acc->FieldByName("STR_NOM").SetAsString("");

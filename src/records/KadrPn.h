@@ -153,7 +153,9 @@ extern TKadrPn* KadrPn;
 // joined text longer than the field is reported and not stored.
 void SplitJoinAddress(TKadrPn* card, int mode);
 
-// Checks the control number of the current account's STR_NOM (see InsuranceNumberValid).
-// Returns 1 when it is right; otherwise shows "Неверный страховой номер! ", empties
-// STR_NOM (the account is left in edit state) and returns -1.
+// Checks the control number of the current account's STR_NOM (see InsuranceNumberValid),
+// after putting a number typed in another notation (eleven digits) into the stored form
+// "NNN-NNN-NNN NN" (StoredSnils; the account is then in edit state). Returns 1 when it is
+// right; otherwise shows "Неверный страховой номер! ", empties STR_NOM (the account is left
+// in edit state) and returns -1.
 int CheckInsuranceNumber();

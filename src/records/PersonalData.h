@@ -5,26 +5,16 @@
 #include <string>
 #include <string_view>
 
+#include "core/utils.h"
 #include "platform/dbf/table.h"
 
 namespace records {
 
-// Control number of an insurance number as stored ("123-456-789 64"): the digits at
-// positions 1-3, 5-7, 9-11 weighted 9 down to 1, summed, taken modulo 101, with 100
-// counting as 0. A character that is not a digit counts as 0.
-int InsuranceControlNumber(std::string_view stored);
-
-// The number formed by the nine digits (positions 1-3, 5-7, 9-11), 0..999999999.
-long InsuranceNumberValue(std::string_view stored);
-
-// The control digits at positions 13-14 read as a decimal number: leading blanks are
-// skipped, reading stops at the first character that is not a digit, none reads as 0.
-int InsuranceStoredControl(std::string_view stored);
-
-// True when the stored number passes the published check: numbers up to 001-001-998 are
-// not controlled (so an empty number passes), any larger one needs its control digits to
-// equal InsuranceControlNumber.
-bool InsuranceNumberValid(std::string_view stored);
+// The insurance-number rules live in core/utils.h, where every file writer checks them too.
+using ::InsuranceControlNumber;
+using ::InsuranceNumberValid;
+using ::InsuranceNumberValue;
+using ::InsuranceStoredControl;
 
 // The nine parts of an address text: country code, region, district, town, settlement,
 // street, house, block, flat.

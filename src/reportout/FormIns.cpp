@@ -88,7 +88,7 @@ std::string FormatCatalogue(const std::vector<CatalogueEntry>& entries) {
 
 }  // namespace reportout
 
-int SaveSelection(TFormIns* form, const fs::path& path, int tableFlag) {
+int SaveSelection(TFormIns* form, const fs::path& path, int tableFlag, const std::set<double>& leftOut) {
   if (!form) return 0;
   dbf::Table& list = *form->InsTable;
   if (tableFlag == 0) {
@@ -99,7 +99,8 @@ int SaveSelection(TFormIns* form, const fs::path& path, int tableFlag) {
       Spisok_ls->ForEachSelectedAccount(
           nullptr,
           [&] {
-            if (accounts.FieldByName("PRIZ").AsBoolean()) {
+            if (accounts.FieldByName("PRIZ").AsBoolean() &&
+                (leftOut.empty() || leftOut.count(accounts.FieldByName("IDENT").AsFloat()) == 0)) {
               list.Append();
               list.FieldByName("TN").SetAsString(FirstSevenOfTn(accounts));
               list.Post();

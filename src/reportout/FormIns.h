@@ -7,6 +7,7 @@
 // Catalogue insert\sps_ins.amb of the program folder: "poz;name;day number" lines in
 // windows-1251 (day number 0 for no date).
 #include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,10 +46,12 @@ class TFormIns : public core::AppForm {
 extern TFormIns* FormIns;
 
 // Writes the list of accounts to `path`: with tableFlag 0 the selected accounts first
-// fill InsTable, with 1 the caller filled it. Returns 1 when the file was written; with no
-// row says "Не выделено ни одного ЛС!" and returns 0; a file that cannot be written is
+// fill InsTable (less those whose Ident is in `leftOut`: the persons a file was written
+// without), with 1 the caller filled it. Returns 1 when the file was written; with no row
+// says "Не выделено ни одного ЛС!" and returns 0; a file that cannot be written is
 // reported and gives 0.
-int SaveSelection(TFormIns* form, const std::filesystem::path& path, int tableFlag);
+int SaveSelection(TFormIns* form, const std::filesystem::path& path, int tableFlag,
+                  const std::set<double>& leftOut = {});
 
 // Selects exactly the accounts whose TN is in the list file `path` (the others are
 // unselected) and shows the count; returns 1. A missing file says "Нет сохраненного

@@ -48,16 +48,16 @@ std::optional<fs::path> CreateReportArchiveFolder(const std::string& kindFolder,
     base += tx::Format("-%s-%s-%s", tx::Trim(oktmo), tx::Trim(kpp), tx::Trim(taxOffice));
   if (!os::IsPlainName(kindFolder) || !os::IsPlainName(base)) return std::nullopt;
   fs::path folder = os::ResolveName(core::State().YearDir, kindFolder);
-  os::CreateFolder(folder);
+  os::CreateOutputFolder(folder);
   if (month > 0) {
     folder = os::ResolveName(folder, tx::Format("%2.2i", month));
-    os::CreateFolder(folder);
+    os::CreateOutputFolder(folder);
   }
   std::string name = base;
   for (int copy = 2; fs::exists(os::ResolveName(folder, name)); ++copy)
     name = base + "-" + std::to_string(copy);
   folder /= name;
-  os::CreateFolder(folder);
+  os::CreateOutputFolder(folder);
   return folder;
 }
 

@@ -280,10 +280,11 @@ void WriteNdfl2Files(core::AccountList& main) {
   if (PeriodOtchNdfl->ShowModal() != vcl::mrOk) return;
   DocumentCounter = static_cast<int>(PerOtch->CSpinEdit1->Value()) - 1;
 
+  // A refused run leaves no empty ndflYYYY folder.
+  os::OutputFolderScope folders;
   SkippedPersonsScope skip;
   if (!CheckTaxData(main, "2-НДФЛ", Ndfl2CardProblems(year), true, IncomeCheck::AllGroups)) return;
   SayCodesWithoutPersons(main, "2-НДФЛ");
-  const core::StatutoryFormat* format = core::FindStatutoryFormat(core::StatutoryFormatId::Ndfl2, year);
 
   dbf::Table& acc = *main.AdsSpsLs;
   dbf::Table& print = *main.IndsTable;
@@ -308,17 +309,24 @@ void WriteNdfl2Files(core::AccountList& main) {
     const TaxFile file = MakeTaxFileId(main, "NDFL2", req.taxOffice, NdflDocumentDate());
     if (!file) return false;
     OutputFileHold fileHold(main.OutputFile, file.path);
-    OpenPrintTable(print, "forma_3.DBF");
-    WriteNdfl2Header(main, main.OutputFile, req);
-    core::PersonMarks marks;
-    more = ForSelectedOfOkato(acc, code, [&] {
-      BeginPersonMark(marks, main.OutputFile, acc);
-      WriteNdfl2Certificate(main, main.OutputFile, req);
-      marks.End(main.OutputFile);
-    });
-    WriteNdfl2Trailer(main.OutputFile, year);
-    // A refused file is said by its name; the walk goes on with the next code.
-    if (!core::CheckStatutoryFile(main.OutputFile, format, marks)) return true;
+    // The file of the group may be written again without the persons the schema refuses:
+    // each writing starts from the group's first account and its first number.
+    const dbf::Bookmark groupStart = acc.GetBookmark();
+    const int firstNumber = DocumentCounter;
+    if (!WriteTaxFileOfPersons(main.OutputFile, core::StatutoryFormatId::Ndfl2, [&](core::PersonMarks& marks) {
+          acc.GotoBookmark(groupStart);
+          DocumentCounter = firstNumber;
+          ResetSavedList();
+          OpenPrintTable(print, "forma_3.DBF");
+          WriteNdfl2Header(main, main.OutputFile, req);
+          more = ForSelectedOfOkato(acc, code, [&] {
+            BeginPersonMark(marks, main.OutputFile, acc);
+            WriteNdfl2Certificate(main, main.OutputFile, req);
+            marks.End(main.OutputFile);
+          });
+          WriteNdfl2Trailer(main.OutputFile, year);
+        }))
+      return true;  // said by its name; the walk goes on with the next code
     if (!CloseOutputFile(main.OutputFile, file.path)) return false;
     fileHold.Keep();
     made.push_back(file.path);

@@ -136,9 +136,10 @@ void WriteNdfl6Fragments(core::AccountList& main) {
   DocumentCounter = static_cast<int>(PerOtch->CSpinEdit1->Value()) - 1;
 
   SkippedPersonsScope skip;
-  if (!CheckTaxData(main, "6-НДФЛ (приложение 1)", {}, true, IncomeCheck::AllGroups)) return;
+  if (!CheckTaxData(main, "6-НДФЛ (приложение 1)", {}, true, IncomeCheck::AllGroups,
+                    core::FindStatutoryFormat(core::StatutoryFormatId::Ndfl6Appendix, year), false))
+    return;
   SayCodesWithoutPersons(main, "6-НДФЛ (приложение 1)");
-  const core::StatutoryFormat* format = core::FindStatutoryFormat(core::StatutoryFormatId::Ndfl6Appendix, year);
 
   dbf::Table& acc = *main.AdsSpsLs;
   dbf::Table& table = *main.IndsTable;
@@ -147,7 +148,7 @@ void WriteNdfl6Fragments(core::AccountList& main) {
   PrintTableRelease printRelease{table};
 
   const fs::path folder = os::ResolveName(st.ProgramDir, "exp_ndfl");
-  os::CreateFolder(folder);
+  os::CreateOutputFolder(folder);
   // Two codes of one run may resolve to the same requisites and so to the same fragment:
   // the later certificates are added to it rather than replacing the earlier ones.
   std::set<fs::path> written;
@@ -171,24 +172,33 @@ void WriteNdfl6Fragments(core::AccountList& main) {
     std::optional<OutputFileHold> fileHold;
     if (!append) fileHold.emplace(main.OutputFile, path);
     main.OutputFilePath = path.string();
-    OpenPrintTable(table, "forma_3.DBF");
     NdflAttribute = PeriodOtchNdfl->NDFLGroup->ItemIndex() == 1 ? 2 : 1;
-    core::PersonMarks marks;
-    {
-      dbf::AppendBatch printRows(table);
-      std::optional<dbf::AppendBatch> listRows;
-      if (FormIns && FormIns->InsTable->Active()) listRows.emplace(*FormIns->InsTable);
-      more = ForSelectedOfOkato(acc, code, [&] {
-        BeginPersonMark(marks, main.OutputFile, acc);
-        WriteNdfl6Certificate(main, main.OutputFile);
-        marks.End(main.OutputFile);
-      });
-      if (table.State() != dbf::TableState::Browse) table.Post();
-      printRows.Finish();
-      if (listRows) listRows->Finish();
-    }
-    // A refused fragment is said by its name; the walk goes on with the next code.
-    if (!core::CheckStatutoryFile(main.OutputFile, format, marks)) return true;
+    // The fragment of the group may be written again without the persons the schema
+    // refuses: each writing starts from the group's first account and its first number.
+    const dbf::Bookmark groupStart = acc.GetBookmark();
+    const int firstNumber = DocumentCounter;
+    const std::ios::openmode reopen = append ? std::ios::binary | std::ios::app : std::ios::binary | std::ios::trunc;
+    if (!WriteTaxFileOfPersons(
+            main.OutputFile, core::StatutoryFormatId::Ndfl6Appendix,
+            [&](core::PersonMarks& marks) {
+              acc.GotoBookmark(groupStart);
+              DocumentCounter = firstNumber;
+              ResetSavedList();
+              OpenPrintTable(table, "forma_3.DBF");
+              dbf::AppendBatch printRows(table);
+              std::optional<dbf::AppendBatch> listRows;
+              if (FormIns && FormIns->InsTable->Active()) listRows.emplace(*FormIns->InsTable);
+              more = ForSelectedOfOkato(acc, code, [&] {
+                BeginPersonMark(marks, main.OutputFile, acc);
+                WriteNdfl6Certificate(main, main.OutputFile);
+                marks.End(main.OutputFile);
+              });
+              if (table.State() != dbf::TableState::Browse) table.Post();
+              printRows.Finish();
+              if (listRows) listRows->Finish();
+            },
+            reopen))
+      return true;  // said by its name; the walk goes on with the next code
     if (!CloseOutputFile(main.OutputFile, path)) return false;
     if (fileHold) fileHold->Keep();
     written.insert(path);

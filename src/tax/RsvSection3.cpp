@@ -1,6 +1,8 @@
 #include "tax/RsvSection3.h"
 
+#include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "core/account_list.h"
@@ -351,48 +353,61 @@ void InterleaveSheets(report::PreparedReport& target, report::PreparedReport&& s
 int WriteRsvSection3(core::AccountList& main, const RsvRequest& r, int startPage) {
   const core::ProgramState& st = core::State();
   const fs::path folder = os::ResolveName(st.ProgramDir, "exp_rsv");
-  os::CreateFolder(folder);
+  os::CreateOutputFolder(folder);
   const fs::path target = os::ResolveName(folder, RsvFragmentName(r, ".tmp"));
   // Put in place only with blocks in it, so a run that writes nothing leaves an earlier
   // fragment and its count file as they were.
   SkippedPersonsScope skip;
-  if (!CheckTaxData(main, "РСВ (раздел 3)")) return 0;
+  // Also the insurance number and the names the year's schema refuses, said before writing.
+  if (!CheckTaxData(main, "РСВ (раздел 3)", {}, true, IncomeCheck::None,
+                    core::FindStatutoryFormat(core::StatutoryFormatId::RsvSection3, r.year), true))
+    return 0;
   if (!OpenTaxOutputFile(main.OutputFile, target)) return 0;
   OutputFileHold fileHold(main.OutputFile, target);
-  core::PersonMarks marks;
   dbf::Table& print = *main.IndsTable;
-  OpenPrintTable(print, "pens3.DBF");
   dbf::Table& acc = *main.AdsSpsLs;
   std::optional<AccountListHold> hold;
   hold.emplace(acc);
   acc.SetIndexName("tag_fam");
-  DocumentCounter = 0;
-  int page = startPage;
-  dbf::AppendBatch printRows(print);
-  for (acc.First(); !acc.Eof(); acc.Next()) {
-    if (!acc.FieldByName("PRIZ").AsBoolean() || IsSkippedPerson(acc)) continue;
-    const double ident = acc.FieldByName("IDENT").AsFloat();
-    if (!Pens2017 || !Located(Pens2017->Pn2010, ident)) {
-      vcl::MessageBox(tx::Format("Суммы по ТН %s отсутсвуют!", acc.FieldByName("TN").AsRawString()), "Ошибка",
-                      vcl::MB_OK | vcl::MB_ICONERROR);
-      continue;
-    }
-    bool annulled = false;
-    BeginPersonMark(marks, main.OutputFile, acc);
-    if (r.personnelCorrection && FormKorrLs && FormKorrLs->ShowModal() == vcl::mrOk) {
-      ++DocumentCounter;
-      WriteRsvAnnulmentBlock(main, main.OutputFile, r);
-      annulled = true;
-    }
-    ++DocumentCounter;
-    FillPersonColumns(main, print, r, page);
-    WriteRsvPersonBlock(main, main.OutputFile, r, annulled, &print);
-    marks.End(main.OutputFile);
-  }
-  if (print.State() != dbf::TableState::Browse) print.Post();
-  printRows.Finish();
-  if (!HasPrintRows(print)) return 0;
-  if (!CheckTaxFile(main.OutputFile, core::StatutoryFormatId::RsvSection3, marks)) return 0;
+  // A second writing (without the persons the schema refuses) asks and says nothing twice.
+  std::map<double, bool> annulments;
+  std::set<double> withoutAmounts;
+  if (!WriteTaxFileOfPersons(main.OutputFile, core::StatutoryFormatId::RsvSection3, [&](core::PersonMarks& marks) {
+        OpenPrintTable(print, "pens3.DBF");
+        DocumentCounter = 0;
+        int page = startPage;
+        dbf::AppendBatch printRows(print);
+        for (acc.First(); !acc.Eof(); acc.Next()) {
+          if (!acc.FieldByName("PRIZ").AsBoolean() || IsSkippedPerson(acc)) continue;
+          const double ident = acc.FieldByName("IDENT").AsFloat();
+          if (!Pens2017 || !Located(Pens2017->Pn2010, ident)) {
+            if (withoutAmounts.insert(ident).second)
+              vcl::MessageBox(tx::Format("Суммы по ТН %s отсутсвуют!", acc.FieldByName("TN").AsRawString()), "Ошибка",
+                              vcl::MB_OK | vcl::MB_ICONERROR);
+            continue;
+          }
+          BeginPersonMark(marks, main.OutputFile, acc);
+          auto asked = annulments.find(ident);
+          if (asked == annulments.end())
+            asked = annulments
+                        .emplace(ident, r.personnelCorrection && FormKorrLs && FormKorrLs->ShowModal() == vcl::mrOk)
+                        .first;
+          const bool annulled = asked->second;
+          if (annulled) {
+            ++DocumentCounter;
+            WriteRsvAnnulmentBlock(main, main.OutputFile, r);
+          }
+          ++DocumentCounter;
+          FillPersonColumns(main, print, r, page);
+          WriteRsvPersonBlock(main, main.OutputFile, r, annulled, &print);
+          marks.End(main.OutputFile);
+        }
+        if (print.State() != dbf::TableState::Browse) print.Post();
+        printRows.Finish();
+        // Nobody written: no fragment (an earlier one stays).
+        if (!HasPrintRows(print)) main.OutputFile.discard();
+      }))
+    return 0;
   if (!CloseOutputFile(main.OutputFile, target)) return 0;
   fileHold.Keep();
 

@@ -109,6 +109,25 @@ std::vector<core::DataProblem> SignerProblems(const TaxSigner& signer, std::stri
 
 bool CheckTaxData(core::AccountList& main, std::string_view formatName, std::vector<core::DataProblem> card,
                   bool inn, IncomeCheck income) {
+  return CheckTaxData(main, formatName, std::move(card), inn, income, nullptr, false);
+}
+
+std::vector<core::DataProblem> PersonFormProblems(dbf::Table& acc, const core::StatutoryFormat* form, bool snils) {
+  std::vector<core::DataProblem> out;
+  const std::string tn = Field(acc, "TN"), fam = Field(acc, "FAM");
+  const double ident = acc.FieldByName("IDENT").AsFloat();
+  if (snils)
+    if (auto wrong = core::SnilsProblem(tn, fam, ident, acc.FieldByName("STR_NOM").AsRawString()))
+      out.push_back(std::move(*wrong));
+  static const std::pair<const char*, const char*> parts[] = {{"Фамилия", "FAM"}, {"Имя", "IMA"}, {"Отчество", "OTCH"}};
+  for (auto [part, field] : parts)
+    if (auto wrong = core::NameProblem(tn, fam, ident, part, Field(acc, field), core::NamePatterns(form, part)))
+      out.push_back(std::move(*wrong));
+  return out;
+}
+
+bool CheckTaxData(core::AccountList& main, std::string_view formatName, std::vector<core::DataProblem> card, bool inn,
+                  IncomeCheck income, const core::StatutoryFormat* form, bool snils, bool names) {
   SkippedPersons.clear();
   std::vector<core::DataProblem> problems = std::move(card), notices;
   dbf::Table& acc = *main.AdsSpsLs;
@@ -118,9 +137,13 @@ bool CheckTaxData(core::AccountList& main, std::string_view formatName, std::vec
     for (acc.First(); !acc.Eof(); acc.Next()) {
       if (!acc.FieldByName("PRIZ").AsBoolean()) continue;
       any = true;
-      std::vector<core::DataProblem> p = PersonDataProblems(acc);
+      std::vector<core::DataProblem> p = names ? PersonDataProblems(acc) : std::vector<core::DataProblem>();
       std::vector<core::DataProblem> n = NegativeIncomeProblems(acc, income);
       p.insert(p.end(), n.begin(), n.end());
+      if (form || snils) {
+        std::vector<core::DataProblem> more = PersonFormProblems(acc, form, snils);
+        p.insert(p.end(), more.begin(), more.end());
+      }
       if (p.empty()) all = false;
       problems.insert(problems.end(), p.begin(), p.end());
       if (inn) {
@@ -141,11 +164,21 @@ bool CheckTaxData(core::AccountList& main, std::string_view formatName, std::vec
 }
 
 void BeginPersonMark(core::PersonMarks& marks, std::ostream& out, dbf::Table& acc) {
-  marks.Begin(out, Field(acc, "TN"), Field(acc, "FAM"));
+  marks.Begin(out, Field(acc, "TN"), Field(acc, "FAM"), acc.FieldByName("IDENT").AsFloat());
 }
 
-bool CheckTaxFile(os::AtomicOutputFile& out, core::StatutoryFormatId id, const core::PersonMarks& marks) {
-  return core::CheckStatutoryFile(out, core::FindStatutoryFormat(id, core::State().ReportYear), marks);
+bool WriteTaxFileOfPersons(os::AtomicOutputFile& out, core::StatutoryFormatId id,
+                           const std::function<void(core::PersonMarks&)>& write, std::ios::openmode reopen) {
+  std::set<double> skipped = SkippedPersons;
+  const bool made = core::WriteStatutoryFileOfPersons(
+      out, core::FindStatutoryFormat(id, core::State().ReportYear), skipped,
+      [&](const std::set<double>& skip, core::PersonMarks& marks) {
+        SkippedPersons = skip;  // what IsSkippedPerson reads
+        write(marks);
+      },
+      reopen);
+  SkippedPersons = skipped;
+  return made;
 }
 
 }  // namespace tax

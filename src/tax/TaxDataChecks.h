@@ -14,8 +14,9 @@
 //   if (!CheckTaxData(main, "2-НДФЛ", {SignerOf(req)})) return;
 //   for each selected account: if (IsSkippedPerson(acc)) continue; ...
 //
-// After: the writer notes each person's block in TaxPersonMarks and checks the file with
-// CheckTaxFile before closing it.
+// After: the writer writes the file through WriteTaxFileOfPersons, noting each person's
+// block (BeginPersonMark); a person the schema refuses is asked about and left out on "Да".
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -81,12 +82,27 @@ std::vector<core::DataProblem> SignerProblems(const TaxSigner& signer,
 // income rows whose negative year totals are problems.
 bool CheckTaxData(core::AccountList& main, std::string_view formatName, std::vector<core::DataProblem> card = {},
                   bool inn = true, IncomeCheck income = IncomeCheck::None);
+// The same, with what the schema of `form` refuses in each person too (PersonFormProblems);
+// `names`: whether a surname and a first name are required.
+bool CheckTaxData(core::AccountList& main, std::string_view formatName, std::vector<core::DataProblem> card, bool inn,
+                  IncomeCheck income, const core::StatutoryFormat* form, bool snils, bool names = true);
 
-// Notes the current account's block (TN and surname) from the stream's position.
+// What the schema of `form` refuses in the current account, said in plain words: the
+// insurance number (with `snils`: the formats that require it, core::SnilsProblem) and the
+// characters of the names its patterns do not take (core::NamePatterns).
+std::vector<core::DataProblem> PersonFormProblems(dbf::Table& acc, const core::StatutoryFormat* form, bool snils);
+
+// Writes the tax file of `id` for the report year with the persons the schema refuses left
+// out when the user agrees (core::WriteStatutoryFileOfPersons): `write(marks)` writes the
+// whole file from its start (the walk's position, the print rows, the numbers made afresh)
+// passing over IsSkippedPerson, and may be called again; the persons left out join
+// SkippedPersons. `reopen` as there. False: nothing made (said).
+bool WriteTaxFileOfPersons(os::AtomicOutputFile& out, core::StatutoryFormatId id,
+                           const std::function<void(core::PersonMarks&)>& write,
+                           std::ios::openmode reopen = std::ios::binary | std::ios::trunc);
+
+// Notes the current account's block (TN, surname and Ident) from the stream's position.
 void BeginPersonMark(core::PersonMarks& marks, std::ostream& out, dbf::Table& acc);
 
-// The check after writing of the tax file of `id` for the report year, still open in
-// `out`: false when the schema refused it (said, nothing left under the file's name).
-bool CheckTaxFile(os::AtomicOutputFile& out, core::StatutoryFormatId id, const core::PersonMarks& marks);
 
 }  // namespace tax

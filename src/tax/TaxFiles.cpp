@@ -132,7 +132,7 @@ bool ResolveTaxOutputFolder(core::AccountList& main, std::string_view folder, co
   if (path.back() != '/' && path.back() != '\\') path += static_cast<char>(fs::path::preferred_separator);
   if (!subfolder.empty()) {
     const fs::path sub = os::ResolveName(text, subfolder);
-    if (!os::FolderExists(sub)) os::CreateFolder(sub);
+    if (!os::FolderExists(sub)) os::CreateOutputFolder(sub);
     path = sub.string() + static_cast<char>(fs::path::preferred_separator);
   }
   main.OutputFilePath = path;

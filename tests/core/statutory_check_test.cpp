@@ -11,6 +11,8 @@
 
 #include "core/program_state.h"
 #include "platform/os/files.h"
+#include "platform/text/codepage.h"
+#include "platform/text/format.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/headless.h"
@@ -59,7 +61,66 @@ TEST(StatutoryFormats, EveryRowIsWholeAndItsSchemaIsInstalled) {
   EXPECT_EQ(core::FindStatutoryFormat(StatutoryFormatId::SzvStag, 2016), nullptr);
   EXPECT_STREQ(core::FindStatutoryFormat(StatutoryFormatId::SzvStag, 2019)->printTemplate, "stg2018.frf");
   EXPECT_STREQ(core::FindStatutoryFormat(StatutoryFormatId::RsvSection3, 2018)->version, "5.01");
-  EXPECT_STREQ(core::FindStatutoryFormat(StatutoryFormatId::RsvSection3, 2020)->version, "5.08");
+  // РСВ of 2020-2024 has no published schema of its own: the later one stands in.
+  EXPECT_EQ(core::FindStatutoryFormat(StatutoryFormatId::RsvSection3, 2020)->standIn,
+            core::StandIn::CodeListsAndNames);
+  EXPECT_EQ(core::FindStatutoryFormat(StatutoryFormatId::RsvSection3, 2024)->standIn, core::StandIn::CodeLists);
+  EXPECT_EQ(core::FindStatutoryFormat(StatutoryFormatId::RsvSection3, 2025)->standIn, core::StandIn::None);
+}
+
+TEST(StatutoryFormats, AFormNotFiledForAYearSaysWhatIsFiledInstead) {
+  struct Case {
+    StatutoryFormatId id;
+    int year;
+    const char* text;  // "" when the year is one of the format's
+  };
+  const Case cases[] = {
+      {StatutoryFormatId::Szvm, 2022, ""},
+      {StatutoryFormatId::Szvm, 2024,
+       "Форма СЗВ-М за 2024 год не представляется: с 2023 года вместо нее в налоговый орган представляются "
+       "Персонифицированные сведения о физических лицах (ПСВ)!"},
+      {StatutoryFormatId::SzvStag, 2023,
+       "Форма СЗВ-СТАЖ за 2023 год не представляется: с 2023 года сведения о стаже представляются в форме ЕФС-1, "
+       "подраздел 1.2!"},
+      {StatutoryFormatId::SzvKorr, 2022, ""},
+      {StatutoryFormatId::SzvKorr, 2023,
+       "Форма СЗВ-КОРР за 2023 год не представляется: сведения о стаже с 2023 года корректируются в форме ЕФС-1, "
+       "подраздел 1.2!"},
+      {StatutoryFormatId::SzvTd, 2023,
+       "Форма СЗВ-ТД за 2023 год не представляется: с 2023 года сведения о трудовой деятельности представляются в "
+       "форме ЕФС-1, подраздел 1.1!"},
+      {StatutoryFormatId::SzvTd, 2019, "Форма СЗВ-ТД за 2019 год не представляется: она представляется с 2020 года!"},
+      {StatutoryFormatId::Efs11, 2022,
+       "Форма ЕФС-1 1.1 за 2022 год не представляется: она представляется с 2023 года, за прежние годы - форма "
+       "СЗВ-ТД!"},
+      {StatutoryFormatId::StdR, 2030, ""},
+      {StatutoryFormatId::Psv, 2023, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(core::FormatNotWrittenFor(c.id, c.year), c.text) << c.year;
+}
+
+TEST(StatutoryCheckWords, APatternRefusalNamesTheCharacterAndWhatThePatternTakes) {
+  const std::string name = R"([\s]*[\(]?[А-ЯёЁа-я]+(([\s]?-?[-\.'\(,/])?[\s]?[IVА-ЯёЁа-я][\)]?)*[\)]?[\s]*)";
+  const std::string takes =
+      " — допускаются русские буквы, латинские I и V, пробел, дефис, точка, апостроф, запятая, скобки, косая черта";
+  struct Case {
+    std::string value, pattern, text;
+  };
+  const Case cases[] = {
+      {"Smith", name, "знак \"S\" недопустим" + takes},
+      {"Смит & Ко", name, "знак \"&\" недопустим" + takes},
+      {"Иванов2", name, "знак \"2\" недопустим" + takes},
+      // Every character is one it takes, but not in that order.
+      {"-Иванов", name, "значение \"-Иванов\" не соответствует формату"},
+      {"12-3", R"([0-9]{3}\-[0-9]{3})", "значение \"12-3\" не соответствует формату"},
+      {"12a", "[0-9]{3}", "знак \"a\" недопустим — допускаются цифры"},
+      {"МС", "[А-Я]{2,4}", "значение \"МС\" не соответствует формату"},
+      {"мс", "[А-Я]{2,4}", "знак \"м\" недопустим — допускаются заглавные русские буквы"},
+      {"A B", "[A-Za-z]+", "пробел недопустим — допускаются латинские буквы"},
+      // A pattern that takes any character somewhere says no more than the plain words.
+      {"a@b", "[^@]+@[^\\.]+\\..+", "значение \"a@b\" не соответствует формату"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(core::PatternRefusal(c.value, c.pattern), c.text) << c.value;
 }
 
 TEST_F(StatutoryCheck, PersonsProblemsAskWhetherToWriteWithoutThem) {
@@ -141,8 +202,10 @@ TEST_F(StatutoryCheck, TheMessageSaysWhoseDataToCorrect) {
   }
 }
 
-// A СЗВ-ТД file of two persons, the second without a first name and with a wrong СНИЛС.
-std::string TdFile(bool valid, core::PersonMarks& marks, os::AtomicOutputFile& out) {
+// A СЗВ-ТД file of two persons (Idents 0.12 and 0.07), the second without a first name
+// unless `valid`; the persons of `skip` are left out.
+std::string TdFile(bool valid, core::PersonMarks& marks, os::AtomicOutputFile& out,
+                   const std::set<double>& skip = {}) {
   auto line = [&](const std::string& l) { out << l << "\r\n"; };
   line("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
   line("<ЭДПФР xmlns:АФ5=\"http://пф.рф/АФ/2018-12-07\" xmlns:УТ2=\"http://пф.рф/УТ/2017-08-21\" "
@@ -154,8 +217,11 @@ std::string TdFile(bool valid, core::PersonMarks& marks, os::AtomicOutputFile& o
   line("<УТ2:ИНН>7701234567</УТ2:ИНН>");
   line("</Работодатель>");
   const char* names[2][3] = {{"     12", "ИВАНОВ", "ИВАН"}, {"      7", "ПЕТРОВ", valid ? "ПЁТР" : ""}};
-  for (auto& n : names) {
-    marks.Begin(out, n[0], n[1]);
+  const double idents[2] = {0.12, 0.07};
+  for (int i = 0; i < 2; ++i) {
+    auto& n = names[i];
+    if (skip.count(idents[i])) continue;
+    marks.Begin(out, n[0], n[1], idents[i]);
     line("<ЗЛ>");
     line("<УТ2:ФИО>");
     line(std::string("<УТ2:Фамилия>") + n[1] + "</УТ2:Фамилия>");
@@ -243,6 +309,149 @@ TEST_F(StatutoryCheck, AClosedFileThatFailsIsRenamedAndErrorsOutsideThePersonsNa
   os::WriteFile(target, "not even XML");
   EXPECT_TRUE(core::CheckWrittenStatutoryFile(target, core::FindStatutoryFormat(StatutoryFormatId::Efs3, 2024), none));
   EXPECT_TRUE(fs::exists(target));
+}
+
+// One person whose block the schema refuses costs only that person the file, when the user
+// says so; "Нет", a refused file as a whole or every person wrong leave nothing in place.
+TEST_F(StatutoryCheck, APersonTheSchemaRefusesIsLeftOutOnlyWhenTheUserSaysSo) {
+  const core::StatutoryFormat* td = core::FindStatutoryFormat(StatutoryFormatId::SzvTd, 2021);
+  const fs::path target = dir.path() / "td.xml";
+  int writes = 0;
+  auto writer = [&](os::AtomicOutputFile& out, bool valid) {
+    return [&out, &writes, valid](const std::set<double>& skip, core::PersonMarks& marks) {
+      ++writes;
+      TdFile(valid, marks, out, skip);
+    };
+  };
+  {  // "Да": written again without ПЕТРОВ, and valid.
+    os::AtomicOutputFile out(target);
+    std::set<double> skipped;
+    h->QueueReply(vcl::IDYES);
+    ASSERT_TRUE(core::WriteStatutoryFileOfPersons(out, td, skipped, writer(out, false)));
+    EXPECT_EQ(writes, 2);
+    EXPECT_EQ(skipped, std::set<double>{0.07});
+    ASSERT_EQ(h->Boxes().size(), 1u);
+    EXPECT_EQ(h->Boxes()[0].caption, "Подтверждение");
+    EXPECT_EQ(h->Boxes()[0].text,
+              "В данных есть ошибки, с ними файл СЗВ-ТД не будет принят!\n"
+              "ТН 7 ПЕТРОВ: Имя - пустое значение\n"
+              "Да - сформировать файл без этих лиц, Нет - отказаться от формирования файла!");
+    out.close();
+    const std::string bytes = os::ReadFile(target);
+    EXPECT_NE(bytes.find("ИВАНОВ"), std::string::npos);
+    EXPECT_EQ(bytes.find("ПЕТРОВ"), std::string::npos);
+  }
+  {  // "Нет": nothing new in place, no bytes kept aside.
+    os::WriteFile(target, "earlier");
+    os::AtomicOutputFile out(target);
+    std::set<double> skipped;
+    writes = 0;
+    h->QueueReply(vcl::IDNO);
+    EXPECT_FALSE(core::WriteStatutoryFileOfPersons(out, td, skipped, writer(out, false)));
+    EXPECT_EQ(writes, 1);
+    EXPECT_FALSE(out.is_open());
+    EXPECT_EQ(os::ReadFile(target), "earlier");
+    EXPECT_FALSE(fs::exists(dir.path() / "td.xml.ошибка"));
+  }
+  {  // Every person written is wrong, each otherwise: no choice.
+    os::AtomicOutputFile out(target);
+    std::set<double> skipped;
+    EXPECT_FALSE(core::WriteStatutoryFileOfPersons(out, td, skipped, [&](const std::set<double>&, core::PersonMarks& m) {
+      TdFile(false, m, out);
+      m.Note(core::PersonProblem("12", "ИВАНОВ", 0.12, "СНИЛС", "\"112-233-445 96\" - неверное контрольное число"));
+    }));
+    EXPECT_EQ(h->Boxes().back().caption, "Ошибка");
+    EXPECT_EQ(h->Boxes().back().text,
+              "В данных есть ошибки, с ними файл СЗВ-ТД не будет принят!\n"
+              "ТН 12 ИВАНОВ: СНИЛС - \"112-233-445 96\" - неверное контрольное число\n"
+              "ТН 7 ПЕТРОВ: Имя - пустое значение\n"
+              "Исправьте данные лицевых счетов, файл не сформирован!");
+    EXPECT_EQ(os::ReadFile(target), "earlier");
+    EXPECT_FALSE(fs::exists(dir.path() / "td.xml.ошибка"));
+  }
+  {  // The same fault in every person written is one of the file: refused as a whole.
+    os::AtomicOutputFile out(target);
+    std::set<double> skipped{0.12};
+    EXPECT_FALSE(core::WriteStatutoryFileOfPersons(out, td, skipped, writer(out, false)));
+    EXPECT_EQ(h->Boxes().back().caption, "Ошибка");
+    EXPECT_NE(h->Boxes().back().text.find("не соответствует формату СЗВ-ТД"), std::string::npos);
+    EXPECT_EQ(os::ReadFile(target), "earlier");
+    EXPECT_TRUE(fs::remove(dir.path() / "td.xml.ошибка"));
+  }
+  {  // A person without an Ident cannot be left out alone: the file is refused as a whole.
+    os::AtomicOutputFile out(target);
+    std::set<double> skipped;
+    const std::size_t boxes = h->Boxes().size();
+    EXPECT_FALSE(core::WriteStatutoryFileOfPersons(out, td, skipped, [&](const std::set<double>&, core::PersonMarks& m) {
+      core::PersonMarks withIdents;
+      TdFile(false, withIdents, out);
+      for (const auto& mark : withIdents.Marks()) {
+        m.BeginAt(mark.begin, mark.tn, mark.surname);
+        m.EndAt(mark.end);
+      }
+    }));
+    ASSERT_EQ(h->Boxes().size(), boxes + 1);
+    EXPECT_NE(h->Boxes().back().text.find("не соответствует формату СЗВ-ТД"), std::string::npos);
+    EXPECT_TRUE(fs::exists(dir.path() / "td.xml.ошибка"));
+  }
+  EXPECT_TRUE(h->PendingAnswers().empty());
+}
+
+// The names of the tax office's persons are held to the pattern of the format's own schema:
+// a row whose later schema stands in without its name patterns holds nothing against them.
+TEST_F(StatutoryCheck, NamesAreHeldToThePatternOfTheFormatsOwnSchema) {
+  const core::StatutoryFormat* psv = core::FindStatutoryFormat(StatutoryFormatId::Psv, 2024);
+  const std::vector<std::string> surname = core::NamePatterns(psv, "Фамилия");
+  ASSERT_FALSE(surname.empty());
+  struct Case {
+    const char* value;
+    bool taken;
+  };
+  const Case cases[] = {{"Сёмина", true},           {"Римская-Корсакова", true}, {"О'Нил", true},
+                        {"Ким (Ли)", true}, {"Smith", false},           {"Смит & Ко", false},
+                        {"Иванов2", false},          {"", true}};
+  for (const Case& c : cases) {
+    auto problem = core::NameProblem("5", c.value, 0.05, "Фамилия", c.value, surname);
+    EXPECT_EQ(!problem.has_value(), c.taken) << c.value;
+    if (problem) {
+      EXPECT_EQ(problem->ident, 0.05);
+    }
+  }
+  EXPECT_EQ(core::NameProblem("5", "Smith", 0.05, "Фамилия", "Smith", surname)->what,
+            "знак \"S\" недопустим — допускаются русские буквы, латинские I и V, пробел, дефис, точка, апостроф, "
+            "запятая, скобки, косая черта");
+  EXPECT_TRUE(core::NamePatterns(core::FindStatutoryFormat(StatutoryFormatId::RsvSection3, 2022), "Фамилия").empty());
+  EXPECT_EQ(core::NamePatterns(core::FindStatutoryFormat(StatutoryFormatId::RsvSection3, 2023), "Фамилия"), surname);
+  EXPECT_FALSE(core::NamePatterns(core::FindStatutoryFormat(StatutoryFormatId::RsvSection3, 2025), "Имя").empty());
+  EXPECT_TRUE(core::NamePatterns(core::FindStatutoryFormat(StatutoryFormatId::SzvTd, 2021), "Фамилия").empty());
+}
+
+// A РСВ person of a small business (МС) of 2022: the later schema that stands in for the
+// version of that year has no such category, and its lists are not held against the file.
+TEST_F(StatutoryCheck, AStandInSchemaChecksStructureButNotItsLaterCodeLists) {
+  const std::string person =
+      "<ПерсСвСтрахЛиц>\n"
+      "<ДанФЛПолуч СНИЛС=\"112-233-445 95\" ДатаРожд=\"29.02.1984\" Гражд=\"643\" Пол=\"1\" КодВидДок=\"21\" "
+      "СерНомДок=\"45 00 123456\">\n<ФИО Фамилия=\"%s\" Имя=\"Иван\"/>\n</ДанФЛПолуч>\n"
+      "<СвВыплСВОПС>\n<СвВыпл>\n"
+      "<СвВыплМК Месяц=\"1\" КодКатЛиц=\"МС\" СумВыпл=\"100.00\" ВыплОПС=\"100.00\" НачислСВ=\"22.00\"/>\n"
+      "</СвВыпл>\n</СвВыплСВОПС>\n</ПерсСвСтрахЛиц>\n";
+  const fs::path file = dir.path() / "rsv.tmp";
+  auto check = [&](int year, const std::string& surname) {
+    os::WriteFile(file, tx::ToCp1251(tx::Format(person.c_str(), surname)));
+    os::SchemaValidation v;
+    return core::ValidateStatutoryFile(core::FindStatutoryFormat(StatutoryFormatId::RsvSection3, year), file, v);
+  };
+  EXPECT_EQ(check(2022, "Иванов"), core::FileCheck::Valid);
+  EXPECT_EQ(check(2022, "Smith"), core::FileCheck::Valid);
+  EXPECT_EQ(check(2024, "Иванов"), core::FileCheck::Valid);
+  EXPECT_EQ(check(2024, "Smith"), core::FileCheck::Invalid);
+  EXPECT_EQ(check(2025, "Иванов"), core::FileCheck::Invalid);
+  // What did not change is still checked.
+  os::WriteFile(file, tx::ToCp1251(tx::Format(person.c_str(), "Иванов")).replace(0, 0, "<Лишний/>\n"));
+  os::SchemaValidation v;
+  EXPECT_EQ(core::ValidateStatutoryFile(core::FindStatutoryFormat(StatutoryFormatId::RsvSection3, 2022), file, v),
+            core::FileCheck::Invalid);
 }
 
 TEST_F(StatutoryCheck, AMissingSchemaIsSaidAndTheFileLeftUnchecked) {

@@ -28,6 +28,12 @@ TEST(NormalizeSnils, BlankBeforeControlDigits) {
   EXPECT_EQ(NormalizeSnils("123-456-789 64"), "123-456-789 64");
   EXPECT_EQ(NormalizeSnils("123-456-78964"), "123-456-78964");
   EXPECT_EQ(NormalizeSnils("   "), "");
+  // Eleven digits alone are the same number without separators; other digit counts stay.
+  EXPECT_EQ(NormalizeSnils(" 30001484484 "), "300-014-844 84");
+  EXPECT_EQ(NormalizeSnils("3000148448"), "3000148448");
+  EXPECT_EQ(NormalizeSnils("300014844845"), "300014844845");
+  EXPECT_EQ(NormalizeSnils("3000148448Ё"), "3000148448Ё");
+  EXPECT_EQ(NormalizeSnils("ЁЁЁ-ЁЁЁ-ЁЁЁ-ЁЁ"), "ЁЁЁ-ЁЁЁ-ЁЁЁ ЁЁ");
   EXPECT_EQ(TrimRightSpaces("  12  "), "  12");
 }
 

@@ -388,7 +388,8 @@ TEST_F(EfsBudgetReport, EveryKindOfStaffDataGivesAValidFile) {
     const char* what;
     std::string fam;
     Row account;
-    const char* expected;  // in the file
+    const char* expected;          // in the file; nullptr: the person is refused,
+    const char* listed = nullptr;  // and the message names them and this
   };
   const std::string forty = "Константинопольская-Кржижановская-Ивано";  // 40 letters
   const Case cases[] = {
@@ -400,6 +401,16 @@ TEST_F(EfsBudgetReport, EveryKindOfStaffDataGivesAValidFile) {
       {"40 characters", forty, {}, "<УТ2:Фамилия>Константинопольская-Кржижановская-Ивано</УТ2:Фамилия>"},
       {"dismissed 31 December", "Уволенный", {{"DATE_UVOL", "31.12"}}, "<УТ2:Фамилия>Уволенный</УТ2:Фамилия>"},
       {"7-digit INN", "Коротков", {{"INN", "1234567"}}, "<УТ2:Фамилия>Коротков</УТ2:Фамилия>"},
+      {"foreign, Latin letters, no INN", "Smith", {{"IMA", "John"}, {"GRAGD", 826.0}},
+       "<УТ2:Фамилия>Smith</УТ2:Фамилия>\r\n<УТ2:Имя>John</УТ2:Имя>"},
+      {"eleven digits", "Цой", {{"STR_NOM", "11223344595"}}, "<УТ2:СНИЛС>112-233-445 95</УТ2:СНИЛС>"},
+      {"born 29 February", "Високосный", {{"DAT_BORN", D(1984, 2, 29)}}, "<УТ2:ДатаРождения>1984-02-29<"},
+      {"hired and dismissed in one month", "Временный", {{"DATE_POST", "01.03"}, {"DATE_UVOL", "31.03"}},
+       "<УТ2:Фамилия>Временный</УТ2:Фамилия>"},
+      {"foreign without an insurance number", "Brown", {{"IMA", "Ann"}, {"STR_NOM", " "}}, nullptr,
+       "ТН 1 Brown: СНИЛС - не заполнено"},
+      {"mistyped insurance number", "Опечаткин", {{"STR_NOM", "112-233-445 96"}}, nullptr,
+       "ТН 1 Опечаткин: СНИЛС - \"112-233-445 96\" - неверное контрольное число"},
   };
   bool first = true;
   for (int year : {2023, 2024}) {
@@ -413,7 +424,12 @@ TEST_F(EfsBudgetReport, EveryKindOfStaffDataGivesAValidFile) {
       }
       first = false;
       Row account = c.account;
-      if (account.count("DATE_UVOL")) account["DATE_UVOL"] = D(year, 12, 31);
+      // Dates given as "DD.MM" fall in the year.
+      for (const char* field : {"DATE_POST", "DATE_UVOL"})
+        if (account.count(field)) {
+          const std::string dm = std::get<std::string>(account[field]);
+          account[field] = D(year, std::stoi(dm.substr(3, 2)), std::stoi(dm.substr(0, 2)));
+        }
       account.emplace("PRIZ", true);
       account.emplace("IMA", std::string("Иван"));
       account.emplace("STR_NOM", std::string("112-233-445 95"));
@@ -421,6 +437,14 @@ TEST_F(EfsBudgetReport, EveryKindOfStaffDataGivesAValidFile) {
                   Account("Андреев", Tn(2), 0.02, {{"PRIZ", false}, {"IMA", "Андрей"}, {"STR_NOM", "123-456-789 64"}})});
       Queue(3);
       MainWindow->N1310Click();
+      if (!c.expected) {
+        // The only person is refused: no choice, no file, the person and the reason named.
+        ASSERT_EQ(H().Boxes().size(), 1u);
+        EXPECT_EQ(H().Boxes()[0].caption, "Ошибка");
+        EXPECT_NE(H().Boxes()[0].text.find(c.listed), std::string::npos) << H().Boxes()[0].text;
+        EXPECT_TRUE(EfsFiles(out, "20250405").empty());
+        continue;
+      }
       auto files = EfsFiles(out, "20250405");
       ASSERT_EQ(files.size(), 1u);
       EXPECT_EQ(ShownTexts(), std::vector<std::string>{FileNotice(files)});

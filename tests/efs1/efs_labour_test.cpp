@@ -387,7 +387,10 @@ TEST_F(EfsLabourReport, SeparateFolderOfTheMonth) {
 TEST_F(EfsLabourReport, EveryKindOfStaffDataGivesAValidFile) {
   struct Case {
     std::string fam, ima, otch, inn;
-    const char* written;
+    const char* written;     // nullptr: listed and left out
+    std::string snils = "";  // "": a right one of its own
+    int gragd = 0;
+    bool leapBorn = false;
   };
   const Case cases[] = {
       {"Ли", "", "", "", "<УТ2:Фамилия>Ли</УТ2:Фамилия>\r\n</"},
@@ -397,7 +400,18 @@ TEST_F(EfsLabourReport, EveryKindOfStaffDataGivesAValidFile) {
       {"Смит & <Ко>", "Джон", "", "", "<УТ2:Фамилия>Смит &amp; &lt;Ко&gt;</УТ2:Фамилия>"},
       {"Константинопольская-Кржижановская-Ивано", "Ян", "", "1234567",
        "<УТ2:Фамилия>Константинопольская-Кржижановская-Ивано</УТ2:Фамилия>"},
+      {"Smith", "John", "", "", "<УТ2:Фамилия>Smith</УТ2:Фамилия>\r\n<УТ2:Имя>John</УТ2:Имя>", "", 826},
+      {"Цой", "Виктор", "", "", "<УТ2:СНИЛС>112-233-445 95</УТ2:СНИЛС>", "11223344595"},
+      {"Иванов", "Иван", "Иванович", "", "<УТ2:Фамилия>Иванов</УТ2:Фамилия>"},
+      {"Иванов", "Иван", "Иванович", "", "<УТ2:СНИЛС>112-233-010 "},
+      {"Високосный", "Иван", "", "", "<УТ2:ДатаРождения>1984-02-29</УТ2:ДатаРождения>", "", 0, true},
+      // Refused by the Fund: listed, and left out on "Да".
+      {"Brown", "Ann", "", "", nullptr, " "},
+      {"Опечаткин", "Иван", "", "", nullptr, "112-233-445 96"},
   };
+  const std::string listed =
+      "ТН 12 Brown: СНИЛС - не заполнено\n"
+      "ТН 13 Опечаткин: СНИЛС - \"112-233-445 96\" - неверное контрольное число\n";
   // Every year the format covers.
   for (int y : {2024, 2023}) {
     SCOPED_TRACE(y);
@@ -414,7 +428,8 @@ TEST_F(EfsLabourReport, EveryKindOfStaffDataGivesAValidFile) {
       ++i;
       rows.push_back(Account(c.fam, Tn(i), i * 0.01,
                              {{"PRIZ", true}, {"IMA", c.ima}, {"OTCH", c.otch}, {"INN", c.inn},
-                              {"STR_NOM", tx::Format("112-233-445 %2.2i", i)}, {"DAT_BORN", D(1980, 1, 2)}}));
+                              {"STR_NOM", c.snils.empty() ? Snils(i) : c.snils}, {"GRAGD", double(c.gragd)},
+                              {"DAT_BORN", c.leapBorn ? D(1984, 2, 29) : D(1980, 1, 2)}}));
     }
     Open(rows);
     for (int n = 1; n <= i; ++n) {
@@ -424,22 +439,40 @@ TEST_F(EfsLabourReport, EveryKindOfStaffDataGivesAValidFile) {
         book.events[1].stat = "77";
         book.events[1].punkt = "3";
       }
+      if (n == 8) {  // hired and dismissed within the month
+        pfr::LabourEvent dismissal = Event(5, D(y, 3, 25));
+        dismissal.stat = "77";
+        dismissal.punkt = "3";
+        book.events.push_back(dismissal);
+      }
       Book(std::to_string(n), book);
     }
     Queue(3);
+    H().QueueReply(vcl::IDYES);
     MainWindow->N154Click();
+    ASSERT_EQ(H().Boxes().size(), 2u);
+    EXPECT_EQ(H().Boxes()[0].caption, "Подтверждение");
+    EXPECT_NE(H().Boxes()[0].text.find(listed), std::string::npos) << H().Boxes()[0].text;
     auto files = EfsFiles(out, "20240405");
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(ShownTexts(), std::vector<std::string>{FileNotice(files)});
+    EXPECT_EQ(H().Boxes()[1].text, FileNotice(files));
     const std::string bytes = os::ReadFile(files[0]);
     auto v = efs1_test::ValidateEfs(files[0]);
     EXPECT_TRUE(v.valid) << v.errors << bytes;
-    for (const Case& c : cases) EXPECT_NE(bytes.find(c.written), std::string::npos) << c.fam;
+    int written = 0;
+    for (const Case& c : cases) {
+      if (c.written) {
+        EXPECT_NE(bytes.find(c.written), std::string::npos) << c.fam;
+        ++written;
+      } else {
+        EXPECT_EQ(bytes.find(c.fam), std::string::npos) << c.fam;
+      }
+    }
     EXPECT_EQ(bytes.find("<УТ2:Имя></УТ2:Имя>"), std::string::npos);
     EXPECT_EQ(bytes.find("<ИНН>1234567</ИНН>"), std::string::npos);
     std::size_t persons = 0;
     for (std::size_t at = bytes.find("<ЗЛ>"); at != std::string::npos; at = bytes.find("<ЗЛ>", at + 1)) ++persons;
-    EXPECT_EQ(persons, std::size(cases));
-    EXPECT_EQ(DocumentCounter, int(std::size(cases)));
+    EXPECT_EQ(persons, std::size_t(written));
+    EXPECT_EQ(DocumentCounter, written);
   }
 }

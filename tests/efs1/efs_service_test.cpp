@@ -346,7 +346,7 @@ class EfsServiceReport : public Efs1Fixture {
       const double ident = (i + 1) * 0.01;
       Row fields = {{"PRIZ", p.selected},
                     {"IMA", "Имя"},
-                    {"STR_NOM", tx::Format("112-233-445 %2.2i", int(i) + 1)},
+                    {"STR_NOM", Snils(int(i) + 1)},
                     {"DAT_BORN", D(1980, 1, 2)},
                     {"COUNT_STG", double(p.periods.size())}};
       for (const auto& [k, v] : p.account) fields[k] = v;
@@ -562,7 +562,9 @@ TEST_F(EfsServiceReport, EveryKindOfStaffDataGivesAValidFile) {
     const char* what;
     std::string fam;
     Row account;
-    const char* expected;  // in the file, YYYY the year
+    const char* expected;          // in the file, YYYY the year; nullptr: the person is refused,
+    const char* listed = nullptr;  // and the message names them and this
+    bool march = false;            // in service (and hired and dismissed) in March only
   };
   const std::string forty = "Константинопольская-Кржижановская-Ивано";  // 40 letters
   const Case cases[] = {
@@ -574,6 +576,16 @@ TEST_F(EfsServiceReport, EveryKindOfStaffDataGivesAValidFile) {
       {"40 characters", forty, {}, "<УТ2:Фамилия>Константинопольская-Кржижановская-Ивано</УТ2:Фамилия>"},
       {"dismissed 31 December", "Уволенный", {{"DATE_UVOL", "31.12"}}, "<УТ2:По>YYYY-12-31</УТ2:По>"},
       {"7-digit INN", "Коротков", {{"INN", "1234567"}}, "<УТ2:Фамилия>Коротков</УТ2:Фамилия>"},
+      {"foreign, Latin letters, no INN", "Smith", {{"IMA", "John"}, {"OTCH", ""}, {"GRAGD", 826.0}},
+       "<УТ2:Фамилия>Smith</УТ2:Фамилия>\r\n<УТ2:Имя>John</УТ2:Имя>"},
+      {"eleven digits", "Цой", {{"STR_NOM", "11223344595"}}, "<УТ2:СНИЛС>112-233-445 95</УТ2:СНИЛС>"},
+      {"born 29 February", "Високосный", {{"DAT_BORN", D(1984, 2, 29)}}, "<УТ2:ДатаРождения>1984-02-29<"},
+      {"hired and dismissed in one month", "Временный", {}, "<УТ2:С>YYYY-03-01</УТ2:С>\r\n<УТ2:По>YYYY-03-31</УТ2:По>",
+       nullptr, true},
+      {"foreign without an insurance number", "Brown", {{"IMA", "Ann"}, {"STR_NOM", " "}}, nullptr,
+       "ТН 1 Brown: СНИЛС - не заполнено"},
+      {"mistyped insurance number", "Опечаткин", {{"STR_NOM", "112-233-445 96"}}, nullptr,
+       "ТН 1 Опечаткин: СНИЛС - \"112-233-445 96\" - неверное контрольное число"},
   };
   bool first = true;
   // Every year the format covers.
@@ -591,9 +603,26 @@ TEST_F(EfsServiceReport, EveryKindOfStaffDataGivesAValidFile) {
       year = y;
       Row account = c.account;
       if (account.count("DATE_UVOL")) account["DATE_UVOL"] = D(y, 12, 31);
-      Open({{c.fam, {Year(D(y, 1, 1), D(y, 12, 31))}, every, true, account}});
+      if (c.march) {
+        account["DATE_POST"] = D(y, 3, 1);
+        account["DATE_UVOL"] = D(y, 3, 31);
+      }
+      Open({{c.fam,
+             {c.march ? Year(D(y, 3, 1), D(y, 3, 31)) : Year(D(y, 1, 1), D(y, 12, 31))},
+             c.march ? std::vector<double>{0, 0, 1000, 0, 0, 0, 0, 0, 0, 0, 0, 0} : every,
+             true,
+             account}});
       Queue(kTypeOriginal);
       MainWindow->N159Click();
+      if (!c.expected) {
+        // The only person is refused: no choice, no file, the person and the reason named.
+        ASSERT_EQ(H().Boxes().size(), 1u);
+        EXPECT_EQ(H().Boxes()[0].caption, "Ошибка");
+        EXPECT_NE(H().Boxes()[0].text.find(c.listed), std::string::npos) << H().Boxes()[0].text;
+        EXPECT_TRUE(Files().empty());
+        EXPECT_TRUE(Archives().empty());
+        continue;
+      }
       auto files = Files();
       ASSERT_EQ(files.size(), 1u);
       EXPECT_EQ(ShownTexts(), std::vector<std::string>{FileNotice(files)});
@@ -601,7 +630,9 @@ TEST_F(EfsServiceReport, EveryKindOfStaffDataGivesAValidFile) {
       auto v = efs1_test::ValidateEfs(files[0]);
       EXPECT_TRUE(v.valid) << v.errors << bytes;
       EXPECT_NE(bytes.find(tx::ReplaceAll(c.expected, "YYYY", std::to_string(y))), std::string::npos) << bytes;
-      EXPECT_NE(bytes.find(tx::Format("<УТ2:С>%i-01-01</УТ2:С>", y)), std::string::npos) << bytes;
+      EXPECT_NE(bytes.find(tx::Format(c.march ? "<УТ2:С>%i-03-01</УТ2:С>" : "<УТ2:С>%i-01-01</УТ2:С>", y)),
+                std::string::npos)
+          << bytes;
       EXPECT_EQ(bytes.find("<УТ2:Имя></УТ2:Имя>"), std::string::npos);
       EXPECT_EQ(bytes.find("ДатаУвольнения"), std::string::npos);
       EXPECT_EQ(bytes.find("<ИНН>1234567</ИНН>"), std::string::npos);
@@ -641,24 +672,39 @@ TEST_F(EfsServiceReport, APersonTheSchemaCannotTakeIsNamedBeforeWriting) {
 }
 
 // A value only the schema knows to be wrong (a code of conditions not in the Fund's list):
-// the written file is checked, the command says which person and element, makes no file
-// under the name the user sends and archives nothing.
-TEST_F(EfsServiceReport, AFileTheSchemaRejectsIsNotMade) {
+// the written file is checked and the command names the person and element; "Нет" makes
+// nothing, "Да" makes the file without that person.
+TEST_F(EfsServiceReport, APersonTheSchemaRefusesIsListedAndLeftOutOnYes) {
   Row wrong = Year();
   wrong["OS_USL"] = std::string("НЕТ-ТАКОГО");
   Open({{"Андреев", {Year()}, every}, {"Борисов", {wrong}, every}});
-  Queue(kTypeOriginal);
-  MainWindow->N159Click();
-  EXPECT_TRUE(Files().empty());
-  EXPECT_EQ(FilesMatching(out, ".*\\.XML\\.ошибка").size(), 1u);
-  EXPECT_TRUE(Archives().empty());
-  ASSERT_FALSE(H().Boxes().empty());
-  const std::string text = H().Boxes().back().text;
-  EXPECT_EQ(H().Boxes().back().caption, "Ошибка");
-  EXPECT_NE(text.find("не соответствует формату ЕФС-1 1.2"), std::string::npos) << text;
-  EXPECT_NE(text.find("ТН 2 Борисов"), std::string::npos) << text;
-  EXPECT_EQ(text.find("Андреев"), std::string::npos) << text;
-  EXPECT_EQ(ReportRows("stg2017.DBF"), 0);
+  for (int answer : {vcl::IDNO, vcl::IDYES}) {
+    Queue(kTypeOriginal);
+    H().QueueReply(answer);
+    MainWindow->N159Click();
+    // The question, and after "Да" the notice of the file made.
+    const auto& boxes = H().Boxes();
+    ASSERT_EQ(boxes.size(), answer == vcl::IDNO ? 1u : 3u);
+    const std::string text = boxes[answer == vcl::IDNO ? 0 : 1].text;
+    EXPECT_EQ(boxes[answer == vcl::IDNO ? 0 : 1].caption, "Подтверждение");
+    EXPECT_NE(text.find("ТН 2 Борисов: Код - значение \"НЕТ-ТАКО\" не из списка допустимых\n"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("Андреев"), std::string::npos) << text;
+    EXPECT_TRUE(FilesMatching(out, ".*\\.ошибка").empty());
+    if (answer == vcl::IDNO) {
+      EXPECT_TRUE(Files().empty());
+      EXPECT_TRUE(Archives().empty());
+      EXPECT_EQ(ReportRows("stg2017.DBF"), 0);
+    }
+  }
+  const auto files = Files();
+  ASSERT_EQ(files.size(), 1u);
+  const std::string bytes = os::ReadFile(files[0]);
+  EXPECT_EQ(H().Boxes().back().text, FileNotice(files));
+  EXPECT_NE(bytes.find("Андреев"), std::string::npos);
+  EXPECT_EQ(bytes.find("Борисов"), std::string::npos);
+  auto v = efs1_test::ValidateEfs(files[0]);
+  EXPECT_TRUE(v.valid) << v.errors;
 }
 
 // The card before writing: a zero ОГРН and grounds the schema cannot take are named and

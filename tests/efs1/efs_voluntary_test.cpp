@@ -34,7 +34,7 @@ class EfsVoluntary : public Efs1Fixture {
                                  {{"PRIZ", people[i].selected},
                                   {"IMA", "Имя"},
                                   {"OTCH", people[i].otch},
-                                  {"STR_NOM", tx::Format("112-233-445 %2.2i", int(i) + 1)}}));
+                                  {"STR_NOM", Snils(int(i) + 1)}}));
       for (Row r : people[i].contributions) {
         r["IDENT"] = ident;
         dobr.push_back(r);
@@ -90,7 +90,7 @@ TEST_F(EfsVoluntary, EmployeeAndEmployerRegisters) {
       << bytes;
   // The person without an employee contribution stands in the employee register with "0".
   EXPECT_NE(bytes.find(Lines({"<ЗЛ>", "<УТ2:ФИО>", "<УТ2:Фамилия>Андреев</УТ2:Фамилия>", "<УТ2:Имя>Имя</УТ2:Имя>",
-                              "</УТ2:ФИО>", "<УТ2:СНИЛС>112-233-445 02</УТ2:СНИЛС>",
+                              "</УТ2:ФИО>", "<УТ2:СНИЛС>112-233-002 72</УТ2:СНИЛС>",
                               "<СуммаДСВРаботника>0</СуммаДСВРаботника>", "</ЗЛ>"})),
             std::string::npos)
       << bytes;

@@ -238,6 +238,22 @@ TEST_F(Pf2017, ConflictingInsuranceNumberPassesThePersonOver) {
   EXPECT_EQ(Text(AccountOf(2022, "      2").at("STR_NOM")), "123-456-789 64");
 }
 
+// The payroll program's eleven digits are the number the account keeps, in another notation:
+// no conflict, and the account (a new one too) keeps it in the one form the reports write.
+TEST_F(Pf2017, InsuranceNumberOfElevenDigitsIsTheSameNumber) {
+  Export("pf.dbf", 2022,
+         {PfRow(2022, 1, "      1", "ИВАНОВ", {{"STR_NOM", std::string("12345678964")}, {"SUM1", 10.0}}),
+          PfRow(2022, 1, "      2", "ПЕТРОВ", {{"STR_NOM", std::string("11223344595")}, {"SUM1", 20.0}})});
+  Open(2022, {Account("ИВАНОВ", "      1", 0.01,
+                      {{"IMA", std::string("ИВАН")}, {"OTCH", std::string("ИВАНОВИЧ")},
+                       {"STR_NOM", std::string("123-456-789 64")}})});
+  Accept();
+  for (const std::string& t : Texts()) EXPECT_EQ(t.find("не совпадает"), std::string::npos) << t;
+  EXPECT_DOUBLE_EQ(Num(RowOf(2022, "bs2017.dbf", 0.01).at("SUM1")), 10.0);
+  EXPECT_EQ(Text(AccountOf(2022, "      1").at("STR_NOM")), "123-456-789 64");
+  EXPECT_EQ(Text(AccountOf(2022, "      2").at("STR_NOM")), "112-233-445 95");
+}
+
 TEST_F(Pf2017, MissingInsuranceNumberIsToldAndThePersonTaken) {
   Export("pf.dbf", 2022, {PfRow(2022, 1, "      9", "ИВАНОВ", {{"STR_NOM", std::string("123")}})});
   Open(2022);

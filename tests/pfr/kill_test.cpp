@@ -32,7 +32,7 @@ class StatutoryFileKill : public PfrFixture {
     const char* names[] = {"Ёлкин-О'Брайен", "Григорьев", "Андреев \"Младший\"", "Дмитриев", "Борисов & Сыновья"};
     for (int i = 1; i <= 5; ++i)
       rows.push_back(Account(names[i - 1], Tn(i), i * 0.01,
-                             {{"PRIZ", i != 2}, {"IMA", "Имя"}, {"STR_NOM", tx::Format("112-233-445 %2.2i", i)}}));
+                             {{"PRIZ", i != 2}, {"IMA", "Имя"}, {"STR_NOM", Snils(i)}}));
     WriteTable(YearFolder(2021), "sps_ls.dbf", rows);
     StartYear(2021);
   }

@@ -216,7 +216,8 @@ TEST_F(SzvKorrCommand, EveryKindOfStaffDataGivesAValidFile) {
     const char* what;
     std::string fam;
     Row account;
-    const char* expected;  // in the file
+    const char* expected;  // in the file; nullptr: the person is refused,
+    const char* listed = nullptr;  // and the message names them and this
   };
   const std::string forty = "Константинопольская-Кржижановская-Ивано";  // 40 letters
   const Case cases[] = {
@@ -228,6 +229,16 @@ TEST_F(SzvKorrCommand, EveryKindOfStaffDataGivesAValidFile) {
       {"40 characters", forty, {}, "<УТ2:Фамилия>Константинопольская-Кржижановская-Ивано</УТ2:Фамилия>"},
       {"dismissed 31 December", "Уволенный", {{"DATE_UVOL", "31.12"}}, "<УТ2:Фамилия>Уволенный</УТ2:Фамилия>"},
       {"7-digit INN", "Коротков", {{"INN", "1234567"}}, "<УТ2:Фамилия>Коротков</УТ2:Фамилия>"},
+      {"foreign, Latin letters, no INN", "Smith", {{"IMA", "John"}, {"GRAGD", 826.0}},
+       "<УТ2:Фамилия>Smith</УТ2:Фамилия>\r\n<УТ2:Имя>John</УТ2:Имя>"},
+      {"eleven digits", "Цой", {{"STR_NOM", "11223344595"}}, "<УТ2:Фамилия>Цой</УТ2:Фамилия>"},
+      {"hired and dismissed in one month", "Временный", {{"DATE_POST", "03.01"}, {"DATE_UVOL", "03.31"}},
+       "<УТ2:Фамилия>Временный</УТ2:Фамилия>"},
+      {"born 29 February", "Високосный", {{"DAT_BORN", D(1984, 2, 29)}}, "<УТ2:Фамилия>Високосный</УТ2:Фамилия>"},
+      {"foreign without an insurance number", "Brown", {{"IMA", "Ann"}, {"STR_NOM", " "}}, nullptr,
+       "ТН 1 Brown: СНИЛС - не заполнено"},
+      {"mistyped insurance number", "Опечаткин", {{"STR_NOM", "112-233-445 96"}}, nullptr,
+       "ТН 1 Опечаткин: СНИЛС - \"112-233-445 96\" - неверное контрольное число"},
   };
   for (int year : {2017, 2021, 2016}) {
     for (const Case& c : cases) {
@@ -238,7 +249,12 @@ TEST_F(SzvKorrCommand, EveryKindOfStaffDataGivesAValidFile) {
       WriteCard();
       InstallTemplates({"szv_korr.frf", "odv1.frf"});
       Row account = c.account;
-      if (account.count("DATE_UVOL")) account["DATE_UVOL"] = D(year, 12, 31);
+      // Dates given as "MM.DD" fall in the corrected year.
+      for (const char* field : {"DATE_POST", "DATE_UVOL"})
+        if (account.count(field)) {
+          const std::string md = std::get<std::string>(account[field]);
+          account[field] = D(year, std::stoi(md.substr(0, 2)), std::stoi(md.substr(3, 2)));
+        }
       account.emplace("PRIZ", true);
       account.emplace("IMA", std::string("Иван"));
       account.emplace("STR_NOM", std::string("112-233-445 95"));
@@ -258,6 +274,14 @@ TEST_F(SzvKorrCommand, EveryKindOfStaffDataGivesAValidFile) {
                                                             {"CheckBox1.Checked", "False"}}));
       H().QueueDialog("FormKorPer", vcl::DialogAnswer::Ok({{"ComboBox1.Text", "2022"}}));
       MainWindow->N132Click();
+      if (!c.expected) {
+        // The only person is refused: no choice, no file, the person and the reason named.
+        ASSERT_EQ(H().Boxes().size(), 1u);
+        EXPECT_EQ(H().Boxes()[0].caption, "Ошибка");
+        EXPECT_NE(H().Boxes()[0].text.find(c.listed), std::string::npos) << H().Boxes()[0].text;
+        EXPECT_TRUE(fs::is_empty(out));
+        continue;
+      }
       auto files = FilesMatching(out, ".*СЗВ-КОРР.*\\.XML");
       ASSERT_EQ(files.size(), 1u);
       EXPECT_EQ(ShownTexts(), std::vector<std::string>{FileNotice(files)});
@@ -286,9 +310,9 @@ TEST_F(SzvKorrCommand, EveryKindOfStaffDataGivesAValidFile) {
 }
 
 // An insurance number the schema cannot take, and before 2017 an empty category of payer:
-// the written file is checked, the command names the person, makes no file under the name to
-// send and prints nothing.
-TEST_F(SzvKorrCommand, AFileTheSchemaRejectsIsNotMade) {
+// the command names the person and the reasons; "Нет" makes nothing, "Да" makes the file
+// without that person, counted out of КоличествоЗЛ.
+TEST_F(SzvKorrCommand, APersonTheFundRefusesIsListedAndLeftOutOnYes) {
   // A corrected year before 2017 as well: the same schema carries it.
   for (int y : {2021, 2016}) {
     SCOPED_TRACE(y);
@@ -304,23 +328,52 @@ TEST_F(SzvKorrCommand, AFileTheSchemaRejectsIsNotMade) {
                         {{"PRIZ", true}, {"IMA", "Андрей"}, {"STR_NOM", "123-456-789 64"}, {"KAT_PAY", "НР"}}),
                 Account("Борисов", Tn(2), 0.02, {{"PRIZ", true}, {"IMA", "Борис"}, {"STR_NOM", "112-233-4"}})});
     StartYear(y);
-    H().QueueDialog("FormSpkKorr", vcl::DialogAnswer::Ok({{"ComboBox1.ItemIndex", y < 2017 ? "4" : "0"},
-                                                          {"ComboBox2.ItemIndex", "0"},
-                                                          {"DirectoryEdit1.Text", out.string()},
-                                                          {"CheckBox1.Checked", "False"}}));
-    H().QueueDialog("FormKorPer", vcl::DialogAnswer::Ok({{"ComboBox1.Text", "2022"}}));
-    MainWindow->N132Click();
-    EXPECT_TRUE(FilesMatching(out, ".*\\.XML").empty());
-    EXPECT_EQ(FilesMatching(out, ".*\\.XML\\.ошибка").size(), 1u);
-    ASSERT_FALSE(H().Boxes().empty());
-    const std::string text = H().Boxes().back().text;
-    EXPECT_NE(text.find("не соответствует формату СЗВ-КОРР"), std::string::npos) << text;
-    EXPECT_NE(text.find("ТН 2 Борисов, элемент СНИЛС"), std::string::npos) << text;
-    // Before 2017 the person's category of payer is required as well.
-    EXPECT_EQ(text.find("ТН 2 Борисов, элемент Категория") != std::string::npos, y < 2017) << text;
-    EXPECT_EQ(text.find("Андреев"), std::string::npos) << text;
-    EXPECT_TRUE(report::PreviewLog().empty());
+    for (int answer : {vcl::IDNO, vcl::IDYES}) {
+      H().QueueDialog("FormSpkKorr", vcl::DialogAnswer::Ok({{"ComboBox1.ItemIndex", y < 2017 ? "4" : "0"},
+                                                            {"ComboBox2.ItemIndex", "0"},
+                                                            {"DirectoryEdit1.Text", out.string()},
+                                                            {"CheckBox1.Checked", "True"}}));
+      H().QueueDialog("FormKorPer", vcl::DialogAnswer::Ok({{"ComboBox1.Text", "2022"}}));
+      H().QueueReply(answer);
+      MainWindow->N132Click();
+      // The question, and after "Да" the notice of the file made.
+      const auto& boxes = H().Boxes();
+      ASSERT_EQ(boxes.size(), answer == vcl::IDNO ? 1u : 3u);
+      const std::string text = boxes[answer == vcl::IDNO ? 0 : 1].text;
+      EXPECT_EQ(boxes[answer == vcl::IDNO ? 0 : 1].caption, "Подтверждение");
+      EXPECT_NE(text.find("ТН 2 Борисов: СНИЛС - \"112-233-4\" - неверный формат\n"), std::string::npos) << text;
+      // Before 2017 the person's category of payer is required as well.
+      EXPECT_EQ(text.find("ТН 2 Борисов: Категория - пустое значение") != std::string::npos, y < 2017) << text;
+      EXPECT_EQ(text.find("Андреев"), std::string::npos) << text;
+      EXPECT_TRUE(FilesMatching(out, ".*\\.ошибка").empty());
+      if (answer == vcl::IDNO) {
+        EXPECT_TRUE(fs::is_empty(out));
+        EXPECT_TRUE(report::PreviewLog().empty());
+      }
+    }
+    const auto files = FilesMatching(out / tx::Format("korr-%i", y), ".*СЗВ-КОРР.*\\.XML");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(H().Boxes().back().text, FileNotice(files));
+    const std::string bytes = os::ReadFile(files[0]);
+    auto v = ValidatePublished(files[0], "СЗВ-КОРР");
+    EXPECT_TRUE(v.valid) << v.errors;
+    EXPECT_EQ(bytes.find("Борисов"), std::string::npos);
+    EXPECT_NE(bytes.find("<КоличествоЗЛ>1</КоличествоЗЛ>"), std::string::npos) << bytes;
   }
+}
+
+// From 2023 the corrections of a year go into ЕФС-1: the command says so and makes nothing.
+TEST_F(SzvKorrCommand, AYearCorrectedInEfsIsRefusedBeforeAnyWork) {
+  WriteCard();
+  WriteTable(YearFolder(2023), "sps_ls.dbf", {Account("Андреев", Tn(1), 0.01, {{"PRIZ", true}})});
+  StartYear(2023);
+  MainWindow->N132Click();
+  ASSERT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(H().Boxes()[0].text,
+            "Форма СЗВ-КОРР за 2023 год не представляется: сведения о стаже с 2023 года корректируются в форме "
+            "ЕФС-1, подраздел 1.2!");
+  EXPECT_TRUE(H().PendingAnswers().empty());
+  EXPECT_TRUE(fs::is_empty(out));
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ class SzvStag : public PfrFixture {
       Row fields = {{"PRIZ", p.selected},
                     {"IMA", "Имя"},
                     {"OTCH", "Отчество"},
-                    {"STR_NOM", tx::Format("112-233-445 %2.2i", int(i) + 1)},
+                    {"STR_NOM", Snils(int(i) + 1)},
                     {"COUNT_STG", double(p.periods.size())}};
       for (const auto& [k, v] : p.account) fields[k] = v;
       accounts.push_back(Account(p.fam, Tn(int(i) + 1), ident, fields));
@@ -376,7 +376,32 @@ TEST_F(SzvStag, EveryKindOfStaffDataGivesAValidFile) {
           {"Константинопольская-Кржижановская-Ивано", {whole}, every},
           {"Уволенный", {whole}, every, true, {{"DATE_UVOL", D(y, 12, 31)}}},
           {"Коротков", {Period(D(y, 3, 1), D(y, 12, 31))}, {0, 0, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000},
-           true, {{"INN", "1234567"}}}});
+           true, {{"INN", "1234567"}}},
+          // A foreign employee with an insurance number (the Fund takes Latin letters).
+          {"Smith", {whole}, every, true, {{"IMA", "John"}, {"OTCH", ""}, {"GRAGD", 826.0}}},
+          {"Цой", {whole}, every, true, {{"STR_NOM", "11223344595"}}},
+          {"Иванов", {whole}, every},
+          {"Иванов", {whole}, every},
+          {"Временный", {Period(D(y, 3, 1), D(y, 3, 31))}, {0, 0, 1000, 0, 0, 0, 0, 0, 0, 0, 0, 0}, true,
+           {{"DATE_POST", D(y, 3, 1)}, {"DATE_UVOL", D(y, 3, 31)}}},
+          {"Високосный", {whole}, every, true, {{"DAT_BORN", D(1984, 2, 29)}}},
+          // Refused by the Fund: listed, and left out on "Да".
+          {"Brown", {whole}, every, true, {{"IMA", "Ann"}, {"STR_NOM", " "}}},
+          {"Опечаткин", {whole}, every, true, {{"STR_NOM", "112-233-445 96"}}}});
+    auto expectListed = [&] {
+      // The question, then the notice of the file made.
+      const auto& boxes = H().Boxes();
+      ASSERT_GE(boxes.size(), 2u);
+      const std::string& text = boxes[boxes.size() - 2].text;
+      EXPECT_EQ(boxes[boxes.size() - 2].caption, "Подтверждение");
+      EXPECT_EQ(boxes.back().text.rfind("Сформирован файл:\n", 0), 0u) << boxes.back().text;
+      EXPECT_NE(text.find("ТН 15 Brown: СНИЛС - не заполнено\n"), std::string::npos) << text;
+      EXPECT_NE(text.find("ТН 16 Опечаткин: СНИЛС - \"112-233-445 96\" - неверное контрольное число\n"),
+                std::string::npos)
+          << text;
+      EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << text;  // the head and two persons
+    };
+    H().QueueReply(vcl::IDYES);
     if (y == 2022)  // the list of 2022 is the one shown
       H().QueueDialog("FormSpkStag", vcl::DialogAnswer::Ok({{"ComboBox1.ItemIndex", "0"},
                                                             {"DirectoryEdit1.Text", out.string()},
@@ -384,11 +409,18 @@ TEST_F(SzvStag, EveryKindOfStaffDataGivesAValidFile) {
     else
       Queue(0);
     MainWindow->N125Click();
+    expectListed();
     auto files = Files();
     ASSERT_EQ(files.size(), 1u) << (H().Boxes().empty() ? "" : H().Boxes().back().text);
     const std::string bytes = os::ReadFile(files[0]);
     auto v = ValidatePublished(files[0], "СЗВ-СТАЖ");
     EXPECT_TRUE(v.valid) << v.errors << bytes;
+    EXPECT_EQ(bytes.find("Brown"), std::string::npos);
+    EXPECT_EQ(bytes.find("Опечаткин"), std::string::npos);
+    EXPECT_NE(bytes.find("<УТ2:Фамилия>Smith</УТ2:Фамилия>\r\n<УТ2:Имя>John</УТ2:Имя>"), std::string::npos);
+    EXPECT_NE(bytes.find("<СНИЛС>112-233-445 95</СНИЛС>"), std::string::npos);
+    EXPECT_NE(bytes.find(tx::Format("<УТ2:С>%i-03-01</УТ2:С>\r\n<УТ2:По>%i-03-31</УТ2:По>", y, y)), std::string::npos)
+        << bytes;
     for (const std::string& written :
          {std::string("<УТ2:Фамилия>Ли</УТ2:Фамилия>\r\n</"), std::string("<УТ2:Имя>Алёна</УТ2:Имя>"),
           std::string("<УТ2:Фамилия>Римская-Корсакова</УТ2:Фамилия>"),
@@ -399,16 +431,18 @@ TEST_F(SzvStag, EveryKindOfStaffDataGivesAValidFile) {
       EXPECT_NE(bytes.find(written), std::string::npos) << written << bytes;
     EXPECT_EQ(bytes.find("<УТ2:Имя></УТ2:Имя>"), std::string::npos);
     EXPECT_EQ(bytes.find(">1234567<"), std::string::npos);
-    EXPECT_NE(bytes.find("<КоличествоЗЛ>8</КоличествоЗЛ>"), std::string::npos);
+    EXPECT_NE(bytes.find("<КоличествоЗЛ>14</КоличествоЗЛ>"), std::string::npos);
     std::size_t persons = 0;
     for (std::size_t at = bytes.find("<ЗЛ>"); at != std::string::npos; at = bytes.find("<ЗЛ>", at + 1)) ++persons;
-    EXPECT_EQ(persons, 8u);
+    EXPECT_EQ(persons, 14u);
 
     // The same persons in a correcting form, filed the next year (the list of 2022 has none).
     if (y == 2022) continue;
     Queue(3);
     H().QueueDialog("FormKorPer", vcl::DialogAnswer::Ok({{"ComboBox1.Text", "2022"}}));
+    H().QueueReply(vcl::IDYES);
     MainWindow->N125Click();
+    expectListed();
     auto korr = Files("СЗВ-КОРР");
     ASSERT_EQ(korr.size(), 1u) << (H().Boxes().empty() ? "" : H().Boxes().back().text);
     const std::string text = os::ReadFile(korr[0]);
@@ -419,9 +453,10 @@ TEST_F(SzvStag, EveryKindOfStaffDataGivesAValidFile) {
       EXPECT_NE(text.find(written), std::string::npos) << written << text;
     EXPECT_NE(text.find(tx::Format("<УТ2:С>%i-03-01</УТ2:С>", y)), std::string::npos) << text;
     EXPECT_EQ(text.find("<УТ2:Имя></УТ2:Имя>"), std::string::npos);
-    EXPECT_NE(text.find("<КоличествоЗЛ>8</КоличествоЗЛ>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<КоличествоЗЛ>14</КоличествоЗЛ>"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Опечаткин"), std::string::npos);
     std::size_t blocks = 0;
     for (auto at = text.find("<СЗВ-КОРР>"); at != std::string::npos; at = text.find("<СЗВ-КОРР>", at + 1)) ++blocks;
-    EXPECT_EQ(blocks, 8u);
+    EXPECT_EQ(blocks, 14u);
   }
 }

@@ -262,6 +262,15 @@ TEST_F(SzvTdCommand, NoEventsNoFileAndClearingTheMarks) {
   EXPECT_EQ(H().Boxes()[0].caption, "Предупреждение");
   EXPECT_TRUE(FilesMatching(out, ".*\\.XML").empty());
   EXPECT_FALSE(fs::exists(YearFolder(2021) / "trd"));
+  // Into a separate folder: the folder made for the file is gone with the refusal.
+  H().QueueDialog("FormSpkMonth1", vcl::DialogAnswer::Ok({{"ComboBox1.ItemIndex", "1"},
+                                                         {"RadioGroup1.ItemIndex", "0"},
+                                                         {"DirectoryEdit1.Text", out.string()},
+                                                         {"CheckBox1.Checked", "True"}}));
+  MainWindow->N139Click();
+  ASSERT_EQ(H().Boxes().size(), 2u);
+  EXPECT_EQ(H().Boxes()[1].text, H().Boxes()[0].text);
+  EXPECT_TRUE(fs::is_empty(out));
 
   H().QueueReply(vcl::IDOK);
   MainWindow->N141Click();
@@ -282,7 +291,10 @@ TEST_F(SzvTdCommand, NoEventsNoFileAndClearingTheMarks) {
 TEST_F(SzvTdCommand, EveryKindOfStaffDataGivesAValidFile) {
   struct Case {
     std::string fam, ima, otch;
-    const char* written;
+    const char* written;  // nullptr: listed and left out
+    std::string snils = "";  // "": a right one of its own
+    int gragd = 0;
+    bool leapBorn = false;
   };
   const Case cases[] = {
       {"Ли", "", "", "<УТ2:Фамилия>Ли</УТ2:Фамилия>\r\n</"},
@@ -292,7 +304,18 @@ TEST_F(SzvTdCommand, EveryKindOfStaffDataGivesAValidFile) {
       {"Смит & <Ко>", "Джон", "", "<УТ2:Фамилия>Смит &amp; &lt;Ко&gt;</УТ2:Фамилия>"},
       {"Константинопольская-Кржижановская-Ивано", "Ян", "",
        "<УТ2:Фамилия>Константинопольская-Кржижановская-Ивано</УТ2:Фамилия>"},
+      {"Smith", "John", "", "<УТ2:Фамилия>Smith</УТ2:Фамилия>\r\n<УТ2:Имя>John</УТ2:Имя>", "", 826},
+      {"Цой", "Виктор", "", "<УТ2:СНИЛС>112-233-445 95</УТ2:СНИЛС>", "11223344595"},
+      {"Иванов", "Иван", "Иванович", "<УТ2:Фамилия>Иванов</УТ2:Фамилия>"},
+      {"Иванов", "Иван", "Иванович", "<УТ2:СНИЛС>112-233-010 "},
+      {"Високосный", "Иван", "", "<ДатаРождения>1984-02-29</ДатаРождения>", "", 0, true},
+      // Refused by the Fund: listed, and left out on "Да".
+      {"Brown", "Ann", "", nullptr, " "},
+      {"Опечаткин", "Иван", "", nullptr, "112-233-445 96"},
   };
+  const std::string listed =
+      "ТН 12 Brown: СНИЛС - не заполнено\n"
+      "ТН 13 Опечаткин: СНИЛС - \"112-233-445 96\" - неверное контрольное число\n";
   // Every year the format covers.
   for (int y : {2021, 2020, 2022}) {
     SCOPED_TRACE(y);
@@ -313,26 +336,47 @@ TEST_F(SzvTdCommand, EveryKindOfStaffDataGivesAValidFile) {
                              {{"PRIZ", true},
                               {"IMA", c.ima},
                               {"OTCH", c.otch},
-                              {"STR_NOM", tx::Format("112-233-445 %2.2i", i)},
-                              {"DAT_BORN", D(1980, 1, 2)}}));
+                              {"STR_NOM", c.snils.empty() ? Snils(i) : c.snils},
+                              {"GRAGD", double(c.gragd)},
+                              {"DAT_BORN", c.leapBorn ? D(1984, 2, 29) : D(1980, 1, 2)}}));
       LabourBook book;
+      // Hired and dismissed within the month, for some.
       book.events = {Event(1, D(y, 3, 1 + i), true)};
+      if (i % 3 == 0) {
+        LabourEvent dismissal = Event(5, D(y, 3, 20 + i / 3), true);
+        dismissal.stat = "77";
+        dismissal.punkt = "3";
+        dismissal.uvol = "Расторжение трудового договора по инициативе работника";
+        book.events.push_back(dismissal);
+      }
       WriteLabourBook(Dir() / "TR" / (std::to_string(i) + ".stg"), book);
     }
     WriteTable(YearFolder(y), "sps_ls.dbf", rows);
     StartYear(y);
     Queue();
+    H().QueueReply(vcl::IDYES);
     MainWindow->N139Click();
+    ASSERT_EQ(H().Boxes().size(), 2u);
+    EXPECT_EQ(H().Boxes()[0].caption, "Подтверждение");
+    EXPECT_NE(H().Boxes()[0].text.find(listed), std::string::npos) << H().Boxes()[0].text;
     auto files = FilesMatching(out / tx::Format("td-03-%i", y), tx::Format("ПФР_087-001-012345_СЗВ-ТД_%i0410_.*\\.XML", y));
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(ShownTexts(), std::vector<std::string>{FileNotice(files)});
+    EXPECT_EQ(H().Boxes()[1].text, FileNotice(files));
     const std::string bytes = os::ReadFile(files[0]);
     auto v = ValidatePublished(files[0], "СЗВ-ТД");
     EXPECT_TRUE(v.valid) << v.errors << bytes;
-    for (const Case& c : cases) EXPECT_NE(bytes.find(c.written), std::string::npos) << c.fam;
+    std::size_t written = 0;
+    for (const Case& c : cases) {
+      if (c.written) {
+        EXPECT_NE(bytes.find(c.written), std::string::npos) << c.fam;
+        ++written;
+      } else {
+        EXPECT_EQ(bytes.find(c.fam), std::string::npos) << c.fam;
+      }
+    }
     EXPECT_EQ(bytes.find("<УТ2:Имя></УТ2:Имя>"), std::string::npos);
     std::size_t persons = 0;
     for (std::size_t at = bytes.find("<ЗЛ>"); at != std::string::npos; at = bytes.find("<ЗЛ>", at + 1)) ++persons;
-    EXPECT_EQ(persons, std::size(cases));
+    EXPECT_EQ(persons, written);
   }
 }

@@ -13,6 +13,7 @@
 #include "platform/report/preview.h"
 #include "platform/report/qt/pdf_export.h"
 #include "platform/report/report.h"
+#include "reportout/FormIns.h"
 #include "reportout/FormSpkMonth.h"
 
 namespace {
@@ -210,7 +211,7 @@ class SzvmCommand : public PfrFixture {
                              {{"PRIZ", chosen},
                               {"IMA", "Имя"},
                               {"OTCH", i == 3 ? "" : "Отчество"},
-                              {"STR_NOM", tx::Format("112-233-445 %2.2i", i)},
+                              {"STR_NOM", Snils(i)},
                               {"INN", i == 1 ? "771234567890" : ""}}));
     }
     WriteTable(YearFolder(2021), "sps_ls.dbf", rows);
@@ -347,7 +348,7 @@ TEST_F(SzvmCommand, PrintFormShowsRequisitesAndPersons) {
   ASSERT_EQ(text.exitCode, 0);
   for (const char* shown : {"СВЕДЕНИЯ О ЗАСТРАХОВАННЫХ ЛИЦАХ", "087-001-012345", "7701234567", "770101001",
                             "ООО \"РОМАШКА & КО\"", "(месяц) 03 календарного года 2021", "ОТМН",
-                            "АНДРЕЕВ ИМЯ", "112-233-445 03", "ЯКОВЛЕВ ИМЯ ОТЧЕСТВО", "771234567890",
+                            "АНДРЕЕВ ИМЯ", "112-233-003 73", "ЯКОВЛЕВ ИМЯ ОТЧЕСТВО", "771234567890",
                             "Всего застрахованных лиц: 3", "Директор", "Иванов Иван Иванович",
                             "«05» апреля 2021 г."})
     EXPECT_NE(text.output.find(shown), std::string::npos) << shown << "\n" << text.output;
@@ -419,21 +420,35 @@ TEST_F(SzvmCommand, ARegistrationNumberThatIsNotDigitsStopsTheCommand) {
 }  // namespace
 
 // The staff an ordinary employer has, all in one month's file: the schema takes it and every
-// person is in it once, in surname order.
+// person is in it once, in surname order; a person the Fund would refuse (no insurance
+// number, one whose control digits do not agree) is listed by name and reason, and with
+// "Да" the file is made without that person, in the print and the account list too.
 TEST_F(SzvmCommand, EveryKindOfStaffDataGivesAValidFile) {
   struct Case {
-    std::string fam, ima, otch, inn;
-    const char* written;
+    std::string fam, ima, otch, inn, snils;  // snils "": a right one of its own
+    const char* written;                     // in the file; nullptr: listed and left out
+    const char* listed;                      // the reason the list gives
   };
   const Case cases[] = {
-      {"Ли", "", "", "", "<УТ:Фамилия>Ли</УТ:Фамилия>"},
-      {"Сёмина", "Алёна", "Пётровна", "", "<УТ:Фамилия>Сёмина</УТ:Фамилия>\r\n<УТ:Имя>Алёна</УТ:Имя>"},
-      {"Римская-Корсакова", "Анна-Мария", "", "", "<УТ:Фамилия>Римская-Корсакова</УТ:Фамилия>"},
-      {"О'Нил \"Младший\"", "Шон", "", "", "<УТ:Фамилия>О'Нил \"Младший\"</УТ:Фамилия>"},
-      {"Смит & <Ко>", "Джон", "", "", "<УТ:Фамилия>Смит &amp; &lt;Ко&gt;</УТ:Фамилия>"},
-      {"Константинопольская-Кржижановская-Ивано", "Ян", "", "",
-       "<УТ:Фамилия>Константинопольская-Кржижановская-Ивано</УТ:Фамилия>"},
-      {"Коротков", "Иван", "", "1234567", "<УТ:Фамилия>Коротков</УТ:Фамилия>"},
+      {"Ли", "", "", "", "", "<УТ:Фамилия>Ли</УТ:Фамилия>", ""},
+      {"Сёмина", "Алёна", "Пётровна", "", "", "<УТ:Фамилия>Сёмина</УТ:Фамилия>\r\n<УТ:Имя>Алёна</УТ:Имя>", ""},
+      {"Римская-Корсакова", "Анна-Мария", "", "", "", "<УТ:Фамилия>Римская-Корсакова</УТ:Фамилия>", ""},
+      {"О'Нил \"Младший\"", "Шон", "", "", "", "<УТ:Фамилия>О'Нил \"Младший\"</УТ:Фамилия>", ""},
+      {"Смит & <Ко>", "Джон", "", "", "", "<УТ:Фамилия>Смит &amp; &lt;Ко&gt;</УТ:Фамилия>", ""},
+      {"Константинопольская-Кржижановская-Ивано", "Ян", "", "", "",
+       "<УТ:Фамилия>Константинопольская-Кржижановская-Ивано</УТ:Фамилия>", ""},
+      {"Коротков", "Иван", "", "1234567", "", "<УТ:Фамилия>Коротков</УТ:Фамилия>", ""},
+      // A foreign employee with an insurance number: the Fund takes Latin letters.
+      {"Schmidt", "Hans", "", "", "", "<УТ:Фамилия>Schmidt</УТ:Фамилия>\r\n<УТ:Имя>Hans</УТ:Имя>", ""},
+      // Two persons of one name, each with a number of their own.
+      {"Иванов", "Иван", "Иванович", "", "", "<УТ:Фамилия>Иванов</УТ:Фамилия>", ""},
+      {"Иванов", "Иван", "Иванович", "", "", "<СНИЛС>112-233-010 ", ""},
+      // Typed as eleven digits: the same number, written with its separators.
+      {"Цой", "Виктор", "", "", "11223344595", "<СНИЛС>112-233-445 95</СНИЛС>", ""},
+      // A foreign employee without an insurance number, and a mistyped one.
+      {"Smith", "John", "", "", " ", nullptr, "СНИЛС - не заполнено"},
+      {"Опечаткин", "Иван", "", "", "112-233-445 96", nullptr,
+       "СНИЛС - \"112-233-445 96\" - неверное контрольное число"},
   };
   // Every year the format covers.
   for (int y : {2021, 2016, 2022}) {
@@ -454,49 +469,112 @@ TEST_F(SzvmCommand, EveryKindOfStaffDataGivesAValidFile) {
                              {{"PRIZ", true},
                               {"IMA", c.ima},
                               {"OTCH", c.otch},
-                              {"STR_NOM", tx::Format("112-233-445 %2.2i", i)},
+                              {"STR_NOM", c.snils.empty() ? Snils(i) : c.snils},
                               {"INN", c.inn}}));
     }
     WriteTable(YearFolder(y), "sps_ls.dbf", rows);
     StartYear(y);
-    Queue(false);
+
+    // "Нет": nothing is made, and the separate folder made for the file is gone again.
+    Queue(true);
+    H().QueueReply(vcl::IDNO);
     MainWindow->N120Click();
+    ASSERT_EQ(H().Boxes().size(), 1u);
+    EXPECT_TRUE(fs::is_empty(out));
+    EXPECT_FALSE(fs::exists(YearFolder(y) / "szvm"));
+
+    Queue(false);
+    H().QueueReply(vcl::IDYES);
+    MainWindow->N120Click();
+    ASSERT_EQ(H().Boxes().size(), 3u);
+    const auto& asked = H().Boxes()[1];
+    EXPECT_EQ(asked.caption, "Подтверждение");
+    EXPECT_EQ(asked.text, H().Boxes()[0].text);
+    i = 0;
+    for (const Case& c : cases) {
+      ++i;
+      const std::string line = "ТН " + std::to_string(i) + " " + c.fam + ": " + c.listed + "\n";
+      EXPECT_EQ(asked.text.find(line) != std::string::npos, c.written == nullptr) << c.fam << "\n" << asked.text;
+    }
     auto files = FilesMatching(out, tx::Format("ПФР_087-001-012345_087001_СЗВ-М_%i0405_", y) + kGuidPattern + "\\.XML");
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(ShownTexts(), std::vector<std::string>{FileNotice(files)});
+    EXPECT_EQ(H().Boxes()[2].text, FileNotice(files));
     const std::string bytes = os::ReadFile(files[0]);
     auto v = ValidateSzvm(files[0]);
     EXPECT_TRUE(v.valid) << v.errors;
-    for (const Case& c : cases) EXPECT_NE(bytes.find(c.written), std::string::npos) << c.fam;
+    std::string list;  // 1.amb: the persons written
+    std::size_t written = 0;
+    i = 0;
+    for (const Case& c : cases) {
+      ++i;
+      if (c.written) {
+        EXPECT_NE(bytes.find(c.written), std::string::npos) << c.fam;
+        list += Tn(i) + "\r\n";
+        ++written;
+      } else {
+        EXPECT_EQ(bytes.find(c.fam), std::string::npos) << c.fam;
+      }
+    }
     EXPECT_EQ(bytes.find("<ИНН>1234567</ИНН>"), std::string::npos);
     std::size_t persons = 0;
     for (std::size_t at = bytes.find("<ЗЛ "); at != std::string::npos; at = bytes.find("<ЗЛ ", at + 1)) ++persons;
-    EXPECT_EQ(persons, std::size(cases));
-    EXPECT_EQ(FilesMatching(YearFolder(y) / "szvm" / "03", tx::Format("%i-04-05-.*", y)).size(), 1u);
+    EXPECT_EQ(persons, written);
+    EXPECT_NE(bytes.find(tx::Format("<ЗЛ НомерПП=\"%i\">", int(written))), std::string::npos);
+    const auto archives = FilesMatching(YearFolder(y) / "szvm" / "03", tx::Format("%i-04-05-.*", y));
+    ASSERT_EQ(archives.size(), 1u);
+    std::vector<std::string> amb;
+    for (const std::string& tn : reportout::ParseSelectionList(os::ReadFile(archives[0] / "1.amb")))
+      amb.push_back(tx::Trim(tn));
+    std::sort(amb.begin(), amb.end());
+    std::vector<std::string> expected;
+    for (std::size_t at = 0; at < list.size(); at = list.find("\r\n", at) + 2)
+      expected.push_back(tx::Trim(list.substr(at, list.find("\r\n", at) - at)));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(amb, expected);
     EXPECT_NE(bytes.find(tx::Format("<КалендарныйГод>%i</КалендарныйГод>", y)), std::string::npos) << bytes;
   }
 }
 
-// An account without an insurance number: the Fund refuses the whole file, so the command
-// names the person and the element, makes no file under its name and archives nothing.
-TEST_F(SzvmCommand, AFileTheSchemaRejectsIsNotMade) {
+// From 2023 the tax office's ПСВ takes the place of СЗВ-М: the command says so before it asks
+// anything, and makes nothing.
+TEST_F(SzvmCommand, AYearTheFormIsNotFiledForIsRefusedBeforeAnyWork) {
+  WriteCard();
+  InstallTemplate();
+  WriteTable(YearFolder(2024), "sps_ls.dbf", {Account("Андреев", Tn(1), 0.01, {{"PRIZ", true}, {"IMA", "Андрей"}})});
+  tx::Date::SetToday(*tx::Date::FromYmd(2024, 4, 5));
+  StartYear(2024);
+  MainWindow->N120Click();
+  ASSERT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(H().Boxes()[0].caption, "Ошибка");
+  EXPECT_EQ(H().Boxes()[0].text,
+            "Форма СЗВ-М за 2024 год не представляется: с 2023 года вместо нее в налоговый орган представляются "
+            "Персонифицированные сведения о физических лицах (ПСВ)!");
+  EXPECT_TRUE(H().PendingAnswers().empty());
+  EXPECT_TRUE(fs::is_empty(out));
+  EXPECT_FALSE(fs::exists(YearFolder(2024) / "szvm"));
+}
+
+// A value the schema refuses that no check before it knows (an INN of twelve characters with
+// letters among them): the list names the person, the element and the character.
+TEST_F(SzvmCommand, APersonTheSchemaRefusesIsListedByElement) {
   WriteCard();
   InstallTemplate();
   WriteTable(YearFolder(2021), "sps_ls.dbf",
-             {Account("Андреев", Tn(1), 0.01, {{"PRIZ", true}, {"IMA", "Андрей"}, {"STR_NOM", "112-233-445 01"}}),
-              Account("Борисов", Tn(2), 0.02, {{"PRIZ", true}, {"IMA", "Борис"}, {"STR_NOM", ""}})});
+             {Account("Андреев", Tn(1), 0.01, {{"PRIZ", true}, {"IMA", "Андрей"}, {"STR_NOM", Snils(1)}}),
+              Account("Борисов", Tn(2), 0.02,
+                      {{"PRIZ", true}, {"IMA", "Борис"}, {"STR_NOM", Snils(2)}, {"INN", "7701234567АБ"}})});
   StartYear(2021);
   Queue(false);
+  H().QueueReply(vcl::IDYES);
   MainWindow->N120Click();
+  ASSERT_EQ(H().Boxes().size(), 2u);
+  EXPECT_NE(H().Boxes()[0].text.find("ТН 2 Борисов: ИНН - знак \"А\" недопустим — допускаются цифры\n"),
+            std::string::npos)
+      << H().Boxes()[0].text;
   auto files = FilesMatching(out, std::string("ПФР_087-001-012345_087001_СЗВ-М_20210405_") + kGuidPattern + "\\.XML");
-  EXPECT_TRUE(files.empty());
-  EXPECT_EQ(FilesMatching(out, ".*\\.XML\\.ошибка").size(), 1u);
-  EXPECT_TRUE(ArchiveFolders().empty());
-  EXPECT_EQ(PrintRows(), 0);
-  ASSERT_EQ(H().Boxes().size(), 1u);
-  EXPECT_EQ(H().Boxes()[0].caption, "Ошибка");
-  const std::string text = H().Boxes()[0].text;
-  EXPECT_NE(text.find("не соответствует формату СЗВ-М"), std::string::npos) << text;
-  EXPECT_NE(text.find("ТН 2 Борисов, элемент СНИЛС"), std::string::npos) << text;
-  EXPECT_EQ(text.find("Андреев"), std::string::npos) << text;
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(H().Boxes()[1].text, FileNotice(files));
+  EXPECT_TRUE(ValidateSzvm(files[0]).valid);
+  EXPECT_EQ(os::ReadFile(files[0]).find("Борис"), std::string::npos);
+  EXPECT_TRUE(FilesMatching(out, ".*\\.ошибка").empty());
 }

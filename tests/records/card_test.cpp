@@ -49,16 +49,32 @@ TEST_F(Card, PersonnelNumberIsRightAlignedInSeven) {
   }
 }
 
-TEST_F(Card, WrongInsuranceNumberIsReportedAndEmptied) {
+// A number typed in another notation is the same number, kept as the reports write it; one
+// whose control digits do not agree is refused and emptied. The Fund's published rule
+// controls only the numbers above 001-001-998.
+TEST_F(Card, InsuranceNumberIsKeptInOneFormAndAWrongOneRefused) {
   Open(2025);
-  Edit(DialogAnswer::Ok({{"DBEdit15.Text", "123-456-789 65"}}));
-  ASSERT_EQ(H().Boxes().size(), 1u);
-  EXPECT_EQ(H().Boxes()[0].text, "Неверный страховой номер! ");
-  EXPECT_EQ(H().Boxes()[0].caption, "Ошибка");
-  EXPECT_EQ(F("STR_NOM").AsString(), "");
-  Edit(DialogAnswer::Ok({{"DBEdit15.Text", "123-456-789 64"}}));
-  EXPECT_EQ(H().Boxes().size(), 1u);
-  EXPECT_EQ(F("STR_NOM").AsString(), "123-456-789 64");
+  struct Case {
+    const char* typed;
+    const char* stored;  // "": refused and emptied
+  };
+  const Case cases[] = {
+      {"123-456-789 64", "123-456-789 64"}, {"12345678964", "123-456-789 64"}, {" 11223344595 ", "112-233-445 95"},
+      {"112-233-445-95", "112-233-445 95"}, {"123-456-789 65", ""},             {"12345678965", ""},
+      {"001-001-998 77", "001-001-998 77"}, {"00100199877", "001-001-998 77"},  {"001-001-999 00", ""},
+  };
+  std::size_t boxes = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Edit(DialogAnswer::Ok({{"DBEdit15.Text", c.typed}}));
+    EXPECT_EQ(F("STR_NOM").AsString(), c.stored);
+    if (*c.stored == '\0') {
+      ASSERT_EQ(H().Boxes().size(), ++boxes);
+      EXPECT_EQ(H().Boxes().back().text, "Неверный страховой номер! ");
+      EXPECT_EQ(H().Boxes().back().caption, "Ошибка");
+    }
+    EXPECT_EQ(H().Boxes().size(), boxes);
+  }
 }
 
 TEST_F(Card, CancelLeavesTheAccountAsItWas) {

@@ -49,6 +49,15 @@ class ProgramFixture : public ::testing::Test {
   void UseShippedSpr();
   // An account row: surname, personnel number and Ident, plus further fields.
   static Row Account(const std::string& fam, const std::string& tn, double ident, Row more = {});
+  // A right insurance number, another one for each n of 0..999: "112-233-<n> <control>".
+  static std::string Snils(int n) {
+    const int digits[9] = {1, 1, 2, 2, 3, 3, n / 100 % 10, n / 10 % 10, n % 10};
+    int sum = 0;
+    for (int i = 0; i < 9; ++i) sum += (9 - i) * digits[i];
+    const int control = sum % 101 == 100 ? 0 : sum % 101;
+    const std::string number = std::to_string(1000 + n % 1000).substr(1);
+    return "112-233-" + number + " " + std::to_string(100 + control).substr(1);
+  }
   // The text of the notice (caption "Сообщение") that ends a command which made files: one
   // file "Сформирован файл:", several "Сформированы файлы:", then each path whole, one a line.
   static std::string FileNotice(const std::vector<std::filesystem::path>& files);

@@ -141,12 +141,16 @@ TEST_F(Psv, EntrepreneurAnnulmentAndARepresentativeWithoutName) {
   EXPECT_EQ(rows[0][9], "2");
 }
 
+// A year without the reduced-tariff ledger (before 2020) takes the payments of the main one;
+// the file itself is filed from 2023 only, and the command says so before it asks anything.
 TEST_F(Psv, AYearWithoutTheReducedLedgerTakesTheMainOne) {
   Open(2019);
-  Run({{"ComboBox1.ItemIndex", "2"}, {"DirectoryEdit1.Text", (Dir() / "out").string()}, {"CheckBox1.Checked", "False"}});
-  auto files = FilesMatching(Dir() / "out", "NO_PERSSVFL_.*\\.XML");
-  ASSERT_EQ(files.size(), 1u);
-  EXPECT_NE(ReadCp1251(files[0]).find("СумВыпл=\"30000.00\""), std::string::npos);
+  EXPECT_EQ(tax::PsvPayments(0.01, 3), 30000.0);
+  EXPECT_EQ(tax::PsvPayments(0.02, 3), 12345.6);
+  MainWindow->MainMenu1->FindItem("Персонифицированные сведения о физических лицах (ПСВ)/Создать отчет")->UserClick();
+  ASSERT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(H().Boxes()[0].text, "Форма ПСВ за 2019 год не представляется: она представляется с 2023 года!");
+  EXPECT_TRUE(FilesMatching(Dir() / "out", ".*").empty());
 }
 
 TEST_F(Psv, AMissingFolderWritesAndArchivesNothing) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "core/statutory_check.h"
 #include "platform/os/xml_schema.h"
 #include "platform/report/prepared.h"
 #include "support/xsd.h"
@@ -308,14 +309,16 @@ TEST_F(TaxDataCases, Ndfl6AppendixFragmentsOfEveryYear) {
 }
 
 TEST_F(TaxDataCases, RsvSection3InBothLayouts) {
-  // The layout from 2020 takes only letters and a few signs in a name: the person with "&",
-  // "<" and a quote is named in the message and no fragment is left; without that person
-  // the fragment is valid.
+  // The names of 2023 on take only letters and a few signs: the person with "&", "<" and a
+  // quote is named among the data problems and left out on "Да". The version of 2020-2022
+  // is not published, and the later schema standing in for it holds no pattern against a
+  // name: the person is written. The schema of each year (or the one standing in) takes
+  // the fragment; 2020-2022 and 2023 through the check the program runs, 2019 on its own.
   const std::tuple<int, bool, const char*> runs[] = {{2019, true, "fns/NO_RASCHSV_1_162_00_05_01_01.xsd"},
                                                      {2021, true, nullptr},
-                                                     {2021, false, "fns/NO_RASCHSV_1_162_00_05_08_02.xsd"},
+                                                     {2021, false, nullptr},
                                                      {2023, true, nullptr},
-                                                     {2023, false, "fns/NO_RASCHSV_1_162_00_05_08_02.xsd"}};
+                                                     {2023, false, nullptr}};
   for (const auto& [year, withAmpersand, schema] : runs) {
     SCOPED_TRACE(year);
     WriteCard();
@@ -323,7 +326,9 @@ TEST_F(TaxDataCases, RsvSection3InBothLayouts) {
     WriteTable(YearFolder(year), "sps_ls.dbf", Accounts(year, withAmpersand));
     std::vector<Row> bs, pn;
     for (const Staff& s : StaffList()) {
-      bs.push_back({{"IDENT", s.ident}, {"TP4", std::string("НР")}, {"NS4", 1000.0}, {"SUM4", 1000.0}});
+      // Small business staff (МС) of the years the category is in force.
+      const std::string category = year >= 2020 && s.tn == "3" ? "МС" : "НР";
+      bs.push_back({{"IDENT", s.ident}, {"TP4", category}, {"NS4", 1000.0}, {"SUM4", 1000.0}});
       pn.push_back({{"IDENT", s.ident}, {"NLS4", 220.0}});
     }
     WriteTable(YearFolder(year), "bs2017.dbf", bs);
@@ -337,31 +342,36 @@ TEST_F(TaxDataCases, RsvSection3InBothLayouts) {
                                                          {"DateEdit1.Text", "10.07." + std::to_string(year)}}));
     H().QueueDialog("FormSpkStr", vcl::DialogAnswer::Ok({{"RxSpinEdit1.Value", "1"}}));
     MainWindow->MainMenu1->FindItem("Отчеты/Сопровождаемые сбросом в файл/Раздел 3 (ИФНС)")->UserClick();
-    ExpectProblemBox("РСВ (раздел 3)");
+    const bool nameRefused = withAmpersand && year >= 2023;
+    if (nameRefused) {
+      ASSERT_FALSE(H().Boxes().empty());
+      EXPECT_EQ(H().Boxes().front().text,
+                "В данных есть ошибки, с ними файл РСВ (раздел 3) не будет принят!\n"
+                "ТН 6 О\"Брайен & <Ко>: Фамилия - знак \"\"\" недопустим — допускаются русские буквы, латинские I и V, "
+                "пробел, дефис, точка, апостроф, запятая, скобки, косая черта\n"
+                "ТН 7 Ли: Имя - не заполнено\n"
+                "Да - сформировать файл без этих лиц, Нет - отказаться от формирования файла!");
+    } else {
+      ExpectProblemBox("РСВ (раздел 3)");
+    }
     ExpectInnNotice("РСВ (раздел 3)");
     auto files = FilesMatching(Dir() / "exp_rsv", ".*\\.tmp");
-    if (!schema) {
-      // The refusal, then the year's archive the command makes whatever the report gave.
-      ASSERT_EQ(H().Boxes().size(), 4u);
-      EXPECT_EQ(H().Boxes()[3].text.rfind("Архив данных года сохранен:\n", 0), 0u);
-      EXPECT_EQ(H().Boxes()[2].caption, "Ошибка");
-      EXPECT_EQ(H().Boxes()[2].text, "Файл 02-" + std::to_string(year) +
-                                         ".tmp не соответствует формату РСВ раздел 3 и не будет принят!\n"
-                                         "ТН 6 О\"Брайен & <Ко>, элемент ФИО, Фамилия: значение \"О\"Брайен & <Ко>\" не "
-                                         "соответствует формату\n"
-                                         "Файл не сформирован, его содержимое оставлено в 02-" +
-                                         std::to_string(year) + ".tmp.ошибка!");
-      EXPECT_TRUE(files.empty());
-      EXPECT_TRUE(FilesMatching(Dir() / "exp_rsv", ".*\\.inf").empty());
-    } else {
+    {
       ASSERT_EQ(files.size(), 1u);
       ExpectNoOtherBox({files[0], fs::path(Dir() / "exp_rsv" / ("02-" + std::to_string(year) + ".inf"))}, true);
-      auto v = ValidateFragment(files[0], schema, "ПерсСвСтрахЛиц");
-      EXPECT_TRUE(v.valid) << v.errors;
+      if (schema) {
+        auto v = ValidateFragment(files[0], schema, "ПерсСвСтрахЛиц");
+        EXPECT_TRUE(v.valid) << v.errors;
+      }
+      os::SchemaValidation checked;
+      EXPECT_NE(core::ValidateStatutoryFile(core::FindStatutoryFormat(core::StatutoryFormatId::RsvSection3, year),
+                                            files[0], checked),
+                core::FileCheck::Invalid);
       const std::string text = ReadCp1251(files[0]);
-      std::vector<std::string> all = Expected("45286575", withAmpersand);
+      std::vector<std::string> all = Expected("45286575", withAmpersand && !nameRefused);
       for (auto& s : Expected("46000000")) all.push_back(s);
       EXPECT_EQ(Surnames(text, "ПерсСвСтрахЛиц"), Sorted(all)) << text;
+      EXPECT_EQ(text.find("КодКатЛиц=\"МС\"") != std::string::npos, year >= 2020) << text;
       EXPECT_EQ(Count(text, year < 2020 ? "СНИЛС=\"112-233-445-95\"" : "СНИЛС=\"112-233-445 95\""),
                 static_cast<int>(all.size()));
     }
@@ -370,7 +380,7 @@ TEST_F(TaxDataCases, RsvSection3InBothLayouts) {
   }
 }
 
-TEST_F(TaxDataCases, PsvLeavesOutMissingNamesAndRefusesAFileItsSchemaRejects) {
+TEST_F(TaxDataCases, PsvLeavesOutMissingNamesAndAsksAboutANameItsSchemaRejects) {
   const int year = 2023;
   auto open = [&](bool withAmpersand) {
     WriteCard();
@@ -390,28 +400,30 @@ TEST_F(TaxDataCases, PsvLeavesOutMissingNamesAndRefusesAFileItsSchemaRejects) {
                                            {"CheckBox1.Checked", "False"}}));
     MainWindow->MainMenu1->FindItem("Персонифицированные сведения о физических лицах (ПСВ)/Создать отчет")->UserClick();
   };
-  // The format's names take only letters and a few signs: "&", "<" and a quote are refused
-  // by the schema, which the message tells by person; no file, no archive.
+  // The format's names take only letters and a few signs: the person with "&", "<" and a
+  // quote is named with the character before writing; "Нет" makes nothing.
   open(true);
+  H().QueueReply(vcl::IDNO);
   run();
   ASSERT_EQ(H().Boxes().size(), 1u);
-  EXPECT_EQ(H().Boxes()[0].caption, "Ошибка");
-  EXPECT_NE(H().Boxes()[0].text.find("не соответствует формату ПСВ"), std::string::npos) << H().Boxes()[0].text;
-  EXPECT_NE(H().Boxes()[0].text.find("ТН 6 О\"Брайен & <Ко>, элемент ФИО, Фамилия"), std::string::npos)
-      << H().Boxes()[0].text;
-  EXPECT_TRUE(FilesMatching(Dir() / "out", ".*\\.XML").empty());
-  EXPECT_EQ(FilesMatching(Dir() / "out", ".*\\.ошибка").size(), 1u);
+  EXPECT_EQ(H().Boxes()[0].caption, "Подтверждение");
+  EXPECT_EQ(H().Boxes()[0].text,
+            "В данных есть ошибки, с ними файл ПСВ не будет принят!\n"
+            "ТН 6 О\"Брайен & <Ко>: Фамилия - знак \"\"\" недопустим — допускаются русские буквы, латинские I и V, "
+            "пробел, дефис, точка, апостроф, запятая, скобки, косая черта\n"
+            "Да - сформировать файл без этих лиц, Нет - отказаться от формирования файла!");
+  EXPECT_TRUE(FilesMatching(Dir() / "out", ".*").empty());
   EXPECT_FALSE(fs::exists(YearFolder(year) / "psv"));
-  CloseProgram();
-  fs::remove_all(Dir() / "out");
 
-  // Without that person: a valid file; the first name the document lacks is left out, the
-  // INN of 7 digits too.
-  open(false);
+  // "Да": a valid file without that person; the first name the document lacks is left out,
+  // the INN of 7 digits too.
+  H().QueueReply(vcl::IDYES);
   run();
+  ASSERT_EQ(H().Boxes().size(), 3u) << H().Boxes().back().text;
+  EXPECT_EQ(H().Boxes()[1].text, H().Boxes()[0].text);
   auto files = FilesMatching(Dir() / "out", ".*\\.XML");
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_EQ(ShownTexts(), std::vector<std::string>{FileNotice(files)});
+  EXPECT_EQ(H().Boxes()[2].text, FileNotice(files));
   auto v = testsupport::ValidateAgainstSchema(files[0], "fns/NO_PERSSVFL_1_297_00_05_01_02.xsd");
   EXPECT_TRUE(v.valid) << v.errors;
   const std::string text = ReadCp1251(files[0]);

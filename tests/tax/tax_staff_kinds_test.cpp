@@ -302,8 +302,9 @@ TEST_F(TaxStaffKinds, ASubdivisionWhoseSignerIsRefusedLeavesTheOtherFileWhole) {
 }
 
 TEST_F(TaxStaffKinds, AFileTheSchemaRefusesLeavesTheNextSubdivisionItsFile) {
-  // The enterprise's own file comes first and is refused for a document code of one digit;
-  // the subdivision's file is still written (it used to get neither a file nor a word).
+  // The enterprise's own file comes first; a document code of one digit costs only its
+  // person the place in it (named, left out on "Да"); the subdivision's file is still
+  // written (it used to get neither a file nor a word).
   Begin();
   GoTo(0.01);
   Acc().Edit();
@@ -313,17 +314,21 @@ TEST_F(TaxStaffKinds, AFileTheSchemaRefusesLeavesTheNextSubdivisionItsFile) {
   H().QueueDialog("PeriodOtchNdfl",
                   vcl::DialogAnswer::Ok({{"DirectoryEdit1.Text", (Dir() / "out").string()}, {"CSpinEdit1.Value", "1"},
                                          {"DateEdit1.Text", "20.01.2025"}, {"CheckBox2.Checked", "False"}}));
+  H().QueueReply(vcl::IDYES);
   MainWindow->MainMenu1->FindItem("Отчеты/НДФЛ/Сброс в файл/Подготовка файла")->UserClick();
   ASSERT_EQ(H().Boxes().size(), 4u) << LastBox();
-  ExpectMadeNotice(3, 1);
-  EXPECT_EQ(H().Boxes()[2].caption, "Ошибка");
-  EXPECT_NE(H().Boxes()[2].text.find("ТН 1 Иванов, элемент УдЛичнФЛ, КодУдЛичн"), std::string::npos)
+  ExpectMadeNotice(3, 2);
+  EXPECT_EQ(H().Boxes()[2].caption, "Подтверждение");
+  EXPECT_NE(H().Boxes()[2].text.find("ТН 1 Иванов: КодУдЛичн - значение \"1\" неверной длины\n"), std::string::npos)
       << H().Boxes()[2].text;
-  EXPECT_TRUE(FilesMatching(Dir() / "out", "NO_NDFL2_7701_.*\\.XML").empty());
+  const auto own = FilesMatching(Dir() / "out", "NO_NDFL2_7701_.*\\.XML");
   const auto sub = FilesMatching(Dir() / "out", "NO_NDFL2_5001_.*\\.XML");
+  ASSERT_EQ(own.size(), 1u);
   ASSERT_EQ(sub.size(), 1u);
+  EXPECT_TRUE(testsupport::ValidateAgainstSchema(own[0], "fns/NO_NDFL2_1_399_00_05_06_01.xsd").valid);
+  EXPECT_EQ(Certificates(ReadCp1251(own[0]), "НДФЛ-2").count("Иванов"), 0u);
   EXPECT_TRUE(testsupport::ValidateAgainstSchema(sub[0], "fns/NO_NDFL2_1_399_00_05_06_01.xsd").valid);
-  EXPECT_EQ(printed_.size(), 1u);
+  EXPECT_EQ(printed_.size(), 2u);
 }
 
 TEST_F(TaxStaffKinds, ASubdivisionWhosePersonsAreAllLeftOutIsNamed) {

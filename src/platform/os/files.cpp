@@ -298,6 +298,43 @@ void CreateFolder(const fs::path& p) {
   if (!FolderExists(p)) FailErrno("cannot create folder", p, ENOTDIR);
 }
 
+namespace {
+
+int g_outputScopes = 0;
+std::vector<fs::path>& MadeOutputFolders() {
+  static std::vector<fs::path> made;
+  return made;
+}
+
+}  // namespace
+
+OutputFolderScope::OutputFolderScope() { ++g_outputScopes; }
+
+OutputFolderScope::~OutputFolderScope() {
+  if (--g_outputScopes > 0) return;
+  std::vector<fs::path> made;
+  made.swap(MadeOutputFolders());
+  // Made parents first: the deepest go first, so a parent emptied by them goes too.
+  for (auto it = made.rbegin(); it != made.rend(); ++it) {
+    std::error_code ec;
+    if (fs::is_directory(*it, ec) && fs::is_empty(*it, ec) && !ec) fs::remove(*it, ec);
+  }
+}
+
+void CreateOutputFolder(const fs::path& p) {
+  if (g_outputScopes == 0) {
+    CreateFolder(p);
+    return;
+  }
+  std::vector<fs::path> missing;
+  for (fs::path f = p; !f.empty() && !FolderExists(f); f = f.parent_path()) {
+    missing.push_back(f);
+    if (f == f.parent_path()) break;
+  }
+  CreateFolder(p);
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) MadeOutputFolders().push_back(*it);
+}
+
 void CopyFile(const fs::path& from, const fs::path& to) {
   std::error_code ec;
   fs::file_status st = fs::status(from, ec);

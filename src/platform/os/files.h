@@ -59,6 +59,22 @@ bool IsPlainName(std::string_view name);
 // way, or a folder that cannot be made, throws.
 void CreateFolder(const fs::path& p);
 
+// Folders made for the output of a command (the separate folder of a statutory file, the
+// archive of a report). While an OutputFolderScope is open, CreateOutputFolder notes every
+// folder it makes (parents too); when the outermost scope ends, those still empty are
+// removed, the deepest first, so a command that is refused or cancelled after making its
+// folder leaves none behind. Scopes nest (the window layer opens one around every command);
+// outside any scope CreateOutputFolder is CreateFolder. One thread only.
+class OutputFolderScope {
+ public:
+  OutputFolderScope();
+  ~OutputFolderScope();
+  OutputFolderScope(const OutputFolderScope&) = delete;
+  OutputFolderScope& operator=(const OutputFolderScope&) = delete;
+};
+// CreateFolder, with the folders it makes noted for the open scope.
+void CreateOutputFolder(const fs::path& p);
+
 // Copies the file `from` to `to`, replacing `to` when it exists (the copy is written under a
 // temporary name in the target folder and renamed, so `to` is never half written). Keeps
 // the source's modification time; the copy is writable by its owner. Throws when the

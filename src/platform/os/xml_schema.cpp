@@ -5,7 +5,10 @@
 #include <libxml/tree.h>
 #include <libxml/uri.h>
 #include <libxml/xmlerror.h>
+#include <libxml/xmlregexp.h>
 #include <libxml/xmlschemas.h>
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
 
 #include <map>
 #include <mutex>
@@ -335,6 +338,14 @@ void OnValidityError(void* user, xmlErrorPtr err) {
   }
   if (e.line < 0) e.line = 0;
   if (e.kind == SchemaErrorKind::Missing || e.kind == SchemaErrorKind::Unexpected) e.expected = ExpectedNames(e.message);
+  if (e.kind == SchemaErrorKind::Pattern) {
+    // "... is not accepted by the pattern '<pattern>'." - the pattern may hold quotes itself.
+    static const std::string key = "by the pattern '";
+    const std::size_t at = e.message.find(key);
+    const std::size_t end = e.message.rfind('\'');
+    if (at != std::string::npos && end != std::string::npos && end >= at + key.size())
+      e.pattern = e.message.substr(at + key.size(), end - at - key.size());
+  }
   // One error per element or attribute: libxml2 follows a failed facet with the failed type.
   if (node != nullptr && element == c->lastNode && e.attribute == c->lastAttribute && e.line == c->lastLine) return;
   c->lastNode = element;
@@ -412,6 +423,61 @@ std::map<std::string, std::shared_ptr<const XmlSchema>>& Cache() {
   return cache;
 }
 }  // namespace
+
+bool XsdPatternMatches(std::string_view pattern, std::string_view value) {
+  const std::string p(pattern), v(value);
+  xmlRegexpPtr re = xmlRegexpCompile(reinterpret_cast<const xmlChar*>(p.c_str()));
+  if (re == nullptr) return false;
+  const int rc = xmlRegexpExec(re, reinterpret_cast<const xmlChar*>(v.c_str()));
+  xmlRegFreeRegexp(re);
+  return rc == 1;
+}
+
+namespace {
+
+bool NamedXsd(xmlNodePtr n, const char* local, std::string_view name) {
+  if (!IsXsd(n, local)) return false;
+  xmlChar* v = xmlGetProp(n, reinterpret_cast<const xmlChar*>("name"));
+  const bool match = v != nullptr && Str(v) == name;
+  xmlFree(v);
+  return match;
+}
+
+xmlNodePtr FindNamedXsd(xmlNodePtr node, const char* local, std::string_view name) {
+  for (xmlNodePtr c = node->children; c != nullptr; c = c->next) {
+    if (c->type != XML_ELEMENT_NODE) continue;
+    if (NamedXsd(c, local, name)) return c;
+    if (xmlNodePtr found = FindNamedXsd(c, local, name)) return found;
+  }
+  return nullptr;
+}
+
+void CollectPatterns(xmlNodePtr node, std::vector<std::string>& out) {
+  for (xmlNodePtr c = node->children; c != nullptr; c = c->next) {
+    if (c->type != XML_ELEMENT_NODE) continue;
+    if (IsXsd(c, "pattern")) {
+      if (xmlChar* v = xmlGetProp(c, reinterpret_cast<const xmlChar*>("value"))) {
+        out.push_back(Str(v));
+        xmlFree(v);
+      }
+    }
+    CollectPatterns(c, out);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> SchemaAttributePatterns(const fs::path& file, std::string_view type,
+                                                 std::string_view attribute) {
+  xmlDocPtr doc = ReadSchemaDoc(file);
+  std::vector<std::string> out;
+  if (xmlNodePtr root = xmlDocGetRootElement(doc)) {
+    if (xmlNodePtr t = FindNamedXsd(root, "complexType", type))
+      if (xmlNodePtr a = FindNamedXsd(t, "attribute", attribute)) CollectPatterns(a, out);
+  }
+  xmlFreeDoc(doc);
+  return out;
+}
 
 std::string PercentEncodeLocation(std::string_view location) {
   static const char* hex = "0123456789ABCDEF";

@@ -63,6 +63,7 @@ struct SchemaError {
   std::string path;              // the element's ancestors and itself: "ЭДПФР/СЗВ-ТД/.../УТ2:Имя"
   std::string value;             // the element's text or the attribute's value, trimmed
   std::string expected;          // for Missing and Unexpected: what the schema expected there
+  std::string pattern;           // for Pattern: the pattern the value failed, as the schema writes it
   SchemaErrorKind kind = SchemaErrorKind::Other;
   std::string message;           // libxml2's own message, one line
 };
@@ -110,6 +111,16 @@ class XmlSchema {
   std::filesystem::path file_;
   Impl* impl_ = nullptr;  // libxml2's compiled schema and the documents it was made of
 };
+
+// Whether `value` (UTF-8) matches the XML Schema pattern `pattern` as a whole, by libxml2's
+// own matcher (the one validation uses). A pattern libxml2 cannot compile matches nothing.
+bool XsdPatternMatches(std::string_view pattern, std::string_view value);
+
+// The patterns a schema file sets on attribute `attribute` of its complex type `type`
+// (xs:complexType name="type"), in the order written; empty when there is none. The value
+// must match one of them. Throws os::Error when the file cannot be read or parsed.
+std::vector<std::string> SchemaAttributePatterns(const std::filesystem::path& file, std::string_view type,
+                                                 std::string_view attribute);
 
 // The percent-encoding used for schemaLocation values: every byte other than ASCII
 // letters, digits and - _ . ~ / : becomes %XX.

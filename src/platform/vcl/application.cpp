@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/dbf/sharing.h"
+#include "platform/os/files.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/backend.h"
 #include "platform/vcl/form.h"
@@ -24,6 +25,8 @@ void Guarded(const std::function<void()>& fn) {
   struct Leave {
     ~Leave() { --g_level; }
   } leave;
+  // A command that ends before writing into the folder it made leaves no empty folder.
+  os::OutputFolderScope folders;
   try {
     // Every command sees what other programs wrote to the tables, and leaves its own
     // writes on disk when it ends.

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <fstream>
 #include <iostream>
+#include <optional>
+#include <regex>
 #include <sstream>
 #include <vector>
 
@@ -40,6 +42,26 @@ std::string Unquote(std::string_view v) {
       out += c;
     }
   }
+  return out;
+}
+
+// A quoted value as written, without the quotes: only \" stands for a quote (a pattern keeps
+// its backslashes).
+std::string RawQuoted(std::string_view v) {
+  v = tx::TrimView(v);
+  if (v.size() < 2 || v.front() != '"' || v.back() != '"') return std::string(v);
+  std::string out;
+  for (std::size_t i = 1; i + 1 < v.size(); ++i) {
+    if (v[i] == '\\' && i + 2 < v.size() && v[i + 1] == '"') continue;
+    out += v[i];
+  }
+  return out;
+}
+
+// A UTF-8 text as characters, so that a pattern's "." and classes ([А-Я]) take whole letters.
+std::wstring Wide(std::string_view utf8) {
+  std::wstring out;
+  for (std::size_t p = 0; p < utf8.size();) out += static_cast<wchar_t>(tx::NextCodePoint(utf8, p));
   return out;
 }
 
@@ -521,7 +543,20 @@ class Runner {
   }
 
   void ExpectMessage(std::string_view rest) {
-    std::string text = Unquote(NextWord(rest));
+    // "~ PATTERN": the text matches a regular expression (for texts that carry a GUID, a
+    // date or a file name made at run time).
+    std::optional<std::wregex> pattern;
+    std::string text = NextWord(rest);
+    if (text == "~") {
+      const std::string source = RawQuoted(NextWord(rest));
+      try {
+        pattern.emplace(Wide(source), std::regex::ECMAScript);
+      } catch (const std::regex_error& e) {
+        throw ScriptFailure("the pattern \"" + source + "\" is no regular expression: " + e.what());
+      }
+    } else {
+      text = Unquote(text);
+    }
     std::optional<std::string> caption;
     if (!rest.empty()) {
       std::string kw = NextWord(rest);
@@ -530,7 +565,8 @@ class Runner {
     }
     const auto& boxes = h_->Boxes();
     for (std::size_t i = nextBox_; i < boxes.size(); ++i) {
-      if (TextMatches(text, boxes[i].text) && (!caption || boxes[i].caption == *caption)) {
+      const bool matches = pattern ? std::regex_match(Wide(boxes[i].text), *pattern) : TextMatches(text, boxes[i].text);
+      if (matches && (!caption || boxes[i].caption == *caption)) {
         for (std::size_t j = nextBox_; j < i; ++j) {
           if (boxes[j].IsError()) {
             throw ScriptFailure("an error box was shown before this one and no \"expect message\" line names it: [" +

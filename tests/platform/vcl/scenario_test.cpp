@@ -136,6 +136,31 @@ TEST_F(VclScenario, FailuresSayWhereAndWhy) {
   }
 }
 
+// A box whose text holds something made during the run is named by a pattern; a pattern that
+// does not match the whole text (or is none) fails as an exact text does.
+TEST_F(VclScenario, AMessageIsNamedByAPattern) {
+  const std::string head = "today 2025-02-15\nargs 1 3 2023\nstart\nclick Start.Button6\n"
+                           "set Start.ComboBox1.Text = 1996\nclick Start.Button1\n";
+  struct Case {
+    const char* expect;
+    bool passes;
+    const char* why;  // part of the FAIL line
+  };
+  const Case cases[] = {
+      {"expect message ~ \"Установите отчетный \\S+!\" caption \"Ошибка\"", true, ""},
+      {"expect message ~ \"[А-ЯЁ][а-яё]+ отчетный год!\"", true, ""},
+      {"expect message ~ \".*год\\!\"", true, ""},
+      {"expect message ~ \"Установите\"", false, "no such message since the last one expected"},
+      {"expect message ~ \"Установите.*\" caption \"Подтверждение\"", false, "no such message"},
+      {"expect message ~ \"(\"", false, "is no regular expression"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expect);
+    EXPECT_EQ(Run(head + c.expect + "\n"), c.passes ? 0 : 1) << out.str();
+    EXPECT_NE(out.str().find(c.why), std::string::npos) << out.str();
+  }
+}
+
 TEST_F(VclScenario, ARefusedDialogTakesTheNextAnswer) {
   int rc = Run(R"(start
 click Start.Button1
