@@ -22,6 +22,8 @@
 #include "ledgers/Spisok_sum.h"
 #include "packets/FormSpsPchk.h"
 #include "pfr/FormProvStag.h"
+#include "platform/report/value.h"
+#include "platform/text/date.h"
 #include "platform/text/format.h"
 #include "platform/vcl/application.h"
 #include "records/FormAddTrd.h"
@@ -151,7 +153,10 @@ void CreateYearForms() {
     auto* b = Spisok_ls->Button4;
     b->SetBounds(panel->Width() - 224, b->Top(), b->Width(), b->Height());
   }
-  Spisok_ls->Label5->SetCaption(" Верс. " + Period->Version + " Apr 10 2024");
+  // The build date in Russian ("10 апреля 2024"), not the C library's English month.
+  const tx::Date built = tx::Date::YmdOrEmpty(core::kVersionDate[0], core::kVersionDate[1], core::kVersionDate[2]);
+  Spisok_ls->Label5->SetCaption(" Верс. " + Period->Version + " от " +
+                                report::FormatValue(report::Value(built), "d mmmm yyyy"));
 
   app.CreateForm(FormPodrazd);
   app.CreateForm(PerOtch);

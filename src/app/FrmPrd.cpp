@@ -186,7 +186,7 @@ TFrmPrd::TFrmPrd() : AppForm("FrmPrd", "Данные на предприятие
   ComboKbk = Add<vcl::ComboBox>(TabOrg, "ComboKbk");
   ComboKbk->SetItems({"18210102010011000110", "18210102020011000110"});
   ComboKbk->SetMaxLength(settings::kKbkWidth);
-  EditEmail = labelledEdit(TabOrg, "Email", "E_mail", settings::kEmailWidth);
+  EditEmail = labelledEdit(TabOrg, "Email", "Адрес эл. почты", settings::kEmailWidth);
   DBNamePf = labelledDb(TabOrg, "NamePf", "Наименование Территориального Органа ПФР", "NAME_PF");
   DBNameNl = labelledDb(TabOrg, "NameNl", "Наименование ИФНС", "NAME_NL");
   DBNNal = labelledDb(TabOrg, "NNal", "код ИФНС", "N_NAL");

@@ -10,6 +10,8 @@
 namespace core {
 
 inline constexpr const char* kVersion = "12.16.8.2";
+// The day this version was made: year, month, day.
+inline constexpr int kVersionDate[3] = {2024, 4, 10};
 
 struct ProgramState {
   ProgramState();

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <tuple>
+#include <vector>
 
 #include "core/account_list.h"
 #include "core/layouts.h"
@@ -116,10 +118,16 @@ TFormNal::TFormNal() : AppForm("FormNal", "Суммы для НДФЛ") {
   UvedSource = Add<vcl::DataSource>("UvedSource", TableUved);
   AccountSource = Add<vcl::DataSource>("AccountSource");
 
-  // Income entries of the rate groups.
+  // Income entries of the rate groups on the left, deductions and notices beside them (the
+  // totals below must stay in sight on a laptop's screen).
   TopPanel = Add<vcl::Panel>("TopPanel");
   TopPanel->SetAlign(vcl::Align::Top);
-  DoxControl = Add<vcl::TabControl>(TopPanel, "DoxControl");
+  auto* incomePanel = Add<vcl::Panel>(TopPanel, "IncomePanel");
+  incomePanel->SetAlign(vcl::Align::Left);
+  incomePanel->SetWidth(520);
+  auto* deductionPanel = Add<vcl::Panel>(TopPanel, "DeductionPanel");
+  deductionPanel->SetAlign(vcl::Align::Client);
+  DoxControl = Add<vcl::TabControl>(incomePanel, "DoxControl");
   DoxControl->SetTabs({kGroupTabs, kGroupTabs + tax::kRateGroups});
   DoxControl->SetTabIndex(0);
   GridDoh = Add<vcl::DBGrid>(DoxControl, "GridDoh");
@@ -130,20 +138,20 @@ TFormNal::TFormNal() : AppForm("FormNal", "Суммы для НДФЛ") {
   GridDoh->AddColumn("SKIDKA", "Код скидки(F3)", 100);
   GridDoh->AddColumn("SUM_SKD", "Сумма скидки", 110);
   std::tie(DohAdd, DohDel, DohMenu, N1, N2) =
-      AddRowCommands(*this, TopPanel, GridDoh, "DohAdd", "DohDel", "DohMenu", "N1", "N2");
+      AddRowCommands(*this, incomePanel, GridDoh, "DohAdd", "DohDel", "DohMenu", "N1", "N2");
 
   // Standard deductions.
-  VchLabel = Add<vcl::Label>(TopPanel, "VchLabel", "Стандартные вычеты");
-  GridVch = Add<vcl::DBGrid>(TopPanel, "GridVch");
+  VchLabel = Add<vcl::Label>(deductionPanel, "VchLabel", "Стандартные вычеты");
+  GridVch = Add<vcl::DBGrid>(deductionPanel, "GridVch");
   GridVch->SetDataSource(VchSource);
   GridVch->AddColumn("KOD_VCH", "Код вычета(F3)", 100);
   GridVch->AddColumn("SUM_VCH", "Сумма вычета", 110);
   std::tie(VchAdd, VchDel, VchMenu, N3, N4) =
-      AddRowCommands(*this, TopPanel, GridVch, "VchAdd", "VchDel", "VchMenu", "N3", "N4");
+      AddRowCommands(*this, deductionPanel, GridVch, "VchAdd", "VchDel", "VchMenu", "N3", "N4");
 
   // Notices of deductions and advance payments (from 2015).
-  UvedLabel = Add<vcl::Label>(TopPanel, "UvedLabel", "Уведомления о вычетах(аванс.платежах)");
-  UvedControl = Add<vcl::TabControl>(TopPanel, "UvedControl");
+  UvedLabel = Add<vcl::Label>(deductionPanel, "UvedLabel", "Уведомления о вычетах(аванс.платежах)");
+  UvedControl = Add<vcl::TabControl>(deductionPanel, "UvedControl");
   UvedControl->SetTabs({"Имущ.", "Соц.", "Аванс.платеж"});
   UvedControl->SetTabIndex(0);
   GridUved = Add<vcl::DBGrid>(UvedControl, "GridUved");
@@ -152,7 +160,7 @@ TFormNal::TFormNal() : AppForm("FormNal", "Суммы для НДФЛ") {
   GridUved->AddColumn("N_NAL", "ИФНС", 50);
   GridUved->AddColumn("N_UV", "Номер", 140);
   std::tie(UvedAdd, UvedDel, UvedMenu, N5, N6) =
-      AddRowCommands(*this, TopPanel, GridUved, "UvedAdd", "UvedDel", "UvedMenu", "N5", "N6");
+      AddRowCommands(*this, deductionPanel, GridUved, "UvedAdd", "UvedDel", "UvedMenu", "N5", "N6");
 
   // Totals of the rate groups: a table of labels and edits.
   TotalsPanel = Add<vcl::Panel>("TotalsPanel");
@@ -221,6 +229,17 @@ TFormNal::TFormNal() : AppForm("FormNal", "Суммы для НДФЛ") {
   CloseButton = Add<vcl::Button>(BottomPanel, "CloseButton", "Продолжить");
   CloseButton->SetDefault(true);
   CloseButton->SetModalResult(vcl::mrOk);
+  // One line under the totals: the fields and the buttons side by side.
+  BottomPanel->SetAutoLayout(false);
+  AvansLabel->SetBounds(6, 10, 196, 22);
+  DBAVANS_PL1->SetBounds(206, 6, 110, 26);
+  PzLabel->SetBounds(332, 10, 110, 22);
+  DBPZ_NDFL->SetBounds(444, 6, 70, 26);
+  KrLabel->SetBounds(530, 10, 60, 22);
+  DBKR_NDFL->SetBounds(592, 6, 50, 26);
+  CalcButton->SetBounds(664, 4, 110, 30);
+  OkatoButton->SetBounds(780, 4, 80, 30);
+  CloseButton->SetBounds(866, 4, 120, 30);
 
   OnCreate = [this] { FormCreate(); };
   OnShow = [this] { FormShow(); };
@@ -306,7 +325,66 @@ void TFormNal::ComputeAllGroups() {
   }
 }
 
-void TFormNal::FormClose(vcl::CloseAction&) {
+int TFormNal::SettleUnfilledRows() {
+  dbf::Table* acc = Accounts();
+  if (!acc || !DoxTable->Active() || !VchTable->Active()) return 0;
+  SettleRow(*DoxTable);
+  SettleRow(*VchTable);
+  auto blank = [](dbf::Table& t, const char* field) { return tx::Trim(t.FieldByName(field).AsString()).empty(); };
+  int unfilled = 0;
+  // A row is dropped when nothing but its owner and group was ever given; a row holding
+  // an amount without a month or a code is counted for the question.
+  auto sweep = [&](dbf::Table& t, const std::function<bool()>& empty, const std::function<bool()>& lacking) {
+    std::vector<std::int64_t> drop;
+    for (t.First(); !t.Eof(); t.Next()) {
+      if (empty()) {
+        drop.push_back(t.RecNo());
+      } else if (lacking()) {
+        ++unfilled;
+      }
+    }
+    for (std::int64_t r : drop) {
+      t.SetRecNo(r);
+      t.Delete();
+    }
+  };
+  FilterIncomeToAccount(this, -1);
+  dbf::Table& dox = *DoxTable;
+  sweep(
+      dox,
+      [&] {
+        return dox.FieldByName("MES").AsInteger() == 0 && blank(dox, "DOXOD") && dox.FieldByName("SUM_DOX").AsFloat() == 0 &&
+               blank(dox, "SKIDKA") && dox.FieldByName("SUM_SKD").AsFloat() == 0;
+      },
+      [&] {
+        const int month = dox.FieldByName("MES").AsInteger();
+        return month < 1 || month > 12 || blank(dox, "DOXOD");
+      });
+  FilterDeductionsToAccount(this);
+  dbf::Table& vch = *VchTable;
+  sweep(
+      vch, [&] { return blank(vch, "KOD_VCH") && vch.FieldByName("SUM_VCH").AsFloat() == 0; },
+      [&] { return blank(vch, "KOD_VCH"); });
+  ComputeIncomeTotalsForRate(this, DoxControl->TabIndex());
+  ComputeDeductionTotals(this);
+  return unfilled;
+}
+
+void TFormNal::FormClose(vcl::CloseAction& action) {
+  // Rows never filled in are not kept; rows lacking their month or code are kept only
+  // when the user says so (the tax files need both).
+  if (const int unfilled = SettleUnfilledRows(); unfilled > 0) {
+    if (vcl::MessageBox(tx::Format("Не указан месяц или код дохода (вычета) в строках: %i! Вернуться к исправлению?",
+                                   unfilled),
+                        "Подтверждение", vcl::MB_YESNO | vcl::MB_ICONQUESTION) == vcl::IDYES) {
+      SetIncomeGridState();
+      SetDeductionGridState();
+      action = vcl::CloseAction::caNone;
+      return;
+    }
+  }
+  SetIncomeGridState();
+  SetDeductionGridState();
   TakeSideValuesFromEdits();
   SaveRateSideFiles(this);
   SettleRow(*DoxTable);

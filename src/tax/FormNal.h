@@ -158,6 +158,10 @@ class TFormNal : public core::AppForm {
   // offers to put a difference into "not withheld" or "over-withheld". Needs
   // ComputeIncomeTotalsForRate of the group just before (and the deduction totals).
   void ReconcileRateGroup(int group);
+  // At close: posts the rows being edited, deletes the account's income and deduction rows
+  // that hold nothing but their owner (added and never filled in) and returns the number
+  // of rows that hold an amount but lack their month or code.
+  int SettleUnfilledRows();
   // The side values of the window's edits into the three members, and back.
   void TakeSideValuesFromEdits();
   void PutSideValuesIntoEdits();

@@ -35,9 +35,9 @@ TFormOkat::TFormOkat() : AppForm("FormOkat", "ОКАТО") {
   GridOkato = Add<vcl::DBGrid>("GridOkato");
   GridOkato->SetAlign(vcl::Align::Client);
   GridOkato->SetDataSource(DataSource1);
-  GridOkato->AddColumn("OKATO", "OKATO", 110);
+  GridOkato->AddColumn("OKATO", "ОКАТО", 110);
   GridOkato->AddColumn("NALOG", "Налог", 110);
-  GridOkato->AddColumn("KBK", "KBK", 170);
+  GridOkato->AddColumn("KBK", "КБК", 170);
   PopupMenu1 = Add<vcl::PopupMenu>("PopupMenu1");
   N1 = PopupMenu1->Add("N1", "Добавить");
   N2 = PopupMenu1->Add("N2", "Удалить");

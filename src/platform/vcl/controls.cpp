@@ -316,7 +316,7 @@ void Edit::SetText(std::string t) {
 void Edit::SetReadOnly(bool r) { Assign(readOnly_, r); }
 
 std::string Edit::Normalize(std::string_view typed) const {
-  return CutTo(ApplyCase(typed, charCase_), maxLength_);
+  return CutTo(ApplyCase(typed, charCase_), MaxChars());
 }
 
 bool Edit::ApplyTyped(std::string_view text) {
@@ -394,7 +394,7 @@ MaskEdit::MaskEdit(Container* parent, std::string name, std::string mask)
 void MaskEdit::SetEditMask(std::string m) { Assign(mask_, std::move(m)); }
 
 std::string MaskEdit::Normalize(std::string_view typed) const {
-  return CutTo(ApplyMask(mask_, ApplyCase(typed, GetCharCase())), MaxLength());
+  return CutTo(ApplyMask(mask_, ApplyCase(typed, GetCharCase())), MaxChars());
 }
 
 std::string MaskEdit::ApplyMask(std::string_view mask, std::string_view typed) {
@@ -621,7 +621,7 @@ void ComboBox::UserSetText(std::string_view text) {
       UserSelect(idx);
       return;
     }
-    std::string t = CutTo(ApplyCase(text, charCase_), maxLength_);
+    std::string t = CutTo(ApplyCase(text, charCase_), MaxChars());
     if (t == text_) return;
     text_ = t;
     itemIndex_ = FindItem(items_, text_);

@@ -103,6 +103,9 @@ class Edit : public Control {
   void SetText(std::string t);
   int MaxLength() const { return maxLength_; }
   void SetMaxLength(int n) { maxLength_ = n; }
+  // The most characters typing may leave (0 = no limit): MaxLength, or for an edit bound
+  // to a character field that field's width when MaxLength is not set.
+  virtual int MaxChars() const { return maxLength_; }
   CharCase GetCharCase() const { return charCase_; }
   void SetCharCase(CharCase c) { charCase_ = c; }
   bool ReadOnly() const { return readOnly_; }
@@ -238,6 +241,8 @@ class ComboBox : public Control {
   void SetStyle(ComboStyle s);
   int MaxLength() const { return maxLength_; }
   void SetMaxLength(int n) { maxLength_ = n; }
+  // As Edit::MaxChars.
+  virtual int MaxChars() const { return maxLength_; }
   CharCase GetCharCase() const { return charCase_; }
   void SetCharCase(CharCase c) { charCase_ = c; }
 

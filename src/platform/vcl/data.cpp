@@ -216,6 +216,19 @@ std::optional<std::string> DataLink::LinkProperty(std::string_view name) const {
 
 // --- DBEdit ----------------------------------------------------------------------------------------
 
+int CharacterWidth(const dbf::Field* f) {
+  return f && f->Type() == dbf::FieldType::Character ? f->Width() : 0;
+}
+
+namespace {
+// An explicit limit wins; else a character field's width.
+int BoundLimit(int maxLength, const dbf::Field* f) {
+  return maxLength > 0 ? maxLength : CharacterWidth(f);
+}
+}  // namespace
+
+int DBEdit::MaxChars() const { return BoundLimit(MaxLength(), Field()); }
+
 void DBEdit::ShowField(dbf::Field* f) { SetText(f ? f->AsString() : std::string()); }
 
 void DBEdit::UserTextChanged() { WriteText(Text()); }
@@ -247,6 +260,8 @@ void DBCheckBox::UserToggled() {
 }
 
 // --- DBComboBox --------------------------------------------------------------------------------------
+
+int DBComboBox::MaxChars() const { return BoundLimit(MaxLength(), Field()); }
 
 void DBComboBox::ShowField(dbf::Field* f) { SetText(f ? f->AsString() : std::string()); }
 

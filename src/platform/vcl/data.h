@@ -149,11 +149,17 @@ class DataControl : public Base, public DataLink {
   virtual void ShowField(dbf::Field* f) = 0;
 };
 
-// Edit bound to a field. Properties as Edit plus DataField, DataSource.
+// The width of a character field in characters (one per code-page character, as the
+// table stores them); 0 for another field or none.
+int CharacterWidth(const dbf::Field* f);
+
+// Edit bound to a field. Properties as Edit plus DataField, DataSource. Bound to a
+// character field, it takes no more characters than the field holds (MaxChars).
 class DBEdit : public DataControl<Edit> {
  public:
   using DataControl::DataControl;
   const char* ClassName() const override { return "TDBEdit"; }
+  int MaxChars() const override;
 
  protected:
   void ShowField(dbf::Field* f) override;
@@ -189,6 +195,7 @@ class DBComboBox : public DataControl<ComboBox> {
  public:
   using DataControl::DataControl;
   const char* ClassName() const override { return "TDBComboBox"; }
+  int MaxChars() const override;
 
  protected:
   void ShowField(dbf::Field* f) override;

@@ -265,6 +265,11 @@ bool Form::DispatchKey(Control* target, Word key, ShiftState shift) {
       b->DoClick();
       return true;
     }
+    // A dialog without a cancel button (a list to look at) closes on Esc, as dialogs do.
+    if (modal_) {
+      Close();
+      return true;
+    }
   }
   return false;
 }

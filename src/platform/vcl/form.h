@@ -115,7 +115,8 @@ class Form : public Container {
   // the form's OnKeyDown when KeyPreview is on; enabled menu items with that shortcut in the
   // pop-up menus of the target and its containers, then in the main menu (hidden items
   // count); the target's OnKeyDown; the target's own handling (grids move, edits ...);
-  // Enter presses the default button and Esc the cancel button. Any step that consumes the
+  // Enter presses the default button and Esc the cancel button (a modal form without one
+  // closes, with mrCancel). Any step that consumes the
   // key (sets it to 0, or acts) ends the chain. Returns true when the key was consumed.
   bool DispatchKey(Control* target, Word key, ShiftState shift);
   // Typed characters: the form's OnKeyPress (KeyPreview), the target's OnKeyPress, then the

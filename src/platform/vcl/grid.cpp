@@ -175,7 +175,11 @@ bool DBGrid::CellEditable(int shownColumn) const {
   const GridColumn* c = ShownColumn(shownColumn, scratch);
   if (!c || c->readOnly) return false;
   dbf::Table* t = Table();
-  return t && t->Active() && t->FindField(c->fieldName) != nullptr;
+  if (!t || !t->Active() || t->FindField(c->fieldName) == nullptr) return false;
+  // A source that does not start edits by itself takes typing only in a row already being
+  // added or edited (a list whose rows are typed right after "Добавить").
+  const DataSource* s = GetDataSource();
+  return !s || s->AutoEdit() || t->State() != dbf::TableState::Browse;
 }
 
 void DBGrid::UserSelectRow(std::int64_t row) {
@@ -293,8 +297,11 @@ bool DBGrid::DoKeyDefault(Word key, ShiftState shift) {
       if (ctrl) t->Last();
       return ctrl;
     case VK_RETURN:
-      if (!editing()) return false;
-      t->Post();
+      // In a grid that edits in place Enter keeps the row and goes to the next one, as in
+      // a spreadsheet; a list to choose from leaves Enter to the form's default button.
+      if (readOnly_ || LinkReadOnly()) return false;
+      if (editing()) t->Post();
+      if (Row() + 1 < RowCount()) t->Next();
       return true;
     case VK_ESCAPE:
       if (!editing()) return false;

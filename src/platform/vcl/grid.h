@@ -17,7 +17,9 @@
 // row and a user's choice of a row moves the table (GotoViewPosition), both ways.
 //
 // Keys handled by the grid itself, after the program's OnKeyDown: Up, Down, Page Up/Down,
-// Ctrl+Home, Ctrl+End move the table; Enter posts a row being edited; Esc cancels it;
+// Ctrl+Home, Ctrl+End move the table; Enter posts a row being edited and, unless the grid
+// is read-only, goes to the next row (so it never reaches the form's default button; a
+// read-only grid leaves Enter to it); Esc cancels a row being edited;
 // Insert appends a row when AllowInsert is on; Ctrl+Delete deletes the current row after
 // the question "Удалить запись?" when AllowDelete is on. Everything else (type-ahead,
 // numeric-keypad plus and minus, F10 ...) is for the program's OnKeyDown / OnKeyPress.
@@ -119,7 +121,8 @@ class DBGrid : public Control, public DataLink {
   std::string CellText(std::int64_t row, int shownColumn) const;
   // What the painting hook makes of a cell.
   CellParams CellStyle(std::int64_t row, int shownColumn) const;
-  // Whether a cell can be edited in place now.
+  // Whether a cell can be edited in place now: not read-only (grid, column, link), and
+  // the source edits by itself (AutoEdit) or its row is being added or edited already.
   bool CellEditable(int shownColumn) const;
   // Rows a page holds (Page Up/Down); the Qt backend sets it from the widget's height.
   int PageRows() const { return pageRows_; }

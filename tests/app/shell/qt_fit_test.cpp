@@ -6,11 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QTableView>
 #include <QApplication>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
+
+#include <set>
 
 #include "app/AboutBox.h"
 #include "app/Forms.h"
@@ -45,6 +54,12 @@ vcl::Button* VclButton(QWidget* b) {
 bool Closes(QWidget* b) {
   vcl::Button* vb = VclButton(b);
   return vb && (vb->GetModalResult() != vcl::mrNone || vb->Default() || vb->Cancel());
+}
+
+// Where the pictures of the windows go: one folder per year of the walk.
+fs::path& ShotFolder() {
+  static fs::path folder = fs::path(TX_BINARY_DIR) / "test-artifacts" / "screenshots" / "fit";
+  return folder;
 }
 
 // Where a window or its buttons are out of reach; empty when all are in reach. A button
@@ -96,12 +111,47 @@ std::vector<std::string> Misplaced(QWidget* w, const std::string& name) {
                     std::to_string(global.y()) + " is out of sight");
     }
   }
-  if (!out.empty()) {
-    // The window as it came out, for a reader to look at.
-    fs::path shot = fs::path(TX_BINARY_DIR) / "test-artifacts" / "screenshots" / "fit" / (name + ".png");
-    fs::create_directories(shot.parent_path());
-    w->grab().save(QString::fromStdString(shot.string()));
+  // The window as it came out, for a reader to look at.
+  fs::path shot = ShotFolder() / (name + ".png");
+  fs::create_directories(shot.parent_path());
+  w->grab().save(QString::fromStdString(shot.string()));
+  return out;
+}
+
+// Words of Latin letters in what a window says to the user (titles, captions, column
+// titles, menus, hints); a Russian program has none but for the names of file formats
+// and the like.
+std::vector<std::string> EnglishTexts(QWidget* w, const std::string& name) {
+  static const QRegularExpression word(R"((?<![A-Za-z_.\\/%])[A-Za-z]{2,}(?![A-Za-z_.(\\/]))");
+  static const QStringList allowed = {"XML", "PDF", "PNG", "JPEG", "RTF", "CSV", "Excel", "xlsx", "OK", "ID", "HTML"};
+  // Texts the program's own description gives in Latin letters (the tool bar's help hint,
+  // the old help file's kind, the old packet format, a column titled by its field, the
+  // program's name).
+  static const QStringList given = {"Help F1", "Использовать hlp", "txt до 2007", "PRZ", "Tolmarix"};
+  std::vector<std::string> out;
+  auto check = [&](const QString& where, QString text) {
+    if (given.contains(text)) return;
+    if (where == "menu") text = text.section('\t', 0, 0);  // key names of a shortcut ("Ctrl+F")
+    auto it = word.globalMatch(text);
+    while (it.hasNext()) {
+      const QString found = it.next().captured(0);
+      if (!allowed.contains(found, Qt::CaseInsensitive))
+        out.push_back(name + ": " + where.toStdString() + " \"" + text.toStdString() + "\"");
+    }
+  };
+  check("title", w->windowTitle());
+  for (QWidget* c : w->findChildren<QWidget*>()) {
+    if (auto* l = qobject_cast<QLabel*>(c)) check("label", l->text());
+    if (auto* b = qobject_cast<QAbstractButton*>(c)) check("button", b->text());
+    if (auto* g = qobject_cast<QGroupBox*>(c)) check("group", g->title());
+    if (auto* t = qobject_cast<QTabBar*>(c))
+      for (int i = 0; i < t->count(); ++i) check("tab", t->tabText(i));
+    if (auto* v = qobject_cast<QTableView*>(c))
+      for (int i = 0; i < v->model()->columnCount(); ++i)
+        if (!v->isColumnHidden(i)) check("column", v->model()->headerData(i, Qt::Horizontal).toString());
+    if (!c->toolTip().isEmpty()) check("hint", c->toolTip());
   }
+  for (QAction* a : w->findChildren<QAction*>()) check("menu", a->text());
   return out;
 }
 
@@ -113,7 +163,7 @@ std::vector<std::string> MisplacedWidget(QWidget* w, const std::string& name) {
   return out;
 }
 
-std::vector<std::string> MisplacedForm(vcl::Form& f) {
+std::vector<std::string> MisplacedForm(vcl::Form& f, std::vector<std::string>* english = nullptr) {
   auto* backend = dynamic_cast<vcl::qt::QtBackend*>(&vcl::App().GetBackend());
   if (!backend) return {f.Name() + ": the Qt backend is not installed"};
   // Shown as the program shows a form (without running the form's own events).
@@ -122,6 +172,17 @@ std::vector<std::string> MisplacedForm(vcl::Form& f) {
   QWidget* w = vcl::qt::WidgetOf(f);
   if (!w) return {f.Name() + ": no window"};
   auto out = Misplaced(w, f.Name());
+  // On a laptop's screen a window shows all it holds without scrolling, but for a few
+  // long dialogs of one field a line (their buttons stay in sight below the scrolling part).
+  static const std::set<std::string> tall = {"FormAddTrd", "FormCpStg", "Chang_date", "PrchSum"};
+  if (auto* area = w->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+      !tall.count(f.Name()) && area &&
+      (area->verticalScrollBar()->isVisible() || area->horizontalScrollBar()->isVisible()))
+    out.push_back(f.Name() + ": the window scrolls");
+  if (english) {
+    auto e = EnglishTexts(w, f.Name());
+    english->insert(english->end(), e.begin(), e.end());
+  }
   backend->HideForm(f);
   return out;
 }
@@ -156,6 +217,7 @@ class QtFit : public ProgramFixture, public ::testing::WithParamInterface<int> {
 
 TEST_P(QtFit, EveryWindowAndItsButtonsAreOnTheScreen) {
   const int year = GetParam();
+  ShotFolder() = fs::path(TX_BINARY_DIR) / "test-artifacts" / "screenshots" / "fit" / std::to_string(year);
   WriteTable(YearFolder(year), "sps_ls.dbf",
              {Account("ИВАНОВ", "      1", 0.01, {{"IMA", std::string("ИВАН")}, {"PRIZ", true}}),
               Account("ПЕТРОВА", "      2", 0.02, {{"IMA", std::string("АННА")}})});
@@ -171,10 +233,10 @@ TEST_P(QtFit, EveryWindowAndItsButtonsAreOnTheScreen) {
   auto find = vcl::MakeForm<TFormFnd>();
   auto sums = vcl::MakeForm<TPrchSum>();
 
-  std::vector<std::string> problems;
+  std::vector<std::string> problems, english;
   int forms = 0;
   for (vcl::Form* f : vcl::App().Forms()) {
-    auto p = MisplacedForm(*f);
+    auto p = MisplacedForm(*f, &english);
     problems.insert(problems.end(), p.begin(), p.end());
     ++forms;
   }
@@ -202,6 +264,9 @@ TEST_P(QtFit, EveryWindowAndItsButtonsAreOnTheScreen) {
   std::string all;
   for (const auto& s : problems) all += s + "\n";
   EXPECT_TRUE(problems.empty()) << all;
+  std::string words;
+  for (const auto& s : english) words += s + "\n";
+  EXPECT_TRUE(english.empty()) << words;
 }
 
 // Years of each era of the contribution editors (Pens2010/2011, Pens2013, Pens2014,

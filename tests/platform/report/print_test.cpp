@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
@@ -180,7 +181,19 @@ TEST_F(PrintRoad, PreviewWindowShowsTheReport) {
   w.resize(1000, 1200);
   w.show();
   QApplication::processEvents();
-  w.FitWidth();
+  // It opens at "По ширине": the sheet fills the width of the page area at once (not a
+  // thumbnail drawn before the window had its size), and follows the window's width.
+  auto* area = w.findChild<QScrollArea*>();
+  ASSERT_NE(area, nullptr);
+  for (int width : {1000, 700}) {
+    w.resize(width, 900);
+    QApplication::processEvents();
+    const int sheet = area->widget()->width(), room = area->viewport()->width();
+    EXPECT_GE(sheet, room - 2) << "window " << width;
+    EXPECT_LE(sheet, room + 2) << "window " << width;
+    EXPECT_GT(sheet, 600) << "window " << width;
+  }
+  w.resize(1000, 1200);
   QApplication::processEvents();
   fs::path shot = ArtifactDir() / "report-preview.png";
   QImage img = w.grab().toImage();

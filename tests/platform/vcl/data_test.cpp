@@ -300,9 +300,34 @@ TEST_F(VclData, InPlaceEditingRespectsReadOnlyColumnsAndGrid) {
   EXPECT_THROW(g->UserSet("Cell[1,TN]", "9"), vcl::ScriptFailure);
   g->UserSet("Cell[1,FAM]", "Орлов");
   EXPECT_EQ(list->AdsSpsLs.State(), dbf::TableState::Edit);
-  g->UserKey(vcl::VK_RETURN, vcl::ssNone);  // Enter posts
+  // Enter posts and goes down as in a spreadsheet; on the last row it stays. It never
+  // reaches a default button (a form's OK would close the window on a half-typed row).
+  auto* ok = list->Add<vcl::Button>("Ok", "Сохранить");
+  ok->SetDefault(true);
+  ok->SetModalResult(vcl::mrOk);
+  EXPECT_TRUE(g->UserKey(vcl::VK_RETURN, vcl::ssNone));
   EXPECT_EQ(StoredFam("      1"), "Орлов");
+  EXPECT_EQ(g->Row(), 2);
+  EXPECT_TRUE(g->UserKey(vcl::VK_RETURN, vcl::ssNone));
+  EXPECT_EQ(g->Row(), 2);
+  EXPECT_EQ(list->GetModalResult(), vcl::mrNone);
   EXPECT_THROW(g->UserSet("Cell[1,SUMMA1]", "много"), vcl::ScriptFailure);
+  // The row stays in edit to be corrected; Esc drops it.
+  EXPECT_EQ(list->AdsSpsLs.State(), dbf::TableState::Edit);
+  EXPECT_TRUE(g->UserKey(vcl::VK_ESCAPE, vcl::ssNone));
+  EXPECT_EQ(list->AdsSpsLs.State(), dbf::TableState::Browse);
+  // A list to choose from leaves Enter to the default button.
+  g->SetReadOnly(true);
+  EXPECT_TRUE(g->UserKey(vcl::VK_RETURN, vcl::ssNone));
+  EXPECT_EQ(list->GetModalResult(), vcl::mrOk);
+  // A source that does not start edits itself takes typing only in a row being added.
+  g->SetReadOnly(false);
+  list->DataSource1->SetAutoEdit(false);
+  EXPECT_FALSE(g->CellEditable(1));
+  list->AdsSpsLs.Append();
+  EXPECT_TRUE(g->CellEditable(1));
+  list->AdsSpsLs.Cancel();
+  list->DataSource1->SetAutoEdit(true);
 }
 
 TEST_F(VclData, InsertAndDeleteThroughTheGridWhenAllowed) {

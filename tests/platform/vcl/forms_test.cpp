@@ -71,6 +71,19 @@ TEST_F(VclForms, EscapeClosesTheMainFormAndEndsTheRun) {
   EXPECT_TRUE(App().Terminated());
 }
 
+TEST_F(VclForms, EscapeClosesAModalListWithoutButtons) {
+  vcl::Form list("FormArx", "Список архивов");
+  auto* box = list.Add<vcl::ListBox>("ListBox1");
+  box->SetItems({"05.03.2025"});
+  h->QueueDialog("FormArx", DialogAnswer{DialogAnswer::Kind::None, "", {{"ListBox1.Key", "Esc"}}});
+  EXPECT_EQ(list.ShowModal(), vcl::mrCancel);
+  EXPECT_FALSE(list.Visible());
+  // Not shown modally, such a form keeps Esc for itself.
+  list.Show();
+  EXPECT_FALSE(box->UserKey(vcl::VK_ESCAPE, vcl::ssNone));
+  EXPECT_TRUE(list.Visible());
+}
+
 TEST_F(VclForms, ModalDialogTakesQueuedAnswerAndFiresEventsInOrder) {
   App().CreateForm(Card);
   h->QueueDialog("Card", DialogAnswer::Ok({{"Edit1.Text", "иванов-петров"}}));

@@ -151,10 +151,11 @@ PreviewWindow::PreviewWindow(PreparedReport report, QWidget* parent) : QDialog(p
     }
   });
   connect(findEdit_, &QLineEdit::returnPressed, this, [this] { Find(findEdit_->text()); });
+  scroll_->viewport()->installEventFilter(this);
   Refresh();
 }
 
-PreviewWindow::~PreviewWindow() = default;
+PreviewWindow::~PreviewWindow() { scroll_->viewport()->removeEventFilter(this); }
 
 void PreviewWindow::SetPage(int index) {
   int n = report_.PageCount();
@@ -342,6 +343,11 @@ void PreviewWindow::keyPressEvent(QKeyEvent* e) {
 void PreviewWindow::resizeEvent(QResizeEvent* e) {
   QDialog::resizeEvent(e);
   if (fit_ != Fit::None) Refresh();
+}
+
+bool PreviewWindow::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == scroll_->viewport() && e->type() == QEvent::Resize && fit_ != Fit::None) Refresh();
+  return QDialog::eventFilter(watched, e);
 }
 
 void InstallPreviewHandler() {

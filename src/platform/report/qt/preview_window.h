@@ -66,6 +66,9 @@ class PreviewWindow : public QDialog {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  // The fitting zooms follow the size of the page area, which is known only once the
+  // window is laid out (not yet when it is built, nor at its own resize event).
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Refresh();

@@ -24,10 +24,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScreen>
 #include <QSpinBox>
+#include <QAbstractSpinBox>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTabBar>
@@ -37,6 +39,7 @@
 #include <QToolButton>
 #include <QTranslator>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <climits>
 #include <stdexcept>
@@ -158,6 +161,11 @@ void SetComboItems(QComboBox* cb, const std::vector<std::string>& items) {
   }
 }
 
+// A control of a shown form came into sight: the window grows to hold it when it must.
+void FormNeedsRoom(Control& c);
+// A control made new widgets: Tab takes them in their place (once the form has a window).
+void FormNeedsTabOrder(Control& c);
+
 // --- peers ---------------------------------------------------------------------------------------
 
 class WidgetPeer : public Peer {
@@ -202,7 +210,10 @@ class WidgetPeer : public Peer {
   }
   void Popup(const QPoint& pos);
   void SyncCommon() {
-    if (!OwnVisibility()) widget_->setVisible(c_.Visible());
+    if (!OwnVisibility() && widget_->isHidden() == c_.Visible()) {
+      widget_->setVisible(c_.Visible());
+      if (c_.Visible()) FormNeedsRoom(c_);
+    }
     widget_->setEnabled(c_.Enabled());
     widget_->setToolTip(Q(c_.Hint()));
     const Font& f = c_.GetFont();
@@ -315,6 +326,8 @@ class FormWindow : public QWidget {
     e->ignore();
     Safe([this] { form_.UserClose(); });
   }
+
+ public:
   void moveEvent(QMoveEvent* e) override {
     QWidget::moveEvent(e);
     Record();
@@ -328,12 +341,15 @@ class FormWindow : public QWidget {
     return QWidget::event(e);
   }
 
- private:
+ public:
+  // The form's Left and Top are where the window's frame is (what move() takes and pos()
+  // gives, whatever frame the window manager draws), Width and Height the inside: read
+  // and applied with the same notion, a kept position comes back where it was.
   void Record() {
     if (applying || !isVisible()) return;
-    QRect g = geometry();
+    const QPoint p = pos();
     applying = true;
-    form_.SetBounds(g.x(), g.y(), g.width(), g.height());
+    form_.SetBounds(p.x(), p.y(), width(), height());
     applying = false;
   }
   Form& form_;
@@ -367,6 +383,7 @@ class FormPeer : public ContainerPeer {
     root->setMenuBar(bar_);
     scroll_ = new QScrollArea(win);
     scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setFocusPolicy(Qt::NoFocus);  // Tab goes to the controls, not to their frame
     scroll_->setWidgetResizable(true);
     host_ = new QWidget();
     scroll_->setWidget(host_);
@@ -428,6 +445,25 @@ class FormPeer : public ContainerPeer {
       if (want != w->size()) Place(want);
     };
   }
+  // Grows a shown window whose controls need more room than it has (a control came into
+  // sight), within the screen; it never shrinks a window the user made larger.
+  void RefitSoon() {
+    if (refitPending_ || !widget_ || !widget_->isVisible()) return;
+    refitPending_ = true;
+    QTimer::singleShot(0, widget_.data(), [this] {
+      refitPending_ = false;
+      auto* win = static_cast<FormWindow*>(widget_.data());
+      if (!win->isVisible()) return;
+      if (host_->layout()) host_->layout()->activate();
+      const QSize want = FittedSize(win->size());
+      if (want == win->size()) return;
+      win->applying = true;
+      win->resize(want);
+      win->move(OntoScreen(win, win->pos(), want));
+      win->applying = false;
+      win->Record();
+    });
+  }
   void Place(QSize size) {
     auto* win = static_cast<FormWindow*>(widget_.data());
     win->applying = true;
@@ -435,9 +471,7 @@ class FormPeer : public ContainerPeer {
     if (centred_) {
       CenterOnScreen(win);
     } else {
-      // The form keeps where its inside was (what Record stores); move() places the frame.
-      const QMargins m = FrameMargins(win);
-      win->move(OntoScreen(win, QPoint(form_.Left() - m.left(), form_.Top() - m.top()), size));
+      win->move(OntoScreen(win, QPoint(form_.Left(), form_.Top()), size));
     }
     win->applying = false;
   }
@@ -449,12 +483,11 @@ class FormPeer : public ContainerPeer {
     auto* win = static_cast<FormWindow*>(widget_.data());
     if (!win->applying && win->isVisible() && form_.Width() > 0 && form_.Height() > 0) {
       QSize size = QSize(form_.Width(), form_.Height()).boundedTo(AvailableSize(win));
-      const QMargins m = FrameMargins(win);
-      const QPoint frame = OntoScreen(win, QPoint(form_.Left() - m.left(), form_.Top() - m.top()), size);
-      QRect want(frame + QPoint(m.left(), m.top()), size);
-      if (win->geometry() != want) {
+      const QPoint frame = OntoScreen(win, QPoint(form_.Left(), form_.Top()), size);
+      if (win->pos() != frame || win->size() != size) {
         win->applying = true;
-        win->setGeometry(want);
+        win->resize(size);
+        win->move(frame);
         win->applying = false;
       }
     }
@@ -470,7 +503,13 @@ class FormPeer : public ContainerPeer {
   bool centred_ = true;
   QPointer<QMenuBar> bar_;
   bool pending_ = false;
+  bool refitPending_ = false;
 };
+
+void FormNeedsRoom(Control& c) {
+  Form* f = c.OwnerForm();
+  if (auto* fp = f && f != &c ? dynamic_cast<FormPeer*>(f->GetPeer()) : nullptr) fp->RefitSoon();
+}
 
 void MenuPeer::Changed(Change) {
   if (auto* fp = dynamic_cast<FormPeer*>(form_.GetPeer())) fp->MenusDirty();
@@ -550,6 +589,9 @@ class EditPeer : public WidgetPeer {
   void Sync(Change) override {
     auto& e = static_cast<Edit&>(c_);
     QString want = Q(e.Text());
+    // Typing stops at the field's width; what the program shows is never cut.
+    const int limit = e.MaxChars() > 0 ? std::max<int>(e.MaxChars(), want.size()) : 32767;
+    if (line_->maxLength() != limit) line_->setMaxLength(limit);
     if (line_->text() != want) {
       int pos = line_->cursorPosition();
       line_->setText(want);
@@ -635,7 +677,12 @@ class ComboPeer : public WidgetPeer {
     auto& c = static_cast<ComboBox&>(c_);
     SetComboItems(cb, c.Items());
     cb->setCurrentIndex(c.ItemIndex());
-    if (cb->isEditable() && cb->currentText() != Q(c.Text())) cb->setEditText(Q(c.Text()));
+    if (cb->isEditable()) {
+      const QString want = Q(c.Text());
+      const int limit = c.MaxChars() > 0 ? std::max<int>(c.MaxChars(), want.size()) : 32767;
+      if (cb->lineEdit()->maxLength() != limit) cb->lineEdit()->setMaxLength(limit);
+      if (cb->currentText() != want) cb->setEditText(want);
+    }
   }
 };
 
@@ -689,6 +736,7 @@ class RadioPeer : public WidgetPeer {
         grid->addWidget(b, rows ? i % rows : i, rows ? i / rows : 0);
         buttons_.push_back(b);
       }
+      FormNeedsTabOrder(c_);
     }
     for (std::size_t i = 0; i < buttons_.size(); ++i) {
       buttons_[i]->setText(Q(rg.Items()[i]));
@@ -1023,27 +1071,51 @@ class TabControlPeer : public ContainerPeer {
 class GridModel : public QAbstractTableModel {
  public:
   explicit GridModel(DBGrid& g) : g_(g) {}
-  void Reload() {
-    beginResetModel();
-    cols_ = g_.ShownColumns();
-    logical_.assign(cols_.size(), false);
-    numeric_.assign(cols_.size(), false);
+  // Reads the columns and rows again. When the columns and the number of rows stay, the
+  // cells are only repainted: a reset would close a cell editor under the user's hands.
+  // True when the model was reset.
+  bool Reload() {
+    std::vector<GridColumn> cols = g_.ShownColumns();
+    std::vector<bool> logical(cols.size(), false), numeric(cols.size(), false), dates(cols.size(), false);
+    std::vector<int> chars(cols.size(), 0);
     if (dbf::Table* t = g_.Table(); t && t->Active()) {
-      for (std::size_t i = 0; i < cols_.size(); ++i) {
-        if (dbf::Field* f = t->FindField(cols_[i].fieldName)) {
-          logical_[i] = f->Type() == dbf::FieldType::Logical;
-          numeric_[i] = dbf::IsNumberType(f->Type());
+      for (std::size_t i = 0; i < cols.size(); ++i) {
+        if (dbf::Field* f = t->FindField(cols[i].fieldName)) {
+          logical[i] = f->Type() == dbf::FieldType::Logical;
+          numeric[i] = dbf::IsNumberType(f->Type());
+          dates[i] = f->Type() == dbf::FieldType::Date;
+          chars[i] = CharacterWidth(f);
         }
       }
     }
-    rows_ = static_cast<int>(std::min<std::int64_t>(g_.RowCount(), INT_MAX));
-    endResetModel();
+    const int rows = static_cast<int>(std::min<std::int64_t>(g_.RowCount(), INT_MAX));
+    bool same = rows == rows_ && cols.size() == cols_.size();
+    for (std::size_t i = 0; same && i < cols.size(); ++i)
+      same = cols[i].fieldName == cols_[i].fieldName && cols[i].title == cols_[i].title;
+    if (!same) beginResetModel();
+    cols_ = std::move(cols);
+    logical_ = std::move(logical);
+    numeric_ = std::move(numeric);
+    dates_ = std::move(dates);
+    chars_ = std::move(chars);
+    rows_ = rows;
+    if (!same) {
+      endResetModel();
+      return true;
+    }
+    if (rows_ > 0 && !cols_.empty()) emit dataChanged(index(0, 0), index(rows_ - 1, static_cast<int>(cols_.size()) - 1));
+    return false;
   }
   // Rows appear or go (an insert started or was cancelled) without a data change.
   void CheckRows() {
     int n = static_cast<int>(std::min<std::int64_t>(g_.RowCount(), INT_MAX));
     if (n != rows_) Reload();
   }
+  // What a cell editor of a column takes: at most the characters of a character field,
+  // a number, or a date.
+  int MaxChars(int c) const { return c >= 0 && c < static_cast<int>(chars_.size()) ? chars_[c] : 0; }
+  bool Numeric(int c) const { return c >= 0 && c < static_cast<int>(numeric_.size()) && numeric_[c]; }
+  bool IsDate(int c) const { return c >= 0 && c < static_cast<int>(dates_.size()) && dates_[c]; }
   const std::vector<GridColumn>& Columns() const { return cols_; }
   int rowCount(const QModelIndex& p) const override { return p.isValid() ? 0 : rows_; }
   int columnCount(const QModelIndex& p) const override {
@@ -1103,8 +1175,19 @@ class GridModel : public QAbstractTableModel {
   }
   bool setData(const QModelIndex& idx, const QVariant& v, int role) override {
     if (role != Qt::EditRole || !idx.isValid()) return false;
-    Safe([&] { g_.UserEditCell(idx.row(), idx.column(), S(v.toString())); });
-    return true;
+    const std::string text = S(v.toString());
+    // An unchanged cell leaves the row as it was (no edit state, nothing to post).
+    if (text == g_.CellText(idx.row(), idx.column())) return true;
+    bool written = false;
+    Safe([&] {
+      try {
+        g_.UserEditCell(idx.row(), idx.column(), text);
+        written = true;
+      } catch (const PropertyError&) {
+        MessageBox("Неверное значение: " + text, "Ошибка", MB_OK | MB_ICONERROR);
+      }
+    });
+    return written;
   }
 
  private:
@@ -1119,8 +1202,9 @@ class GridModel : public QAbstractTableModel {
   }
   DBGrid& g_;
   std::vector<GridColumn> cols_;
-  std::vector<bool> logical_, numeric_;
-  int rows_ = 0;
+  std::vector<bool> logical_, numeric_, dates_;
+  std::vector<int> chars_;
+  int rows_ = -1;
   mutable CellParams cache_;
   mutable int cacheRow_ = -1, cacheCol_ = -1;
 
@@ -1128,20 +1212,39 @@ class GridModel : public QAbstractTableModel {
   void ForgetStyle() { cacheRow_ = cacheCol_ = -1; }
 };
 
-// Offers a column's pick list while editing in place.
-class PickDelegate : public QStyledItemDelegate {
+// The editor of a cell: the column's pick list when it has one, else a line that takes
+// no more than the field holds (characters of a character field, a number, a date).
+class CellDelegate : public QStyledItemDelegate {
  public:
-  PickDelegate(GridModel& m, QObject* parent) : QStyledItemDelegate(parent), m_(m) {}
+  CellDelegate(GridModel& m, QObject* parent) : QStyledItemDelegate(parent), m_(m) {}
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& opt,
                         const QModelIndex& idx) const override {
     const auto& cols = m_.Columns();
-    if (idx.column() < static_cast<int>(cols.size()) && !cols[idx.column()].pickList.empty()) {
+    const int c = idx.column();
+    QWidget* editor = nullptr;
+    QLineEdit* line = nullptr;
+    if (c < static_cast<int>(cols.size()) && !cols[c].pickList.empty()) {
       auto* cb = new QComboBox(parent);
       cb->setEditable(true);
-      for (const auto& s : cols[idx.column()].pickList) cb->addItem(Q(s));
-      return cb;
+      for (const auto& s : cols[c].pickList) cb->addItem(Q(s));
+      editor = cb;
+      line = cb->lineEdit();
+    } else {
+      editor = QStyledItemDelegate::createEditor(parent, opt, idx);
+      line = qobject_cast<QLineEdit*>(editor);
     }
-    return QStyledItemDelegate::createEditor(parent, opt, idx);
+    if (line) {
+      if (m_.MaxChars(c) > 0) line->setMaxLength(m_.MaxChars(c));
+      // A pick list's items are what the program offers; only a free line is checked.
+      if (editor != line) return editor;
+      if (m_.Numeric(c)) {
+        static const QRegularExpression number(R"(^\s*-?\d*([.,]\d*)?\s*$)");
+        line->setValidator(new QRegularExpressionValidator(number, line));
+      } else if (m_.IsDate(c)) {
+        line->setInputMask("99.99.9999;_");
+      }
+    }
+    return editor;
   }
 
  private:
@@ -1170,7 +1273,14 @@ class GridPeer : public WidgetPeer {
     model_ = new GridModel(g);
     model_->setParent(view);
     view->setModel(model_);
-    view->setItemDelegate(new PickDelegate(*model_, view));
+    auto* delegate = new CellDelegate(*model_, view);
+    view->setItemDelegate(delegate);
+    // Enter in a cell editor: once the cell is written, the grid takes Enter as on the grid
+    // itself (keeps the row and goes down, never presses the form's default button).
+    QObject::connect(delegate, &QAbstractItemDelegate::closeEditor, view,
+                     [&g](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+                       if (hint == QAbstractItemDelegate::SubmitModelCache) Safe([&] { g.UserKey(VK_RETURN, ssNone); });
+                     });
     view->verticalHeader()->hide();
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
     view->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
@@ -1195,7 +1305,7 @@ class GridPeer : public WidgetPeer {
       Safe([&] { g.UserDblClickCell(i.row(), i.column()); });
     });
     Finish(view);
-    view->setMinimumSize(360, 160);
+    view->setMinimumSize(360, 100);  // a header and some rows, also where several grids share a window
     if (g.GetPopupMenu()) view->viewport()->setContextMenuPolicy(Qt::NoContextMenu);
     view->installEventFilter(new ResizeWatch(view, [this] { PlaceFrozen(); }));
     QObject::connect(view->horizontalHeader(), &QHeaderView::sectionResized, view,
@@ -1208,10 +1318,12 @@ class GridPeer : public WidgetPeer {
     auto* view = static_cast<QTableView*>(widget_.data());
     auto& g = static_cast<DBGrid&>(c_);
     if (what == Change::Data || what == Change::Items || what == Change::Properties) {
-      model_->Reload();
-      const auto& cols = model_->Columns();
-      for (int i = 0; i < static_cast<int>(cols.size()); ++i) {
-        if (cols[i].width > 0) view->setColumnWidth(i, cols[i].width);
+      // Declared widths after a change of the columns; a user's widths stay otherwise.
+      if (model_->Reload() || what == Change::Items) {
+        const auto& cols = model_->Columns();
+        for (int i = 0; i < static_cast<int>(cols.size()); ++i) {
+          if (cols[i].width > 0) view->setColumnWidth(i, cols[i].width);
+        }
       }
     } else {
       model_->CheckRows();
@@ -1253,7 +1365,7 @@ class GridPeer : public WidgetPeer {
       frozen_ = new QTableView(view);
       frozen_->setModel(model_);
       frozen_->setSelectionModel(view->selectionModel());
-      frozen_->setItemDelegate(view->itemDelegate());
+      frozen_->setItemDelegate(new CellDelegate(*model_, frozen_));
       frozen_->setFocusPolicy(Qt::NoFocus);
       frozen_->verticalHeader()->hide();
       frozen_->verticalHeader()->setDefaultSectionSize(view->verticalHeader()->defaultSectionSize());
@@ -1368,12 +1480,14 @@ void LayoutChildren(Container& cont, QWidget* host, QLayout* extraTop, QWidget* 
   auto* v = new QVBoxLayout(host);
   v->setContentsMargins(6, 6, 6, 6);
   if (extraTop) v->addLayout(extraTop);
-  std::vector<Control*> top, middle, bottom;
+  std::vector<Control*> top, middle, bottom, left, right;
   Control* client = nullptr;
   for (Control* k : kids) {
     switch (k->GetAlign()) {
       case Align::Top: top.push_back(k); break;
       case Align::Bottom: bottom.push_back(k); break;
+      case Align::Left: left.push_back(k); break;
+      case Align::Right: right.push_back(k); break;
       case Align::Client:
         if (!client) {
           client = k;
@@ -1425,7 +1539,26 @@ void LayoutChildren(Container& cont, QWidget* host, QLayout* extraTop, QWidget* 
     }
     ++i;
   }
-  if (client) {
+  if (!left.empty() || !right.empty()) {
+    // Left- and right-aligned panels stand side by side with the client area between them.
+    auto* row = new QHBoxLayout();
+    for (Control* k : left) {
+      if (QWidget* w = W(k)) {
+        if (k->Width() > 0) w->setMinimumWidth(k->Width());
+        row->addWidget(w, 0);
+      }
+    }
+    if (QWidget* w = client ? W(client) : nullptr) row->addWidget(w, 1);
+    else row->addStretch(1);
+    for (Control* k : right) {
+      if (QWidget* w = W(k)) {
+        if (k->Width() > 0) w->setMinimumWidth(k->Width());
+        row->addWidget(w, 0);
+      }
+    }
+    v->addLayout(row, client ? 1 : 0);
+    if (!client && !stretched) v->addStretch(1);
+  } else if (client) {
     if (QWidget* w = W(client)) v->addWidget(w, 1);
   } else if (!stretched) {
     v->addStretch(1);
@@ -1474,6 +1607,136 @@ void SyncAll(Form& form) {
   form.Changed(Change::Properties);
 }
 
+// --- focus ------------------------------------------------------------------------------------------------
+
+// The controls of a container in the order the layout shows them (LayoutChildren): the
+// top band, the rows in declared order, the client area, the closing buttons, the bottom
+// band; a container placing its children itself, by their position (rows, then columns).
+std::vector<Control*> VisualOrder(Container& cont, bool form) {
+  std::vector<Control*> kids = cont.Controls();
+  if (!cont.AutoLayout()) {
+    std::stable_sort(kids.begin(), kids.end(), [](const Control* a, const Control* b) {
+      return a->Top() != b->Top() ? a->Top() < b->Top() : a->Left() < b->Left();
+    });
+    return kids;
+  }
+  std::vector<Control*> top, middle, bottom, buttons, left, right;
+  Control* client = nullptr;
+  for (Control* k : kids) {
+    switch (k->GetAlign()) {
+      case Align::Top: top.push_back(k); break;
+      case Align::Bottom: bottom.push_back(k); break;
+      case Align::Left: left.push_back(k); break;
+      case Align::Right: right.push_back(k); break;
+      case Align::Client:
+        if (!client) {
+          client = k;
+          break;
+        }
+        [[fallthrough]];
+      default: middle.push_back(k); break;
+    }
+  }
+  if (form) {
+    while (!middle.empty() && IsPushButton(middle.back())) {
+      buttons.insert(buttons.begin(), middle.back());
+      middle.pop_back();
+    }
+  }
+  std::vector<Control*> out = top;
+  out.insert(out.end(), middle.begin(), middle.end());
+  out.insert(out.end(), left.begin(), left.end());
+  if (client) out.push_back(client);
+  out.insert(out.end(), right.begin(), right.end());
+  out.insert(out.end(), buttons.begin(), buttons.end());
+  out.insert(out.end(), bottom.begin(), bottom.end());
+  return out;
+}
+
+bool TakesTab(const QWidget* w) { return (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy(); }
+
+// The widgets of one control that take the Tab key, in the order they sit in it (a radio
+// group's buttons, an edit with a button's line ...).
+void TabStops(QWidget* w, std::vector<QWidget*>& out) {
+  if (TakesTab(w)) out.push_back(w);
+  if (qobject_cast<QAbstractItemView*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w)) return;
+  for (QObject* o : w->children()) {
+    if (auto* c = qobject_cast<QWidget*>(o); c && !c->isWindow()) TabStops(c, out);
+  }
+}
+
+void CollectTabStops(Container& cont, bool form, std::vector<QWidget*>& out) {
+  for (Control* k : VisualOrder(cont, form)) {
+    QWidget* w = W(k);
+    if (!w) continue;
+    if (auto* sub = dynamic_cast<Container*>(k)) {
+      // A page control's tabs, a tab control's bar, then what their pages hold.
+      if (auto* tw = qobject_cast<QTabWidget*>(w)) {
+        if (QTabBar* bar = tw->tabBar(); bar && TakesTab(bar)) out.push_back(bar);
+      } else if (auto* bar = w->findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly); bar && TakesTab(bar)) {
+        out.push_back(bar);
+      }
+      CollectTabStops(*sub, false, out);
+    } else {
+      TabStops(w, out);
+    }
+  }
+}
+
+// Tab goes through a form's controls in the order they are seen.
+void ChainFocus(Form& form) {
+  std::vector<QWidget*> stops;
+  CollectTabStops(form, true, stops);
+  for (std::size_t i = 1; i < stops.size(); ++i) QWidget::setTabOrder(stops[i - 1], stops[i]);
+}
+
+void FormNeedsTabOrder(Control& c) {
+  Form* f = c.OwnerForm();
+  if (f && f->GetPeer() && WidgetOf(*f)) ChainFocus(*f);
+}
+
+// A window shown with no focus gets it on the control the form names (ActiveControl), else
+// on its first control that takes Tab: the first key typed must not be lost.
+bool IsTabOrButton(const QWidget* w) {
+  return qobject_cast<const QTabBar*>(w) || qobject_cast<const QPushButton*>(w) || qobject_cast<const QToolButton*>(w);
+}
+
+void FocusFirst(Form& form) {
+  QWidget* win = WidgetOf(form);
+  if (!win || !win->isVisible()) return;
+  // A field that has the focus keeps it (the form's OnShow put it there, or the window had
+  // it before); a tab bar or a button got it only by being first when the window came up.
+  if (QWidget* had = win->focusWidget(); had && had->isVisible() && had->isEnabled() && !IsTabOrButton(had)) return;
+  if (Control* a = form.ActiveControl(); a && a != &form) {
+    QWidget* aw = W(a);
+    if (aw && aw->focusProxy()) aw = aw->focusProxy();
+    if (aw && aw->isVisible() && aw->isEnabled() && !IsTabOrButton(aw) && !dynamic_cast<Container*>(a)) {
+      aw->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+  }
+  // The first field to type or choose in; tabs and buttons only when there is none.
+  QWidget* first = nullptr;
+  for (QWidget* n = win->nextInFocusChain(); n && n != win; n = n->nextInFocusChain()) {
+    if (!win->isAncestorOf(n) || !TakesTab(n) || !n->isVisible() || !n->isEnabled()) continue;
+    if (!first) first = n;
+    if (!IsTabOrButton(n)) {
+      first = n;
+      break;
+    }
+  }
+  // A window of buttons only: its default button, so that Enter does what it shows.
+  if (first && IsTabOrButton(first)) {
+    if (Button* b = form.DefaultButton(); b && W(b) && W(b)->isVisible()) first = W(b);
+  }
+  if (!first) return;
+  first->setFocus(Qt::TabFocusReason);
+  // As the edits of the program's old platform did (AutoSelect): the field's text is
+  // selected, so what is typed first replaces it.
+  if (auto* le = qobject_cast<QLineEdit*>(first)) le->selectAll();
+  if (auto* cb = qobject_cast<QComboBox*>(first); cb && cb->lineEdit()) cb->lineEdit()->selectAll();
+}
+
 // --- keys ---------------------------------------------------------------------------------------------------
 
 Word VirtualKey(const QKeyEvent* k) {
@@ -1508,6 +1771,33 @@ Word VirtualKey(const QKeyEvent* k) {
   }
 }
 
+// The cell editor that `o` is or lies in, with its item view; {null, null} for anything
+// else (the view itself included).
+std::pair<QAbstractItemView*, QWidget*> CellEditorOf(QObject* o) {
+  for (QObject* w = o; w && w->isWidgetType() && w->parent(); w = w->parent()) {
+    QObject* port = w->parent();
+    if (auto* view = qobject_cast<QAbstractItemView*>(port->parent()); view && port == view->viewport())
+      return {view, static_cast<QWidget*>(w)};
+    if (qobject_cast<QAbstractItemView*>(w)) break;
+  }
+  return {nullptr, nullptr};
+}
+
+// Ends an open cell edit, keeping what was typed.
+void CommitEditor(QAbstractItemView* view, QWidget* editor) {
+  QAbstractItemDelegate* d = view->itemDelegateForIndex(view->currentIndex());
+  if (!d || !editor) return;
+  emit d->commitData(editor);
+  emit d->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+// The line an editor types into (a line edit, or the line of an editable combo box).
+QLineEdit* LineOf(QWidget* editor) {
+  if (auto* le = qobject_cast<QLineEdit*>(editor)) return le;
+  if (auto* cb = qobject_cast<QComboBox*>(editor)) return cb->lineEdit();
+  return nullptr;
+}
+
 class EventFilter : public QObject {
  public:
   bool eventFilter(QObject* o, QEvent* e) override {
@@ -1522,54 +1812,107 @@ class EventFilter : public QObject {
   bool Key(QObject* o, QKeyEvent* k) {
     if (!o->isWidgetType() || QApplication::activePopupWidget()) return false;
     // A key the focus widget ignores travels up to its parents through this filter again;
-    // it is handled once, where it was first delivered.
+    // it is handled once, where it was first delivered: at the focus widget, or (no widget
+    // has the focus) at the first widget that got it.
     auto* widget = static_cast<QWidget*>(o);
-    if (k == last_ && lastReceiver_ && widget != lastReceiver_ &&
-        widget->isAncestorOf(lastReceiver_)) {
+    if (QWidget* focus = QApplication::focusWidget()) {
+      if (o != focus) return false;
+    } else if (k == last_ && lastReceiver_ && widget != lastReceiver_ && widget->isAncestorOf(lastReceiver_)) {
       return false;
     }
     last_ = k;
     lastReceiver_ = widget;
-    QWidget* focus = QApplication::focusWidget();
-    if (focus && o != focus && !widget->isAncestorOf(focus)) return false;
     Control* ctl = ControlOf(o);
     if (!ctl) return false;
     Form* form = ctl->OwnerForm();
     if (!form) return false;
     Word vk = VirtualKey(k);
     ShiftState shift = ShiftOf(k->modifiers());
+    auto* grid = dynamic_cast<DBGrid*>(ctl);
+    if (grid) {
+      if (auto [view, editor] = CellEditorOf(o); view) return EditorKey(o, view, editor, *grid, *form, k);
+    }
     if (dynamic_cast<Memo*>(ctl) && vk == VK_RETURN) return false;
     if (vk) {
       bool consumed = false;
       Safe([&] { consumed = ctl->UserKey(vk, shift); });
       if (consumed) return true;
     }
+    char32_t ch = 0;
+    if (!TypedChar(o, ctl, form, k, ch)) return true;
+    if (!ch) return false;
+    // A character typed on a grid's cell starts editing it with that character, as in a
+    // spreadsheet; a grid that cannot be edited there takes no typing.
+    if (grid) {
+      if (auto* view = qobject_cast<QAbstractItemView*>(o)) StartTyping(view, ch);
+      return true;
+    }
+    return false;
+  }
+
+  // The program's character handlers for a printable key: false when they swallowed it
+  // (or typed another character themselves); else `ch` is the character to type (0 when
+  // the key types none).
+  bool TypedChar(QObject* o, Control* ctl, Form* form, QKeyEvent* k, char32_t& ch) {
+    ch = 0;
     QString text = k->text();
-    if (text.isEmpty() || !text[0].isPrint() || (shift & (ssCtrl | ssAlt))) return false;
+    if (text.isEmpty() || !text[0].isPrint() || (ShiftOf(k->modifiers()) & (ssCtrl | ssAlt))) return true;
     auto ucs = text.toUcs4();
-    if (ucs.isEmpty()) return false;
-    char32_t ch = static_cast<char32_t>(ucs[0]);
-    bool grid = dynamic_cast<DBGrid*>(ctl) != nullptr;
+    if (ucs.isEmpty()) return true;
+    ch = static_cast<char32_t>(ucs[0]);
     bool handlers = ctl->OnKeyPress || (form->KeyPreview() && form->OnKeyPress);
-    if (handlers) {
-      char32_t orig = ch;
-      Safe([&] {
-        Guarded([&] {
-          if (form->KeyPreview()) Fire(form->OnKeyPress, ch);
-          if (ch) Fire(ctl->OnKeyPress, ch);
-        });
+    if (!handlers) return true;
+    char32_t orig = ch;
+    Safe([&] {
+      Guarded([&] {
+        if (form->KeyPreview()) Fire(form->OnKeyPress, ch);
+        if (ch) Fire(ctl->OnKeyPress, ch);
       });
-      if (ch == 0) return true;
-      if (ch != orig) {
-        if (auto* le = qobject_cast<QLineEdit*>(o); le && !le->isReadOnly()) {
-          uint u = ch;
-          le->insert(QString::fromUcs4(reinterpret_cast<const char32_t*>(&u), 1));
-          if (auto* e = dynamic_cast<Edit*>(ctl)) Safe([&] { e->UserSetText(S(le->text())); });
-          return true;
-        }
+    });
+    if (ch == 0) return false;
+    if (ch != orig) {
+      if (auto* le = qobject_cast<QLineEdit*>(o); le && !le->isReadOnly()) {
+        uint u = ch;
+        le->insert(QString::fromUcs4(reinterpret_cast<const char32_t*>(&u), 1));
+        if (auto* e = dynamic_cast<Edit*>(ctl)) Safe([&] { e->UserSetText(S(le->text())); });
+        return false;
       }
     }
-    return grid;  // grids do not type; in-place editing starts with F2 or a double click
+    return true;
+  }
+
+  // A key in a grid's cell editor. The editor keeps what editing needs: characters, moving
+  // in the text, Enter (ends the edit; the grid then keeps the row), Esc (drops it), Tab;
+  // Up, Down and the page keys go on to the view, which ends the edit and moves. Function
+  // keys, Insert and Ctrl+Delete end the edit and then go to the grid (F3 pickers ...).
+  bool EditorKey(QObject* o, QAbstractItemView* view, QWidget* editor, DBGrid& grid, Form& form, QKeyEvent* k) {
+    const int key = k->key();
+    const bool command = (key >= Qt::Key_F1 && key <= Qt::Key_F12) || key == Qt::Key_Insert ||
+                         (key == Qt::Key_Delete && (k->modifiers() & Qt::ControlModifier));
+    if (command) {
+      const Word vk = VirtualKey(k);
+      QPointer<QAbstractItemView> guard = view;
+      CommitEditor(view, editor);
+      if (guard) view->setFocus(Qt::OtherFocusReason);
+      Safe([&] { grid.UserKey(vk, ShiftOf(k->modifiers())); });
+      return true;
+    }
+    char32_t ch = 0;
+    return !TypedChar(o, &grid, &form, k, ch);
+  }
+
+  // Opens the editor of the current cell with the typed character in it.
+  static void StartTyping(QAbstractItemView* view, char32_t ch) {
+    const QModelIndex idx = view->currentIndex();
+    if (!idx.isValid() || !(idx.flags() & Qt::ItemIsEditable)) return;
+    if (!view->isPersistentEditorOpen(idx) && view->indexWidget(idx) == nullptr) view->edit(idx);
+    if (QLineEdit* line = LineOf(view->indexWidget(idx))) {
+      // In place of the cell's text, through the editor's own checks (a number takes no
+      // letters); a refused character leaves the editor open on the old text.
+      uint u = ch;
+      line->selectAll();
+      line->insert(QString::fromUcs4(reinterpret_cast<const char32_t*>(&u), 1));
+    }
   }
 
   const QKeyEvent* last_ = nullptr;
@@ -1625,6 +1968,35 @@ QWidget* WidgetOf(const Component& c) {
   return p ? p->Widget() : nullptr;
 }
 
+// The wait panel steps aside while a box or a dialog asks the user something: it must
+// never cover what it waits for. It comes back when the answer is given.
+class SplashAside {
+ public:
+  explicit SplashAside(QtBackend& b) : b_(b) {
+    if (b_.splashAside_++ == 0 && b_.splash_) b_.splash_->hide();
+  }
+  ~SplashAside() {
+    if (--b_.splashAside_ == 0 && b_.splash_ && !ActiveSplashes().empty()) b_.splash_->show();
+  }
+  SplashAside(const SplashAside&) = delete;
+  SplashAside& operator=(const SplashAside&) = delete;
+
+ private:
+  QtBackend& b_;
+};
+
+// The window a box or a dialog belongs to: the active one, never the wait panel, else
+// the window of the form last activated.
+static QWidget* DialogParent(QWidget* splash) {
+  QWidget* w = QApplication::activeModalWidget();
+  if (!w || w == splash) w = QApplication::activeWindow();
+  if (!w || w == splash) {
+    Form* f = ActiveForm();
+    w = f ? WidgetOf(*f) : nullptr;
+  }
+  return w && w->isVisible() && w != splash ? w : nullptr;
+}
+
 // --- QtBackend ---------------------------------------------------------------------------------------------
 
 QtBackend::QtBackend() {
@@ -1654,6 +2026,7 @@ void QtBackend::Realize(Form& form) {
   }
   raw->RebuildMenus();
   SyncAll(form);
+  ChainFocus(form);
   raw->ApplyGeometry();
 }
 
@@ -1662,10 +2035,25 @@ void QtBackend::ShowForm(Form& form) {
   QWidget* w = WidgetOf(form);
   if (!w) return;
   w->setWindowModality(form.Modal() ? Qt::ApplicationModal : Qt::NonModal);
+  if (form.Modal() && !w->isVisible()) {
+    // A dialog stays above the window that called it, whatever the window manager does
+    // with a new window (some put it behind the active one): a dialog window, transient
+    // for its caller. It keeps the buttons of a window.
+    if (w->windowType() != Qt::Dialog) {
+      w->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                        Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    }
+    if (QWidget* owner = DialogParent(splash_); owner && owner != w) {
+      w->winId();
+      if (QWindow* h = w->windowHandle(); h && owner->windowHandle()) h->setTransientParent(owner->windowHandle());
+    }
+  }
   form.Changed(Change::Properties);
   w->show();
   w->raise();
   w->activateWindow();
+  // Once the form's OnShow has run (it may name its own first control).
+  QTimer::singleShot(0, w, [&form] { FocusFirst(form); });
 }
 
 void QtBackend::HideForm(Form& form) {
@@ -1688,6 +2076,7 @@ void QtBackend::ComponentAdded(Component& c) {
   parentPeer->Relayout();
   ctl->Changed(Change::Items);
   ctl->Changed(Change::Properties);
+  ChainFocus(*form);
 }
 
 void QtBackend::FormDestroyed(Form& form) {
@@ -1707,10 +2096,13 @@ void QtBackend::RunModal(Form& form) {
   Realize(form);
   QWidget* w = WidgetOf(form);
   if (!w) return;
+  SplashAside aside(*this);
   if (!w->isVisible()) {
     w->setWindowModality(Qt::ApplicationModal);
     w->show();
   }
+  w->raise();
+  w->activateWindow();
   QEventLoop loop;
   loops_[&form] = &loop;
   loop.exec();
@@ -1722,11 +2114,13 @@ void QtBackend::EndModal(Form& form) {
   if (it != loops_.end() && it->second) it->second->quit();
 }
 
+
 int QtBackend::ShowMessageBox(const MessageBoxInfo& box) {
   if (unattended_) {
     throw ScriptFailure("message box under the offscreen platform: [" + box.caption + "] " +
                         box.text);
   }
+  SplashAside aside(*this);
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   switch (box.flags & 0xF0) {
     case MB_ICONERROR: icon = QMessageBox::Critical; break;
@@ -1735,8 +2129,7 @@ int QtBackend::ShowMessageBox(const MessageBoxInfo& box) {
     case MB_ICONINFORMATION: icon = QMessageBox::Information; break;
     default: break;
   }
-  QMessageBox mb(icon, Q(box.caption), Q(box.text), QMessageBox::NoButton,
-                 QApplication::activeWindow());
+  QMessageBox mb(icon, Q(box.caption), Q(box.text), QMessageBox::NoButton, DialogParent(splash_));
   auto answers = AnswersOf(box.flags);
   std::vector<QAbstractButton*> buttons;
   for (int id : answers) {
@@ -1764,7 +2157,8 @@ bool QtBackend::ExecuteDialog(CommonDialog& d) {
     throw ScriptFailure("file dialog " + d.Name() +
                         " was opened under the offscreen platform, where nobody can answer it");
   }
-  QWidget* parent = QApplication::activeWindow();
+  SplashAside aside(*this);
+  QWidget* parent = DialogParent(splash_);
   QString start = Q(d.FileName.empty() ? d.InitialDir : d.FileName);
   QString chosen;
   switch (d.GetKind()) {
@@ -1790,8 +2184,7 @@ void QtBackend::SplashChanged(const std::vector<std::string>& stack) {
   }
   if (!splash_) {
     splash_ = new QLabel();
-    splash_->setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint |
-                            Qt::WindowStaysOnTopHint);
+    splash_->setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
     splash_->setFrameShape(QFrame::Box);
     splash_->setMargin(24);
     splash_->setAlignment(Qt::AlignCenter);
@@ -1802,11 +2195,14 @@ void QtBackend::SplashChanged(const std::vector<std::string>& stack) {
   splash_->setText(Q(stack.back()));
   splash_->adjustSize();
   CenterOnScreen(splash_);
+  if (splashAside_ > 0) return;
   splash_->show();
   splash_->raise();
   splash_->repaint();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
+
+QWidget* QtBackend::SplashWindow() const { return splash_.data(); }
 
 void QtBackend::ProcessMessages() { QCoreApplication::processEvents(); }
 

@@ -9,8 +9,9 @@
 //
 // Every form becomes a window laid out automatically from its controls in declared order
 // (labels beside the edit that follows them, rows of buttons, Top/Bottom/Client-aligned
-// panels at their edge; a container with automatic layout off places its children at
-// their Left/Top/Width/Height). Grids are table views over the table's view, menus a menu
+// panels at their edge, Left/Right-aligned ones beside the client area; a container with
+// automatic layout off places its children at their Left/Top/Width/Height). Tab follows
+// the same order; a window opens with the focus on its first field. Grids are table views over the table's view, menus a menu
 // bar and pop-up menus, message boxes QMessageBox, the splash a small frameless window.
 // This header does not include Qt: subsystem code and main() stay free of it.
 //

@@ -41,10 +41,16 @@ class QtBackend : public Backend {
   void Realize(Form& form);
   // True under the offscreen platform, where nobody can answer a box.
   bool Unattended() const { return unattended_; }
+  // Tests that answer boxes and dialogs themselves (with a timer) let them be shown.
+  void SetUnattended(bool on) { unattended_ = on; }
+  // The wait panel ("Подождите!..."), null before the first one.
+  QWidget* SplashWindow() const;
 
  private:
+  friend class SplashAside;
   std::map<Form*, QPointer<QEventLoop>> loops_;
   QPointer<QLabel> splash_;
+  int splashAside_ = 0;  // boxes and dialogs open over it: it stays hidden
   bool unattended_ = false;
   std::unique_ptr<QObject> filter_;
 };

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QRegularExpression>
 #include <QImage>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -15,12 +16,18 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QTableView>
+#include <QMessageBox>
+#include <QTabBar>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include "demo_forms.h"
 #include "platform/vcl/qt/qt_backend.h"
 #include "platform/vcl/qt/qt_internal.h"
 #include "support/tempdir.h"
+
+#include <map>
 
 namespace {
 
@@ -77,6 +84,69 @@ class TGridForm : public vcl::Form {
 };
 TGridForm* GridForm = nullptr;
 
+// A grid edited in place over a real table, its rows kept by the grid, with a default and
+// a cancel button (as the program's sums windows have).
+class TEditForm : public vcl::Form {
+ public:
+  explicit TEditForm(const std::filesystem::path& dir) : Form("EditForm", "Суммы") {
+    dbf::Table::CreateFile(dir / "NAL_SUM.DBF", {{"MES", dbf::FieldType::Numeric, 2, 0},
+                                                 {"DOXOD", dbf::FieldType::Character, 4, 0},
+                                                 {"SUM_DOX", dbf::FieldType::Numeric, 12, 2},
+                                                 {"OTDEL", dbf::FieldType::Character, 8, 0},
+                                                 {"DATA", dbf::FieldType::Date, 8, 0}});
+    Sums.SetDatabaseName(dir);
+    Sums.SetTableName("NAL_SUM.DBF");
+    Sums.Open();
+    for (int i = 1; i <= 3; ++i) {
+      Sums.Append();
+      Sums.FieldByName("MES").SetAsInteger(i);
+      Sums.FieldByName("DOXOD").SetAsString("2000");
+      Sums.FieldByName("SUM_DOX").SetAsFloat(1000.0 * i);
+      Sums.Post();
+    }
+    Sums.First();
+    Source = Add<vcl::DataSource>("Source", &Sums);
+    Grid = Add<vcl::DBGrid>("Grid");
+    Grid->SetDataSource(Source);
+    Grid->AddColumn("MES", "М.", 30);
+    Grid->AddColumn("DOXOD", "Код дохода(F3)", 100);
+    Grid->AddColumn("SUM_DOX", "Сумма дохода", 110);
+    Grid->AddColumn("OTDEL", "Отдел", 110).pickList = {"Бухгалтерия", "Цех"};
+    Grid->AddColumn("DATA", "Дата", 90);
+    Grid->OnKeyDown = [this](vcl::Word& key, vcl::ShiftState) {
+      if (key == vcl::VK_F3) {
+        key = 0;
+        if (Sums.State() == dbf::TableState::Browse) Sums.Edit();
+        Sums.FieldByName("DOXOD").SetAsString("4800");
+      }
+    };
+    Edit1 = Add<vcl::DBEdit>("Edit1");
+    Edit1->SetDataSource(Source);
+    Edit1->SetDataField("OTDEL");
+    Save = Add<vcl::Button>("Save", "Продолжить");
+    Save->SetDefault(true);
+    Save->SetModalResult(vcl::mrOk);
+    Cancel = Add<vcl::Button>("Cancel", "Отказаться");
+    Cancel->SetCancel(true);
+    Cancel->SetModalResult(vcl::mrCancel);
+  }
+  dbf::Table Sums{"Sums"};
+  vcl::DataSource* Source;
+  vcl::DBGrid* Grid;
+  vcl::DBEdit* Edit1;
+  vcl::Button* Save;
+  vcl::Button* Cancel;
+};
+
+// Qt's own complaints (a cell editor closed by a view it does not belong to ...) while a
+// test drives the widgets.
+std::vector<std::string> g_qtWarnings;
+void RecordQtMessage(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  // The offscreen platform's notes on what it cannot do are no fault of ours.
+  if (type == QtDebugMsg || type == QtInfoMsg || text.startsWith("This plugin does not support")) return;
+  g_qtWarnings.push_back(text.toStdString());
+}
+
 class VclQt : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -89,6 +159,8 @@ class VclQt : public ::testing::Test {
   void TearDown() override {
     App().DestroyForms();
     grid.reset();
+    // Widgets (the wait panel's too) go while Qt is still there, not at the program's exit.
+    App().UseHeadless();
   }
   void MakeGridForm() {
     grid = std::make_unique<TGridForm>(dir.path());
@@ -312,6 +384,310 @@ TEST_F(VclQt, QtTextsAreRussian) {
   ASSERT_NE(buttons, nullptr);
   ASSERT_NE(buttons->button(QDialogButtonBox::Cancel), nullptr);
   EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text().toStdString(), "Отмена");
+}
+
+}  // namespace
+
+namespace {
+
+// The stored row `n` (0-based, in file order) of NAL_SUM.DBF read from the disk afresh.
+std::map<std::string, std::string> StoredRow(const std::filesystem::path& dir, int n) {
+  dbf::Table t("Check");
+  t.SetDatabaseName(dir);
+  t.SetTableName("NAL_SUM.DBF");
+  t.Open();
+  t.First();
+  for (int i = 0; i < n; ++i) t.Next();
+  std::map<std::string, std::string> row;
+  for (const char* f : {"MES", "DOXOD", "SUM_DOX", "OTDEL", "DATA"}) row[f] = tx::Trim(t.FieldByName(f).AsString());
+  return row;
+}
+
+class VclQtEditing : public VclQt {
+ protected:
+  void SetUp() override {
+    VclQt::SetUp();
+    g_qtWarnings.clear();
+    previous_ = qInstallMessageHandler(RecordQtMessage);
+    form = std::make_unique<TEditForm>(dir.path());
+    form->Show();
+    view = Widget<QTableView>(*form->Grid);
+    ASSERT_NE(view, nullptr);
+    QApplication::setActiveWindow(vcl::qt::WidgetOf(*form));
+    form->Grid->SetFocus();
+    QCoreApplication::processEvents();
+  }
+  void TearDown() override {
+    qInstallMessageHandler(previous_);
+    form.reset();
+    VclQt::TearDown();
+    std::string all;
+    for (const auto& w : g_qtWarnings) all += w + "\n";
+    EXPECT_TRUE(g_qtWarnings.empty()) << all;
+  }
+  // Makes a cell current as a click would.
+  void Select(int row, int column) {
+    QModelIndex idx = view->model()->index(row, column);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(idx).center());
+    ASSERT_EQ(view->currentIndex(), idx);
+  }
+  QWidget* Editor() {
+    QWidget* w = QApplication::focusWidget();
+    return w && w != view ? w : nullptr;
+  }
+  // Types as a person does: each key goes where the focus is at that moment.
+  static void Type(const QString& text) {
+    for (QChar ch : text) {
+      QWidget* w = QApplication::focusWidget();
+      ASSERT_NE(w, nullptr);
+      // QTest's own keyClicks knows Latin-1 only; a Cyrillic key carries its letter.
+      const auto key = static_cast<Qt::Key>(ch.toUpper().unicode());
+      QTest::sendKeyEvent(QTest::Press, w, key, QString(ch), Qt::NoModifier);
+      QTest::sendKeyEvent(QTest::Release, w, key, QString(ch), Qt::NoModifier);
+    }
+  }
+  std::unique_ptr<TEditForm> form;
+  QTableView* view = nullptr;
+  QtMessageHandler previous_ = nullptr;
+};
+
+TEST_F(VclQtEditing, TypedCellsReachTheTableAndEnterGoesDown) {
+  struct Case {
+    const char* how;  // "type" on the cell, "F2" or "double" click first
+    int column;
+    const char* typed;
+    const char* field;
+    const char* stored;
+  } cases[] = {
+      {"type", 0, "7", "MES", "7"},
+      {"F2", 1, "2760", "DOXOD", "2760"},
+      {"double", 2, "1234,5", "SUM_DOX", "1234.50"},
+      {"type", 2, "-300", "SUM_DOX", "-300.00"},
+      {"type", 3, "Бухгалтерия", "OTDEL", "Бухгалте"},  // the field holds 8 characters
+      {"type", 4, "31122024", "DATA", "31.12.2024"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.how) + " " + c.field);
+    Select(0, c.column);
+    if (std::string(c.how) == "F2") {
+      QTest::keyClick(view, Qt::Key_F2);
+    } else if (std::string(c.how) == "double") {
+      QModelIndex idx = view->model()->index(0, c.column);
+      QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(idx).center());
+    }
+    if (std::string(c.how) != "type") {
+      ASSERT_NE(Editor(), nullptr);
+      QTest::keyClick(Editor(), Qt::Key_A, Qt::ControlModifier);  // select all
+    }
+    Type(QString::fromUtf8(c.typed));
+    QWidget* editor = Editor();
+    ASSERT_NE(editor, nullptr) << "typing opened no editor";
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->Sums.State(), dbf::TableState::Browse);
+    EXPECT_EQ(form->GetModalResult(), vcl::mrNone) << "Enter pressed the default button";
+    EXPECT_EQ(view->currentIndex().row(), 1);  // went down
+    EXPECT_EQ(StoredRow(dir.path(), 0)[c.field], c.stored);
+  }
+  EXPECT_EQ(StoredRow(dir.path(), 1)["MES"], "2");
+  // The edit bound to the same field takes no more than it holds either.
+  auto* le = Widget<QLineEdit>(*form->Edit1);
+  ASSERT_NE(le, nullptr);
+  form->Sums.First();
+  form->Edit1->SetFocus();
+  QTest::keyClick(le, Qt::Key_A, Qt::ControlModifier);
+  Type(QString::fromUtf8("Бухгалтерия"));
+  EXPECT_EQ(le->text(), QString::fromUtf8("Бухгалте"));
+  EXPECT_EQ(form->Edit1->Text(), "Бухгалте");
+}
+
+TEST_F(VclQtEditing, EscAndFunctionKeysInACellEditor) {
+  // Esc drops what was typed and leaves the window open; on the grid itself Esc then
+  // reaches the cancel button.
+  Select(1, 1);
+  Type("9999");
+  ASSERT_NE(Editor(), nullptr);
+  QTest::keyClick(Editor(), Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form->GetModalResult(), vcl::mrNone);
+  EXPECT_EQ(form->Grid->CellText(1, 1), "2000");
+  // Letters do not go into a number.
+  Select(1, 2);
+  Type("ab");
+  ASSERT_NE(Editor(), nullptr);
+  QTest::keyClick(Editor(), Qt::Key_End);
+  Type("x5");
+  const QString typed = qobject_cast<QLineEdit*>(Editor())->text();
+  EXPECT_FALSE(typed.contains('a') || typed.contains('b') || typed.contains('x')) << typed.toStdString();
+  EXPECT_TRUE(typed.endsWith('5')) << typed.toStdString();
+  QTest::keyClick(Editor(), Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  // F3 in an editor ends the edit and reaches the grid's key handler (a picker).
+  Select(2, 1);
+  Type("12");
+  ASSERT_NE(Editor(), nullptr);
+  QTest::keyClick(Editor(), Qt::Key_F3);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Editor(), nullptr);
+  EXPECT_EQ(form->Grid->CellText(2, 1), "4800");
+  EXPECT_EQ(QApplication::focusWidget(), view);
+  QTest::keyClick(view, Qt::Key_Return);  // keeps the row
+  EXPECT_EQ(StoredRow(dir.path(), 2)["DOXOD"], "4800");
+  EXPECT_EQ(form->GetModalResult(), vcl::mrNone);
+  QTest::keyClick(view, Qt::Key_Escape);
+  EXPECT_EQ(form->GetModalResult(), vcl::mrCancel);
+}
+
+}  // namespace
+
+namespace {
+
+// The name of the control a widget belongs to ("" for none).
+std::string ControlName(QWidget* w) {
+  for (QObject* o = w; o; o = o->parent()) {
+    QVariant v = o->property("vclComponent");
+    if (v.isValid()) return reinterpret_cast<vcl::Component*>(v.value<quintptr>())->Name();
+  }
+  return "";
+}
+
+TEST_F(VclQt, AWindowOpensWithTheFocusOnItsFirstFieldAndTabFollowsTheFields) {
+  App().CreateForm(Card);
+  Card->Show();
+  QApplication::setActiveWindow(vcl::qt::WidgetOf(*Card));
+  QCoreApplication::processEvents();
+  // The first key goes into the first field, not into the window.
+  ASSERT_NE(QApplication::focusWidget(), nullptr);
+  EXPECT_EQ(ControlName(QApplication::focusWidget()), "Edit1") << QApplication::focusWidget()->metaObject()->className();
+  QTest::keyClicks(QApplication::focusWidget(), "ab");
+  EXPECT_EQ(Card->Edit1->Text(), "AB");
+  // On the second page Tab goes through every field in the order they are seen, the
+  // radio group "Пол" (its buttons made after the rest) included, then to the buttons.
+  Card->PageControl1->SetActivePageIndex(1);
+  QCoreApplication::processEvents();
+  Card->SpinEdit1->SetFocus();
+  std::vector<std::string> order;
+  for (int i = 0; i < 9; ++i) {
+    QWidget* w = QApplication::focusWidget();
+    ASSERT_NE(w, nullptr);
+    if (order.empty() || order.back() != ControlName(w)) order.push_back(ControlName(w));
+    QTest::keyClick(w, Qt::Key_Tab);
+  }
+  const std::vector<std::string> want = {"SpinEdit1", "CheckBox1", "RadioGroup1", "ListBox1",
+                                         "OktmoEdit", "DirectoryEdit1", "Button5", "Button6"};
+  ASSERT_GE(order.size(), want.size());
+  EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + want.size()), want);
+}
+
+TEST_F(VclQt, AKeptWindowPlaceComesBackWhereItWasEveryTime) {
+  App().SetPlacementFile(dir.path() / "Tolmarix.ini");
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE("opening " + std::to_string(round + 1));
+    const auto folder = dir.path() / std::to_string(round);
+    std::filesystem::create_directories(folder);
+    auto form = std::make_unique<TGridForm>(folder);  // a new run of the program
+    form->SetKeepPlacement(true);
+    form->Show();
+    QCoreApplication::processEvents();
+    QWidget* w = vcl::qt::WidgetOf(*form);
+    ASSERT_NE(w, nullptr);
+    if (round == 0) {
+      w->move(85, 124);  // the user puts it there
+      w->resize(640, 420);
+      QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(w->pos(), QPoint(85, 124));
+    EXPECT_EQ(w->size(), QSize(640, 420));
+    form->Hide();  // writes where it was
+  }
+  App().SetPlacementFile({});
+}
+
+TEST_F(VclQt, TheWaitPanelStepsAsideForAMessageBox) {
+  auto* backend = dynamic_cast<vcl::qt::QtBackend*>(&App().GetBackend());
+  ASSERT_NE(backend, nullptr);
+  backend->SetUnattended(false);
+  App().CreateForm(Start);
+  Start->Show();
+  {
+    vcl::Splash wait("Подождите!Идет создание файла!");
+    QWidget* panel = backend->SplashWindow();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(panel->windowFlags() & Qt::WindowStaysOnTopHint);
+    bool coveredBox = true;
+    std::string shown;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      shown = box->text().toStdString();
+      coveredBox = panel->isVisible();
+      box->button(QMessageBox::Ok)->click();
+    });
+    vcl::MessageBox("Неверный путь к файлу сброса!!", "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
+    EXPECT_EQ(shown, "Неверный путь к файлу сброса!!");
+    EXPECT_FALSE(coveredBox) << "the wait panel showed over the box";
+    EXPECT_TRUE(panel->isVisible()) << "the wait panel did not come back";
+  }
+  EXPECT_FALSE(backend->SplashWindow()->isVisible());
+  backend->SetUnattended(true);
+}
+
+// A list to look at, shown modally, with no buttons of its own.
+class TListForm : public vcl::Form {
+ public:
+  TListForm() : Form("FormArx", "Список архивов") {
+    auto* list = Add<vcl::ListBox>("ListBox1");
+    list->SetItems({"05.03.2025", "04.03.2025"});
+    list->SetAlign(vcl::Align::Client);
+  }
+};
+
+TEST_F(VclQt, EscClosesADialogWithoutButtonsAndADialogStaysAboveItsCaller) {
+  auto* backend = dynamic_cast<vcl::qt::QtBackend*>(&App().GetBackend());
+  backend->SetUnattended(false);
+  App().CreateForm(MainWin);
+  MainWin->Show();
+  QApplication::setActiveWindow(vcl::qt::WidgetOf(*MainWin));
+  TListForm list;
+  QWindow* owner = nullptr;
+  bool timedOut = true;
+  QTimer::singleShot(0, [&] {
+    QWidget* w = vcl::qt::WidgetOf(list);
+    if (!w) return;
+    owner = w->windowHandle() ? w->windowHandle()->transientParent() : nullptr;
+    QApplication::setActiveWindow(w);
+    QCoreApplication::processEvents();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    timedOut = false;
+  });
+  QTimer::singleShot(5000, [&] { list.SetModalResult(vcl::mrAbort); });
+  EXPECT_EQ(list.ShowModal(), vcl::mrCancel);
+  EXPECT_FALSE(timedOut);
+  EXPECT_EQ(owner, vcl::qt::WidgetOf(*MainWin)->windowHandle());
+  backend->SetUnattended(true);
+}
+
+TEST_F(VclQt, QtsOwnTextsAreRussian) {
+  // Qt's translations ship with the system (or beside an installed program).
+  const std::filesystem::path qt = QLibraryInfo::path(QLibraryInfo::TranslationsPath).toStdString();
+  ASSERT_FALSE(vcl::qt::InstallQtRussianTexts({qt}).empty()) << "no qtbase_ru.qm in " << qt;
+  QFileDialog dialog(nullptr, "Выберите папку");
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFileMode(QFileDialog::Directory);
+  std::vector<std::string> english;
+  auto check = [&](const QString& text) {
+    static const QRegularExpression word("[A-Za-z]{3,}");
+    if (word.match(text).hasMatch()) english.push_back(text.toStdString());
+  };
+  for (QWidget* w : dialog.findChildren<QWidget*>()) {
+    if (auto* l = qobject_cast<QLabel*>(w)) check(l->text());
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) check(b->text());
+  }
+  std::string all;
+  for (const auto& e : english) all += e + "\n";
+  EXPECT_TRUE(english.empty()) << all;
 }
 
 }  // namespace

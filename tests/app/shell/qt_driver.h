@@ -1,0 +1,232 @@
+#pragma once
+// Drives the program's real Qt windows as a person does: a command opens a window modally,
+// and while its modal loop runs, the step given for that window types and clicks through
+// QTest, then closes it with one of its buttons. Message boxes are answered when a test
+// expects them; any other box or window fails the test (and is closed, so nothing hangs).
+//
+//   QtDriver d;
+//   d.OnForm("FormNal", [&](vcl::Form& f) { ...QTest on the widgets...; d.Click(f, "CloseButton"); });
+//   d.OnBox("Данные сохранены!", "OK");
+//   d.Run([&] { Spisok_ls->N69->UserClick(); });
+//   EXPECT_TRUE(d.Problems().empty()) << d.ProblemText();
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/vcl/application.h"
+#include "platform/vcl/controls.h"
+#include "platform/vcl/form.h"
+#include "platform/vcl/grid.h"
+#include "platform/vcl/qt/qt_backend.h"
+#include "platform/vcl/qt/qt_internal.h"
+
+namespace qtdrive {
+
+// The form a window stands for; null for a window of no form.
+inline vcl::Form* FormOf(QWidget* w) {
+  QVariant v = w ? w->property("vclComponent") : QVariant();
+  return v.isValid() ? dynamic_cast<vcl::Form*>(reinterpret_cast<vcl::Component*>(v.value<quintptr>())) : nullptr;
+}
+
+// Types as a person does: each key goes where the focus is at that moment (QTest's own
+// keyClicks knows Latin-1 only; a Cyrillic key carries its letter).
+inline void Type(const QString& text) {
+  for (QChar ch : text) {
+    QWidget* w = QApplication::focusWidget();
+    ASSERT_NE(w, nullptr) << "no widget has the focus to type into";
+    const auto key = static_cast<Qt::Key>(ch.toUpper().unicode());
+    QTest::sendKeyEvent(QTest::Press, w, key, QString(ch), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Release, w, key, QString(ch), Qt::NoModifier);
+  }
+}
+
+// A key pressed where the focus is. A window under a dialog that just closed gets the
+// focus back first, as the window manager gives it (the offscreen platform does not).
+inline void Press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  if (!QApplication::focusWidget() && QApplication::activeModalWidget()) {
+    QApplication::setActiveWindow(QApplication::activeModalWidget());
+    QCoreApplication::processEvents();
+  }
+  QWidget* w = QApplication::focusWidget();
+  ASSERT_NE(w, nullptr) << "no widget has the focus for the key";
+  QTest::keyClick(w, key, mods);
+  QCoreApplication::processEvents();
+}
+
+class QtDriver {
+ public:
+  QtDriver() {
+    backend_ = dynamic_cast<vcl::qt::QtBackend*>(&vcl::App().GetBackend());
+    if (backend_) {
+      wasUnattended_ = backend_->Unattended();
+      backend_->SetUnattended(false);
+    }
+  }
+  ~QtDriver() {
+    running_ = false;
+    if (backend_) backend_->SetUnattended(wasUnattended_);
+  }
+  QtDriver(const QtDriver&) = delete;
+  QtDriver& operator=(const QtDriver&) = delete;
+
+  // The next showing of the named form runs `step` (in order of the calls).
+  void OnForm(std::string name, std::function<void(vcl::Form&)> step) {
+    forms_.push_back({std::move(name), std::move(step)});
+  }
+  // The next box holding `text` is answered with the button captioned `button`.
+  void OnBox(std::string text, std::string button = "OK") { boxes_.push_back({std::move(text), std::move(button)}); }
+
+  // Runs a command (a menu click ...) with the windows driven; returns when it ended.
+  // Qt's own warnings meanwhile (a cell editor closed by a view it does not belong to ...)
+  // count as problems too.
+  void Run(const std::function<void()>& command) {
+    clock_.start();
+    running_ = true;
+    Next();
+    Warnings().clear();
+    QtMessageHandler previous = qInstallMessageHandler(&QtDriver::Record);
+    command();
+    qInstallMessageHandler(previous);
+    for (const auto& w : Warnings()) problems_.push_back("Qt says: " + w);
+    running_ = false;
+    QCoreApplication::processEvents();
+    for (const auto& f : forms_) problems_.push_back("the window " + f.name + " was never shown");
+    for (const auto& b : boxes_) problems_.push_back("no box said \"" + b.text + "\"");
+    forms_.clear();
+    boxes_.clear();
+  }
+
+  const std::vector<std::string>& Problems() const { return problems_; }
+  std::string ProblemText() const {
+    std::string all;
+    for (const auto& p : problems_) all += p + "\n";
+    return all;
+  }
+  std::vector<std::string> Boxes() const { return seenBoxes_; }
+
+  // Clicks a button of a form with the mouse.
+  static void Click(vcl::Form& f, const std::string& button) {
+    vcl::Component* c = f.FindComponent(button);
+    QWidget* w = c ? vcl::qt::WidgetOf(*c) : nullptr;
+    ASSERT_NE(w, nullptr) << f.Name() << " has no button " << button;
+    QTest::mouseClick(w, Qt::LeftButton);
+  }
+
+ private:
+  static std::vector<std::string>& Warnings() {
+    static std::vector<std::string> seen;
+    return seen;
+  }
+  static void Record(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    // The offscreen platform's notes on what it cannot do are no fault of the program.
+    if (type == QtDebugMsg || type == QtInfoMsg || text.startsWith("This plugin does not support")) return;
+    Warnings().push_back(text.toStdString());
+  }
+  struct FormStep {
+    std::string name;
+    std::function<void(vcl::Form&)> step;
+  };
+  struct BoxStep {
+    std::string text;
+    std::string button;
+  };
+
+  // A single-shot timer per look, set before a step runs: a box that the step brings up
+  // spins a loop of its own, where the next look must come (a repeating timer would not
+  // fire again while its own look is still running).
+  void Next() {
+    if (running_) QTimer::singleShot(10, &context_, [this] { Poll(); });
+  }
+
+  void Poll() {
+    if (!running_) return;
+    Next();
+    QWidget* w = QApplication::activeModalWidget();
+    if (clock_.elapsed() > 30000) {
+      problems_.push_back("the windows were still open after 30 s");
+      CloseAll();
+      return;
+    }
+    if (!w || busy_.contains(w)) return;
+    if (auto* box = qobject_cast<QMessageBox*>(w)) return AnswerBox(box);
+    vcl::Form* f = FormOf(w);
+    if (f && f->GetModalResult() != vcl::mrNone) return;  // closing now
+    if (!f) {
+      problems_.push_back(std::string("an unexpected window: ") + w->metaObject()->className() + " " +
+                          w->windowTitle().toStdString());
+      w->close();
+      return;
+    }
+    if (forms_.empty() || forms_.front().name != f->Name()) {
+      problems_.push_back("an unexpected window: " + f->Name());
+      f->SetModalResult(vcl::mrCancel);
+      return;
+    }
+    FormStep s = std::move(forms_.front());
+    forms_.pop_front();
+    busy_.push_back(w);
+    QPointer<QWidget> guard = w;
+    QApplication::setActiveWindow(w);
+    QCoreApplication::processEvents();
+    s.step(*f);
+    busy_.removeAll(w);
+    // A step that failed half way leaves its window open: close it, so the command ends.
+    if (guard && guard->isVisible() && f->Modal() && f->GetModalResult() == vcl::mrNone) {
+      problems_.push_back("the window " + f->Name() + " was left open by its step");
+      f->SetModalResult(vcl::mrCancel);
+    }
+  }
+
+  void AnswerBox(QMessageBox* box) {
+    const std::string text = box->text().toStdString();
+    seenBoxes_.push_back(text);
+    QAbstractButton* answer = nullptr;
+    if (!boxes_.empty() && text.find(boxes_.front().text) != std::string::npos) {
+      for (QAbstractButton* b : box->buttons())
+        if (b->text().toStdString() == boxes_.front().button) answer = b;
+      if (!answer) problems_.push_back("the box \"" + text + "\" has no button " + boxes_.front().button);
+      boxes_.pop_front();
+    } else {
+      problems_.push_back("an unexpected box: " + text);
+    }
+    if (answer) {
+      answer->click();
+    } else {
+      box->reject();
+    }
+  }
+
+  void CloseAll() {
+    running_ = false;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) box->reject();
+      if (vcl::Form* f = FormOf(w); f && f->Modal()) f->SetModalResult(vcl::mrCancel);
+    }
+  }
+
+  vcl::qt::QtBackend* backend_ = nullptr;
+  bool wasUnattended_ = true;
+  QObject context_;
+  bool running_ = false;
+  QElapsedTimer clock_;
+  std::deque<FormStep> forms_;
+  std::deque<BoxStep> boxes_;
+  QList<QWidget*> busy_;
+  std::vector<std::string> problems_;
+  std::vector<std::string> seenBoxes_;
+};
+
+}  // namespace qtdrive

@@ -1,0 +1,177 @@
+// The program's real windows as a user meets them: the main window comes back where it was
+// left, the start window makes room for the year list, dialogs open above the main window
+// and a list without buttons closes on Esc, the first key typed in a card is not lost.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QWindow>
+
+#include "app/Forms.h"
+#include "app/Period.h"
+#include "app/Spisok_ls.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/ini.h"
+#include "platform/vcl/qt/qt_backend.h"
+#include "platform/vcl/qt/qt_internal.h"
+#include "qt_driver.h"
+#include "records/KadrPn.h"
+#include "support/tempdir.h"
+#include "support_app/program_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qtdrive::Press;
+using qtdrive::QtDriver;
+using qtdrive::Type;
+using testsupport::ProgramFixture;
+
+void Menu(const char* path) {
+  vcl::MenuItem* item = MainWindow->MainMenu1->FindItem(path);
+  ASSERT_NE(item, nullptr) << path;
+  item->UserClick();
+}
+
+class QtUserWindows : public ProgramFixture {
+ protected:
+  void SetUp() override {
+    ProgramFixture::SetUp();
+    // A laptop screen of 1366×768 for the offscreen platform (used when this test makes the
+    // application; ctest runs every test in a process of its own).
+    static std::string platform = [] {
+      fs::path f = fs::path(TX_BINARY_DIR) / "test-artifacts" / "screen-1366x768.json";
+      fs::create_directories(f.parent_path());
+      testsupport::WriteFileBytes(f, R"({"screens":[{"name":"laptop","x":0,"y":0,"width":1366,"height":768,)"
+                                     R"("logicalDpi":96,"dpr":1}]})");
+      return "offscreen:configfile=" + f.string();
+    }();
+    static int argc = 3;
+    static char name[] = "tolmarix";
+    static char flag[] = "-platform";
+    static char* argv[] = {name, flag, platform.data(), nullptr};
+    vcl::qt::InstallQtBackend(argc, argv);
+    if (QGuiApplication::primaryScreen()->availableGeometry().size() != QSize(1366, 768))
+      GTEST_SKIP() << "the application of this process was made with another screen; run this test alone";
+    WriteTable(YearFolder(2024), "sps_ls.dbf",
+               {Account("ИВАНОВ", "      1", 0.01, {{"IMA", std::string("ИВАН")}, {"OTDEL", std::string("5")}}),
+                Account("ПЕТРОВА", "      2", 0.02, {{"IMA", std::string("АННА")}})});
+  }
+  void TearDown() override {
+    vcl::App().DestroyForms();
+    ProgramFixture::TearDown();
+    vcl::App().UseHeadless();
+  }
+  void Open() {
+    CreateStartForms();
+    Period->Show();
+    OpenYear(2024);
+    ASSERT_NE(Spisok_ls, nullptr);
+    QApplication::setActiveWindow(vcl::qt::WidgetOf(*Spisok_ls));
+    QCoreApplication::processEvents();
+  }
+  // Ends the program as the user does (the main window closes) and forgets its forms.
+  void Quit() {
+    Spisok_ls->Close();
+    vcl::App().DestroyForms();
+    fs::current_path(Dir());
+  }
+};
+
+TEST_F(QtUserWindows, TheMainWindowComesBackWhereItWasLeft) {
+  for (int run = 0; run < 4; ++run) {
+    SCOPED_TRACE("start " + std::to_string(run + 1));
+    Open();
+    QWidget* w = vcl::qt::WidgetOf(*Spisok_ls);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->isVisible());
+    if (run == 0) {
+      w->move(85, 124);
+      w->resize(900, 560);
+      QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(w->pos(), QPoint(85, 124));
+    EXPECT_EQ(w->size(), QSize(900, 560));
+    Quit();
+  }
+  // Tolmarix.ini keeps the window's place in the keys it always had.
+  vcl::IniFile ini = vcl::IniFile::Load(Dir() / "Tolmarix.ini");
+  EXPECT_EQ(ini.Read("Spisok_ls", "Left").value_or(""), "85");
+  EXPECT_EQ(ini.Read("Spisok_ls", "Top").value_or(""), "124");
+}
+
+TEST_F(QtUserWindows, TheStartWindowMakesRoomForTheYearList) {
+  CreateStartForms();
+  Period->Show();
+  QWidget* w = vcl::qt::WidgetOf(*Period);
+  ASSERT_NE(w, nullptr);
+  QApplication::setActiveWindow(w);
+  QCoreApplication::processEvents();
+  QTest::mouseClick(vcl::qt::WidgetOf(*Period->Button6), Qt::LeftButton);  // "Выбрать другой год"
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  ASSERT_TRUE(vcl::qt::WidgetOf(*Period->ComboBox1)->isVisible());
+  auto* area = w->findChild<QScrollArea*>();
+  ASSERT_NE(area, nullptr);
+  w->grab().save(QString::fromStdString((fs::path(TX_BINARY_DIR) / "test-artifacts" / "start-window-other-year.png").string()));
+  EXPECT_FALSE(area->verticalScrollBar()->isVisible()) << "the start window scrolls";
+  EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << "the start window scrolls";
+  for (vcl::Button* b : {Period->Button1, Period->Button2, Period->Button4, Period->Button5, Period->Button7}) {
+    QWidget* bw = vcl::qt::WidgetOf(*b);
+    const QRect seen(bw->mapTo(area->viewport(), QPoint(0, 0)), bw->size());
+    EXPECT_TRUE(area->viewport()->rect().contains(seen)) << b->Caption() << " is cut off";
+  }
+}
+
+TEST_F(QtUserWindows, DialogsOpenAboveTheMainWindowAndListsCloseOnEsc) {
+  Open();
+  QWindow* main = vcl::qt::WidgetOf(*Spisok_ls)->windowHandle();
+  struct Opened {
+    QWindow* owner = nullptr;
+    bool dialog = false, closeButton = false;
+  };
+  auto look = [](vcl::Form& f) {
+    QWidget* w = vcl::qt::WidgetOf(f);
+    return Opened{w->windowHandle()->transientParent(), w->windowType() == Qt::Dialog,
+                  bool(w->windowFlags() & Qt::WindowCloseButtonHint)};
+  };
+  QtDriver d;
+  Opened arx, stag;
+  d.OnForm("FormArx", [&](vcl::Form& f) {
+    arx = look(f);
+    Press(Qt::Key_Escape);  // "Список архивов" has nothing to choose: Esc closes it
+  });
+  d.Run([] { Menu("Справочники/Список архивов"); });
+  d.OnBox("Список стажа пуст! Добавить запись?", "Отмена");
+  d.OnForm("FrmStg1", [&](vcl::Form& f) {
+    stag = look(f);
+    f.SetModalResult(vcl::mrCancel);
+  });
+  d.Run([] { Menu("Лицевой счет/Стаж"); });
+  EXPECT_TRUE(d.Problems().empty()) << d.ProblemText();
+  for (const Opened& o : {arx, stag}) {
+    EXPECT_EQ(o.owner, main);
+    EXPECT_TRUE(o.dialog) << "a window manager may put a plain window behind its caller";
+    EXPECT_TRUE(o.closeButton);
+  }
+}
+
+TEST_F(QtUserWindows, TheFirstKeyTypedInTheCardIsNotLost) {
+  Open();
+  QtDriver d;
+  std::string first;
+  d.OnForm("KadrPn", [&](vcl::Form& f) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr) << "the card opened with no field to type into";
+    Type("Бухгалтерия");  // the department field is first and holds 8 characters
+    first = KadrPn->DBComboBox4->Text();
+    QtDriver::Click(f, "Button2");  // "Отказаться"
+  });
+  d.Run([] { Menu("Лицевой счет/Кадровые данные"); });
+  EXPECT_TRUE(d.Problems().empty()) << d.ProblemText();
+  EXPECT_EQ(first, "Бухгалте");
+}
+
+}  // namespace
