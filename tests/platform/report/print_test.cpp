@@ -396,8 +396,8 @@ TEST(ReportQt, PreviewSaysSoWhenItsPageFileIsDamaged) {
     });
   };
   answerBoxes();
-  w.SetPage(2500);
-  EXPECT_EQ(w.CurrentPage(), 2500);
+  w.SetPage(1000);  // in the part of the form already written to the file
+  EXPECT_EQ(w.CurrentPage(), 1000);
   answerBoxes();
   EXPECT_FALSE(w.Find("нет такого текста"));
   ASSERT_EQ(boxes.size(), 2u);
