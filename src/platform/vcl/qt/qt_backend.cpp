@@ -1456,6 +1456,40 @@ bool Stretchy(const Control* c) {
          dynamic_cast<const TabControl*>(c);
 }
 
+// The children of an auto-laid-out container by their alignment; the first client-aligned
+// one takes the client area, further ones join the rows. A form's closing row of buttons
+// (the push buttons ending the rows) goes apart, with its bottom-aligned controls.
+struct AlignedControls {
+  std::vector<Control*> top, middle, bottom, buttons, left, right;
+  Control* client = nullptr;
+};
+
+AlignedControls SplitByAlign(const std::vector<Control*>& kids, bool buttonsApart) {
+  AlignedControls a;
+  for (Control* k : kids) {
+    switch (k->GetAlign()) {
+      case Align::Top: a.top.push_back(k); break;
+      case Align::Bottom: a.bottom.push_back(k); break;
+      case Align::Left: a.left.push_back(k); break;
+      case Align::Right: a.right.push_back(k); break;
+      case Align::Client:
+        if (!a.client) {
+          a.client = k;
+          break;
+        }
+        [[fallthrough]];
+      default: a.middle.push_back(k); break;
+    }
+  }
+  if (buttonsApart) {
+    while (!a.middle.empty() && IsPushButton(a.middle.back())) {
+      a.buttons.insert(a.buttons.begin(), a.middle.back());
+      a.middle.pop_back();
+    }
+  }
+  return a;
+}
+
 void LayoutChildren(Container& cont, QWidget* host, QLayout* extraTop, QWidget* footer) {
   if (!host) return;
   delete host->layout();
@@ -1480,31 +1514,7 @@ void LayoutChildren(Container& cont, QWidget* host, QLayout* extraTop, QWidget* 
   auto* v = new QVBoxLayout(host);
   v->setContentsMargins(6, 6, 6, 6);
   if (extraTop) v->addLayout(extraTop);
-  std::vector<Control*> top, middle, bottom, left, right;
-  Control* client = nullptr;
-  for (Control* k : kids) {
-    switch (k->GetAlign()) {
-      case Align::Top: top.push_back(k); break;
-      case Align::Bottom: bottom.push_back(k); break;
-      case Align::Left: left.push_back(k); break;
-      case Align::Right: right.push_back(k); break;
-      case Align::Client:
-        if (!client) {
-          client = k;
-          break;
-        }
-        [[fallthrough]];
-      default: middle.push_back(k); break;
-    }
-  }
-  // A form's closing row of buttons goes with its bottom-aligned controls.
-  std::vector<Control*> buttons;
-  if (footer) {
-    while (!middle.empty() && IsPushButton(middle.back())) {
-      buttons.insert(buttons.begin(), middle.back());
-      middle.pop_back();
-    }
-  }
+  auto [top, middle, bottom, buttons, left, right, client] = SplitByAlign(kids, footer != nullptr);
   for (Control* k : top) {
     if (QWidget* w = W(k)) v->addWidget(w);
   }
@@ -1620,29 +1630,7 @@ std::vector<Control*> VisualOrder(Container& cont, bool form) {
     });
     return kids;
   }
-  std::vector<Control*> top, middle, bottom, buttons, left, right;
-  Control* client = nullptr;
-  for (Control* k : kids) {
-    switch (k->GetAlign()) {
-      case Align::Top: top.push_back(k); break;
-      case Align::Bottom: bottom.push_back(k); break;
-      case Align::Left: left.push_back(k); break;
-      case Align::Right: right.push_back(k); break;
-      case Align::Client:
-        if (!client) {
-          client = k;
-          break;
-        }
-        [[fallthrough]];
-      default: middle.push_back(k); break;
-    }
-  }
-  if (form) {
-    while (!middle.empty() && IsPushButton(middle.back())) {
-      buttons.insert(buttons.begin(), middle.back());
-      middle.pop_back();
-    }
-  }
+  auto [top, middle, bottom, buttons, left, right, client] = SplitByAlign(kids, form);
   std::vector<Control*> out = top;
   out.insert(out.end(), middle.begin(), middle.end());
   out.insert(out.end(), left.begin(), left.end());
