@@ -21,7 +21,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -32,8 +35,23 @@
 #include "platform/vcl/grid.h"
 #include "platform/vcl/qt/qt_backend.h"
 #include "platform/vcl/qt/qt_internal.h"
+#include "support/tempdir.h"
 
 namespace qtdrive {
+
+// The platform argument of a laptop screen of 1366×768 for the offscreen platform. Tests
+// run in parallel processes that all lay out the same file, so it is written beside its
+// name and renamed: a process reading it never sees it half written.
+inline std::string LaptopScreenPlatform() {
+  namespace fs = std::filesystem;
+  const fs::path f = fs::path(TX_BINARY_DIR) / "test-artifacts" / "screen-1366x768.json";
+  fs::create_directories(f.parent_path());
+  const fs::path tmp = f.string() + "." + std::to_string(::getpid()) + ".tmp";
+  testsupport::WriteFileBytes(tmp, R"({"screens":[{"name":"laptop","x":0,"y":0,"width":1366,"height":768,)"
+                                   R"("logicalDpi":96,"dpr":1}]})");
+  fs::rename(tmp, f);
+  return "offscreen:configfile=" + f.string();
+}
 
 // The form a window stands for; null for a window of no form.
 inline vcl::Form* FormOf(QWidget* w) {

@@ -36,6 +36,7 @@
 #include "reportout/FormExpXML.h"
 #include "reportout/FormFnd.h"
 #include "support_app/program_fixture.h"
+#include "qt_driver.h"
 
 namespace {
 
@@ -193,13 +194,7 @@ class QtFit : public ProgramFixture, public ::testing::WithParamInterface<int> {
     ProgramFixture::SetUp();
     // A screen of 1366×768 for the offscreen platform; used when this test makes the
     // application (ctest runs every test in a process of its own).
-    static const std::string config = [] {
-      fs::path f = fs::path(TX_BINARY_DIR) / "test-artifacts" / "screen-1366x768.json";
-      fs::create_directories(f.parent_path());
-      testsupport::WriteFileBytes(f, R"({"screens":[{"name":"laptop","x":0,"y":0,"width":1366,"height":768,)"
-                                     R"("logicalDpi":96,"dpr":1}]})");
-      return "offscreen:configfile=" + f.string();
-    }();
+    static const std::string config = qtdrive::LaptopScreenPlatform();
     static std::string platform = config;
     static int argc = 3;
     static char name[] = "tolmarix";

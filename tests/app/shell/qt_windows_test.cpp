@@ -42,13 +42,7 @@ class QtUserWindows : public ProgramFixture {
     ProgramFixture::SetUp();
     // A laptop screen of 1366×768 for the offscreen platform (used when this test makes the
     // application; ctest runs every test in a process of its own).
-    static std::string platform = [] {
-      fs::path f = fs::path(TX_BINARY_DIR) / "test-artifacts" / "screen-1366x768.json";
-      fs::create_directories(f.parent_path());
-      testsupport::WriteFileBytes(f, R"({"screens":[{"name":"laptop","x":0,"y":0,"width":1366,"height":768,)"
-                                     R"("logicalDpi":96,"dpr":1}]})");
-      return "offscreen:configfile=" + f.string();
-    }();
+    static std::string platform = qtdrive::LaptopScreenPlatform();
     static int argc = 3;
     static char name[] = "tolmarix";
     static char flag[] = "-platform";
