@@ -39,6 +39,18 @@
 
 namespace qtdrive {
 
+// Makes the Qt application of a test process (the first call makes it, later ones keep it),
+// on the given platform argument when there is one.
+inline void InstallQt(const std::string& platform = {}) {
+  static std::string arg = platform;
+  static char name[] = "tolmarix";
+  static char flag[] = "-platform";
+  static char* argv[] = {name, flag, arg.data(), nullptr};
+  static int argc = arg.empty() ? 1 : 3;
+  if (arg.empty()) argv[1] = nullptr;
+  vcl::qt::InstallQtBackend(argc, argv);
+}
+
 // The platform argument of a laptop screen of 1366×768 for the offscreen platform. Tests
 // run in parallel processes that all lay out the same file, so it is written beside its
 // name and renamed: a process reading it never sees it half written.

@@ -194,13 +194,7 @@ class QtFit : public ProgramFixture, public ::testing::WithParamInterface<int> {
     ProgramFixture::SetUp();
     // A screen of 1366×768 for the offscreen platform; used when this test makes the
     // application (ctest runs every test in a process of its own).
-    static const std::string config = qtdrive::LaptopScreenPlatform();
-    static std::string platform = config;
-    static int argc = 3;
-    static char name[] = "tolmarix";
-    static char flag[] = "-platform";
-    static char* argv[] = {name, flag, platform.data(), nullptr};
-    vcl::qt::InstallQtBackend(argc, argv);
+    qtdrive::InstallQt(qtdrive::LaptopScreenPlatform());
     if (QGuiApplication::primaryScreen()->availableGeometry().size() != kLaptop)
       GTEST_SKIP() << "the application of this process was made with another screen; run this test alone";
   }

@@ -43,10 +43,7 @@ class QtGrids : public ProgramFixture {
  protected:
   void SetUp() override {
     ProgramFixture::SetUp();
-    static int argc = 1;
-    static char name[] = "tolmarix";
-    static char* argv[] = {name, nullptr};
-    vcl::qt::InstallQtBackend(argc, argv);
+    qtdrive::InstallQt();
   }
   void TearDown() override {
     vcl::App().DestroyForms();

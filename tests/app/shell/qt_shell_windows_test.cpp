@@ -10,6 +10,7 @@
 #include "platform/vcl/qt/qt_backend.h"
 #include "support/tempdir.h"
 #include "support_app/program_fixture.h"
+#include "qt_driver.h"
 
 namespace {
 
@@ -19,10 +20,7 @@ class QtShellWindows : public ProgramFixture {
  protected:
   void SetUp() override {
     ProgramFixture::SetUp();
-    static int argc = 1;
-    static char name[] = "tolmarix";
-    static char* argv[] = {name, nullptr};
-    vcl::qt::InstallQtBackend(argc, argv);
+    qtdrive::InstallQt();
   }
   void TearDown() override {
     ProgramFixture::TearDown();

@@ -8,6 +8,7 @@
 #include "platform/vcl/application.h"
 #include "platform/vcl/qt/qt_backend.h"
 #include "support_app/program_fixture.h"
+#include "qt_driver.h"
 
 namespace {
 
@@ -17,10 +18,7 @@ class QtWindows : public ProgramFixture {
  protected:
   void SetUp() override {
     ProgramFixture::SetUp();
-    static int argc = 1;
-    static char name[] = "tolmarix";
-    static char* argv[] = {name, nullptr};
-    vcl::qt::InstallQtBackend(argc, argv);
+    qtdrive::InstallQt();
   }
   void TearDown() override {
     ProgramFixture::TearDown();

@@ -42,12 +42,7 @@ class QtUserWindows : public ProgramFixture {
     ProgramFixture::SetUp();
     // A laptop screen of 1366×768 for the offscreen platform (used when this test makes the
     // application; ctest runs every test in a process of its own).
-    static std::string platform = qtdrive::LaptopScreenPlatform();
-    static int argc = 3;
-    static char name[] = "tolmarix";
-    static char flag[] = "-platform";
-    static char* argv[] = {name, flag, platform.data(), nullptr};
-    vcl::qt::InstallQtBackend(argc, argv);
+    qtdrive::InstallQt(qtdrive::LaptopScreenPlatform());
     if (QGuiApplication::primaryScreen()->availableGeometry().size() != QSize(1366, 768))
       GTEST_SKIP() << "the application of this process was made with another screen; run this test alone";
     WriteTable(YearFolder(2024), "sps_ls.dbf",
