@@ -1,5 +1,6 @@
 #include "platform/text/format.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -31,10 +32,17 @@ double FormatArg::AsDouble() const {
 }
 
 std::string FormatArg::AsText() const {
-  char buf[64];
   switch (kind_) {
-    case Kind::Int: std::snprintf(buf, sizeof buf, "%lld", i_); return buf;
-    case Kind::Double: std::snprintf(buf, sizeof buf, "%g", d_); return buf;
+    case Kind::Int: {
+      char buf[24];
+      auto r = std::to_chars(buf, buf + sizeof buf, i_);
+      return std::string(buf, r.ptr);
+    }
+    case Kind::Double: {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%g", d_);
+      return buf;
+    }
     case Kind::Text: break;
   }
   return std::string(s_);
@@ -42,11 +50,75 @@ std::string FormatArg::AsText() const {
 
 namespace {
 
-std::string PadChars(std::string s, bool left, long width) {
-  long n = static_cast<long>(CharCount(s));
-  if (width <= n) return s;
-  std::string pad(static_cast<std::size_t>(width - n), ' ');
-  return left ? s + pad : pad + s;
+enum Flag : unsigned { kLeft = 1, kPlus = 2, kSpace = 4, kAlt = 8, kZero = 16 };
+
+void AppendPadded(std::string& out, std::string_view s, bool left, long width) {
+  const long n = width > 0 ? static_cast<long>(CharCount(s)) : 0;
+  if (width <= n) {
+    out.append(s);
+  } else if (left) {
+    out.append(s);
+    out.append(static_cast<std::size_t>(width - n), ' ');
+  } else {
+    out.append(static_cast<std::size_t>(width - n), ' ');
+    out.append(s);
+  }
+}
+
+// A signed number's text as printf lays it out: sign, then `digits`, within `width`;
+// zeros fill between sign and digits when asked for and allowed.
+void AppendNumber(std::string& out, bool negative, std::string_view digits, unsigned flags, long width,
+                  bool zeroFillAllowed) {
+  const char sign = negative ? '-' : (flags & kPlus) ? '+' : (flags & kSpace) ? ' ' : '\0';
+  const long len = static_cast<long>(digits.size()) + (sign ? 1 : 0);
+  const long pad = width > len ? width - len : 0;
+  if (flags & kLeft) {
+    if (sign) out.push_back(sign);
+    out.append(digits);
+    out.append(static_cast<std::size_t>(pad), ' ');
+  } else if ((flags & kZero) && zeroFillAllowed) {
+    if (sign) out.push_back(sign);
+    out.append(static_cast<std::size_t>(pad), '0');
+    out.append(digits);
+  } else {
+    out.append(static_cast<std::size_t>(pad), ' ');
+    if (sign) out.push_back(sign);
+    out.append(digits);
+  }
+}
+
+// %d and %i.
+void AppendInteger(std::string& out, long long v, unsigned flags, long width, long prec) {
+  const bool negative = v < 0;
+  const unsigned long long magnitude = negative ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+  char buf[24];
+  char* end = std::to_chars(buf, buf + sizeof buf, magnitude).ptr;
+  std::string_view digits(buf, static_cast<std::size_t>(end - buf));
+  if (prec < 0) {
+    AppendNumber(out, negative, digits, flags, width, true);
+    return;
+  }
+  // A precision is the least count of digits; zero with precision 0 prints no digit.
+  if (prec == 0 && magnitude == 0) digits = {};
+  if (static_cast<long>(digits.size()) >= prec) {
+    AppendNumber(out, negative, digits, flags, width, false);
+    return;
+  }
+  std::string padded(static_cast<std::size_t>(prec) - digits.size(), '0');
+  padded.append(digits);
+  AppendNumber(out, negative, padded, flags, width, false);
+}
+
+// %f of a finite value with a modest precision; false leaves it to snprintf.
+bool AppendFixed(std::string& out, double v, unsigned flags, long width, long prec) {
+  if (!std::isfinite(v) || (flags & kAlt) || prec > 40) return false;
+  char buf[400];  // 309 digits of the largest double, the point and the fraction
+  const bool negative = std::signbit(v);
+  auto r = std::to_chars(buf, buf + sizeof buf, negative ? -v : v, std::chars_format::fixed,
+                         static_cast<int>(prec < 0 ? 6 : prec));
+  if (r.ec != std::errc()) return false;
+  AppendNumber(out, negative, std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)), flags, width, true);
+  return true;
 }
 
 }  // namespace
@@ -59,30 +131,35 @@ std::string FormatArgs(std::string_view fmt, std::span<const FormatArg> args) {
 
   std::size_t i = 0;
   while (i < fmt.size()) {
-    char c = fmt[i];
-    if (c != '%') {
-      out.push_back(c);
-      ++i;
-      continue;
+    const std::size_t pct = fmt.find('%', i);
+    if (pct == std::string_view::npos) {
+      out.append(fmt.substr(i));
+      break;
     }
+    out.append(fmt.substr(i, pct - i));
+    i = pct;
     std::size_t start = i++;
     if (i < fmt.size() && fmt[i] == '%') {
       out.push_back('%');
       ++i;
       continue;
     }
-    std::string flags;
-    while (i < fmt.size() && (fmt[i] == '-' || fmt[i] == '+' || fmt[i] == ' ' || fmt[i] == '#' || fmt[i] == '0')) {
-      // one of each is enough for snprintf; "%   i" means the same as "% i"
-      if (flags.find(fmt[i]) == std::string::npos) flags.push_back(fmt[i]);
-      ++i;
+    unsigned flags = 0;
+    for (; i < fmt.size(); ++i) {
+      const char f = fmt[i];
+      if (f == '-') flags |= kLeft;
+      else if (f == '+') flags |= kPlus;
+      else if (f == ' ') flags |= kSpace;
+      else if (f == '#') flags |= kAlt;
+      else if (f == '0') flags |= kZero;
+      else break;
     }
     long width = -1;
     if (i < fmt.size() && fmt[i] == '*') {
       const FormatArg* a = take();
       width = a ? static_cast<long>(a->AsInt()) : 0;
       if (width < 0) {
-        if (flags.find('-') == std::string::npos) flags.push_back('-');
+        flags |= kLeft;
         width = -width;
       }
       ++i;
@@ -118,45 +195,65 @@ std::string FormatArgs(std::string_view fmt, std::span<const FormatArg> args) {
       break;
     }
     char conv = fmt[i++];
-    bool left = flags.find('-') != std::string::npos;
+    const bool left = (flags & kLeft) != 0;
 
-    std::string spec = "%" + flags;
-    if (width >= 0) spec += std::to_string(width);
-    if (prec >= 0) spec += "." + std::to_string(prec);
-
+    // What snprintf is given for the conversions done by it.
+    auto spec = [&](const char* length) {
+      std::string sp = "%";
+      if (flags & kLeft) sp += '-';
+      if (flags & kPlus) sp += '+';
+      if (flags & kSpace) sp += ' ';
+      if (flags & kAlt) sp += '#';
+      if (flags & kZero) sp += '0';
+      if (width >= 0) sp += std::to_string(width);
+      if (prec >= 0) sp += "." + std::to_string(prec);
+      sp += length;
+      sp.push_back(conv);
+      return sp;
+    };
     char buf[8192];
     switch (conv) {
       case 's': {
         const FormatArg* a = take();
-        std::string s = a ? a->AsText() : std::string();
-        if (prec >= 0) s = std::string(LeftChars(s, static_cast<std::size_t>(prec)));
-        out += PadChars(std::move(s), left, width);
+        std::string number;  // the text of a number given to %s
+        std::string_view s;
+        if (a && a->kind() == FormatArg::Kind::Text) {
+          s = a->TextView();
+        } else if (a) {
+          number = a->AsText();
+          s = number;
+        }
+        if (prec >= 0) s = LeftChars(s, static_cast<std::size_t>(prec));
+        AppendPadded(out, s, left, width);
         break;
       }
       case 'c': {
         const FormatArg* a = take();
         std::string s;
         if (a && a->kind() == FormatArg::Kind::Text)
-          s = std::string(LeftChars(a->AsText(), 1));
+          s = std::string(LeftChars(a->TextView(), 1));
         else if (a)
           AppendUtf8(s, static_cast<char32_t>(a->AsInt() & 0x1FFFFF));
-        out += PadChars(std::move(s), left, width);
+        AppendPadded(out, s, left, width);
         break;
       }
-      case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': {
+      case 'd': case 'i': {
+        const FormatArg* a = take();
+        AppendInteger(out, a ? a->AsInt() : 0, flags, width, prec);
+        break;
+      }
+      case 'u': case 'x': case 'X': case 'o': {
         const FormatArg* a = take();
         long long v = a ? a->AsInt() : 0;
-        spec += "ll";
-        spec.push_back(conv);
-        std::snprintf(buf, sizeof buf, spec.c_str(), v);
+        std::snprintf(buf, sizeof buf, spec("ll").c_str(), v);
         out += buf;
         break;
       }
       case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A': {
         const FormatArg* a = take();
         double v = a ? a->AsDouble() : 0.0;
-        spec.push_back(conv);
-        std::snprintf(buf, sizeof buf, spec.c_str(), v);
+        if ((conv == 'f' || conv == 'F') && AppendFixed(out, v, flags, width, prec)) break;
+        std::snprintf(buf, sizeof buf, spec("").c_str(), v);
         out += buf;
         break;
       }

@@ -32,6 +32,8 @@ class FormatArg {
   long long AsInt() const;
   double AsDouble() const;
   std::string AsText() const;
+  // The text of a Text argument, "" for the other kinds.
+  std::string_view TextView() const { return kind_ == Kind::Text ? s_ : std::string_view(); }
 
  private:
   Kind kind_;

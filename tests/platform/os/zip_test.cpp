@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <zip.h>
+
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "platform/os/files.h"
@@ -156,6 +159,120 @@ TEST_F(OsZipYearFolder, SecondRunUpdatesInPlace) {
   os::ZipArchive reopened(zip_, os::ZipNames::Oem);
   auto entries = reopened.EntryNames();
   EXPECT_EQ(std::count(entries.begin(), entries.end(), "2024/Отчет сам.txt"), 1);
+}
+
+// The year folder archived by libzip alone, the way ZipArchive always stored it: every file
+// deflated by libzip at the fastest level, a replaced entry deleted and added anew.
+void ArchiveWithLibzipAlone(const fs::path& zipPath, const fs::path& folder, const fs::path& base) {
+  int err = 0;
+  zip_t* za = zip_open(zipPath.c_str(), ZIP_CREATE, &err);
+  ASSERT_NE(za, nullptr) << err;
+  std::map<std::string, zip_int64_t> stored;  // raw name -> entry
+  for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i)
+    stored[zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW)] = i;
+  std::map<std::string, bool> items;  // cp866 name -> is a folder
+  const std::string prefix = folder.lexically_relative(base).generic_string() + "/";
+  items[tx::ToCp866(prefix)] = true;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    const std::string name = tx::ToCp866(prefix + e.path().lexically_relative(folder).generic_string());
+    items[e.is_directory() ? name + "/" : name] = e.is_directory();
+  }
+  for (const auto& [name, isFolder] : items) {
+    const zip_int64_t old = stored.count(name) ? stored[name] : -1;
+    if (isFolder) {
+      if (old < 0) {
+        ASSERT_GE(zip_dir_add(za, name.c_str(), ZIP_FL_ENC_CP437), 0);
+      }
+      continue;
+    }
+    const fs::path file = base / fs::path(tx::FromCp866(name));
+    zip_source_t* src = zip_source_file(za, file.c_str(), 0, 0);
+    ASSERT_NE(src, nullptr);
+    if (old >= 0) {
+      ASSERT_EQ(zip_delete(za, static_cast<zip_uint64_t>(old)), 0);
+    }
+    const zip_int64_t idx = zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_CP437);
+    ASSERT_GE(idx, 0) << zip_strerror(za);
+    ASSERT_EQ(zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 1), 0);
+  }
+  ASSERT_EQ(zip_close(za), 0) << zip_strerror(za);
+}
+
+// Every byte of an archive's entries as Python's zipfile finds them, central record, local
+// header and stored data, apart from the time of folder entries (taken when they are made).
+std::string EntryBytes(const fs::path& zip) {
+  const std::string script =
+      "import sys, zipfile, hashlib, struct\n"
+      "with open(sys.argv[1], 'rb') as f, zipfile.ZipFile(sys.argv[1]) as z:\n"
+      "    for i in z.infolist():\n"
+      "        f.seek(i.header_offset)\n"
+      "        head = bytearray(f.read(30))\n"
+      "        n, m = struct.unpack('<HH', head[26:30])\n"
+      "        name, extra = f.read(n), f.read(m)\n"
+      "        data = f.read(i.compress_size)\n"
+      "        folder = i.filename.endswith('/')\n"
+      "        if folder: head[10:14] = b'....'\n"
+      "        print(i.filename, i.orig_filename, None if folder else i.date_time, i.compress_type, i.flag_bits,\n"
+      "              i.create_system, i.create_version, i.extract_version, i.external_attr, i.internal_attr,\n"
+      "              i.extra.hex(), i.CRC, i.file_size, i.compress_size, bytes(head).hex(), name.hex(),\n"
+      "              extra.hex(), hashlib.sha256(data).hexdigest())\n";
+  TempDir dir;
+  WriteFileBytes(dir / "entries.py", script);
+  auto r = RunCommand("/usr/bin/python3 " + Quote(dir / "entries.py") + " " + Quote(zip));
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  return r.output;
+}
+
+// Text like a table's rows: repeats for deflate to find, no row twice within a deflate
+// window, so that a big file is made quickly by repeating a piece.
+std::string RowsText(std::size_t bytes, unsigned seed) {
+  std::string piece;
+  unsigned x = seed;
+  while (piece.size() < std::min<std::size_t>(bytes, 256 * 1024)) {
+    x = x * 1103515245u + 12345u;
+    piece += std::to_string(x % 100000) + " ИВАНОВ-" + std::to_string((x >> 8) % 977) + " O'Brien & <Ёжик> " +
+             std::string((x >> 16) % 13, ' ') + char('A' + (x >> 24) % 26) + "\r\n";
+  }
+  std::string out;
+  out.reserve(bytes + piece.size());
+  while (out.size() < bytes) out += piece;
+  out.resize(bytes);
+  return out;
+}
+
+TEST_F(OsZipYearFolder, WritesWhatLibzipAloneWritesForNewAndUpdatedArchives) {
+  // Several groups of files deflated together, a file too big for them, empty files, and
+  // a few hundred small ones.
+  const fs::path year = prog_ / "2024";
+  for (int i = 0; i < 3; ++i) WriteFileBytes(year / ("big" + std::to_string(i) + ".dbf"), RowsText(12u << 20, i));
+  WriteFileBytes(year / "huge.dbf", std::string(33u << 20, ' ') + RowsText(1000, 7));
+  WriteFileBytes(year / "empty.dbf", "");
+  WriteFileBytes(year / "OLD" / "empty.txt", "");
+  for (int i = 0; i < 300; ++i) WriteFileBytes(year / "OLD" / ("p" + std::to_string(i) + ".xml"), RowsText(i * 37, i));
+  const fs::path expected = prog_ / "expected.zip";
+
+  auto checkSame = [&](const std::string& when) {
+    ArchiveWithLibzipAlone(expected, year, prog_);
+    Archive(os::ZipNames::Oem);
+    const std::string got = EntryBytes(zip_);
+    EXPECT_EQ(got, EntryBytes(expected)) << when;
+    EXPECT_THAT(got, HasSubstr("2024/huge.dbf")) << when;
+    EXPECT_EQ(os::ZipArchive::Check(zip_), "") << when;
+    auto py = RunCommand("/usr/bin/python3 -m zipfile -t " + Quote(zip_));
+    EXPECT_EQ(py.exitCode, 0) << when << ": " << py.output;
+    EXPECT_THAT(py.output, HasSubstr("Done testing")) << when;
+    EXPECT_THAT(py.output, ::testing::Not(HasSubstr("corrupted"))) << when;
+  };
+  checkSame("new archive");
+
+  // The day's archive again, after some files changed, one went and some came.
+  fs::copy_file(zip_, expected, fs::copy_options::overwrite_existing);
+  WriteFileBytes(year / "big1.dbf", RowsText(3u << 20, 99));
+  WriteFileBytes(year / "sps_ls.dbf", "");
+  fs::remove(year / "OLD" / "p5.xml");
+  WriteFileBytes(year / "BAK" / "new.dbf", RowsText(100000, 3));
+  checkSame("updated archive");
+  EXPECT_EQ(RunCommand("unzip -p " + Quote(zip_) + " 2024/big1.dbf").output, RowsText(3u << 20, 99));
 }
 
 TEST_F(OsZipYearFolder, Utf8ArchiveSetsTheFlag) {

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+
 namespace {
 
 TEST(Case, CyrillicUpperAndLower) {
@@ -54,6 +59,46 @@ TEST(Format, NumbersLikeSnprintf) {
   EXPECT_EQ(tx::Format("%5.1f", 3.14159), "  3.1");
   EXPECT_EQ(tx::Format("%d%%", 5), "5%");
   EXPECT_EQ(tx::Format("%*d", 4, 7), "   7");
+}
+
+std::string Snprintf(const std::string& fmt, auto v) {
+  char buf[1024];
+  std::snprintf(buf, sizeof buf, fmt.c_str(), v);
+  return buf;
+}
+
+TEST(Format, NumbersPrintExactlyAsSnprintfDoes) {
+  const std::vector<std::string> intFormats = {
+      "%d", "%i", "%5d", "%-5d|", "%05d", "%2.2i", "%4.4i", "%3.3i", "%02d", "%.0d", "%.3d", "%8.3d",
+      "%-8.3d|", "%08.3d", "%+d", "% d", "%+05d", "% 6i", "%-06d|", "%1d", "%0d", "%-+4d|", "%.0i|"};
+  const std::vector<long long> ints = {0, 1, -1, 7, 42, -42, 2024, 99999, -100000, 123456789012LL,
+                                       LLONG_MAX, LLONG_MIN};
+  for (const std::string& f : intFormats) {
+    std::string wide = f;
+    wide.insert(wide.find_first_of("di"), "ll");
+    for (long long v : ints) EXPECT_EQ(tx::Format(f, v), Snprintf(wide, v)) << f << " " << v;
+  }
+  const std::vector<std::string> doubleFormats = {
+      "%f", "%.2f", "%0.2f", "%15.2f", "%-12.2f|", "%12.2lf", "%7.2f", "%3.2f", "%.0f", "%5.1f", "%015.2f",
+      "%+.2f", "% .3f", "%-+9.1f|", "%1.2f", "%.10f", "%.17f", "%20.40f", "%F", "%#.0f", "%.2e"};
+  const std::vector<double> doubles = {0.0, -0.0, 0.125, 0.375, 2.675, 1.005, 0.5, 1.5, 2.5, -0.5, -0.001,
+                                       -2.675, 12.5, 1234.567, 999.995, 0.045, 1e15 + 0.3, -123456789.125,
+                                       4.35, 1e300, -DBL_MAX, DBL_MIN, 5e-324, 1e22, 9.5e18,
+                                       INFINITY, -INFINITY, NAN};
+  for (const std::string& f : doubleFormats)
+    for (double v : doubles) EXPECT_EQ(tx::Format(f, v), Snprintf(f, v)) << f << " " << v;
+  // Numbers of the other kind are converted first.
+  EXPECT_EQ(tx::Format("%05d|%.2f", -7.9, 3), "-0007|3.00");
+  EXPECT_EQ(tx::Format("%s|%s|%5s|%.2s", -12, 2.5, 7, 12345), "-12|2.5|    7|12");
+}
+
+TEST(Format, TextsKeepTheirBytesAndPadByCharacters) {
+  const std::string name = "Семёнова-Тян-Шанская O'Brien & <Ко>";
+  EXPECT_EQ(tx::Format("<Ф>%s</Ф>", name), "<Ф>" + name + "</Ф>");
+  EXPECT_EQ(tx::Format("%-10s|%10s|", "Ёж", "Ёж"), "Ёж        |        Ёж|");
+  EXPECT_EQ(tx::Format("%3s|%-1s|%.0s|", "Иванов", "Иванов", "Иванов"), "Иванов|Иванов||");
+  EXPECT_EQ(tx::Format("%s%i%s", std::string_view("строка "), 3, std::string()), "строка 3");
+  EXPECT_EQ(tx::Format("%c%c|%3c", "Жук", 0x451, 'x'), "Жё|  x");
 }
 
 TEST(Format, WrongOrMissingArgumentsNeverCrash) {
