@@ -25,11 +25,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Files are deflated here, several at a time, and libzip copies the result as it is. Their
-// data stays in memory until written, so they are taken in groups of about this much.
-constexpr zip_uint64_t kGroupBytes = 32u << 20;
-// A bigger file goes through libzip's own streaming deflate.
-constexpr zip_uint64_t kOwnDeflateLimit = 32u << 20;
+// Files are deflated here, ahead of libzip and on all cores, and libzip copies the result
+// as it is. A file is cut into blocks deflated apart, each primed with the 32 KiB before it
+// and ended on a byte boundary, so that the blocks joined are one deflate stream (a file
+// of one block gets the very bytes libzip would write). Blocks wait in memory until
+// written, so they are deflated a group at a time.
+constexpr std::size_t kBlockBytes = 1u << 20;
+constexpr std::size_t kWindowBytes = 32u << 10;
+constexpr std::size_t kGroupBytes = 16u << 20;
+constexpr std::size_t kGroupBlocks = 256;  // so many files open at most
 constexpr int kDeflateLevel = 1;
 // General-purpose bits 1-2 say "fast" for deflate level 1 (what libzip writes for it), and the
 // bits a data source may set.
@@ -37,23 +41,143 @@ constexpr zip_uint16_t kFastDeflateBits = 2 << 1;
 constexpr zip_uint16_t kSourceBitMask = 0x0836;
 constexpr zip_uint8_t kDeflateVersionNeeded = 20;
 
-// A file added to the archive, deflated when libzip first asks for it.
+struct Deflating;
+class BlockDeflater;
+
+struct DeflatedBlock {
+  bool ready = false;
+  std::vector<unsigned char> data;
+  zip_uint32_t crc = 0;
+  std::size_t length = 0;  // bytes of the file
+};
+
+// A file added to the archive, deflated when libzip comes to it.
 struct PendingFile {
-  std::vector<std::unique_ptr<PendingFile>>* list = nullptr;  // the archive's files
-  std::size_t order = 0;                                       // place in `list`
+  struct Deflating* all = nullptr;  // the archive's files
+  std::size_t order = 0;            // place in all->files
   fs::path file;
   time_t mtime = 0;
-  zip_uint64_t expected_size = 0;
+  zip_uint64_t size = 0;  // when it was added
   zip_file_attributes_t attributes{};
-  bool alive = true;      // libzip still holds the entry
-  bool deflated = false;  // size, crc and data below are known
+  bool alive = true;  // libzip still holds the entry
   bool failed = false;
-  bool written = false;   // libzip has read the data, which is let go
-  zip_uint64_t size = 0;
-  zip_uint32_t crc = 0;
-  std::vector<unsigned char> data;
-  std::size_t pos = 0;
   zip_error_t error{};
+
+  int fd = -1;  // open while blocks are left to deflate
+  std::vector<DeflatedBlock> blocks;  // empty until deflating starts
+  std::size_t next_to_deflate = 0;
+  bool opened = false;  // libzip has started reading
+  std::size_t next_to_read = 0;
+  std::size_t pos = 0;  // in blocks[next_to_read]
+  zip_uint32_t crc = 0;
+  zip_uint64_t comp_size = 0;
+
+  bool Started() const { return !blocks.empty(); }
+  bool Finished() const { return Started() && next_to_read == blocks.size(); }
+  void Fail(int zipError, int sysError) {
+    if (!failed) zip_error_set(&error, zipError, sysError);
+    failed = true;
+  }
+  void CloseFile() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  ~PendingFile() { CloseFile(); }
+};
+
+void DeflateGroupFrom(PendingFile& first);
+
+struct BlockError {
+  int zip = ZIP_ER_OK;
+  int sys = 0;
+};
+
+// A buffer that is not cleared when it grows: it is always written before it is read.
+class RawBuffer {
+ public:
+  unsigned char* data() { return bytes_.get(); }
+  std::size_t size() const { return size_; }
+  void Grow(std::size_t n) {
+    if (n <= size_) return;
+    auto bigger = std::unique_ptr<unsigned char[]>(new unsigned char[n]);
+    if (size_ > 0) std::memcpy(bigger.get(), bytes_.get(), size_);
+    bytes_ = std::move(bigger);
+    size_ = n;
+  }
+
+ private:
+  std::unique_ptr<unsigned char[]> bytes_;
+  std::size_t size_ = 0;
+};
+
+// What one deflating thread keeps from block to block.
+class BlockDeflater {
+ public:
+  BlockDeflater() = default;
+  BlockDeflater(const BlockDeflater&) = delete;
+  BlockDeflater& operator=(const BlockDeflater&) = delete;
+  ~BlockDeflater() {
+    if (ready_) deflateEnd(&zs_);
+  }
+
+  // Deflates block `index` of `p`. Runs beside other blocks of the same file, so it
+  // touches only its own block.
+  BlockError Run(const PendingFile& p, std::size_t index) {
+    DeflatedBlock& block = const_cast<DeflatedBlock&>(p.blocks[index]);
+    const zip_uint64_t offset = static_cast<zip_uint64_t>(index) * kBlockBytes;
+    const std::size_t window = static_cast<std::size_t>(std::min<zip_uint64_t>(offset, kWindowBytes));
+    const std::size_t want = window + block.length;
+    in_.Grow(want);
+    std::size_t got = 0;
+    while (got < want) {
+      ssize_t r = ::pread(p.fd, in_.data() + got, want - got, static_cast<off_t>(offset - window + got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) return {ZIP_ER_READ, errno};
+      if (r == 0) return {ZIP_ER_READ, EIO};  // the file shrank since it was added
+      got += static_cast<std::size_t>(r);
+    }
+    unsigned char* data = in_.data() + window;
+    block.crc = static_cast<zip_uint32_t>(crc32_z(crc32(0L, Z_NULL, 0), data, block.length));
+
+    // The stream libzip makes: raw deflate, 32 KiB window, the largest memory level.
+    int rc = ready_ ? deflateReset(&zs_)
+                    : deflateInit2(&zs_, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL, Z_DEFAULT_STRATEGY);
+    if (rc != Z_OK) return {ZIP_ER_ZLIB, rc};
+    ready_ = true;
+    if (window > 0) rc = deflateSetDictionary(&zs_, in_.data(), static_cast<uInt>(window));
+    const std::size_t bound = deflateBound(&zs_, static_cast<uLong>(block.length)) + 16;
+    out_.Grow(bound);
+    const bool last = index + 1 == p.blocks.size();
+    zs_.next_in = data;
+    zs_.avail_in = static_cast<uInt>(block.length);
+    while (rc == Z_OK) {
+      zs_.next_out = out_.data() + zs_.total_out;
+      zs_.avail_out = static_cast<uInt>(out_.size() - zs_.total_out);
+      rc = deflate(&zs_, last ? Z_FINISH : Z_SYNC_FLUSH);
+      if (rc == Z_OK && !last && zs_.avail_in == 0 && zs_.avail_out > 0) break;  // flushed to a byte boundary
+      if ((rc == Z_OK || rc == Z_BUF_ERROR) && zs_.avail_out == 0) {
+        out_.Grow(out_.size() * 2);
+        rc = Z_OK;
+      }
+    }
+    if (rc != Z_OK && rc != Z_STREAM_END) return {ZIP_ER_ZLIB, rc};
+    block.data.assign(out_.data(), out_.data() + zs_.total_out);
+    block.ready = true;
+    return {};
+  }
+
+ private:
+  z_stream zs_{};
+  bool ready_ = false;
+  RawBuffer in_;
+  RawBuffer out_;
+};
+
+// The files the archive deflates itself, and the deflaters of its threads (kept, with their
+// buffers, from group to group).
+struct Deflating {
+  std::vector<std::unique_ptr<PendingFile>> files;
+  std::vector<std::unique_ptr<BlockDeflater>> deflaters;
 };
 
 }  // namespace
@@ -66,7 +190,7 @@ struct ZipArchive::Impl {
 
   // Files deflated ahead of libzip, in the order they were added, which is the order
   // zip_close writes them.
-  std::vector<std::unique_ptr<PendingFile>> pending;
+  Deflating deflating;
 
   std::string Raw(std::string_view utf8) const {
     return names == ZipNames::Oem ? tx::ToCp866(utf8) : std::string(utf8);
@@ -84,175 +208,149 @@ struct ZipArchive::Impl {
 
 namespace {
 
-void DeflateGroupFrom(PendingFile& first);
-
-void DeflateFile(PendingFile& p, std::vector<unsigned char>& in) {
-  int fd = ::open(p.file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    zip_error_set(&p.error, ZIP_ER_OPEN, errno);
-    p.failed = true;
-    return;
-  }
-  in.resize(static_cast<std::size_t>(p.expected_size) + 1);
-  std::size_t n = 0;
-  for (;;) {
-    if (n == in.size()) in.resize(in.size() * 2);
-    ssize_t r = ::read(fd, in.data() + n, in.size() - n);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) {
-      zip_error_set(&p.error, ZIP_ER_READ, errno);
-      p.failed = true;
-      ::close(fd);
-      return;
+zip_int64_t ReadDeflated(PendingFile& p, unsigned char* out, std::size_t len) {
+  std::size_t done = 0;
+  while (done < len && !p.Finished()) {
+    DeflatedBlock& block = p.blocks[p.next_to_read];
+    if (!block.ready) {
+      DeflateGroupFrom(p);
+      if (p.failed) return -1;
     }
-    if (r == 0) break;
-    n += static_cast<std::size_t>(r);
+    const std::size_t n = std::min(len - done, block.data.size() - p.pos);
+    std::memcpy(out + done, block.data.data() + p.pos, n);
+    done += n;
+    p.pos += n;
+    if (p.pos == block.data.size()) {
+      p.crc = static_cast<zip_uint32_t>(crc32_combine(p.crc, block.crc, static_cast<z_off_t>(block.length)));
+      p.comp_size += block.data.size();
+      std::vector<unsigned char>().swap(block.data);
+      ++p.next_to_read;
+      p.pos = 0;
+    }
   }
-  ::close(fd);
-
-  p.size = n;
-  p.crc = static_cast<zip_uint32_t>(crc32_z(crc32(0L, Z_NULL, 0), in.data(), n));
-  // The same stream libzip makes: raw deflate, 32K window, the largest memory level.
-  z_stream zs{};
-  if (deflateInit2(&zs, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK) {
-    zip_error_set(&p.error, ZIP_ER_ZLIB, 0);
-    p.failed = true;
-    return;
-  }
-  p.data.resize(deflateBound(&zs, static_cast<uLong>(n)));
-  zs.next_out = p.data.data();
-  std::size_t done_in = 0;
-  int rc = Z_OK;
-  while (rc == Z_OK) {
-    const std::size_t chunk = std::min<std::size_t>(n - done_in, UINT_MAX / 2);
-    zs.next_in = in.data() + done_in;
-    zs.avail_in = static_cast<uInt>(chunk);
-    const std::size_t room = p.data.size() - zs.total_out;
-    zs.avail_out = static_cast<uInt>(std::min<std::size_t>(room, UINT_MAX / 2));
-    const bool last = done_in + chunk == n;
-    rc = deflate(&zs, last ? Z_FINISH : Z_NO_FLUSH);
-    done_in += chunk - zs.avail_in;
-    if (rc == Z_OK && zs.avail_out == 0 && room <= UINT_MAX / 2) rc = Z_BUF_ERROR;  // bound broken
-  }
-  const std::size_t out = zs.total_out;
-  deflateEnd(&zs);
-  if (rc != Z_STREAM_END) {
-    zip_error_set(&p.error, ZIP_ER_ZLIB, rc);
-    p.failed = true;
-    p.data = {};
-    return;
-  }
-  p.data.resize(out);
+  return static_cast<zip_int64_t>(done);
 }
 
 zip_int64_t PendingSource(void* ud, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
   auto& p = *static_cast<PendingFile*>(ud);
-  auto ensure = [&p]() {
-    if (!p.deflated && !p.failed) {
-      try {
-        DeflateGroupFrom(p);
-      } catch (...) {  // nothing may be thrown through libzip
-        zip_error_set(&p.error, ZIP_ER_MEMORY, 0);
-        p.failed = true;
+  try {  // nothing may be thrown through libzip
+    switch (cmd) {
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_GET_FILE_ATTRIBUTES, -1);
+      case ZIP_SOURCE_STAT: {
+        if (len < sizeof(zip_stat_t)) {
+          zip_error_set(&p.error, ZIP_ER_INVAL, 0);
+          return -1;
+        }
+        // As libzip's own deflate: the compressed size and the checksum once all is read.
+        auto* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        st->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+        st->size = p.size;
+        st->mtime = p.mtime;
+        st->comp_method = ZIP_CM_DEFLATE;
+        st->encryption_method = ZIP_EM_NONE;
+        if (p.Finished()) {
+          st->valid |= ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC;
+          st->comp_size = p.comp_size;
+          st->crc = p.crc;
+        }
+        return sizeof(zip_stat_t);
       }
-    }
-    return !p.failed;
-  };
-  switch (cmd) {
-    case ZIP_SOURCE_SUPPORTS:
-      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_GET_FILE_ATTRIBUTES, -1);
-    case ZIP_SOURCE_STAT: {
-      if (len < sizeof(zip_stat_t)) {
-        zip_error_set(&p.error, ZIP_ER_INVAL, 0);
+      case ZIP_SOURCE_OPEN:
+        if (p.opened) {  // the data is let go as it is written: it cannot be read twice
+          zip_error_set(&p.error, ZIP_ER_INTERNAL, 0);
+          return -1;
+        }
+        p.opened = true;
+        if (!p.Started()) DeflateGroupFrom(p);
+        return p.failed ? -1 : 0;
+      case ZIP_SOURCE_READ:
+        if (p.failed) return -1;
+        return ReadDeflated(p, static_cast<unsigned char*>(data), static_cast<std::size_t>(std::min<zip_uint64_t>(len, SIZE_MAX)));
+      case ZIP_SOURCE_CLOSE:
+        return 0;
+      case ZIP_SOURCE_GET_FILE_ATTRIBUTES:
+        if (len < sizeof(zip_file_attributes_t)) {
+          zip_error_set(&p.error, ZIP_ER_INVAL, 0);
+          return -1;
+        }
+        std::memcpy(data, &p.attributes, sizeof(zip_file_attributes_t));
+        return sizeof(zip_file_attributes_t);
+      case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&p.error, data, len);
+      case ZIP_SOURCE_FREE:
+        p.alive = false;
+        std::vector<DeflatedBlock>().swap(p.blocks);
+        p.CloseFile();
+        return 0;
+      default:
+        zip_error_set(&p.error, ZIP_ER_OPNOTSUPP, 0);
         return -1;
-      }
-      if (!ensure()) return -1;
-      auto* st = static_cast<zip_stat_t*>(data);
-      zip_stat_init(st);
-      st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_MTIME | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD |
-                  ZIP_STAT_ENCRYPTION_METHOD;
-      st->size = p.size;
-      st->comp_size = p.data.size();
-      st->mtime = p.mtime;
-      st->crc = p.crc;
-      st->comp_method = ZIP_CM_DEFLATE;
-      st->encryption_method = ZIP_EM_NONE;
-      return sizeof(zip_stat_t);
     }
-    case ZIP_SOURCE_OPEN:
-      // The data is let go once written; a second reading is refused rather than empty.
-      if (!ensure()) return -1;
-      if (p.written) {
-        zip_error_set(&p.error, ZIP_ER_INTERNAL, 0);
-        return -1;
-      }
-      return 0;
-    case ZIP_SOURCE_READ: {
-      const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(len), p.data.size() - p.pos);
-      if (n > 0) std::memcpy(data, p.data.data() + p.pos, n);
-      p.pos += n;
-      return static_cast<zip_int64_t>(n);
-    }
-    case ZIP_SOURCE_CLOSE:
-      if (p.pos == p.data.size()) {
-        p.data = {};
-        p.written = true;
-      }
-      return 0;
-    case ZIP_SOURCE_GET_FILE_ATTRIBUTES:
-      if (len < sizeof(zip_file_attributes_t)) {
-        zip_error_set(&p.error, ZIP_ER_INVAL, 0);
-        return -1;
-      }
-      std::memcpy(data, &p.attributes, sizeof(zip_file_attributes_t));
-      return sizeof(zip_file_attributes_t);
-    case ZIP_SOURCE_ERROR:
-      return zip_error_to_data(&p.error, data, len);
-    case ZIP_SOURCE_FREE:
-      p.alive = false;
-      p.data = {};
-      return 0;
-    default:
-      zip_error_set(&p.error, ZIP_ER_OPNOTSUPP, 0);
-      return -1;
+  } catch (...) {
+    p.Fail(ZIP_ER_MEMORY, 0);
+    return -1;
   }
 }
 
-// Deflates `first` and the live files after it, up to a group's worth, on all cores.
+// Deflates the next blocks of `first` and of the live files after it, up to a group's
+// worth, on all cores.
 void DeflateGroupFrom(PendingFile& first) {
-  const auto& pending = *first.list;
-  std::vector<PendingFile*> group{&first};
-  zip_uint64_t bytes = first.expected_size;
-  for (std::size_t i = first.order + 1; i < pending.size(); ++i) {
-    PendingFile& p = *pending[i];
-    if (!p.alive || p.deflated || p.failed) continue;
-    if (bytes + p.expected_size > kGroupBytes) break;
-    bytes += p.expected_size;
-    group.push_back(&p);
+  struct Task {
+    PendingFile* file;
+    std::size_t block;
+  };
+  std::vector<Task> tasks;
+  std::size_t bytes = 0;
+  const auto& files = first.all->files;
+  for (std::size_t f = first.order; f < files.size() && bytes < kGroupBytes && tasks.size() < kGroupBlocks; ++f) {
+    PendingFile& p = *files[f];
+    if (!p.alive || p.failed) continue;
+    if (!p.Started()) {
+      p.fd = ::open(p.file.c_str(), O_RDONLY | O_CLOEXEC);
+      if (p.fd < 0) {
+        p.Fail(ZIP_ER_OPEN, errno);
+        continue;
+      }
+      const std::size_t count = static_cast<std::size_t>(std::max<zip_uint64_t>(1, (p.size + kBlockBytes - 1) / kBlockBytes));
+      p.blocks.resize(count);
+      for (std::size_t b = 0; b < count; ++b)
+        p.blocks[b].length = static_cast<std::size_t>(std::min<zip_uint64_t>(kBlockBytes, p.size - b * kBlockBytes));
+    }
+    while (p.next_to_deflate < p.blocks.size() && bytes < kGroupBytes && tasks.size() < kGroupBlocks) {
+      tasks.push_back({&p, p.next_to_deflate});
+      bytes += p.blocks[p.next_to_deflate++].length + 1;
+    }
   }
+  if (tasks.empty()) return;
+  std::vector<BlockError> errors(tasks.size());
   std::atomic<std::size_t> next{0};
-  auto work = [&]() {
-    std::vector<unsigned char> in;
-    for (std::size_t i = next++; i < group.size(); i = next++) {
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t workers = std::min(cores, tasks.size());
+  auto& deflaters = first.all->deflaters;
+  while (deflaters.size() < workers) deflaters.push_back(std::make_unique<BlockDeflater>());
+  auto work = [&](BlockDeflater& deflater) {
+    for (std::size_t i = next++; i < tasks.size(); i = next++) {
       try {
-        DeflateFile(*group[i], in);
+        errors[i] = deflater.Run(*tasks[i].file, tasks[i].block);
       } catch (...) {
-        zip_error_set(&group[i]->error, ZIP_ER_MEMORY, 0);
-        group[i]->failed = true;
+        errors[i] = {ZIP_ER_MEMORY, 0};
       }
     }
   };
-  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t helpers = std::min(cores, group.size()) - 1;
   std::vector<std::thread> threads;
   try {
-    for (std::size_t t = 0; t < helpers; ++t) threads.emplace_back(work);
+    for (std::size_t t = 1; t < workers; ++t) threads.emplace_back(work, std::ref(*deflaters[t]));
   } catch (...) {  // no more threads to be had: the ones there are finish the group
   }
-  work();
+  work(*deflaters[0]);
   for (std::thread& t : threads) t.join();
-  for (PendingFile* p : group) p->deflated = !p->failed;
+  for (std::size_t i = 0; i < tasks.size(); ++i)
+    if (errors[i].zip != ZIP_ER_OK) tasks[i].file->Fail(errors[i].zip, errors[i].sys);
+  for (const Task& t : tasks)
+    if (t.file->next_to_deflate == t.file->blocks.size() || t.file->failed) t.file->CloseFile();
 }
 
 // "a\b/c" -> "a/b/c"; refuses names that would unpack outside the target folder.
@@ -343,18 +441,18 @@ void ZipArchive::AddFile(const fs::path& file, std::string_view entry_name) {
 
   zip_source_t* src = zip_source_file(impl_->za, file.c_str(), 0, 0);
   if (src == nullptr) impl_->Fail("cannot read " + file.string());
-  // Small files are deflated here ahead of libzip (several at once); the entry keeps what
-  // libzip's own source would have given it: time, size, mode.
+  // The file is deflated here ahead of libzip; the entry keeps what libzip's own source
+  // would have given it: time, size, mode.
   zip_stat_t st;
   zip_file_attributes_t attributes;
   if (zip_source_stat(src, &st) == 0 && (st.valid & ZIP_STAT_SIZE) && (st.valid & ZIP_STAT_MTIME) &&
-      st.size <= kOwnDeflateLimit && zip_source_get_file_attributes(src, &attributes) == 0) {
+      zip_source_get_file_attributes(src, &attributes) == 0) {
     auto p = std::make_unique<PendingFile>();
-    p->list = &impl_->pending;
-    p->order = impl_->pending.size();
+    p->all = &impl_->deflating;
+    p->order = impl_->deflating.files.size();
     p->file = file;
     p->mtime = st.mtime;
-    p->expected_size = st.size;
+    p->size = st.size;
     zip_error_init(&p->error);
     // What libzip's deflate layer adds to the file's own attributes.
     attributes.version_needed = (attributes.valid & ZIP_FILE_ATTRIBUTES_VERSION_NEEDED)
@@ -373,7 +471,7 @@ void ZipArchive::AddFile(const fs::path& file, std::string_view entry_name) {
     }
     zip_source_free(src);
     src = own;
-    impl_->pending.push_back(std::move(p));
+    impl_->deflating.files.push_back(std::move(p));
   }
   // A replaced entry is deleted and added anew: libzip keeps the old compression level of
   // an entry that was deflated before, whatever level is asked for it.

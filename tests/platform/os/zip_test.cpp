@@ -161,8 +161,8 @@ TEST_F(OsZipYearFolder, SecondRunUpdatesInPlace) {
   EXPECT_EQ(std::count(entries.begin(), entries.end(), "2024/Отчет сам.txt"), 1);
 }
 
-// The year folder archived by libzip alone, the way ZipArchive always stored it: every file
-// deflated by libzip at the fastest level, a replaced entry deleted and added anew.
+// The year folder archived by libzip alone: every file deflated by libzip at the fastest
+// level, a replaced entry deleted and added anew.
 void ArchiveWithLibzipAlone(const fs::path& zipPath, const fs::path& folder, const fs::path& base) {
   int err = 0;
   zip_t* za = zip_open(zipPath.c_str(), ZIP_CREATE, &err);
@@ -198,9 +198,10 @@ void ArchiveWithLibzipAlone(const fs::path& zipPath, const fs::path& folder, con
   ASSERT_EQ(zip_close(za), 0) << zip_strerror(za);
 }
 
-// Every byte of an archive's entries as Python's zipfile finds them, central record, local
-// header and stored data, apart from the time of folder entries (taken when they are made).
-std::string EntryBytes(const fs::path& zip) {
+// What a reader finds of each entry of an archive (Python's zipfile): the central record and
+// the local header apart from the compressed size, and the unpacked data; folder entries
+// apart from their time (taken when they are made).
+std::string ReaderView(const fs::path& zip) {
   const std::string script =
       "import sys, zipfile, hashlib, struct\n"
       "with open(sys.argv[1], 'rb') as f, zipfile.ZipFile(sys.argv[1]) as z:\n"
@@ -209,13 +210,16 @@ std::string EntryBytes(const fs::path& zip) {
       "        head = bytearray(f.read(30))\n"
       "        n, m = struct.unpack('<HH', head[26:30])\n"
       "        name, extra = f.read(n), f.read(m)\n"
-      "        data = f.read(i.compress_size)\n"
+      "        h = hashlib.sha256()\n"
+      "        with z.open(i) as e:\n"
+      "            for piece in iter(lambda: e.read(1 << 16), b''): h.update(piece)\n"
       "        folder = i.filename.endswith('/')\n"
+      "        head[18:22] = b'....'\n"
       "        if folder: head[10:14] = b'....'\n"
       "        print(i.filename, i.orig_filename, None if folder else i.date_time, i.compress_type, i.flag_bits,\n"
       "              i.create_system, i.create_version, i.extract_version, i.external_attr, i.internal_attr,\n"
-      "              i.extra.hex(), i.CRC, i.file_size, i.compress_size, bytes(head).hex(), name.hex(),\n"
-      "              extra.hex(), hashlib.sha256(data).hexdigest())\n";
+      "              i.extra.hex(), i.CRC, i.file_size, bytes(head).hex(), name.hex(), extra.hex(),\n"
+      "              h.hexdigest())\n";
   TempDir dir;
   WriteFileBytes(dir / "entries.py", script);
   auto r = RunCommand("/usr/bin/python3 " + Quote(dir / "entries.py") + " " + Quote(zip));
@@ -240,12 +244,13 @@ std::string RowsText(std::size_t bytes, unsigned seed) {
   return out;
 }
 
-TEST_F(OsZipYearFolder, WritesWhatLibzipAloneWritesForNewAndUpdatedArchives) {
-  // Several groups of files deflated together, a file too big for them, empty files, and
-  // a few hundred small ones.
+TEST_F(OsZipYearFolder, ReadersFindWhatLibzipAloneWritesInNewAndUpdatedArchives) {
+  // A file deflated in pieces over more than one group, files of one piece and just over,
+  // empty files, and a few hundred small ones.
   const fs::path year = prog_ / "2024";
-  for (int i = 0; i < 3; ++i) WriteFileBytes(year / ("big" + std::to_string(i) + ".dbf"), RowsText(12u << 20, i));
-  WriteFileBytes(year / "huge.dbf", std::string(33u << 20, ' ') + RowsText(1000, 7));
+  WriteFileBytes(year / "big.dbf", RowsText(20u << 20, 1));
+  WriteFileBytes(year / "piece.dbf", RowsText(1u << 20, 2));
+  WriteFileBytes(year / "piece1.dbf", RowsText((1u << 20) + 1, 3));
   WriteFileBytes(year / "empty.dbf", "");
   WriteFileBytes(year / "OLD" / "empty.txt", "");
   for (int i = 0; i < 300; ++i) WriteFileBytes(year / "OLD" / ("p" + std::to_string(i) + ".xml"), RowsText(i * 37, i));
@@ -254,9 +259,9 @@ TEST_F(OsZipYearFolder, WritesWhatLibzipAloneWritesForNewAndUpdatedArchives) {
   auto checkSame = [&](const std::string& when) {
     ArchiveWithLibzipAlone(expected, year, prog_);
     Archive(os::ZipNames::Oem);
-    const std::string got = EntryBytes(zip_);
-    EXPECT_EQ(got, EntryBytes(expected)) << when;
-    EXPECT_THAT(got, HasSubstr("2024/huge.dbf")) << when;
+    const std::string got = ReaderView(zip_);
+    EXPECT_EQ(got, ReaderView(expected)) << when;
+    EXPECT_THAT(got, HasSubstr("2024/big.dbf")) << when;
     EXPECT_EQ(os::ZipArchive::Check(zip_), "") << when;
     auto py = RunCommand("/usr/bin/python3 -m zipfile -t " + Quote(zip_));
     EXPECT_EQ(py.exitCode, 0) << when << ": " << py.output;
@@ -267,12 +272,12 @@ TEST_F(OsZipYearFolder, WritesWhatLibzipAloneWritesForNewAndUpdatedArchives) {
 
   // The day's archive again, after some files changed, one went and some came.
   fs::copy_file(zip_, expected, fs::copy_options::overwrite_existing);
-  WriteFileBytes(year / "big1.dbf", RowsText(3u << 20, 99));
+  WriteFileBytes(year / "big.dbf", RowsText(3u << 20, 99));
   WriteFileBytes(year / "sps_ls.dbf", "");
   fs::remove(year / "OLD" / "p5.xml");
   WriteFileBytes(year / "BAK" / "new.dbf", RowsText(100000, 3));
   checkSame("updated archive");
-  EXPECT_EQ(RunCommand("unzip -p " + Quote(zip_) + " 2024/big1.dbf").output, RowsText(3u << 20, 99));
+  EXPECT_EQ(RunCommand("unzip -p " + Quote(zip_) + " 2024/big.dbf").output, RowsText(3u << 20, 99));
 }
 
 TEST_F(OsZipYearFolder, Utf8ArchiveSetsTheFlag) {
