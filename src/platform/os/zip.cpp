@@ -57,7 +57,7 @@ struct PendingFile {
   std::size_t order = 0;            // place in all->files
   fs::path file;
   time_t mtime = 0;
-  zip_uint64_t size = 0;  // when it was added
+  zip_uint64_t size = 0;  // when it was added, then when deflating started
   zip_file_attributes_t attributes{};
   bool alive = true;  // libzip still holds the entry
   bool failed = false;
@@ -314,6 +314,14 @@ void DeflateGroupFrom(PendingFile& first) {
         p.Fail(ZIP_ER_OPEN, errno);
         continue;
       }
+      // The file as it is now is archived, as libzip's own source would read it.
+      struct stat now;
+      if (::fstat(p.fd, &now) != 0) {
+        p.Fail(ZIP_ER_READ, errno);
+        p.CloseFile();
+        continue;
+      }
+      p.size = static_cast<zip_uint64_t>(now.st_size);
       const std::size_t count = static_cast<std::size_t>(std::max<zip_uint64_t>(1, (p.size + kBlockBytes - 1) / kBlockBytes));
       p.blocks.resize(count);
       for (std::size_t b = 0; b < count; ++b)

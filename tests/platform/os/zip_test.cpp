@@ -307,6 +307,22 @@ TEST_F(OsZipYearFolder, FailedCloseKeepsTheEarlierArchive) {
   EXPECT_EQ(os::ListFolder(prog_ / "arc").size(), 1u) << "a temporary file was left";
 }
 
+TEST_F(OsZipYearFolder, FilesAreTakenAsTheyAreAtClose) {
+  // Written again between AddFile and Close, longer or shorter, across a piece's end.
+  const std::string grown = RowsText((3u << 20) + 5, 1), shrunk = RowsText(10, 2);
+  WriteFileBytes(prog_ / "2024" / "grown.dbf", RowsText(100, 3));
+  WriteFileBytes(prog_ / "2024" / "shrunk.dbf", RowsText((2u << 20) + 7, 4));
+  os::ZipArchive zip(zip_, os::ZipNames::Oem);
+  zip.AddFile(prog_ / "2024" / "grown.dbf", "2024/grown.dbf");
+  zip.AddFile(prog_ / "2024" / "shrunk.dbf", "2024/shrunk.dbf");
+  WriteFileBytes(prog_ / "2024" / "grown.dbf", grown);
+  WriteFileBytes(prog_ / "2024" / "shrunk.dbf", shrunk);
+  zip.Close();
+  EXPECT_EQ(os::ZipArchive::Check(zip_), "");
+  EXPECT_TRUE(RunCommand("unzip -p " + Quote(zip_) + " 2024/grown.dbf").output == grown);
+  EXPECT_EQ(RunCommand("unzip -p " + Quote(zip_) + " 2024/shrunk.dbf").output, shrunk);
+}
+
 TEST_F(OsZipYearFolder, RefusesBadInput) {
   EXPECT_THROW(os::ZipArchive(prog_ / "noarc" / "x.zip", os::ZipNames::Oem), os::Error);
   WriteFileBytes(prog_ / "arc" / "bad.zip", "this is not a zip archive at all");
