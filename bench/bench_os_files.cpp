@@ -51,12 +51,16 @@ void BM_ResolveNameOtherCase(benchmark::State& state) {
 }
 BENCHMARK(BM_ResolveNameOtherCase)->Arg(100)->Arg(2000);
 
-// Archiving a year folder of 200 tables, 20 MB in all.
+// Archiving a year folder of 200 tables, 20 MB in all (argument 0), or of 20 tables and a
+// saved form of 100 MB (argument 1), timed by the clock: the files are deflated on all cores.
 void BM_ZipYearFolder(benchmark::State& state) {
   ScratchFolder dir;
   fs::path year = dir.path() / "2024";
   fs::create_directories(year / "OLD");
-  for (unsigned i = 0; i < 200; ++i) Fill(year / ("t" + std::to_string(i) + ".dbf"), 100000, i);
+  const bool bigForm = state.range(0) == 1;
+  const unsigned tables = bigForm ? 20 : 200;
+  for (unsigned i = 0; i < tables; ++i) Fill(year / ("t" + std::to_string(i) + ".dbf"), 100000, i);
+  if (bigForm) Fill(year / "OLD" / "1.frp", 100u << 20, 7);
   fs::create_directories(dir.path() / "arc");
   for (auto _ : state) {
     fs::remove(dir.path() / "arc" / "240305.zip");
@@ -64,8 +68,8 @@ void BM_ZipYearFolder(benchmark::State& state) {
     zip.AddFolder(year, dir.path());
     zip.Close();
   }
-  state.SetBytesProcessed(state.iterations() * 200 * 100000);
+  state.SetBytesProcessed(state.iterations() * (tables * 100000 + (bigForm ? 100u << 20 : 0)));
 }
-BENCHMARK(BM_ZipYearFolder)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZipYearFolder)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
