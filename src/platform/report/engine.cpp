@@ -27,6 +27,9 @@ struct Binding {
   DataSet* ds = nullptr;
   bool frozen = false;     // fields read from `snap` (the last row before a group change)
   std::vector<int> used;   // field indexes the template reads
+  // The fields kept in `snap` from row to row: those a band may read while the binding is
+  // frozen; `keptFlow`: those of them a pass that only counts pages reads.
+  std::vector<int> kept, keptFlow;
   std::vector<Value> snap; // by field index
 };
 
@@ -35,6 +38,7 @@ struct CObject {
   std::vector<Segment> segs;
   bool fixed = false;  // a text without expressions: laid out once, its statements kept
   bool laid = false;   // fixed: text, lines and lineX hold its layout
+  double lineH = 0, ascent = 0;  // of its font, measured once
   // Render's scratch for this object: the printed text, its lines, the box height and the
   // number it shows; kept from row to row so that a row allocates nothing.
   std::string text;
@@ -197,17 +201,30 @@ class EngineRun : public ExprContext, public Evaluator {
     time_ = tx::Format("%02d:%02d", tm.tm_hour, tm.tm_min);
 
     totalPages_ = 0;
-    PreparedReport out = Pass();
-    // A template that prints the number of pages is prepared again with the count known;
-    // a third pass covers the rare case where the count itself changed the flow.
-    for (int pass = 0; usesPages_ && pass < 2; ++pass) {
-      int count = out.PageCount();
-      if (pass > 0 && count == totalPages_) break;
+    if (!usesPages_) return Pass();
+    // A template that prints the number of pages is first walked only to count them: the
+    // flow, not the texts. Then it is prepared with the count known; a third pass covers the
+    // rare case where the count itself changed the flow.
+    const std::size_t warnedBefore = warnings_.size();
+    counting_ = true;
+    Pass();
+    counting_ = false;
+    int count = pageIndex_ + 1;
+    // Warnings of the count go after those of the pages made, in the order a full pass
+    // would have met them.
+    std::vector<std::string> countWarnings(warnings_.begin() + static_cast<std::ptrdiff_t>(warnedBefore), warnings_.end());
+    warnings_.resize(warnedBefore);
+    for (const std::string& w : countWarnings) warned_.erase(w);
+    PreparedReport out;
+    for (int pass = 0; pass < 2; ++pass) {
       totalPages_ = count;
       guard.Rewind();
       out = PreparedReport{};  // the pages of a pass go before the next pass makes its own
       out = Pass();
+      count = out.PageCount();
+      if (count == totalPages_) break;
     }
+    for (const std::string& w : countWarnings) Warn(w);
     return out;
   }
 
@@ -299,7 +316,26 @@ class EngineRun : public ExprContext, public Evaluator {
     return static_cast<int>(bindings_.size() - 1);
   }
 
-  void Bind(Node& n) {
+  static void AddOnce(std::vector<int>& v, int i) {
+    if (std::find(v.begin(), v.end(), i) == v.end()) v.push_back(i);
+  }
+
+  // Whether band `owner` may read the fields of binding `slot` while it is frozen: not the
+  // data bands of its own section, nor the group headers printed only where a group opens
+  // (the binding is frozen only to close groups and after its section). No owner: an
+  // expression the program evaluates, which may come anywhere.
+  bool ReadsFrozen(const CBand* owner, int slot) const {
+    if (!owner) return true;
+    const BandKind k = owner->src->kind;
+    if (k == BandKind::MasterData) return owner->binding != slot;
+    const Section* s = owner->section;
+    if (!s || s->master->binding != slot) return true;
+    return !(k == BandKind::DetailData || (k == BandKind::GroupHeader && !owner->src->repeat));
+  }
+
+  // `owner`: the band of the expression; `flow`: the field is read also when pages are only
+  // counted.
+  void Bind(Node& n, const CBand* owner = nullptr, bool flow = true) {
     n.slot = BindingFor(n.name);
     Binding& b = bindings_[n.slot];
     if (!b.ds) {
@@ -311,7 +347,11 @@ class EngineRun : public ExprContext, public Evaluator {
       Warn("Нет поля " + n.name + "." + n.field);
       return;
     }
-    if (std::find(b.used.begin(), b.used.end(), n.fieldIndex) == b.used.end()) b.used.push_back(n.fieldIndex);
+    AddOnce(b.used, n.fieldIndex);
+    if (ReadsFrozen(owner, n.slot)) {
+      AddOnce(b.kept, n.fieldIndex);
+      if (flow) AddOnce(b.keptFlow, n.fieldIndex);
+    }
     if (b.snap.size() <= static_cast<std::size_t>(n.fieldIndex)) b.snap.resize(n.fieldIndex + 1);
   }
 
@@ -322,10 +362,11 @@ class EngineRun : public ExprContext, public Evaluator {
     Fail(line, "нет бэнда данных " + name);
   }
 
-  // Registers the fields, aggregates and PAGES of an expression of band `owner`.
-  void Prepare(Node& root, CBand* owner, int line) {
+  // Registers the fields, aggregates and PAGES of an expression of band `owner`; `flow`:
+  // the expression is evaluated also when pages are only counted.
+  void Prepare(Node& root, CBand* owner, int line, bool flow = true) {
     VisitNodes(root, [&](Node& n) {
-      if (n.op == Op::Field) Bind(n);
+      if (n.op == Op::Field) Bind(n, owner, flow);
       if (n.op == Op::Name && tx::EqualsNoCase(n.name, "PAGES")) usesPages_ = true;
       if (n.op != Op::Aggregate) return;
       Agg a;
@@ -349,6 +390,11 @@ class EngineRun : public ExprContext, public Evaluator {
       } else if (k == BandKind::PageFooter || k == BandKind::PageHeader) {
         a.scope = Agg::Scope::Page;
       }
+      // Totals are added up in every pass, where their data band is.
+      if (a.arg)
+        VisitNodes(*a.arg, [&](Node& x) {
+          if (x.op == Op::Field) Bind(x);
+        });
       n.slot = static_cast<int>(aggs_.size());
       aggs_.push_back(std::move(a));
     });
@@ -468,11 +514,13 @@ class EngineRun : public ExprContext, public Evaluator {
         CObject co;
         co.src = &o;
         if (o.kind == TemplateObject::Kind::Text) {
+          co.lineH = LineHeightMm(o.font);
+          co.ascent = AscentMm(o.font);
           try {
             co.segs = ParseMemo(o.text);
             co.fixed = true;
             for (Segment& s : co.segs)
-              if (s.expr) Prepare(*s.expr, b, o.sourceLine), co.fixed = false;
+              if (s.expr) Prepare(*s.expr, b, o.sourceLine, o.stretch), co.fixed = false;
           } catch (const Error& e) {
             Fail(o.sourceLine, e.what());
           }
@@ -553,7 +601,7 @@ class EngineRun : public ExprContext, public Evaluator {
       for (std::size_t i = changed; i < keys.size() && (first || changed < keys.size()); ++i) OpenGroup(s, i);
       PlaceData(s.master);
       for (CBand* d : s.details) RunDetail(*d);
-      for (int idx : bind.used) bind.snap[idx] = ds.FieldValue(idx);
+      for (int idx : counting_ ? bind.keptFlow : bind.kept) bind.snap[idx] = ds.FieldValue(idx);
       ds.Next();
       first = false;
     }
@@ -651,13 +699,15 @@ class EngineRun : public ExprContext, public Evaluator {
       const TemplateObject& o = *co.src;
       co.h = o.h;
       if (o.kind != TemplateObject::Kind::Text) continue;
+      if (counting_ && !o.stretch) continue;  // only a stretching text moves the flow
       if (!co.laid) Lay(co);
       if (o.stretch) {
-        double need = static_cast<double>(co.lines.size()) * LineHeightMm(o.font) + 2 * kPadY;
+        double need = static_cast<double>(co.lines.size()) * co.lineH + 2 * kPadY;
         co.h = std::max(o.h, need);
         inst.height = std::max(inst.height, o.y + co.h);
       }
     }
+    if (counting_) return;
     for (CObject& co : b->objs) {
       const TemplateObject& o = *co.src;
       // Objects that reach the band's bottom follow it when it grows, so the cells of a
@@ -673,14 +723,14 @@ class EngineRun : public ExprContext, public Evaluator {
       it.h = co.h;
       if (co.number && !co.text.empty() && std::isfinite(*co.number)) it.number = co.number;
       else it.number.reset();
-      const double lh = LineHeightMm(o.font);
+      const double lh = co.lineH;
       const double textH = static_cast<double>(co.lines.size()) * lh;
       double top = 0;
       if (o.valign == VAlign::Center) top = (co.h - textH) / 2;
       else if (o.valign == VAlign::Bottom) top = co.h - kPadY - textH;
       else top = kPadY;
       top = std::max(top, 0.0);
-      const double asc = AscentMm(o.font);
+      const double asc = co.ascent;
       std::size_t n = 0;
       it.lineIndex.clear();
       for (std::size_t i = 0; i < co.lines.size(); ++i) {
@@ -794,6 +844,7 @@ class EngineRun : public ExprContext, public Evaluator {
 
   // Writes the items of an instance at height `y` to the page being made.
   void Emit(Instance& inst, BandKind band, double y) {
+    if (counting_) return;
     using namespace pagetext;
     const double x0 = tpl_.page.left;
     std::string& out = pageText_;
@@ -872,7 +923,7 @@ class EngineRun : public ExprContext, public Evaluator {
   void StartPage() {
     ++pageIndex_;
     pageText_.clear();
-    AppendPageHead(pageText_, tpl_.page.width, tpl_.page.height);
+    if (!counting_) AppendPageHead(pageText_, tpl_.page.width, tpl_.page.height);
     row_ = 0;
     curY_ = tpl_.page.top;
     pageHasBody_ = false;
@@ -920,7 +971,7 @@ class EngineRun : public ExprContext, public Evaluator {
       y += h;
     }
     // The finished page goes to the form's file; only the page being made is in memory.
-    out_.AddPageText(pageText_);
+    if (!counting_) out_.AddPageText(pageText_);
   }
 
   void NewPage() {
@@ -941,6 +992,7 @@ class EngineRun : public ExprContext, public Evaluator {
   std::vector<const Node*> calls_;
   std::unordered_map<std::string, NodePtr> adHoc_;
   bool usesPages_ = false;
+  bool counting_ = false;  // a pass that only counts the pages: no texts, nothing written
 
   PreparedReport out_;
   std::string pageText_;  // the page being made, as the form's file holds it

@@ -1,5 +1,6 @@
 #include "platform/report/expression.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 
@@ -382,6 +383,22 @@ Value Arith(Op op, const Value& a, const Value& b) {
   return Value();
 }
 
+}  // namespace
+
+std::string FixedText(double v, int width, int decimals) {
+  // std::to_chars in fixed notation writes what printf's "%.*f" writes.
+  char buf[512];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+  if (!std::isfinite(v) || r.ec != std::errc()) return tx::Format("%*.*f", width, decimals, v);
+  const auto len = static_cast<std::size_t>(r.ptr - buf);
+  std::string out;
+  if (width > 0 && len < static_cast<std::size_t>(width)) out.assign(static_cast<std::size_t>(width) - len, ' ');
+  out.append(buf, len);
+  return out;
+}
+
+namespace {
+
 Value CallBuiltin(Node& n, ExprContext& ctx) {
   const std::string& f = n.name;
   auto arg = [&](std::size_t i) { return i < n.args.size() ? Evaluate(*n.args[i], ctx) : Value(); };
@@ -421,7 +438,7 @@ Value CallBuiltin(Node& n, ExprContext& ctx) {
     std::int64_t d = n.args.size() > 2 ? arg(2).ToInt() : 0;
     if (w < 0 || w > 100) w = 10;
     if (d < 0 || d > 20) d = 0;
-    return Value(tx::Format("%*.*f", static_cast<int>(w), static_cast<int>(d), RoundTo(v, static_cast<int>(d))));
+    return Value(FixedText(RoundTo(v, static_cast<int>(d)), static_cast<int>(w), static_cast<int>(d)));
   }
   if (f == "ROUND") {
     need(1, 2);

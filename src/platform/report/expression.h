@@ -84,4 +84,7 @@ struct Segment {
 };
 std::vector<Segment> ParseMemo(std::string_view memo);
 
+// printf's "%*.*f" of a number (STR prints its numbers so).
+std::string FixedText(double v, int width, int decimals);
+
 }  // namespace report

@@ -18,10 +18,26 @@ int TableDataSet::FieldIndex(std::string_view name) const {
   return f ? f->Index() : -1;
 }
 
+const dbf::Field* TableDataSet::Cached(int index) const {
+  if (table_.FieldsStamp() != stamp_) {
+    const int n = table_.FieldCount();
+    fields_.resize(static_cast<std::size_t>(n));
+    types_.resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      fields_[static_cast<std::size_t>(i)] = &table_.FieldAt(i);
+      types_[static_cast<std::size_t>(i)] = fields_[static_cast<std::size_t>(i)]->Type();
+    }
+    stamp_ = table_.FieldsStamp();
+  }
+  return index >= 0 && static_cast<std::size_t>(index) < fields_.size() ? fields_[static_cast<std::size_t>(index)] : nullptr;
+}
+
 Value TableDataSet::FieldValue(int index) const {
-  if (Eof() || index < 0 || index >= table_.FieldCount()) return Value();
-  dbf::Field& f = table_.FieldAt(index);
-  switch (f.Type()) {
+  if (Eof()) return Value();
+  const dbf::Field* field = Cached(index);
+  if (!field) return Value();
+  const dbf::Field& f = *field;
+  switch (types_[static_cast<std::size_t>(index)]) {
     case dbf::FieldType::Character:
     case dbf::FieldType::Memo:
       return Value(f.AsString());

@@ -12,8 +12,10 @@
 // Text fields read without their trailing blanks, numeric fields as numbers (I fields as
 // whole numbers), dates and date-times as dates (an empty date as the empty date),
 // logicals as logicals; blank numeric and logical fields read as null (printed as nothing).
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/dbf/table.h"
 #include "platform/report/dataset.h"
@@ -38,7 +40,13 @@ class TableDataSet : public DataSet {
   dbf::Table& table() { return table_; }
 
  private:
+  // The table's fields and their types, looked up once for every opening of the table.
+  const dbf::Field* Cached(int index) const;
+
   dbf::Table& table_;
+  mutable std::uint64_t stamp_ = 0;
+  mutable std::vector<dbf::Field*> fields_;
+  mutable std::vector<dbf::FieldType> types_;
   dbf::Bookmark saved_;
   bool controlsDisabled_ = false;
 };

@@ -481,3 +481,51 @@ TEST_F(ReportEngine, APrintThatFindsNoRoomForItsPagesSaysWhere) {
   r.Prepare();
   EXPECT_GT(r.Prepared().PageCount(), 100);
 }
+
+// Bands printed where groups close and after their data see the last row of the data, also
+// through fields nothing else prints, in a repeated header, a condition, a stretching box
+// and a later data band; the page count covers the boxes that stretch.
+TEST_F(ReportEngine, ClosingBandsSeeTheLastRowOfTheirData) {
+  report::MemoryDataSet t({"DEPT", "FAM", "SUMMA", "NOTE"});
+  std::string note;
+  for (int i = 1; i <= 6; ++i) note += "длинное примечание " + std::to_string(i) + ", которое займет несколько строк; ";
+  t.AddRow({Value("01"), Value("Иванов"), Value(1.5), Value("и1")});
+  t.AddRow({Value("01"), Value("Иванов"), Value(2), Value(note)});
+  t.AddRow({Value("01"), Value("Петров"), Value(3), Value("скрыть")});
+  t.AddRow({Value("01"), Value("Сидоров"), Value(4), Value("с4")});
+  t.AddRow({Value("02"), Value("Ёлкин"), Value(5), Value("ё5")});
+  t.AddRow({Value("02"), Value("О'Коннор & <Ко>"), Value(6), Value("")});
+  report::MemoryDataSet u({"X"});
+  u.AddRow({Value("у1")});
+  u.AddRow({Value("у2")});
+  r.BindDataSet("T", t);
+  r.BindDataSet("U", u);
+  r.LoadFromText(R"(tolmarix-report 1
+page width=40 height=100 top=0 bottom=0 left=0 right=0
+band GroupHeader name=Dept key="T.DEPT" height=5 repeat
+  text x=0 y=0 w=90 h=5 "Отдел [T.DEPT] [T.FAM]"
+band GroupHeader name=Person key="T.FAM" height=5
+  text x=0 y=0 w=90 h=5 "Лицо [T.FAM]"
+band MasterData dataset=T height=5
+  text x=0 y=0 w=90 h=5 "[T.SUMMA]"
+band GroupFooter group=Person height=5 if="T.NOTE <> 'скрыть'"
+  text x=0 y=0 w=30 h=5 stretch "Итог лица [T.NOTE]"
+band GroupFooter group=Dept height=5
+  text x=0 y=0 w=90 h=5 "Итог отдела [T.DEPT] [SUM(T.SUMMA)]"
+band MasterData dataset=U height=5
+  text x=0 y=0 w=90 h=5 "[U.X] после [T.FAM]"
+band ReportSummary height=5
+  text x=0 y=0 w=90 h=5 "Конец [T.NOTE][T.DEPT]"
+band PageFooter height=5
+  text x=0 y=0 w=90 h=5 "Лист [PAGE] из [PAGES]"
+)",
+                 "close.frf");
+  r.Prepare();
+  EXPECT_TRUE(r.Warnings().empty());
+  const std::string all = All(r.Prepared());
+  EXPECT_EQ(all, "Отдел 01 Иванов\nЛицо Иванов\n1.5\n2\nЛист 1 из 3\n"
+                 "Отдел 01 Иванов\nИтог лица " + note + "\nЛист 2 из 3\n"
+                 "Отдел 01 Петров\nЛицо Петров\n3\nЛицо Сидоров\n4\nИтог лица с4\nИтог отдела 01 10.5\n"
+                 "Отдел 02 Ёлкин\nЛицо Ёлкин\n5\nИтог лица ё5\nЛицо О'Коннор & <Ко>\n6\nИтог лица \nИтог отдела 02 11\n"
+                 "у1 после О'Коннор & <Ко>\nу2 после О'Коннор & <Ко>\nКонец 02\nЛист 3 из 3\n");
+}

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 
 #include "platform/report/expression.h"
+#include "platform/text/format.h"
 
 namespace {
 
@@ -108,6 +110,24 @@ TEST(ReportExpression, MemoSplitsTextAndExpressions) {
   EXPECT_EQ(segs[4].text, " [скобки] ");
   EXPECT_EQ(segs[5].text, "'a]b'");
   EXPECT_THROW(report::ParseMemo("Итого [SUM(T.S)"), report::Error);
+}
+
+// STR prints its numbers without the general formatter; the text must stay printf's.
+TEST(ReportExpression, StrPrintsNumbersAsPrintfDoes) {
+  const double values[] = {0, -0.0, 1, -1, 0.5, 1.5, 2.5, -2.5, 0.125, 0.005, 1.005, 12.345, 123456.789,
+                           -98765.4321, 1e15, 1.5e17, -3.25e22, 1e300, 5e-324, 0.1 + 0.2};
+  const int widths[] = {0, 1, 5, 10, 30};
+  const int decimals[] = {0, 1, 2, 3, 10, 20};
+  for (double v : values)
+    for (int w : widths)
+      for (int d : decimals) EXPECT_EQ(report::FixedText(v, w, d), tx::Format("%*.*f", w, d, v)) << v << " " << w << " " << d;
+  for (double v : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                   std::numeric_limits<double>::quiet_NaN()})
+    EXPECT_EQ(report::FixedText(v, 8, 2), tx::Format("%*.*f", 8, 2, v));
+  MapContext ctx;
+  ctx.fields["T.N"] = Value(7.0);
+  EXPECT_EQ(Eval("T.A + STR(T.N)", ctx), "         7");
+  EXPECT_EQ(Eval("STR(-2.675, 8, 2)", ctx), "   -2.68");
 }
 
 }  // namespace
