@@ -127,10 +127,14 @@ std::string XbaseStr(double v, int width, int decimals) {
   width = std::clamp(width, 1, 255);
   decimals = std::clamp(decimals, 0, 18);
   if (!std::isfinite(v)) return std::string(width, '*');
+  // to_chars prints as printf's "%.*f" does in the C locale, without its format parsing.
   char buf[400];
-  int n = std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, v);
-  if (n < 0 || n > width) return std::string(width, '*');
-  return std::string(buf, n);
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+  const auto n = r.ec == std::errc() ? static_cast<int>(r.ptr - buf) : width + 1;
+  if (n > width) return std::string(width, '*');
+  std::string out(static_cast<std::size_t>(width - n), ' ');
+  out.append(buf, static_cast<std::size_t>(n));
+  return out;
 }
 
 std::string NumberKey(double v) {
@@ -501,6 +505,7 @@ const char* TypeName(ExprType t) {
 
 std::vector<Token> Tokenize(std::string_view text) {
   std::vector<Token> toks;
+  toks.reserve(text.size() / 4 + 2);
   std::size_t i = 0;
   const std::size_t n = text.size();
   auto isIdStart = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; };
@@ -959,6 +964,7 @@ Expression Expression::Parse(std::string_view text, const std::vector<FieldDef>&
 
 std::optional<Expression> Expression::Rebound(std::string_view text) const {
   if (!root_ || !shape_) return std::nullopt;
+  if (text == text_) return *this;  // the same filter again: the parse stands as it is
   std::vector<Token> toks;
   try {
     toks = Tokenize(text);

@@ -260,26 +260,50 @@ Layout Layout::FromDefs(std::vector<FieldDef> defs, const std::string& what) {
   return l;
 }
 
+namespace {
+// FNV-1a over the bytes of an upper-case name.
+inline std::uint32_t NameHashStep(std::uint32_t h, char c) { return (h ^ static_cast<unsigned char>(c)) * 16777619u; }
+constexpr std::uint32_t kNameHashSeed = 2166136261u;
+}  // namespace
+
 void Layout::IndexNames() {
-  byName_.clear();
-  byName_.reserve(defs.size());
-  for (std::size_t i = 0; i < defs.size(); ++i) byName_.emplace(defs[i].name, static_cast<int>(i));
+  std::size_t n = 8;
+  while (n < defs.size() * 2) n *= 2;
+  slots_.assign(n, -1);
+  for (std::size_t i = 0; i < defs.size(); ++i) {
+    std::uint32_t h = kNameHashSeed;
+    for (char c : defs[i].name) h = NameHashStep(h, c);
+    for (std::size_t k = h & (n - 1);; k = (k + 1) & (n - 1)) {
+      if (slots_[k] < 0) {
+        slots_[k] = static_cast<int>(i);
+        break;
+      }
+      if (defs[slots_[k]].name == defs[i].name) break;  // a second field of one name: the first wins
+    }
+  }
 }
 
 int Layout::Find(std::string_view name) const {
   // Field names are stored upper case; an ASCII name of usual length is upper-cased on
   // the stack and looked up, which is what nearly every lookup is.
   char up[32];
-  if (name.size() <= sizeof up) {
+  if (name.size() <= sizeof up && !slots_.empty()) {
     bool ascii = true;
+    std::uint32_t h = kNameHashSeed;
     for (std::size_t k = 0; k < name.size() && ascii; ++k) {
       char c = name[k];
       ascii = static_cast<unsigned char>(c) < 0x80;
       up[k] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+      h = NameHashStep(h, up[k]);
     }
     if (ascii) {
-      auto it = byName_.find(std::string_view(up, name.size()));
-      return it == byName_.end() ? -1 : it->second;
+      const std::string_view key(up, name.size());
+      const std::size_t mask = slots_.size() - 1;
+      for (std::size_t k = h & mask;; k = (k + 1) & mask) {
+        const int i = slots_[k];
+        if (i < 0) return -1;
+        if (defs[i].name == key) return i;
+      }
     }
   }
   for (std::size_t i = 0; i < defs.size(); ++i)
@@ -807,11 +831,22 @@ class WriteScope {
 void Store::ReplaceInMemory(std::uint32_t i, const char* rec) {
   EnsureRows();
   const std::size_t recLen = layout_.recordLength;
+  char* row = data_.data() + static_cast<std::size_t>(i) * recLen;
   bool wasDel = IsDeleted(i);
-  std::memcpy(data_.data() + static_cast<std::size_t>(i) * recLen, rec, recLen);
+  // Which fields the change touches, so that only the tags reading them are worked out again.
+  changedFields_.resize(layout_.defs.size());
+  for (std::size_t f = 0; f < layout_.defs.size(); ++f) {
+    const std::size_t o = layout_.offsets[f];
+    changedFields_[f] = std::memcmp(row + o, rec + o, layout_.lengths[f]) != 0;
+  }
+  std::memcpy(row, rec, recLen);
   bool isDel = IsDeleted(i);
   if (wasDel != isDel) isDel ? ++deleted_ : --deleted_;
-  ForEachLiveTag([&](Tag& t) { UpdateTagRow(t, i, false); });
+  ForEachLiveTag([&](Tag& t) {
+    bool touched = wasDel != isDel;
+    for (std::size_t k = 0; k < t.uses.size() && !touched; ++k) touched = changedFields_[t.uses[k]] != 0;
+    if (touched) UpdateTagRow(t, i, false);
+  });
   ++version_;
 }
 
@@ -1136,6 +1171,9 @@ std::shared_ptr<Tag> Store::ParseTag(const IndexDef& def, bool hidden) const {
       if (t->cond.Type() != ExprType::Logical)
         throw Error("the condition \"" + def.condition + "\" is not a logical expression");
     }
+    t->uses = t->key.FieldsUsed();
+    for (int f : t->cond.FieldsUsed())
+      if (std::find(t->uses.begin(), t->uses.end(), f) == t->uses.end()) t->uses.push_back(f);
   } catch (const Error& e) {
     throw Error(Describe() + ": index tag " + def.name + ": " + e.what());
   }

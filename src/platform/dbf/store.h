@@ -51,11 +51,10 @@ struct Layout {
   void IndexNames();
 
  private:
-  struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
-  };
-  std::unordered_map<std::string, int, NameHash, std::equal_to<>> byName_;
+  // Open addressing over the upper-case names: field numbers, -1 for an empty slot; the
+  // slot count is a power of two at least twice the field count. Lookups are per row in
+  // the program's walks, so they hash the name while upper-casing it and allocate nothing.
+  std::vector<int> slots_;
 };
 
 // The header of a DBF file: its layout, its bytes and the row count it gives. Reads the
@@ -92,6 +91,9 @@ struct Tag {
   bool numeric = false;        // keys are NumberKey bytes
   ExprType keyType = ExprType::Text;
   int width = 0;
+  // The fields the key and the condition read: an edit that changes none of them (nor the
+  // deletion mark) leaves the row's key and inclusion as they were.
+  std::vector<int> uses;
   std::vector<char> keys;      // width bytes per row, blank-padded
   std::vector<std::uint8_t> in;  // 1: the condition includes the row
 
@@ -314,6 +316,7 @@ class Store : public std::enable_shared_from_this<Store> {
   std::uint64_t tagsVersion_ = 1;
   std::vector<std::shared_ptr<Tag>> tags_;
   std::vector<std::unique_ptr<Tag>> fieldIndexes_;  // by field, built on demand
+  std::vector<std::uint8_t> changedFields_;  // scratch of ReplaceInMemory: 1 = the field changed
 
   // Other programs.
   int exclusiveDepth_ = 0;

@@ -166,9 +166,16 @@ struct Table::Impl {
   std::string orig;  // the row as Edit read it: Post writes back only the fields changed since
   std::int64_t prevCur = -1;
 
-  std::vector<std::pair<int, std::function<void(TableEvent, int)>>> observers;
+  // Shared so that a dispatch holds each callback alive without copying it: an observer may
+  // unsubscribe (itself or another) while it is being called.
+  using Observer = std::shared_ptr<const std::function<void(TableEvent, int)>>;
+  std::vector<std::pair<int, Observer>> observers;
   int nextObserver = 1;
   int disabled = 0;
+  // While held: whether an event was held back, and the rows' version when the hold began
+  // (another component on the file may have changed them meanwhile).
+  bool suppressed = false;
+  std::uint64_t heldVersion = 0;
 
   // Where the current row stood in the walked sequence, to step on without a search.
   std::size_t foundPos = 0, hintPos = 0;
@@ -454,10 +461,20 @@ struct Table::Impl {
 
   // --- events -------------------------------------------------------------------------
   void Notify(TableEvent e, int arg = -1) {
-    if (disabled > 0) return;
-    auto copy = observers;
-    for (auto& [id, fn] : copy)
-      if (fn) fn(e, arg);
+    if (disabled > 0 || observers.empty()) {
+      if (disabled > 0) suppressed = true;
+      return;
+    }
+    // Those subscribed when the event came are called, also one that unsubscribes meanwhile.
+    if (observers.size() == 1) {
+      Observer keep = observers.front().second;
+      (*keep)(e, arg);
+      return;
+    }
+    std::vector<Observer> copy;
+    copy.reserve(observers.size());
+    for (const auto& o : observers) copy.push_back(o.second);
+    for (const auto& fn : copy) (*fn)(e, arg);
   }
   void Calc() {
     if (calcDefs.empty() || !self->OnCalcFields || inCalc) return;
@@ -999,16 +1016,29 @@ void Table::AddCalcField(const FieldDef& def) {
 
 int Table::Subscribe(std::function<void(TableEvent, int)> observer) {
   int id = impl_->nextObserver++;
-  impl_->observers.emplace_back(id, std::move(observer));
+  if (!observer) return id;  // nothing to call: the id only answers Unsubscribe
+  impl_->observers.emplace_back(id, std::make_shared<const std::function<void(TableEvent, int)>>(std::move(observer)));
   return id;
 }
 void Table::Unsubscribe(int id) {
   auto& o = impl_->observers;
   o.erase(std::remove_if(o.begin(), o.end(), [&](const auto& p) { return p.first == id; }), o.end());
 }
-void Table::DisableControls() { ++impl_->disabled; }
+void Table::DisableControls() {
+  Impl& im = *impl_;
+  if (im.disabled++ == 0) {
+    im.suppressed = false;
+    im.heldVersion = im.store ? im.store->version() : 0;
+  }
+}
 void Table::EnableControls() {
-  if (impl_->disabled > 0 && --impl_->disabled == 0) impl_->Notify(TableEvent::DataChanged);
+  Impl& im = *impl_;
+  if (im.disabled > 0 && --im.disabled == 0) {
+    // A hold that saw nothing change (a walk that found no row to visit) costs the controls
+    // nothing.
+    const std::uint64_t now = im.store ? im.store->version() : 0;
+    if (im.suppressed || now != im.heldVersion) im.Notify(TableEvent::DataChanged);
+  }
 }
 
 // =======================================================================================

@@ -53,12 +53,20 @@ void DataSource::AddLink(DataLink* l) {
 
 void DataSource::RemoveLink(DataLink* l) {
   links_.erase(std::remove(links_.begin(), links_.end(), l), links_.end());
+  ++linkRemovals_;
 }
 
 void DataSource::Event(dbf::TableEvent e, int field) {
-  auto links = links_;
-  for (DataLink* l : links) {
-    if (std::find(links_.begin(), links_.end(), l) != links_.end()) l->LinkEvent(e, field);
+  if (!links_.empty()) {
+    // The links bound when the event came, each while it is still bound: a control may
+    // unbind itself or others as it shows the change. The search for it runs only once a
+    // link was removed, so a form of many controls is not told in quadratic time.
+    const std::uint64_t removals = linkRemovals_;
+    auto links = links_;
+    for (DataLink* l : links) {
+      if (linkRemovals_ != removals && std::find(links_.begin(), links_.end(), l) == links_.end()) continue;
+      l->LinkEvent(e, field);
+    }
   }
   if (e != dbf::TableEvent::FieldChanged) Fire(OnDataChange);
 }

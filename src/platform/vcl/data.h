@@ -68,6 +68,7 @@ class DataSource : public Component {
   std::weak_ptr<int> alive_;  // expires with the table's observer list
   bool autoEdit_ = true;
   std::vector<DataLink*> links_;
+  std::uint64_t linkRemovals_ = 0;  // RemoveLink calls, so that Event knows when to look again
 };
 
 // The binding of one control to a field of a data source. Data-aware controls inherit it

@@ -2,6 +2,8 @@
 // program uses, with what it selects or how it orders.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <memory>
 
 #include "platform/dbf/expr.h"
@@ -410,3 +412,26 @@ TEST_F(ExprTables, ExpressionsEvaluateOnTheCurrentRow) {
 }
 
 }  // namespace
+
+// Numeric fields are written through XbaseStr: every value must come out as "%*.*f" prints
+// it (rounding of halves, negative zero, values too wide for the field).
+TEST(StoredNumbers, WrittenAsPrintfWouldPrintThem) {
+  struct Case {
+    double v;
+    int width, decimals;
+  };
+  const Case cases[] = {
+      {0, 10, 2},           {-0.0, 10, 2},         {0.125, 10, 2},        {0.375, 10, 2},      {2.675, 10, 2},
+      {1.005, 10, 2},       {-1.005, 10, 2},       {12345.5, 8, 0},       {12346.5, 8, 0},     {-0.004, 6, 2},
+      {99999999.995, 12, 2}, {1234567.891, 10, 2}, {-1234567.89, 11, 2},  {-1234567.89, 10, 2}, {1e15, 20, 2},
+      {1e300, 255, 18},     {0.1 + 0.2, 19, 17},   {5.0 + 0.01, 10, 2},   {7, 1, 0},           {10, 1, 0},
+      {3.14159, 4, 3},      {-3.14159, 6, 3},      {13.0 * 0.13, 15, 2},  {1e-7, 12, 10},      {0.5, 3, 0},
+  };
+  for (const Case& c : cases) {
+    char want[512];
+    int n = std::snprintf(want, sizeof want, "%*.*f", c.width, c.decimals, c.v);
+    std::string expected = n > c.width ? std::string(c.width, '*') : std::string(want, n);
+    EXPECT_EQ(dbf::XbaseStr(c.v, c.width, c.decimals), expected) << c.v << " N(" << c.width << "," << c.decimals << ")";
+  }
+  EXPECT_EQ(dbf::XbaseStr(std::nan(""), 5, 1), "*****");
+}
