@@ -313,9 +313,11 @@ void AppendCertificateBlockRows(core::AccountList& main, TFormNal& form, const N
 
 NdflWalk::NdflWalk(core::AccountList& main, const std::string& tag, bool resetList) : main_(main) {
   dbf::Table& acc = *main.AdsSpsLs;
+  quiet_.emplace(acc);
   hold_.emplace(acc);
   acc.SetIndexName(tag);
   splash_.emplace("Подождите!Идет обработка Лицевых счетов!");
+  sideFiles_.emplace();
   acc.First();
   if (resetList) ResetSavedList();
 }
@@ -346,10 +348,13 @@ void NdflWalk::Release() {
   dbf::Table& acc = *main_.AdsSpsLs;
   if (acc.Active() && acc.State() != dbf::TableState::Browse) acc.Post();
   splash_.reset();
+  sideFiles_.reset();
   if (hold_) {
     hold_->Release();
     hold_.reset();
   }
+  // The hooks come back on the row the list was given back on.
+  quiet_.reset();
 }
 
 std::string OkatoOf(dbf::Table& acc) { return tx::Trim(acc.FieldByName("OKATO").AsString()); }

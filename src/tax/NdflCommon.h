@@ -17,7 +17,8 @@
 #include "tax/NdflPrintRows.h"
 #include "tax/Print.h"
 
-namespace core { class AccountList; }
+#include "core/account_list.h"
+
 class TFormNal;
 
 #include "platform/vcl/application.h"
@@ -118,8 +119,10 @@ void AppendCertificateBlockRows(core::AccountList& main, TFormNal& form, const N
 double StoredWithheld(core::AccountList& main, TFormNal& form, int group);
 
 // The walk of a run: keeps the account list's position and index (set to `tag` for the
-// walk), shows the splash, stops the grid from following and empties FormIns.InsTable.
-// Release gives everything back; the destructor does it at the latest.
+// walk), shows the splash, stops the grid and the service tables from following (the
+// certificates read the account's own fields), reads the side files from one listing of the
+// year folder and empties FormIns.InsTable. Release gives everything back; the destructor
+// does it at the latest.
 class NdflWalk {
  public:
   NdflWalk(core::AccountList& main, const std::string& tag, bool resetList);
@@ -135,8 +138,10 @@ class NdflWalk {
 
  private:
   core::AccountList& main_;
+  std::optional<core::AccountHooksHeld> quiet_;
   std::optional<AccountListHold> hold_;
   std::optional<vcl::Splash> splash_;
+  std::optional<SideFileRun> sideFiles_;
 };
 
 // The trimmed OKATO code of the current account: the 2-НДФЛ file and the 6-НДФЛ fragments

@@ -133,6 +133,9 @@ bool CheckTaxData(core::AccountList& main, std::string_view formatName, std::vec
   dbf::Table& acc = *main.AdsSpsLs;
   bool all = true, any = false;
   {
+    // The checks read the account's own fields and its income rows: the service tables
+    // need not follow every row.
+    core::AccountHooksHeld quiet(acc);
     AccountListHold hold(acc);
     for (acc.First(); !acc.Eof(); acc.Next()) {
       if (!acc.FieldByName("PRIZ").AsBoolean()) continue;
