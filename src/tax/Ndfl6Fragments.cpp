@@ -1,5 +1,6 @@
 #include "tax/Ndfl6Fragments.h"
 
+#include <bitset>
 #include <fstream>
 #include <optional>
 #include <set>
@@ -71,6 +72,9 @@ int WriteNdfl6Certificate(core::AccountList& main, std::ostream& out) {
   WriteIncomeRecipient(out, acc, TaxpayerStatus(acc.FieldByName("TP_NDFL").AsInteger()), EmptyElement::SelfClosing,
                        false);
 
+  // Most persons have rows of one or two groups: the others are passed over without a
+  // filter of their own.
+  const std::bitset<kRateGroups> groups = IncomeGroupsOfAccount(&form);
   double groupZeroAdvance = 0;
   for (int group = 0; group < kRateGroups; ++group) {
     form.DividendIncomeTotal = 0;
@@ -83,6 +87,12 @@ int WriteNdfl6Certificate(core::AccountList& main, std::ostream& out) {
       CollectDividendTotals(&form, group);
     } else {
       ZeroDividends(form);
+    }
+    if (!groups[static_cast<std::size_t>(group)] && !(year < 2023 && group == 0)) {
+      // What the totals of a group without rows come to; it writes no block.
+      form.GroupIncomeTotal = form.GroupTaxableTotal = form.GroupAllowanceTotal = 0;
+      form.GroupComputedTax = form.GroupRecordCount = 0;
+      continue;
     }
     ComputeIncomeTotalsForRate(&form, group);
     if (CountIncomeRowsToWrite(form, year < 2023 && group == 0) == 0) continue;
