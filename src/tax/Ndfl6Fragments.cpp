@@ -95,7 +95,9 @@ int WriteNdfl6Certificate(core::AccountList& main, std::ostream& out) {
       continue;
     }
     ComputeIncomeTotalsForRate(&form, group);
-    if (CountIncomeRowsToWrite(form, year < 2023 && group == 0) == 0) continue;
+    // The group's entries stay as they are read here: the block reads no income table.
+    const std::vector<IncomeEntry> entries = CertificateIncomeEntries(form, year < 2023 && group == 0);
+    if (CountIncomeRowsToWrite(entries) == 0) continue;
     const double rate = GroupRate(group, year, resident);
     const std::string kbk = Ndfl6Kbk(group, year, main.Kbk);
     WriteTaxLine(out, tx::Format("<СведДох Ставка=\"%0.0f\" КБК =\"%s\">\n", rate, Xml(kbk)));
@@ -104,7 +106,7 @@ int WriteNdfl6Certificate(core::AccountList& main, std::ostream& out) {
     if (group == 2) offset = acc.FieldByName("ZCH_NAL3").AsFloat();
     if (group == 5) offset = acc.FieldByName("ZCH_NAL2").AsFloat();
     f.offset = offset;
-    AppendCertificateBlockRows(main, form, req, group, rate, f, number, year < 2023 && group == 0, kbk);
+    AppendCertificateBlockRows(main, form, req, group, rate, f, number, entries, kbk);
     if (year <= 2023) {
       WriteTaxLine(out, tx::Format("<СумИтНалПер СумДохОбщ=\"%0.2f\" НалБаза=\"%0.2f\" НалИсчисл=\"%0.0f\" АвансПлатФикс=\"%0.0f\" "
                                    "СумНалПрибЗач=\"%0.0f\" НалУдерж=\"%0.0f\" НалПеречисл=\"%0.0f\" НалУдержЛиш=\"%0.0f\">"
@@ -130,7 +132,7 @@ int WriteNdfl6Certificate(core::AccountList& main, std::ostream& out) {
     }
     WriteTaxLine(out, tx::Format("<СумДохНеУд СумДохНеУдерж=\"%0.2f\" СумНеУдНал=\"%i\"/>\n", notWithheldIncome,
                                  static_cast<int>(notWithheldTax)));
-    WriteIncomeBlock(form, out, year < 2023 && group == 0, EmptyElement::SelfClosing);
+    WriteIncomeBlock(entries, out, EmptyElement::SelfClosing);
     WriteTaxLine(out, "</СведДох>\n");
   }
   WriteTaxLine(out, "</СправДох>\n");

@@ -134,17 +134,25 @@ std::vector<IncomeEntry> CertificateIncomeEntries(TFormNal& form, bool dividends
   return out;
 }
 
-void WriteIncomeBlock(TFormNal& form, std::ostream& out, bool dividends, EmptyElement style) {
+void WriteIncomeBlock(const std::vector<IncomeEntry>& entries, std::ostream& out, EmptyElement style) {
   WriteTaxLine(out, "<ДохВыч>\n");
-  for (const IncomeEntry& e : CertificateIncomeEntries(form, dividends)) WriteIncomeRow(out, e, style);
+  for (const IncomeEntry& e : entries) WriteIncomeRow(out, e, style);
   WriteTaxLine(out, "</ДохВыч>\n");
 }
 
-int CountIncomeRowsToWrite(TFormNal& form, bool dividends) {
+void WriteIncomeBlock(TFormNal& form, std::ostream& out, bool dividends, EmptyElement style) {
+  WriteIncomeBlock(CertificateIncomeEntries(form, dividends), out, style);
+}
+
+int CountIncomeRowsToWrite(const std::vector<IncomeEntry>& entries) {
   int n = 0;
-  for (const IncomeEntry& e : CertificateIncomeEntries(form, dividends))
+  for (const IncomeEntry& e : entries)
     if (e.amount != 0) ++n;
   return n;
+}
+
+int CountIncomeRowsToWrite(TFormNal& form, bool dividends) {
+  return CountIncomeRowsToWrite(CertificateIncomeEntries(form, dividends));
 }
 
 bool HasDeductions(const TFormNal& form) {
@@ -171,7 +179,7 @@ void WriteDeductionsAndNotices(TFormNal& form, std::ostream& out, int group, dou
   WriteTaxLine(out, "<НалВычССИ>\n");
   if (deductions) WriteDeductionRows(form, out, style);
   if (notices) {
-    CountNoticesOfKind(&form, -1);
+    // The notice table is still filtered to the account's notices of every kind.
     dbf::Table& u = *form.TableUved;
     for (u.First(); !u.Eof(); u.Next()) {
       const std::string number = TrimmedField(u, "N_UV");
@@ -274,9 +282,15 @@ void AppendCertificateBlockRows(core::AccountList& main, TFormNal& form, const N
                                 double rate, const GroupFigures& f, int number, bool dividends,
                                 const std::string& kbk) {
   // The entries first: the columns of a row read the other tables of the form.
-  std::vector<IncomeEntry> entries;
-  for (IncomeEntry& e : CertificateIncomeEntries(form, dividends))
-    if (e.amount != 0) entries.push_back(std::move(e));
+  AppendCertificateBlockRows(main, form, req, group, rate, f, number, CertificateIncomeEntries(form, dividends), kbk);
+}
+
+void AppendCertificateBlockRows(core::AccountList& main, TFormNal& form, const NdflRequisites& req, int group,
+                                double rate, const GroupFigures& f, int number,
+                                const std::vector<IncomeEntry>& all, const std::string& kbk) {
+  std::vector<const IncomeEntry*> entries;
+  for (const IncomeEntry& e : all)
+    if (e.amount != 0) entries.push_back(&e);
   dbf::Table& t = *main.IndsTable;
   auto startRow = [&] {
     AppendNdflPersonRow(main, group, req.okato, req.kpp, req.taxOffice, req.signerName, req.signerDocument,
@@ -297,7 +311,8 @@ void AppendCertificateBlockRows(core::AccountList& main, TFormNal& form, const N
   };
   startRow();
   int slot = 0;
-  for (const IncomeEntry& e : entries) {
+  for (const IncomeEntry* entry : entries) {
+    const IncomeEntry& e = *entry;
     if (slot == 2) {
       startRow();
       slot = 0;

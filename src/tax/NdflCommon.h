@@ -75,10 +75,13 @@ void WriteIncomeRow(std::ostream& out, const IncomeEntry& e, EmptyElement style)
 std::vector<IncomeEntry> CertificateIncomeEntries(TFormNal& form, bool dividends);
 // ДохВыч of the filtered rate group: the entries of CertificateIncomeEntries.
 void WriteIncomeBlock(TFormNal& form, std::ostream& out, bool dividends, EmptyElement style);
+// The same of entries taken from CertificateIncomeEntries before (the tables unmoved since).
+void WriteIncomeBlock(const std::vector<IncomeEntry>& entries, std::ostream& out, EmptyElement style);
 // The rows WriteIncomeBlock lists: those with a sum. A rate group without any (no rows, or
 // only rows of 0 as an import leaves them, or reversals that take all back) gets no
 // block: the formats want at least one СвСумДох in a ДохВыч.
 int CountIncomeRowsToWrite(TFormNal& form, bool dividends);
+int CountIncomeRowsToWrite(const std::vector<IncomeEntry>& entries);
 // True when the account's deductions (ComputeDeductionTotals) have a sum.
 bool HasDeductions(const TFormNal& form);
 // ПредВычССИ of every deduction row of the account with a sum.
@@ -113,6 +116,10 @@ GroupFigures ComputeGroupFigures(core::AccountList& main, TFormNal& form, int gr
 void AppendCertificateBlockRows(core::AccountList& main, TFormNal& form, const NdflRequisites& req, int group,
                                 double rate, const GroupFigures& f, int number, bool dividends,
                                 const std::string& kbk = "");
+// The same with the group's entries taken from CertificateIncomeEntries before.
+void AppendCertificateBlockRows(core::AccountList& main, TFormNal& form, const NdflRequisites& req, int group,
+                                double rate, const GroupFigures& f, int number,
+                                const std::vector<IncomeEntry>& entries, const std::string& kbk);
 
 // The account's PD_NAL.. field of a group 0..2, or the side value Withheld of 3..5 (after
 // ComputeGroupFigures loaded it).

@@ -227,9 +227,11 @@ void WriteNdflGroupColumns(core::AccountList& main, TFormNal& form, int group, d
   }
 
   t.FieldByName("PRNAL").SetAsBoolean(main.MonthlyNdfl && rate != 13);
+  // Most persons have no notices at all: one look answers for every kind.
+  const bool notices = year >= 2015 && CountNoticesOfKind(&form, -1) > 0;
   if ((group == 0 || group == 3) && year >= 2015) {
     t.FieldByName("NAL_IN").SetAsFloat(acc.FieldByName("AVANS_PL1").AsFloat());
-    if (CountNoticesOfKind(&form, 2) > 0) {
+    if (notices && CountNoticesOfKind(&form, 2) > 0) {
       form.TableUved->First();
       WriteNotice(t, *form.TableUved, "1");
     }
@@ -239,12 +241,12 @@ void WriteNdflGroupColumns(core::AccountList& main, TFormNal& form, int group, d
       SetText(t, "NM_UV", acc.FieldByName("N_UV").AsString());
       t.FieldByName("DT_UV").SetAsDate(acc.FieldByName("DATA_UV").AsDate());
       SetText(t, "KD_UV", acc.FieldByName("N_NAL").AsString());
-    } else if (CountNoticesOfKind(&form, 0) > 0) {
+    } else if (notices && CountNoticesOfKind(&form, 0) > 0) {
       form.TableUved->First();
       WriteNotice(t, *form.TableUved, "");
     }
   }
-  if (year > 2015 && CountNoticesOfKind(&form, 1) > 0) {
+  if (year > 2015 && notices && CountNoticesOfKind(&form, 1) > 0) {
     dbf::Table& u = *form.TableUved;
     int n = 2;
     for (u.First(); !u.Eof() && n <= kLastSocialNotice; u.Next()) {
