@@ -702,6 +702,22 @@ void ComputeIncomeTotalsForRate(TFormNal* form, int group) {
   form->GroupComputedTax = tax;
 }
 
+std::bitset<tax::kRateGroups> IncomeGroupsOfAccount(TFormNal* form) {
+  std::bitset<tax::kRateGroups> groups;
+  if (!Account(form)) return groups;
+  FilterIncomeToAccount(form, -1);
+  dbf::Table& t = *form->DoxTable;
+  if (!t.Active()) return groups;
+  dbf::Field& prz = t.FieldByName("PRZ");
+  for (t.First(); !t.Eof(); t.Next()) {
+    // As the group filter compares it: the stored number equal to the group.
+    const double g = prz.AsFloat();
+    for (int i = 0; i < tax::kRateGroups; ++i)
+      if (g == i) groups.set(static_cast<std::size_t>(i));
+  }
+  return groups;
+}
+
 void CollectDividendTotals(TFormNal* form, int group) {
   if (!form) return;
   ClearDividendTotals(*form);

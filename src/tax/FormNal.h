@@ -17,6 +17,7 @@
 //
 // Every call taking a form does nothing (or gives zeros) while the form or the account
 // list does not exist. Errors of the tables throw dbf::Error (the command's guard shows it).
+#include <bitset>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -190,6 +191,9 @@ void FilterNoticesToAccount(TFormNal* form, int kind);
 void ComputeDeductionTotals(TFormNal* form);
 // The five Group* members of a group 0..5; DoxTable stays filtered to the account and group.
 void ComputeIncomeTotalsForRate(TFormNal* form, int group);
+// The rate groups 0..5 the current account has income rows of, read in one pass (a group
+// absent here has every Group* total 0); DoxTable stays filtered to the account.
+std::bitset<tax::kRateGroups> IncomeGroupsOfAccount(TFormNal* form);
 // Dividends (group 2) reported within the main group from 2015: fills DivData row by row
 // and the nine Dividend* members (all zero when it does not apply).
 void CollectDividendTotals(TFormNal* form, int group);

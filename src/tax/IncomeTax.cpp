@@ -1,5 +1,10 @@
 #include "tax/IncomeTax.h"
 
+#include <charconv>
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
+
 #include "core/utils.h"
 #include "platform/os/binary.h"
 #include "platform/os/files.h"
@@ -22,8 +27,22 @@ bool IsPropertyDeductionCode(std::string_view code) {
 }
 
 std::string PersonFilter(double ident, int group) {
-  if (group < 0) return tx::Format("Ident==%15.2f", ident);
-  return tx::Format("Ident==%15.2f and Prz==%i", ident, group);
+  // "%15.2f" by hand: this is formed several times for every person of a run.
+  char digits[64];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, ident, std::chars_format::fixed, 2);
+  if (ec != std::errc()) {
+    if (group < 0) return tx::Format("Ident==%15.2f", ident);
+    return tx::Format("Ident==%15.2f and Prz==%i", ident, group);
+  }
+  const std::size_t length = static_cast<std::size_t>(end - digits);
+  std::string out = "Ident==";
+  if (length < 15) out.append(15 - length, ' ');
+  out.append(digits, length);
+  if (group >= 0) {
+    out += " and Prz==";
+    out += std::to_string(group);
+  }
+  return out;
 }
 
 double TaxOf(double base, double rate) {
@@ -72,23 +91,80 @@ RateSideValues DecodeSideValues(std::string_view bytes) {
   return v;
 }
 
-RateSideValues ReadSideFile(const std::filesystem::path& yearDir, std::string_view tn, int group) {
-  const std::string name = SideFileName(tn, group);
-  if (name.empty()) return {};
+namespace {
+
+// What the live runs know: per year folder the upper-cased names it held when first
+// asked, and the values read from it by side-file name.
+struct SideFolder {
+  std::unordered_set<std::string> upperNames;
+  std::unordered_map<std::string, RateSideValues> values;
+};
+struct SideRunState {
+  int runs = 0;
+  std::map<std::filesystem::path, SideFolder> folders;
+};
+SideRunState& SideRuns() {
+  static SideRunState state;
+  return state;
+}
+
+RateSideValues ReadSideFileFromDisk(const std::filesystem::path& yearDir, const std::string& name) {
   const std::filesystem::path p = os::ResolveName(yearDir, name);
   if (!os::FileExists(p)) return {};
   return DecodeSideValues(os::ReadFile(p));
+}
+
+// The folder's listing, taken now when the run has none. False when the folder cannot be
+// listed: the disk is then asked file by file.
+SideFolder* ListedFolder(const std::filesystem::path& yearDir) {
+  SideRunState& st = SideRuns();
+  auto it = st.folders.find(yearDir);
+  if (it != st.folders.end()) return &it->second;
+  SideFolder folder;
+  std::error_code ec;
+  std::filesystem::directory_iterator entries(yearDir.empty() ? std::filesystem::path(".") : yearDir, ec);
+  if (ec) return nullptr;
+  for (; entries != std::filesystem::directory_iterator(); entries.increment(ec)) {
+    if (ec) return nullptr;
+    // Every spelling that could match the name without regard to case: the disk decides.
+    folder.upperNames.insert(tx::Upper(entries->path().filename().string()));
+  }
+  return &st.folders.emplace(yearDir, std::move(folder)).first->second;
+}
+
+void ForgetSideFiles() { SideRuns().folders.clear(); }
+
+}  // namespace
+
+SideFileRun::SideFileRun() { ++SideRuns().runs; }
+
+SideFileRun::~SideFileRun() {
+  if (--SideRuns().runs == 0) ForgetSideFiles();
+}
+
+RateSideValues ReadSideFile(const std::filesystem::path& yearDir, std::string_view tn, int group) {
+  const std::string name = SideFileName(tn, group);
+  if (name.empty()) return {};
+  if (SideRuns().runs == 0) return ReadSideFileFromDisk(yearDir, name);
+  SideFolder* folder = ListedFolder(yearDir);
+  if (!folder) return ReadSideFileFromDisk(yearDir, name);
+  if (folder->upperNames.count(tx::Upper(name)) == 0) return {};
+  auto known = folder->values.find(name);
+  if (known == folder->values.end()) known = folder->values.emplace(name, ReadSideFileFromDisk(yearDir, name)).first;
+  return known->second;
 }
 
 bool WriteSideFile(const std::filesystem::path& yearDir, std::string_view tn, int group,
                    const RateSideValues& v) {
   const std::string name = SideFileName(tn, group);
   if (name.empty()) return false;
+  ForgetSideFiles();
   os::WriteFile(os::ResolveName(yearDir, name), EncodeSideValues(v));
   return true;
 }
 
 void DeleteSideFiles(const std::filesystem::path& yearDir, std::string_view tn) {
+  ForgetSideFiles();
   for (int group = 3; group <= 5; ++group) {
     const std::string name = SideFileName(tn, group);
     if (!name.empty()) os::DeleteFile(os::ResolveName(yearDir, name));

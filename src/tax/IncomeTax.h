@@ -52,6 +52,18 @@ RateSideValues DecodeSideValues(std::string_view bytes);
 
 // Reads the side file of a group from `yearDir`; zeros when it is missing.
 RateSideValues ReadSideFile(const std::filesystem::path& yearDir, std::string_view tn, int group);
+// While one lives, ReadSideFile answers from one listing of each year folder and keeps
+// what it read: a run over thousands of persons, most of them without side files, asks the
+// disk once instead of several times a person. WriteSideFile and DeleteSideFiles forget
+// the listing and the values. Runs may nest.
+class SideFileRun {
+ public:
+  SideFileRun();
+  ~SideFileRun();
+  SideFileRun(const SideFileRun&) = delete;
+  SideFileRun& operator=(const SideFileRun&) = delete;
+};
+
 // Creates or replaces the side file. False when the personnel number names no file.
 bool WriteSideFile(const std::filesystem::path& yearDir, std::string_view tn, int group,
                    const RateSideValues& v);

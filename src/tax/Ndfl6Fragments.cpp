@@ -1,5 +1,6 @@
 #include "tax/Ndfl6Fragments.h"
 
+#include <bitset>
 #include <fstream>
 #include <optional>
 #include <set>
@@ -71,6 +72,9 @@ int WriteNdfl6Certificate(core::AccountList& main, std::ostream& out) {
   WriteIncomeRecipient(out, acc, TaxpayerStatus(acc.FieldByName("TP_NDFL").AsInteger()), EmptyElement::SelfClosing,
                        false);
 
+  // Most persons have rows of one or two groups: the others are passed over without a
+  // filter of their own.
+  const std::bitset<kRateGroups> groups = IncomeGroupsOfAccount(&form);
   double groupZeroAdvance = 0;
   for (int group = 0; group < kRateGroups; ++group) {
     form.DividendIncomeTotal = 0;
@@ -84,8 +88,16 @@ int WriteNdfl6Certificate(core::AccountList& main, std::ostream& out) {
     } else {
       ZeroDividends(form);
     }
+    if (!groups[static_cast<std::size_t>(group)] && !(year < 2023 && group == 0)) {
+      // What the totals of a group without rows come to; it writes no block.
+      form.GroupIncomeTotal = form.GroupTaxableTotal = form.GroupAllowanceTotal = 0;
+      form.GroupComputedTax = form.GroupRecordCount = 0;
+      continue;
+    }
     ComputeIncomeTotalsForRate(&form, group);
-    if (CountIncomeRowsToWrite(form, year < 2023 && group == 0) == 0) continue;
+    // The group's entries stay as they are read here: the block reads no income table.
+    const std::vector<IncomeEntry> entries = CertificateIncomeEntries(form, year < 2023 && group == 0);
+    if (CountIncomeRowsToWrite(entries) == 0) continue;
     const double rate = GroupRate(group, year, resident);
     const std::string kbk = Ndfl6Kbk(group, year, main.Kbk);
     WriteTaxLine(out, tx::Format("<СведДох Ставка=\"%0.0f\" КБК =\"%s\">\n", rate, Xml(kbk)));
@@ -94,7 +106,7 @@ int WriteNdfl6Certificate(core::AccountList& main, std::ostream& out) {
     if (group == 2) offset = acc.FieldByName("ZCH_NAL3").AsFloat();
     if (group == 5) offset = acc.FieldByName("ZCH_NAL2").AsFloat();
     f.offset = offset;
-    AppendCertificateBlockRows(main, form, req, group, rate, f, number, year < 2023 && group == 0, kbk);
+    AppendCertificateBlockRows(main, form, req, group, rate, f, number, entries, kbk);
     if (year <= 2023) {
       WriteTaxLine(out, tx::Format("<СумИтНалПер СумДохОбщ=\"%0.2f\" НалБаза=\"%0.2f\" НалИсчисл=\"%0.0f\" АвансПлатФикс=\"%0.0f\" "
                                    "СумНалПрибЗач=\"%0.0f\" НалУдерж=\"%0.0f\" НалПеречисл=\"%0.0f\" НалУдержЛиш=\"%0.0f\">"
@@ -111,8 +123,8 @@ int WriteNdfl6Certificate(core::AccountList& main, std::ostream& out) {
     WriteDeductionsAndNotices(form, out, group, f.advance, EmptyElement::SelfClosing);
     double notWithheldIncome = 0, notWithheldTax = 0;
     if (group <= 2) {
-      notWithheldIncome = acc.FieldByName(tx::Format("OLDDNAL%i", group + 1)).AsFloat();
-      notWithheldTax = RoundHalfUp(acc.FieldByName(tx::Format("PEREDNAL%i", group + 1)).AsFloat());
+      notWithheldIncome = acc.FieldByName(NumberedName("OLDDNAL", group + 1)).AsFloat();
+      notWithheldTax = RoundHalfUp(acc.FieldByName(NumberedName("PEREDNAL", group + 1)).AsFloat());
     } else {
       const RateSideValues& side = *form.SideValues(group);
       notWithheldIncome = side.Debt;
@@ -120,7 +132,7 @@ int WriteNdfl6Certificate(core::AccountList& main, std::ostream& out) {
     }
     WriteTaxLine(out, tx::Format("<СумДохНеУд СумДохНеУдерж=\"%0.2f\" СумНеУдНал=\"%i\"/>\n", notWithheldIncome,
                                  static_cast<int>(notWithheldTax)));
-    WriteIncomeBlock(form, out, year < 2023 && group == 0, EmptyElement::SelfClosing);
+    WriteIncomeBlock(entries, out, EmptyElement::SelfClosing);
     WriteTaxLine(out, "</СведДох>\n");
   }
   WriteTaxLine(out, "</СправДох>\n");

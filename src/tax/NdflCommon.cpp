@@ -134,17 +134,25 @@ std::vector<IncomeEntry> CertificateIncomeEntries(TFormNal& form, bool dividends
   return out;
 }
 
-void WriteIncomeBlock(TFormNal& form, std::ostream& out, bool dividends, EmptyElement style) {
+void WriteIncomeBlock(const std::vector<IncomeEntry>& entries, std::ostream& out, EmptyElement style) {
   WriteTaxLine(out, "<ДохВыч>\n");
-  for (const IncomeEntry& e : CertificateIncomeEntries(form, dividends)) WriteIncomeRow(out, e, style);
+  for (const IncomeEntry& e : entries) WriteIncomeRow(out, e, style);
   WriteTaxLine(out, "</ДохВыч>\n");
 }
 
-int CountIncomeRowsToWrite(TFormNal& form, bool dividends) {
+void WriteIncomeBlock(TFormNal& form, std::ostream& out, bool dividends, EmptyElement style) {
+  WriteIncomeBlock(CertificateIncomeEntries(form, dividends), out, style);
+}
+
+int CountIncomeRowsToWrite(const std::vector<IncomeEntry>& entries) {
   int n = 0;
-  for (const IncomeEntry& e : CertificateIncomeEntries(form, dividends))
+  for (const IncomeEntry& e : entries)
     if (e.amount != 0) ++n;
   return n;
+}
+
+int CountIncomeRowsToWrite(TFormNal& form, bool dividends) {
+  return CountIncomeRowsToWrite(CertificateIncomeEntries(form, dividends));
 }
 
 bool HasDeductions(const TFormNal& form) {
@@ -171,7 +179,7 @@ void WriteDeductionsAndNotices(TFormNal& form, std::ostream& out, int group, dou
   WriteTaxLine(out, "<НалВычССИ>\n");
   if (deductions) WriteDeductionRows(form, out, style);
   if (notices) {
-    CountNoticesOfKind(&form, -1);
+    // The notice table is still filtered to the account's notices of every kind.
     dbf::Table& u = *form.TableUved;
     for (u.First(); !u.Eof(); u.Next()) {
       const std::string number = TrimmedField(u, "N_UV");
@@ -204,7 +212,7 @@ std::string ForeignAddressLine(dbf::Table& acc) {
 }
 
 double StoredWithheld(core::AccountList& main, TFormNal& form, int group) {
-  if (group <= 2) return main.AdsSpsLs->FieldByName(tx::Format("PD_NAL%i", group + 1)).AsFloat();
+  if (group <= 2) return main.AdsSpsLs->FieldByName(NumberedName("PD_NAL", group + 1)).AsFloat();
   return form.SideValues(group)->Withheld;
 }
 
@@ -212,7 +220,7 @@ GroupFigures ComputeGroupFigures(core::AccountList& main, TFormNal& form, int gr
                                  double& groupZeroAdvance) {
   dbf::Table& acc = *main.AdsSpsLs;
   const int year = core::State().ReportYear;
-  auto a = [&](const char* stem) { return acc.FieldByName(tx::Format("%s%i", stem, group + 1)).AsFloat(); };
+  auto a = [&](const char* stem) { return acc.FieldByName(NumberedName(stem, group + 1)).AsFloat(); };
   GroupFigures f;
   f.base = form.GroupTaxableTotal - form.StdDeductionTotal - form.PropertyDeductionTotal;
   if (f.base <= 0) f.base = 0;
@@ -274,9 +282,15 @@ void AppendCertificateBlockRows(core::AccountList& main, TFormNal& form, const N
                                 double rate, const GroupFigures& f, int number, bool dividends,
                                 const std::string& kbk) {
   // The entries first: the columns of a row read the other tables of the form.
-  std::vector<IncomeEntry> entries;
-  for (IncomeEntry& e : CertificateIncomeEntries(form, dividends))
-    if (e.amount != 0) entries.push_back(std::move(e));
+  AppendCertificateBlockRows(main, form, req, group, rate, f, number, CertificateIncomeEntries(form, dividends), kbk);
+}
+
+void AppendCertificateBlockRows(core::AccountList& main, TFormNal& form, const NdflRequisites& req, int group,
+                                double rate, const GroupFigures& f, int number,
+                                const std::vector<IncomeEntry>& all, const std::string& kbk) {
+  std::vector<const IncomeEntry*> entries;
+  for (const IncomeEntry& e : all)
+    if (e.amount != 0) entries.push_back(&e);
   dbf::Table& t = *main.IndsTable;
   auto startRow = [&] {
     AppendNdflPersonRow(main, group, req.okato, req.kpp, req.taxOffice, req.signerName, req.signerDocument,
@@ -297,7 +311,8 @@ void AppendCertificateBlockRows(core::AccountList& main, TFormNal& form, const N
   };
   startRow();
   int slot = 0;
-  for (const IncomeEntry& e : entries) {
+  for (const IncomeEntry* entry : entries) {
+    const IncomeEntry& e = *entry;
     if (slot == 2) {
       startRow();
       slot = 0;
@@ -313,9 +328,11 @@ void AppendCertificateBlockRows(core::AccountList& main, TFormNal& form, const N
 
 NdflWalk::NdflWalk(core::AccountList& main, const std::string& tag, bool resetList) : main_(main) {
   dbf::Table& acc = *main.AdsSpsLs;
+  quiet_.emplace(acc);
   hold_.emplace(acc);
   acc.SetIndexName(tag);
   splash_.emplace("Подождите!Идет обработка Лицевых счетов!");
+  sideFiles_.emplace();
   acc.First();
   if (resetList) ResetSavedList();
 }
@@ -346,10 +363,13 @@ void NdflWalk::Release() {
   dbf::Table& acc = *main_.AdsSpsLs;
   if (acc.Active() && acc.State() != dbf::TableState::Browse) acc.Post();
   splash_.reset();
+  sideFiles_.reset();
   if (hold_) {
     hold_->Release();
     hold_.reset();
   }
+  // The hooks come back on the row the list was given back on.
+  quiet_.reset();
 }
 
 std::string OkatoOf(dbf::Table& acc) { return tx::Trim(acc.FieldByName("OKATO").AsString()); }

@@ -17,7 +17,8 @@
 #include "tax/NdflPrintRows.h"
 #include "tax/Print.h"
 
-namespace core { class AccountList; }
+#include "core/account_list.h"
+
 class TFormNal;
 
 #include "platform/vcl/application.h"
@@ -74,10 +75,13 @@ void WriteIncomeRow(std::ostream& out, const IncomeEntry& e, EmptyElement style)
 std::vector<IncomeEntry> CertificateIncomeEntries(TFormNal& form, bool dividends);
 // ДохВыч of the filtered rate group: the entries of CertificateIncomeEntries.
 void WriteIncomeBlock(TFormNal& form, std::ostream& out, bool dividends, EmptyElement style);
+// The same of entries taken from CertificateIncomeEntries before (the tables unmoved since).
+void WriteIncomeBlock(const std::vector<IncomeEntry>& entries, std::ostream& out, EmptyElement style);
 // The rows WriteIncomeBlock lists: those with a sum. A rate group without any (no rows, or
 // only rows of 0 as an import leaves them, or reversals that take all back) gets no
 // block: the formats want at least one СвСумДох in a ДохВыч.
 int CountIncomeRowsToWrite(TFormNal& form, bool dividends);
+int CountIncomeRowsToWrite(const std::vector<IncomeEntry>& entries);
 // True when the account's deductions (ComputeDeductionTotals) have a sum.
 bool HasDeductions(const TFormNal& form);
 // ПредВычССИ of every deduction row of the account with a sum.
@@ -112,14 +116,20 @@ GroupFigures ComputeGroupFigures(core::AccountList& main, TFormNal& form, int gr
 void AppendCertificateBlockRows(core::AccountList& main, TFormNal& form, const NdflRequisites& req, int group,
                                 double rate, const GroupFigures& f, int number, bool dividends,
                                 const std::string& kbk = "");
+// The same with the group's entries taken from CertificateIncomeEntries before.
+void AppendCertificateBlockRows(core::AccountList& main, TFormNal& form, const NdflRequisites& req, int group,
+                                double rate, const GroupFigures& f, int number,
+                                const std::vector<IncomeEntry>& entries, const std::string& kbk);
 
 // The account's PD_NAL.. field of a group 0..2, or the side value Withheld of 3..5 (after
 // ComputeGroupFigures loaded it).
 double StoredWithheld(core::AccountList& main, TFormNal& form, int group);
 
 // The walk of a run: keeps the account list's position and index (set to `tag` for the
-// walk), shows the splash, stops the grid from following and empties FormIns.InsTable.
-// Release gives everything back; the destructor does it at the latest.
+// walk), shows the splash, stops the grid and the service tables from following (the
+// certificates read the account's own fields), reads the side files from one listing of the
+// year folder and empties FormIns.InsTable. Release gives everything back; the destructor
+// does it at the latest.
 class NdflWalk {
  public:
   NdflWalk(core::AccountList& main, const std::string& tag, bool resetList);
@@ -135,8 +145,10 @@ class NdflWalk {
 
  private:
   core::AccountList& main_;
+  std::optional<core::AccountHooksHeld> quiet_;
   std::optional<AccountListHold> hold_;
   std::optional<vcl::Splash> splash_;
+  std::optional<SideFileRun> sideFiles_;
 };
 
 // The trimmed OKATO code of the current account: the 2-НДФЛ file and the 6-НДФЛ fragments

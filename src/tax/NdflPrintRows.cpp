@@ -1,6 +1,8 @@
 #include "tax/NdflPrintRows.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <vector>
 
 #include "core/account_list.h"
@@ -31,6 +33,51 @@ constexpr int kLastSocialNotice = 5;
 void SetText(dbf::Table& t, const std::string& field, const std::string& v) {
   t.FieldByName(field).SetAsString(v);
 }
+
+// Fields of a table by a fixed list of names, looked up once per opening of the table:
+// the print rows are set field by field for every person of a run.
+template <std::size_t N>
+class KeptFields {
+ public:
+  explicit KeptFields(const std::array<const char*, N>& names) : names_(names) {}
+  // Each name is looked up when first used, so a field a layout lacks fails only where it
+  // is used.
+  dbf::Field& operator()(dbf::Table& t, std::size_t i) {
+    if (stamp_ != t.FieldsStamp()) {
+      fields_.fill(nullptr);
+      stamp_ = t.FieldsStamp();
+    }
+    if (!fields_[i]) fields_[i] = &t.FieldByName(names_[i]);
+    return *fields_[i];
+  }
+
+ private:
+  std::array<const char*, N> names_;
+  std::array<dbf::Field*, N> fields_{};
+  std::uint64_t stamp_ = 0;
+};
+
+// The account's fields the person columns read, in the order of kAccountNames.
+enum AccountField : std::size_t {
+  aTN, aFAM, aIMA, aOTCH, aDAT_BORN, aSEX, aGRAGD, aREZ, aADR_IN, aTYPE_DOC, aSERIA, aNOMER, aDATA_PASP,
+  aKOMM_PASP, aIND_REG, aADR_REG, aKD_REG, aTP_NDFL, aPZ_NDFL, aKR_NDFL, kAccountFieldCount
+};
+constexpr std::array<const char*, kAccountFieldCount> kAccountNames = {
+    "TN",      "FAM",   "IMA",   "OTCH",      "DAT_BORN",  "SEX",     "GRAGD",  "REZ",     "ADR_IN",  "TYPE_DOC",
+    "SERIA",   "NOMER", "DATA_PASP", "KOMM_PASP", "IND_REG", "ADR_REG", "KD_REG", "TP_NDFL", "PZ_NDFL", "KR_NDFL"};
+
+// The print table's person columns, in the order of kPrintNames.
+enum PrintField : std::size_t {
+  pTN, pFAM, pNAME, pOTCH, pOKATO1, pKPP1, pN_NDFL1, pFIO_OT, pORG_OT, pDOC_OT, pPR_FAM, pDATE_R, pSEX,
+  pKOD_STATE, pKOD_STATE1, pADR_IN, pKOD_DOC, pPSP_SER, pPSPN, pDATE_V, pKEM_VD, pINDEX, pDISTRICT, pTOWN,
+  pNAS_PNK, pSTREET, pHOUSE, pKOR, pFLAT, pINN, pKOD_REG, pREZID, pSTATUS, pNOM_POZ, pNOM_NDFL, pKOR_NDFL,
+  pPRZ_PLT, kPrintFieldCount
+};
+constexpr std::array<const char*, kPrintFieldCount> kPrintNames = {
+    "TN",      "FAM",     "NAME",     "OTCH",    "OKATO1",  "KPP1",   "N_NDFL1",  "FIO_OT",  "ORG_OT",   "DOC_OT",
+    "PR_FAM",  "DATE_R",  "SEX",      "KOD_STATE", "KOD_STATE1", "ADR_IN", "KOD_DOC", "PSP_SER", "PSPN", "DATE_V",
+    "KEM_VD",  "INDEX",   "DISTRICT", "TOWN",    "NAS_PNK", "STREET", "HOUSE",    "KOR",     "FLAT",     "INN",
+    "KOD_REG", "REZID",   "STATUS",   "NOM_POZ", "NOM_NDFL", "KOR_NDFL", "PRZ_PLT"};
 
 void WriteNotice(dbf::Table& print, dbf::Table& notices, const std::string& suffix) {
   SetText(print, "NM_UV" + suffix, notices.FieldByName("N_UV").AsString());
@@ -81,53 +128,56 @@ void AppendNdflPersonRow(core::AccountList& main, int, const std::string& okato,
                          const std::string& taxOffice, const std::string& signerName,
                          const std::string& signerDocument, const std::string& signerOrganisation,
                          int signerKind) {
+  static KeptFields<kAccountFieldCount> accountFields(kAccountNames);
+  static KeptFields<kPrintFieldCount> printFields(kPrintNames);
   dbf::Table& acc = *main.AdsSpsLs;
   dbf::Table& t = *main.IndsTable;
-  auto a = [&](const char* name) -> dbf::Field& { return acc.FieldByName(name); };
+  auto a = [&](AccountField f) -> dbf::Field& { return accountFields(acc, f); };
+  auto p = [&](PrintField f) -> dbf::Field& { return printFields(t, f); };
   t.Append();
-  SetText(t, "TN", a("TN").AsRawString());
-  SetText(t, "FAM", tx::Upper(a("FAM").AsString()));
-  SetText(t, "NAME", tx::Upper(a("IMA").AsString()));
-  SetText(t, "OTCH", tx::Upper(a("OTCH").AsString()));
-  SetText(t, "OKATO1", okato);
-  SetText(t, "KPP1", kpp);
-  SetText(t, "N_NDFL1", taxOffice);
-  SetText(t, "FIO_OT", signerName);
-  SetText(t, "ORG_OT", signerOrganisation);
-  SetText(t, "DOC_OT", signerDocument);
-  t.FieldByName("PR_FAM").SetAsInteger(signerKind);
-  t.FieldByName("DATE_R").SetAsDate(a("DAT_BORN").AsDate());
-  SetText(t, "SEX", a("SEX").AsBoolean() ? "1" : "0");
-  const int citizenship = a("GRAGD").AsInteger();
-  t.FieldByName("KOD_STATE").SetAsInteger(citizenship == 0 ? 643 : citizenship);
-  const int foreign = (citizenship == 643 || citizenship == 0 || a("REZ").AsBoolean()) ? 0 : citizenship;
-  t.FieldByName("KOD_STATE1").SetAsInteger(foreign);
-  if (foreign != 0) SetText(t, "ADR_IN", a("ADR_IN").AsString());
-  SetText(t, "KOD_DOC", a("TYPE_DOC").AsString());
-  SetText(t, "PSP_SER", a("SERIA").AsString());
-  SetText(t, "PSPN", a("NOMER").AsString());
-  SetText(t, "DATE_V", DateToStr(a("DATA_PASP").AsDate()));
-  SetText(t, "KEM_VD", a("KOMM_PASP").AsString());
-  t.FieldByName("INDEX").SetAsInteger(a("IND_REG").AsInteger());
-  const records::AddressSplit address = records::SplitAddress(a("ADR_REG").AsString());
-  SetText(t, "DISTRICT", address.parts[2]);
-  SetText(t, "TOWN", address.parts[3]);
-  SetText(t, "NAS_PNK", address.parts[4]);
-  SetText(t, "STREET", address.parts[5]);
-  SetText(t, "HOUSE", address.parts[6]);
-  SetText(t, "KOR", address.parts[7]);
-  SetText(t, "FLAT", address.parts[8]);
-  SetText(t, "INN", WrittenPersonInn(acc));
-  SetText(t, "KOD_REG", a("KD_REG").AsString());
-  t.FieldByName("REZID").SetAsInteger(a("REZ").AsBoolean() ? 1 : 0);
+  p(pTN).SetAsString(a(aTN).AsRawString());
+  p(pFAM).SetAsString(tx::Upper(a(aFAM).AsString()));
+  p(pNAME).SetAsString(tx::Upper(a(aIMA).AsString()));
+  p(pOTCH).SetAsString(tx::Upper(a(aOTCH).AsString()));
+  p(pOKATO1).SetAsString(okato);
+  p(pKPP1).SetAsString(kpp);
+  p(pN_NDFL1).SetAsString(taxOffice);
+  p(pFIO_OT).SetAsString(signerName);
+  p(pORG_OT).SetAsString(signerOrganisation);
+  p(pDOC_OT).SetAsString(signerDocument);
+  p(pPR_FAM).SetAsInteger(signerKind);
+  p(pDATE_R).SetAsDate(a(aDAT_BORN).AsDate());
+  p(pSEX).SetAsString(a(aSEX).AsBoolean() ? "1" : "0");
+  const int citizenship = a(aGRAGD).AsInteger();
+  p(pKOD_STATE).SetAsInteger(citizenship == 0 ? 643 : citizenship);
+  const int foreign = (citizenship == 643 || citizenship == 0 || a(aREZ).AsBoolean()) ? 0 : citizenship;
+  p(pKOD_STATE1).SetAsInteger(foreign);
+  if (foreign != 0) p(pADR_IN).SetAsString(a(aADR_IN).AsString());
+  p(pKOD_DOC).SetAsString(a(aTYPE_DOC).AsString());
+  p(pPSP_SER).SetAsString(a(aSERIA).AsString());
+  p(pPSPN).SetAsString(a(aNOMER).AsString());
+  p(pDATE_V).SetAsString(DateToStr(a(aDATA_PASP).AsDate()));
+  p(pKEM_VD).SetAsString(a(aKOMM_PASP).AsString());
+  p(pINDEX).SetAsInteger(a(aIND_REG).AsInteger());
+  const records::AddressSplit address = records::SplitAddress(a(aADR_REG).AsString());
+  p(pDISTRICT).SetAsString(address.parts[2]);
+  p(pTOWN).SetAsString(address.parts[3]);
+  p(pNAS_PNK).SetAsString(address.parts[4]);
+  p(pSTREET).SetAsString(address.parts[5]);
+  p(pHOUSE).SetAsString(address.parts[6]);
+  p(pKOR).SetAsString(address.parts[7]);
+  p(pFLAT).SetAsString(address.parts[8]);
+  p(pINN).SetAsString(WrittenPersonInn(acc));
+  p(pKOD_REG).SetAsString(a(aKD_REG).AsString());
+  p(pREZID).SetAsInteger(a(aREZ).AsBoolean() ? 1 : 0);
   // The taxpayer's status as the certificate files state it.
-  t.FieldByName("STATUS").SetAsInteger(core::State().ReportYear < 2015 ? (a("REZ").AsBoolean() ? 1 : 2)
-                                                                       : TaxpayerStatus(a("TP_NDFL").AsInteger()));
-  t.FieldByName("NOM_POZ").SetAsInteger(DocumentCounter);
-  if (PeriodOtchNdfl && PeriodOtchNdfl->CheckBox1->Checked()) PrintCertificateNumber = a("PZ_NDFL").AsInteger();
-  t.FieldByName("NOM_NDFL").SetAsInteger(PrintCertificateNumber);
-  if (core::State().ReportYear > 2014) t.FieldByName("KOR_NDFL").SetAsInteger(a("KR_NDFL").AsInteger());
-  t.FieldByName("PRZ_PLT").SetAsInteger(NdflAttribute);
+  p(pSTATUS).SetAsInteger(core::State().ReportYear < 2015 ? (a(aREZ).AsBoolean() ? 1 : 2)
+                                                          : TaxpayerStatus(a(aTP_NDFL).AsInteger()));
+  p(pNOM_POZ).SetAsInteger(DocumentCounter);
+  if (PeriodOtchNdfl && PeriodOtchNdfl->CheckBox1->Checked()) PrintCertificateNumber = a(aPZ_NDFL).AsInteger();
+  p(pNOM_NDFL).SetAsInteger(PrintCertificateNumber);
+  if (core::State().ReportYear > 2014) p(pKOR_NDFL).SetAsInteger(a(aKR_NDFL).AsInteger());
+  p(pPRZ_PLT).SetAsInteger(NdflAttribute);
 }
 
 // The columns of one rate group, repeated on every row of the group.
@@ -135,7 +185,7 @@ void WriteNdflGroupColumns(core::AccountList& main, TFormNal& form, int group, d
   dbf::Table& acc = *main.AdsSpsLs;
   dbf::Table& t = *main.IndsTable;
   const int year = core::State().ReportYear;
-  auto a = [&](const char* stem) { return acc.FieldByName(tx::Format("%s%i", stem, group + 1)).AsFloat(); };
+  auto a = [&](const char* stem) { return acc.FieldByName(NumberedName(stem, group + 1)).AsFloat(); };
 
   if (group == 0 && form.StdDeductionTotal + form.PropertyDeductionTotal > 0) {
     FilterDeductionsToAccount(&form);
@@ -177,9 +227,11 @@ void WriteNdflGroupColumns(core::AccountList& main, TFormNal& form, int group, d
   }
 
   t.FieldByName("PRNAL").SetAsBoolean(main.MonthlyNdfl && rate != 13);
+  // Most persons have no notices at all: one look answers for every kind.
+  const bool notices = year >= 2015 && CountNoticesOfKind(&form, -1) > 0;
   if ((group == 0 || group == 3) && year >= 2015) {
     t.FieldByName("NAL_IN").SetAsFloat(acc.FieldByName("AVANS_PL1").AsFloat());
-    if (CountNoticesOfKind(&form, 2) > 0) {
+    if (notices && CountNoticesOfKind(&form, 2) > 0) {
       form.TableUved->First();
       WriteNotice(t, *form.TableUved, "1");
     }
@@ -189,12 +241,12 @@ void WriteNdflGroupColumns(core::AccountList& main, TFormNal& form, int group, d
       SetText(t, "NM_UV", acc.FieldByName("N_UV").AsString());
       t.FieldByName("DT_UV").SetAsDate(acc.FieldByName("DATA_UV").AsDate());
       SetText(t, "KD_UV", acc.FieldByName("N_NAL").AsString());
-    } else if (CountNoticesOfKind(&form, 0) > 0) {
+    } else if (notices && CountNoticesOfKind(&form, 0) > 0) {
       form.TableUved->First();
       WriteNotice(t, *form.TableUved, "");
     }
   }
-  if (year > 2015 && CountNoticesOfKind(&form, 1) > 0) {
+  if (year > 2015 && notices && CountNoticesOfKind(&form, 1) > 0) {
     dbf::Table& u = *form.TableUved;
     int n = 2;
     for (u.First(); !u.Eof() && n <= kLastSocialNotice; u.Next()) {

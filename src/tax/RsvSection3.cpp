@@ -49,10 +49,11 @@ dbf::Table* Located(dbf::Table* t, double ident) {
   return t && t->Active() && ledgers::LocateLedgerRow(*t, ident) ? t : nullptr;
 }
 
-RsvRows LocateRows(double ident, int year) {
+// `main` is the bs2017.dbf row when the caller has just located it.
+RsvRows LocateRows(double ident, int year, dbf::Table* main = nullptr) {
   RsvRows r;
   if (Pens2017) {
-    r.main = Located(Pens2017->Pn2010, ident);
+    r.main = main ? main : Located(Pens2017->Pn2010, ident);
     r.accrued = Located(Pens2017->Dop_pn, ident);
     r.tariffs = Located(Pens2017->LgVzn, ident);
     r.flags = Located(Pens2017->Lgot2017, ident);
@@ -86,11 +87,14 @@ bool HasCategory(const std::string& code) { return !code.empty() && static_cast<
 std::string Snils(core::AccountList& main, int year) { return RsvSnils(main.GetCurrentSnils(), year); }
 
 void SetMonthRow(dbf::Table* print, const char* stem, int i, double v) {
-  if (print) print->FieldByName(tx::Format("%s%i", stem, i)).SetAsFloat(v);
+  if (print) print->FieldByName(NumberedName(stem, i)).SetAsFloat(v);
 }
 void SetMonthText(dbf::Table* print, const char* stem, int i, const std::string& v) {
-  if (print) print->FieldByName(tx::Format("%s%i", stem, i)).SetAsString(v);
+  if (print) print->FieldByName(NumberedName(stem, i)).SetAsString(v);
 }
+
+void WritePersonBlock(core::AccountList& main, std::ostream& out, const RsvRequest& r, bool annulled,
+                      dbf::Table* print, const RsvRows& rows);
 
 }  // namespace
 
@@ -113,12 +117,18 @@ std::string RsvCountFileText(tx::Date date, int blocks) {
 }
 
 void WriteRsvPersonBlock(core::AccountList& main, std::ostream& out, const RsvRequest& r, bool annulled, dbf::Table* print) {
+  WritePersonBlock(main, out, r, annulled, print, LocateRows(main.AdsSpsLs->FieldByName("IDENT").AsFloat(), r.year));
+}
+
+namespace {
+
+void WritePersonBlock(core::AccountList& main, std::ostream& out, const RsvRequest& r, bool annulled,
+                      dbf::Table* print, const RsvRows& rows) {
   dbf::Table& acc = *main.AdsSpsLs;
   const bool layout2020 = r.year >= 2020;
-  const RsvRows rows = LocateRows(acc.FieldByName("IDENT").AsFloat(), r.year);
   const int q = r.quarter;
   auto flag = [&](const char* stem) {
-    return rows.flags && rows.flags->FieldByName(tx::Format("%s%i", stem, q)).AsBoolean() ? 1 : 2;
+    return rows.flags && rows.flags->FieldByName(NumberedName(stem, q)).AsBoolean() ? 1 : 2;
   };
   const int pens = flag("PR_PENS"), med = flag("PR_BOLN"), soc = flag("PR_SOC");
   if (print) {
@@ -164,7 +174,7 @@ void WriteRsvPersonBlock(core::AccountList& main, std::ostream& out, const RsvRe
     monthText += tx::Format("<СвВыплМК Месяц=\"%s\" КодКатЛиц=\"%s\" СумВыпл=\"%s\" ВыплОПС=\"%s\" ВыплОПСДог=\"%s\" НачислСВ=\"%s\"/>\n",
                             place, Xml(tx::Trim(tp)), RsvAmount(ns), RsvAmount(sum), RsvAmount(sump), RsvAmount(nls));
     if (print) {
-      print->FieldByName(tx::Format("MONTH%i", i)).SetAsInteger(m);
+      print->FieldByName(NumberedName("MONTH", i)).SetAsInteger(m);
       SetMonthRow(print, "NS", i, ns);
       SetMonthRow(print, "SUM", i, sum);
       SetMonthRow(print, "SUMP", i, sump);
@@ -181,7 +191,7 @@ void WriteRsvPersonBlock(core::AccountList& main, std::ostream& out, const RsvRe
         SetMonthRow(print, "SUMPM", i, rsump);
         SetMonthRow(print, "NLSM", i, rnls);
         if (rns != 0 || rsum != 0 || rsump != 0 || rnls != 0) {
-          if (print) print->FieldByName(tx::Format("MONTH%i", i)).SetAsInteger(m);
+          if (print) print->FieldByName(NumberedName("MONTH", i)).SetAsInteger(m);
           SetMonthText(print, "TPM", i, mtp);
           monthText += tx::Format(
               "<СвВыплМК Месяц=\"%i\" КодКатЛиц=\"%s\" СумВыпл=\"%s\" ВыплОПС=\"%s\" ВыплОПСДог=\"%s\" НачислСВ=\"%s\"/>\n", i,
@@ -264,6 +274,8 @@ void WriteRsvPersonBlock(core::AccountList& main, std::ostream& out, const RsvRe
   WriteTaxLine(out, block.str());
   WriteTaxLine(out, "</ПерсСвСтрахЛиц>\n");
 }
+
+}  // namespace
 
 void WriteRsvAnnulmentBlock(core::AccountList& main, std::ostream& out, const RsvRequest& r) {
   dbf::Table& acc = *main.AdsSpsLs;
@@ -366,6 +378,10 @@ int WriteRsvSection3(core::AccountList& main, const RsvRequest& r, int startPage
   OutputFileHold fileHold(main.OutputFile, target);
   dbf::Table& print = *main.IndsTable;
   dbf::Table& acc = *main.AdsSpsLs;
+  // The blocks read the account's own fields and the ledgers: neither the service tables
+  // nor the ledgers' controls follow every row.
+  std::optional<core::AccountHooksHeld> quiet;
+  quiet.emplace(acc);
   std::optional<AccountListHold> hold;
   hold.emplace(acc);
   acc.SetIndexName("tag_fam");
@@ -373,6 +389,9 @@ int WriteRsvSection3(core::AccountList& main, const RsvRequest& r, int startPage
   std::map<double, bool> annulments;
   std::set<double> withoutAmounts;
   if (!WriteTaxFileOfPersons(main.OutputFile, core::StatutoryFormatId::RsvSection3, [&](core::PersonMarks& marks) {
+        dbf::ControlsHeld ledgerControls{Pens2017 ? Pens2017->Pn2010 : nullptr, Pens2017 ? Pens2017->Dop_pn : nullptr,
+                                  Pens2017 ? Pens2017->LgVzn : nullptr, Pens2017 ? Pens2017->Lgot2017 : nullptr,
+                                  Pens2020 ? Pens2020->Pn2010 : nullptr};
         OpenPrintTable(print, "pens3.DBF");
         DocumentCounter = 0;
         int page = startPage;
@@ -380,7 +399,8 @@ int WriteRsvSection3(core::AccountList& main, const RsvRequest& r, int startPage
         for (acc.First(); !acc.Eof(); acc.Next()) {
           if (!acc.FieldByName("PRIZ").AsBoolean() || IsSkippedPerson(acc)) continue;
           const double ident = acc.FieldByName("IDENT").AsFloat();
-          if (!Pens2017 || !Located(Pens2017->Pn2010, ident)) {
+          dbf::Table* mainRow = Pens2017 ? Located(Pens2017->Pn2010, ident) : nullptr;
+          if (!mainRow) {
             if (withoutAmounts.insert(ident).second)
               vcl::MessageBox(tx::Format("Суммы по ТН %s отсутсвуют!", acc.FieldByName("TN").AsRawString()), "Ошибка",
                               vcl::MB_OK | vcl::MB_ICONERROR);
@@ -399,7 +419,7 @@ int WriteRsvSection3(core::AccountList& main, const RsvRequest& r, int startPage
           }
           ++DocumentCounter;
           FillPersonColumns(main, print, r, page);
-          WriteRsvPersonBlock(main, main.OutputFile, r, annulled, &print);
+          WritePersonBlock(main, main.OutputFile, r, annulled, &print, LocateRows(ident, r.year, mainRow));
           marks.End(main.OutputFile);
         }
         if (print.State() != dbf::TableState::Browse) print.Post();
@@ -431,6 +451,7 @@ int WriteRsvSection3(core::AccountList& main, const RsvRequest& r, int startPage
     PreviewReport(r.year == 2020 && r.quarter == 1 ? "sps2017.frf" : "sps2020.frf", print, 1, correction ? 4 : 2);
   }
   hold.reset();
+  quiet.reset();
   const fs::path countFile = os::ResolveName(folder, RsvFragmentName(r, ".inf"));
   os::WriteFile(countFile, RsvCountFileText(r.date, DocumentCounter));
   core::TellFilesMade({os::ResolveName(folder, RsvFragmentName(r, ".tmp")), countFile});

@@ -1,5 +1,8 @@
 #include "tax/TaxDataChecks.h"
 
+#include <array>
+#include <iterator>
+
 #include "core/account_list.h"
 #include "core/program_state.h"
 #include "platform/dbf/table.h"
@@ -112,18 +115,36 @@ bool CheckTaxData(core::AccountList& main, std::string_view formatName, std::vec
   return CheckTaxData(main, formatName, std::move(card), inn, income, nullptr, false);
 }
 
-std::vector<core::DataProblem> PersonFormProblems(dbf::Table& acc, const core::StatutoryFormat* form, bool snils) {
+namespace {
+
+constexpr std::pair<const char*, const char*> kNameParts[] = {{"Фамилия", "FAM"}, {"Имя", "IMA"}, {"Отчество", "OTCH"}};
+using PartPatterns = std::array<std::vector<std::string>, std::size(kNameParts)>;
+
+PartPatterns PatternsOfParts(const core::StatutoryFormat* form) {
+  PartPatterns out;
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = core::NamePatterns(form, kNameParts[i].first);
+  return out;
+}
+
+std::vector<core::DataProblem> FormProblems(dbf::Table& acc, bool snils, const PartPatterns& patterns) {
   std::vector<core::DataProblem> out;
   const std::string tn = Field(acc, "TN"), fam = Field(acc, "FAM");
   const double ident = acc.FieldByName("IDENT").AsFloat();
   if (snils)
     if (auto wrong = core::SnilsProblem(tn, fam, ident, acc.FieldByName("STR_NOM").AsRawString()))
       out.push_back(std::move(*wrong));
-  static const std::pair<const char*, const char*> parts[] = {{"Фамилия", "FAM"}, {"Имя", "IMA"}, {"Отчество", "OTCH"}};
-  for (auto [part, field] : parts)
-    if (auto wrong = core::NameProblem(tn, fam, ident, part, Field(acc, field), core::NamePatterns(form, part)))
+  for (std::size_t i = 0; i < patterns.size(); ++i) {
+    const auto [part, field] = kNameParts[i];
+    if (auto wrong = core::NameProblem(tn, fam, ident, part, Field(acc, field), patterns[i]))
       out.push_back(std::move(*wrong));
+  }
   return out;
+}
+
+}  // namespace
+
+std::vector<core::DataProblem> PersonFormProblems(dbf::Table& acc, const core::StatutoryFormat* form, bool snils) {
+  return FormProblems(acc, snils, PatternsOfParts(form));
 }
 
 bool CheckTaxData(core::AccountList& main, std::string_view formatName, std::vector<core::DataProblem> card, bool inn,
@@ -132,7 +153,12 @@ bool CheckTaxData(core::AccountList& main, std::string_view formatName, std::vec
   std::vector<core::DataProblem> problems = std::move(card), notices;
   dbf::Table& acc = *main.AdsSpsLs;
   bool all = true, any = false;
+  // The schema's name patterns are the same for every person.
+  const PartPatterns patterns = form || snils ? PatternsOfParts(form) : PartPatterns{};
   {
+    // The checks read the account's own fields and its income rows: the service tables
+    // need not follow every row.
+    core::AccountHooksHeld quiet(acc);
     AccountListHold hold(acc);
     for (acc.First(); !acc.Eof(); acc.Next()) {
       if (!acc.FieldByName("PRIZ").AsBoolean()) continue;
@@ -141,7 +167,7 @@ bool CheckTaxData(core::AccountList& main, std::string_view formatName, std::vec
       std::vector<core::DataProblem> n = NegativeIncomeProblems(acc, income);
       p.insert(p.end(), n.begin(), n.end());
       if (form || snils) {
-        std::vector<core::DataProblem> more = PersonFormProblems(acc, form, snils);
+        std::vector<core::DataProblem> more = FormProblems(acc, snils, patterns);
         p.insert(p.end(), more.begin(), more.end());
       }
       if (p.empty()) all = false;

@@ -1,4 +1,6 @@
 // The income-tax records of a person and the totals of its rate groups.
+#include <cstdio>
+
 #include "tax_fixture.h"
 
 namespace {
@@ -24,6 +26,20 @@ TEST(GroupRate, ByGroupYearAndResidency) {
 TEST(PersonFilter, AllRowsOrOneGroup) {
   EXPECT_EQ(tax::PersonFilter(0.01, -1), "Ident==           0.01");
   EXPECT_EQ(tax::PersonFilter(12.5, 2), "Ident==          12.50 and Prz==2");
+}
+
+// The number is printed as "%15.2f" prints it, ties and widths included.
+TEST(PersonFilter, NumberAsPrintfPrintsIt) {
+  const double idents[] = {0,      -0.0,       0.005,          0.015,    0.125,  0.375,   1.005,
+                           2.675,  12345.675,  -0.001,         -12.345,  1e12,   123456789012.34,
+                           1e15,   1e20,       123456.7890123, 99999.995, 1e300, 4503599627370496.5};
+  for (double v : idents) {
+    char expected[400];
+    std::snprintf(expected, sizeof expected, "Ident==%15.2f and Prz==%i", v, 3);
+    EXPECT_EQ(tax::PersonFilter(v, 3), expected) << v;
+    std::snprintf(expected, sizeof expected, "Ident==%15.2f", v);
+    EXPECT_EQ(tax::PersonFilter(v, -1), expected) << v;
+  }
 }
 
 class IncomeTotals : public TaxFixture {

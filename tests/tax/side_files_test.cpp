@@ -1,5 +1,6 @@
 // The side files of the rate groups 30 %, 15 % and 15 % dividends.
 #include "platform/os/binary.h"
+#include "support/tempdir.h"
 #include "tax_fixture.h"
 
 namespace {
@@ -33,6 +34,33 @@ TEST(SideValues, FortyBytesOfFiveDoublesAndZerosBeyondAShortFile) {
   EXPECT_EQ(cut.Transferred, 2.25);
   EXPECT_EQ(cut.OverWithheld, 0);
   EXPECT_EQ(cut.Debt, 0);
+}
+
+// A run reads what the folder holds, in any case of the name, and sees what it writes and
+// deletes itself; after the run the disk is asked again.
+TEST(SideFileRun, ReadsWhatTheFolderHoldsAndWhatTheRunChanges) {
+  testsupport::TempDir dir;
+  const fs::path folder = dir.path();
+  os::WriteFile(folder / "1.rez", tax::EncodeSideValues({1, 0, 0, 0, 0}));
+  os::WriteFile(folder / "2.15D", tax::EncodeSideValues({0, 0, 0, 0, 2}));
+  fs::create_directory(folder / "3.15");  // not a file: zeros
+  {
+    tax::SideFileRun run;
+    EXPECT_EQ(tax::ReadSideFile(folder, "1", 3).Withheld, 1);
+    EXPECT_EQ(tax::ReadSideFile(folder, "  2", 5).Debt, 2);
+    EXPECT_TRUE(tax::ReadSideFile(folder, "3", 4).AllZero());
+    EXPECT_TRUE(tax::ReadSideFile(folder, "4", 3).AllZero());
+    EXPECT_EQ(tax::ReadSideFile(folder, "1", 3).Withheld, 1);  // again, from what was read
+
+    ASSERT_TRUE(tax::WriteSideFile(folder, "4", 3, {4, 0, 0, 0, 0}));
+    EXPECT_EQ(tax::ReadSideFile(folder, "4", 3).Withheld, 4);
+    ASSERT_TRUE(tax::WriteSideFile(folder, "1", 3, {5, 0, 0, 0, 0}));
+    EXPECT_EQ(tax::ReadSideFile(folder, "1", 3).Withheld, 5);
+    tax::DeleteSideFiles(folder, "1");
+    EXPECT_TRUE(tax::ReadSideFile(folder, "1", 3).AllZero());
+  }
+  os::WriteFile(folder / "1.REZ", tax::EncodeSideValues({6, 0, 0, 0, 0}));
+  EXPECT_EQ(tax::ReadSideFile(folder, "1", 3).Withheld, 6);
 }
 
 class SideFiles : public TaxFixture {
