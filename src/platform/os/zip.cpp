@@ -218,6 +218,7 @@ zip_int64_t ReadDeflated(PendingFile& p, unsigned char* out, std::size_t len) {
     DeflatedBlock& block = p.blocks[p.next_to_read];
     if (!block.ready) {
       DeflateGroupFrom(p);
+      if (!block.ready) p.Fail(ZIP_ER_INTERNAL, 0);  // keeps an earlier reason
       if (p.failed) return -1;
     }
     const std::size_t n = std::min(len - done, block.data.size() - p.pos);
