@@ -34,6 +34,7 @@ constexpr std::size_t kBlockBytes = 1u << 20;
 constexpr std::size_t kWindowBytes = 32u << 10;
 constexpr std::size_t kGroupBytes = 16u << 20;
 constexpr std::size_t kGroupBlocks = 256;  // so many files open at most
+constexpr unsigned kMaxThreads = 8;        // each keeps about 2.5 MB of buffers
 constexpr int kDeflateLevel = 1;
 // General-purpose bits 1-2 say "fast" for deflate level 1 (what libzip writes for it), and the
 // bits a data source may set.
@@ -53,8 +54,8 @@ struct DeflatedBlock {
 
 // A file added to the archive, deflated when libzip comes to it.
 struct PendingFile {
-  struct Deflating* all = nullptr;  // the archive's files
-  std::size_t order = 0;            // place in all->files
+  Deflating* all = nullptr;  // the archive's files
+  std::size_t order = 0;     // place in all->files
   fs::path file;
   time_t mtime = 0;
   zip_uint64_t size = 0;  // when it was added, then when deflating started
@@ -82,7 +83,10 @@ struct PendingFile {
     if (fd >= 0) ::close(fd);
     fd = -1;
   }
-  ~PendingFile() { CloseFile(); }
+  ~PendingFile() {
+    CloseFile();
+    zip_error_fini(&error);
+  }
 };
 
 void DeflateGroupFrom(PendingFile& first);
@@ -214,6 +218,7 @@ zip_int64_t ReadDeflated(PendingFile& p, unsigned char* out, std::size_t len) {
     DeflatedBlock& block = p.blocks[p.next_to_read];
     if (!block.ready) {
       DeflateGroupFrom(p);
+      if (!block.ready) p.Fail(ZIP_ER_INTERNAL, 0);  // keeps an earlier reason
       if (p.failed) return -1;
     }
     const std::size_t n = std::min(len - done, block.data.size() - p.pos);
@@ -335,7 +340,7 @@ void DeflateGroupFrom(PendingFile& first) {
   if (tasks.empty()) return;
   std::vector<BlockError> errors(tasks.size());
   std::atomic<std::size_t> next{0};
-  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t cores = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
   const std::size_t workers = std::min(cores, tasks.size());
   auto& deflaters = first.all->deflaters;
   while (deflaters.size() < workers) deflaters.push_back(std::make_unique<BlockDeflater>());
@@ -609,9 +614,11 @@ void ZipArchive::Close() {
     std::string reason = zip_strerror(impl_->za);
     zip_discard(impl_->za);
     impl_->za = nullptr;
+    impl_->deflating = Deflating{};
     throw Error("cannot write ZIP archive " + impl_->path.string() + ": " + reason);
   }
   impl_->za = nullptr;
+  impl_->deflating = Deflating{};  // libzip has let go of the files and their buffers
   // libzip renames its finished file into place without syncing it; an archive the user
   // keeps must survive a power cut right after.
   int fd = ::open(impl_->path.c_str(), O_RDONLY | O_CLOEXEC);

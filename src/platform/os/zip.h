@@ -2,7 +2,8 @@
 // ZIP archives of a year's data (libzip over zlib).
 //
 // An archive is opened (or created when the file is missing), filled and then saved with
-// Close(). Entries are compressed with deflate at the fastest level. An entry whose name
+// Close(). Entries are compressed with deflate at the fastest level, the files deflated
+// on several cores at Close() (a few tens of MB of them in memory at a time). An entry whose name
 // is already in the archive is replaced, so archiving the same folder twice updates the
 // archive in place. Nothing reaches the disk before Close(): libzip writes a new file
 // beside the archive and renames it over the old one (the archive is synced to disk after),
