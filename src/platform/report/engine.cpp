@@ -52,6 +52,7 @@ struct CObject {
   // as strings (empty where a line is not written).
   bool worded = false;
   std::string head, band, mid, style, format, quoted;
+  std::string leftLine;  // "tl <x>" of a left-aligned text, whose lines all start there
   std::vector<std::string> quotedLines;
   double midH = -1;
 };
@@ -578,10 +579,9 @@ class EngineRun : public ExprContext, public Evaluator {
     if (!s.columnHeaders.empty() && pageHasBody_ && curY_ + need > bodyBottom_ + kEps) NewPage();
     for (CBand* h : s.columnHeaders) PlaceBody(h);
     active_ = &s;
-    std::vector<Value> keys(s.groupHeaders.size());
+    std::vector<Value> keys(s.groupHeaders.size()), now(keys.size());
     bool first = true;
     for (ds.First(); !ds.Eof();) {
-      std::vector<Value> now(keys.size());
       for (std::size_t i = 0; i < keys.size(); ++i) now[i] = EvalKey(s.groupHeaders[i]);
       std::size_t changed = 0;
       if (!first) {
@@ -597,7 +597,7 @@ class EngineRun : public ExprContext, public Evaluator {
           bind.frozen = false;
         }
       }
-      keys = now;
+      keys.swap(now);
       for (std::size_t i = changed; i < keys.size() && (first || changed < keys.size()); ++i) OpenGroup(s, i);
       PlaceData(s.master);
       for (CBand* d : s.details) RunDetail(*d);
@@ -770,7 +770,9 @@ class EngineRun : public ExprContext, public Evaluator {
           continue;
         }
         Value v = report::Evaluate(*s.expr, *this);
-        co.text += FormatValue(v, o.format, o.hideZero);
+        // A text without a format prints as it is (what FormatValue gives), without a copy.
+        if (v.IsText() && o.format.empty()) co.text += v.Text();
+        else co.text += FormatValue(v, o.format, o.hideZero);
         // A text that is one number alone goes to spreadsheets as that number.
         if (co.segs.size() == 1 && v.IsNumeric()) co.number = v.ToNumber();
       }
@@ -818,6 +820,12 @@ class EngineRun : public ExprContext, public Evaluator {
     PutNumber(t, o.frame.width);
     co.format.clear();
     PutString(co.format, o.format);
+    co.leftLine.clear();
+    if (o.align == HAlign::Left) {
+      const double x = o.x + kPadX;  // as LineX places it
+      co.leftLine = "tl";
+      PutNumber(co.leftLine, Um(x + x0));
+    }
     if (!co.fixed) return;
     co.quoted.clear();
     PutString(co.quoted, co.text);
@@ -876,8 +884,12 @@ class EngineRun : public ExprContext, public Evaluator {
       }
       for (std::size_t k = 0; k < it.lines.size(); ++k) {
         const TextLine& l = it.lines[k];
-        out += "tl";
-        PutNumber(out, Um(l.x + x0));
+        if (!co.leftLine.empty()) {
+          out += co.leftLine;
+        } else {
+          out += "tl";
+          PutNumber(out, Um(l.x + x0));
+        }
         PutNumber(out, Um(l.baseline + y));
         if (co.fixed) out += co.quotedLines[it.lineIndex[k]];
         else if (it.lines.size() != 1 || l.text != it.text) PutString(out, l.text);
