@@ -76,7 +76,15 @@ struct Section {
   std::vector<CBand*> groupHeaders;  // outermost first
   std::vector<CBand*> groupFooters;  // by level; null where a group has no footer
   std::vector<CBand*> details;
+  // Per row of the master data, as the pass that counted the pages met them: the row closes
+  // a group or the data (only such a row is kept for the bands that close).
+  std::vector<char> closes;
+  bool closesKnown = false;
 };
+
+// A pass met its rows otherwise than the count did (a group key that reads the page number,
+// data that moved under it): the pass is made again keeping every row.
+struct FlowChanged {};
 
 struct Agg {
   enum class Scope { Report, Group, Page };
@@ -221,7 +229,13 @@ class EngineRun : public ExprContext, public Evaluator {
       totalPages_ = count;
       guard.Rewind();
       out = PreparedReport{};  // the pages of a pass go before the next pass makes its own
-      out = Pass();
+      try {
+        out = Pass();
+      } catch (const FlowChanged&) {
+        trustCloses_ = false;
+        guard.Rewind();
+        out = Pass();
+      }
       count = out.PageCount();
       if (count == totalPages_) break;
     }
@@ -581,7 +595,13 @@ class EngineRun : public ExprContext, public Evaluator {
     active_ = &s;
     std::vector<Value> keys(s.groupHeaders.size()), now(keys.size());
     bool first = true;
-    for (ds.First(); !ds.Eof();) {
+    // The count notes which rows close a group; the passes that write keep only those.
+    const bool note = counting_;
+    const bool skip = !counting_ && trustCloses_ && s.closesKnown;
+    if (note) s.closes.clear(), s.closesKnown = false;
+    bool keptLast = true;  // the row before is in `snap`
+    std::size_t row = 0;
+    for (ds.First(); !ds.Eof(); ++row) {
       for (std::size_t i = 0; i < keys.size(); ++i) now[i] = EvalKey(s.groupHeaders[i]);
       std::size_t changed = 0;
       if (!first) {
@@ -591,7 +611,9 @@ class EngineRun : public ExprContext, public Evaluator {
             changed = i;
             break;
           }
+        if (note) s.closes.push_back(changed < keys.size() ? 1 : 0);
         if (changed < keys.size()) {
+          if (!keptLast) throw FlowChanged{};
           bind.frozen = true;
           CloseGroups(s, changed);
           bind.frozen = false;
@@ -601,10 +623,17 @@ class EngineRun : public ExprContext, public Evaluator {
       for (std::size_t i = changed; i < keys.size() && (first || changed < keys.size()); ++i) OpenGroup(s, i);
       PlaceData(s.master);
       for (CBand* d : s.details) RunDetail(*d);
-      for (int idx : counting_ ? bind.keptFlow : bind.kept) bind.snap[idx] = ds.FieldValue(idx);
+      keptLast = !skip || row >= s.closes.size() || s.closes[row];
+      if (keptLast)
+        for (int idx : counting_ ? bind.keptFlow : bind.kept) bind.snap[idx] = ds.FieldValue(idx);
       ds.Next();
       first = false;
     }
+    if (note) {
+      if (!first) s.closes.push_back(1);
+      s.closesKnown = true;
+    }
+    if (!keptLast) throw FlowChanged{};
     bind.frozen = true;  // footers and the summary see the last row
     if (!first) CloseGroups(s, 0);
     active_ = nullptr;
@@ -1005,6 +1034,7 @@ class EngineRun : public ExprContext, public Evaluator {
   std::unordered_map<std::string, NodePtr> adHoc_;
   bool usesPages_ = false;
   bool counting_ = false;  // a pass that only counts the pages: no texts, nothing written
+  bool trustCloses_ = true;  // the rows closing groups are those the count noted
 
   PreparedReport out_;
   std::string pageText_;  // the page being made, as the form's file holds it
