@@ -55,6 +55,11 @@ struct CObject {
   std::string leftLine;  // "tl <x>" of a left-aligned text, whose lines all start there
   std::vector<std::string> quotedLines;
   double midH = -1;
+  // A fixed text's or a line's statements as last written, at band height lastY, box height
+  // lastH and row lastRow.
+  std::string last;
+  double lastY = std::nan(""), lastH = 0;
+  int lastRow = -1;
 };
 
 struct Section;
@@ -882,14 +887,35 @@ class EngineRun : public ExprContext, public Evaluator {
   // Writes the items of an instance at height `y` to the page being made.
   void Emit(Instance& inst, BandKind band, double y) {
     if (counting_) return;
-    using namespace pagetext;
-    const double x0 = tpl_.page.left;
     std::string& out = pageText_;
     for (std::size_t i = 0; i < inst.count; ++i) {
       Placed& it = inst.items[i];
       CObject& co = *it.obj;
       const TemplateObject& o = *co.src;
       if (!co.worded) Word(co, band);
+      // A fixed text or a line writes the same statements wherever it comes at the same
+      // height, box height and row: kept from the last time.
+      const bool same = co.fixed || o.kind == TemplateObject::Kind::Line;
+      if (same && y == co.lastY && it.h == co.lastH && row_ == co.lastRow) {
+        out += co.last;
+        continue;
+      }
+      const std::size_t start = out.size();
+      EmitItem(out, it, co, y);
+      if (same) {
+        co.last.assign(out, start);
+        co.lastY = y, co.lastH = it.h, co.lastRow = row_;
+      }
+    }
+    ++row_;
+  }
+
+  // The statements of one item of a band instance at height `y`.
+  void EmitItem(std::string& out, const Placed& it, CObject& co, double y) {
+    using namespace pagetext;
+    const TemplateObject& o = *co.src;
+    const double x0 = tpl_.page.left;
+    {
       out += co.head;
       PutNumber(out, Um(o.y + y));
       // " <w> <h>" and the band: kept for the object's usual height.
@@ -898,7 +924,7 @@ class EngineRun : public ExprContext, public Evaluator {
       PutInt(out, row_);
       if (o.kind == TemplateObject::Kind::Line) {
         out += '\n';
-        continue;
+        return;
       }
       out += co.style;
       if (co.fixed) out += co.quoted;
@@ -925,7 +951,6 @@ class EngineRun : public ExprContext, public Evaluator {
         out += '\n';
       }
     }
-    ++row_;
   }
 
   void Place(Instance& inst, CBand* b, bool body) {
