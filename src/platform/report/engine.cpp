@@ -52,8 +52,14 @@ struct CObject {
   // as strings (empty where a line is not written).
   bool worded = false;
   std::string head, band, mid, style, format, quoted;
+  std::string leftLine;  // "tl <x>" of a left-aligned text, whose lines all start there
   std::vector<std::string> quotedLines;
   double midH = -1;
+  // A fixed text's or a line's statements as last written, at band height lastY, box height
+  // lastH and row lastRow.
+  std::string last;
+  double lastY = std::nan(""), lastH = 0;
+  int lastRow = -1;
 };
 
 struct Section;
@@ -75,7 +81,15 @@ struct Section {
   std::vector<CBand*> groupHeaders;  // outermost first
   std::vector<CBand*> groupFooters;  // by level; null where a group has no footer
   std::vector<CBand*> details;
+  // Per row of the master data, as the pass that counted the pages met them: the row closes
+  // a group or the data (only such a row is kept for the bands that close).
+  std::vector<char> closes;
+  bool closesKnown = false;
 };
+
+// A pass met its rows otherwise than the count did (a group key that reads the page number,
+// data that moved under it): the pass is made again keeping every row.
+struct FlowChanged {};
 
 struct Agg {
   enum class Scope { Report, Group, Page };
@@ -220,7 +234,13 @@ class EngineRun : public ExprContext, public Evaluator {
       totalPages_ = count;
       guard.Rewind();
       out = PreparedReport{};  // the pages of a pass go before the next pass makes its own
-      out = Pass();
+      try {
+        out = Pass();
+      } catch (const FlowChanged&) {
+        trustCloses_ = false;
+        guard.Rewind();
+        out = Pass();
+      }
       count = out.PageCount();
       if (count == totalPages_) break;
     }
@@ -578,10 +598,15 @@ class EngineRun : public ExprContext, public Evaluator {
     if (!s.columnHeaders.empty() && pageHasBody_ && curY_ + need > bodyBottom_ + kEps) NewPage();
     for (CBand* h : s.columnHeaders) PlaceBody(h);
     active_ = &s;
-    std::vector<Value> keys(s.groupHeaders.size());
+    std::vector<Value> keys(s.groupHeaders.size()), now(keys.size());
     bool first = true;
-    for (ds.First(); !ds.Eof();) {
-      std::vector<Value> now(keys.size());
+    // The count notes which rows close a group; the passes that write keep only those.
+    const bool note = counting_;
+    const bool skip = !counting_ && trustCloses_ && s.closesKnown;
+    if (note) s.closes.clear(), s.closesKnown = false;
+    bool keptLast = true;  // the row before is in `snap`
+    std::size_t row = 0;
+    for (ds.First(); !ds.Eof(); ++row) {
       for (std::size_t i = 0; i < keys.size(); ++i) now[i] = EvalKey(s.groupHeaders[i]);
       std::size_t changed = 0;
       if (!first) {
@@ -591,20 +616,29 @@ class EngineRun : public ExprContext, public Evaluator {
             changed = i;
             break;
           }
+        if (note) s.closes.push_back(changed < keys.size() ? 1 : 0);
         if (changed < keys.size()) {
+          if (!keptLast) throw FlowChanged{};
           bind.frozen = true;
           CloseGroups(s, changed);
           bind.frozen = false;
         }
       }
-      keys = now;
+      keys.swap(now);
       for (std::size_t i = changed; i < keys.size() && (first || changed < keys.size()); ++i) OpenGroup(s, i);
       PlaceData(s.master);
       for (CBand* d : s.details) RunDetail(*d);
-      for (int idx : counting_ ? bind.keptFlow : bind.kept) bind.snap[idx] = ds.FieldValue(idx);
+      keptLast = !skip || row >= s.closes.size() || s.closes[row];
+      if (keptLast)
+        for (int idx : counting_ ? bind.keptFlow : bind.kept) bind.snap[idx] = ds.FieldValue(idx);
       ds.Next();
       first = false;
     }
+    if (note) {
+      if (!first) s.closes.push_back(1);
+      s.closesKnown = true;
+    }
+    if (!keptLast) throw FlowChanged{};
     bind.frozen = true;  // footers and the summary see the last row
     if (!first) CloseGroups(s, 0);
     active_ = nullptr;
@@ -770,7 +804,9 @@ class EngineRun : public ExprContext, public Evaluator {
           continue;
         }
         Value v = report::Evaluate(*s.expr, *this);
-        co.text += FormatValue(v, o.format, o.hideZero);
+        // A text without a format prints as it is (what FormatValue gives), without a copy.
+        if (v.IsText() && o.format.empty()) co.text += v.Text();
+        else co.text += FormatValue(v, o.format, o.hideZero);
         // A text that is one number alone goes to spreadsheets as that number.
         if (co.segs.size() == 1 && v.IsNumeric()) co.number = v.ToNumber();
       }
@@ -818,6 +854,12 @@ class EngineRun : public ExprContext, public Evaluator {
     PutNumber(t, o.frame.width);
     co.format.clear();
     PutString(co.format, o.format);
+    co.leftLine.clear();
+    if (o.align == HAlign::Left) {
+      const double x = o.x + kPadX;  // as LineX places it
+      co.leftLine = "tl";
+      PutNumber(co.leftLine, Um(x + x0));
+    }
     if (!co.fixed) return;
     co.quoted.clear();
     PutString(co.quoted, co.text);
@@ -845,14 +887,35 @@ class EngineRun : public ExprContext, public Evaluator {
   // Writes the items of an instance at height `y` to the page being made.
   void Emit(Instance& inst, BandKind band, double y) {
     if (counting_) return;
-    using namespace pagetext;
-    const double x0 = tpl_.page.left;
     std::string& out = pageText_;
     for (std::size_t i = 0; i < inst.count; ++i) {
       Placed& it = inst.items[i];
       CObject& co = *it.obj;
       const TemplateObject& o = *co.src;
       if (!co.worded) Word(co, band);
+      // A fixed text or a line writes the same statements wherever it comes at the same
+      // height, box height and row: kept from the last time.
+      const bool same = co.fixed || o.kind == TemplateObject::Kind::Line;
+      if (same && y == co.lastY && it.h == co.lastH && row_ == co.lastRow) {
+        out += co.last;
+        continue;
+      }
+      const std::size_t start = out.size();
+      EmitItem(out, it, co, y);
+      if (same) {
+        co.last.assign(out, start);
+        co.lastY = y, co.lastH = it.h, co.lastRow = row_;
+      }
+    }
+    ++row_;
+  }
+
+  // The statements of one item of a band instance at height `y`.
+  void EmitItem(std::string& out, const Placed& it, CObject& co, double y) {
+    using namespace pagetext;
+    const TemplateObject& o = *co.src;
+    const double x0 = tpl_.page.left;
+    {
       out += co.head;
       PutNumber(out, Um(o.y + y));
       // " <w> <h>" and the band: kept for the object's usual height.
@@ -861,7 +924,7 @@ class EngineRun : public ExprContext, public Evaluator {
       PutInt(out, row_);
       if (o.kind == TemplateObject::Kind::Line) {
         out += '\n';
-        continue;
+        return;
       }
       out += co.style;
       if (co.fixed) out += co.quoted;
@@ -876,15 +939,18 @@ class EngineRun : public ExprContext, public Evaluator {
       }
       for (std::size_t k = 0; k < it.lines.size(); ++k) {
         const TextLine& l = it.lines[k];
-        out += "tl";
-        PutNumber(out, Um(l.x + x0));
+        if (!co.leftLine.empty()) {
+          out += co.leftLine;
+        } else {
+          out += "tl";
+          PutNumber(out, Um(l.x + x0));
+        }
         PutNumber(out, Um(l.baseline + y));
         if (co.fixed) out += co.quotedLines[it.lineIndex[k]];
         else if (it.lines.size() != 1 || l.text != it.text) PutString(out, l.text);
         out += '\n';
       }
     }
-    ++row_;
   }
 
   void Place(Instance& inst, CBand* b, bool body) {
@@ -993,6 +1059,7 @@ class EngineRun : public ExprContext, public Evaluator {
   std::unordered_map<std::string, NodePtr> adHoc_;
   bool usesPages_ = false;
   bool counting_ = false;  // a pass that only counts the pages: no texts, nothing written
+  bool trustCloses_ = true;  // the rows closing groups are those the count noted
 
   PreparedReport out_;
   std::string pageText_;  // the page being made, as the form's file holds it

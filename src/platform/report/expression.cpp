@@ -409,7 +409,11 @@ Value CallBuiltin(Node& n, ExprContext& ctx) {
     need(3, 3);
     return Evaluate(*n.args[0], ctx).ToBool() ? Evaluate(*n.args[1], ctx) : Evaluate(*n.args[2], ctx);
   }
-  if (f == "TRIM") return need(1, 1), Value(tx::Trim(arg(0).ToText()));
+  if (f == "TRIM") {
+    need(1, 1);
+    Value a = arg(0);
+    return a.IsText() ? Value(tx::Trim(a.Text())) : Value(tx::Trim(a.ToText()));
+  }
   if (f == "LTRIM") return need(1, 1), Value(tx::TrimLeft(arg(0).ToText()));
   if (f == "RTRIM") return need(1, 1), Value(tx::TrimRight(arg(0).ToText()));
   if (f == "UPPER") return need(1, 1), Value(tx::Upper(arg(0).ToText()));

@@ -1,5 +1,6 @@
 #include "platform/report/font_metrics.h"
 
+#include <array>
 #include <cstddef>
 
 #include "platform/text/codepage.h"
@@ -61,6 +62,26 @@ int AdvanceUnits(const FaceData& face, char32_t c) {
   return face.widths['n' - 0x20];
 }
 
+// The advances of the first code points (Latin, Latin-1, Cyrillic), looked up straight.
+constexpr char32_t kFlat = 0x460;
+using FlatWidths = std::array<int, kFlat>;
+
+const FlatWidths& FlatOf(const FaceData& face) {
+  static const auto make = [](const FaceData& f) {
+    FlatWidths w{};
+    for (char32_t c = 0; c < kFlat; ++c) w[c] = AdvanceUnits(f, c);
+    return w;
+  };
+  static const FlatWidths sans = make(kSans), sansBold = make(kSansBold), serif = make(kSerif),
+                          serifBold = make(kSerifBold), mono = make(kMono), monoBold = make(kMonoBold);
+  if (&face == &kSansBold) return sansBold;
+  if (&face == &kSerif) return serif;
+  if (&face == &kSerifBold) return serifBold;
+  if (&face == &kMono) return mono;
+  if (&face == &kMonoBold) return monoBold;
+  return sans;
+}
+
 bool Contains(std::string_view hay, std::string_view needle) {
   return tx::Upper(hay).find(tx::Upper(needle)) != std::string::npos;
 }
@@ -85,9 +106,25 @@ const char* ConcreteFamily(FaceFamily family) {
 
 double TextWidthMm(const FontSpec& font, std::string_view utf8) {
   const FaceData& face = Face(font);
+  const FlatWidths& flat = FlatOf(face);
   long units = 0;
   std::size_t pos = 0;
-  while (pos < utf8.size()) units += AdvanceUnits(face, tx::NextCodePoint(utf8, pos));
+  const std::size_t n = utf8.size();
+  while (pos < n) {
+    // One- and two-byte sequences decoded here as tx::NextCodePoint decodes them.
+    const auto c = static_cast<unsigned char>(utf8[pos]);
+    char32_t cp;
+    if (c < 0x80) {
+      cp = c;
+      ++pos;
+    } else if ((c & 0xE0) == 0xC0 && pos + 1 < n && (static_cast<unsigned char>(utf8[pos + 1]) & 0xC0) == 0x80) {
+      cp = (static_cast<char32_t>(c & 0x1F) << 6) | (static_cast<unsigned char>(utf8[pos + 1]) & 0x3F);
+      pos += 2;
+    } else {
+      cp = tx::NextCodePoint(utf8, pos);
+    }
+    units += cp < kFlat ? flat[cp] : AdvanceUnits(face, cp);
+  }
   return static_cast<double>(units) * font.size * kMmPerPoint / face.unitsPerEm;
 }
 

@@ -529,3 +529,26 @@ band PageFooter height=5
                  "Отдел 02 Ёлкин\nЛицо Ёлкин\n5\nИтог лица ё5\nЛицо О'Коннор & <Ко>\n6\nИтог лица \nИтог отдела 02 11\n"
                  "у1 после О'Коннор & <Ко>\nу2 после О'Коннор & <Ко>\nКонец 02\nЛист 3 из 3\n");
 }
+
+// A group key that reads the page count groups the rows otherwise once the count is known:
+// the closing bands still see the last row of each group.
+TEST_F(ReportEngine, GroupsThatFollowThePageCountStillCloseOnTheirLastRow) {
+  report::MemoryDataSet t({"DEPT", "FAM", "NOTE"});
+  for (int i = 1; i <= 6; ++i)
+    t.AddRow({Value(i <= 3 ? "01" : "02"), Value(tx::Format("Лицо%d", (i + 1) / 2)), Value(tx::Format("п%d", i))});
+  r.BindDataSet("T", t);
+  r.LoadFromText(R"x(tolmarix-report 1
+band GroupHeader key="IIF(PAGES > 0, T.FAM, T.DEPT)" height=5
+  text x=0 y=0 w=90 h=5 "[T.FAM]"
+band MasterData dataset=T height=5
+  text x=0 y=0 w=90 h=5 "[T.NOTE]"
+band GroupFooter height=5
+  text x=0 y=0 w=90 h=5 "итог [T.NOTE] [T.DEPT]"
+band PageFooter height=5
+  text x=0 y=0 w=90 h=5 "Лист [PAGE] из [PAGES]"
+)x",
+                 "pages.frf");
+  r.Prepare();
+  EXPECT_EQ(All(r.Prepared()), "Лицо1\nп1\nп2\nитог п2 01\nЛицо2\nп3\nп4\nитог п4 02\n"
+                               "Лицо3\nп5\nп6\nитог п6 02\nЛист 1 из 1\n");
+}
