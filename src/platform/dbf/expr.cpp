@@ -938,19 +938,31 @@ class Parser {
 };
 
 // A copy of the tree with the literals taken from `toks` (the tokens of a text of the
-// same shape); untouched subtrees are shared.
-NodeP WithLiterals(const NodeP& n, const std::vector<Token>& toks) {
+// same shape as `old`, the tokens the tree was made from); subtrees whose literals are
+// written the same in both are shared, so a per-account filter copies only the path to
+// its account number.
+NodeP WithLiterals(const NodeP& n, const std::vector<Token>& toks, const std::vector<Token>& old) {
   if (n->kind == Node::Lit) {
     if (n->litToken < 0) return n;
-    const Token& t = toks[static_cast<std::size_t>(n->litToken)];
+    const auto at = static_cast<std::size_t>(n->litToken);
+    const Token& t = toks[at];
+    if (t.text == old[at].text) return n;
     auto copy = std::make_shared<Node>(*n);
     if (n->lit.type == ExprType::Number) copy->lit.number = n->litNegated ? -t.number : t.number;
     else copy->lit.text = tx::Encode(t.text, n->cp);
     return copy;
   }
   if (n->kids.empty()) return n;
+  std::vector<NodeP> kids;
+  kids.reserve(n->kids.size());
+  bool same = true;
+  for (const auto& k : n->kids) {
+    kids.push_back(WithLiterals(k, toks, old));
+    same = same && kids.back() == k;
+  }
+  if (same) return n;
   auto copy = std::make_shared<Node>(*n);
-  for (auto& k : copy->kids) k = WithLiterals(k, toks);
+  copy->kids = std::move(kids);
   return copy;
 }
 
@@ -1009,7 +1021,7 @@ std::optional<Expression> Expression::Rebound(std::string_view text) const {
     if (toks[i].kind != Token::Number && toks[i].kind != Token::Text && toks[i].text != old[i].text) return std::nullopt;
   }
   Expression e;
-  e.root_ = WithLiterals(root_, toks);
+  e.root_ = WithLiterals(root_, toks, old);
   e.shape_ = std::make_shared<Shape>(Shape{std::move(toks)});
   e.text_ = std::string(text);
   e.cp_ = cp_;
