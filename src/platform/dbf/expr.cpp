@@ -54,6 +54,36 @@ double LeadingNumber(std::string_view s) {
   return v;
 }
 
+// "-123.45" and the like with at most 15 digits, read without from_chars: the digits make
+// an exact whole number and one division by an exact power of ten rounds it correctly, so
+// the value is the one from_chars gives. nullopt for anything else (from_chars decides).
+std::optional<double> ShortDecimal(std::string_view s) {
+  static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
+                                      1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  std::size_t i = 0;
+  const bool neg = !s.empty() && s[0] == '-';
+  if (neg) ++i;
+  std::uint64_t m = 0;
+  int digits = 0, fraction = 0;
+  bool dot = false;
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c >= '0' && c <= '9') {
+      if (++digits > 15) return std::nullopt;
+      m = m * 10 + static_cast<unsigned>(c - '0');
+      if (dot) ++fraction;
+    } else if (c == '.' && !dot) {
+      dot = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  // A dot needs digits on both sides, as stored numbers have them.
+  if (digits == 0 || (dot && (fraction == 0 || fraction == digits))) return std::nullopt;
+  const double v = static_cast<double>(m) / kPow10[fraction];
+  return neg ? -v : v;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -96,6 +126,7 @@ double ParseStoredNumber(std::string_view raw, FieldType type) {
       std::string_view s = TrimBlanks(raw);
       if (s.empty()) return 0;
       if (s.front() == '+') s.remove_prefix(1);
+      if (auto quick = ShortDecimal(s)) return *quick;
       double v = 0;
       auto r = std::from_chars(s.data(), s.data() + s.size(), v);
       if (r.ec != std::errc()) {
@@ -907,19 +938,31 @@ class Parser {
 };
 
 // A copy of the tree with the literals taken from `toks` (the tokens of a text of the
-// same shape); untouched subtrees are shared.
-NodeP WithLiterals(const NodeP& n, const std::vector<Token>& toks) {
+// same shape as `old`, the tokens the tree was made from); subtrees whose literals are
+// written the same in both are shared, so a per-account filter copies only the path to
+// its account number.
+NodeP WithLiterals(const NodeP& n, const std::vector<Token>& toks, const std::vector<Token>& old) {
   if (n->kind == Node::Lit) {
     if (n->litToken < 0) return n;
-    const Token& t = toks[static_cast<std::size_t>(n->litToken)];
+    const auto at = static_cast<std::size_t>(n->litToken);
+    const Token& t = toks[at];
+    if (t.text == old[at].text) return n;
     auto copy = std::make_shared<Node>(*n);
     if (n->lit.type == ExprType::Number) copy->lit.number = n->litNegated ? -t.number : t.number;
     else copy->lit.text = tx::Encode(t.text, n->cp);
     return copy;
   }
   if (n->kids.empty()) return n;
+  std::vector<NodeP> kids;
+  kids.reserve(n->kids.size());
+  bool same = true;
+  for (const auto& k : n->kids) {
+    kids.push_back(WithLiterals(k, toks, old));
+    same = same && kids.back() == k;
+  }
+  if (same) return n;
   auto copy = std::make_shared<Node>(*n);
-  for (auto& k : copy->kids) k = WithLiterals(k, toks);
+  copy->kids = std::move(kids);
   return copy;
 }
 
@@ -978,7 +1021,7 @@ std::optional<Expression> Expression::Rebound(std::string_view text) const {
     if (toks[i].kind != Token::Number && toks[i].kind != Token::Text && toks[i].text != old[i].text) return std::nullopt;
   }
   Expression e;
-  e.root_ = WithLiterals(root_, toks);
+  e.root_ = WithLiterals(root_, toks, old);
   e.shape_ = std::make_shared<Shape>(Shape{std::move(toks)});
   e.text_ = std::string(text);
   e.cp_ = cp_;

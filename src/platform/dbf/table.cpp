@@ -583,10 +583,22 @@ bool IsNumberType(FieldType t) {
   }
 }
 
-const std::string& Field::Name() const { return table_->FieldDefAt(index_).name; }
-FieldType Field::Type() const { return table_->FieldDefAt(index_).type; }
-int Field::Width() const { return table_->FieldDefAt(index_).width; }
-int Field::Decimals() const { return table_->FieldDefAt(index_).decimals; }
+namespace {
+// The definition of a field of an open table without the checks of FieldDefAt: a Field
+// exists only while its table is open (a closed one still answers through FieldDefAt,
+// which throws). Every read of a value asks for the type, so this is on the hot path.
+inline const FieldDef& DefOf(const Table& t, const Table::Impl& im, int i) {
+  if (!im.active || !im.store) return t.FieldDefAt(i);
+  const auto& defs = im.store->layout().defs;
+  if (i >= 0 && static_cast<std::size_t>(i) < defs.size()) return defs[i];
+  return t.FieldDefAt(i);
+}
+}  // namespace
+
+const std::string& Field::Name() const { return DefOf(*table_, *table_->impl_, index_).name; }
+FieldType Field::Type() const { return DefOf(*table_, *table_->impl_, index_).type; }
+int Field::Width() const { return DefOf(*table_, *table_->impl_, index_).width; }
+int Field::Decimals() const { return DefOf(*table_, *table_->impl_, index_).decimals; }
 
 namespace {
 

@@ -62,8 +62,20 @@ void DataSource::Event(dbf::TableEvent e, int field) {
     // unbind itself or others as it shows the change. The search for it runs only once a
     // link was removed, so a form of many controls is not told in quadratic time.
     const std::uint64_t removals = linkRemovals_;
-    auto links = links_;
-    for (DataLink* l : links) {
+    // The usual form binds a few dozen controls: their list is copied on the stack.
+    constexpr std::size_t kOnStack = 64;
+    DataLink* onStack[kOnStack];
+    std::vector<DataLink*> onHeap;
+    DataLink** links = onStack;
+    const std::size_t n = links_.size();
+    if (n <= kOnStack) {
+      std::copy(links_.begin(), links_.end(), onStack);
+    } else {
+      onHeap = links_;
+      links = onHeap.data();
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+      DataLink* l = links[k];
       if (linkRemovals_ != removals && std::find(links_.begin(), links_.end(), l) == links_.end()) continue;
       l->LinkEvent(e, field);
     }

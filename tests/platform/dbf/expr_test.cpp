@@ -2,6 +2,7 @@
 // program uses, with what it selects or how it orders.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -434,4 +435,24 @@ TEST(StoredNumbers, WrittenAsPrintfWouldPrintThem) {
     EXPECT_EQ(dbf::XbaseStr(c.v, c.width, c.decimals), expected) << c.v << " N(" << c.width << "," << c.decimals << ")";
   }
   EXPECT_EQ(dbf::XbaseStr(std::nan(""), 5, 1), "*****");
+}
+
+// Stored numeric text is read back to the very double from_chars makes of it, sign of zero
+// included; damaged text still reads as its leading number.
+TEST(StoredNumbers, ReadAsFromCharsReadsThem) {
+  const char* texts[] = {"      0.00", "     -0.00", "  12345.67", "-1234567.89", "0.1",        "0.3",
+                         "2.675",      "1.005",      "123456789012345", "1234567890123.45", "99999999.995",
+                         "12345678901234567", "0.000000000000001", "7",   "   -5",      "00042.50"};
+  for (const char* t : texts) {
+    std::string_view s = t;
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    double want = 0;
+    std::from_chars(s.data(), s.data() + s.size(), want);
+    const double got = dbf::ParseStoredNumber(t, dbf::FieldType::Numeric);
+    EXPECT_EQ(got, want) << t;
+    EXPECT_EQ(std::signbit(got), std::signbit(want)) << t;
+  }
+  const std::pair<const char*, double> damaged[] = {{"  +12.5", 12.5}, {"1,5", 1}, {"  12.", 12}, {"   .5", 0.5},
+                                                    {"          ", 0}, {"12-", 12}};
+  for (const auto& [t, v] : damaged) EXPECT_EQ(dbf::ParseStoredNumber(t, dbf::FieldType::Numeric), v) << t;
 }
