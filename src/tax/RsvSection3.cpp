@@ -390,8 +390,9 @@ int WriteRsvSection3(core::AccountList& main, const RsvRequest& r, int startPage
   std::set<double> withoutAmounts;
   if (!WriteTaxFileOfPersons(main.OutputFile, core::StatutoryFormatId::RsvSection3, [&](core::PersonMarks& marks) {
         dbf::ControlsHeld ledgerControls{Pens2017 ? Pens2017->Pn2010 : nullptr, Pens2017 ? Pens2017->Dop_pn : nullptr,
-                                  Pens2017 ? Pens2017->LgVzn : nullptr, Pens2017 ? Pens2017->Lgot2017 : nullptr,
-                                  Pens2020 ? Pens2020->Pn2010 : nullptr};
+                                         Pens2017 ? Pens2017->LgVzn : nullptr,
+                                         Pens2017 ? Pens2017->Lgot2017 : nullptr,
+                                         Pens2020 ? Pens2020->Pn2010 : nullptr};
         OpenPrintTable(print, "pens3.DBF");
         DocumentCounter = 0;
         int page = startPage;

@@ -29,14 +29,15 @@ std::string Xml(std::string_view value) {
 }
 
 void WriteTaxLine(std::ostream& out, std::string_view text) {
-  std::string bytes = tx::ToCp1251(text);
-  std::string crlf;
-  crlf.reserve(bytes.size() + 4);
-  for (char c : bytes) {
-    if (c == '\n') crlf += '\r';
-    crlf += c;
+  const std::string bytes = tx::ToCp1251(text);
+  // Piece by piece between the line breaks: no second copy of the text.
+  std::size_t from = 0;
+  for (std::size_t at = bytes.find('\n'); at != std::string::npos; at = bytes.find('\n', from)) {
+    out.write(bytes.data() + from, static_cast<std::streamsize>(at - from));
+    out.write("\r\n", 2);
+    from = at + 1;
   }
-  out << crlf;
+  out.write(bytes.data() + from, static_cast<std::streamsize>(bytes.size() - from));
 }
 
 std::string Card(const char* field) { return tx::Trim(reportout::CardField(field)); }

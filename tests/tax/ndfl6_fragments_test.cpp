@@ -195,6 +195,38 @@ TEST_F(Ndfl6, DividendsByYearAndTheTotalsLine) {
   }
 }
 
+// Only the rate groups a person has rows of get a block: one of 15 % takes its figures from
+// the person's side file; before 2023 dividends alone still make the main group's block.
+TEST_F(Ndfl6, BlocksOfThePersonsOwnGroupsOnly) {
+  auto blocks = [](const std::string& text) {
+    int n = 0;
+    for (std::size_t at = text.find("<СведДох "); at != std::string::npos; at = text.find("<СведДох ", at + 1)) ++n;
+    return n;
+  };
+  Open(2024, {Person("ГРОМОВ", "      4", 0.04)}, {Income(0.04, 4, 2, "2000", 1000)});
+  os::WriteFile(YearFolder(2024) / "4.15", tax::EncodeSideValues({150, 150, 0, 7, 20}));
+  Run();
+  std::string text = ReadCp1251(Fragment("2024-7701-770101001-45286575.tmp"));
+  EXPECT_EQ(blocks(text), 1) << text;
+  EXPECT_NE(text.find("<СведДох Ставка=\"15\" КБК =\"18210102080011000110\">\n"
+                      "<СумИтНалПер СумДохОбщ=\"1000.00\" НалБаза=\"1000.00\" НалИсчисл=\"150\" АвансПлатФикс=\"0\" "
+                      "СумНалПрибЗач=\"0\" СумНалИнГос=\"0\" НалУдерж=\"150\" НалУдержЛиш=\"0\"></СумИтНалПер>\n"
+                      "<СумДохНеУд СумДохНеУдерж=\"20.00\" СумНеУдНал=\"7\"/>\n"),
+            std::string::npos)
+      << text;
+  CloseProgram();
+
+  Open(2022, {Person("ДЕНИСОВ", "      5", 0.05)}, {Income(0.05, 2, 4, "1010", 500)});
+  Spisok_ls->SeparateDividends = false;
+  Run();
+  text = ReadCp1251(Fragment("2022-7701-770101001-45286575.tmp"));
+  EXPECT_EQ(blocks(text), 1) << text;
+  EXPECT_NE(text.find("<СведДох Ставка=\"13\""), std::string::npos) << text;
+  EXPECT_NE(text.find("<ДохВыч>\n<СвСумДох Месяц=\"04\" КодДоход=\"1010\" СумДоход=\"500.00\"/>\n</ДохВыч>"),
+            std::string::npos)
+      << text;
+}
+
 TEST_F(Ndfl6, TwoCodesOfOneRequisitesShareTheirFragment) {
   // An empty code and the card's own code (not a subdivision) name the same fragment: the
   // second run of the walk adds its certificates instead of replacing the first.

@@ -66,6 +66,13 @@ TEST(TaxLine, Windows1251WithCrLf) {
   tax::WriteTaxLine(out, "<Файл>\n");
   tax::WriteTaxLine(out, "</Файл>");
   EXPECT_EQ(out.str(), tx::ToCp1251("<Файл>") + "\r\n" + tx::ToCp1251("</Файл>"));
+  const std::pair<const char*, const char*> cases[] = {
+      {"", ""}, {"\n", "\r\n"}, {"\n\nа", "\r\n\r\nа"}, {"а\nб\nв\n", "а\r\nб\r\nв\r\n"}, {"ё", "ё"}};
+  for (const auto& [text, expected] : cases) {
+    std::ostringstream o;
+    tax::WriteTaxLine(o, text);
+    EXPECT_EQ(o.str(), tx::ToCp1251(expected)) << text;
+  }
 }
 
 class TaxFiles : public TaxFixture {};
