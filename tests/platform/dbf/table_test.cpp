@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 
@@ -439,6 +440,51 @@ TEST(DbfTable, EventsAndObservers) {
   t.Unsubscribe(id);
   t.First();
   EXPECT_EQ(dataChanged, before + 1);
+}
+
+// Held controls are refreshed at the end of the hold only when something they show may
+// have changed; an observer may unsubscribe itself (and others) while it is being told.
+TEST(DbfTable, HeldControlsAndObserversThatLeave) {
+  TempDir dir;
+  MakeTable(dir.path(), "p.dbf", People(), FivePeople());
+  dbf::Table t("A"), other("B");
+  OpenAt(t, dir.path(), "p.dbf");
+  OpenAt(other, dir.path(), "p.dbf");
+  int events = 0;
+  t.Subscribe([&](dbf::TableEvent e, int) { events += e == dbf::TableEvent::DataChanged; });
+  struct Hold {
+    const char* what;
+    std::function<void()> inside;
+    int refreshes;
+  };
+  const Hold holds[] = {
+      {"nothing done", [] {}, 0},
+      {"a step", [&] { t.Next(); }, 1},
+      {"a post through another component", [&] { other.Edit(), other.FieldByName("TN").SetAsString("77"), other.Post(); }, 1},
+  };
+  for (const Hold& h : holds) {
+    events = 0;
+    {
+      dbf::ControlsHeld held{&t};
+      h.inside();
+    }
+    EXPECT_EQ(events, h.refreshes) << h.what;
+  }
+
+  std::vector<std::string> told;
+  int second = 0, first = 0;
+  first = t.Subscribe([&](dbf::TableEvent e, int) {
+    if (e != dbf::TableEvent::Scrolled) return;
+    told.push_back("first");
+    t.Unsubscribe(first);
+    t.Unsubscribe(second);
+  });
+  second = t.Subscribe([&](dbf::TableEvent e, int) {
+    if (e == dbf::TableEvent::Scrolled) told.push_back("second");
+  });
+  t.First();
+  t.Next();
+  EXPECT_EQ(told, (std::vector<std::string>{"first", "second"})) << "both were subscribed when the first move came";
 }
 
 TEST(DbfTable, ViewsForGrids) {
