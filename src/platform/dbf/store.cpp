@@ -853,6 +853,12 @@ void Store::ReplaceInMemory(std::uint32_t i, const char* rec) {
 void Store::AppendToMemory(const char* rec) {
   EnsureRows();
   const std::uint32_t i = rows_;
+  // A table that grows by appends grows its memory fourfold: fewer copies of all its rows
+  // (the room beyond the rows is address space only until rows fill it).
+  if (data_.capacity() - data_.size() < static_cast<std::size_t>(layout_.recordLength)) {
+    const std::size_t cap = data_.capacity();
+    data_.reserve(std::max({data_.size() + layout_.recordLength, cap * 2, std::min(cap * 4, cap + (std::size_t{256} << 20))}));
+  }
   data_.insert(data_.end(), rec, rec + layout_.recordLength);
   ++rows_;
   if (IsDeleted(i)) ++deleted_;
@@ -866,6 +872,9 @@ void Store::AppendToMemory(const char* rec) {
 
 void Store::Update(std::uint32_t i, const char* recIn, const char* base) {
   const std::size_t recLen = layout_.recordLength;
+  // The caller changed nothing: whatever the file holds now stays, so neither the lock nor
+  // a write is needed (a walk posting rows it only read costs no system calls).
+  if (base && std::memcmp(recIn, base, recLen) == 0) return;
   WriteScope w(*this);  // reads in other programs' changes first
   Enroll();
   const char* rec = recIn;

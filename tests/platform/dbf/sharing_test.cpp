@@ -261,6 +261,35 @@ TEST(DbfSharing, EditsOfAnotherProgramAreSeenBeforeAPackAndEachKeepsItsOwnFields
   EXPECT_EQ(Snapshot(dir.path(), "sps_ls.dbf"), "0.02|О'Нил|2\n0.03|Петрова & Ко|33\n0.04|Дю<Буа>|\ncount 3\n");
 }
 
+TEST(DbfSharing, ARowPostedWithNothingChangedWritesNothingAndKeepsAnotherProgramsEdit) {
+  TempDir dir;
+  MakeTable(dir.path(), "sps_ls.dbf", Accounts(), ThreeAccounts());
+  dbf::Table t;
+  OpenAt(t, dir.path(), "sps_ls.dbf");
+  t.SetRecNo(2);
+  t.Edit();
+  ASSERT_EQ(InChild([&] {
+              dbf::Table u;
+              OpenAt(u, dir.path(), "sps_ls.dbf");
+              u.SetRecNo(2);
+              u.Edit();
+              u.FieldByName("FAM").SetAsString("Нил-О'Нил");
+              u.Post();
+            }),
+            0);
+  const std::string before = testsupport::ReadFileBytes(dir.path() / "sps_ls.dbf");
+  t.FieldByName("POZ").SetAsInteger(2);  // the value it already holds
+  t.FieldByName("FAM").SetAsString("О'Нил");
+  t.Post();
+  EXPECT_EQ(testsupport::ReadFileBytes(dir.path() / "sps_ls.dbf"), before);
+  // A real change after it still keeps the other program's field.
+  t.Edit();
+  t.FieldByName("POZ").SetAsInteger(22);
+  t.Post();
+  EXPECT_EQ(Snapshot(dir.path(), "sps_ls.dbf"),
+            "0.01|Ёлкина|1\n0.02|Нил-О'Нил|22\n0.03|Петров-Водкин|3\ncount 3\n");
+}
+
 TEST(DbfSharing, AWalkOfANewCommandSeesRowsAnotherProgramAdded) {
   TempDir dir;
   MakeTable(dir.path(), "pn2010.dbf", Accounts(), ThreeAccounts());
