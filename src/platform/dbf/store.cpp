@@ -853,12 +853,6 @@ void Store::ReplaceInMemory(std::uint32_t i, const char* rec) {
 void Store::AppendToMemory(const char* rec) {
   EnsureRows();
   const std::uint32_t i = rows_;
-  // A table that grows by appends grows its memory fourfold: fewer copies of all its rows
-  // (the room beyond the rows is address space only until rows fill it).
-  if (data_.capacity() - data_.size() < static_cast<std::size_t>(layout_.recordLength)) {
-    const std::size_t cap = data_.capacity();
-    data_.reserve(std::max({data_.size() + layout_.recordLength, cap * 2, std::min(cap * 4, cap + (std::size_t{256} << 20))}));
-  }
   data_.insert(data_.end(), rec, rec + layout_.recordLength);
   ++rows_;
   if (IsDeleted(i)) ++deleted_;
