@@ -926,7 +926,9 @@ void Store::FlushAppends() {
   MarkDirty();
   // In the order of a single append: the rows as deleted behind the old end mark, the
   // count, then the rows' own deletion marks.
-  std::string block(Row(first), bytes);
+  std::string block;
+  block.reserve(bytes + 1);  // room for the end mark: the block is not copied again
+  block.assign(Row(first), bytes);
   bool anyLive = false;
   for (std::size_t o = 0; o < bytes; o += recLen) {
     anyLive = anyLive || block[o] != '*';
