@@ -886,9 +886,11 @@ void Store::Update(std::uint32_t i, const char* recIn, const char* base) {
   if (std::memcmp(Row(i), rec, recLen) == 0) return;
   if (inTx_) {
     if (i < txRows_ && !txBefore_.count(i)) txBefore_.emplace(i, std::string(Row(i), recLen));
-  } else {
+  } else if (!pendingFrom_ || i < *pendingFrom_) {
     WriteRowToFile(i, rec, false);
   }
+  // A row a batch gathered and has not written yet reaches the file with the batch, as it
+  // is by then.
   ReplaceInMemory(i, rec);
 }
 

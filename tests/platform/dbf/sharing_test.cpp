@@ -425,6 +425,14 @@ TEST(DbfSharing, ABatchOfAppendsWritesItsRowsTogetherInOrderAndTheTableSeesThemA
       t.Post();
     }
     EXPECT_EQ(other.RecordCount(), 1003) << "another component of this program sees the rows at once";
+    // Gathered rows edited and deleted before they are written change in memory only.
+    t.SetRecNo(1000);
+    t.Edit();
+    t.FieldByName("FAM").SetAsString("Д'Артаньян-старший");
+    t.Post();
+    t.SetRecNo(1001);
+    t.Delete();
+    EXPECT_EQ(other.RecordCount(), 1002);
     EXPECT_LE(dbf::testing::WritesSoFar() - writesBefore, 3) << "nothing per row";
     // An edit in the middle puts the gathered rows in the file first.
     t.SetRecNo(1);
@@ -441,18 +449,20 @@ TEST(DbfSharing, ABatchOfAppendsWritesItsRowsTogetherInOrderAndTheTableSeesThemA
   const std::string snap = Snapshot(dir.path(), "ind.dbf");
   EXPECT_EQ(snap.substr(0, snap.find('\n')), "0.01|Ёлкина|100");
   EXPECT_NE(snap.find("\n1.00|Д'Артаньян|0\n1.01|Ёжикова & <Ко>|1\n"), std::string::npos);
+  EXPECT_NE(snap.find("\n10.96|Д'Артаньян-старший|996\n10.98|Д'Артаньян|998\n"), std::string::npos);
   EXPECT_NE(snap.find("\n10.99|Ёжикова & <Ко>|999\n99.00|Последний|\ncount 1004\n"), std::string::npos) << snap.substr(snap.size() - 200);
+  EXPECT_EQ(snap.find("10.97|"), std::string::npos);
   if (HavePython("dbfread")) {
     auto r = RunCommand("/usr/bin/python3 -c \"import dbfread,sys; print(len(list(dbfread.DBF(sys.argv[1], encoding='cp866'))))\" " +
                         (dir / "ind.dbf").string() + " 2>&1");
-    EXPECT_EQ(r.output, "1004\n");
+    EXPECT_EQ(r.output, "1003\n");
   }
 }
 
 TEST(DbfSharing, ABatchKilledAtAnyWriteLeavesNoRowAnyReaderShowsHalfWritten) {
   const bool dbfread = HavePython("dbfread");
   const std::string before = "0.01|Ёлкина|1\n0.02|О'Нил|2\n0.03|Петров-Водкин|3\n";
-  const std::string added = "0.04|Ковальчук|4\n0.05|Ковальчук|5\n";
+  const std::string added = "0.04|Ковальчук|44\n0.05|Ковальчук|5\n";
   for (long n = 1;; ++n) {
     TempDir dir;
     MakeTable(dir.path(), "ind.dbf", Accounts(), ThreeAccounts());
@@ -468,6 +478,10 @@ TEST(DbfSharing, ABatchKilledAtAnyWriteLeavesNoRowAnyReaderShowsHalfWritten) {
         t.FieldByName("POZ").SetAsInteger(i);
         t.Post();
       }
+      t.SetRecNo(4);  // gathered, not yet written
+      t.Edit();
+      t.FieldByName("POZ").SetAsInteger(44);
+      t.Post();
       batch.Finish();
       dbf::EndCommand();
     });
