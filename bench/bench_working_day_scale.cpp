@@ -227,7 +227,10 @@ bool KeepTemp() {
 // Removes a run's program folder, unless TX_KEEP_TEMP asks to keep it.
 void Done(const fs::path& dir) {
   if (KeepTemp()) {
-    const fs::path kept = dir.string() + tx::Format("-%lld", static_cast<long long>(std::time(nullptr)));
+    // Runs can end within one second: a number keeps each kept folder apart.
+    static int keptRuns = 0;
+    const fs::path kept =
+        dir.string() + tx::Format("-%lld-%d", static_cast<long long>(std::time(nullptr)), ++keptRuns);
     fs::rename(dir, kept);
     std::cerr << "kept " << kept.string() << "\n";
     return;
