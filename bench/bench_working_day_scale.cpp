@@ -16,8 +16,8 @@
 // WorkingDayPeer/...: the commands that have a peer in bench/peers/ (a python3-lxml program
 // writing the same person blocks from the same tables) run it on the same grown tables,
 // timed as a whole process (start, reading the tables, writing the file); cpu_ms is its
-// processor time. The command should be no slower than its peer at 20 000 accounts (compare
-// the cpu_ms of both on a loaded machine).
+// processor time. The command should be no slower than its peer at 20 000 accounts (the year
+// archive is deflated on every core, so a command that archives takes more cpu_ms than time).
 //
 // WorkingDayOpen/...: the opening of the day's year (start, the year chosen, the main window
 // with its tables) at 100 000 accounts; peak_MB is the memory it adds at its peak, table_MB
@@ -227,7 +227,10 @@ bool KeepTemp() {
 // Removes a run's program folder, unless TX_KEEP_TEMP asks to keep it.
 void Done(const fs::path& dir) {
   if (KeepTemp()) {
-    const fs::path kept = dir.string() + tx::Format("-%lld", static_cast<long long>(std::time(nullptr)));
+    // Runs can end within one second: a number keeps each kept folder apart.
+    static int keptRuns = 0;
+    const fs::path kept =
+        dir.string() + tx::Format("-%lld-%d", static_cast<long long>(std::time(nullptr)), ++keptRuns);
     fs::rename(dir, kept);
     std::cerr << "kept " << kept.string() << "\n";
     return;
