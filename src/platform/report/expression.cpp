@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 
 #include "platform/text/codepage.h"
 #include "platform/text/format.h"
@@ -112,12 +113,14 @@ class Lexer {
   std::size_t pos_ = 0;
 };
 
-bool IsBuiltin(const std::string& up) {
-  static const char* const names[] = {"IIF", "TRIM", "LTRIM", "RTRIM", "UPPER", "LOWER", "LENGTH", "SUBSTR",
-                                      "FORMAT", "STR", "ROUND", "INT", "ABS", "DAY", "MONTH", "YEAR"};
-  for (const char* n : names)
-    if (up == n) return true;
-  return false;
+const char* const kBuiltins[] = {"IIF", "TRIM", "LTRIM", "RTRIM", "UPPER", "LOWER", "LENGTH", "SUBSTR",
+                                 "FORMAT", "STR", "ROUND", "INT", "ABS", "DAY", "MONTH", "YEAR"};
+
+// The index of an engine function in kBuiltins; -1 for any other name.
+int BuiltinIndex(const std::string& up) {
+  for (std::size_t i = 0; i < std::size(kBuiltins); ++i)
+    if (up == kBuiltins[i]) return static_cast<int>(i);
+  return -1;
 }
 
 bool IsAggregate(const std::string& up) {
@@ -308,9 +311,10 @@ class Parser {
         n->band = b.literal.Text();
         n->args.pop_back();
       }
-    } else if (IsBuiltin(up)) {
+    } else if (int fn = BuiltinIndex(up); fn >= 0) {
       n->op = Op::Builtin;
       n->name = up;
+      n->builtin = fn;
     } else {
       n->op = Op::Call;
       n->name = ident;
@@ -399,70 +403,80 @@ std::string FixedText(double v, int width, int decimals) {
 
 namespace {
 
+// The functions of the engine, in the order of kBuiltins.
+enum class Fn { Iif, Trim, LTrim, RTrim, Upper, Lower, Length, Substr, Format, Str, Round, Int, Abs, Day, Month, Year };
+
 Value CallBuiltin(Node& n, ExprContext& ctx) {
   const std::string& f = n.name;
+  // The parser names the function by its index; a node made otherwise finds it here once.
+  if (n.builtin < 0) n.builtin = BuiltinIndex(f);
   auto arg = [&](std::size_t i) { return i < n.args.size() ? Evaluate(*n.args[i], ctx) : Value(); };
   auto need = [&](std::size_t lo, std::size_t hi) {
     if (n.args.size() < lo || n.args.size() > hi) throw Error("Неверное число параметров функции " + f);
   };
-  if (f == "IIF") {
-    need(3, 3);
-    return Evaluate(*n.args[0], ctx).ToBool() ? Evaluate(*n.args[1], ctx) : Evaluate(*n.args[2], ctx);
-  }
-  if (f == "TRIM") {
-    need(1, 1);
-    Value a = arg(0);
-    return a.IsText() ? Value(tx::Trim(a.Text())) : Value(tx::Trim(a.ToText()));
-  }
-  if (f == "LTRIM") return need(1, 1), Value(tx::TrimLeft(arg(0).ToText()));
-  if (f == "RTRIM") return need(1, 1), Value(tx::TrimRight(arg(0).ToText()));
-  if (f == "UPPER") return need(1, 1), Value(tx::Upper(arg(0).ToText()));
-  if (f == "LOWER") return need(1, 1), Value(tx::Lower(arg(0).ToText()));
-  if (f == "LENGTH") return need(1, 1), Value(static_cast<std::int64_t>(tx::CharCount(arg(0).ToText())));
-  if (f == "SUBSTR") {
-    need(2, 3);
-    std::string s = arg(0).ToText();
-    std::int64_t from = arg(1).ToInt();
-    std::int64_t total = static_cast<std::int64_t>(tx::CharCount(s));
-    std::int64_t len = n.args.size() > 2 ? arg(2).ToInt() : total;
-    if (from < 1) from = 1;
-    if (from > total || len <= 0) return Value(std::string());
-    std::size_t b = tx::ByteOffsetOfChar(s, static_cast<std::size_t>(from - 1));
-    std::string rest = s.substr(b);
-    return Value(std::string(tx::LeftChars(rest, static_cast<std::size_t>(len))));
-  }
-  if (f == "FORMAT") {
-    need(2, 2);
-    return Value(FormatValue(arg(0), arg(1).ToText()));
-  }
-  if (f == "STR") {
-    need(1, 3);
-    double v = arg(0).ToNumber();
-    std::int64_t w = n.args.size() > 1 ? arg(1).ToInt() : 10;
-    std::int64_t d = n.args.size() > 2 ? arg(2).ToInt() : 0;
-    if (w < 0 || w > 100) w = 10;
-    if (d < 0 || d > 20) d = 0;
-    return Value(FixedText(RoundTo(v, static_cast<int>(d)), static_cast<int>(w), static_cast<int>(d)));
-  }
-  if (f == "ROUND") {
-    need(1, 2);
-    std::int64_t d = n.args.size() > 1 ? arg(1).ToInt() : 0;
-    if (d < 0 || d > 12) throw Error("ROUND: недопустимое число знаков");
-    double r = RoundTo(arg(0).ToNumber(), static_cast<int>(d));
-    return d == 0 ? Value(static_cast<std::int64_t>(r)) : Value(r);
-  }
-  if (f == "INT") return need(1, 1), Value(static_cast<std::int64_t>(std::trunc(arg(0).ToNumber())));
-  if (f == "ABS") {
-    need(1, 1);
-    Value v = arg(0);
-    if (v.kind() == Value::Kind::Int) return Value(v.ToInt() < 0 ? -v.ToInt() : v.ToInt());
-    return Value(std::fabs(v.ToNumber()));
-  }
-  if (f == "DAY" || f == "MONTH" || f == "YEAR") {
-    need(1, 1);
-    tx::Date d = arg(0).ToDate();
-    if (d.IsEmpty()) return Value(std::int64_t{0});
-    return Value(static_cast<std::int64_t>(f == "DAY" ? d.Day() : f == "MONTH" ? d.Month() : d.Year()));
+  switch (static_cast<Fn>(n.builtin)) {
+    case Fn::Iif:
+      need(3, 3);
+      return Evaluate(*n.args[0], ctx).ToBool() ? Evaluate(*n.args[1], ctx) : Evaluate(*n.args[2], ctx);
+    case Fn::Trim: {
+      need(1, 1);
+      Value a = arg(0);
+      if (!a.IsText()) return Value(tx::Trim(a.ToText()));
+      // A field's text mostly has nothing to trim: the value itself, without a copy.
+      const std::string_view t = tx::TrimView(a.Text());
+      if (t.size() == a.Text().size()) return a;
+      return Value(t);
+    }
+    case Fn::LTrim: return need(1, 1), Value(tx::TrimLeft(arg(0).ToText()));
+    case Fn::RTrim: return need(1, 1), Value(tx::TrimRight(arg(0).ToText()));
+    case Fn::Upper: return need(1, 1), Value(tx::Upper(arg(0).ToText()));
+    case Fn::Lower: return need(1, 1), Value(tx::Lower(arg(0).ToText()));
+    case Fn::Length: return need(1, 1), Value(static_cast<std::int64_t>(tx::CharCount(arg(0).ToText())));
+    case Fn::Substr: {
+      need(2, 3);
+      std::string s = arg(0).ToText();
+      std::int64_t from = arg(1).ToInt();
+      std::int64_t total = static_cast<std::int64_t>(tx::CharCount(s));
+      std::int64_t len = n.args.size() > 2 ? arg(2).ToInt() : total;
+      if (from < 1) from = 1;
+      if (from > total || len <= 0) return Value(std::string());
+      std::size_t b = tx::ByteOffsetOfChar(s, static_cast<std::size_t>(from - 1));
+      std::string rest = s.substr(b);
+      return Value(std::string(tx::LeftChars(rest, static_cast<std::size_t>(len))));
+    }
+    case Fn::Format:
+      need(2, 2);
+      return Value(FormatValue(arg(0), arg(1).ToText()));
+    case Fn::Str: {
+      need(1, 3);
+      double v = arg(0).ToNumber();
+      std::int64_t w = n.args.size() > 1 ? arg(1).ToInt() : 10;
+      std::int64_t d = n.args.size() > 2 ? arg(2).ToInt() : 0;
+      if (w < 0 || w > 100) w = 10;
+      if (d < 0 || d > 20) d = 0;
+      return Value(FixedText(RoundTo(v, static_cast<int>(d)), static_cast<int>(w), static_cast<int>(d)));
+    }
+    case Fn::Round: {
+      need(1, 2);
+      std::int64_t d = n.args.size() > 1 ? arg(1).ToInt() : 0;
+      if (d < 0 || d > 12) throw Error("ROUND: недопустимое число знаков");
+      double r = RoundTo(arg(0).ToNumber(), static_cast<int>(d));
+      return d == 0 ? Value(static_cast<std::int64_t>(r)) : Value(r);
+    }
+    case Fn::Int: return need(1, 1), Value(static_cast<std::int64_t>(std::trunc(arg(0).ToNumber())));
+    case Fn::Abs: {
+      need(1, 1);
+      Value v = arg(0);
+      if (v.kind() == Value::Kind::Int) return Value(v.ToInt() < 0 ? -v.ToInt() : v.ToInt());
+      return Value(std::fabs(v.ToNumber()));
+    }
+    case Fn::Day: case Fn::Month: case Fn::Year: {
+      need(1, 1);
+      tx::Date d = arg(0).ToDate();
+      if (d.IsEmpty()) return Value(std::int64_t{0});
+      const Fn which = static_cast<Fn>(n.builtin);
+      return Value(static_cast<std::int64_t>(which == Fn::Day ? d.Day() : which == Fn::Month ? d.Month() : d.Year()));
+    }
   }
   throw Error("Неизвестная функция " + f);
 }

@@ -53,6 +53,7 @@ struct Node {
   std::string band;   // Aggregate: band named in the call ("" = the default band)
   int slot = -1;      // Field: data set binding; Aggregate: accumulator
   int fieldIndex = -1;
+  int builtin = -1;   // Builtin: which function (the parser's index of it)
 };
 using NodePtr = std::unique_ptr<Node>;
 
