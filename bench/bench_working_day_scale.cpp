@@ -242,14 +242,20 @@ fs::path RunFolder() {
   return fs::temp_directory_path() / tx::Format("tolmarix-bench-day-%d", static_cast<int>(getpid()));
 }
 
+// Lays out a fresh program folder holding the day's tables grown to `accounts`; returns the
+// head's other lines, as WriteScaledHead does.
+std::string LayOutRun(const Day& day, const fs::path& dir, int accounts) {
+  fs::remove_all(dir);
+  scenariotest::MakeProgramFolder(dir);
+  return WriteScaledHead(day, dir, accounts);
+}
+
 void RunCommand(benchmark::State& state, const Day* day, const Command* command) {
   const int accounts = static_cast<int>(state.range(0));
   const fs::path saved = fs::current_path();
   for (auto _ : state) {
     const fs::path dir = RunFolder();
-    fs::remove_all(dir);
-    scenariotest::MakeProgramFolder(dir);
-    const std::string head = WriteScaledHead(*day, dir, accounts);
+    const std::string head = LayOutRun(*day, dir, accounts);
     fs::current_path(dir);
     vcl::ScenarioHooks hooks = scenariotest::Hooks(dir);
     std::chrono::steady_clock::time_point began;
@@ -345,9 +351,7 @@ void RunPeer(benchmark::State& state, const Day* day, const Peer* peer) {
   }
   for (auto _ : state) {
     const fs::path dir = RunFolder();
-    fs::remove_all(dir);
-    scenariotest::MakeProgramFolder(dir);
-    WriteScaledHead(*day, dir, accounts);
+    LayOutRun(*day, dir, accounts);
     const fs::path out = dir / "peer.xml";
     const std::string cmd =
         tx::Format("%s '%s' '%s' %s '%s'", python, script.string(), dir.string(), peer->args, out.string());
@@ -374,9 +378,7 @@ void RunOpen(benchmark::State& state, const Day* day) {
   const fs::path saved = fs::current_path();
   for (auto _ : state) {
     const fs::path dir = RunFolder();
-    fs::remove_all(dir);
-    scenariotest::MakeProgramFolder(dir);
-    const std::string head = WriteScaledHead(*day, dir, accounts);
+    const std::string head = LayOutRun(*day, dir, accounts);
     fs::current_path(dir);
     vcl::ScenarioHooks hooks = scenariotest::Hooks(dir);
     std::optional<benchmem::PeakMemory> peak;

@@ -125,11 +125,16 @@ class Parser {
     Parser p(none, "");
     p.header_ = p.pageOnly_ = true;
     p.target_ = &page;
+    p.Lines(text);
+  }
+
+  // Reads every line of `text`.
+  void Lines(std::string_view text) {
     std::size_t pos = 0;
     while (pos < text.size()) {
       std::size_t nl = text.find('\n', pos);
       if (nl == std::string_view::npos) nl = text.size();
-      p.Line(text.substr(pos, nl - pos));
+      Line(text.substr(pos, nl - pos));
       pos = nl + 1;
     }
   }
@@ -428,13 +433,7 @@ std::string PreparedReport::ToText() const {
 PreparedReport PreparedReport::FromText(std::string_view text, const std::string& name) {
   PreparedReport r;
   Parser parser(r, name);
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t nl = text.find('\n', pos);
-    if (nl == std::string_view::npos) nl = text.size();
-    parser.Line(text.substr(pos, nl - pos));
-    pos = nl + 1;
-  }
+  parser.Lines(text);
   parser.Finish();
   return r;
 }

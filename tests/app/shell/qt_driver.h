@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Spisok_ls.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/controls.h"
 #include "platform/vcl/form.h"
@@ -38,6 +39,13 @@
 #include "support/tempdir.h"
 
 namespace qtdrive {
+
+// Chooses an item of the main window's menu.
+inline void Menu(const char* path) {
+  vcl::MenuItem* item = MainWindow->MainMenu1->FindItem(path);
+  ASSERT_NE(item, nullptr) << path;
+  item->UserClick();
+}
 
 // Makes the Qt application of a test process (the first call makes it, later ones keep it),
 // on the given platform argument when there is one.

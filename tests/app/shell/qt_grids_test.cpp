@@ -26,18 +26,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using qtdrive::Menu;
 using qtdrive::Press;
 using qtdrive::QtDriver;
 using qtdrive::Type;
 using testsupport::ProgramFixture;
 using testsupport::Row;
-
-// Chooses an item of the main window's menu.
-void Menu(const char* path) {
-  vcl::MenuItem* item = MainWindow->MainMenu1->FindItem(path);
-  ASSERT_NE(item, nullptr) << path;
-  item->UserClick();
-}
 
 class QtGrids : public ProgramFixture {
  protected:

@@ -25,16 +25,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using qtdrive::Menu;
 using qtdrive::Press;
 using qtdrive::QtDriver;
 using qtdrive::Type;
 using testsupport::ProgramFixture;
-
-void Menu(const char* path) {
-  vcl::MenuItem* item = MainWindow->MainMenu1->FindItem(path);
-  ASSERT_NE(item, nullptr) << path;
-  item->UserClick();
-}
 
 class QtUserWindows : public ProgramFixture {
  protected:
