@@ -1,6 +1,5 @@
 #include "tax/IncomeTax.h"
 
-#include <charconv>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -27,22 +26,8 @@ bool IsPropertyDeductionCode(std::string_view code) {
 }
 
 std::string PersonFilter(double ident, int group) {
-  // "%15.2f" by hand: this is formed several times for every person of a run.
-  char digits[64];
-  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, ident, std::chars_format::fixed, 2);
-  if (ec != std::errc()) {
-    if (group < 0) return tx::Format("Ident==%15.2f", ident);
-    return tx::Format("Ident==%15.2f and Prz==%i", ident, group);
-  }
-  const std::size_t length = static_cast<std::size_t>(end - digits);
-  std::string out = "Ident==";
-  if (length < 15) out.append(15 - length, ' ');
-  out.append(digits, length);
-  if (group >= 0) {
-    out += " and Prz==";
-    out += std::to_string(group);
-  }
-  return out;
+  if (group < 0) return tx::Format("Ident==%15.2f", ident);
+  return tx::Format("Ident==%15.2f and Prz==%i", ident, group);
 }
 
 double TaxOf(double base, double rate) {

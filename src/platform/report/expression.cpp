@@ -1,6 +1,5 @@
 #include "platform/report/expression.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -389,17 +388,7 @@ Value Arith(Op op, const Value& a, const Value& b) {
 
 }  // namespace
 
-std::string FixedText(double v, int width, int decimals) {
-  // std::to_chars in fixed notation writes what printf's "%.*f" writes.
-  char buf[512];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-  if (!std::isfinite(v) || r.ec != std::errc()) return tx::Format("%*.*f", width, decimals, v);
-  const auto len = static_cast<std::size_t>(r.ptr - buf);
-  std::string out;
-  if (width > 0 && len < static_cast<std::size_t>(width)) out.assign(static_cast<std::size_t>(width) - len, ' ');
-  out.append(buf, len);
-  return out;
-}
+std::string FixedText(double v, int width, int decimals) { return tx::Format("%*.*f", width, decimals, v); }
 
 namespace {
 
