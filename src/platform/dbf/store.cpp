@@ -1230,12 +1230,8 @@ std::shared_ptr<Tag> Store::PeekTag(std::string_view name) const {
 std::shared_ptr<Tag> Store::FindTag(std::string_view name) {
   auto t = PeekTag(name);
   if (t && !t->built) {
-    // The tags declared at an opening are filled together: the rows are read once.
-    std::vector<Tag*> fill;
-    for (auto& d : tags_)
-      if (!d->built) fill.push_back(d.get());
-    Fill(fill);
-    for (Tag* d : fill) d->built = true;
+    Fill({t.get()});
+    t->built = true;
   }
   return t;
 }

@@ -221,8 +221,9 @@ class Store : public std::enable_shared_from_this<Store> {
   std::shared_ptr<Tag> DeclareTag(const IndexDef& def) const;
   void PutTag(std::shared_ptr<Tag> t);  // replaces a tag of the same name
   void DropTag(std::string_view name);
-  // The tag of that name, filled first when it was only declared; null when none. The
-  // first use fills every declared tag in one pass over the rows.
+  // The tag of that name, filled first when it was only declared; null when none. Each
+  // declared tag is filled at its own first use: the account list walks one or two of its
+  // dozen tags, and the others would hold a key of every row for nothing.
   std::shared_ptr<Tag> FindTag(std::string_view name);
   std::shared_ptr<Tag> PeekTag(std::string_view name) const;  // as it is, unfilled or not
   const std::vector<std::shared_ptr<Tag>>& tags() const { return tags_; }

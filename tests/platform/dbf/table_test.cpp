@@ -301,6 +301,43 @@ TEST(DbfTable, TagsStayCurrentAndAreSharedAcrossComponents) {
   EXPECT_TRUE(later.IndexDefs().empty());
 }
 
+// Each declared tag is filled at its own first use (an opening pays only for the tags it
+// walks), so one left unread while rows change must still come out in the rows' order.
+TEST(DbfTable, ADeclaredTagFirstUsedAfterEditsHasTheirOrder) {
+  TempDir dir;
+  MakeTable(dir.path(), "sps_ls.dbf", People(), FivePeople());
+  dbf::Table t("AdsSpsLs");
+  t.AddIndex({"tag_fam", "FAM", "Deleted()!=true", false});
+  t.AddIndex({"tag_tn", "TN", "Deleted()!=true", false});
+  t.SetIndexName("tag_fam");
+  OpenAt(t, dir.path(), "sps_ls.dbf");
+  t.SetRecNo(3);
+  t.Edit();
+  t.FieldByName("TN").SetAsString("10");
+  t.Post();
+  t.Append();
+  t.FieldByName("TN").SetAsString("2");
+  t.FieldByName("FAM").SetAsString("Бобров");
+  t.Post();
+  t.SetRecNo(1);
+  t.Delete();
+  dbf::Table other("ConvTable");  // another component on the same file edits too
+  OpenAt(other, dir.path(), "sps_ls.dbf");
+  other.SetRecNo(5);
+  other.Edit();
+  other.FieldByName("FAM").SetAsString("Абрамов");
+  other.Post();
+  other.Close();
+  t.SetIndexName("tag_tn");
+  EXPECT_EQ(Walk(t), (std::vector<long>{3, 4, 6, 2, 5})) << "10, 1000, 2, 20, 21";
+  t.SetRecNo(4);
+  t.Edit();
+  t.FieldByName("FAM").SetAsString("Яблоков");
+  t.Post();
+  t.SetIndexName("tag_fam");
+  EXPECT_EQ(Walk(t), (std::vector<long>{5, 2, 6, 4, 3})) << "Абрамов, Андреев, Бобров, Яблоков, Яковлев";
+}
+
 // A tag a command adds to an open table is for its run: the close takes it off the file, so
 // neither the next command on that file nor the same component on another file meets it.
 TEST(DbfTable, TagsAddedToAnOpenTableGoWhenItCloses) {
