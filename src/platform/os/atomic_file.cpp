@@ -22,6 +22,10 @@ bool AtomicOutputFile::Buffer::Drain() {
     return false;
   }
   drained += static_cast<std::streamoff>(n);
+  if (drained - kicked >= detail::kWritebackStep) {
+    detail::StartWriteback(fd, kicked, drained - kicked);
+    kicked = drained;
+  }
   setp(data_, data_ + sizeof data_);
   return true;
 }

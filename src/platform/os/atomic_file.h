@@ -78,6 +78,7 @@ class AtomicOutputFile : public std::ostream {
       fd = f;
       err = f < 0 ? EBADF : 0;
       drained = start;
+      kicked = start;
       if (f < 0)
         setp(nullptr, nullptr);
       else
@@ -86,6 +87,7 @@ class AtomicOutputFile : public std::ostream {
     int fd = -1;
     int err = EBADF;  // errno of the first failed write
     std::streamoff drained = 0;  // bytes already in the file
+    std::streamoff kicked = 0;   // bytes whose writeback was started
 
    protected:
     int_type overflow(int_type ch) override;

@@ -102,6 +102,14 @@ int WriteAll(int fd, std::string_view data) {
   return 0;
 }
 
+void StartWriteback(int fd, long long from, long long len) noexcept {
+#ifdef SYNC_FILE_RANGE_WRITE
+  if (len > 0) ::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(len), SYNC_FILE_RANGE_WRITE);
+#else
+  (void)fd, (void)from, (void)len;
+#endif
+}
+
 void CommitTemp(int fd, const fs::path& tmp, const fs::path& target) {
   int err = 0;
   if (::fsync(fd) != 0) err = errno;
@@ -373,6 +381,7 @@ void CopyFile(const fs::path& from, const fs::path& to) {
   }
   char buf[1 << 16];
   int err = 0;
+  long long copied = 0, kicked = 0;
   for (;;) {
     ssize_t n = ::read(in, buf, sizeof buf);
     if (n < 0) {
@@ -382,6 +391,11 @@ void CopyFile(const fs::path& from, const fs::path& to) {
     }
     if (n == 0) break;
     if ((err = detail::WriteAll(tmp.fd, std::string_view(buf, static_cast<std::size_t>(n)))) != 0) break;
+    copied += n;
+    if (copied - kicked >= detail::kWritebackStep) {
+      detail::StartWriteback(tmp.fd, kicked, copied - kicked);
+      kicked = copied;
+    }
   }
   struct stat sst;
   if (err == 0 && ::fstat(in, &sst) == 0) {

@@ -111,6 +111,28 @@ TEST(OsAtomicOutputFile, AppendStartsFromTheEarlierContent) {
   EXPECT_EQ(ReadFileBytes(target), "first certificate\r\nsecond certificate\r\n");
 }
 
+// Large files start their writeback every few MiB while written: every byte still lands,
+// also in an append that begins past the first step and in a copy.
+TEST(OsAtomicOutputFile, LargeFilesKeepEveryByte) {
+  TempDir dir;
+  std::string big;
+  for (int i = 0; big.size() < (9u << 20); ++i) big += "<Фамилия>Ёлкина " + std::to_string(i) + "</Фамилия>\n";
+  const fs::path target = dir / "big.frp";
+  {
+    os::AtomicOutputFile out(target);
+    out.write(big.data(), static_cast<std::streamsize>(big.size()));
+    out.close();
+    ASSERT_TRUE(out.committed()) << out.error();
+  }
+  os::AtomicOutputFile out(target, std::ios::out | std::ios::app);
+  for (std::size_t at = 0; at < big.size(); at += 1000) out << big.substr(at, 1000);
+  out.close();
+  ASSERT_TRUE(out.committed()) << out.error();
+  EXPECT_TRUE(ReadFileBytes(target) == big + big);
+  os::CopyFile(target, dir / "copy.frp");
+  EXPECT_TRUE(ReadFileBytes(dir / "copy.frp") == big + big);
+}
+
 TEST(OsAtomicOutputFile, FailuresAreToldAndCommitNothing) {
   TempDir dir;
   fs::create_directory(dir / "folder");
