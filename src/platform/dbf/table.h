@@ -29,8 +29,8 @@
 // only the matching rows (a per-account filter costs log M, not M); Locate uses the same
 // indexes for its first field.
 //
-// Tags live in memory only, filled on first use (the tags declared by then all at once, in
-// one pass over the rows) and kept current on every post, delete and recall. Who owns a tag
+// Tags live in memory only, each filled at its own first use (a tag never walked costs no
+// memory) and kept current on every post, delete and recall. Who owns a tag
 // depends on when AddIndex is called:
 // - on a closed component it is a declaration of the component (as a form's index
 //   definitions are): made on every file the component opens, at every opening, and there

@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <array>
+#include <cstring>
 #include <cstdint>
 #include <unordered_map>
 
@@ -70,37 +71,47 @@ const Table& Cp1251Table() {
 }
 
 std::string EncodeWith(const Table& t, std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
+  // Written through a pointer into a string sized for the worst case (one byte a byte):
+  // this runs on every line of every file written, and a push_back a character costs.
+  std::string out(utf8.size(), '\0');
+  char* o = out.data();
   std::size_t pos = 0;
   while (pos < utf8.size()) {
     unsigned char c = static_cast<unsigned char>(utf8[pos]);
     if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
+      *o++ = static_cast<char>(c);
       ++pos;
       continue;
     }
     char32_t cp = NextCodePoint(utf8, pos);
     if (cp < Table::kLow) {
       const int b = t.low[cp];
-      out.push_back(b < 0 ? '?' : static_cast<char>(b));
+      *o++ = b < 0 ? '?' : static_cast<char>(b);
       continue;
     }
     auto it = t.fromUnicode.find(cp);
-    out.push_back(it == t.fromUnicode.end() ? '?' : static_cast<char>(it->second));
+    *o++ = it == t.fromUnicode.end() ? '?' : static_cast<char>(it->second);
   }
+  out.resize(static_cast<std::size_t>(o - out.data()));
   return out;
 }
 
 std::string DecodeWith(const Table& t, std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() * 2);
+  std::size_t length = 0;  // counted first: the string is made at its size once
   for (char ch : bytes) {
     unsigned char c = static_cast<unsigned char>(ch);
-    if (c < 0x80 && t.toUnicode[c] == c)
-      out.push_back(ch);
-    else
-      out.append(t.utf8[c].data(), t.utf8Len[c]);
+    length += c < 0x80 && t.toUnicode[c] == c ? 1 : t.utf8Len[c];
+  }
+  std::string out(length, '\0');
+  char* o = out.data();
+  for (char ch : bytes) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 0x80 && t.toUnicode[c] == c) {
+      *o++ = ch;
+    } else {
+      std::memcpy(o, t.utf8[c].data(), t.utf8Len[c]);
+      o += t.utf8Len[c];
+    }
   }
   return out;
 }
