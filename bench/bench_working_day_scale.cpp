@@ -18,6 +18,9 @@
 // timed as a whole process (start, reading the tables, writing the file); cpu_ms is its
 // processor time. The command should be no slower than its peer at 20 000 accounts (the year
 // archive is deflated on every core, so a command that archives takes more cpu_ms than time).
+// The command's time also holds the fsync of every file it writes (print forms, registers,
+// the accounts' marks), which the peer neither writes nor syncs: on a slow disk that is the
+// part of time beyond cpu_ms.
 //
 // WorkingDayOpen/...: the opening of the day's year (start, the year chosen, the main window
 // with its tables) at 100 000 accounts; peak_MB is the memory it adds at its peak, table_MB
