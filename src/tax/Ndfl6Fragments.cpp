@@ -123,8 +123,8 @@ int WriteNdfl6Certificate(core::AccountList& main, std::ostream& out) {
     WriteDeductionsAndNotices(form, out, group, f.advance, EmptyElement::SelfClosing);
     double notWithheldIncome = 0, notWithheldTax = 0;
     if (group <= 2) {
-      notWithheldIncome = acc.FieldByName(NumberedName("OLDDNAL", group + 1)).AsFloat();
-      notWithheldTax = RoundHalfUp(acc.FieldByName(NumberedName("PEREDNAL", group + 1)).AsFloat());
+      notWithheldIncome = acc.FieldByName(tx::Format("OLDDNAL%i", group + 1)).AsFloat();
+      notWithheldTax = RoundHalfUp(acc.FieldByName(tx::Format("PEREDNAL%i", group + 1)).AsFloat());
     } else {
       const RateSideValues& side = *form.SideValues(group);
       notWithheldIncome = side.Debt;

@@ -212,7 +212,7 @@ std::string ForeignAddressLine(dbf::Table& acc) {
 }
 
 double StoredWithheld(core::AccountList& main, TFormNal& form, int group) {
-  if (group <= 2) return main.AdsSpsLs->FieldByName(NumberedName("PD_NAL", group + 1)).AsFloat();
+  if (group <= 2) return main.AdsSpsLs->FieldByName(tx::Format("PD_NAL%i", group + 1)).AsFloat();
   return form.SideValues(group)->Withheld;
 }
 
@@ -220,7 +220,7 @@ GroupFigures ComputeGroupFigures(core::AccountList& main, TFormNal& form, int gr
                                  double& groupZeroAdvance) {
   dbf::Table& acc = *main.AdsSpsLs;
   const int year = core::State().ReportYear;
-  auto a = [&](const char* stem) { return acc.FieldByName(NumberedName(stem, group + 1)).AsFloat(); };
+  auto a = [&](const char* stem) { return acc.FieldByName(tx::Format("%s%i", stem, group + 1)).AsFloat(); };
   GroupFigures f;
   f.base = form.GroupTaxableTotal - form.StdDeductionTotal - form.PropertyDeductionTotal;
   if (f.base <= 0) f.base = 0;

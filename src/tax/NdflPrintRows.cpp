@@ -185,7 +185,7 @@ void WriteNdflGroupColumns(core::AccountList& main, TFormNal& form, int group, d
   dbf::Table& acc = *main.AdsSpsLs;
   dbf::Table& t = *main.IndsTable;
   const int year = core::State().ReportYear;
-  auto a = [&](const char* stem) { return acc.FieldByName(NumberedName(stem, group + 1)).AsFloat(); };
+  auto a = [&](const char* stem) { return acc.FieldByName(tx::Format("%s%i", stem, group + 1)).AsFloat(); };
 
   if (group == 0 && form.StdDeductionTotal + form.PropertyDeductionTotal > 0) {
     FilterDeductionsToAccount(&form);

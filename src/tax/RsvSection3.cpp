@@ -87,10 +87,10 @@ bool HasCategory(const std::string& code) { return !code.empty() && static_cast<
 std::string Snils(core::AccountList& main, int year) { return RsvSnils(main.GetCurrentSnils(), year); }
 
 void SetMonthRow(dbf::Table* print, const char* stem, int i, double v) {
-  if (print) print->FieldByName(NumberedName(stem, i)).SetAsFloat(v);
+  if (print) print->FieldByName(tx::Format("%s%i", stem, i)).SetAsFloat(v);
 }
 void SetMonthText(dbf::Table* print, const char* stem, int i, const std::string& v) {
-  if (print) print->FieldByName(NumberedName(stem, i)).SetAsString(v);
+  if (print) print->FieldByName(tx::Format("%s%i", stem, i)).SetAsString(v);
 }
 
 void WritePersonBlock(core::AccountList& main, std::ostream& out, const RsvRequest& r, bool annulled,
@@ -128,7 +128,7 @@ void WritePersonBlock(core::AccountList& main, std::ostream& out, const RsvReque
   const bool layout2020 = r.year >= 2020;
   const int q = r.quarter;
   auto flag = [&](const char* stem) {
-    return rows.flags && rows.flags->FieldByName(NumberedName(stem, q)).AsBoolean() ? 1 : 2;
+    return rows.flags && rows.flags->FieldByName(tx::Format("%s%i", stem, q)).AsBoolean() ? 1 : 2;
   };
   const int pens = flag("PR_PENS"), med = flag("PR_BOLN"), soc = flag("PR_SOC");
   if (print) {
@@ -174,7 +174,7 @@ void WritePersonBlock(core::AccountList& main, std::ostream& out, const RsvReque
     monthText += tx::Format("<СвВыплМК Месяц=\"%s\" КодКатЛиц=\"%s\" СумВыпл=\"%s\" ВыплОПС=\"%s\" ВыплОПСДог=\"%s\" НачислСВ=\"%s\"/>\n",
                             place, Xml(tx::Trim(tp)), RsvAmount(ns), RsvAmount(sum), RsvAmount(sump), RsvAmount(nls));
     if (print) {
-      print->FieldByName(NumberedName("MONTH", i)).SetAsInteger(m);
+      print->FieldByName(tx::Format("MONTH%i", i)).SetAsInteger(m);
       SetMonthRow(print, "NS", i, ns);
       SetMonthRow(print, "SUM", i, sum);
       SetMonthRow(print, "SUMP", i, sump);
@@ -191,7 +191,7 @@ void WritePersonBlock(core::AccountList& main, std::ostream& out, const RsvReque
         SetMonthRow(print, "SUMPM", i, rsump);
         SetMonthRow(print, "NLSM", i, rnls);
         if (rns != 0 || rsum != 0 || rsump != 0 || rnls != 0) {
-          if (print) print->FieldByName(NumberedName("MONTH", i)).SetAsInteger(m);
+          if (print) print->FieldByName(tx::Format("MONTH%i", i)).SetAsInteger(m);
           SetMonthText(print, "TPM", i, mtp);
           monthText += tx::Format(
               "<СвВыплМК Месяц=\"%i\" КодКатЛиц=\"%s\" СумВыпл=\"%s\" ВыплОПС=\"%s\" ВыплОПСДог=\"%s\" НачислСВ=\"%s\"/>\n", i,

@@ -30,13 +30,6 @@ std::string Xml(std::string_view value);
 // blank; a document without a series is its number alone (never a leading blank).
 std::string DocumentSeriesNumber(std::string_view series, std::string_view number);
 
-// A field name of a numbered series: "PD_NAL" and 2 give "PD_NAL2" (as "%s%i" prints it).
-inline std::string NumberedName(std::string_view stem, int n) {
-  std::string name(stem);
-  name += std::to_string(n);
-  return name;
-}
-
 // One line of a tax-office file: `text` in windows-1251, every "\n" stored as CR LF.
 void WriteTaxLine(std::ostream& out, std::string_view text);
 

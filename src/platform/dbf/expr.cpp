@@ -4,11 +4,11 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "platform/dbf/bytes.h"
 #include "platform/text/date.h"
+#include "platform/text/format.h"
 #include "platform/text/strings.h"
 
 namespace dbf {
@@ -158,13 +158,8 @@ std::string XbaseStr(double v, int width, int decimals) {
   width = std::clamp(width, 1, 255);
   decimals = std::clamp(decimals, 0, 18);
   if (!std::isfinite(v)) return std::string(width, '*');
-  // to_chars prints as printf's "%.*f" does in the C locale, without its format parsing.
-  char buf[400];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-  const auto n = r.ec == std::errc() ? static_cast<int>(r.ptr - buf) : width + 1;
-  if (n > width) return std::string(width, '*');
-  std::string out(static_cast<std::size_t>(width - n), ' ');
-  out.append(buf, static_cast<std::size_t>(n));
+  std::string out = tx::Format("%*.*f", width, decimals, v);
+  if (out.size() > static_cast<std::size_t>(width)) return std::string(width, '*');
   return out;
 }
 
