@@ -292,8 +292,11 @@ void RestoreAccountList(const ImportRunState& run) {
 void WalkOnAccountList(dbf::Table& imp, const ImportRunState& run, const std::function<void()>& walk) {
   try {
     // The ledger rows of the whole run reach the tables together, or none when the program
-    // stops half way. The account table is the run's to add to until it ends.
+    // stops half way; the new accounts reach sps_ls.dbf before their rows reach the other
+    // tables, so no reader sees a row without its account. The account table is the run's
+    // to add to until it ends.
     dbf::Transaction tx(core::State().YearDir);
+    tx.Lead(Accounts());
     dbf::WriteLock accounts(Accounts());
     const QuietWindows quiet;
     std::optional<vcl::Splash> splash;

@@ -120,8 +120,10 @@ int TFormUnLs::MergeDuplicateAccounts(int kind) {
   records::MergeRequest r = Request();
   bool done = false;
   // The sums written into the base account and the removal of the duplicates reach the
-  // tables together: a program stopped half way never counts an amount twice.
+  // tables together: a program stopped half way never counts an amount twice. The removed
+  // accounts leave sps_ls.dbf after their rows have left the other tables.
   dbf::Transaction tx(core::State().YearDir);
+  tx.Lead(accounts);
   switch (kind) {
     case 0: done = records::MergePensionLedgers(r); break;
     case 1: done = MergeIncomeTax(); break;
