@@ -325,7 +325,9 @@ AccountMatch FindOrCreateAccount(ImportRunState& run, const std::string& tn, con
   const std::string missing = "Страховой номер ЛС ТН: " + tx::Trim(tn) +
                               " в зарплате отсутствует.Необходимо уточнить кадровые данные еще раз и "
                               "повторить сброс для этого ЛС или ввести страховой номер вручную!";
-  if (acc.FindKey(dbf::Value(tn))) {
+  // A year other DBF tools saved holds its personnel numbers left-justified: the person is
+  // the same whatever blanks pad the number.
+  if (core::FindAccountByTn(acc, tn)) {
     const std::string stored = StoredSnils(acc.FieldByName("STR_NOM").AsString());
     if (opt.reconcile && tx::CharCount(tx::Trim(stored)) >= 11 && tx::CharCount(tx::Trim(imported)) >= 11 &&
         tx::Trim(stored) != tx::Trim(imported)) {

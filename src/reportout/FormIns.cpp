@@ -4,6 +4,7 @@
 
 #include "core/account_list.h"
 #include "core/program_state.h"
+#include "core/utils.h"
 #include "platform/os/files.h"
 #include "platform/text/codepage.h"
 #include "platform/text/format.h"
@@ -22,9 +23,10 @@ constexpr const char* kNoneSelected = "Не выделено ни одного �
 
 void Say(const char* text) { vcl::MessageBox(text, kConfirm, vcl::MB_OK | vcl::MB_ICONINFORMATION); }
 
-// Personnel numbers compare exactly, leading blanks included: "     17" is not "17". Blanks
-// at the end carry nothing, as the seven characters are blank-padded wherever they are held.
-std::string TnKey(std::string_view tn) { return tx::TrimRight(tn); }
+// A personnel number is the same person whatever blanks pad it (core PersonKey): a list saved
+// before another DBF tool rewrote the year with the numbers left-justified selects the same
+// accounts after it.
+std::string TnKey(std::string_view tn) { return PersonKey(tn); }
 
 std::string FirstSevenOfTn(dbf::Table& accounts) {
   return std::string(tx::LeftChars(accounts.FieldByName("TN").AsRawString(), 7));
