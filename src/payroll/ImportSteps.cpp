@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <stdexcept>
 
 #include "core/enterprise_card.h"
 #include "core/account_list.h"
@@ -52,13 +53,32 @@ std::string BadFolderText(const std::string& folder) { return "Неверный 
 
 // --- columns ---------------------------------------------------------------------------------
 
+namespace {
+std::unordered_set<std::string>* g_recordReads = nullptr;
+}  // namespace
+
+void testing::RecordExportReads(std::unordered_set<std::string>* names) { g_recordReads = names; }
+
 Columns::Columns(dbf::Table& t) : table_(&t) {
   count_ = t.DataFieldCount();
   for (int i = 0; i < count_; ++i) byName_.emplace(AsciiUpper(t.FieldDefAt(i).name), &t.FieldAt(i));
 }
 
+Columns::Columns(dbf::Table& t, const std::vector<std::string>& declared) : Columns(t) {
+  auto names = std::make_shared<std::unordered_set<std::string>>();
+  for (const std::string& n : declared) names->insert(AsciiUpper(n));
+  declared_ = std::move(names);
+}
+
 dbf::Field* Columns::Find(std::string_view name) const {
-  auto it = byName_.find(AsciiUpper(name));
+  const std::string key = AsciiUpper(name);
+  if (declared_) {
+    if (!declared_->count(key))
+      throw std::logic_error(table_->TableName() + ": the import reads the column " + key +
+                             ", which the declaration of what it reads lacks");
+    if (g_recordReads) g_recordReads->insert(key);
+  }
+  auto it = byName_.find(key);
   return it == byName_.end() ? nullptr : it->second;
 }
 
@@ -413,7 +433,7 @@ void TakePensionPersonalData(const Columns& row, const PersonalDataOptions& opt)
   acc.FieldByName("DAT_BORN").SetAsDate(row.Date("DATA_BORN"));
   set("TYPE_DOC", row.Text("TYPE_DOC"));
   if (opt.blFromGosSl && row.Has("GOS_SL")) acc.FieldByName("BL_D").SetAsInteger(row.Integer("GOS_SL"));
-  set("SERIA", SeriesOf(row.Text("SERIA"), opt.cutSeries, row.Number("NOMER")));
+  set("SERIA", SeriesOf(row.Text("SERIA"), opt.cutSeries, opt.cutSeries ? row.Number("NOMER") : 0));
   set("NOMER", row.Text("NOM1"));
   acc.FieldByName("DATA_PASP").SetAsDate(row.Date("DATA_PASP"));
   set("KOMM_PASP", tx::Upper(row.Text("KOMM_PASP")));
@@ -561,7 +581,8 @@ void ServiceRebuild::OpenWindow(ImportPersonState& p, tx::Date s, tx::Date e) {
 }
 
 bool ServiceRebuild::Append(ImportPersonState& p, tx::Date from, tx::Date to, const std::string& code, int copy) {
-  if (!AppendServicePeriodFromImport(from, to, p.Position, code, copy, p.CivilServiceType)) return false;
+  if (!AppendServicePeriodWith(copy == 1 ? &row_ : nullptr, from, to, p.Position, code, p.CivilServiceType))
+    return false;
   ++p.Position;
   ++p.PeriodCount;
   return true;
