@@ -1,6 +1,7 @@
 #!/bin/sh
-# Builds the .deb, unpacks it into a scratch root and runs a scenario with the unpacked
-# program in a fresh home: its first start lays out ~/Tolmarix and opens a year.
+# Builds the .deb, checks its files, version and lintian's verdict, unpacks it into a scratch
+# root and runs a scenario with the unpacked program in a fresh home: its first start lays
+# out ~/Tolmarix and opens a year.
 # Usage: package_test.sh BUILD_DIR SCENARIO
 set -eu
 build=$1
