@@ -42,6 +42,8 @@
 #include <QWindow>
 
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "platform/os/process.h"
@@ -84,10 +86,15 @@ void TagWidget(QWidget* w, Component* c) {
   w->setProperty(kTag, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(c)));
 }
 
+// The control (or form) a widget stands for or lies in, looked up through its parents up
+// to its own window. A window of its own that no form owns (a message box, a file dialog,
+// a pop-up, all children of a form's window in Qt's terms) is nobody's control: its keys
+// and focus are its own, never the form's beneath it.
 Component* ComponentOfObject(QObject* o) {
   for (; o; o = o->parent()) {
     QVariant v = o->property(kTag);
     if (v.isValid()) return reinterpret_cast<Component*>(v.value<quintptr>());
+    if (o->isWidgetType() && static_cast<QWidget*>(o)->isWindow()) return nullptr;
   }
   return nullptr;
 }
@@ -2208,14 +2215,6 @@ void QtBackend::Quit() {
 
 // --- public entry points --------------------------------------------------------------------------------------
 
-bool DisplayAvailable() {
-  for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-    const char* s = std::getenv(v);
-    if (s && *s) return true;
-  }
-  return false;
-}
-
 std::filesystem::path InstallQtRussianTexts(const std::vector<std::filesystem::path>& folders) {
   for (const auto& folder : folders) {
     if (folder.empty()) continue;
@@ -2228,9 +2227,36 @@ std::filesystem::path InstallQtRussianTexts(const std::vector<std::filesystem::p
   return {};
 }
 
-void InstallQtBackend(int& argc, char** argv) {
+namespace {
+
+// While the QApplication is made: a platform that cannot start is a fatal message of Qt,
+// after which Qt aborts; the program says why and ends instead.
+const std::function<void(const std::string&)>* g_cannotStart = nullptr;
+QtMessageHandler g_startMessages = nullptr;
+
+void StartMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtFatalMsg && g_cannotStart && *g_cannotStart) {
+    (*g_cannotStart)(S(text));
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(2);
+  }
+  if (g_startMessages) {
+    g_startMessages(type, context, text);
+  } else {
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+  }
+}
+
+}  // namespace
+
+void InstallQtBackend(int& argc, char** argv, const std::function<void(const std::string&)>& cannotStart) {
   if (!qApp) {
+    g_cannotStart = &cannotStart;
+    g_startMessages = qInstallMessageHandler(&StartMessage);
     new QApplication(argc, argv);  // lives to the end of the program, as Qt wants
+    qInstallMessageHandler(g_startMessages);
+    g_cannotStart = nullptr;
     // The desktop finds the menu entry (and its icon) of the running program by this name.
     QGuiApplication::setDesktopFileName("tolmarix");
     std::vector<std::filesystem::path> folders;
