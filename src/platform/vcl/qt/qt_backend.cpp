@@ -2235,8 +2235,12 @@ const std::function<void(const std::string&)>* g_cannotStart = nullptr;
 QtMessageHandler g_startMessages = nullptr;
 
 void StartMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  // Qt's last warning names the cause ("could not connect to display", a plugin missing);
+  // its fatal message only says that no platform started.
+  static QString cause;
+  if (type == QtWarningMsg || type == QtCriticalMsg) cause = text;
   if (type == QtFatalMsg && g_cannotStart && *g_cannotStart) {
-    (*g_cannotStart)(S(text));
+    (*g_cannotStart)(S(cause.isEmpty() ? text : cause));
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(2);
