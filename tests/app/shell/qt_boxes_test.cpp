@@ -175,6 +175,7 @@ TEST_F(QtBoxes, ABoxIsAsWideAsItsCaption) {
     QTimer::singleShot(0, [&] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (!box) return;
+      QTest::qWait(100);  // Qt's own later sizing (a layout request) has run
       QFont bold = QApplication::font();
       bold.setBold(true);
       // Close, maximise and minimise buttons of about 32 pixels, and the frame's ends.
