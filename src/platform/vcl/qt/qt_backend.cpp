@@ -110,7 +110,8 @@ ShiftState ShiftOf(Qt::KeyboardModifiers m) {
 }
 
 void CenterOnScreen(QWidget* w) {
-  w->move(CentredOver(AvailableArea(w), FrameMargins(w), QRect(), w->size()));
+  const QMargins frame = w->windowFlags() & Qt::FramelessWindowHint ? QMargins() : FrameMargins(w);
+  w->move(CentredOver(AvailableArea(w), frame, QRect(), w->size()));
 }
 
 // The largest window (without its frame) the screen's free area holds.
@@ -335,7 +336,7 @@ class FormWindow : public QWidget {
     if (applying || !isVisible()) return;
     const QPoint p = framePending ? QPoint(form_.Left(), form_.Top()) : pos();
     applying = true;
-    placed = QRect(p, size());
+    placed = QRect(framePending ? placed.topLeft() : p, size());
     form_.SetBounds(p.x(), p.y(), width(), height());
     applying = false;
   }
@@ -475,8 +476,10 @@ class FormPeer : public ContainerPeer {
     const QRect area = AvailableArea(win);
     const QMargins frame = FrameMargins(win);
     const QSize size = win->size().boundedTo(InsideOfArea(area, frame));
-    const QPoint at = centred_ ? CentredOver(area, frame, OwnerFrame(), size)
-                               : KeepOnArea(area, frame, win->placed.topLeft(), size);
+    // The program may have moved the form meanwhile.
+    const QPoint asked(form_.Left(), form_.Top());
+    if (asked != win->placed.topLeft()) centred_ = false;
+    const QPoint at = centred_ ? CentredOver(area, frame, OwnerFrame(), size) : KeepOnArea(area, frame, asked, size);
     if (size != win->size() || at != win->pos()) {
       win->applying = true;
       win->resize(size);
