@@ -2172,7 +2172,7 @@ class CaptionedBox : public QMessageBox {
  protected:
   void showEvent(QShowEvent* e) override {
     QMessageBox::showEvent(e);  // Qt fixes the box's size to its text here
-    centre_ = frameGeometry().center();  // where Qt put it: over its window
+    middle_ = pos().x() + frameGeometry().width() / 2;  // where Qt put it: over its window
     Widen();
   }
   // Qt sizes the box to its text again on every layout request and style or font change.
@@ -2197,11 +2197,13 @@ class CaptionedBox : public QMessageBox {
     const int h = layout() && layout()->hasHeightForWidth() ? std::max(layout()->totalHeightForWidth(w), height())
                                                               : height();
     setFixedSize(w, h);
-    // Still centred where Qt put it, and on the screen.
-    const QSize outer(w + frame.left() + frame.right(), h + frame.top() + frame.bottom());
-    move(KeepOnArea(area, frame, centre_ - QPoint(outer.width() / 2, outer.height() / 2), size()));
+    // Still centred where Qt put it, and on the screen; only sideways, in Qt's own notion of
+    // the place (the window manager may not have framed the box yet).
+    const int outer = w + frame.left() + frame.right();
+    const int x = std::clamp(middle_ - outer / 2, area.left(), std::max(area.left(), area.right() + 1 - outer));
+    if (x != pos().x()) move(x, pos().y());
   }
-  QPoint centre_;
+  int middle_ = 0;
 };
 
 }  // namespace
