@@ -108,6 +108,7 @@ int WriteNdfl6Certificate(core::AccountList& main, std::ostream& out) {
   // filter of their own.
   const std::bitset<kRateGroups> groups = IncomeGroupsOfAccount(&form);
   double groupZeroAdvance = 0;
+  bool anyBlock = false;
   for (int group = 0; group < kRateGroups; ++group) {
     form.DividendIncomeTotal = 0;
     if (group > 0) {
@@ -139,6 +140,7 @@ int WriteNdfl6Certificate(core::AccountList& main, std::ostream& out) {
     if (group == 5) offset = acc.FieldByName("ZCH_NAL2").AsFloat();
     f.offset = offset;
     AppendCertificateBlockRows(main, form, req, group, rate, f, number, entries, kbk);
+    anyBlock = true;
     if (year <= 2023) {
       WriteTaxLine(out, tx::Format("<СумИтНалПер СумДохОбщ=\"%0.2f\" НалБаза=\"%0.2f\" НалИсчисл=\"%0.0f\" АвансПлатФикс=\"%0.0f\" "
                                    "СумНалПрибЗач=\"%0.0f\" НалУдерж=\"%0.0f\" НалПеречисл=\"%0.0f\" НалУдержЛиш=\"%0.0f\">"
@@ -168,6 +170,8 @@ int WriteNdfl6Certificate(core::AccountList& main, std::ostream& out) {
     WriteTaxLine(out, "</СведДох>\n");
   }
   WriteTaxLine(out, "</СправДох>\n");
+  // A certificate without income is in the fragment: it is on paper too.
+  if (!anyBlock) AppendCertificateWithoutIncomeRow(main, req, number);
   return 1;
 }
 

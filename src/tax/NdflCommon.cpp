@@ -72,10 +72,10 @@ std::string PersonInnAttribute(dbf::Table& acc) {
   return inn.empty() ? std::string() : tx::Format(" ИННФЛ=\"%s\"", Xml(inn));
 }
 
-std::string PersonFioStart(dbf::Table& acc) {
-  const std::string otch = TrimmedField(acc, "OTCH");
-  std::string s = tx::Format("<ФИО Фамилия=\"%s\" Имя=\"%s\"", Xml(TrimmedField(acc, "FAM")),
-                             Xml(TrimmedField(acc, "IMA")));
+std::string PersonFioStart(dbf::Table& acc, bool optionalName) {
+  const std::string otch = TrimmedField(acc, "OTCH"), ima = TrimmedField(acc, "IMA");
+  std::string s = tx::Format("<ФИО Фамилия=\"%s\"", Xml(TrimmedField(acc, "FAM")));
+  if (!ima.empty() || !optionalName) s += tx::Format(" Имя=\"%s\"", Xml(ima));
   if (!otch.empty()) s += tx::Format(" Отчество=\"%s\"", Xml(otch));
   return s;
 }
@@ -324,6 +324,16 @@ void AppendCertificateBlockRows(core::AccountList& main, TFormNal& form, const N
     t.FieldByName("KOD_SKD" + n).SetAsString(e.allowanceCode);
     t.FieldByName("SUM_SKD" + n).SetAsFloat(e.allowance);
   }
+}
+
+void AppendCertificateWithoutIncomeRow(core::AccountList& main, const NdflRequisites& req, int number) {
+  AppendNdflPersonRow(main, 0, req.okato, req.kpp, req.taxOffice, req.signerName, req.signerDocument,
+                      req.signerOrganisation, req.signerKind);
+  dbf::Table& t = *main.IndsTable;
+  t.FieldByName("NOM_POZ").SetAsInteger(number);
+  t.FieldByName("NOM_NDFL").SetAsInteger(number);
+  t.FieldByName("PR").SetAsInteger(0);
+  t.FieldByName("PROC").SetAsFloat(0);
 }
 
 NdflWalk::NdflWalk(core::AccountList& main, const std::string& tag, bool resetList) : main_(main) {

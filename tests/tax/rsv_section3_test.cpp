@@ -84,18 +84,23 @@ TEST_F(Rsv3, Year2019BlocksCountFileRowsAndInterleavedSheets) {
        {{{"IDENT", 0.01}, {"S3414", 500.0}, {"S3424", 100.0}}},
        {{{"IDENT", 0.01}, {"PR_PENS2", true}, {"PR_BOLN2", true}, {"NSS4", 27.0}, {"S3414", 20.0}}});
   const std::string index = Acc().IndexName();
+  H().QueueReply(vcl::IDYES);
   Table rows = Run({{"RadioGroup1.ItemIndex", "1"}, {"DateEdit1.Text", "10.07.2019"}},
                    {"POZ", "POZ1", "POZ2", "FAM", "SEX", "GRAGD", "PR_PENS", "PR_SOC", "MONTH1", "MONTH2", "MONTH3",
                     "NS1", "TP1", "NSS1", "NNS1", "KAT1", "NLS3"});
 
   const fs::path fragment = Dir() / "exp_rsv" / "02-2019.tmp";
-  // A person without sums is said; the end names the fragment and its count file, then the
+  // The month of pay without a category is named before writing ("Да" writes without it); a
+  // person without sums is said; the end names the fragment and its count file, then the
   // year's archive.
   const std::vector<std::string> boxes = ShownTexts();
-  ASSERT_EQ(boxes.size(), 3u);
-  EXPECT_EQ(boxes[0], "Суммы по ТН       3  отсутсвуют!");
-  EXPECT_EQ(boxes[1], FileNotice({fragment, Dir() / "exp_rsv" / "02-2019.inf"}));
-  EXPECT_EQ(boxes[2], "Архив данных года сохранен:\n" + (Dir() / "arc" / "19250301.zip").string());
+  ASSERT_EQ(boxes.size(), 4u);
+  EXPECT_EQ(boxes[0], "В данных есть ошибки: часть сведений не войдет в файл РСВ (раздел 3)!\n"
+                      "ТН 1 АНДРЕЕВ: Май - нет категории плательщика: выплаты 200.00, взносы 44.00 не войдут в файл\n"
+                      "Да - сформировать файл без этих месяцев, Нет - отказаться от формирования файла!");
+  EXPECT_EQ(boxes[1], "Суммы по ТН       3  отсутсвуют!");
+  EXPECT_EQ(boxes[2], FileNotice({fragment, Dir() / "exp_rsv" / "02-2019.inf"}));
+  EXPECT_EQ(boxes[3], "Архив данных года сохранен:\n" + (Dir() / "arc" / "19250301.zip").string());
   bool crlf = false;
   EXPECT_EQ(ReadCp1251(fragment, &crlf),
             "<ПерсСвСтрахЛиц НомКорр=\"0\" Период=\"31\" ОтчетГод=\"2019\" Номер=\"1\" Дата=\"10.07.2019\">\n"
@@ -132,7 +137,7 @@ TEST_F(Rsv3, Year2019BlocksCountFileRowsAndInterleavedSheets) {
 
   EXPECT_EQ(rows, (Table{{"1", "5", "6", "АНДРЕЕВ", "2", "643", "1", "2", "4", "", "6", "1000.00", "НР", "600.00", "20.00",
                           "24", "220.11"},
-                         {"2", "7", "8", "БОРИСОВ", "1", "643", "2", "2", "4", "", "", "50.00", "НР", "", "", "", ""}}));
+                         {"2", "7", "8", "БОРИСОВ", "1", "643", "2", "2", "4", "", "", "50.00", "НР", "", "", "", "0.00"}}));
   ASSERT_EQ(Previews().size(), 2u);
   EXPECT_EQ(Previews()[0].templateName, "ind20172.frf");
   EXPECT_EQ(Previews()[0].pageCount, 4);
