@@ -295,6 +295,58 @@ TEST_F(Ndfl6, CodesOfOneRequisitesShareTheirFragmentArchiveAndPrintForms) {
   EXPECT_NE(ReadCp1251(Fragment(fragments[2].file)).find("НомСпр=\"10\""), std::string::npos);
 }
 
+// A person without income in the year gets a certificate without rate blocks; the register
+// and the certificates printed with the fragment list that person too, without a rate.
+TEST_F(Ndfl6, ACertificateWithoutIncomeIsOnThePaperToo) {
+  Open(2024, {Person("АНДРЕЕВ", "      1", 0.01), Person("БОРИСОВ", "      2", 0.02)}, {Income(0.02, 0, 1, "2000", 200)});
+  Run({{"CheckBox3.Checked", "True"}});
+  const std::string text = ReadCp1251(Fragment("2024-7701-770101001-45286575.tmp"));
+  const std::size_t andreev = text.find("<ФИО Фамилия=\"АНДРЕЕВ\"");
+  ASSERT_NE(andreev, std::string::npos) << text;
+  EXPECT_EQ(text.substr(andreev, text.find("</СправДох>", andreev) - andreev).find("<СведДох"), std::string::npos);
+  auto printed = [](const fs::path& frp) {
+    std::string out;
+    for (const auto& page : report::PreparedReport::Load(frp).Pages())
+      for (const auto& item : page.items) out += item.text + "\n";
+    return out;
+  };
+  const fs::path forms = YearFolder(2024) / "ndfl6" / "45286575-770101001-7701-0";
+  for (const char* form : {"1.frp", "2.frp"}) {
+    const std::string paper = printed(forms / form);
+    EXPECT_NE(paper.find("АНДРЕЕВ"), std::string::npos) << form << "\n" << paper;
+    EXPECT_NE(paper.find("БОРИСОВ"), std::string::npos) << form;
+    // No rate block of 0 %: the person alone.
+    EXPECT_EQ(paper.find("ставке 0 %"), std::string::npos) << form;
+  }
+}
+
+// The certificates written for 2017-2020 follow the layout of 2021 (НалПеречисл in the
+// totals, no СумНалИнГос): each is held to the published 5.05 with those attributes set
+// aside, so an empty birth date is named as in 2024 and "Да" writes the fragment without
+// that person; a sound certificate passes.
+TEST_F(Ndfl6, TheCertificatesOf2017To2020AreHeldToTheLaterSchema) {
+  for (int year : {2017, 2020}) {
+    SCOPED_TRACE(year);
+    Open(year, {Person("АНДРЕЕВ", "      1", 0.01, {{"DAT_BORN", tx::Date()}}), Person("БОРИСОВ", "      2", 0.02)},
+         {Income(0.01, 0, 1, "2000", 100), Income(0.02, 0, 1, "2000", 200)});
+    H().QueueReply(vcl::IDYES);
+    Run({{"CheckBox3.Checked", "True"}});
+    ASSERT_GE(H().Boxes().size(), 2u) << LastBox();
+    const auto& asked = H().Boxes()[0];
+    EXPECT_EQ(asked.caption, "Подтверждение");
+    EXPECT_NE(asked.text.find("ТН 1 АНДРЕЕВ"), std::string::npos) << asked.text;
+    EXPECT_NE(asked.text.find("ДатаРожд"), std::string::npos) << asked.text;
+    EXPECT_EQ(asked.text.find("БОРИСОВ"), std::string::npos) << asked.text;
+    EXPECT_EQ(asked.text.find("НалПеречисл"), std::string::npos) << asked.text;
+    const std::string text = ReadCp1251(Fragment(std::to_string(year) + "-7701-770101001-45286575.tmp"));
+    EXPECT_EQ(text.find("АНДРЕЕВ"), std::string::npos) << text;
+    EXPECT_NE(text.find("<ФИО Фамилия=\"БОРИСОВ\""), std::string::npos) << text;
+    EXPECT_NE(text.find("НалПеречисл=\"0\""), std::string::npos) << text;
+    CloseProgram();
+    fs::remove_all(Dir() / "exp_ndfl");
+  }
+}
+
 TEST_F(Ndfl6, NothingSelectedOrCancelledWritesNothing) {
   Open(2024, {Person("АНДРЕЕВ", "      1", 0.01)}, {Income(0.01, 0, 1, "2000", 100)});
   H().QueueDialog("PeriodOtchNdfl", vcl::DialogAnswer::Cancel());
