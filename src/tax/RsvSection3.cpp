@@ -1,5 +1,6 @@
 #include "tax/RsvSection3.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -477,6 +478,39 @@ void EmptySheetLines(core::AccountList& main) {
   t->Zap();
 }
 
+// While the sheets are prepared, the additional-tariff lines (DopVznData) show only the rows
+// of the person the print stands on: a filter by the block's number, answered from the
+// table's index, so each person's sheet reads its own lines and not every line of the run.
+class SheetLinesOfPerson {
+ public:
+  SheetLinesOfPerson(dbf::Table& print, dbf::Table* lines) : print_(print), lines_(lines) {
+    if (!lines_) return;
+    saved_ = std::move(print_.AfterScroll);
+    print_.AfterScroll = [this](dbf::Table& t) {
+      const int poz = t.Eof() ? 0 : t.FieldByName("POZ").AsInteger();
+      lines_->SetFilter(tx::Format("POZ==%i", poz));
+      lines_->SetFiltered(true);
+    };
+  }
+  ~SheetLinesOfPerson() {
+    if (!lines_) return;
+    print_.AfterScroll = std::move(saved_);
+    try {
+      lines_->SetFiltered(false);
+      lines_->SetFilter("");
+    } catch (...) {
+      // Already failing: the error that ends the command is the one to show.
+    }
+  }
+  SheetLinesOfPerson(const SheetLinesOfPerson&) = delete;
+  SheetLinesOfPerson& operator=(const SheetLinesOfPerson&) = delete;
+
+ private:
+  dbf::Table& print_;
+  dbf::Table* lines_;
+  std::function<void(dbf::Table&)> saved_;
+};
+
 // Two sheets per person were prepared as A1 B1 C1 A2 B2 C2; the sheets of a person are
 // put together: A1 A2 B1 B2 C1 C2. An odd count is left as it stands. Only the order of
 // the pages changes; the pages stay in the form's file.
@@ -578,21 +612,25 @@ int WriteRsvSection3(core::AccountList& main, const RsvRequest& request, int sta
   main.OutputFilePath = (folder / RsvFragmentName(r, ".tmp", false)).string();
   InstallReportHandlers(main);
   print.First();
-  if (r.year < 2020) {
-    const fs::path templatePath = os::Join(st.ReportDir, "ind20172.frf");
-    if (main.frReport1.LoadAndPrepare(templatePath)) {
-      InterleaveSheets(main.frReport2.Prepared(), std::move(main.frReport1.Prepared()));
-      SavePrintForm(correction ? 3 : 1, 2);
-      main.frReport2.ShowPreview();
+  {
+    // The sheets, each person with the lines of its own block; then the register.
+    SheetLinesOfPerson lines(print, main.DopVznData);
+    if (r.year < 2020) {
+      const fs::path templatePath = os::Join(st.ReportDir, "ind20172.frf");
+      if (main.frReport1.LoadAndPrepare(templatePath)) {
+        InterleaveSheets(main.frReport2.Prepared(), std::move(main.frReport1.Prepared()));
+        SavePrintForm(correction ? 3 : 1, 2);
+        main.frReport2.ShowPreview();
+      }
+    } else {
+      if (main.frReport1.LoadAndPrepare(os::Join(st.ReportDir, r.year >= 2023 ? "ind2023.frf" : "ind2020.frf"))) {
+        SavePrintForm(correction ? 3 : 1, 1);
+        main.frReport1.ShowPreview();
+      }
     }
-    PreviewReport("sps2017.frf", print, 1, correction ? 4 : 2);
-  } else {
-    if (main.frReport1.LoadAndPrepare(os::Join(st.ReportDir, r.year >= 2023 ? "ind2023.frf" : "ind2020.frf"))) {
-      SavePrintForm(correction ? 3 : 1, 1);
-      main.frReport1.ShowPreview();
-    }
-    PreviewReport(r.year == 2020 && r.quarter == 1 ? "sps2017.frf" : "sps2020.frf", print, 1, correction ? 4 : 2);
   }
+  PreviewReport(r.year < 2020 || (r.year == 2020 && r.quarter == 1) ? "sps2017.frf" : "sps2020.frf", print, 1,
+                correction ? 4 : 2);
   EmptySheetLines(main);
   hold.reset();
   quiet.reset();
