@@ -262,6 +262,7 @@ void WriteNdfl6Fragments(core::AccountList& main) {
     }
   }
   ResetSavedList();
+  std::sort(written.begin(), written.end());
   core::TellFilesMade(written);
 }
 

@@ -411,19 +411,20 @@ std::vector<core::DataProblem> RsvMonthProblems(dbf::Table& acc, const RsvReques
   for (int i = 1; i <= r.monthCount; ++i) {
     const int m = r.firstMonth + i - 1;
     const std::string tp = tx::Trim(rows.main->FieldByName(ledgers::MonthColumn("TP", m)).AsString());
-    const double ns = Month(rows.main, "NS", m), nls = Month(rows.accrued, "NLS", m);
-    const bool pay = ns != 0 || Month(rows.main, "SUM", m) != 0 || Month(rows.main, "SUMP", m) != 0 || nls != 0;
-    const double rns = Month(rows.reduced, "NS", m), rnls = Month(rows.reduced, "NLS", m);
-    const bool reducedPay = rns != 0 || Month(rows.reduced, "SUM", m) != 0 || Month(rows.reduced, "SUMP", m) != 0 ||
-                            rnls != 0;
+    const double ns = Month(rows.main, "NS", m), sum = Month(rows.main, "SUM", m);
+    const double nls = Month(rows.accrued, "NLS", m);
+    const bool pay = ns != 0 || sum != 0 || Month(rows.main, "SUMP", m) != 0 || nls != 0;
+    const double rns = Month(rows.reduced, "NS", m), rsum = Month(rows.reduced, "SUM", m);
+    const double rnls = Month(rows.reduced, "NLS", m);
+    const bool reducedPay = rns != 0 || rsum != 0 || Month(rows.reduced, "SUMP", m) != 0 || rnls != 0;
     if (!WritesCategory(tp, r.categories)) {
       if (!pay && !reducedPay) continue;
       const std::string why = HasCategory(tp) ? tx::Format("код категории плательщика \"%s\" не входит в перечень "
                                                            "кодов %i года",
                                                            tp, r.year)
                                               : std::string("нет категории плательщика");
-      problem(m, tx::Format("%s: выплаты %s, взносы %s не войдут в файл", why, RsvAmount(ns + rns),
-                            RsvAmount(nls + rnls)),
+      problem(m, tx::Format("%s: выплаты %s, база %s, взносы %s не войдут в файл", why, RsvAmount(ns + rns),
+                            RsvAmount(sum + rsum), RsvAmount(nls + rnls)),
               "месяцев");
       continue;
     }
@@ -434,8 +435,8 @@ std::vector<core::DataProblem> RsvMonthProblems(dbf::Table& acc, const RsvReques
                                 ? tx::Format("код категории пониженного тарифа \"%s\" не входит в перечень кодов %i года",
                                              mtp, r.year)
                                 : std::string("нет категории плательщика пониженного тарифа");
-    problem(m, tx::Format("%s: выплаты %s, взносы %s по пониженному тарифу не войдут в файл", why, RsvAmount(rns),
-                          RsvAmount(rnls)),
+    problem(m, tx::Format("%s: выплаты %s, база %s, взносы %s по пониженному тарифу не войдут в файл", why,
+                          RsvAmount(rns), RsvAmount(rsum), RsvAmount(rnls)),
             "выплат по пониженному тарифу");
   }
   return out;
