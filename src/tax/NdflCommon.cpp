@@ -428,9 +428,15 @@ void SayCodesWithoutPersons(core::AccountList& main, std::string_view formatName
       if (!IsSkippedPerson(acc)) it->written = true;
     }
   }
+  // Codes that name the same subdivision (an empty code and the card's own) share its file:
+  // the subdivision is named only when none of its codes has a person written.
   std::string list;
-  for (const Code& c : codes)
-    if (!c.written) list += c.requisites + "\n";
+  for (const Code& c : codes) {
+    const bool named = std::any_of(codes.begin(), codes.end(), [&](const Code& other) {
+      return other.requisites == c.requisites && (other.written || &other < &c);
+    });
+    if (!named) list += c.requisites + "\n";
+  }
   if (list.empty()) return;
   vcl::MessageBox("Файл " + std::string(formatName) + " не будет сформирован для подразделений:\n" + list +
                       "все их выделенные лица исключены из-за ошибок в данных.",

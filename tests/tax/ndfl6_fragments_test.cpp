@@ -295,6 +295,20 @@ TEST_F(Ndfl6, CodesOfOneRequisitesShareTheirFragmentArchiveAndPrintForms) {
   EXPECT_NE(ReadCp1251(Fragment(fragments[2].file)).find("НомСпр=\"10\""), std::string::npos);
 }
 
+// The persons of the empty code are all left out, those of the card's own code are not:
+// their common fragment is made, and no notice says it is not.
+TEST_F(Ndfl6, ACodeLeftWithoutPersonsIsNotNamedWhenItsFragmentIsMade) {
+  Open(2024, {Person("АНДРЕЕВ", "      1", 0.01, {{"OKATO", std::string("")}, {"IMA", std::string("")}}),
+              Person("БОРИСОВ", "      2", 0.02)},
+       {Income(0.01, 0, 1, "2000", 100), Income(0.02, 0, 1, "2000", 200)});
+  H().QueueReply(vcl::IDYES);
+  Run({{"CheckBox3.Checked", "True"}});
+  for (const std::string& text : ShownTexts()) EXPECT_EQ(text.find("не будет сформирован"), std::string::npos) << text;
+  const std::string text = ReadCp1251(Fragment("2024-7701-770101001-45286575.tmp"));
+  EXPECT_NE(text.find("Фамилия=\"БОРИСОВ\""), std::string::npos);
+  EXPECT_EQ(text.find("АНДРЕЕВ"), std::string::npos);
+}
+
 // A person without income in the year gets a certificate without rate blocks; the register
 // and the certificates printed with the fragment list that person too, without a rate.
 TEST_F(Ndfl6, ACertificateWithoutIncomeIsOnThePaperToo) {
