@@ -483,7 +483,9 @@ void PrintTo(Staff s, std::ostream* os) { *os << StaffName(s); }
 
 const Case kCases[] = {
     {Form::Ndfl2, 2020, "Ndfl2_2020"},     {Form::Ndfl6, 2024, "Ndfl6_2024"}, {Form::Ndfl6, 2020, "Ndfl6_2020"},
-    {Form::Rsv2017, 2019, "Rsv3_2019"},    {Form::Rsv2020, 2021, "Rsv3_2021"}, {Form::Rsv2020, 2024, "Rsv3_2024"},
+    // The first quarter of 2020 is registered on the register of 2017-2019.
+    {Form::Rsv2017, 2019, "Rsv3_2019"},    {Form::Rsv2020, 2020, "Rsv3_2020"}, {Form::Rsv2020, 2021, "Rsv3_2021"},
+    {Form::Rsv2020, 2024, "Rsv3_2024"},
     {Form::Psv, 2024, "Psv_2024"},         {Form::SzvStag, 2021, "SzvStag_2021"},
 };
 
