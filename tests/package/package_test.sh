@@ -48,9 +48,10 @@ case "$(dpkg-deb -f "$deb" Maintainer)" in
   *@localhost* | *@*.localdomain* | "") fail "the package has no real maintainer address" ;;
 esac
 
-# Debian's checks: no error, and every warning either mended or overridden with its reason.
+# Debian's checks: no error, and every warning either mended or overridden with its reason
+# (lintian's scratch files go into this test's folder).
 if command -v lintian >/dev/null 2>&1; then
-  lintian --fail-on error,warning --display-info --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 ||
+  TMPDIR="$work" lintian --fail-on error,warning --display-info --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 ||
     { cat "$work/lintian.log"; fail "lintian refuses the package"; }
   cat "$work/lintian.log"
 else
