@@ -1,5 +1,6 @@
 // The 2-НДФЛ file: one file per territory code, its lines by format version, the archive
 // and register of every file; each file is checked against the published schema.
+#include "core/program_state.h"
 #include "reportout/PerOtch.h"
 #include "support/xsd.h"
 #include "tax/Ndfl2File.h"
@@ -92,7 +93,7 @@ TEST_F(Ndfl2File, OneFilePerTerritoryCodeWithArchiveAndRunningNumbers) {
   EXPECT_EQ(ReadCp1251(own, &crlf),
             "<?xml version = \"1.0\" encoding = \"windows-1251\"?>\n"
             "<Файл xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"  ИдФайл=\"" + id +
-                "\" ВерсПрог=\"ПФ 12.16.8.2\" ВерсФорм=\"5.06\">\n"
+                "\" ВерсПрог=\"ПФ " + std::string(core::kVersion) + "\" ВерсФорм=\"5.06\">\n"
             "<Документ КНД=\"1151078\" ДатаДок=\"20.01.2020\" ОтчетГод=\"2019\" Признак=\"1\" КодНО=\"7701\">\n"
             "<СвНА ОКТМО=\"45286575\" Тлф=\"4951234567\">\n"
             "<СвНАЮЛ НаимОрг=\"ООО Ромашка\" ИННЮЛ=\"7701234567\" КПП=\"770101001\"></СвНАЮЛ>\n"
