@@ -180,9 +180,9 @@ void WriteNdfl6Fragments(core::AccountList& main) {
     const fs::path path = os::ResolveName(folder, name);
     const bool append = written.count(path) > 0;
     if (!OpenTaxOutputFile(main.OutputFile, path, append)) return false;
-    // A fragment that fails half way is not left for the payroll program to pick up.
-    std::optional<OutputFileHold> fileHold;
-    if (!append) fileHold.emplace(main.OutputFile, path);
+    // A fragment that fails half way is not left for the payroll program to pick up (one
+    // added to keeps what it held).
+    OutputFileHold fileHold(main.OutputFile, path);
     main.OutputFilePath = path.string();
     NdflAttribute = PeriodOtchNdfl->NDFLGroup->ItemIndex() == 1 ? 2 : 1;
     // The fragment of the group may be written again without the persons the schema
@@ -211,21 +211,23 @@ void WriteNdfl6Fragments(core::AccountList& main) {
             },
             reopen))
       return true;  // said by its name; the walk goes on with the next code
-    if (!CloseOutputFile(main.OutputFile, path)) return false;
-    if (fileHold) fileHold->Keep();
+    // Archived and printed, then put under its name; a fault on the way (a full disk) leaves
+    // the fragment as it was, said once, and ends the run.
+    if (!fileHold.Finish([&] {
+          const bool registered = ArchiveNdflFile(main, fileHold, req, "rs2011.frf");
+          if (registered) {
+            SaveNdfl6PrintForm(1, req.okato, req.kpp, req.taxOffice);
+            if (print) main.frReport1.ShowPreview();
+          }
+          if (table.Active()) table.First();
+          if (main.frReport1.LoadAndPrepare(os::Join(st.ReportDir, year >= 2024 ? "frm2024.frf" : "frm2021.frf"))) {
+            SaveNdfl6PrintForm(2, req.okato, req.kpp, req.taxOffice);
+            if (print) main.frReport1.ShowPreview();
+          }
+        }))
+      return false;
     written.insert(path);
     if (!more) walk.Release();
-
-    const bool registered = ArchiveNdflFile(main, path, req, "rs2011.frf");
-    if (registered) {
-      SaveNdfl6PrintForm(1, req.okato, req.kpp, req.taxOffice);
-      if (print) main.frReport1.ShowPreview();
-    }
-    if (table.Active()) table.First();
-    if (main.frReport1.LoadAndPrepare(os::Join(st.ReportDir, year >= 2024 ? "frm2024.frf" : "frm2021.frf"))) {
-      SaveNdfl6PrintForm(2, req.okato, req.kpp, req.taxOffice);
-      if (print) main.frReport1.ShowPreview();
-    }
     return true;
   });
   core::TellFilesMade({written.begin(), written.end()});
