@@ -90,8 +90,11 @@ std::string FormatCatalogue(const std::vector<CatalogueEntry>& entries) {
 
 }  // namespace reportout
 
-int SaveSelection(TFormIns* form, const fs::path& path, int tableFlag, const std::set<double>& leftOut) {
-  if (!form) return 0;
+namespace {
+
+// The lines of the list file SaveSelection writes (InsTable filled as it says); empty when
+// the list has no row.
+std::string SelectionText(TFormIns* form, int tableFlag, const std::set<double>& leftOut) {
   dbf::Table& list = *form->InsTable;
   if (tableFlag == 0) {
     Empty(list);
@@ -113,12 +116,30 @@ int SaveSelection(TFormIns* form, const fs::path& path, int tableFlag, const std
     }
   }
   if (list.State() != dbf::TableState::Browse) list.Post();
-  if (list.IsEmpty()) {
+  std::string text;
+  for (list.First(); !list.Eof(); list.Next()) text += list.FieldByName("TN").AsString() + "\r\n";
+  return text;
+}
+
+}  // namespace
+
+void SaveArchivedSelection(TFormIns* form, const fs::path& path, int tableFlag, const std::set<double>& leftOut) {
+  if (!form) return;
+  const std::string text = SelectionText(form, tableFlag, leftOut);
+  if (text.empty()) {
+    Say(kNoneSelected);
+    return;
+  }
+  os::WriteFile(path, tx::ToCp1251(text));
+}
+
+int SaveSelection(TFormIns* form, const fs::path& path, int tableFlag, const std::set<double>& leftOut) {
+  if (!form) return 0;
+  const std::string text = SelectionText(form, tableFlag, leftOut);
+  if (text.empty()) {
     Say(kNoneSelected);
     return 0;
   }
-  std::string text;
-  for (list.First(); !list.Eof(); list.Next()) text += list.FieldByName("TN").AsString() + "\r\n";
   try {
     os::WriteFile(path, tx::ToCp1251(text));
   } catch (const os::Error& e) {

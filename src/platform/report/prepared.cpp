@@ -441,7 +441,7 @@ PreparedReport PreparedReport::FromText(std::string_view text, const std::string
 void PreparedReport::Save(const std::filesystem::path& path) const {
   const std::string failure = "Не удалось записать печатную форму " + path.string();
   os::AtomicOutputFile file(path);
-  if (!file.is_open()) throw Error(failure);
+  if (!file.is_open()) throw WriteError(failure, file.error_number());
   // Pages that lie one after another in the form's file are copied in one piece.
   constexpr std::size_t kChunk = 1u << 20;
   std::string buf = HeadText(*this);
@@ -460,7 +460,7 @@ void PreparedReport::Save(const std::filesystem::path& path) const {
   buf += "end\n";
   file.write(buf.data(), static_cast<std::streamsize>(buf.size()));
   file.close();
-  if (file.fail()) throw Error(failure);
+  if (file.fail()) throw WriteError(failure, file.error_number());
 }
 
 PreparedReport PreparedReport::Load(const std::filesystem::path& asked) {

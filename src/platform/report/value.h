@@ -24,6 +24,19 @@ class Error : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A print that cannot be written to disk (its pages in the temporary folder, a saved print
+// form), as on a full disk: unlike a fault of a template, it is not reported and passed
+// over by LoadAndPrepare but thrown to the command, which must not go on as if printed.
+// `code` is the system's error number (ENOSPC).
+class WriteError : public Error {
+ public:
+  WriteError(const std::string& what, int code) : Error(what), code_(code) {}
+  int code() const { return code_; }
+
+ private:
+  int code_;
+};
+
 class Value {
  public:
   enum class Kind { Null, Int, Number, Text, Bool, Date };

@@ -31,6 +31,7 @@
 #include <QSpinBox>
 #include <QAbstractSpinBox>
 #include <QStatusBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
@@ -41,6 +42,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -2000,6 +2002,63 @@ QString QtFilter(const std::string& filter) {
   return out.join(";;");
 }
 
+// A box of more lines than this shows its list in a scrollable area.
+constexpr int kLongBoxLines = 20;
+// Lines of the list shown at once.
+constexpr int kShownListLines = 15;
+
+// A box that lists many persons (or files, or errors) would grow past the screen and push
+// its buttons out of reach. Its first line stays the box's text, the lines after it go into
+// a read-only scrollable list (that can also be copied), and a question's last line (what
+// "Да" and "Нет" do) stays below the list, where it is seen before a button is pressed. The
+// box keeps the whole text in the property "wholeText".
+void ShowLongTextAsList(QMessageBox& mb, const std::string& text, bool question) {
+  std::vector<std::string> lines = tx::Split(text, '\n');
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  if (static_cast<int>(lines.size()) <= kLongBoxLines) return;
+  auto* label = mb.findChild<QLabel*>("qt_msgbox_label");
+  auto* grid = qobject_cast<QGridLayout*>(mb.layout());
+  if (!label || !grid) return;
+  const std::string head = lines.front();
+  std::string tail;
+  if (question) {
+    tail = lines.back();
+    lines.pop_back();
+  }
+  QStringList list;
+  for (std::size_t i = 1; i < lines.size(); ++i) list << Q(lines[i]);
+
+  auto* body = new QWidget(&mb);
+  body->setObjectName("MessageBody");
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  delete grid->replaceWidget(label, body);
+  label->setText(Q(head));
+  column->addWidget(label);
+  auto* view = new QPlainTextEdit(body);
+  view->setObjectName("MessageList");
+  view->setReadOnly(true);
+  view->setLineWrapMode(QPlainTextEdit::NoWrap);
+  view->setPlainText(list.join('\n'));
+  const QFontMetrics fm(view->font());
+  int widest = 0;
+  for (const QString& l : list) widest = std::max(widest, fm.horizontalAdvance(l));
+  const QScreen* screen = mb.screen() ? mb.screen() : QGuiApplication::primaryScreen();
+  const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+  const int chrome = 2 * view->frameWidth() + 2 * static_cast<int>(view->document()->documentMargin()) +
+                     view->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  view->setFixedHeight(std::min(kShownListLines * fm.lineSpacing() + chrome, room.height() / 2));
+  view->setMinimumWidth(std::clamp(widest + chrome + fm.averageCharWidth(), 300, room.width() * 3 / 5));
+  column->addWidget(view);
+  if (!tail.empty()) {
+    auto* after = new QLabel(Q(tail), body);
+    after->setObjectName("MessageTail");
+    after->setWordWrap(true);
+    column->addWidget(after);
+  }
+  mb.setProperty("wholeText", Q(text));
+}
+
 }  // namespace
 
 QWidget* WidgetOf(const Component& c) {
@@ -2224,6 +2283,7 @@ int QtBackend::ShowMessageBox(const MessageBoxInfo& box) {
   }
   CaptionedBox mb(icon, Q(box.caption), Q(box.text), QMessageBox::NoButton, DialogParent(splash_));
   auto answers = AnswersOf(box.flags);
+  ShowLongTextAsList(mb, box.text, answers.size() > 1);
   std::vector<QAbstractButton*> buttons;
   for (int id : answers) {
     QAbstractButton* b = mb.addButton(ToButton(id));
