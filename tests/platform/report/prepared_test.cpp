@@ -43,6 +43,11 @@ report::PreparedReport Sample() {
   amount.number = -12.5;
   amount.format = "%.2f \"руб.\"";
   p.items.push_back(amount);
+  auto dismissed = Text(130, 1, "уволен 31.12.2024");
+  dismissed.number = 45657;  // the day number of 31.12.2024
+  dismissed.format = "уволен dd.mm.yyyy";
+  dismissed.date = true;
+  p.items.push_back(dismissed);
   report::PageItem line;
   line.kind = report::PageItem::Kind::Line;
   line.x = 10, line.y = 20, line.w = 100, line.h = 0, line.lineWidth = 0.1 + 0.2;
@@ -64,6 +69,10 @@ TEST(PreparedReport, SavesAndLoadsEveryDetail) {
   auto back = report::PreparedReport::Load(dir / "1.frp");
   EXPECT_EQ(back, r);
   EXPECT_EQ(back.ToText(), r.ToText());
+  const report::PageItem& date = back.PageAt(0).items.at(4);
+  EXPECT_TRUE(date.date);
+  EXPECT_EQ(date.number, 45657);
+  EXPECT_FALSE(back.PageAt(0).items.at(3).date) << "an amount stays a number";
   EXPECT_FALSE(std::filesystem::exists(dir / "1.frp.tmp"));
 }
 
@@ -161,7 +170,7 @@ TEST(PreparedReport, ReadsTheFirstVersion) {
   EXPECT_EQ(it.text, "10123.45");
   EXPECT_EQ(it.align, report::HAlign::Left);
   EXPECT_FALSE(it.number.has_value());
-  EXPECT_EQ(r.ToText().rfind("tolmarix-prepared 2\n", 0), 0u);
+  EXPECT_EQ(r.ToText().rfind("tolmarix-prepared 3\n", 0), 0u);
 }
 
 TEST(PreparedReport, SavingIntoAMissingFolderFailsAndKeepsNothing) {
