@@ -312,8 +312,11 @@ std::string DBGrid::CellRefusal(int shownColumn, std::string_view typed) const {
     bool found = false;
     std::vector<std::string> shown;
     bool empty = false;
+    // An item longer than a character field is taken as far as the field holds it.
+    const int width = numeric ? 0 : CharacterWidth(f);
     for (const std::string& item : c->pickList) {
       const std::string it = tx::Trim(item);
+      const std::string fits = width > 0 ? tx::TrimRight(std::string(tx::LeftChars(it, static_cast<std::size_t>(width)))) : it;
       if (it.empty()) {
         empty = true;
         continue;
@@ -323,7 +326,7 @@ std::string DBGrid::CellRefusal(int shownColumn, std::string_view typed) const {
         std::optional<double> a = NumberOf(it), b = NumberOf(text);
         found |= a && b && *a == *b;
       } else {
-        found |= tx::EqualsNoCase(it, text);
+        found |= tx::EqualsNoCase(it, text) || tx::EqualsNoCase(fits, text);
       }
     }
     if (!found) {

@@ -43,11 +43,6 @@ report::PreparedReport Sample() {
   amount.number = -12.5;
   amount.format = "%.2f \"руб.\"";
   p.items.push_back(amount);
-  auto dismissed = Text(130, 1, "уволен 31.12.2024");
-  dismissed.number = 45657;  // the day number of 31.12.2024
-  dismissed.format = "уволен dd.mm.yyyy";
-  dismissed.date = true;
-  p.items.push_back(dismissed);
   report::PageItem line;
   line.kind = report::PageItem::Kind::Line;
   line.x = 10, line.y = 20, line.w = 100, line.h = 0, line.lineWidth = 0.1 + 0.2;
@@ -69,11 +64,31 @@ TEST(PreparedReport, SavesAndLoadsEveryDetail) {
   auto back = report::PreparedReport::Load(dir / "1.frp");
   EXPECT_EQ(back, r);
   EXPECT_EQ(back.ToText(), r.ToText());
-  const report::PageItem& date = back.PageAt(0).items.at(4);
+  EXPECT_FALSE(std::filesystem::exists(dir / "1.frp.tmp"));
+}
+
+// The date of a text (for the spreadsheet export) survives saving and loading, beside a
+// number that stays a number.
+TEST(PreparedReport, KeepsTheDatesOfTexts) {
+  testsupport::TempDir dir;
+  auto r = Sample();
+  report::Page p;
+  auto dismissed = Text(130, 1, "уволен 31.12.2024");
+  dismissed.number = 45657;  // the day number of 31.12.2024
+  dismissed.format = "уволен dd.mm.yyyy";
+  dismissed.date = true;
+  p.items.push_back(dismissed);
+  r.AddPage(p);
+  r.Save(dir / "1.frp");
+  auto back = report::PreparedReport::Load(dir / "1.frp");
+  EXPECT_EQ(back, r);
+  const report::Page page = back.PageAt(2);
+  const report::PageItem& date = page.items.at(0);
   EXPECT_TRUE(date.date);
   EXPECT_EQ(date.number, 45657);
+  EXPECT_EQ(date.format, "уволен dd.mm.yyyy");
   EXPECT_FALSE(back.PageAt(0).items.at(3).date) << "an amount stays a number";
-  EXPECT_FALSE(std::filesystem::exists(dir / "1.frp.tmp"));
+  EXPECT_NE(back.ToText().find("\ndate 45657 \"уволен dd.mm.yyyy\"\n"), std::string::npos);
 }
 
 // Numbers are written in their shortest form that reads back the same, the form
