@@ -43,6 +43,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -1232,15 +1233,27 @@ class GridModel : public QAbstractTableModel {
     // An unchanged cell leaves the row as it was (no edit state, nothing to post).
     if (text == g_.CellText(idx.row(), idx.column())) return true;
     bool written = false;
+    refused_ = QPersistentModelIndex();
     Safe([&] {
       try {
-        g_.UserEditCell(idx.row(), idx.column(), text);
-        written = true;
+        written = g_.UserEditCell(idx.row(), idx.column(), text);
       } catch (const PropertyError&) {
         MessageBox("Неверное значение: " + text, "Ошибка", MB_OK | MB_ICONERROR);
       }
     });
+    if (!written) refused_ = idx;
+    lastRefused_ = !written;
     return written;
+  }
+  // Whether the last value written was refused (cleared by ForgetRefusal).
+  bool LastRefused() const { return lastRefused_; }
+  void ForgetRefusal() { lastRefused_ = false; }
+  // The cell whose typed value was refused last (invalid once taken): the cursor goes back
+  // there and Enter does not go on to the next row.
+  QModelIndex TakeRefused() {
+    QModelIndex i = refused_;
+    refused_ = QPersistentModelIndex();
+    return i;
   }
 
  private:
@@ -1260,6 +1273,8 @@ class GridModel : public QAbstractTableModel {
   int rows_ = -1;
   mutable CellParams cache_;
   mutable int cacheRow_ = -1, cacheCol_ = -1;
+  QPersistentModelIndex refused_;
+  bool lastRefused_ = false;
 
  public:
   void ForgetStyle() { cacheRow_ = cacheCol_ = -1; }
@@ -1329,9 +1344,22 @@ class GridPeer : public WidgetPeer {
     auto* delegate = new CellDelegate(*model_, view);
     view->setItemDelegate(delegate);
     // Enter in a cell editor: once the cell is written, the grid takes Enter as on the grid
-    // itself (keeps the row and goes down, never presses the form's default button).
+    // itself (keeps the row and goes down, never presses the form's default button). A
+    // refused value keeps the cursor on its cell, whatever key left it.
     QObject::connect(delegate, &QAbstractItemDelegate::closeEditor, view,
-                     [&g](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+                     [this, &g, view](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+                       if (QModelIndex bad = model_ ? model_->TakeRefused() : QModelIndex(); bad.isValid()) {
+                         QPersistentModelIndex keep = bad;
+                         QPointer<QTableView> v = view;
+                         // The box took the focus while the editor went: the grid takes it
+                         // back, for when its window is active again.
+                         QTimer::singleShot(0, view, [v, keep] {
+                           if (!v) return;
+                           if (keep.isValid()) v->setCurrentIndex(keep);
+                           v->setFocus(Qt::OtherFocusReason);
+                         });
+                         return;
+                       }
                        if (hint == QAbstractItemDelegate::SubmitModelCache) Safe([&] { g.UserKey(VK_RETURN, ssNone); });
                      });
     view->verticalHeader()->hide();
@@ -1883,9 +1911,15 @@ class EventFilter : public QObject {
     if (!TypedChar(o, ctl, form, k, ch)) return true;
     if (!ch) return false;
     // A character typed on a grid's cell starts editing it with that character, as in a
-    // spreadsheet; a grid that cannot be edited there takes no typing.
+    // spreadsheet; on a grid that cannot be edited there it looks a row up (a code picker).
     if (grid) {
-      if (auto* view = qobject_cast<QAbstractItemView*>(o)) StartTyping(view, ch);
+      auto* view = qobject_cast<QAbstractItemView*>(o);
+      const QModelIndex cur = view ? view->currentIndex() : QModelIndex();
+      if (cur.isValid() && (cur.flags() & Qt::ItemIsEditable)) {
+        StartTyping(view, ch);
+      } else {
+        Safe([&] { Guarded([&] { grid->DoCharDefault(ch); }); });
+      }
       return true;
     }
     return false;
@@ -1930,11 +1964,19 @@ class EventFilter : public QObject {
     const int key = k->key();
     const bool command = (key >= Qt::Key_F1 && key <= Qt::Key_F12) || key == Qt::Key_Insert ||
                          (key == Qt::Key_Delete && (k->modifiers() & Qt::ControlModifier));
-    if (command) {
+    // Up and Down in a line (not a pick list's, which steps through its items) leave the
+    // cell as on the grid itself: Down on the last row adds one there.
+    const bool moving = (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown) &&
+                        k->modifiers() == Qt::NoModifier && qobject_cast<QLineEdit*>(editor);
+    if (command || moving) {
       const Word vk = VirtualKey(k);
       QPointer<QAbstractItemView> guard = view;
+      QPointer<GridModel> model = dynamic_cast<GridModel*>(view->model());
+      if (model) model->ForgetRefusal();
       CommitEditor(view, editor);
       if (guard) view->setFocus(Qt::OtherFocusReason);
+      // A refused value keeps the cursor on its cell (the box has said why).
+      if (moving && model && model->LastRefused()) return true;
       Safe([&] { grid.UserKey(vk, ShiftOf(k->modifiers())); });
       return true;
     }
@@ -2369,6 +2411,24 @@ void QtBackend::Quit() {
     if (loop) loop->quit();
   }
   QCoreApplication::quit();
+}
+
+void QtBackend::ShellOpen(const std::string& target, std::function<void()> failed) {
+  std::shared_ptr<const os::ProcessEnd> end = os::ShellOpen(target);
+  if (!failed || !end) return;
+  // xdg-open without a browser gives up within a second or two; one that found a browser
+  // may run as long as the browser does, and is then left alone.
+  auto* timer = new QTimer(qApp);
+  timer->setInterval(100);
+  const auto started = std::chrono::steady_clock::now();
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, started, end, failed = std::move(failed)] {
+    const std::optional<int> code = end->ExitCode();
+    if (!code && std::chrono::steady_clock::now() - started < std::chrono::seconds(30)) return;
+    timer->stop();
+    timer->deleteLater();
+    if (code && *code != 0) Safe([&] { Guarded(failed); });
+  });
+  timer->start();
 }
 
 // --- public entry points --------------------------------------------------------------------------------------
