@@ -7,6 +7,7 @@
 #include "core/layouts.h"
 #include "core/program_state.h"
 #include "platform/os/files.h"
+#include "platform/text/date.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
 
@@ -210,6 +211,59 @@ dbf::Table* TableOwner::AddMemoryTable(std::string componentName, const std::str
   t->SetInMemory(LayoutOf(layoutName).fields);
   t->Open();
   return t;
+}
+
+std::vector<SetAsideTable> SetAsideUncountedRows(const std::filesystem::path& yearDir) {
+  std::vector<SetAsideTable> out;
+  std::vector<std::filesystem::path> files;
+  std::error_code ec;
+  for (const std::filesystem::path& folder : {yearDir, os::ResolveName(yearDir, "OLD")}) {
+    if (!os::FolderExists(folder)) continue;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+      if (it->is_regular_file(ec) && tx::EqualsNoCase(it->path().extension().string(), ".dbf")) files.push_back(it->path());
+  }
+  std::sort(files.begin(), files.end());
+  std::filesystem::path bak;
+  for (const auto& file : files) {
+    if (bak.empty()) {
+      bak = os::ResolveName(yearDir, "BAK");
+      if (!os::FolderExists(bak)) bak = yearDir / "BAK";
+    }
+    const std::string stem = file.stem().string() + "-" + tx::Date::Today().ToDbf();
+    std::filesystem::path copy = bak / (stem + ".dbf");
+    for (int n = 2; os::FileExists(os::ResolveName(bak, copy.filename().string())); ++n)
+      copy = bak / (stem + "-" + std::to_string(n) + ".dbf");
+    // The folder is made only for a table that has something to set aside.
+    std::optional<dbf::UncountedTail> tail;
+    {
+      const bool had = os::FolderExists(bak);
+      if (!had) os::CreateFolder(bak);
+      try {
+        tail = dbf::SetAsideUncountedTail(file, copy);
+      } catch (...) {
+        if (!had) std::filesystem::remove(bak, ec);
+        throw;
+      }
+      if (!tail && !had) std::filesystem::remove(bak, ec);
+    }
+    if (tail) out.push_back({file, copy, *tail});
+  }
+  return out;
+}
+
+std::string SetAsideNotice(const std::vector<SetAsideTable>& tables) {
+  std::string text =
+      "В таблицах года за строками, которые учтены в заголовке таблицы, были записаны данные, не входящие в "
+      "таблицу: так их оставляет другая программа, остановленная во время записи. Программа работает только "
+      "с учтенными строками. Лишние данные убраны из таблиц, прежние файлы сохранены целиком:";
+  for (const SetAsideTable& t : tables) {
+    text += "\n" + t.table.filename().string() + ": ";
+    text += t.tail.rows > 0 ? tx::Format("строк %u (байт %llu)", t.tail.rows, static_cast<unsigned long long>(t.tail.bytes))
+                            : tx::Format("байт %llu", static_cast<unsigned long long>(t.tail.bytes));
+    text += " — " + t.copy.string();
+  }
+  text += "\nЕсли эти строки нужны, внесите их заново.";
+  return text;
 }
 
 }  // namespace core

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dbf/sharing.h"
 #include "platform/dbf/table.h"
 
 namespace core {
@@ -73,6 +74,27 @@ void DeleteRowsOfAccount(double ident);
 // (rows of accounts deleted by earlier versions). Read it under the account table's
 // dbf::WriteLock, as LargestIdent.
 double LargestIdentInUse(dbf::Table& accounts);
+
+// A table of the year that held more than its header counts (what another DBF tool stopped
+// in the middle of an append leaves): the copy of the whole file kept in BAK, and what was
+// past the counted rows.
+struct SetAsideTable {
+  std::filesystem::path table;
+  std::filesystem::path copy;
+  dbf::UncountedTail tail;
+};
+
+// Looks at every table of `yearDir` and of its OLD folder: one that holds rows or bytes past
+// the rows its header counts (other than the engine's own unfinished appends) is copied whole
+// into `yearDir`/BAK as "<name>-<YYYYMMDD>.dbf" (with "-2", "-3", ... when that copy exists)
+// and then cut after its counted rows, which every reader reads and nothing else changes.
+// Tables another program has open are left for a later opening. Throws dbf::Error when a
+// copy cannot be written (that table is then untouched).
+std::vector<SetAsideTable> SetAsideUncountedRows(const std::filesystem::path& yearDir);
+
+// The notice that tells the user what was set aside: every table, how many rows (and bytes)
+// lay past its counted rows, and where the whole file was kept.
+std::string SetAsideNotice(const std::vector<SetAsideTable>& tables);
 
 // "Удалить" of a grid edited in place: a row being added and never posted is only dropped;
 // otherwise the current row is deleted. Nothing on a closed or empty table.

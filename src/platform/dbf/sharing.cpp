@@ -783,4 +783,96 @@ std::vector<std::string> RecoverFolder(const std::filesystem::path& folder) {
   return written;
 }
 
+namespace {
+
+// What past the counted rows is the user's: rows (or bytes) that are neither the engine's own
+// unfinished appends (rows marked deleted, or one row still behind the old end mark and
+// followed by the new one), nor end marks or zero padding.
+UncountedTail ForeignTail(const std::string& tail, std::size_t recLen) {
+  UncountedTail out;
+  const bool padding = std::all_of(tail.begin(), tail.end(), [](char c) { return c == 0x1A || c == 0; });
+  if (padding) return out;
+  std::size_t at = 0;
+  bool foreign = false;
+  while (at < tail.size() && !foreign) {
+    const std::size_t left = tail.size() - at;
+    const char flag = tail[at];
+    if (flag == '*') {
+      at += std::min(left, recLen);
+      continue;
+    }
+    if (flag == 0x1A) {
+      // The end mark alone, or a single append stopped before its row was marked: the row
+      // behind the old end mark, then the new end mark, and nothing after.
+      const std::string_view rest(tail.data() + at + 1, left - 1);
+      if (rest.empty() || (left == recLen + 1 && rest.back() == 0x1A)) {
+        at = tail.size();
+        continue;
+      }
+      foreign = true;
+      break;
+    }
+    foreign = true;
+  }
+  if (!foreign) return out;
+  // The end marks around them are the table's own.
+  std::size_t bytes = tail.size();
+  if (tail.front() == 0x1A) --bytes;
+  if (tail.size() > 1 && tail.back() == 0x1A) --bytes;
+  out.bytes = bytes;
+  for (std::size_t r = 0; r + recLen <= tail.size(); r += recLen)
+    if (tail[r] == ' ') ++out.rows;
+  return out;
+}
+
+}  // namespace
+
+std::optional<UncountedTail> SetAsideUncountedTail(const std::filesystem::path& table, const std::filesystem::path& copy) {
+  int fd = ::open(table.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  // Alone, or not now: a program that has the table open may be appending to it.
+  if (detail::TryLock(fd, detail::kOpenLock, true) == EAGAIN) return std::nullopt;
+  if (detail::TryLock(fd, detail::kWriteLock, true) == EAGAIN) return std::nullopt;
+  struct stat st {};
+  char h[32];
+  if (::fstat(fd, &st) != 0 || ::pread(fd, h, 32, 0) != 32) return std::nullopt;
+  const std::uint64_t headerLen = detail::GetU16(h + 8), recLen = detail::GetU16(h + 10);
+  const std::uint64_t count = detail::GetU32(h + 4);
+  const std::uint64_t end = headerLen + count * recLen;
+  const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+  if (recLen < 2 || headerLen < 32 || size <= end) return std::nullopt;  // nothing past, or not a table we read
+  std::string bytes(size, '\0');
+  for (std::uint64_t done = 0; done < size;) {
+    ssize_t r = ::pread(fd, bytes.data() + done, size - done, static_cast<off_t>(done));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return std::nullopt;
+    done += static_cast<std::uint64_t>(r);
+  }
+  UncountedTail found = ForeignTail(bytes.substr(end), recLen);
+  if (found.bytes == 0) return std::nullopt;
+
+  // The copy first, on disk, then the cut: a stop in between leaves both whole.
+  int out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0) throw Error(copy.string() + ": cannot write the copy: " + detail::Errno());
+  const bool written = detail::WriteAllAt(out, bytes.data(), bytes.size(), 0) && ::fsync(out) == 0;
+  const int err = errno;
+  ::close(out);
+  if (!written) {
+    ::unlink(copy.c_str());
+    errno = err;
+    throw Error(copy.string() + ": cannot write the copy: " + detail::Errno());
+  }
+  detail::FsyncFolder(copy.parent_path());
+  const char eof = 0x1A;
+  WriteStep();
+  if (::ftruncate(fd, static_cast<off_t>(end)) != 0 || !detail::WriteAllAt(fd, &eof, 1, static_cast<off_t>(end)) ||
+      ::fsync(fd) != 0)
+    throw Error(table.string() + ": cannot write the table: " + detail::Errno());
+  return found;
+}
+
 }  // namespace dbf
