@@ -32,6 +32,10 @@ function(tx_test name)
     get_property(all_libs GLOBAL PROPERTY TX_LIBS)
     set(A_LIBS ${A_LIBS} tx_appsupport -Wl,--start-group ${all_libs} -Wl,--end-group)
   endif()
+  # Programs that drive the window layer hold every box they show to the Russian rule.
+  if(TARGET tx_boxlanguage AND (NOT all_index EQUAL -1 OR "platform_vcl" IN_LIST A_LIBS))
+    target_link_libraries(${name} PRIVATE tx_boxlanguage)
+  endif()
   target_link_libraries(${name} PRIVATE ${A_LIBS} tx_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     TX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

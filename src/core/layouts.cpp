@@ -66,6 +66,21 @@ std::string Letter(dbf::FieldType t) {
   return std::string(1, t == dbf::FieldType::ShortInt ? 'I' : static_cast<char>(t));
 }
 
+// "поле DATA_POST типа C, а должно быть типа D": the kinds by their letters and words.
+std::string KindWord(dbf::FieldType t) {
+  using T = dbf::FieldType;
+  if (dbf::IsNumberType(t)) return "число";
+  if (t == T::Date || t == T::DateTime) return "дата";
+  if (t == T::Logical) return "логическое";
+  if (t == T::Character) return "текст";
+  return "другое";
+}
+
+std::string KindText(const std::string& name, dbf::FieldType have, dbf::FieldType want) {
+  return "поле " + name + " типа " + Letter(have) + " (" + KindWord(have) + "), а должно быть типа " + Letter(want) + " (" +
+         KindWord(want) + ")";
+}
+
 const dbf::FieldDef* FieldOf(const std::vector<dbf::FieldDef>& have, std::string_view name) {
   const std::string wanted = UpperAscii(name);
   for (const auto& h : have)
@@ -77,7 +92,7 @@ const dbf::FieldDef* FieldOf(const std::vector<dbf::FieldDef>& have, std::string
 std::string LayoutFault(const TableLayout& want, const std::vector<dbf::FieldDef>& have) {
   for (const dbf::FieldDef& w : want.fields) {
     const dbf::FieldDef* h = FieldOf(have, w.name);
-    if (!h) return "field " + UpperAscii(w.name) + " is missing";
+    if (!h) return "в ней нет поля " + UpperAscii(w.name);
     if (std::string f = FieldKindFault(w, *h); !f.empty()) return f;
   }
   return "";
@@ -100,21 +115,21 @@ std::string FieldKindFault(const dbf::FieldDef& want, const dbf::FieldDef& have)
   const std::string name = UpperAscii(want.name);
   auto isDate = [](T t) { return t == T::Date || t == T::DateTime; };
   if (dbf::IsNumberType(want.type)) {
-    if (!dbf::IsNumberType(have.type)) return "field " + name + " is of type " + Letter(have.type) + ", not " + Letter(want.type);
+    if (!dbf::IsNumberType(have.type)) return KindText(name, have.type, want.type);
     // Numbers of any kind are read alike; the field must keep the decimals of the values.
     int decimals = have.decimals;
     if (have.type == T::Integer || have.type == T::ShortInt) decimals = 0;
     if (have.type == T::Currency) decimals = 4;
     if (have.type == T::Double) decimals = std::max(decimals, want.decimals);  // floating point
     if (decimals < want.decimals)
-      return "field " + name + " holds " + std::to_string(decimals) + " decimals, not " + std::to_string(want.decimals);
+      return "поле " + name + " хранит знаков после точки " + std::to_string(decimals) + ", а нужно " + std::to_string(want.decimals);
     return "";
   }
   if (isDate(want.type)) {
-    if (!isDate(have.type)) return "field " + name + " is of type " + Letter(have.type) + ", not " + Letter(want.type);
+    if (!isDate(have.type)) return KindText(name, have.type, want.type);
     return "";
   }
-  if (want.type != have.type) return "field " + name + " is of type " + Letter(have.type) + ", not " + Letter(want.type);
+  if (want.type != have.type) return KindText(name, have.type, want.type);
   return "";
 }
 
@@ -134,7 +149,8 @@ void CheckTableLayout(const std::filesystem::path& file, const std::vector<dbf::
   }
   if (!declared) return;
   if (IsOlderLayout(name, have)) return;  // the upgrade's
-  throw dbf::Error(file.string() + ": the table is damaged: " + fault);
+  throw dbf::Error("Таблица " + file.string() + " повреждена: " + fault +
+                   ". Восстановите ее из архива года или другой копии; до тех пор год не открывается с этой таблицей.");
 }
 
 const std::vector<TableLayout>& AllLayouts() {
@@ -160,7 +176,7 @@ const TableLayout* FindLayout(std::string_view fileName, int reportYear) {
 
 const TableLayout& LayoutOf(std::string_view fileName) {
   if (const TableLayout* l = FindLayout(fileName)) return *l;
-  throw std::logic_error("No table layout is declared for " + std::string(fileName));
+  throw std::logic_error("Не объявлен состав полей таблицы " + std::string(fileName) + ".");
 }
 
 std::optional<std::filesystem::path> TemplateFolder(TablePlace place) {

@@ -64,9 +64,9 @@ const TableLayout& LayoutOf(std::string_view fileName);
 
 // Whether a table file's field `have` can hold every value of the declared field `want`:
 // numbers of any numeric kind (N, F, I, B, Y) with at least the declared decimals, dates as
-// D or T, texts and logicals as such. "" when it can, else the fault ("field DATA_POST is of
-// type C, not D"). The width is not looked at: a value too wide for a field is refused when
-// it is written.
+// D or T, texts and logicals as such. "" when it can, else the fault in the words a user
+// reads ("поле DATA_POST типа C (текст), а должно быть типа D (дата)"). The width is not
+// looked at: a value too wide for a field is refused when it is written.
 std::string FieldKindFault(const dbf::FieldDef& want, const dbf::FieldDef& have);
 
 // --- Older layouts --------------------------------------------------------------------
@@ -142,8 +142,8 @@ std::size_t TodaysFieldCount(std::string_view fileName);
 
 // Holds a table file's fields against the declared layout of its name: accepted when a
 // declared version fits or `have` is an older layout (IsOlderLayout); otherwise throws
-// dbf::Error naming the file and the first field at fault ("...: the table is damaged:
-// field IDENT is missing"). Files without a declared layout, and those of other programs
+// dbf::Error naming the file and the first field at fault ("Таблица ... повреждена: в ней нет
+// поля IDENT. ..."). Files without a declared layout, and those of other programs
 // (Import, Legacy, ExportDir) pass. Every table a component opens is checked this way;
 // the upgrades call it before they touch anything.
 void CheckTableLayout(const std::filesystem::path& file, const std::vector<dbf::FieldDef>& have);

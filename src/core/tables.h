@@ -28,15 +28,15 @@ void PointAt(dbf::Table& t, const std::filesystem::path& folder, const std::stri
 // missing, and opens it shared. Throws dbf::Error when the table cannot be opened.
 void OpenYearTable(dbf::Table& t, const std::string& fileName);
 
-// Empties a table: close, reopen exclusively, remove every row, close, reopen shared. The
-// component's index and filter settings stay. A closed table is opened afterwards. While
-// another program has the table open it throws dbf::InUse naming the table (the table stays
-// open here, shared, its rows as they were).
+// Empties a table (a closed one is opened shared first). The file alone is asked for once,
+// by the zap itself, without closing the component: its index and filter settings stay.
+// While another program has the table open it throws dbf::InUse naming the table (the table
+// stays open, its rows as they were).
 void ZapTable(dbf::Table& t);
 
-// Removes the deleted rows of an open table the same way; a closed table is left alone.
-// While another program has the table open the pack is left for a later one (the table stays
-// open, shared).
+// Removes the deleted rows of an open table when no other program has it open, asked once
+// without waiting; otherwise, and inside a dbf::Transaction, the pack is left for a later
+// one (the deleted rows stay hidden). A closed table is left alone.
 void PackTable(dbf::Table& t);
 
 // "Ident==%15.2f".

@@ -137,6 +137,11 @@ struct UncountedTail {
   std::uint32_t rows = 0;    // whole rows among them that are not marked deleted
 };
 
+// What lies in `table` past its counted rows that is more than the engine's own unfinished
+// appends, an end mark or padding; nothing when there is no such thing (or no such file). A
+// look without locks: SetAsideUncountedTail looks again with the file had alone.
+std::optional<UncountedTail> FindUncountedTail(const std::filesystem::path& table);
+
 // Sets aside what lies in `table` past its counted rows when it is more than the engine's own
 // unfinished appends, an end mark or padding: the whole file is first written to `copy` (and
 // synced), then the table is cut after its counted rows (the end mark written after them);

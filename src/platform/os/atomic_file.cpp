@@ -8,6 +8,7 @@
 
 #include "platform/os/files.h"
 #include "platform/os/internal.h"
+#include "platform/text/messages.h"
 
 namespace os {
 
@@ -86,14 +87,14 @@ void AtomicOutputFile::open(const fs::path& target, std::ios::openmode mode) {
   committed_ = false;
   error_.clear();
   try {
-    if (FolderExists(target)) detail::FailErrno("cannot write", target, EISDIR);
+    if (FolderExists(target)) detail::FailErrno("Не удается записать файл", target, EISDIR);
   } catch (const Error& e) {
     Fail(e.what());
     return;
   }
   detail::TempFile tmp;
   if (int err = detail::CreateTempBeside(target, tmp); err != 0) {
-    Fail("cannot write " + target.string() + ": " + std::strerror(err));
+    Fail("Не удается записать файл " + target.string() + ": " + tx::SystemReason(err) + ".");
     return;
   }
   std::streamoff copied = 0;
@@ -118,7 +119,7 @@ void AtomicOutputFile::open(const fs::path& target, std::ios::openmode mode) {
     }
     if (err != 0) {
       detail::DiscardTemp(tmp.fd, tmp.path);
-      Fail("cannot append to " + target.string() + ": " + std::strerror(err));
+      Fail("Не удается дописать файл " + target.string() + ": " + tx::SystemReason(err) + ".");
       return;
     }
   }
@@ -142,9 +143,9 @@ void AtomicOutputFile::close() {
   committed_ = false;
   bool flushed = buf_.pubsync() == 0;
   if (!flushed || fail()) {
-    std::string reason = buf_.err != 0 ? std::strerror(buf_.err) : "the writer failed";
+    std::string reason = buf_.err != 0 ? tx::SystemReason(buf_.err) : "запись прервана";
     discard();
-    Fail("cannot write " + target_.string() + ": " + reason);
+    Fail("Не удается записать файл " + target_.string() + ": " + reason + ".");
     return;
   }
   const int fd = buf_.fd;
