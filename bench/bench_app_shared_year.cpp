@@ -50,6 +50,8 @@ struct OtherProgram {
     if (pipe(ready) != 0 || pipe(go) != 0) return;
     pid = fork();
     if (pid == 0) {
+      close(ready[0]);
+      close(go[1]);  // else the read below never sees the pipe close
       dbf::testing::AfterFork();
       benchfixture::OpenYear(dir, 2024);
       char c = 'r';
