@@ -84,7 +84,9 @@ void TSpisok_ls::DeleteAccount() {
   // waits for a table this deletion has.
   dbf::WriteLock accounts(*AdsSpsLs);
   // The account and all its rows go together; a program stopped half way leaves them all.
+  // The account leaves its file after its rows have left theirs.
   dbf::Transaction tx(core::State().YearDir);
+  tx.Lead(*AdsSpsLs);
 
   // Service periods (the table follows the account) and their preferential items.
   if (FrmStg) {

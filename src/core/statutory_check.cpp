@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "core/notices.h"
 #include "core/utils.h"
 #include "platform/os/files.h"
 #include "platform/text/codepage.h"
@@ -98,10 +99,6 @@ std::string WhoseDataToCorrect(const std::vector<DataProblem>& problems) {
   return out;
 }
 
-std::string AndMore(std::size_t shown, std::size_t total) {
-  return total > shown ? tx::Format("и еще %i", static_cast<int>(total - shown)) : std::string();
-}
-
 }  // namespace
 
 DataProblem PersonProblem(std::string_view tn, std::string_view surname, double ident, std::string_view field,
@@ -129,9 +126,8 @@ DataProblem SubdivisionProblem(std::string_view subdivision, std::string_view fi
   return p;
 }
 
-std::string DescribeDataProblems(const std::vector<DataProblem>& problems, std::size_t limit) {
+std::string DescribeDataProblems(const std::vector<DataProblem>& problems) {
   std::string out;
-  std::size_t shown = 0;
   // The card first: it stops the command whatever the persons.
   std::vector<const DataProblem*> ordered;
   for (const DataProblem& p : problems)
@@ -139,14 +135,11 @@ std::string DescribeDataProblems(const std::vector<DataProblem>& problems, std::
   for (const DataProblem& p : problems)
     if (!p.IsCard()) ordered.push_back(&p);
   for (const DataProblem* p : ordered) {
-    if (shown == limit) break;
     const std::string who = !p->IsCard()               ? PersonLabel(p->tn, p->surname)
                             : p->subdivision.empty() ? std::string("Данные предприятия")
                                                      : "Данные подразделения " + p->subdivision;
     out += who + ": " + p->field + " - " + p->what + "\n";
-    ++shown;
   }
-  if (std::string more = AndMore(shown, problems.size()); !more.empty()) out += more + "\n";
   return out;
 }
 
@@ -154,7 +147,13 @@ ProblemAnswer AskAboutDataProblems(const std::vector<DataProblem>& problems, std
                                    bool allPersons) {
   if (problems.empty()) return ProblemAnswer::None;
   const bool card = std::any_of(problems.begin(), problems.end(), [](const DataProblem& p) { return p.IsCard(); });
-  const std::string head = "В данных есть ошибки, с ними файл " + std::string(formatName) + " не будет принят!\n";
+  // Faults that cost the persons only a part of the file do not stop the office taking it.
+  const bool partsOnly =
+      std::all_of(problems.begin(), problems.end(), [](const DataProblem& p) { return !p.partLeftOut.empty(); });
+  const std::string head = partsOnly ? "В данных есть ошибки: часть сведений не войдет в файл " +
+                                           std::string(formatName) + "!\n"
+                                     : "В данных есть ошибки, с ними файл " + std::string(formatName) +
+                                           " не будет принят!\n";
   const std::string list = DescribeDataProblems(problems);
   if (card || allPersons) {
     const std::string tail = card ? "Исправьте " + WhoseDataToCorrect(problems) + ", файл не сформирован!"
@@ -162,9 +161,21 @@ ProblemAnswer AskAboutDataProblems(const std::vector<DataProblem>& problems, std
     vcl::MessageBox(head + list + tail, "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
     return ProblemAnswer::Stop;
   }
+  // What "Да" leaves out: the persons, and the parts of persons some problems cost.
+  std::vector<std::string> without;
+  for (const DataProblem& p : problems) {
+    const std::string what = p.partLeftOut.empty() ? "лиц" : p.partLeftOut;
+    if (std::find(without.begin(), without.end(), what) == without.end()) without.push_back(what);
+  }
+  std::stable_sort(without.begin(), without.end(), [](const std::string& a, const std::string& b) {
+    return (a == "лиц") > (b == "лиц");  // the persons first
+  });
+  std::string leftOut;
+  for (std::size_t i = 0; i < without.size(); ++i)
+    leftOut += (i == 0 ? "" : i + 1 == without.size() ? " и " : ", ") + without[i];
   const int answer = vcl::MessageBox(
-      head + list + "Да - сформировать файл без этих лиц, Нет - отказаться от формирования файла!", "Подтверждение",
-      vcl::MB_YESNO | vcl::MB_ICONQUESTION);
+      head + list + "Да - сформировать файл без этих " + leftOut + ", Нет - отказаться от формирования файла!",
+      "Подтверждение", vcl::MB_YESNO | vcl::MB_ICONQUESTION);
   return answer == vcl::IDYES ? ProblemAnswer::WriteWithout : ProblemAnswer::Stop;
 }
 
@@ -186,7 +197,7 @@ std::optional<DataProblem> SnilsProblem(std::string_view tn, std::string_view su
 std::set<double> SkippedAccounts(const std::vector<DataProblem>& problems) {
   std::set<double> out;
   for (const DataProblem& p : problems)
-    if (!p.IsCard()) out.insert(p.ident);
+    if (!p.IsCard() && p.partLeftOut.empty()) out.insert(p.ident);
   return out;
 }
 
@@ -245,17 +256,16 @@ std::vector<FileError> TranslateErrors(const os::SchemaValidation& v, const Pers
   return out;
 }
 
-std::string DescribeFileErrors(const std::vector<FileError>& errors, std::size_t total, std::size_t limit) {
+std::string DescribeFileErrors(const std::vector<FileError>& errors, std::size_t total) {
   std::string out;
-  std::size_t shown = 0;
   for (const FileError& e : errors) {
-    if (shown == limit) break;
     std::string who = !e.tn.empty() || !e.surname.empty() ? PersonLabel(e.tn, e.surname) + ", " : std::string();
     std::string where = e.element.empty() ? tx::Format("строка %i", e.line) : "элемент " + e.element;
     out += who + where + ": " + e.text + "\n";
-    ++shown;
   }
-  if (std::string more = AndMore(shown, std::max(total, errors.size())); !more.empty()) out += more + "\n";
+  if (total > errors.size())
+    out += tx::Format("Всего ошибок в файле: %i, перечислены первые %i.\n", static_cast<int>(total),
+                      static_cast<int>(errors.size()));
   return out;
 }
 
@@ -287,7 +297,18 @@ FileCheck ValidateStatutoryFile(const StatutoryFormat* format, const fs::path& f
   }
   result = format->element != nullptr ? schema->ValidateFragmentFile(file, format->encoding)
                                       : schema->ValidateFile(file);
-  if (format->standIn != StandIn::None) {
+  if (format->standIn == StandIn::VersionAttributes) {
+    // An attribute the file's version has and the schema's has not, or the other way round.
+    const std::vector<std::string> names = tx::Split(format->versionAttributes ? format->versionAttributes : "", ',');
+    const std::size_t before = result.errors.size();
+    std::erase_if(result.errors, [&names](const os::SchemaError& e) {
+      if (e.kind != os::SchemaErrorKind::Missing && e.kind != os::SchemaErrorKind::Unexpected) return false;
+      return std::any_of(names.begin(), names.end(), [&e](const std::string& n) {
+        return e.attribute == n || (e.attribute.empty() && e.message.find("'" + n + "'") != std::string::npos);
+      });
+    });
+    result.total -= std::min(result.total, before - result.errors.size());
+  } else if (format->standIn != StandIn::None) {
     // A later version's code lists (and, where they came later, name patterns) are not the
     // file's own.
     const bool names = format->standIn == StandIn::CodeListsAndNames;
@@ -323,6 +344,15 @@ bool Reject(const StatutoryFormat& format, const fs::path& file, const fs::path&
   return false;
 }
 
+// A file whose bytes did not all reach the disk (a full disk) is no file to check: what the
+// schema would say of its cut end is not what went wrong. Said once, discarded.
+bool WriteFailed(os::AtomicOutputFile& out) {
+  if (!out.fail() && !out.bad()) return false;
+  SayFileNotWritten(out.path(), out.error_number());
+  out.discard();
+  return true;
+}
+
 // The refusal of a file still open: its bytes kept beside it, the message, nothing in place.
 bool RejectOpen(os::AtomicOutputFile& out, const StatutoryFormat& format, const os::SchemaValidation& v,
                 const PersonMarks& marks) {
@@ -343,6 +373,7 @@ bool RejectOpen(os::AtomicOutputFile& out, const StatutoryFormat& format, const 
 bool CheckStatutoryFile(os::AtomicOutputFile& out, const StatutoryFormat* format, const PersonMarks& marks) {
   if (format == nullptr || format->schema == nullptr || !out.is_open()) return true;
   out.flush();
+  if (WriteFailed(out)) return false;
   os::SchemaValidation v;
   if (ValidateStatutoryFile(format, out.temp_path(), v) != FileCheck::Invalid) return true;
   return RejectOpen(out, *format, v, marks);
@@ -370,6 +401,8 @@ bool WriteStatutoryFileOfPersons(os::AtomicOutputFile& out, const StatutoryForma
     PersonMarks marks;
     write(skipped, marks);
     if (!out.is_open()) return false;  // the writer gave the file up (and says why)
+    out.flush();
+    if (WriteFailed(out)) return false;
     std::vector<DataProblem> problems;
     std::set<double> wrong;
     std::set<std::string> said;

@@ -63,6 +63,10 @@ struct DataProblem {
   std::string field;        // "Имя", "ИНН", "ОГРН" as the person knows the field
   std::string what;         // "не заполнено", "должен состоять из 12 цифр"
   std::string subdivision;  // a subdivision's field: the subdivision as named to the user
+  // A fault that costs the person only a part of the file (a month of pay): what "Да"
+  // leaves out, as the question names it in the plural ("месяцев"); the person stays.
+  // Empty: "Да" leaves the person out.
+  std::string partLeftOut;
   bool IsCard() const { return tn.empty() && surname.empty() && ident == 0; }
 };
 
@@ -81,14 +85,17 @@ enum class ProblemAnswer {
 
 // The problems as the message lists them, one a line: "ТН 12 Иванов: Имя - не заполнено",
 // "Данные предприятия: ОГРН - не заполнено", "Данные подразделения "Филиал": ФИО
-// ответственного лица - нет имени". At most `limit` lines, then "и еще N".
-std::string DescribeDataProblems(const std::vector<DataProblem>& problems, std::size_t limit = 20);
+// ответственного лица - нет имени". Every problem is listed: a person left out of a file is
+// named (a long list scrolls in the box).
+std::string DescribeDataProblems(const std::vector<DataProblem>& problems);
 
 // Shows one message about the problems of the file `formatName` and returns the answer:
 // - none: shows nothing, None;
 // - persons only: "Подтверждение", Yes/No: "В данных есть ошибки, файл <name> с ними
 //   налоговый орган/Фонд не примет!" ... "Да - сформировать файл без этих лиц, Нет -
-//   отказаться от формирования файла!"; Yes WriteWithout, No Stop;
+//   отказаться от формирования файла!"; Yes WriteWithout, No Stop; with problems that
+//   cost a part only (partLeftOut) "без этих лиц и месяцев", or "без этих месяцев" when
+//   there are only such;
 // - a card field among them: "Ошибка", OK, Stop; the message ends saying whose data to
 //   correct: "Исправьте данные предприятия", "Исправьте данные подразделения "Филиал"" or
 //   both, ", файл не сформирован!".
@@ -104,7 +111,7 @@ ProblemAnswer AskAboutDataProblems(const std::vector<DataProblem>& problems, std
 std::optional<DataProblem> SnilsProblem(std::string_view tn, std::string_view surname, double ident,
                                         std::string_view stored);
 
-// The Idents of the persons of `problems`.
+// The Idents of the persons of `problems` (not those that cost a part of the person only).
 std::set<double> SkippedAccounts(const std::vector<DataProblem>& problems);
 
 // --- after writing -----------------------------------------------------------------------
@@ -153,8 +160,9 @@ struct FileError {
 // which the marks' offsets are turned into lines.
 std::vector<FileError> TranslateErrors(const os::SchemaValidation& v, const PersonMarks& marks,
                                        std::string_view fileBytes);
-// "ТН 12 Иванов, элемент Имя: пустое значение" lines, at most `limit`, then "и еще N".
-std::string DescribeFileErrors(const std::vector<FileError>& errors, std::size_t total, std::size_t limit = 10);
+// "ТН 12 Иванов, элемент Имя: пустое значение" lines, one for each error of `errors`; when
+// the check found more (`total`) than it kept, a last line says how many there are in all.
+std::string DescribeFileErrors(const std::vector<FileError>& errors, std::size_t total);
 
 // The name a failed file is kept under: "<name>.ошибка".
 std::filesystem::path FailedFileName(const std::filesystem::path& file);
@@ -196,6 +204,8 @@ bool CheckWrittenStatutoryFile(const std::filesystem::path& file, const Statutor
 // - nothing wrong (or no schema and nothing noted): true.
 // A writer that finds there is no file to make discards `out` (out.discard()): false then,
 // with nothing said here.
+// A file whose bytes did not all reach the disk (a full disk) is not checked: the one
+// message SayFileNotWritten (core/notices.h) says it, `out` is discarded, false.
 // On true the file is complete and still open in `out`, for the caller to close; `skipped`
 // holds every person left out (the print, the archive and the account list leave them out
 // too).

@@ -5,6 +5,7 @@
 #include "core/account_list.h"
 #include "core/notices.h"
 #include "core/program_state.h"
+#include "core/statutory_formats.h"
 #include "platform/os/files.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
@@ -224,6 +225,7 @@ int WriteNdfl2Certificate(core::AccountList& main, std::ostream& out, const Ndfl
   WriteIncomeRecipient(out, acc, status, EmptyElement::Paired, year < 2017);
 
   double groupZeroAdvance = 0;
+  bool anyBlock = false;
   for (int group = 0; group < kRateGroups; ++group) {
     if (group > 0) {
       form.StdDeductionTotal = 0;
@@ -236,6 +238,7 @@ int WriteNdfl2Certificate(core::AccountList& main, std::ostream& out, const Ndfl
     if (CountIncomeRowsToWrite(form, group == 0) == 0) continue;
     const double rate = GroupRate(group, year, resident);
     WriteTaxLine(out, tx::Format("<СведДох Ставка=\"%0.0f\">\n", rate));
+    anyBlock = true;
     const GroupFigures f = ComputeGroupFigures(main, form, group, rate, groupZeroAdvance);
     if (year >= 2018) {
       WriteTotals(form, out, group, year, f);
@@ -251,6 +254,8 @@ int WriteNdfl2Certificate(core::AccountList& main, std::ostream& out, const Ndfl
     WriteTaxLine(out, "</СведДох>\n");
   }
   WriteTaxLine(out, year < 2018 ? "</Документ>\n" : "</НДФЛ-2>\n");
+  // A certificate without income is in the file: the register lists it too.
+  if (!anyBlock) AppendCertificateWithoutIncomeRow(main, req, number);
   return 1;
 }
 
@@ -260,6 +265,13 @@ void WriteNdfl2Trailer(std::ostream& out, int year) {
 }
 
 void WriteNdfl2Files(core::AccountList& main) {
+  // A year the file is no longer filed for is refused before anything is asked (the years
+  // before 2010 write the older file below).
+  if (std::string no = core::FormatNotWrittenFor(core::StatutoryFormatId::Ndfl2, core::State().ReportYear);
+      core::State().ReportYear >= 2010 && !no.empty()) {
+    vcl::MessageBox(no, "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
+    return;
+  }
   if (main.SelectedCount == 0) {
     vcl::MessageBox("Не выделен ни один Лицевой счет!", "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
     return;
@@ -327,11 +339,14 @@ void WriteNdfl2Files(core::AccountList& main) {
           WriteNdfl2Trailer(main.OutputFile, year);
         }))
       return true;  // said by its name; the walk goes on with the next code
-    if (!CloseOutputFile(main.OutputFile, file.path)) return false;
-    fileHold.Keep();
+    // Archived and printed, then put under its name; a fault on the way (a full disk) leaves
+    // no file of the group, said once, and ends the run.
+    if (!fileHold.Finish([&] {
+          if (ArchiveNdflFile(main, fileHold, req, registerTemplate)) main.frReport1.ShowPreview();
+        }))
+      return false;
     made.push_back(file.path);
     if (!more) walk.Release();
-    if (ArchiveNdflFile(main, file.path, req, registerTemplate)) main.frReport1.ShowPreview();
     return true;
   });
   core::TellFilesMade(made);

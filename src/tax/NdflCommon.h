@@ -49,8 +49,10 @@ std::string CitizenshipCode(int gragd);
 // " ИННФЛ="…"" of the current account, or "" when it has none or one the formats would
 // refuse (PersonInnFault): the INN is optional in every certificate.
 std::string PersonInnAttribute(dbf::Table& acc);
-// "<ФИО Фамилия="…" Имя="…"[ Отчество="…"]" of the current account, without the closing.
-std::string PersonFioStart(dbf::Table& acc);
+// "<ФИО Фамилия="…" Имя="…"[ Отчество="…"]" of the current account, without the closing;
+// with `optionalName` an empty first name is left out, as the formats that do not require
+// it want.
+std::string PersonFioStart(dbf::Table& acc, bool optionalName = false);
 // The registration-address attribute texts (" Район="…"" …) of ADR_REG, in file order.
 std::string AddressAttributes(dbf::Table& acc);
 // "<АдрМЖРФ …></АдрМЖРФ>\n" when KD_REG has at least two characters, else "".
@@ -121,6 +123,12 @@ void AppendCertificateBlockRows(core::AccountList& main, TFormNal& form, const N
                                 double rate, const GroupFigures& f, int number,
                                 const std::vector<IncomeEntry>& entries, const std::string& kbk);
 
+// The print row of a certificate without any rate block (a person with no income in the
+// year): the person, the file's requisites and `number`, no rate (PROC 0) and no sums, so
+// that the register and the certificates printed with the file list every certificate of
+// it.
+void AppendCertificateWithoutIncomeRow(core::AccountList& main, const NdflRequisites& req, int number);
+
 // The account's PD_NAL.. field of a group 0..2, or the side value Withheld of 3..5 (after
 // ComputeGroupFigures loaded it).
 double StoredWithheld(core::AccountList& main, TFormNal& form, int group);
@@ -178,12 +186,13 @@ void ResetSavedList();
 // Appends the current account's TN to FormIns.InsTable.
 void AddToSavedList(dbf::Table& acc);
 
-// Keeps a written 2-НДФЛ file (or 6-НДФЛ fragment) in a new folder of the report archive
-// ndfl2 named after the time and the requisites: the register prepared from the print
-// table as 1.frp, a copy of `file` as <FileGuid>.xml and the list of its accounts as
-// 1.amb. The register stays prepared in frReport1 (false when the template failed).
-// Returns whether the register was prepared.
-bool ArchiveNdflFile(core::AccountList& main, const std::filesystem::path& file, const NdflRequisites& req,
+// Keeps a written 2-НДФЛ file (or 6-НДФЛ fragment) of `hold` in a new folder of the report
+// archive ndfl2 named after the time and the requisites (the run's archive folder of
+// `hold`): the register prepared from the print table as 1.frp, a copy of the file as
+// <FileGuid>.xml and the list of its accounts as 1.amb. The register stays prepared in
+// frReport1 (false when the template failed). Returns whether the register was prepared;
+// throws when a part of the archive cannot be written (for OutputFileHold::Finish).
+bool ArchiveNdflFile(core::AccountList& main, OutputFileHold& hold, const NdflRequisites& req,
                      const std::string& registerTemplate);
 
 }  // namespace tax

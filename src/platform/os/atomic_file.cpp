@@ -86,6 +86,7 @@ void AtomicOutputFile::open(const fs::path& target, std::ios::openmode mode) {
   target_ = target;
   committed_ = false;
   error_.clear();
+  errno_ = 0;
   try {
     if (FolderExists(target)) detail::FailErrno("Не удается записать файл", target, EISDIR);
   } catch (const Error& e) {
@@ -94,6 +95,7 @@ void AtomicOutputFile::open(const fs::path& target, std::ios::openmode mode) {
   }
   detail::TempFile tmp;
   if (int err = detail::CreateTempBeside(target, tmp); err != 0) {
+    errno_ = err;
     Fail("Не удается записать файл " + target.string() + ": " + tx::SystemReason(err) + ".");
     return;
   }
@@ -118,6 +120,7 @@ void AtomicOutputFile::open(const fs::path& target, std::ios::openmode mode) {
       ::close(in);
     }
     if (err != 0) {
+      errno_ = err;
       detail::DiscardTemp(tmp.fd, tmp.path);
       Fail("Не удается дописать файл " + target.string() + ": " + tx::SystemReason(err) + ".");
       return;
@@ -144,6 +147,7 @@ void AtomicOutputFile::close() {
   bool flushed = buf_.pubsync() == 0;
   if (!flushed || fail()) {
     std::string reason = buf_.err != 0 ? tx::SystemReason(buf_.err) : "запись прервана";
+    if (errno_ == 0) errno_ = buf_.err;
     discard();
     Fail("Не удается записать файл " + target_.string() + ": " + reason + ".");
     return;
