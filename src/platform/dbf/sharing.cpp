@@ -529,7 +529,7 @@ Transaction::Transaction(const std::filesystem::path& folder) {
     ++g_tx->depth;
     return;
   }
-  g_tx = new TxState{folder, {}, 1, {}};
+  g_tx = new TxState{folder, {}, 1, false, {}};
   outer_ = true;
   BeginCommand();  // walks inside read what other programs wrote
 }

@@ -1,5 +1,6 @@
 #include "platform/text/messages.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -150,8 +151,12 @@ std::vector<std::string> LatinWords(std::string_view text) {
         ++b;
       }
       // A Latin run glued to Cyrillic letters (a mixed-script word) is a name too.
+      // So is a Latin run joined by a hyphen to another (a program or package: "xdg-open").
+      auto alnum = [&](std::size_t k) { return std::isalnum(static_cast<unsigned char>(token[k])) != 0; };
       const bool glued = (a > 0 && static_cast<unsigned char>(token[a - 1]) >= 0x80) ||
-                         (b < token.size() && static_cast<unsigned char>(token[b]) >= 0x80);
+                         (b < token.size() && static_cast<unsigned char>(token[b]) >= 0x80) ||
+                         (a >= 2 && token[a - 1] == '-' && alnum(a - 2)) ||
+                         (b + 1 < token.size() && token[b] == '-' && alnum(b + 1));
       if (latin && lower && !name && !glued && b - a >= 2) found.emplace_back(token.substr(a, b - a));
       a = b;
     }

@@ -19,14 +19,14 @@ std::string SystemReason(int err);
 // The same for an error code of the generic or system category; its own message otherwise.
 std::string SystemReason(const std::error_code& ec);
 
-// The Latin words of a text meant for a user that are none of what may stay Latin in it:
-// paths and file names ("/home/…/2024/sps_ls.dbf", "pf.dbf", "C:\…"), addresses
-// ("https://…", "name@host"), field and form names written in capitals with digits or "_"
-// ("NOMER", "TP_NDFL", "SUMMA1", "XML", "ZIP", "СЗВ-М"), words with a capital (a surname
-// in Latin letters, "ImpTable"), and what stands in quotes ("…", «…», '…': data the user
-// typed), and a line set in by four blanks or a tab (a command the user copies). The
-// English of a message shows in its small words ("cannot", "the", "is"); an empty answer
-// means the text holds none.
+// The Latin words of a text meant for a user that are none of what may stay Latin in it: paths
+// and file names ("/home/…/2024/sps_ls.dbf", "pf.dbf", "C:\…"), addresses ("https://…",
+// "name@host"), programs ("xdg-open"), field and form names written in capitals with digits or
+// "_" ("NOMER", "TP_NDFL", "SUMMA1", "XML", "ZIP", "СЗВ-М"), words with a capital (a surname in
+// Latin letters, "ImpTable"), and what stands in quotes ("…", «…», '…': data the user typed),
+// and a line set in by four blanks or a tab (a command the user copies). The English of a
+// message shows in its small words ("cannot", "the", "is"); an empty answer means the text
+// holds none.
 std::vector<std::string> LatinWords(std::string_view text);
 
 }  // namespace tx

@@ -29,6 +29,7 @@ TEST(Messages, LatinWordsFindEnglishAndLeaveNamesPathsAndQuotedData) {
       {"cannot open: permission denied", {"cannot", "open", "permission", "denied"}},
       {"Установите его командой\n    sudo apt install /tmp/x.deb\nи запустите программу снова.", {}},
       {"Установите его командой\nsudo apt install /tmp/x.deb", {"sudo", "apt", "install"}},
+      {"не найден браузер (программа xdg-open завершилась с ошибкой), установите пакет xdg-utils", {}},
       {"", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(tx::LatinWords(c.text), c.english) << c.text;
