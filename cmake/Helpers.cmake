@@ -67,6 +67,10 @@ function(tx_test name)
     tx_top_libraries(top)
     set(A_LIBS ${A_LIBS} tx_appsupport ${top})
   endif()
+  # Programs that drive the window layer hold every box they show to the Russian rule.
+  if(TARGET tx_boxlanguage AND (NOT all_index EQUAL -1 OR "platform_vcl" IN_LIST A_LIBS))
+    target_link_libraries(${name} PRIVATE tx_boxlanguage)
+  endif()
   target_link_libraries(${name} PRIVATE ${A_LIBS} tx_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     TX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

@@ -79,6 +79,10 @@ void TSpisok_ls::DeleteAccount() {
   const int year = core::State().ReportYear;
   const double ident = AdsSpsLs->FieldByName("IDENT").AsFloat();
   const std::string filter = core::IdentFilter(ident);
+  // The account list is had first, as every command that adds an account has it first: a
+  // program adding an account meanwhile waits here instead of holding the list while it
+  // waits for a table this deletion has.
+  dbf::WriteLock accounts(*AdsSpsLs);
   // The account and all its rows go together; a program stopped half way leaves them all.
   // The account leaves its file after its rows have left theirs.
   dbf::Transaction tx(core::State().YearDir);

@@ -12,6 +12,7 @@
 #include "core/layouts.h"
 #include "core/program_state.h"
 #include "core/tables.h"
+#include "core/upgrade.h"
 #include "platform/os/files.h"
 #include "platform/text/codepage.h"
 #include "platform/text/strings.h"
@@ -25,34 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A card of this many fields or fewer is of an older layout.
-constexpr int kOldCardFieldCount = 27;
-
 std::string FirstChars(std::string_view text, int chars) {
   return std::string(tx::LeftChars(text, static_cast<std::size_t>(chars)));
-}
-
-// Copies one field of the old card into the new one by its type; fields of other types,
-// and values the new field cannot take, keep the template's value.
-void CopyCardField(dbf::Field& from, dbf::Table& to) {
-  dbf::Field* target = to.FindField(from.Name());
-  if (!target) return;
-  try {
-    switch (from.Type()) {
-      case dbf::FieldType::Character: target->SetAsString(from.AsString()); break;
-      case dbf::FieldType::Integer:
-      case dbf::FieldType::ShortInt: target->SetAsInteger(from.AsInteger()); break;
-      case dbf::FieldType::Numeric:
-      case dbf::FieldType::Float:
-      case dbf::FieldType::Double: target->SetAsFloat(from.AsFloat()); break;
-      case dbf::FieldType::Date:
-      case dbf::FieldType::DateTime: target->SetAsDateTime(from.AsDateTime()); break;
-      case dbf::FieldType::Logical: target->SetAsBoolean(from.AsBoolean()); break;
-      default: break;
-    }
-  } catch (const dbf::Error&) {
-    // A value too wide for the new layout: the template's value stays.
-  }
 }
 
 // The card's folder and program paths, each in its own edit.
@@ -319,40 +294,14 @@ void TFrmPrd::UpgradeEnterpriseCard() {
   }
   fs::path card = os::ResolveName(st.SprDir, "tuning.dbf");
   const auto defs = dbf::Table::ReadFieldDefs(card);
-  if (static_cast<int>(defs.size()) > kOldCardFieldCount) return;
+  if (!core::LooksOlder("tuning.dbf", defs)) return;
   // Only a layout the program once wrote is converted; a damaged card is refused as it is.
   core::CheckTableLayout(card, defs);
-
-  fs::path bak = os::ResolveName(st.SprDir, "bak.dbf");
-  fs::path tmpl = os::ResolveName(st.ProgramDir, "tuning.dbf");
-  if (os::FileExists(tmpl)) {
-    os::CopyFile(tmpl, bak);
-  } else {
-    const auto& l = core::LayoutOf("tuning.dbf");
-    dbf::Table::CreateFile(bak, l.fields, l.codePage);
-  }
-  {
-    dbf::Table old("ConvTable");
-    old.SetDatabaseName(st.SprDir);
-    old.SetTableName(card.filename().string());
-    dbf::Table fresh("ConvTable2");
-    fresh.SetDatabaseName(st.SprDir);
-    fresh.SetTableName(bak.filename().string());
-    old.Open();
-    fresh.Open();
-    old.First();
-    if (fresh.IsEmpty())
-      fresh.Append();
-    else
-      fresh.Edit();
-    if (!old.IsEmpty())
-      for (int i = 0; i < old.DataFieldCount(); ++i) CopyCardField(old.FieldAt(i), fresh);
-    fresh.Post();
-    fresh.Close();
-    old.Close();
-  }
-  // The new card takes the old one's place in one step, so a card is always there.
-  os::ReplaceFile(bak, card);
+  const core::OlderLayout* older = core::FindOlderLayout("tuning.dbf", defs);
+  if (!older) return;
+  // The old card is kept in BAK of the year being opened, as every converted table.
+  dbf::Table old("ConvTable"), fresh("ConvTable2");
+  core::UpgradeTable(card, *older, st.ProgramDir, st.YearDir, old, fresh);
 }
 
 void TFrmPrd::LoadSettings() {

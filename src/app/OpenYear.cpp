@@ -147,6 +147,10 @@ void TPeriod::OpenReportYear() {
     oldFolder = os::ResolveName(YearDir, "OLD");
   }
   OldDir = oldFolder;
+  // Rows past the header's count are no part of a table and the first append or pack would
+  // drop them: what another program left there is kept in BAK, and the user is told.
+  if (auto aside = core::SetAsideUncountedRows(YearDir); !aside.empty())
+    vcl::MessageBox(core::SetAsideNotice(aside), "Предупреждение", vcl::MB_OK | vcl::MB_ICONWARNING);
 
   // Waits for another program's long write are shown, and bounded, while the year opens.
   std::optional<vcl::Splash> waiting;

@@ -172,7 +172,7 @@ void TSpisok_ls::FormCreate() {
   PackNumber = 1;
   const auto defs = dbf::Table::ReadFieldDefs(ConvTable->FilePath());
   int fields = static_cast<int>(defs.size());
-  if (fields <= 131) {
+  if (defs.size() < core::TodaysFieldCount("sps_ls.dbf")) {
     // Only a layout the program once wrote is converted; a damaged table is refused as it is.
     core::CheckTableLayout(ConvTable->FilePath(), defs);
     ConvertAccountList(fields);

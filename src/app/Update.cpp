@@ -207,7 +207,7 @@ void TPeriod::Button5Click() {
   }
   const std::string packageUrl = os::UrlJoin(settings.server, update::kPackagePath);
   if (!update::IsTrustedPackageAddress(packageUrl)) {
-    vcl::MessageBox("Обновление загружается только по защищенному адресу (https)! Исправьте адрес "
+    vcl::MessageBox("Обновление загружается только по защищенному адресу (https://…)! Исправьте адрес "
                     "сервера обновлений в Tolmarix.ini.",
                     "Ошибка", vcl::MB_OK);
     return;
@@ -242,7 +242,7 @@ void TPeriod::Button5Click() {
   // Installing needs the administrator and replaces the program's files: the user runs it,
   // and meanwhile the start window stays.
   vcl::MessageBox("Обновление загружено и проверено: " + package.string() +
-                      "\n\nУстановите его командой\n" + update::InstallCommand(package) +
+                      "\n\nУстановите его командой\n    " + update::InstallCommand(package) +
                       "\nи запустите программу снова.",
                   "Сообщение", vcl::MB_OK);
 }

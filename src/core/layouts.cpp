@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <functional>
 #include <set>
 #include <stdexcept>
 #include <system_error>
@@ -67,9 +66,19 @@ std::string Letter(dbf::FieldType t) {
   return std::string(1, t == dbf::FieldType::ShortInt ? 'I' : static_cast<char>(t));
 }
 
-bool HasField(const std::vector<dbf::FieldDef>& have, std::string_view name) {
-  const std::string wanted = UpperAscii(name);
-  return std::any_of(have.begin(), have.end(), [&](const dbf::FieldDef& h) { return UpperAscii(h.name) == wanted; });
+// "поле DATA_POST типа C, а должно быть типа D": the kinds by their letters and words.
+std::string KindWord(dbf::FieldType t) {
+  using T = dbf::FieldType;
+  if (dbf::IsNumberType(t)) return "число";
+  if (t == T::Date || t == T::DateTime) return "дата";
+  if (t == T::Logical) return "логическое";
+  if (t == T::Character) return "текст";
+  return "другое";
+}
+
+std::string KindText(const std::string& name, dbf::FieldType have, dbf::FieldType want) {
+  return "поле " + name + " типа " + Letter(have) + " (" + KindWord(have) + "), а должно быть типа " + Letter(want) + " (" +
+         KindWord(want) + ")";
 }
 
 const dbf::FieldDef* FieldOf(const std::vector<dbf::FieldDef>& have, std::string_view name) {
@@ -83,42 +92,11 @@ const dbf::FieldDef* FieldOf(const std::vector<dbf::FieldDef>& have, std::string
 std::string LayoutFault(const TableLayout& want, const std::vector<dbf::FieldDef>& have) {
   for (const dbf::FieldDef& w : want.fields) {
     const dbf::FieldDef* h = FieldOf(have, w.name);
-    if (!h) return "field " + UpperAscii(w.name) + " is missing";
+    if (!h) return "в ней нет поля " + UpperAscii(w.name);
     if (std::string f = FieldKindFault(w, *h); !f.empty()) return f;
   }
   return "";
 }
-
-// An older layout of a table whose fields were added at its end over the years: the first n
-// declared fields, in their order, with n between `least` and `most`.
-bool IsPrefixOf(const TableLayout& l, const std::vector<dbf::FieldDef>& have, std::size_t least, std::size_t most,
-                const std::function<bool(const dbf::FieldDef& want, const dbf::FieldDef& have)>& kindOk) {
-  if (have.size() < least || have.size() > most || have.size() >= l.fields.size()) return false;
-  for (std::size_t i = 0; i < have.size(); ++i) {
-    if (UpperAscii(have[i].name) != UpperAscii(l.fields[i].name)) return false;
-    if (!kindOk(l.fields[i], have[i])) return false;
-  }
-  return true;
-}
-
-// An older layout of a service table: fewer fields (or the territorial code of 3 characters),
-// every field one the layout still declares, and every field the upgrade copies there.
-bool IsOlderServiceTable(const TableLayout& l, const std::vector<dbf::FieldDef>& have, std::size_t current,
-                         std::vector<std::string> copied, std::size_t rkFrom) {
-  const dbf::FieldDef* terr = FieldOf(have, "TERR_USL");
-  if (have.size() >= current && !(terr && terr->type == dbf::FieldType::Character && terr->width == 3)) return false;
-  if (have.size() >= rkFrom) copied.push_back("RK");
-  for (const auto& name : copied)
-    if (!HasField(have, name)) return false;
-  for (const auto& h : have) {
-    auto w = std::find_if(l.fields.begin(), l.fields.end(),
-                          [&](const dbf::FieldDef& d) { return UpperAscii(d.name) == UpperAscii(h.name); });
-    if (w == l.fields.end() || !FieldKindFault(*w, h).empty()) return false;
-  }
-  return true;
-}
-
-bool KindFits(const dbf::FieldDef& want, const dbf::FieldDef& have) { return FieldKindFault(want, have).empty(); }
 
 // Every table a component opens is held against its declared layout: a table that lacks a
 // field, or holds one that cannot take its values, is refused with the file and the field
@@ -137,46 +115,22 @@ std::string FieldKindFault(const dbf::FieldDef& want, const dbf::FieldDef& have)
   const std::string name = UpperAscii(want.name);
   auto isDate = [](T t) { return t == T::Date || t == T::DateTime; };
   if (dbf::IsNumberType(want.type)) {
-    if (!dbf::IsNumberType(have.type)) return "field " + name + " is of type " + Letter(have.type) + ", not " + Letter(want.type);
+    if (!dbf::IsNumberType(have.type)) return KindText(name, have.type, want.type);
     // Numbers of any kind are read alike; the field must keep the decimals of the values.
     int decimals = have.decimals;
     if (have.type == T::Integer || have.type == T::ShortInt) decimals = 0;
     if (have.type == T::Currency) decimals = 4;
     if (have.type == T::Double) decimals = std::max(decimals, want.decimals);  // floating point
     if (decimals < want.decimals)
-      return "field " + name + " holds " + std::to_string(decimals) + " decimals, not " + std::to_string(want.decimals);
+      return "поле " + name + " хранит знаков после точки " + std::to_string(decimals) + ", а нужно " + std::to_string(want.decimals);
     return "";
   }
   if (isDate(want.type)) {
-    if (!isDate(have.type)) return "field " + name + " is of type " + Letter(have.type) + ", not " + Letter(want.type);
+    if (!isDate(have.type)) return KindText(name, have.type, want.type);
     return "";
   }
-  if (want.type != have.type) return "field " + name + " is of type " + Letter(have.type) + ", not " + Letter(want.type);
+  if (want.type != have.type) return KindText(name, have.type, want.type);
   return "";
-}
-
-bool IsOlderLayout(std::string_view fileName, const std::vector<dbf::FieldDef>& have) {
-  const TableLayout* l = FindLayout(fileName);
-  if (!l) return false;
-  const std::string name = UpperAscii(fileName);
-  if (name == "SPS_LS.DBF") {
-    // Layouts of fewer than 68 fields kept the document number as a number.
-    const bool early = have.size() < 68;
-    return IsPrefixOf(*l, have, 40, 131, [&](const dbf::FieldDef& w, const dbf::FieldDef& h) {
-      return KindFits(w, h) || (early && UpperAscii(w.name) == "NOMER" && dbf::IsNumberType(h.type));
-    });
-  }
-  if (name == "TUNING.DBF") return IsPrefixOf(*l, have, 1, 27, KindFits);
-  if (name == "PAY.DBF") return IsPrefixOf(*l, have, 1, 12, KindFits);
-  if (name == "SPS_BUD.DBF") return IsPrefixOf(*l, have, 6, 27, KindFits);
-  if (name == "SPS_STG.DBF")
-    return IsOlderServiceTable(*l, have, 23,
-                               {"IDENT", "POZ", "DATA_N", "DATA_E", "TERR_USL", "OS_USL", "OSN_STAG", "STAG1",
-                                "STAG2", "STAG3", "OSN_VSL", "VSL1", "VSL2", "POZ_SPS", "COUNT_LG", "IDENT_STG"},
-                               18);
-  if (name == "SPS_LGOT.DBF")
-    return IsOlderServiceTable(*l, have, 20, {"IDENT", "POZ", "USL_WORK", "STAG1", "STAG2"}, 15);
-  return false;
 }
 
 void CheckTableLayout(const std::filesystem::path& file, const std::vector<dbf::FieldDef>& have) {
@@ -195,7 +149,8 @@ void CheckTableLayout(const std::filesystem::path& file, const std::vector<dbf::
   }
   if (!declared) return;
   if (IsOlderLayout(name, have)) return;  // the upgrade's
-  throw dbf::Error(file.string() + ": the table is damaged: " + fault);
+  throw dbf::Error("Таблица " + file.string() + " повреждена: " + fault +
+                   ". Восстановите ее из архива года или другой копии; до тех пор год не открывается с этой таблицей.");
 }
 
 const std::vector<TableLayout>& AllLayouts() {
@@ -221,7 +176,7 @@ const TableLayout* FindLayout(std::string_view fileName, int reportYear) {
 
 const TableLayout& LayoutOf(std::string_view fileName) {
   if (const TableLayout* l = FindLayout(fileName)) return *l;
-  throw std::logic_error("No table layout is declared for " + std::string(fileName));
+  throw std::logic_error("Не объявлен состав полей таблицы " + std::string(fileName) + ".");
 }
 
 std::optional<std::filesystem::path> TemplateFolder(TablePlace place) {

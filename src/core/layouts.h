@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/dbf/table.h"
@@ -63,22 +64,86 @@ const TableLayout& LayoutOf(std::string_view fileName);
 
 // Whether a table file's field `have` can hold every value of the declared field `want`:
 // numbers of any numeric kind (N, F, I, B, Y) with at least the declared decimals, dates as
-// D or T, texts and logicals as such. "" when it can, else the fault ("field DATA_POST is of
-// type C, not D"). The width is not looked at: a value too wide for a field is refused when
-// it is written.
+// D or T, texts and logicals as such. "" when it can, else the fault in the words a user
+// reads ("поле DATA_POST типа C (текст), а должно быть типа D (дата)"). The width is not
+// looked at: a value too wide for a field is refused when it is written.
 std::string FieldKindFault(const dbf::FieldDef& want, const dbf::FieldDef& have);
 
-// True when `have` is an older layout of the table `fileName` that the program converts
-// itself: the account list, the enterprise card, the payer categories and the budget-sphere
-// records before their last fields were added (the first fields of the declared layout, in
-// order), the service tables before their last upgrade (every field the upgrade copies
-// there). Anything else with fields missing is damage, never upgraded.
+// --- Older layouts --------------------------------------------------------------------
+// Year folders made by older versions of the program hold some tables in the layouts of
+// their time. Each of those layouts is declared once, in OlderLayouts(): the layout check
+// accepts a table of one of them, its conversion (core/upgrade.h) takes from the declaration
+// what the fields the old table lacked start with, and the tests build their old tables
+// from it. A table with fields missing that fits none of them is damaged and never
+// converted.
+
+// How a table of an older layout becomes one of today's.
+enum class UpgradeKind {
+  CopyRows,         // the one way: the CDX deleted, the table kept in BAK of the year folder, the
+                    // empty template copied to bak.dbf, the rows copied field by field by name,
+                    // bak.dbf taking the table's name
+  CopyFirstRow,     // the same for a one-row table (the enterprise card): its first row only
+  ReplaceFromYear,  // used as it is before `fromYear`; from then on replaced by the empty
+                    // template, the old rows kept in BAK only (the user repeats the import)
+};
+
+struct OlderLayout {
+  std::string fileName;  // the table, as its TableLayout spells it
+  std::string what;      // one line: which versions wrote it and how it differs
+  // The layout as those versions wrote it, in file order (the tests build tables of it).
+  std::vector<dbf::FieldDef> fields;
+  // The fields every table of the layout holds (empty: all of `fields`). Of the others a
+  // table holds a leading run in the order of `fields` (`inOrder`: they were added one after
+  // another) or any of them.
+  std::vector<std::string> required;
+  bool inOrder = false;
+  // A table of the layout may also hold any field of today's layout.
+  bool withTodays = false;
+  // The layout is told by fewer fields than `fewerThan` (0: fewer than today's layout has),
+  // or, when `narrowField` is named, by that text field being `narrowWidth` wide whatever
+  // the count.
+  std::size_t fewerThan = 0;
+  std::string narrowField;
+  int narrowWidth = 0;
+
+  UpgradeKind upgrade = UpgradeKind::CopyRows;
+  int fromYear = 0;  // ReplaceFromYear
+  // What the conversion gives every row: `starting` to a field of today's layout that the old
+  // table lacks, `reset` whatever the old table holds there.
+  std::vector<std::pair<std::string, dbf::Value>> starting;
+  std::vector<std::pair<std::string, dbf::Value>> reset;
+  // Old fields whose values are not taken (their meaning changed).
+  std::vector<std::string> dropped;
+  // Old numbers that today's layout keeps as text, with the C format that writes them.
+  std::vector<std::pair<std::string, std::string>> numberAsText;
+  // A table of this name whose rows give further fields (the monthly sums of the oldest
+  // account lists); read by the table's own conversion.
+  std::string sideTable;
+};
+
+// Every declared older layout, the older first within a table.
+const std::vector<OlderLayout>& OlderLayouts();
+
+// The older layout of the table `fileName` that the fields `have` are of; nullptr when they
+// are of none (today's layout, or damage).
+const OlderLayout* FindOlderLayout(std::string_view fileName, const std::vector<dbf::FieldDef>& have);
+
+// True when the fields look like an older layout of `fileName`: as few fields as one of its
+// older layouts has, or the narrow field that tells one, whether or not they fit it. Such a
+// table is converted when it fits an older layout and refused as damaged when it does not.
+bool LooksOlder(std::string_view fileName, const std::vector<dbf::FieldDef>& have);
+
+// True when FindOlderLayout finds one.
 bool IsOlderLayout(std::string_view fileName, const std::vector<dbf::FieldDef>& have);
+
+// The number of fields of today's layout of `fileName` (the current version); a table with
+// fewer is of an older layout or damaged. Throws std::logic_error for an undeclared table.
+std::size_t TodaysFieldCount(std::string_view fileName);
 
 // Holds a table file's fields against the declared layout of its name: accepted when a
 // declared version fits or `have` is an older layout (IsOlderLayout); otherwise throws
-// dbf::Error naming the file and the first field at fault ("...: the table is damaged:
-// field IDENT is missing"). Files without a declared layout, and those of other programs
+// dbf::Error naming the file and the first field at fault ("Таблица ... повреждена: в ней нет
+// поля IDENT. ..."). Files without a declared layout, and those of other programs
 // (Import, Legacy, ExportDir) pass. Every table a component opens is checked this way;
 // the upgrades call it before they touch anything.
 void CheckTableLayout(const std::filesystem::path& file, const std::vector<dbf::FieldDef>& have);
@@ -144,6 +209,7 @@ void AddPrintLayouts(std::vector<TableLayout>& out);
 void AddPayrollLayouts(std::vector<TableLayout>& out);
 void AddPacketLayouts(std::vector<TableLayout>& out);
 void AddMemoryLayouts(std::vector<TableLayout>& out);
+void AddOlderLayouts(std::vector<OlderLayout>& out);
 }  // namespace layout_parts
 
 }  // namespace core

@@ -37,7 +37,7 @@ bool IsNamePart(const std::string& name) { return name == "Фамилия" || na
 std::string ErrorText(const os::SchemaError& e) {
   using K = os::SchemaErrorKind;
   switch (e.kind) {
-    case K::NotWellFormed: return "файл не является документом XML (" + e.message + ")";
+    case K::NotWellFormed: return "файл не является документом XML (сообщение разборщика: «" + e.message + "»)";
     case K::Missing:
       if (!e.attribute.empty() && e.message.find("required") != std::string::npos)
         return "нет обязательного атрибута " + e.attribute;
@@ -60,7 +60,8 @@ std::string ErrorText(const os::SchemaError& e) {
       return e.value.empty() ? "пустое значение" : "недопустимое значение " + Quoted(e.value);
     case K::Other: break;
   }
-  return "ошибка формата (" + e.message + ")";
+  // The validator's own words (English) stay in quotes for whoever looks into the file.
+  return "ошибка формата (сообщение проверки: «" + e.message + "»)";
 }
 
 // The line (1-based) of each byte offset of `offsets` in `bytes`.

@@ -8,6 +8,7 @@
 #include "core/program_state.h"
 #include "core/utils.h"
 #include "platform/os/files.h"
+#include "platform/text/date.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
 
@@ -36,74 +37,21 @@ void OpenYearTable(dbf::Table& t, const std::string& fileName) {
   t.Open();
 }
 
-namespace {
-// The tags and the active tag of an open table, given back after the table was reopened:
-// the tags a command added for its run go when the table closes, and emptying or packing
-// in the middle of the command must not take them.
-class KeepTags {
- public:
-  explicit KeepTags(const dbf::Table& t) : tags_(t.IndexDefs()), index_(t.IndexName()) {}
-  void Restore(dbf::Table& t) const {
-    const std::vector<dbf::IndexDef> now = t.IndexDefs();
-    for (const dbf::IndexDef& d : tags_) {
-      const bool there = std::any_of(now.begin(), now.end(), [&](const dbf::IndexDef& x) {
-        return tx::EqualsNoCase(x.name, d.name) && x.expression == d.expression && x.condition == d.condition &&
-               x.descending == d.descending;
-      });
-      if (!there) t.AddIndex(d);
-    }
-    if (!tx::EqualsNoCase(t.IndexName(), index_)) t.SetIndexName(index_);
-  }
-
- private:
-  std::vector<dbf::IndexDef> tags_;
-  std::string index_;
-};
-
-// Reopens a table exclusively; when another program has it open, the table is opened shared
-// again and the answer is false.
-bool ReopenAlone(dbf::Table& t) {
-  t.Close();
-  t.SetExclusive(true);
-  try {
-    t.Open();
-  } catch (const dbf::InUse&) {
+void ZapTable(dbf::Table& t) {
+  // The file alone is asked for once, by the zap itself; the component stays open, with its
+  // tags and filter, whether or not the zap could run.
+  if (!t.Active()) {
     t.SetExclusive(false);
     t.Open();
-    return false;
   }
-  return true;
-}
-}  // namespace
-
-void ZapTable(dbf::Table& t) {
-  std::optional<KeepTags> keep;
-  if (t.Active()) keep.emplace(t);
-  if (!ReopenAlone(t)) {
-    if (keep) keep->Restore(t);
-    t.Zap();  // throws the engine's message naming the table
-  }
-  t.Zap();
-  t.Close();
-  t.SetExclusive(false);
-  t.Open();
-  if (keep) keep->Restore(t);
+  t.Zap();  // dbf::InUse names the table while another program has it open
 }
 
 void PackTable(dbf::Table& t) {
   if (!t.Active()) return;
-  const KeepTags keep(t);
-  // While another program works on the table the pack waits for a later one: the deleted
-  // rows stay hidden meanwhile, and nothing is lost.
-  if (!ReopenAlone(t)) {
-    keep.Restore(t);
-    return;
-  }
-  t.Pack();
-  t.Close();
-  t.SetExclusive(false);
-  t.Open();
-  keep.Restore(t);
+  // Asked once, without waiting: while another program works on the table the deleted rows
+  // stay hidden for a later pack, and nothing is lost.
+  t.PackIfAlone();
 }
 
 std::string IdentFilter(double ident) { return tx::Format("Ident==%15.2f", ident); }
@@ -224,6 +172,50 @@ dbf::Table* TableOwner::AddMemoryTable(std::string componentName, const std::str
   t->SetInMemory(LayoutOf(layoutName).fields);
   t->Open();
   return t;
+}
+
+std::vector<SetAsideTable> SetAsideUncountedRows(const std::filesystem::path& yearDir) {
+  std::vector<SetAsideTable> out;
+  std::vector<std::filesystem::path> files;
+  std::error_code ec;
+  for (const std::filesystem::path& folder : {yearDir, os::ResolveName(yearDir, "OLD")}) {
+    if (!os::FolderExists(folder)) continue;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+      if (it->is_regular_file(ec) && tx::EqualsNoCase(it->path().extension().string(), ".dbf")) files.push_back(it->path());
+  }
+  std::sort(files.begin(), files.end());
+  std::filesystem::path bak;
+  for (const auto& file : files) {
+    if (!dbf::FindUncountedTail(file)) continue;  // the usual case: nothing past the counted rows
+    if (bak.empty()) {
+      bak = os::ResolveName(yearDir, "BAK");
+      if (!os::FolderExists(bak)) bak = yearDir / "BAK";
+    }
+    const std::string stem = file.stem().string() + "-" + tx::Date::Today().ToDbf();
+    std::filesystem::path copy = bak / (stem + ".dbf");
+    for (int n = 2; os::FileExists(os::ResolveName(bak, copy.filename().string())); ++n)
+      copy = bak / (stem + "-" + std::to_string(n) + ".dbf");
+    // The folder is made only for a table that has something to set aside.
+    os::CreateFolder(bak);
+    std::optional<dbf::UncountedTail> tail = dbf::SetAsideUncountedTail(file, copy);
+    if (tail) out.push_back({file, copy, *tail});
+  }
+  return out;
+}
+
+std::string SetAsideNotice(const std::vector<SetAsideTable>& tables) {
+  std::string text =
+      "В таблицах года за строками, которые учтены в заголовке таблицы, были записаны данные, не входящие в "
+      "таблицу: так их оставляет другая программа, остановленная во время записи. Программа работает только "
+      "с учтенными строками. Лишние данные убраны из таблиц, прежние файлы сохранены целиком:";
+  for (const SetAsideTable& t : tables) {
+    text += "\n" + t.table.filename().string() + ": ";
+    text += t.tail.rows > 0 ? tx::Format("строк %u (байт %llu)", t.tail.rows, static_cast<unsigned long long>(t.tail.bytes))
+                            : tx::Format("байт %llu", static_cast<unsigned long long>(t.tail.bytes));
+    text += " — " + t.copy.string();
+  }
+  text += "\nЕсли эти строки нужны, внесите их заново.";
+  return text;
 }
 
 }  // namespace core

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dbf/sharing.h"
 #include "platform/dbf/table.h"
 
 namespace core {
@@ -27,15 +28,15 @@ void PointAt(dbf::Table& t, const std::filesystem::path& folder, const std::stri
 // missing, and opens it shared. Throws dbf::Error when the table cannot be opened.
 void OpenYearTable(dbf::Table& t, const std::string& fileName);
 
-// Empties a table: close, reopen exclusively, remove every row, close, reopen shared. The
-// component's index and filter settings stay. A closed table is opened afterwards. While
-// another program has the table open it throws dbf::InUse naming the table (the table stays
-// open here, shared, its rows as they were).
+// Empties a table (a closed one is opened shared first). The file alone is asked for once,
+// by the zap itself, without closing the component: its index and filter settings stay.
+// While another program has the table open it throws dbf::InUse naming the table (the table
+// stays open, its rows as they were).
 void ZapTable(dbf::Table& t);
 
-// Removes the deleted rows of an open table the same way; a closed table is left alone.
-// While another program has the table open the pack is left for a later one (the table stays
-// open, shared).
+// Removes the deleted rows of an open table when no other program has it open, asked once
+// without waiting; otherwise, and inside a dbf::Transaction, the pack is left for a later
+// one (the deleted rows stay hidden). A closed table is left alone.
 void PackTable(dbf::Table& t);
 
 // "Ident==%15.2f".
@@ -73,6 +74,27 @@ void DeleteRowsOfAccount(double ident);
 // (rows of accounts deleted by earlier versions). Read it under the account table's
 // dbf::WriteLock, as LargestIdent.
 double LargestIdentInUse(dbf::Table& accounts);
+
+// A table of the year that held more than its header counts (what another DBF tool stopped
+// in the middle of an append leaves): the copy of the whole file kept in BAK, and what was
+// past the counted rows.
+struct SetAsideTable {
+  std::filesystem::path table;
+  std::filesystem::path copy;
+  dbf::UncountedTail tail;
+};
+
+// Looks at every table of `yearDir` and of its OLD folder: one that holds rows or bytes past
+// the rows its header counts (other than the engine's own unfinished appends) is copied whole
+// into `yearDir`/BAK as "<name>-<YYYYMMDD>.dbf" (with "-2", "-3", ... when that copy exists)
+// and then cut after its counted rows, which every reader reads and nothing else changes.
+// Tables another program has open are left for a later opening. Throws dbf::Error when a
+// copy cannot be written (that table is then untouched).
+std::vector<SetAsideTable> SetAsideUncountedRows(const std::filesystem::path& yearDir);
+
+// The notice that tells the user what was set aside: every table, how many rows (and bytes)
+// lay past its counted rows, and where the whole file was kept.
+std::string SetAsideNotice(const std::vector<SetAsideTable>& tables);
 
 // Positions the open account table on the account of the personnel number `tn`, whatever
 // blanks pad it there or in `tn` (see PersonKey): the spelling given is sought first, then

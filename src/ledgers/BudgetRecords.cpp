@@ -66,13 +66,13 @@ void DeleteShownRows(dbf::Table& t) {
 
 bool OpenBudgetRecords(dbf::Table& budg, int year, const fs::path& yearDir, const fs::path& programDir) {
   OpenWithTag(budg, yearDir, "sps_bud.dbf", "sps_bd1", "Data_n");
-  if (budg.DataFieldCount() > kOldBudgetFieldCount || year < 2024) return true;
+  const core::OlderLayout* older = core::FindOlderLayout("sps_bud.dbf", budg.FieldDefs());
+  if (!older || older->upgrade != core::UpgradeKind::ReplaceFromYear || year < older->fromYear) return true;
 
   // The old layout in a year of the new one. Never drop the old table for a template that
   // cannot take its place: that would only repeat the replacement at every opening.
   const fs::path tmpl = os::ResolveName(programDir, "sps_bud.dbf");
-  if (!os::FileExists(tmpl) ||
-      static_cast<int>(dbf::Table::ReadFieldDefs(tmpl).size()) <= kOldBudgetFieldCount) {
+  if (!os::FileExists(tmpl) || core::LooksOlder("sps_bud.dbf", dbf::Table::ReadFieldDefs(tmpl))) {
     vcl::MessageBox(tx::Format("Шаблон %s отсутствует или имеет старый формат!", tmpl.string().c_str()),
                     "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
     return true;

@@ -13,10 +13,6 @@
 
 namespace ledgers {
 
-// Fields of the current layout of sps_bud.dbf: more than this many. A table with this
-// many or fewer is of the old layout.
-inline constexpr int kOldBudgetFieldCount = 27;
-
 // "Ident==%15.2f and month==%i" (position < 1) or "... and poz==%i" on `rows`, filtering on.
 void FilterBudgetRows(dbf::Table& rows, double ident, int month, int position);
 // "Ident==%15.2f and month==%i and poz==%i" whatever the position: one record's rows only.
@@ -26,7 +22,8 @@ void FilterRecordRows(dbf::Table& rows, double ident, int month, int position);
 void DeleteShownRows(dbf::Table& t);
 
 // Opens sps_bud.dbf of `yearDir` on `budg` with the tag sps_bd1 ("Data_n", deleted rows
-// hidden) current. In a reporting year from 2024 a table of the old layout is replaced by
+// hidden) current. In a reporting year from 2024 a table of the old layout (declared in
+// core::OlderLayouts) is replaced by
 // the program folder's template: when it holds rows they are first copied to bak\sps_bud.dbf
 // and the user is told to import the budget data again. A template that is missing or of
 // the old layout itself is reported and the old table is kept. Returns false when the table

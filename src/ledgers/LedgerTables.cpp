@@ -2,6 +2,7 @@
 
 #include "core/program_state.h"
 #include "core/tables.h"
+#include "core/upgrade.h"
 #include "ledgers/Pens2013.h"
 #include "ledgers/Pens2014.h"
 #include "ledgers/Pens2017.h"
@@ -27,8 +28,10 @@ std::vector<std::string> TariffColumnsOfMonth(int month) {
 
 bool OpenLedgerTable(dbf::Table& t, const std::string& fileName) {
   try {
-    core::CopyTemplateIfMissing(fileName, core::State().YearDir);
-    core::PointAt(t, core::State().YearDir, fileName);
+    const auto& st = core::State();
+    core::CopyTemplateIfMissing(fileName, st.YearDir);
+    core::UpgradeIfOlder(st.YearDir, fileName, st.ProgramDir, st.YearDir);
+    core::PointAt(t, st.YearDir, fileName);
     t.SetExclusive(false);
     t.Open();
     return true;

@@ -6,6 +6,7 @@
 #include "core/account_list.h"
 #include "core/program_state.h"
 #include "core/tables.h"
+#include "core/upgrade.h"
 #include "core/utils.h"
 #include "ledgers/FormKorr.h"
 #include "platform/text/format.h"
@@ -156,6 +157,9 @@ TPens2010::TPens2010() : AppForm("Pens2010", "Пенсионные выплат�
 
 void TPens2010::FormCreate() {
   core::OpenYearTable(*Pn2010, "pn_sum.dbf");
+  const auto& st = core::State();
+  core::CopyTemplateIfMissing("pn2012.dbf", st.YearDir);
+  core::UpgradeIfOlder(st.YearDir, "pn2012.dbf", st.ProgramDir, st.YearDir);
   core::OpenYearTable(*Dop_pn, "pn2012.dbf");
   // The month combos offer the year's categories of the group last set on PAY.dbf.
   if (Otdel)

@@ -4,6 +4,7 @@
 #include "core/program_state.h"
 #include "core/layouts.h"
 #include "core/tables.h"
+#include "core/upgrade.h"
 #include "platform/os/files.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
@@ -245,28 +246,13 @@ bool UpgradePayTable(const fs::path& programDir, const fs::path& yearDir) {
   fs::path file = os::ResolveName(yearDir, "pay.dbf");
   if (!os::FileExists(file)) return false;
   const auto defs = dbf::Table::ReadFieldDefs(file);
-  if (defs.size() >= 13) return false;
+  if (!core::LooksOlder("pay.dbf", defs)) return false;
   // Only a layout the program once wrote is converted; a damaged table is refused untouched.
   core::CheckTableLayout(file, defs);
-  fs::path bak = os::ResolveName(yearDir, "BAK");
-  os::CreateFolder(bak);
-  os::CopyFile(file, os::ResolveName(bak, file.filename().string()));
-  os::DeleteFile(os::ResolveName(yearDir, "pay.cdx"));
-  fs::path temp = os::ResolveName(yearDir, "bak.dbf");
-  os::CopyFile(os::ResolveName(programDir, "pay.dbf"), temp);
-  {
-    dbf::Table from("ConvTable");
-    core::PointAt(from, yearDir, file.filename().string());
-    from.Open();
-    dbf::Table to("ConvTable2");
-    core::PointAt(to, yearDir, "bak.dbf");
-    to.Open();
-    dbf::CopyRowsByName(from, to);
-    to.Close();
-    from.Close();
-  }
-  // Renamed over the old table, never after deleting it: there is always a pay.dbf.
-  os::ReplaceFile(temp, file);
+  const core::OlderLayout* older = core::FindOlderLayout("pay.dbf", defs);
+  if (!older) return false;
+  dbf::Table from("ConvTable"), to("ConvTable2");
+  core::UpgradeTable(file, *older, programDir, yearDir, from, to);
   return true;
 }
 

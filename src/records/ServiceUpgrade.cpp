@@ -8,6 +8,7 @@
 #include "core/layouts.h"
 #include "core/program_state.h"
 #include "core/tables.h"
+#include "core/upgrade.h"
 #include "platform/os/files.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
@@ -24,38 +25,6 @@ const dbf::FieldDef* FindDef(const std::vector<dbf::FieldDef>& fields, std::stri
   for (const auto& f : fields)
     if (tx::EqualsNoCase(f.name, name)) return &f;
   return nullptr;
-}
-
-// Copies one value by the kinds of both fields; a value the new field cannot hold stays
-// blank, as the rest of the row must still come over.
-void CopyValue(dbf::Field& from, dbf::Field& to) {
-  try {
-    if (from.IsNull()) return;
-    switch (to.Type()) {
-      case dbf::FieldType::Integer:
-      case dbf::FieldType::ShortInt:
-        to.SetAsInteger(from.AsInteger());
-        break;
-      case dbf::FieldType::Numeric:
-      case dbf::FieldType::Float:
-      case dbf::FieldType::Double:
-        to.SetAsFloat(from.AsFloat());
-        break;
-      case dbf::FieldType::Date:
-      case dbf::FieldType::DateTime:
-        if (from.Type() == dbf::FieldType::Date || from.Type() == dbf::FieldType::DateTime)
-          to.SetAsDate(from.AsDate());
-        break;
-      case dbf::FieldType::Logical:
-        to.SetAsBoolean(from.AsBoolean());
-        break;
-      default:
-        to.SetAsString(from.AsString());
-        break;
-    }
-  } catch (const dbf::Error&) {
-    to.Clear();
-  }
 }
 
 // Items of a layout that had no link to their period. All the old tables tell of the link
@@ -122,10 +91,7 @@ const char* ServiceTableFile(ServiceTable which) {
 }
 
 bool IsOlderServiceLayout(const std::vector<dbf::FieldDef>& fields, ServiceTable which) {
-  const std::size_t current = which == ServiceTable::Periods ? 23 : 20;
-  if (fields.size() < current) return true;
-  const dbf::FieldDef* terr = FindDef(fields, "TERR_USL");
-  return terr && terr->width == 3;
+  return core::LooksOlder(ServiceTableFile(which), fields);
 }
 
 bool ServiceTableNeedsUpgrade(const fs::path& yearDir, ServiceTable which) {
@@ -139,61 +105,19 @@ bool ServiceTableNeedsUpgrade(const fs::path& yearDir, ServiceTable which) {
 void UpgradeServiceFile(ServiceTable which, const fs::path& yearDir, const fs::path& programDir,
                         dbf::Table& oldTable, dbf::Table& work) {
   const bool periods = which == ServiceTable::Periods;
-  const std::string lower = periods ? "sps_stg" : "sps_lgot";
   // Only a layout the program once wrote is converted: a table with a field missing would
   // come back with that column empty in every row. It is refused before anything changes.
-  {
-    const fs::path file = os::ResolveName(yearDir, ServiceTableFile(which));
-    core::CheckTableLayout(file, dbf::Table::ReadFieldDefs(file));
-  }
+  oldTable.Close();
+  const fs::path file = os::ResolveName(yearDir, ServiceTableFile(which));
+  const std::vector<dbf::FieldDef> oldDefs = dbf::Table::ReadFieldDefs(file);
+  core::CheckTableLayout(file, oldDefs);
+  const core::OlderLayout* older = core::FindOlderLayout(ServiceTableFile(which), oldDefs);
+  if (!older) return;
   vcl::Splash splash(periods ? "Подождите!Идет конвертация стажа!"
                              : "Подождите!Идет конвертация льготного стажа!");
-  oldTable.Close();
-  os::DeleteFile(os::ResolveName(yearDir, lower + ".cdx"));
-  core::PointAt(oldTable, yearDir, ServiceTableFile(which));
-  // The table is replaced: not while another program works on it (dbf::InUse names it).
-  oldTable.SetExclusive(true);
-  struct Shared {
-    dbf::Table& t;
-    ~Shared() {
-      t.Close();
-      t.SetExclusive(false);
-    }
-  } shared{oldTable};
-  oldTable.Open();
-  const fs::path oldFile = oldTable.FilePath();
-
-  fs::path bak = os::ResolveName(yearDir, "BAK");
-  if (!os::FolderExists(bak)) bak = yearDir / "BAK";
-  os::CreateFolder(bak);
-  os::CopyFile(oldFile, os::ResolveName(bak, lower + ".dbf"));
-
-  const fs::path workFile = os::ResolveName(yearDir, "bak.dbf");
-  os::CopyFile(os::ResolveName(programDir, lower + ".dbf"), workFile);
-  core::PointAt(work, yearDir, "bak.dbf");
-  work.SetCodePage(core::LayoutOf(ServiceTableFile(which)).codePage);
-  work.SetExclusive(false);
-  work.Open();
-
-  const std::vector<dbf::FieldDef> oldDefs = oldTable.FieldDefs();
-  const int oldCount = static_cast<int>(oldDefs.size());
-  const bool withRk = oldCount >= (periods ? 18 : 15);
-  std::vector<std::pair<int, int>> pairs;  // old field index -> new field index
-  for (int i = 0; i < oldTable.DataFieldCount(); ++i) {
-    const std::string& name = oldTable.FieldAt(i).Name();
-    if (!withRk && tx::EqualsNoCase(name, "RK")) continue;
-    if (dbf::Field* to = work.FindField(name)) pairs.emplace_back(i, to->Index());
-  }
-  for (oldTable.First(); !oldTable.Eof(); oldTable.Next()) {
-    work.Append();
-    for (auto [from, to] : pairs) CopyValue(oldTable.FieldAt(from), work.FieldAt(to));
-    work.Post();
-  }
-  if (!periods && !FindDef(oldDefs, "IDENT_STG")) AttachItemsToPeriods(yearDir, work);
-  work.Close();
-  oldTable.Close();
-  // One rename over the old file: the table is never missing nor half written.
-  os::ReplaceFile(workFile, oldFile);
+  core::UpgradeSteps steps;
+  if (!periods && !FindDef(oldDefs, "IDENT_STG")) steps.afterRows = [&](dbf::Table& t) { AttachItemsToPeriods(yearDir, t); };
+  core::UpgradeTable(file, *older, programDir, yearDir, oldTable, work, steps);
 }
 
 }  // namespace records

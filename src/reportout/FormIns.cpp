@@ -155,7 +155,7 @@ int LoadSelection(TFormIns* form, const fs::path& path) {
   Empty(list);
   std::string text;
   try {
-    if (!os::FileExists(path)) throw os::Error("no list");
+    if (!os::FileExists(path)) throw os::Error("Нет сохраненного списка!");
     text = tx::FromCp1251(os::ReadFile(path));
   } catch (const os::Error&) {
     Say("Нет сохраненного списка!");

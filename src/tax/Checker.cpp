@@ -22,7 +22,8 @@ bool RunExternalChecker(const std::string& programPath) {
     exists = false;
   }
   if (!exists) {
-    vcl::MessageBox("Программа проверки не найдена: " + text + "!\nУкажите ее в карточке предприятия.",
+    // The path as typed, in quotes: it is the user's own.
+    vcl::MessageBox("Программа проверки не найдена: «" + text + "»!\nУкажите ее в карточке предприятия.",
                     "Предупреждение", vcl::MB_OK | vcl::MB_ICONWARNING);
     return false;
   }

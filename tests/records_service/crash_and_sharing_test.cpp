@@ -255,6 +255,66 @@ TEST_F(Crash, TwoProgramsAddingAccountsInOneYearGiveEachItsOwnIdent) {
   EXPECT_EQ(idents.size(), rows.size()) << "every account has an Ident of its own";
 }
 
+// Two programs deleting accounts in one year at once, one of them adding accounts meanwhile:
+// a deletion asks once whether it can pack the service tables and leaves that for later while
+// the other program has them, so every deletion takes its account's rows with it and no other
+// row is lost.
+TEST_F(Crash, TwoProgramsDeletingAccountsInOneYearTakeOnlyTheirAccountsRows) {
+  std::vector<Row> accounts, periods, items;
+  for (int i = 1; i <= 12; ++i) {
+    const double ident = i * 0.01;
+    accounts.push_back(Account("Лицо-" + std::to_string(i), std::to_string(i), ident));
+    periods.push_back(Period(ident, 1, D(2024, 1, 1), D(2024, 6, 30)));
+    periods.push_back(Period(ident, 2, D(2024, 7, 1), D(2024, 12, 31)));
+    items.push_back(Item(ident, 2, 1, "27-1"));
+  }
+  WriteTable(YearFolder(2024), "sps_ls.dbf", accounts);
+  WriteTable(YearFolder(2024), "SPS_STG.DBF", periods);
+  WriteTable(YearFolder(2024), "SPS_LGOT.DBF", items);
+  ASSERT_EQ(InChild([&] { StartYear(2024); }), 0);  // the year's set-up done once
+
+  auto worker = [&](std::vector<double> deleted, int adds) {
+    StartYear(2024);
+    for (std::size_t k = 0; k < deleted.size(); ++k) {
+      GoToAccount(deleted[k]);
+      vcl::Guarded([&] { Spisok_ls->DeleteAccount(); });
+      if (static_cast<int>(k) < adds) {
+        H().QueueDialog("KadrPn", DialogAnswer::Ok({}));
+        vcl::Guarded([&] { MainWindow->N17Click(); });
+      }
+    }
+    for (auto& b : H().Boxes()) ADD_FAILURE() << "unexpected box: " << b.text;
+  };
+  pid_t other = fork();
+  if (other == 0) {
+    dbf::testing::AfterFork();
+    try {
+      worker({0.07, 0.08, 0.09, 0.10}, 3);
+    } catch (const std::exception& e) {
+      fprintf(stderr, "child: %s\n", e.what());
+      _exit(2);
+    }
+    _exit(::testing::Test::HasFailure() ? 3 : 0);
+  }
+  int rc = InChild([&] { worker({0.01, 0.02, 0.03, 0.04, 0.05, 0.06}, 0); });
+  int status = 0;
+  waitpid(other, &status, 0);
+  ASSERT_EQ(rc, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  std::set<long> live;
+  for (auto& r : ReadRows(2024, "sps_ls.dbf", {"IDENT"})) live.insert(std::lround(Num(r["IDENT"]) * 100));
+  EXPECT_EQ(live, (std::set<long>{11, 12, 13, 14, 15})) << "two kept, three added";
+  for (const char* table : {"SPS_STG.DBF", "SPS_LGOT.DBF"}) {
+    std::multiset<long> owners;
+    for (auto& r : ReadRows(2024, table, {"IDENT"})) owners.insert(std::lround(Num(r["IDENT"]) * 100));
+    const std::size_t each = std::string(table) == "SPS_STG.DBF" ? 2 : 1;
+    EXPECT_EQ(owners.size(), 2 * each) << table;
+    EXPECT_EQ(owners.count(11), each) << table;
+    EXPECT_EQ(owners.count(12), each) << table;
+  }
+}
+
 // Every table the opening of a year reads, damaged in three ways: the opening tells which
 // file is damaged.
 TEST_F(Crash, EveryTableOpenedAtYearStartThatIsDamagedIsNamed) {

@@ -516,17 +516,17 @@ struct Token {
 
 const char* TypeName(ExprType t) {
   switch (t) {
-    case ExprType::Text: return "text";
-    case ExprType::Number: return "number";
-    case ExprType::Date: return "date";
-    case ExprType::Logical: return "logical";
+    case ExprType::Text: return "текст";
+    case ExprType::Number: return "число";
+    case ExprType::Date: return "дата";
+    case ExprType::Logical: return "логическое значение";
   }
   return "?";
 }
 
 // The tokens of an expression text, ending with an End token. Throws dbf::Error.
 [[noreturn]] void FailAt(std::string_view text, std::size_t pos, const std::string& what) {
-  throw Error("bad expression \"" + std::string(text) + "\": " + what + " at position " + std::to_string(pos + 1));
+  throw Error("Ошибка в выражении \"" + std::string(text) + "\": " + what + " (позиция " + std::to_string(pos + 1) + ").");
 }
 
 std::vector<Token> Tokenize(std::string_view text) {
@@ -557,11 +557,11 @@ std::vector<Token> Tokenize(std::string_view text) {
       std::string s = t.text;
       if (!s.empty() && s[0] == '.') s = "0" + s;
       auto res = std::from_chars(s.data(), s.data() + s.size(), t.number);
-      if (res.ec != std::errc() || !std::isfinite(t.number)) FailAt(text, i, "bad number \"" + t.text + "\"");
+      if (res.ec != std::errc() || !std::isfinite(t.number)) FailAt(text, i, "неверное число \"" + t.text + "\"");
       i = j;
     } else if (c == '\'' || c == '"') {
       std::size_t j = text.find(c, i + 1);
-      if (j == std::string_view::npos) FailAt(text, i, "unterminated text literal");
+      if (j == std::string_view::npos) FailAt(text, i, "текст не закрыт кавычкой");
       t.kind = Token::Text;
       t.text = std::string(text.substr(i + 1, j - i - 1));
       i = j + 1;
@@ -579,7 +579,7 @@ std::vector<Token> Tokenize(std::string_view text) {
         t.text = "." + word + ".";
         i = j + 1;
       } else {
-        FailAt(text, i, "unexpected \".\"");
+        FailAt(text, i, "лишняя точка");
       }
     } else if (c == '(') {
       t.kind = Token::LParen, t.text = "(", ++i;
@@ -600,7 +600,7 @@ std::vector<Token> Tokenize(std::string_view text) {
           break;
         }
       }
-      if (!found) FailAt(text, i, std::string("unexpected character \"") + c + "\"");
+      if (!found) FailAt(text, i, std::string("недопустимый символ \"") + c + "\"");
     }
     toks.push_back(std::move(t));
   }
@@ -612,9 +612,9 @@ class Parser {
       : text_(text), fields_(fields), cp_(cp), toks_(Tokenize(text)) {}
 
   NodeP ParseAll() {
-    if (toks_.size() == 1) Fail(0, "the expression is empty");
+    if (toks_.size() == 1) Fail(0, "выражение пустое");
     NodeP n = ParseOr();
-    if (Cur().kind != Token::End) Fail(Cur().pos, "unexpected \"" + Cur().text + "\"");
+    if (Cur().kind != Token::End) Fail(Cur().pos, "лишнее \"" + Cur().text + "\"");
     return n;
   }
   std::vector<Token> TakeTokens() { return std::move(toks_); }
@@ -632,7 +632,7 @@ class Parser {
   struct DepthGuard {
     Parser& p;
     explicit DepthGuard(Parser& parser) : p(parser) {
-      if (++p.nesting_ > kMaxDepth) p.Fail(p.Cur().pos, "the expression is nested too deeply");
+      if (++p.nesting_ > kMaxDepth) p.Fail(p.Cur().pos, "слишком глубокая вложенность");
     }
     ~DepthGuard() { --p.nesting_; }
   };
@@ -640,7 +640,7 @@ class Parser {
   NodeP Make(Node::Kind k, ExprType t, Op op, std::vector<NodeP> kids) {
     int depth = 1;
     for (const auto& kid : kids) depth = std::max(depth, kid->depth + 1);
-    if (depth > kMaxDepth) Fail(Cur().pos, "the expression is nested too deeply");
+    if (depth > kMaxDepth) Fail(Cur().pos, "слишком глубокая вложенность");
     auto n = std::make_shared<Node>();
     n->depth = depth;
     n->kind = k;
@@ -653,7 +653,7 @@ class Parser {
 
   void Expect(const NodeP& n, ExprType t, std::size_t pos, const char* what) {
     if (n->type != t && !(t == ExprType::Number && n->type == ExprType::Logical && false))
-      Fail(pos, std::string(what) + " needs a " + TypeName(t) + ", not a " + TypeName(n->type));
+      Fail(pos, std::string(what) + ": нужно " + TypeName(t) + ", а не " + TypeName(n->type));
   }
 
   NodeP ParseOr() {
@@ -708,12 +708,12 @@ class Parser {
       bool ok = l->type == r->type ||
                 (l->type == ExprType::Logical && r->type == ExprType::Number) ||
                 (l->type == ExprType::Number && r->type == ExprType::Logical);
-      if (!ok) Fail(pos, std::string("cannot compare a ") + TypeName(l->type) + " with a " + TypeName(r->type));
-      if (op == Op::Contains && l->type != ExprType::Text) Fail(pos, "$ needs texts");
+      if (!ok) Fail(pos, std::string("нельзя сравнить ") + TypeName(l->type) + " и " + TypeName(r->type));
+      if (op == Op::Contains && l->type != ExprType::Text) Fail(pos, "для $ нужны тексты");
       if (l->type == ExprType::Logical && r->type == ExprType::Logical &&
           !(op == Op::EqExact || op == Op::EqPartial || op == Op::Ne || op == Op::Lt || op == Op::Le ||
             op == Op::Gt || op == Op::Ge))
-        Fail(pos, "bad comparison of logicals");
+        Fail(pos, "логические значения так не сравниваются");
       return Make(Node::Binary, ExprType::Logical, op, {l, r});
     }
     return l;
@@ -733,8 +733,8 @@ class Parser {
       else if (op == Op::Add && l->type == ExprType::Number && r->type == ExprType::Date) t = ExprType::Date;
       else if (op == Op::Sub && l->type == ExprType::Date && r->type == ExprType::Date) t = ExprType::Number;
       else
-        Fail(pos, std::string("cannot ") + (op == Op::Add ? "add" : "subtract") + " a " + TypeName(l->type) +
-                      " and a " + TypeName(r->type));
+        Fail(pos, std::string("нельзя ") + (op == Op::Add ? "сложить" : "вычесть") + " " + TypeName(l->type) + " и " +
+                      TypeName(r->type));
       l = Make(Node::Binary, t, op, {l, r});
     }
     return l;
@@ -747,7 +747,7 @@ class Parser {
       std::size_t pos = Cur().pos;
       ++p_;
       NodeP r = ParseUnary();
-      if (l->type != ExprType::Number || r->type != ExprType::Number) Fail(pos, "arithmetic needs numbers");
+      if (l->type != ExprType::Number || r->type != ExprType::Number) Fail(pos, "для арифметики нужны числа");
       l = Make(Node::Binary, ExprType::Number, op, {l, r});
     }
     return l;
@@ -760,7 +760,7 @@ class Parser {
       std::size_t pos = Cur().pos;
       ++p_;
       NodeP k = ParseUnary();
-      if (k->type != ExprType::Number) Fail(pos, "a sign needs a number");
+      if (k->type != ExprType::Number) Fail(pos, "знак ставится только перед числом");
       if (k->kind == Node::Lit) {
         auto lit = std::make_shared<Node>(*k);
         if (op == Op::Neg) {
@@ -802,7 +802,7 @@ class Parser {
       case Token::LParen: {
         ++p_;
         NodeP n = ParseOr();
-        if (Cur().kind != Token::RParen) Fail(Cur().pos, "\")\" expected");
+        if (Cur().kind != Token::RParen) Fail(Cur().pos, "нет закрывающей скобки");
         ++p_;
         return n;
       }
@@ -814,7 +814,7 @@ class Parser {
           ++p_;
           return Literal(s);
         }
-        Fail(t.pos, "unexpected \"" + t.text + "\"");
+        Fail(t.pos, "лишнее \"" + t.text + "\"");
       }
       case Token::Ident: {
         if (toks_[p_ + 1].kind == Token::LParen) return ParseCall();
@@ -837,16 +837,16 @@ class Parser {
             case FieldType::Date:
             case FieldType::DateTime: n->type = ExprType::Date; break;
             case FieldType::Logical: n->type = ExprType::Logical; break;
-            case FieldType::Memo: Fail(t.pos, "memo field " + t.text + " cannot be used");
+            case FieldType::Memo: Fail(t.pos, "поле " + t.text + " типа M здесь нельзя использовать");
             default: n->type = ExprType::Number; break;
           }
           ++p_;
           return n;
         }
-        Fail(t.pos, "unknown field " + t.text);
+        Fail(t.pos, "нет поля " + t.text);
       }
       default:
-        Fail(t.pos, t.kind == Token::End ? "unexpected end" : "unexpected \"" + t.text + "\"");
+        Fail(t.pos, t.kind == Token::End ? "выражение оборвано" : "лишнее \"" + t.text + "\"");
     }
   }
 
@@ -864,7 +864,7 @@ class Parser {
         break;
       }
     }
-    if (Cur().kind != Token::RParen) Fail(Cur().pos, "\")\" expected");
+    if (Cur().kind != Token::RParen) Fail(Cur().pos, "нет закрывающей скобки");
     ++p_;
     struct Sig {
       const char* name;
@@ -905,14 +905,13 @@ class Parser {
     for (const Sig& s : kSigs) {
       if (!tx::EqualsNoCase(name.text, s.name)) continue;
       if (args.size() < s.required || args.size() > s.args.size())
-        Fail(name.pos, std::string(s.name) + "() takes " +
+        Fail(name.pos, std::string("у ") + s.name + "() аргументов должно быть " +
                            (s.required == s.args.size() ? std::to_string(s.required)
-                                                        : std::to_string(s.required) + " to " + std::to_string(s.args.size())) +
-                           " arguments");
+                                                        : "от " + std::to_string(s.required) + " до " + std::to_string(s.args.size())));
       ExprType result = s.result;
       if (s.fn == Fn::Iif) {
-        Expect(args[0], T::Logical, name.pos, "IIF condition");
-        if (args[1]->type != args[2]->type) Fail(name.pos, "IIF() branches differ in type");
+        Expect(args[0], T::Logical, name.pos, "условие IIF");
+        if (args[1]->type != args[2]->type) Fail(name.pos, "ветви IIF() разного типа");
         result = args[1]->type;
       } else if (s.fn != Fn::Empty) {
         for (std::size_t i = 0; i < args.size(); ++i) Expect(args[i], s.args[i], name.pos, s.name);
@@ -921,7 +920,7 @@ class Parser {
       const_cast<Node&>(*n).fn = s.fn;
       return n;
     }
-    Fail(name.pos, "unknown function " + name.text + "()");
+    Fail(name.pos, "неизвестная функция " + name.text + "()");
   }
 
   std::string_view text_;

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/dbf/store.h"
+#include "platform/text/messages.h"
 
 namespace dbf {
 
@@ -30,7 +31,7 @@ constexpr off_t kLockBase = 0x7FFFFFF0;
 constexpr int kWriteWaitMs = 10000;
 constexpr int kExclusiveWaitMs = 300;
 
-std::string Errno() { return std::strerror(errno); }
+std::string Errno() { return tx::SystemReason(errno); }
 
 std::uint16_t GetU16(const char* p) {
   const auto* u = reinterpret_cast<const unsigned char*>(p);
@@ -142,8 +143,19 @@ void Store::TakeExclusive(const std::string& what) {
   if (exclusiveDepth_++ > 0) return;
   if (!LockWithin(fd_, kOpenLock, true, kExclusiveWaitMs)) {
     --exclusiveDepth_;
-    throw InUse(path_.string() + ": the table is in use by another program and " + what);
+    throw InUse(InUseFor(path_.string(), what));
   }
+}
+
+bool Store::TryTakeExclusive() {
+  if (inMemory_ || fd_ < 0) return true;
+  if (exclusiveDepth_ > 0) {
+    ++exclusiveDepth_;
+    return true;
+  }
+  if (TryLock(fd_, kOpenLock, true) == EAGAIN) return false;
+  exclusiveDepth_ = 1;
+  return true;
 }
 
 void Store::DropExclusive() {
@@ -156,7 +168,7 @@ void Store::LockWrites() {
   if (writeDepth_++ > 0) return;
   if (!LockWithin(fd_, kWriteLock, true, kWriteWaitMs, path_.string())) {
     --writeDepth_;
-    throw InUse(path_.string() + ": the table is being written by another program; try again");
+    throw InUse(BeingWritten(path_.string()));
   }
   try {
     Refresh();
@@ -164,9 +176,8 @@ void Store::LockWrites() {
       // A transaction was being applied to this table when its program stopped. With its
       // journal still there the rows wait for it; without, the mark is a leftover.
       if (DeadJournalIn(path_.parent_path()))
-        throw Error(path_.string() +
-                    ": another program stopped in the middle of changing this table; open the year again to finish "
-                    "the change");
+        throw Error("Другая программа остановилась посреди изменения таблицы " + path_.string() +
+                    ". Откройте год заново: изменение будет закончено.");
       header_[kPendingMarkAt] = 0;
       WriteHeader32();
       MarkDirty();
@@ -190,7 +201,7 @@ void Store::ReadRows(std::uint32_t first, std::uint32_t count, std::vector<char>
   while (done < out.size()) {
     ssize_t r = ::pread(fd_, out.data() + done, out.size() - done, base + static_cast<off_t>(done));
     if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) throw Error(path_.string() + ": cannot read: " + (r == 0 ? std::string("the file is truncated") : Errno()));
+    if (r <= 0) throw Error(CannotRead(path_.string(), r == 0 ? std::string("файл короче, чем указано в заголовке") : Errno()));
     done += static_cast<std::size_t>(r);
   }
 }
@@ -201,7 +212,7 @@ void Store::Refresh() {
   checkedGen_ = CommandGeneration();
   const bool lock = writeDepth_ == 0 && exclusiveDepth_ == 0;
   if (lock && !LockWithin(fd_, kWriteLock, false, kWriteWaitMs, path_.string()))
-    throw InUse(path_.string() + ": the table is being written by another program; try again");
+    throw InUse(BeingWritten(path_.string()));
   struct Release {
     int fd;
     bool on;
@@ -210,17 +221,17 @@ void Store::Refresh() {
     }
   } release{fd_, lock};
   char h[32];
-  if (::pread(fd_, h, 32, 0) != 32) throw Error(path_.string() + ": cannot read: " + Errno());
+  if (::pread(fd_, h, 32, 0) != 32) throw Error(CannotRead(path_.string(), Errno()));
   if (std::memcmp(h, header_.data(), 32) == 0) return;
   EnsureRows();  // the rows as this program read them, to tell what changed
   const std::size_t recLen = layout_.recordLength;
   if (GetU16(h + 8) != header_.size() || GetU16(h + 10) != recLen)
-    throw Error(path_.string() + ": another program changed the layout of the table; close it and open it again");
+    throw Error("Другая программа изменила состав полей таблицы " + path_.string() + ". Закройте год и откройте его заново.");
   const std::uint32_t count = GetU32(h + 4);
   struct stat st {};
-  if (::fstat(fd_, &st) != 0) throw Error(path_.string() + ": cannot read: " + Errno());
+  if (::fstat(fd_, &st) != 0) throw Error(CannotRead(path_.string(), Errno()));
   if (static_cast<std::uint64_t>(st.st_size) < header_.size() + static_cast<std::uint64_t>(count) * recLen)
-    throw Error(path_.string() + ": the file is truncated: the header counts " + std::to_string(count) + " rows");
+    throw Error(Damaged(path_.string(), "в заголовке указано строк " + std::to_string(count) + ", а в файле их меньше"));
   std::vector<char> buf;
   if (count >= rows_ && GetU32(h + kChangeCounterAt) == GetU32(&header_[kChangeCounterAt])) {
     // Only appends since: the new rows.
@@ -260,7 +271,7 @@ void Store::Refresh() {
 void Store::Sync() {
   FlushAppends();
   if (!dirty_ || fd_ < 0) return;
-  if (::fsync(fd_) != 0) throw Error(path_.string() + ": cannot write the table to disk: " + Errno());
+  if (::fsync(fd_) != 0) throw Error(ToDisk(path_.string(), Errno()));
   dirty_ = false;
 }
 
@@ -271,6 +282,9 @@ struct TxState {
   std::filesystem::path folder;
   std::vector<std::shared_ptr<Store>> stores;
   int depth = 1;
+  // Committed (or failed): what the program changes after it, before the Transaction object
+  // ends, is no part of it and goes to the files at once.
+  bool over = false;
   std::weak_ptr<Store> lead;  // the table the others' rows refer to (Transaction::Lead)
 };
 
@@ -309,7 +323,7 @@ void PutU32s(std::string& out, std::uint32_t v) {
 
 }  // namespace
 
-TxState* ActiveTx() { return g_tx; }
+TxState* ActiveTx() { return g_tx != nullptr && !g_tx->over ? g_tx : nullptr; }
 
 
 // Private parts of Store that a transaction works on.
@@ -389,7 +403,7 @@ struct TxOps {
       if (!withLosses && Vanishes(s, i, before)) continue;
       WriteStep();
       if (!WriteAllAt(s.fd_, s.Row(i), recLen, start + static_cast<off_t>(i * recLen)))
-        throw Error(s.path_.string() + ": cannot write a row: " + Errno());
+        throw Error(CannotWriteRow(s.path_.string(), Errno()));
     }
     // New rows in the order of a single append: behind the old end mark as deleted rows, the
     // count, then their own marks. Another DBF tool reading meanwhile sees no row the header
@@ -406,7 +420,7 @@ struct TxOps {
       tail += '\x1A';
       WriteStep();
       if (!WriteAllAt(s.fd_, tail.data(), tail.size(), tailAt))
-        throw Error(s.path_.string() + ": cannot write a row: " + Errno());
+        throw Error(CannotWriteRow(s.path_.string(), Errno()));
     }
     PutU32(&s.header_[4], s.rows_);
     PutU32(&s.header_[kChangeCounterAt], GetU32(&s.header_[kChangeCounterAt]) + 1);
@@ -414,9 +428,9 @@ struct TxOps {
     if (anyLive) {
       WriteStep();
       if (!WriteAllAt(s.fd_, s.Row(s.txRows_), bytes, tailAt))
-        throw Error(s.path_.string() + ": cannot write a row: " + Errno());
+        throw Error(CannotWriteRow(s.path_.string(), Errno()));
     }
-    if (::fsync(s.fd_) != 0) throw Error(s.path_.string() + ": cannot write the table to disk: " + Errno());
+    if (::fsync(s.fd_) != 0) throw Error(ToDisk(s.path_.string(), Errno()));
   }
 
   // The rows the table loses, after Apply(s, false) and the other tables.
@@ -428,10 +442,10 @@ struct TxOps {
       if (!Vanishes(s, i, before)) continue;
       WriteStep();
       if (!WriteAllAt(s.fd_, s.Row(i), recLen, start + static_cast<off_t>(i * recLen)))
-        throw Error(s.path_.string() + ": cannot write a row: " + Errno());
+        throw Error(CannotWriteRow(s.path_.string(), Errno()));
       any = true;
     }
-    if (any && ::fsync(s.fd_) != 0) throw Error(s.path_.string() + ": cannot write the table to disk: " + Errno());
+    if (any && ::fsync(s.fd_) != 0) throw Error(ToDisk(s.path_.string(), Errno()));
   }
 
   static int Fd(const Store& s) { return s.fd_; }
@@ -475,7 +489,7 @@ using detail::TxOps;
 using detail::TxState;
 using detail::WriteStep;
 
-bool InTransaction() { return detail::g_tx != nullptr; }
+bool InTransaction() { return detail::ActiveTx() != nullptr; }
 
 PatientWait::PatientWait(int boundMs, std::function<void(const std::string& table)> notice)
     : settings_(new detail::PatientSettings{boundMs, std::move(notice), detail::g_patient}) {
@@ -515,7 +529,7 @@ Transaction::Transaction(const std::filesystem::path& folder) {
     ++g_tx->depth;
     return;
   }
-  g_tx = new TxState{folder, {}, 1, {}};
+  g_tx = new TxState{folder, {}, 1, false, {}};
   outer_ = true;
   BeginCommand();  // walks inside read what other programs wrote
 }
@@ -541,7 +555,7 @@ Transaction::~Transaction() {
 
 void Transaction::Commit() {
   if (!outer_ || done_) {
-    done_ = true;
+    done_ = true;  // an inner transaction joins the outer one's commit
     return;
   }
   TxState& tx = *g_tx;
@@ -564,6 +578,7 @@ void Transaction::Commit() {
   tx.stores = changed;
   if (changed.empty()) {
     done_ = true;
+    g_tx->over = true;
     return;
   }
   const std::filesystem::path folder = tx.folder.empty() ? TxOps::Path(*changed.front()).parent_path() : tx.folder;
@@ -590,11 +605,11 @@ void Transaction::Commit() {
   try {
     WriteStep();
     jfd = ::open(journal.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (jfd < 0) throw Error(journal.string() + ": cannot write the journal: " + detail::Errno());
+    if (jfd < 0) throw Error(detail::JournalFault(journal.string(), detail::Errno()));
     detail::TryLock(jfd, detail::kOpenLock, true);  // tells RecoverFolder this program is alive
     WriteStep();
     if (!detail::WriteAllAt(jfd, body.data(), body.size(), 0) || ::fsync(jfd) != 0)
-      throw Error(journal.string() + ": cannot write the journal: " + detail::Errno());
+      throw Error(detail::JournalFault(journal.string(), detail::Errno()));
     detail::FsyncFolder(folder);
     // The marks before the journal is complete: then no program writes a table the journal
     // may still change.
@@ -604,7 +619,7 @@ void Transaction::Commit() {
     }
     WriteStep();
     if (!detail::WriteAllAt(jfd, trailer.data(), trailer.size(), static_cast<off_t>(body.size())) || ::fsync(jfd) != 0)
-      throw Error(journal.string() + ": cannot write the journal: " + detail::Errno());
+      throw Error(detail::JournalFault(journal.string(), detail::Errno()));
     complete = true;
     for (std::size_t k = 0; k < changed.size(); ++k) TxOps::Apply(*changed[k], !(leading && k == 0));
     if (leading) TxOps::ApplyLosses(*changed.front());
@@ -632,12 +647,14 @@ void Transaction::Commit() {
       tx.stores.clear();
     }
     done_ = true;
+    g_tx->over = true;
     throw;
   }
   closeJournal();
   for (auto& s : changed) TxOps::End(*s);
   tx.stores.clear();
   done_ = true;
+  g_tx->over = true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -714,13 +731,14 @@ struct RawTable {
     fd = ::open(p.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return false;
     if (!detail::LockWithin(fd, detail::kWriteLock, true, detail::kWriteWaitMs, what))
-      throw InUse(what + ": the table is being written by another program; try again");
-    if (::pread(fd, header, 32, 0) != 32) throw Error(what + ": cannot read: " + detail::Errno());
+      throw InUse(detail::BeingWritten(what));
+    if (::pread(fd, header, 32, 0) != 32) throw Error(detail::CannotRead(what, detail::Errno()));
     return true;
   }
   void WriteHeader() {
     WriteStep();
-    if (!detail::WriteAllAt(fd, header, 32, 0)) throw Error(what + ": cannot write the header: " + detail::Errno());
+    if (!detail::WriteAllAt(fd, header, 32, 0))
+      throw Error("Не удается записать заголовок таблицы " + what + ": " + detail::Errno() + ".");
   }
   void ClearMark() {
     if (header[detail::kPendingMarkAt] == 0) return;
@@ -778,7 +796,10 @@ std::vector<std::string> RecoverFolder(const std::filesystem::path& folder) {
     }
     std::string body = bytes.substr(0, bytes.size() - 16);
     bool leading = false;
-    if (!ParseJournal(body, tables, true, &leading)) throw Error(jp.string() + ": the journal cannot be read");
+    if (!ParseJournal(body, tables, true, &leading))
+      throw Error("Журнал изменений " + jp.string() +
+                  " не читается: незавершенное изменение таблиц не может быть закончено. Журнал оставлен в папке года; "
+                  "сохраните его и обратитесь к администратору.");
     std::vector<std::unique_ptr<RawTable>> open;
     // The first table is the one the others' rows refer to when the change named one: the
     // rows it loses go in after the other tables, as at the change itself.
@@ -788,14 +809,17 @@ std::vector<std::string> RecoverFolder(const std::filesystem::path& folder) {
     for (const auto& jt : tables) {
       const bool first = leading && open.empty();
       auto t = std::make_unique<RawTable>();
-      if (!t->Open(TablePath(folder, jt.rel))) throw Error(TablePath(folder, jt.rel).string() + ": the table of an unfinished change is missing");
+      if (!t->Open(TablePath(folder, jt.rel)))
+        throw Error("Не найдена таблица " + TablePath(folder, jt.rel).string() +
+                    ", изменение которой осталось незавершенным. Верните таблицу в папку года и откройте год заново.");
       if (detail::GetU16(t->header + 8) != jt.headerLen || detail::GetU16(t->header + 10) != jt.recLen)
-        throw Error(t->what + ": the table no longer has the layout of an unfinished change");
+        throw Error("Таблица " + t->what +
+                    " изменилась после незавершенного изменения, и его нельзя закончить. Журнал оставлен в папке года.");
       const off_t start = jt.headerLen;
       auto at = [&](std::uint32_t row) { return start + static_cast<off_t>(row) * jt.recLen; };
       auto write = [&](const char* p, std::size_t n, off_t off) {
         WriteStep();
-        if (!detail::WriteAllAt(t->fd, p, n, off)) throw Error(t->what + ": cannot write a row: " + detail::Errno());
+        if (!detail::WriteAllAt(t->fd, p, n, off)) throw Error(detail::CannotWriteRow(t->what, detail::Errno()));
       };
       // Rows the header does not count yet go in as a single append does: as deleted rows
       // first, then the count, then their own marks.
@@ -826,7 +850,7 @@ std::vector<std::string> RecoverFolder(const std::filesystem::path& folder) {
       t->WriteHeader();
       for (const auto* r : uncounted)
         if (r->second[0] != '*') write(r->second.data(), 1, at(r->first));
-      if (::fsync(t->fd) != 0) throw Error(t->what + ": cannot write the table to disk: " + detail::Errno());
+      if (::fsync(t->fd) != 0) throw Error(detail::ToDisk(t->what, detail::Errno()));
       written.push_back(std::filesystem::path(jt.rel).filename().string());
       open.push_back(std::move(t));
     }
@@ -836,9 +860,9 @@ std::vector<std::string> RecoverFolder(const std::filesystem::path& folder) {
         WriteStep();
         if (!detail::WriteAllAt(t.fd, r->second.data(), r->second.size(),
                                 lossesStart + static_cast<off_t>(r->first) * lossesLen))
-          throw Error(t.what + ": cannot write a row: " + detail::Errno());
+          throw Error(detail::CannotWriteRow(t.what, detail::Errno()));
       }
-      if (::fsync(t.fd) != 0) throw Error(t.what + ": cannot write the table to disk: " + detail::Errno());
+      if (::fsync(t.fd) != 0) throw Error(detail::ToDisk(t.what, detail::Errno()));
     }
     WriteStep();
     ::unlink(jp.c_str());
@@ -846,6 +870,124 @@ std::vector<std::string> RecoverFolder(const std::filesystem::path& folder) {
     for (auto& t : open) t->ClearMark();
   }
   return written;
+}
+
+namespace {
+
+// What past the counted rows is the user's: rows (or bytes) that are neither the engine's own
+// unfinished appends (rows marked deleted, or one row still behind the old end mark and
+// followed by the new one), nor end marks or zero padding.
+UncountedTail ForeignTail(const std::string& tail, std::size_t recLen) {
+  UncountedTail out;
+  const bool padding = std::all_of(tail.begin(), tail.end(), [](char c) { return c == 0x1A || c == 0; });
+  if (padding) return out;
+  std::size_t at = 0;
+  bool foreign = false;
+  while (at < tail.size() && !foreign) {
+    const std::size_t left = tail.size() - at;
+    const char flag = tail[at];
+    if (flag == '*') {
+      at += std::min(left, recLen);
+      continue;
+    }
+    if (flag == 0x1A) {
+      // The end mark alone, or a single append stopped before its row was marked: the row
+      // behind the old end mark, then the new end mark, and nothing after.
+      const std::string_view rest(tail.data() + at + 1, left - 1);
+      if (rest.empty() || (left == recLen + 1 && rest.back() == 0x1A)) {
+        at = tail.size();
+        continue;
+      }
+      foreign = true;
+      break;
+    }
+    foreign = true;
+  }
+  if (!foreign) return out;
+  // The end marks around them are the table's own.
+  std::size_t bytes = tail.size();
+  if (tail.front() == 0x1A) --bytes;
+  if (tail.size() > 1 && tail.back() == 0x1A) --bytes;
+  out.bytes = bytes;
+  for (std::size_t r = 0; r + recLen <= tail.size(); r += recLen)
+    if (tail[r] == ' ') ++out.rows;
+  return out;
+}
+
+}  // namespace
+
+namespace {
+
+// The file's bytes and where its counted rows end; nothing when it is no table to look at.
+bool ReadForTail(int fd, std::string& bytes, std::uint64_t& end, std::uint64_t& recLen) {
+  struct stat st {};
+  char h[32];
+  if (::fstat(fd, &st) != 0 || ::pread(fd, h, 32, 0) != 32) return false;
+  const std::uint64_t headerLen = detail::GetU16(h + 8);
+  recLen = detail::GetU16(h + 10);
+  const std::uint64_t count = detail::GetU32(h + 4);
+  end = headerLen + count * recLen;
+  const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+  if (recLen < 2 || headerLen < 32 || size <= end) return false;  // nothing past, or not a table we read
+  bytes.assign(size, '\0');
+  for (std::uint64_t done = 0; done < size;) {
+    ssize_t r = ::pread(fd, bytes.data() + done, size - done, static_cast<off_t>(done));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    done += static_cast<std::uint64_t>(r);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<UncountedTail> FindUncountedTail(const std::filesystem::path& table) {
+  int fd = ::open(table.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string bytes;
+  std::uint64_t end = 0, recLen = 0;
+  const bool read = ReadForTail(fd, bytes, end, recLen);
+  ::close(fd);
+  if (!read) return std::nullopt;
+  UncountedTail found = ForeignTail(bytes.substr(end), recLen);
+  if (found.bytes == 0) return std::nullopt;
+  return found;
+}
+
+std::optional<UncountedTail> SetAsideUncountedTail(const std::filesystem::path& table, const std::filesystem::path& copy) {
+  int fd = ::open(table.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  // Alone, or not now: a program that has the table open may be appending to it.
+  if (detail::TryLock(fd, detail::kOpenLock, true) == EAGAIN) return std::nullopt;
+  if (detail::TryLock(fd, detail::kWriteLock, true) == EAGAIN) return std::nullopt;
+  std::string bytes;
+  std::uint64_t end = 0, recLen = 0;
+  if (!ReadForTail(fd, bytes, end, recLen)) return std::nullopt;
+  UncountedTail found = ForeignTail(bytes.substr(end), recLen);
+  if (found.bytes == 0) return std::nullopt;
+
+  // The copy first, on disk, then the cut: a stop in between leaves both whole.
+  int out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0) throw Error("Не удается записать копию таблицы " + copy.string() + ": " + detail::Errno() + ".");
+  const bool written = detail::WriteAllAt(out, bytes.data(), bytes.size(), 0) && ::fsync(out) == 0;
+  const int err = errno;
+  ::close(out);
+  if (!written) {
+    ::unlink(copy.c_str());
+    errno = err;
+    throw Error("Не удается записать копию таблицы " + copy.string() + ": " + detail::Errno() + ".");
+  }
+  detail::FsyncFolder(copy.parent_path());
+  const char eof = 0x1A;
+  WriteStep();
+  if (::ftruncate(fd, static_cast<off_t>(end)) != 0 || !detail::WriteAllAt(fd, &eof, 1, static_cast<off_t>(end)) ||
+      ::fsync(fd) != 0)
+    throw Error("Не удается записать таблицу " + table.string() + ": " + detail::Errno() + ".");
+  return found;
 }
 
 }  // namespace dbf

@@ -25,7 +25,9 @@
 // shows.
 #include <filesystem>
 #include <functional>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -135,6 +137,29 @@ class PatientWait {
 // tables it wrote; throws dbf::Error when a journal cannot be applied (it is kept for the
 // next try).
 std::vector<std::string> RecoverFolder(const std::filesystem::path& folder);
+
+// What lies in a table file past the rows its header counts. Such bytes are no part of the
+// table (every reader reads the counted rows only), but they may be a user's rows: another
+// DBF tool stopped in the middle of an append leaves whole rows the count does not hold yet.
+// The engine's own unfinished appends leave nothing of the kind: their rows are marked
+// deleted, or hidden behind the old end mark, until the count holds them.
+struct UncountedTail {
+  std::uint64_t bytes = 0;   // past the counted rows, not counting one end mark
+  std::uint32_t rows = 0;    // whole rows among them that are not marked deleted
+};
+
+// What lies in `table` past its counted rows that is more than the engine's own unfinished
+// appends, an end mark or padding; nothing when there is no such thing (or no such file). A
+// look without locks: SetAsideUncountedTail looks again with the file had alone.
+std::optional<UncountedTail> FindUncountedTail(const std::filesystem::path& table);
+
+// Sets aside what lies in `table` past its counted rows when it is more than the engine's own
+// unfinished appends, an end mark or padding: the whole file is first written to `copy` (and
+// synced), then the table is cut after its counted rows (the end mark written after them);
+// the counted rows are not touched. Returns what was cut, or nothing when there was nothing
+// to set aside or another program has the table open (it is then left as it is, for a later
+// opening). Throws dbf::Error when the copy cannot be written (the table is then untouched).
+std::optional<UncountedTail> SetAsideUncountedTail(const std::filesystem::path& table, const std::filesystem::path& copy);
 
 // The window layer calls these around every command. BeginCommand makes the next walk
 // (First/Last) of every table look for changes of other programs; EndCommand syncs the

@@ -14,6 +14,7 @@
 #include <numeric>
 #include <utility>
 
+#include "platform/text/messages.h"
 #include "platform/text/strings.h"
 
 namespace dbf::detail {
@@ -26,7 +27,7 @@ constexpr unsigned char kLdidCp1251 = 0xC9;
 // The rows a load reads at once (at least one); the rest wait for their first use.
 constexpr std::size_t kFirstBytes = 64u << 10;
 
-std::string Errno() { return std::strerror(errno); }
+std::string Errno() { return tx::SystemReason(errno); }
 
 // How long a step waits for other programs: an open for one that has the file alone (a pack
 // takes a moment), a write for another's write, an exclusive step for a program that is just
@@ -40,7 +41,7 @@ class ReadLock {
  public:
   ReadLock(int fd, const std::string& what, bool take) : fd_(fd), on_(take) {
     if (on_ && !LockWithin(fd_, kWriteLock, false, kWriteWaitMs, what))
-      throw InUse(what + ": the table is being written by another program; try again");
+      throw InUse(BeingWritten(what));
   }
   ~ReadLock() {
     if (on_) Unlock(fd_, kWriteLock);
@@ -131,7 +132,7 @@ int WriteWholeFile(const std::filesystem::path& path, const std::string& header,
   tmp += ".tmp~";
   WriteStep();
   int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw Error(path.string() + ": cannot write a new copy: " + Errno());
+  if (fd < 0) throw Error("Не удается записать новую копию таблицы " + path.string() + ": " + Errno() + ".");
   if (keep) {
     TryLock(fd, kOpenLock, true);
     if (writeLocked) TryLock(fd, kWriteLock, true);
@@ -148,7 +149,7 @@ int WriteWholeFile(const std::filesystem::path& path, const std::string& header,
   if (!ok) {
     ::close(fd);
     ::unlink(tmp.c_str());
-    throw Error(path.string() + ": cannot write the table: " + err);
+    throw Error("Не удается записать таблицу " + path.string() + ": " + err + ".");
   }
   FsyncFolder(path.parent_path());
   if (keep) return fd;
@@ -168,13 +169,14 @@ int OpenShared(const std::filesystem::path& path, bool readOnlyOk, bool& readOnl
       readOnly = true;
     }
     if (fd < 0) {
-      if (errno == ENOENT) throw Error("table file not found: " + what);
-      if (errno == EISDIR) throw Error(what + ": is a folder, not a table");
-      throw Error(what + ": cannot open: " + Errno());
+      if (errno == ENOENT) throw Error("Не найдена таблица " + what + ".");
+      if (errno == EISDIR) throw Error("Вместо таблицы " + what + " найдена папка.");
+      throw Error("Не удается открыть таблицу " + what + ": " + Errno() + ".");
     }
     if (!LockWithin(fd, kOpenLock, false, kOpenWaitMs, what)) {
       ::close(fd);
-      throw InUse(what + ": the table is in use by another program");
+      throw InUse("Таблица " + what +
+                  " занята другой программой. Дождитесь, когда та программа закончит работу с таблицей, и повторите.");
     }
     struct stat a {}, b {};
     if (attempt < 5 && ::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 &&
@@ -204,6 +206,48 @@ void PrepareForFill(char* p, std::size_t n) {
   ::madvise(reinterpret_cast<void*>(a), e - a, MADV_POPULATE_WRITE);
 }
 
+}  // namespace
+
+std::string CannotRead(const std::string& what, const std::string& reason) {
+  return "Не удается прочитать таблицу " + what + ": " + reason + ".";
+}
+
+std::string CannotWriteRow(const std::string& what, const std::string& reason) {
+  return "Не удается записать строку в таблицу " + what + ": " + reason + ". Строка не сохранена.";
+}
+
+std::string NotATable(const std::string& what, const std::string& reason) {
+  return "Файл " + what + " не является таблицей DBF (" + reason + "). Восстановите таблицу из архива года или другой копии.";
+}
+
+std::string Damaged(const std::string& what, const std::string& fault) {
+  return "Таблица " + what + " повреждена: " + fault + ". Восстановите ее из архива года или другой копии.";
+}
+
+std::string ReadOnly(const std::string& what) {
+  return "Таблица " + what + " открыта только для чтения, изменения не записаны: снимите с файла защиту от записи или "
+         "проверьте права на папку.";
+}
+
+std::string BeingWritten(const std::string& what) {
+  return "Таблица " + what + " сейчас записывается другой программой. Повторите действие чуть позже.";
+}
+
+std::string ToDisk(const std::string& what, const std::string& reason) {
+  return "Не удается записать таблицу " + what + " на диск: " + reason + ". Последние изменения могут быть не сохранены.";
+}
+
+std::string JournalFault(const std::string& journal, const std::string& reason) {
+  return "Не удается записать журнал изменений " + journal + ": " + reason + ". Изменение таблиц не внесено.";
+}
+
+std::string InUseFor(const std::string& what, const std::string& step) {
+  return "Таблица " + what + " открыта в другой программе, поэтому ее нельзя " + step +
+         ". Закройте таблицу в той программе (или дождитесь конца ее работы) и повторите.";
+}
+
+namespace {
+
 const char* TypeWord(FieldType t) {
   switch (t) {
     case FieldType::Character: return "C";
@@ -224,24 +268,25 @@ bool IsBinaryType(FieldType t) {
 
 Layout Layout::FromDefs(std::vector<FieldDef> defs, const std::string& what) {
   Layout l;
-  if (defs.empty()) throw Error(what + ": a table needs at least one field");
+  if (defs.empty()) throw Error("Таблица " + what + ": у таблицы должно быть хотя бы одно поле.");
   int off = 1;
   for (auto& d : defs) {
     std::string up = tx::Upper(d.name);
     bool okName = !up.empty() && up.size() <= 10 && std::isalpha(static_cast<unsigned char>(up[0]));
     for (char c : up) okName = okName && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
-    if (!okName) throw Error(what + ": bad field name \"" + d.name + "\"");
+    if (!okName) throw Error("Таблица " + what + ": недопустимое имя поля \"" + d.name + "\".");
     for (const auto& prev : l.defs)
-      if (prev.name == up) throw Error(what + ": field " + up + " is declared twice");
+      if (prev.name == up) throw Error("Таблица " + what + ": поле " + up + " объявлено дважды.");
     d.name = up;
-    if (d.type == FieldType::Memo) throw Error(what + ": memo field " + up + " is not supported");
+    if (d.type == FieldType::Memo) throw Error("Таблица " + what + ": поля типа M не поддерживаются (поле " + up + ").");
     int w = NormalWidth(d);
     if ((d.type == FieldType::Character && (w < 1 || w > 254)) ||
         ((d.type == FieldType::Numeric || d.type == FieldType::Float) && (w < 1 || w > 20)))
-      throw Error(what + ": bad width " + std::to_string(d.width) + " of " + TypeWord(d.type) + " field " + up);
+      throw Error("Таблица " + what + ": недопустимая ширина " + std::to_string(d.width) + " поля " + up + " типа " +
+                  TypeWord(d.type) + ".");
     if (d.type == FieldType::Numeric || d.type == FieldType::Float) {
       if (d.decimals < 0 || d.decimals > 15 || (d.decimals > 0 && d.decimals > w - 2))
-        throw Error(what + ": bad decimals of field " + up);
+        throw Error("Таблица " + what + ": недопустимое число знаков после точки у поля " + up + ".");
     } else if (d.type == FieldType::Currency) {
       d.decimals = 4;
     } else if (d.type != FieldType::Double) {
@@ -253,7 +298,7 @@ Layout Layout::FromDefs(std::vector<FieldDef> defs, const std::string& what) {
     l.lengths.push_back(w);
     off += w;
   }
-  if (off > 65535) throw Error(what + ": the record is too long");
+  if (off > 65535) throw Error("Таблица " + what + ": слишком длинная строка таблицы.");
   l.recordLength = off;
   l.blank = BlankRecord(l);
   l.IndexNames();
@@ -561,13 +606,13 @@ Store::~Store() {
   }
 }
 
-std::string Store::Describe() const { return inMemory_ ? std::string("memory table") : path_.string(); }
+std::string Store::Describe() const { return inMemory_ ? std::string("в памяти") : path_.string(); }
 
 std::shared_ptr<Store> Store::Memory(const std::vector<FieldDef>& defs, tx::CodePage cp) {
   std::shared_ptr<Store> s(new Store());
   s->inMemory_ = true;
   s->cp_ = cp;
-  s->layout_ = Layout::FromDefs(defs, "memory table");
+  s->layout_ = Layout::FromDefs(defs, "в памяти");
   return s;
 }
 
@@ -579,7 +624,8 @@ void Store::Create(const std::filesystem::path& p, const std::vector<FieldDef>& 
   int old = othersMayHaveIt ? ::open(path.c_str(), O_RDWR | O_CLOEXEC) : -1;
   if (old >= 0 && TryLock(old, kOpenLock, true) == EAGAIN) {
     ::close(old);
-    throw InUse(path.string() + ": the table is in use by another program and cannot be made anew");
+    throw InUse("Таблица " + path.string() +
+                " открыта в другой программе, поэтому ее нельзя создать заново. Закройте таблицу в той программе и повторите.");
   }
   try {
     WriteWholeFile(path, BuildHeader(l, cp), nullptr, 0);
@@ -592,33 +638,33 @@ void Store::Create(const std::filesystem::path& p, const std::vector<FieldDef>& 
 
 FileHeader ReadFileHeader(int fd, const std::string& what) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0) throw Error(what + ": cannot read: " + Errno());
-  if (S_ISDIR(st.st_mode)) throw Error(what + ": is a folder, not a table");
+  if (::fstat(fd, &st) != 0) throw Error(CannotRead(what, Errno()));
+  if (S_ISDIR(st.st_mode)) throw Error("Вместо таблицы " + what + " найдена папка.");
   const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
-  if (size < 32) throw Error(what + ": not a DBF table (the file is too short)");
+  if (size < 32) throw Error(NotATable(what, "файл слишком короткий"));
   char h32[32];
-  if (::pread(fd, h32, 32, 0) != 32) throw Error(what + ": cannot read: " + Errno());
+  if (::pread(fd, h32, 32, 0) != 32) throw Error(CannotRead(what, Errno()));
   const unsigned char version = static_cast<unsigned char>(h32[0]);
   static const unsigned char kVersions[] = {0x02, 0x03, 0x04, 0x05, 0x30, 0x31, 0x32, 0x43, 0x63,
                                             0x83, 0x8B, 0x8E, 0xCB, 0xF5, 0xFB};
   if (std::find(std::begin(kVersions), std::end(kVersions), version) == std::end(kVersions))
-    throw Error(what + ": not a DBF table (unknown version byte)");
+    throw Error(NotATable(what, "неизвестный байт версии"));
   const std::uint32_t count = GetU32(h32 + 4);
   const std::uint32_t headerLen = GetU16(h32 + 8);
   const std::uint32_t recLen = GetU16(h32 + 10);
-  if (headerLen < 33 + 32 || headerLen > size) throw Error(what + ": not a DBF table (bad header length)");
-  if (recLen < 2) throw Error(what + ": not a DBF table (bad record length)");
+  if (headerLen < 33 + 32 || headerLen > size) throw Error(NotATable(what, "неверная длина заголовка"));
+  if (recLen < 2) throw Error(NotATable(what, "неверная длина строки"));
   std::string header(headerLen, '\0');
-  if (::pread(fd, header.data(), headerLen, 0) != static_cast<ssize_t>(headerLen)) throw Error(what + ": cannot read: " + Errno());
+  if (::pread(fd, header.data(), headerLen, 0) != static_cast<ssize_t>(headerLen)) throw Error(CannotRead(what, Errno()));
 
   // Field descriptors until 0x0D.
   Layout l;
   int off = 1;
   std::size_t pos = 32;
   while (true) {
-    if (pos >= headerLen) throw Error(what + ": not a DBF table (field list not terminated)");
+    if (pos >= headerLen) throw Error(NotATable(what, "список полей не завершен"));
     if (header[pos] == 0x0D) break;
-    if (pos + 32 > headerLen) throw Error(what + ": not a DBF table (field list not terminated)");
+    if (pos + 32 > headerLen) throw Error(NotATable(what, "список полей не завершен"));
     const char* d = header.data() + pos;
     std::size_t nameLen = 0;
     while (nameLen < 11 && d[nameLen] != '\0') ++nameLen;
@@ -627,7 +673,7 @@ FileHeader ReadFileHeader(int fd, const std::string& what) {
     char type = d[11];
     int len = static_cast<unsigned char>(d[16]);
     int dec = static_cast<unsigned char>(d[17]);
-    if (f.name.empty()) throw Error(what + ": damaged field list (a field without a name)");
+    if (f.name.empty()) throw Error(Damaged(what, "в списке полей есть поле без имени"));
     bool okLen = true;
     switch (type) {
       case 'C': f.type = FieldType::Character;
@@ -647,22 +693,22 @@ FileHeader ReadFileHeader(int fd, const std::string& what) {
       default: {
         std::string shown = std::isprint(static_cast<unsigned char>(type)) ? std::string(1, type)
                                                                               : "0x" + std::to_string(static_cast<unsigned char>(type));
-        throw Error(what + ": unknown field type '" + shown + "' of field " + f.name);
+        throw Error(Damaged(what, "поле " + f.name + " неизвестного типа '" + shown + "'"));
       }
     }
-    if (!okLen) throw Error(what + ": bad length " + std::to_string(len) + " of field " + f.name);
+    if (!okLen) throw Error(Damaged(what, "неверная длина " + std::to_string(len) + " поля " + f.name));
     f.width = len;
     f.decimals = dec;
     for (const auto& prev : l.defs)
-      if (prev.name == f.name) throw Error(what + ": field " + f.name + " appears twice");
+      if (prev.name == f.name) throw Error(Damaged(what, "поле " + f.name + " встречается дважды"));
     l.defs.push_back(f);
     l.offsets.push_back(off);
     l.lengths.push_back(len);
     off += len;
     pos += 32;
   }
-  if (l.defs.empty()) throw Error(what + ": not a DBF table (no fields)");
-  if (static_cast<std::uint32_t>(off) > recLen) throw Error(what + ": damaged header (fields longer than the record)");
+  if (l.defs.empty()) throw Error(NotATable(what, "в нем нет полей"));
+  if (static_cast<std::uint32_t>(off) > recLen) throw Error(Damaged(what, "поля длиннее строки таблицы"));
   l.recordLength = static_cast<int>(recLen);
   l.blank = BlankRecord(l);
   l.IndexNames();
@@ -670,8 +716,8 @@ FileHeader ReadFileHeader(int fd, const std::string& what) {
   const std::uint64_t need = static_cast<std::uint64_t>(headerLen) + static_cast<std::uint64_t>(count) * recLen;
   if (size < need) {
     std::uint64_t held = (size - headerLen) / recLen;
-    throw Error(what + ": the file is truncated: the header counts " + std::to_string(count) + " rows, the file holds " +
-                std::to_string(held));
+    throw Error(Damaged(what, "в заголовке указано строк " + std::to_string(count) + ", а в файле их " +
+                                  std::to_string(held)));
   }
   return {std::move(l), std::move(header), count};
 }
@@ -680,8 +726,8 @@ Layout Store::ReadLayout(const std::filesystem::path& path) {
   const std::string what = path.string();
   int fd = ::open(path.c_str(), O_RDONLY);
   if (fd < 0) {
-    if (errno == ENOENT) throw Error("table file not found: " + what);
-    throw Error(what + ": cannot open: " + Errno());
+    if (errno == ENOENT) throw Error("Не найдена таблица " + what + ".");
+    throw Error("Не удается открыть таблицу " + what + ": " + Errno() + ".");
   }
   try {
     FileHeader h = ReadFileHeader(fd, what);
@@ -739,7 +785,7 @@ void Store::ReadInto(int fd, std::size_t headerLen, std::uint32_t from, std::uin
   while (done < bytes) {
     ssize_t r = ::pread(fd, chunk.data(), std::min(chunk.size(), bytes - done), start + static_cast<off_t>(done));
     if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) throw Error(what + ": cannot read: " + (r == 0 ? std::string("the file is truncated") : Errno()));
+    if (r <= 0) throw Error(CannotRead(what, r == 0 ? std::string("файл короче, чем указано в заголовке") : Errno()));
     data_.insert(data_.end(), chunk.data(), chunk.data() + r);
     done += static_cast<std::size_t>(r);
   }
@@ -764,7 +810,7 @@ void Store::LoadRest() const {
 void Store::WriteHeader32() {
   FlushAppends();
   WriteStep();
-  if (!WriteAllAt(fd_, header_.data(), 32, 0)) throw Error(path_.string() + ": cannot write the header: " + Errno());
+  if (!WriteAllAt(fd_, header_.data(), 32, 0)) throw Error("Не удается записать заголовок таблицы " + path_.string() + ": " + Errno() + ".");
 }
 
 void Store::MarkDirty() {
@@ -776,12 +822,12 @@ void Store::MarkDirty() {
 void Store::FailRowWrite(const std::string& savedHeader) {
   std::string err = Errno();
   header_.replace(0, 32, savedHeader);
-  throw Error(path_.string() + ": cannot write a row: " + err);
+  throw Error(CannotWriteRow(path_.string(), err));
 }
 
 void Store::WriteRowToFile(std::uint32_t i, const char* rec, bool appended) {
   if (inMemory_) return;
-  if (readOnly_) throw Error(path_.string() + ": the file is read-only");
+  if (readOnly_) throw Error(ReadOnly(path_.string()));
   FlushAppends();  // rows go to the file in their order
   const std::size_t recLen = layout_.recordLength;
   const off_t off = static_cast<off_t>(header_.size() + static_cast<std::size_t>(i) * recLen);
@@ -952,7 +998,7 @@ void Store::FlushAppends() {
       rec[0] = '*';
       ReplaceInMemory(i, rec.data());
     }
-    throw Error(path_.string() + ": cannot write a row: " + err);
+    throw Error(CannotWriteRow(path_.string(), err));
   }
 }
 
@@ -972,10 +1018,10 @@ void Store::EndAppendBatch() {
 std::uint32_t Store::Append(const char* rec) {
   WriteScope w(*this);  // the true end: rows other programs added come in first
   Enroll();
-  if (rows_ == UINT32_MAX - 1) throw Error(Describe() + ": too many rows");
+  if (rows_ == UINT32_MAX - 1) throw Error("В таблице " + Describe() + " слишком много строк.");
   const std::uint32_t i = rows_;
   if (batchDepth_ > 0 && !inTx_ && !inMemory_) {
-    if (readOnly_) throw Error(path_.string() + ": the file is read-only");
+    if (readOnly_) throw Error(ReadOnly(path_.string()));
     if (!pendingFrom_) pendingFrom_ = i;
     AppendToMemory(rec);
     if (static_cast<std::size_t>(rows_ - *pendingFrom_) * layout_.recordLength >= kAppendBlockBytes) FlushAppends();
@@ -1005,7 +1051,7 @@ std::string Store::HeaderFor(std::uint32_t rows) const {
 
 void Store::Rewrite(const std::vector<char>& data, std::uint32_t rows) {
   if (inMemory_) return;
-  if (readOnly_) throw Error(path_.string() + ": the file is read-only");
+  if (readOnly_) throw Error(ReadOnly(path_.string()));
   std::string h = HeaderFor(rows);
   // The new file comes with the locks this store holds, so no other program slips in
   // between the rename and the locking.
@@ -1020,8 +1066,8 @@ void Store::Rewrite(const std::vector<char>& data, std::uint32_t rows) {
 }
 
 void Store::Zap() {
-  if (inTx_) throw Error(Describe() + ": the table cannot be emptied inside a change of several tables");
-  ExclusiveScope alone(*this, "cannot be emptied");
+  if (inTx_) throw Error("Таблицу " + Describe() + " нельзя очистить во время изменения нескольких таблиц.");
+  ExclusiveScope alone(*this, "очистить");
   std::vector<char> none;
   Rewrite(none, 0);
   data_.clear();
@@ -1036,7 +1082,21 @@ void Store::Pack() {
   // Inside a transaction the deleted rows stay (hidden as always) for a later pack: the
   // rename of a packed file cannot be part of the journal.
   if (inTx_) return;
-  ExclusiveScope alone(*this, "cannot be packed");
+  ExclusiveScope alone(*this, "сжать");
+  PackRows();
+}
+
+bool Store::PackIfAlone() {
+  if (inTx_ || !TryTakeExclusive()) return false;
+  struct Drop {
+    Store& s;
+    ~Drop() { s.DropExclusive(); }
+  } drop{*this};
+  PackRows();
+  return true;
+}
+
+void Store::PackRows() {
   Refresh();  // what other programs wrote before they closed the file
   EnsureRows();
   const std::size_t recLen = layout_.recordLength;
@@ -1056,9 +1116,9 @@ void Store::Pack() {
 }
 
 void Store::Reorder(const std::vector<std::uint32_t>& newOrder) {
-  if (inTx_) throw Error(Describe() + ": the table cannot be sorted inside a change of several tables");
-  ExclusiveScope alone(*this, "cannot be sorted");
-  if (newOrder.size() != rows_) throw Error(Describe() + ": another program changed the table while it was sorted");
+  if (inTx_) throw Error("Таблицу " + Describe() + " нельзя отсортировать во время изменения нескольких таблиц.");
+  ExclusiveScope alone(*this, "отсортировать");
+  if (newOrder.size() != rows_) throw Error("Таблицу " + Describe() + " изменила другая программа во время сортировки. Повторите действие.");
   EnsureRows();
   const std::size_t recLen = layout_.recordLength;
   std::vector<char> d;
@@ -1176,13 +1236,13 @@ std::shared_ptr<Tag> Store::ParseTag(const IndexDef& def, bool hidden) const {
     if (!tx::TrimView(def.condition).empty()) {
       t->cond = Expression::Parse(def.condition, layout_.defs, cp_);
       if (t->cond.Type() != ExprType::Logical)
-        throw Error("the condition \"" + def.condition + "\" is not a logical expression");
+        throw Error("условие \"" + def.condition + "\" не является логическим выражением");
     }
     t->uses = t->key.FieldsUsed();
     for (int f : t->cond.FieldsUsed())
       if (std::find(t->uses.begin(), t->uses.end(), f) == t->uses.end()) t->uses.push_back(f);
   } catch (const Error& e) {
-    throw Error(Describe() + ": index tag " + def.name + ": " + e.what());
+    throw Error("Таблица " + Describe() + ", тег индекса " + def.name + ": " + e.what());
   }
   return t;
 }

@@ -214,6 +214,11 @@ class Store : public std::enable_shared_from_this<Store> {
   // Whole-table rewrites through a new file renamed over the old one.
   void Zap();
   void Pack();
+  // Pack when no other program has the file open, asked once without waiting; false (nothing
+  // changed) when another does, or inside a transaction.
+  bool PackIfAlone();
+  // The pack itself, the file had alone.
+  void PackRows();
   // Reorders the rows (memory tables only).
   void Reorder(const std::vector<std::uint32_t>& newOrder);
 
@@ -241,6 +246,9 @@ class Store : public std::enable_shared_from_this<Store> {
   // Makes the open lock exclusive; throws InUse ("...in use by another program", `what`
   // ends the sentence) when another program has the file open. Nests.
   void TakeExclusive(const std::string& what);
+  // The open lock exclusively if no other program holds the file now, asked once without
+  // waiting; false when another does. Released by DropExclusive.
+  bool TryTakeExclusive();
   void DropExclusive();
   bool fileExclusive() const { return exclusiveDepth_ > 0; }
   // The write lock (nests); taking it reads in other programs' changes.
@@ -334,6 +342,20 @@ class Store : public std::enable_shared_from_this<Store> {
   std::optional<std::uint32_t> pendingFrom_;
   std::map<std::uint32_t, std::string> txBefore_;
 };
+
+// The engine's faults in the words a user reads; `what` is the table's file, `reason` the
+// system's (tx::SystemReason) or the engine's own.
+std::string CannotRead(const std::string& what, const std::string& reason);
+std::string CannotWriteRow(const std::string& what, const std::string& reason);
+std::string NotATable(const std::string& what, const std::string& reason);
+std::string Damaged(const std::string& what, const std::string& fault);
+std::string ReadOnly(const std::string& what);
+std::string BeingWritten(const std::string& what);
+std::string ToDisk(const std::string& what, const std::string& reason);
+std::string JournalFault(const std::string& journal, const std::string& reason);
+// A step that needs the file alone ("очистить", "сжать", "открыть монопольно") while another
+// program has it open.
+std::string InUseFor(const std::string& what, const std::string& step);
 
 // Holds a store's open lock exclusively for one whole-table step (no-op for memory tables).
 class ExclusiveScope {

@@ -190,12 +190,12 @@ struct Table::Impl {
   // --- basics -------------------------------------------------------------------------
   std::string Name() const {
     if (store) return store->Describe();
-    if (inMemory) return "memory table " + self->componentName_;
+    if (inMemory) return "в памяти (" + self->componentName_ + ")";
     return (folder / tableName).string();
   }
-  [[noreturn]] void Fail(const std::string& what) const { throw Error(Name() + ": " + what); }
+  [[noreturn]] void Fail(const std::string& what) const { throw Error("Таблица " + Name() + ": " + what + "."); }
   void CheckActive() const {
-    if (!active) throw Error(self->componentName_ + " (" + Name() + "): the table is not open");
+    if (!active) throw Error("Таблица " + Name() + " не открыта (" + self->componentName_ + ").");
   }
   const Layout& L() const { return store->layout(); }
   int DataCount() const { return store ? static_cast<int>(L().defs.size()) : 0; }
@@ -509,7 +509,7 @@ struct Table::Impl {
 
   // --- writing the edit buffer ----------------------------------------------------------
   void CheckWritable(int fi) const {
-    if (!Editing()) Fail("field " + L().defs[fi].name + " can be set only while a row is edited or inserted");
+    if (!Editing()) Fail("поле " + L().defs[fi].name + " можно менять только при правке или добавлении строки");
   }
   void SetBytes(int fi, std::string_view bytes) {
     CheckWritable(fi);
@@ -559,7 +559,7 @@ struct Table::Impl {
       std::string n = tx::Trim(name);
       if (n.empty()) continue;
       int i = L().Find(n);
-      if (i < 0) Fail("no field " + n + missing);
+      if (i < 0) Fail("нет поля " + n + missing);
       idx.push_back(i);
     }
     return idx;
@@ -664,7 +664,7 @@ std::string Field::AsString() const {
       std::snprintf(buf, sizeof buf, " %02ld:%02ld:%02ld", sec / 3600, (sec / 60) % 60, sec % 60);
       return d.ToDmy('.') + buf;
     }
-    case FieldType::Memo: im.Fail("memo field " + Name() + " is not supported");
+    case FieldType::Memo: im.Fail("поля типа M не поддерживаются (поле " + Name() + ")");
   }
   return "";
 }
@@ -696,7 +696,7 @@ double Field::AsFloat() const {
   switch (Type()) {
     case FieldType::Character: return tx::ParseDouble(tx::Decode(TrimPadding(*raw), im.store->cp())).value_or(0);
     case FieldType::DateTime: return AsDateTime();
-    case FieldType::Memo: im.Fail("memo field " + Name() + " is not supported");
+    case FieldType::Memo: im.Fail("поля типа M не поддерживаются (поле " + Name() + ")");
     default: return ParseStoredNumber(*raw, Type());
   }
 }
@@ -717,7 +717,7 @@ bool Field::AsBoolean() const {
   switch (Type()) {
     case FieldType::Logical: return ParseStoredLogical(*raw);
     case FieldType::Character: return ParseBoolText(tx::Decode(*raw, im.store->cp())).value_or(false);
-    case FieldType::Memo: im.Fail("memo field " + Name() + " is not supported");
+    case FieldType::Memo: im.Fail("поля типа M не поддерживаются (поле " + Name() + ")");
     default: return AsFloat() != 0;
   }
 }
@@ -738,7 +738,7 @@ tx::Date Field::AsDate() const {
     case FieldType::DateTime: return tx::Date(ParseStoredDate(*raw, Type()));
     case FieldType::Character: return ParseDateText(tx::Decode(*raw, im.store->cp())).value_or(tx::Date());
     case FieldType::Logical: return {};
-    case FieldType::Memo: im.Fail("memo field " + Name() + " is not supported");
+    case FieldType::Memo: im.Fail("поля типа M не поддерживаются (поле " + Name() + ")");
     default: return tx::Date(DayNumber(AsFloat()));
   }
 }
@@ -809,14 +809,14 @@ void Field::SetAsString(std::string_view v) {
     case FieldType::ShortInt: {
       if (tx::TrimView(v).empty()) return Clear();
       auto d = tx::ParseDouble(v);
-      if (!d) im.Fail("field " + Name() + ": \"" + std::string(v) + "\" is not a number");
+      if (!d) im.Fail("в поле " + Name() + " нельзя записать \"" + std::string(v) + "\": это не число");
       return SetAsFloat(*d);
     }
     case FieldType::Date:
     case FieldType::DateTime: {
       if (tx::TrimView(v).empty()) return Clear();
       auto d = ParseDateText(v.substr(0, std::min<std::size_t>(v.size(), 10)));
-      if (!d) im.Fail("field " + Name() + ": \"" + std::string(v) + "\" is not a date");
+      if (!d) im.Fail("в поле " + Name() + " нельзя записать \"" + std::string(v) + "\": это не дата");
       if (Type() == FieldType::Date) return SetAsDate(*d);
       double t = d->Serial();
       int hh = 0, mm = 0, ss = 0;
@@ -827,24 +827,24 @@ void Field::SetAsString(std::string_view v) {
     case FieldType::Logical: {
       if (tx::TrimView(v).empty()) return Clear();
       auto b = ParseBoolText(v);
-      if (!b) im.Fail("field " + Name() + ": \"" + std::string(v) + "\" is not a logical value");
+      if (!b) im.Fail("в поле " + Name() + " нельзя записать \"" + std::string(v) + "\": это не логическое значение");
       return SetAsBoolean(*b);
     }
-    case FieldType::Memo: im.Fail("memo field " + Name() + " is not supported");
+    case FieldType::Memo: im.Fail("поля типа M не поддерживаются (поле " + Name() + ")");
   }
 }
 
 void Field::SetAsFloat(double v) {
   auto& im = *table_->impl_;
   if (SettingCalcField(im, index_)) return SetCalc(im, index_, v);
-  if (!std::isfinite(v)) im.Fail("field " + Name() + ": not a finite number");
+  if (!std::isfinite(v)) im.Fail("в поле " + Name() + " нельзя записать бесконечное или неопределенное число");
   switch (Type()) {
     case FieldType::Numeric:
     case FieldType::Float: {
       std::string s = XbaseStr(v, Width(), Decimals());
       if (s.find('*') != std::string::npos)
-        im.Fail("field " + Name() + ": " + ShortestNumber(v) + " does not fit N(" + std::to_string(Width()) + "," +
-                std::to_string(Decimals()) + ")");
+        im.Fail("число " + ShortestNumber(v) + " не помещается в поле " + Name() + " (N(" + std::to_string(Width()) + "," +
+                std::to_string(Decimals()) + "))");
       return im.SetBytes(index_, s);
     }
     case FieldType::Integer:
@@ -852,7 +852,7 @@ void Field::SetAsFloat(double v) {
       double r = std::round(v);
       bool shortInt = Type() == FieldType::ShortInt;
       double lo = shortInt ? -32768.0 : -2147483648.0, hi = shortInt ? 32767.0 : 2147483647.0;
-      if (r < lo || r > hi) im.Fail("field " + Name() + ": " + ShortestNumber(v) + " is out of range");
+      if (r < lo || r > hi) im.Fail("число " + ShortestNumber(v) + " не помещается в поле " + Name());
       char b[4];
       detail::PutU32(b, static_cast<std::uint32_t>(static_cast<std::int32_t>(r)));
       return im.SetBytes(index_, std::string_view(b, 4));
@@ -865,7 +865,7 @@ void Field::SetAsFloat(double v) {
     case FieldType::Currency: {
       const double units = std::round(v * 10000.0);
       // Exactly representable bounds of an int64, well beyond any amount.
-      if (units < -9.2e18 || units > 9.2e18) im.Fail("field " + Name() + ": " + ShortestNumber(v) + " is out of range");
+      if (units < -9.2e18 || units > 9.2e18) im.Fail("число " + ShortestNumber(v) + " не помещается в поле " + Name());
       char b[8];
       detail::PutU64(b, static_cast<std::uint64_t>(static_cast<std::int64_t>(units)));
       return im.SetBytes(index_, std::string_view(b, 8));
@@ -874,7 +874,7 @@ void Field::SetAsFloat(double v) {
     case FieldType::DateTime: return SetAsDateTime(v);
     case FieldType::Logical: return SetAsBoolean(v != 0);
     case FieldType::Character: return SetAsString(ShortestNumber(v));
-    case FieldType::Memo: im.Fail("memo field " + Name() + " is not supported");
+    case FieldType::Memo: im.Fail("поля типа M не поддерживаются (поле " + Name() + ")");
   }
 }
 
@@ -887,8 +887,8 @@ void Field::SetAsBoolean(bool v) {
     case FieldType::Logical: return im.SetBytes(index_, v ? "T" : "F");
     case FieldType::Character: return SetAsString(v ? "T" : "F");
     case FieldType::Date:
-    case FieldType::DateTime: im.Fail("field " + Name() + ": a logical value does not fit a date");
-    case FieldType::Memo: im.Fail("memo field " + Name() + " is not supported");
+    case FieldType::DateTime: im.Fail("в поле даты " + Name() + " нельзя записать логическое значение");
+    case FieldType::Memo: im.Fail("поля типа M не поддерживаются (поле " + Name() + ")");
     default: return SetAsFloat(v ? 1 : 0);
   }
 }
@@ -900,8 +900,8 @@ void Field::SetAsDate(tx::Date v) {
     case FieldType::Date: return im.SetBytes(index_, v.ToDbf());
     case FieldType::DateTime: return SetAsDateTime(v.Serial());
     case FieldType::Character: return SetAsString(v.ToDmy('.'));
-    case FieldType::Logical: im.Fail("field " + Name() + ": a date does not fit a logical field");
-    case FieldType::Memo: im.Fail("memo field " + Name() + " is not supported");
+    case FieldType::Logical: im.Fail("в логическое поле " + Name() + " нельзя записать дату");
+    case FieldType::Memo: im.Fail("поля типа M не поддерживаются (поле " + Name() + ")");
     default: return SetAsFloat(v.Serial());
   }
 }
@@ -961,11 +961,11 @@ Table::~Table() {
 }
 
 void Table::SetDatabaseName(const std::filesystem::path& folder) {
-  if (impl_->active) impl_->Fail("cannot change the folder of an open table");
+  if (impl_->active) impl_->Fail("у открытой таблицы нельзя сменить папку");
   impl_->folder = folder;
 }
 void Table::SetTableName(const std::string& fileName) {
-  if (impl_->active) impl_->Fail("cannot change the file of an open table");
+  if (impl_->active) impl_->Fail("у открытой таблицы нельзя сменить файл");
   impl_->tableName = fileName;
 }
 const std::filesystem::path& Table::DatabaseName() const { return impl_->folder; }
@@ -982,7 +982,7 @@ std::filesystem::path Table::FilePath() const {
 }
 
 void Table::SetCodePage(tx::CodePage cp) {
-  if (impl_->active) impl_->Fail("cannot change the code page of an open table");
+  if (impl_->active) impl_->Fail("у открытой таблицы нельзя сменить кодовую страницу");
   impl_->cp = cp;
 }
 tx::CodePage Table::CodePage() const {
@@ -991,8 +991,8 @@ tx::CodePage Table::CodePage() const {
 }
 
 void Table::SetInMemory(std::vector<FieldDef> fields) {
-  if (impl_->active) impl_->Fail("cannot change the layout of an open table");
-  detail::Layout::FromDefs(fields, "memory table " + componentName_);  // validates
+  if (impl_->active) impl_->Fail("у открытой таблицы нельзя сменить состав полей");
+  detail::Layout::FromDefs(fields, "в памяти (" + componentName_ + ")");  // validates
   impl_->inMemory = true;
   impl_->memFields = std::move(fields);
 }
@@ -1020,7 +1020,7 @@ std::vector<FieldDef> Table::ReadFieldDefs(const std::filesystem::path& path) {
 }
 
 void Table::AddCalcField(const FieldDef& def) {
-  if (impl_->active) impl_->Fail("calculated fields are declared before the table opens");
+  if (impl_->active) impl_->Fail("вычисляемые поля объявляются до открытия таблицы");
   FieldDef d = def;
   d.name = tx::Upper(d.name);
   impl_->calcDefs.push_back(d);
@@ -1066,7 +1066,7 @@ void Table::Open() {
     store = Store::Memory(im.memFields, im.cp.value_or(tx::CodePage::Cp1251));
     store->users = 1;
   } else {
-    if (im.tableName.empty()) throw Error(componentName_ + ": no table name is set");
+    if (im.tableName.empty()) throw Error("У таблицы " + componentName_ + " не задано имя файла.");
     auto path = FilePath();
     key = StoreKey(path);
     std::lock_guard lock(RegistryMutex());
@@ -1074,14 +1074,14 @@ void Table::Open() {
     if (it != OpenStores().end()) store = it->second.lock();
     if (store) {
       if (store->users > 0 && (im.exclusive || store->exclusive))
-        throw Error(path.string() + ": the table is open elsewhere and cannot be opened exclusively");
+        throw Error("Таблица " + path.string() + " открыта еще в одном окне программы, ее нельзя открыть монопольно.");
       store->Refresh();
     } else {
       store = Store::Load(path, im.cp, true);
       if (LayoutCheck()) LayoutCheck()(path, store->layout().defs);
       OpenStores()[key] = store;
     }
-    if (im.exclusive) store->TakeExclusive("cannot be opened exclusively");
+    if (im.exclusive) store->TakeExclusive("открыть монопольно");
     ++store->users;
     if (im.exclusive) store->exclusive = true;
   }
@@ -1118,13 +1118,14 @@ void Table::Open() {
     im.filter = Expression();
     if (!tx::TrimView(im.filterText).empty()) {
       im.filter = Expression::Parse(im.filterText, store->layout().defs, store->cp());
-      if (im.filter.Type() != ExprType::Logical) throw Error("the filter \"" + im.filterText + "\" is not a logical expression");
+      if (im.filter.Type() != ExprType::Logical)
+        throw Error("Фильтр \"" + im.filterText + "\" не является логическим выражением.");
     }
     im.ComputePlan();
     im.tag.reset();
     if (!im.indexName.empty()) {
       auto t = store->FindTag(im.indexName);
-      if (!t) throw Error(store->Describe() + ": no index tag " + im.indexName);
+      if (!t) throw Error("Таблица " + store->Describe() + ": нет тега индекса " + im.indexName + ".");
       im.indexName = t->def.name;
     }
   } catch (...) {
@@ -1167,7 +1168,7 @@ void Table::Close() {
 bool Table::Active() const { return impl_->active; }
 
 void Table::SetExclusive(bool exclusive) {
-  if (impl_->active) impl_->Fail("close the table before changing its sharing");
+  if (impl_->active) impl_->Fail("режим совместного доступа меняется только у закрытой таблицы");
   impl_->exclusive = exclusive;
 }
 bool Table::Exclusive() const { return impl_->exclusive; }
@@ -1248,20 +1249,20 @@ int Table::DataFieldCount() const { return impl_->DataCount(); }
 const FieldDef& Table::FieldDefAt(int index) const {
   Impl& im = *impl_;
   im.CheckActive();
-  if (index < 0 || index >= FieldCount()) im.Fail("no field number " + std::to_string(index));
+  if (index < 0 || index >= FieldCount()) im.Fail("нет поля с номером " + std::to_string(index));
   if (index < im.DataCount()) return im.L().defs[index];
   return im.calcDefs[index - im.DataCount()];
 }
 
 std::vector<FieldDef> Table::FieldDefs() const {
   if (impl_->store) return impl_->L().defs;
-  if (impl_->inMemory) return Layout::FromDefs(impl_->memFields, "memory table").defs;
+  if (impl_->inMemory) return Layout::FromDefs(impl_->memFields, "в памяти").defs;
   return {};
 }
 
 Field& Table::FieldAt(int index) {
   impl_->CheckActive();
-  if (index < 0 || index >= FieldCount()) impl_->Fail("no field number " + std::to_string(index));
+  if (index < 0 || index >= FieldCount()) impl_->Fail("нет поля с номером " + std::to_string(index));
   return *impl_->fields[index];
 }
 
@@ -1280,7 +1281,7 @@ std::uint64_t Table::FieldsStamp() const { return impl_->fieldsStamp; }
 Field& Table::FieldByName(std::string_view name) {
   impl_->CheckActive();
   Field* f = FindField(name);
-  if (!f) impl_->Fail("no field " + std::string(name) + " in " + componentName_);
+  if (!f) impl_->Fail("нет поля " + std::string(name));
   return *f;
 }
 
@@ -1379,7 +1380,7 @@ void Table::SetRecNo(std::int64_t recno) {
   Impl& im = *impl_;
   im.CheckActive();
   im.PostIfEditing();
-  if (recno < 1 || recno > static_cast<std::int64_t>(im.store->rows())) im.Fail("no row number " + std::to_string(recno));
+  if (recno < 1 || recno > static_cast<std::int64_t>(im.store->rows())) im.Fail("нет строки с номером " + std::to_string(recno));
   im.MoveTo(recno - 1);
 }
 
@@ -1421,7 +1422,7 @@ Bookmark Table::GetBookmark() const {
 }
 
 void Table::GotoBookmark(const Bookmark& b) {
-  if (!BookmarkValid(b)) impl_->Fail("the bookmark is not valid");
+  if (!BookmarkValid(b)) impl_->Fail("закладка недействительна");
   SetRecNo(b.recno);
 }
 
@@ -1489,8 +1490,8 @@ bool Table::Locate(std::string_view fieldNames, const std::vector<Value>& values
   Impl& im = *impl_;
   im.CheckActive();
   im.PostIfEditing();
-  std::vector<int> idx = im.FieldList(fieldNames, " in " + componentName_);
-  if (idx.empty() || idx.size() != values.size()) im.Fail("Locate needs one value per field");
+  std::vector<int> idx = im.FieldList(fieldNames, "");
+  if (idx.empty() || idx.size() != values.size()) im.Fail("для поиска нужно по одному значению на каждое поле");
   std::vector<std::string> enc(values.size());
   for (std::size_t k = 0; k < values.size(); ++k) {
     if (auto* s = std::get_if<std::string>(&values[k])) enc[k] = tx::Encode(*s, im.store->cp());
@@ -1575,23 +1576,23 @@ bool SeekBytes(const Tag& t, const Value& key, bool partial, tx::CodePage cp, st
     case ExprType::Text:
       if (auto* str = std::get_if<std::string>(&key)) s.text = tx::Encode(*str, cp);
       else if (auto* d = std::get_if<tx::Date>(&key)) s.text = d->ToDbf();
-      else throw Error(what + ": the key of tag " + t.def.name + " is a text");
+      else throw Error("Таблица " + what + ": ключ тега " + t.def.name + " текстовый.");
       break;
     case ExprType::Number:
       if (auto* d = std::get_if<double>(&key)) s.number = *d;
       else if (auto* str = std::get_if<std::string>(&key); str && tx::ParseDouble(*str)) s.number = *tx::ParseDouble(*str);
-      else throw Error(what + ": the key of tag " + t.def.name + " is a number");
+      else throw Error("Таблица " + what + ": ключ тега " + t.def.name + " числовой.");
       partial = false;
       break;
     case ExprType::Date:
       if (auto* d = std::get_if<tx::Date>(&key)) s.date = d->Serial();
       else if (auto* str = std::get_if<std::string>(&key); str && ParseDateText(*str)) s.date = ParseDateText(*str)->Serial();
-      else throw Error(what + ": the key of tag " + t.def.name + " is a date");
+      else throw Error("Таблица " + what + ": ключ тега " + t.def.name + " - дата.");
       partial = false;
       break;
     case ExprType::Logical:
       if (auto* b = std::get_if<bool>(&key)) s.logical = *b;
-      else throw Error(what + ": the key of tag " + t.def.name + " is a logical value");
+      else throw Error("Таблица " + what + ": ключ тега " + t.def.name + " логический.");
       partial = false;
       break;
   }
@@ -1605,7 +1606,7 @@ bool Table::FindKey(const Value& key, bool partial) {
   im.CheckActive();
   im.PostIfEditing();
   Tag* t = im.ActiveTag();
-  if (!t) im.Fail("FindKey needs an active index tag");
+  if (!t) im.Fail("для поиска по ключу нужен текущий тег индекса");
   std::string lo, hi;
   if (!SeekBytes(*t, key, partial, im.store->cp(), lo, hi, im.Name())) return false;
   auto [a, b] = t->Range(lo, hi);
@@ -1623,7 +1624,7 @@ bool Table::FindNearest(const Value& key) {
   im.CheckActive();
   im.PostIfEditing();
   Tag* t = im.ActiveTag();
-  if (!t) im.Fail("FindNearest needs an active index tag");
+  if (!t) im.Fail("для поиска по ключу нужен текущий тег индекса");
   std::string lo, hi;
   bool exactPossible = SeekBytes(*t, key, false, im.store->cp(), lo, hi, im.Name());
   if (!exactPossible) {
@@ -1735,7 +1736,7 @@ void Table::Delete() {
     im.buf.clear();
     im.Notify(TableEvent::StateChanged);
   }
-  if (!im.CurValid()) im.Fail("there is no row to delete");
+  if (!im.CurValid()) im.Fail("нет строки для удаления");
   if (BeforeDelete) BeforeDelete(*this);
   auto row = static_cast<std::uint32_t>(im.cur);
   im.store->SetDeleted(row, true);
@@ -1775,7 +1776,7 @@ void Table::SetFilter(std::string_view expression) {
       // A per-account filter comes again with another value only: its parse is reused.
       std::optional<Expression> again = im.filter.Rebound(text);
       e = again ? std::move(*again) : Expression::Parse(text, im.L().defs, im.store->cp());
-      if (e.Type() != ExprType::Logical) im.Fail("the filter \"" + text + "\" is not a logical expression");
+      if (e.Type() != ExprType::Logical) im.Fail("фильтр \"" + text + "\" не является логическим выражением");
     }
     im.PostIfEditing();
     im.filter = std::move(e);
@@ -1811,8 +1812,8 @@ void Table::AddIndex(const IndexDef& defIn) {
   Impl& im = *impl_;
   IndexDef def = defIn;
   def.name = tx::Trim(def.name);
-  if (def.name.empty()) im.Fail("an index tag needs a name");
-  if (tx::TrimView(def.expression).empty()) im.Fail("index tag " + def.name + " needs a key expression");
+  if (def.name.empty()) im.Fail("у тега индекса нет имени");
+  if (tx::TrimView(def.expression).empty()) im.Fail("у тега индекса " + def.name + " нет ключевого выражения");
   if (!im.active) {
     // A declaration of the component: made on every file it opens.
     auto& d = im.declared;
@@ -1893,7 +1894,7 @@ void Table::SetIndexName(std::string_view tagName) {
     im.indexName.clear();
   } else {
     auto t = im.store->FindTag(name);
-    if (!t) im.Fail("no index tag " + name);
+    if (!t) im.Fail("нет тега индекса " + name);
     // The same tag again leaves the order and the filtered rows as they stand: rebuilding
     // them at every call made walks that set it again per pack quadratic.
     if (im.indexName == t->def.name && im.tag == t && im.tagStamp == im.store->tagsVersion()) return;
@@ -1913,7 +1914,7 @@ void Table::Zap() {
   im.CheckActive();
   if (im.state == TableState::Insert) Cancel();
   im.PostIfEditing();
-  if (im.store->users > 1) im.Fail("the table is open in another component and cannot be emptied");
+  if (im.store->users > 1) im.Fail("таблица открыта еще в одном окне программы, ее нельзя очистить");
   im.store->Zap();
   im.cur = -1;
   im.eof = im.bof = true;
@@ -1925,21 +1926,31 @@ void Table::Pack() {
   Impl& im = *impl_;
   im.CheckActive();
   im.PostIfEditing();
-  if (im.store->users > 1) im.Fail("the table is open in another component and cannot be packed");
+  if (im.store->users > 1) im.Fail("таблица открыта еще в одном окне программы, ее нельзя сжать");
   im.store->Pack();
   im.Changed();
   First();
+}
+
+bool Table::PackIfAlone() {
+  Impl& im = *impl_;
+  im.CheckActive();
+  im.PostIfEditing();
+  if (InTransaction() || im.store->users > 1 || !im.store->PackIfAlone()) return false;
+  im.Changed();
+  First();
+  return true;
 }
 
 void Table::SortOn(std::string_view fieldNames, bool descending) {
   Impl& im = *impl_;
   im.CheckActive();
   im.PostIfEditing();
-  if (im.store->users > 1) im.Fail("the table is open in another component and cannot be sorted");
-  detail::ExclusiveScope alone(*im.store, "cannot be sorted");
+  if (im.store->users > 1) im.Fail("таблица открыта еще в одном окне программы, ее нельзя отсортировать");
+  detail::ExclusiveScope alone(*im.store, "отсортировать");
   im.store->Refresh();
-  std::vector<int> idx = im.FieldList(fieldNames, " to sort on");
-  if (idx.empty()) im.Fail("SortOn needs a field");
+  std::vector<int> idx = im.FieldList(fieldNames, " для сортировки");
+  if (idx.empty()) im.Fail("для сортировки нужно поле");
   const Layout& l = im.L();
   auto cmpField = [&](std::uint32_t a, std::uint32_t b, int f) -> int {
     std::string_view ra(im.store->Row(a) + l.offsets[f], l.lengths[f]);
@@ -1997,7 +2008,7 @@ Value Table::Evaluate(std::string_view text) const { return Evaluate(Compile(tex
 
 bool Table::Matches(std::string_view text) const {
   Expression e = Compile(text);
-  if (e.Type() != ExprType::Logical) impl_->Fail("\"" + std::string(text) + "\" is not a logical expression");
+  if (e.Type() != ExprType::Logical) impl_->Fail("\"" + std::string(text) + "\" не является логическим выражением");
   const Impl& im = *impl_;
   const char* p = im.RowPtr();
   if (!p) return false;
@@ -2028,7 +2039,7 @@ void Table::GotoViewPosition(std::int64_t pos) {
   im.CheckActive();
   im.PostIfEditing();
   const auto& v = im.View();
-  if (pos < 0 || pos >= static_cast<std::int64_t>(v.size())) im.Fail("no row at view position " + std::to_string(pos));
+  if (pos < 0 || pos >= static_cast<std::int64_t>(v.size())) im.Fail("нет строки на позиции " + std::to_string(pos));
   im.MoveTo(v[pos]);
 }
 
@@ -2038,7 +2049,7 @@ namespace {
 template <typename F>
 auto WithRow(Table::Impl& im, std::int64_t pos, F&& f) {
   const auto& v = im.View();
-  if (pos < 0 || pos >= static_cast<std::int64_t>(v.size())) im.Fail("no row at view position " + std::to_string(pos));
+  if (pos < 0 || pos >= static_cast<std::int64_t>(v.size())) im.Fail("нет строки на позиции " + std::to_string(pos));
   std::uint32_t row = v[pos];
   const char* saved = im.readOverride;
   if (!(im.state == TableState::Edit && row == im.cur)) im.readOverride = im.store->Row(row);

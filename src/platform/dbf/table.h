@@ -368,6 +368,10 @@ class Table {
   void Zap();
   // Removes the deleted rows, the same safe way.
   void Pack();
+  // Pack when no other program has the file open, asked once without waiting. False, the
+  // table as it was, while another program (or another component of this one) has it open,
+  // and inside a dbf::Transaction: the deleted rows then stay hidden for a later pack.
+  bool PackIfAlone();
   // Zap, Pack and SortOn throw dbf::Error when another component has the same file open,
   // and dbf::InUse when another program has it open. Inside a dbf::Transaction, Pack leaves
   // the deleted rows where they are (hidden as always) for a later pack, and Zap and SortOn

@@ -8,6 +8,7 @@
 
 #include "platform/os/files.h"
 #include "platform/os/internal.h"
+#include "platform/text/messages.h"
 
 namespace os {
 
@@ -87,7 +88,7 @@ void AtomicOutputFile::open(const fs::path& target, std::ios::openmode mode) {
   error_.clear();
   errno_ = 0;
   try {
-    if (FolderExists(target)) detail::FailErrno("cannot write", target, EISDIR);
+    if (FolderExists(target)) detail::FailErrno("Не удается записать файл", target, EISDIR);
   } catch (const Error& e) {
     Fail(e.what());
     return;
@@ -95,7 +96,7 @@ void AtomicOutputFile::open(const fs::path& target, std::ios::openmode mode) {
   detail::TempFile tmp;
   if (int err = detail::CreateTempBeside(target, tmp); err != 0) {
     errno_ = err;
-    Fail("cannot write " + target.string() + ": " + std::strerror(err));
+    Fail("Не удается записать файл " + target.string() + ": " + tx::SystemReason(err) + ".");
     return;
   }
   std::streamoff copied = 0;
@@ -121,7 +122,7 @@ void AtomicOutputFile::open(const fs::path& target, std::ios::openmode mode) {
     if (err != 0) {
       errno_ = err;
       detail::DiscardTemp(tmp.fd, tmp.path);
-      Fail("cannot append to " + target.string() + ": " + std::strerror(err));
+      Fail("Не удается дописать файл " + target.string() + ": " + tx::SystemReason(err) + ".");
       return;
     }
   }
@@ -145,10 +146,10 @@ void AtomicOutputFile::close() {
   committed_ = false;
   bool flushed = buf_.pubsync() == 0;
   if (!flushed || fail()) {
-    std::string reason = buf_.err != 0 ? std::strerror(buf_.err) : "the writer failed";
+    std::string reason = buf_.err != 0 ? tx::SystemReason(buf_.err) : "запись прервана";
     if (errno_ == 0) errno_ = buf_.err;
     discard();
-    Fail("cannot write " + target_.string() + ": " + reason);
+    Fail("Не удается записать файл " + target_.string() + ": " + reason + ".");
     return;
   }
   const int fd = buf_.fd;

@@ -51,7 +51,7 @@ void BinaryWriter::Double(double v) {
 }
 
 void BinaryWriter::Text(std::string_view utf8, std::size_t slot, tx::CodePage cp) {
-  if (slot == 0) throw Error("text slot of zero bytes");
+  if (slot == 0) throw Error("Недопустимое поле текста нулевой длины.");
   std::string bytes = tx::Encode(utf8, cp);
   std::size_t keep = std::min(bytes.size(), slot - 1);
   if (cp == tx::CodePage::Utf8) {  // never cut a character in half
@@ -73,8 +73,8 @@ void BinaryWriter::Zeros(std::size_t n) { data_.append(n, '\0'); }
 
 std::string_view BinaryReader::Take(std::size_t n) {
   if (n > Remaining()) {
-    throw Error(source_ + ": unexpected end of data at offset " + std::to_string(pos_) +
-                " (" + std::to_string(n) + " bytes wanted, " + std::to_string(Remaining()) + " left)");
+    throw Error("Файл " + source_ + " поврежден или неполон: данные обрываются на смещении " + std::to_string(pos_) +
+                " (нужно байт " + std::to_string(n) + ", осталось " + std::to_string(Remaining()) + ").");
   }
   std::string_view out = std::string_view(data_).substr(pos_, n);
   pos_ += n;
@@ -96,8 +96,8 @@ std::string BinaryReader::Text(std::size_t slot, tx::CodePage cp) {
 
 void BinaryReader::Seek(std::size_t pos) {
   if (pos > data_.size()) {
-    throw Error(source_ + ": offset " + std::to_string(pos) + " beyond the end (" +
-                std::to_string(data_.size()) + " bytes)");
+    throw Error("Файл " + source_ + " поврежден или неполон: смещение " + std::to_string(pos) + " за его концом (байт в нем " +
+                std::to_string(data_.size()) + ").");
   }
   pos_ = pos;
 }

@@ -21,6 +21,7 @@
 
 #include "platform/os/internal.h"
 #include "platform/text/codepage.h"
+#include "platform/text/messages.h"
 #include "platform/text/strings.h"
 
 namespace os {
@@ -28,7 +29,7 @@ namespace os {
 namespace detail {
 
 void Fail(std::string_view what, const fs::path& p, const std::error_code& ec) {
-  throw Error(std::string(what) + " " + p.string() + ": " + ec.message());
+  throw Error(std::string(what) + (p.empty() ? "" : " " + p.string()) + ": " + tx::SystemReason(ec) + ".");
 }
 
 void FailErrno(std::string_view what, const fs::path& p, int err) {
@@ -120,7 +121,7 @@ void CommitTemp(int fd, const fs::path& tmp, const fs::path& target) {
   if (::close(fd) != 0 && err == 0) err = errno;
   if (err != 0) {
     ::unlink(tmp.c_str());
-    FailErrno("cannot write", target, err);
+    FailErrno("Не удается записать файл", target, err);
   }
   SyncFolder(target.parent_path());
 }
@@ -165,7 +166,7 @@ bool IsDriveComponent(std::string_view c) {
 fs::file_type TypeOf(const fs::path& p) {
   std::error_code ec;
   fs::file_status st = fs::status(p, ec);
-  if (ec && st.type() != fs::file_type::not_found) Fail("cannot examine", p, ec);
+  if (ec && st.type() != fs::file_type::not_found) Fail("Не удается проверить файл", p, ec);
   return st.type();
 }
 
@@ -285,7 +286,7 @@ FolderNameCache& NameCache() {
 }  // namespace
 
 fs::path ResolveName(const fs::path& folder, std::string_view name) {
-  if (!IsPlainName(name)) throw Error("not a plain file name: \"" + std::string(name) + "\"");
+  if (!IsPlainName(name)) throw Error("Недопустимое имя файла \"" + std::string(name) + "\": нужно имя без папок.");
   fs::path exact = folder / std::string(name);
   if (Lexists(exact)) return exact;
   // Matching without regard to case needs valid UTF-8 names: every invalid byte decodes to
@@ -299,7 +300,7 @@ fs::path ResolveName(const fs::path& folder, std::string_view name) {
 
 fs::path Join(const fs::path& base, std::string_view fragment) {
   if (fragment.find('\0') != std::string_view::npos)
-    throw Error("path fragment holds a zero byte");
+    throw Error("Недопустимый путь: в нем нулевой байт.");
   fs::path result = base;
   std::size_t start = 0;
   while (start <= fragment.size()) {
@@ -308,9 +309,9 @@ fs::path Join(const fs::path& base, std::string_view fragment) {
     std::string_view comp = fragment.substr(start, end - start);
     start = end + 1;
     if (comp.empty() || comp == ".") continue;
-    if (comp == "..") throw Error("path fragment leaves its folder: \"" + std::string(fragment) + "\"");
+    if (comp == "..") throw Error("Недопустимый путь \"" + std::string(fragment) + "\": он выходит за пределы своей папки.");
     if (IsDriveComponent(comp))
-      throw Error("path fragment names a drive: \"" + std::string(fragment) + "\"");
+      throw Error("Недопустимый путь \"" + std::string(fragment) + "\": в нем указан диск.");
     if (IsPlainName(comp)) {
       result = ResolveName(result, comp);
     } else {
@@ -323,8 +324,8 @@ fs::path Join(const fs::path& base, std::string_view fragment) {
 void CreateFolder(const fs::path& p) {
   std::error_code ec;
   fs::create_directories(p, ec);
-  if (ec) Fail("cannot create folder", p, ec);
-  if (!FolderExists(p)) FailErrno("cannot create folder", p, ENOTDIR);
+  if (ec) Fail("Не удается создать папку", p, ec);
+  if (!FolderExists(p)) FailErrno("Не удается создать папку", p, ENOTDIR);
 }
 
 namespace {
@@ -367,17 +368,17 @@ void CreateOutputFolder(const fs::path& p) {
 void CopyFile(const fs::path& from, const fs::path& to) {
   std::error_code ec;
   fs::file_status st = fs::status(from, ec);
-  if (ec) Fail("cannot copy", from, ec);
-  if (st.type() != fs::file_type::regular) FailErrno("cannot copy", from, EISDIR);
+  if (ec) Fail("Не удается скопировать файл", from, ec);
+  if (st.type() != fs::file_type::regular) FailErrno("Не удается скопировать файл", from, EISDIR);
   if (fs::equivalent(from, to, ec) && !ec) return;
-  if (FolderExists(to)) FailErrno("cannot copy to", to, EISDIR);
+  if (FolderExists(to)) FailErrno("Не удается скопировать файл в", to, EISDIR);
 
   int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) FailErrno("cannot copy", from, errno);
+  if (in < 0) FailErrno("Не удается скопировать файл", from, errno);
   detail::TempFile tmp;
   if (int terr = detail::CreateTempBeside(to, tmp); terr != 0) {
     ::close(in);
-    FailErrno("cannot copy " + from.string() + " to", to, terr);
+    FailErrno("Не удается скопировать файл " + from.string() + " в", to, terr);
   }
   char buf[1 << 16];
   int err = 0;
@@ -406,7 +407,7 @@ void CopyFile(const fs::path& from, const fs::path& to) {
   ::close(in);
   if (err != 0) {
     detail::DiscardTemp(tmp.fd, tmp.path);
-    FailErrno("cannot copy " + from.string() + " to", to, err);
+    FailErrno("Не удается скопировать файл " + from.string() + " в", to, err);
   }
   detail::CommitTemp(tmp.fd, tmp.path, to);
 }
@@ -415,26 +416,26 @@ bool DeleteFile(const fs::path& p) {
   struct stat st;
   if (::lstat(p.c_str(), &st) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return false;
-    FailErrno("cannot delete", p, errno);
+    FailErrno("Не удается удалить файл", p, errno);
   }
-  if (S_ISDIR(st.st_mode)) FailErrno("cannot delete", p, EISDIR);
+  if (S_ISDIR(st.st_mode)) FailErrno("Не удается удалить файл", p, EISDIR);
   detail::WritePoint();
-  if (::unlink(p.c_str()) != 0) FailErrno("cannot delete", p, errno);
+  if (::unlink(p.c_str()) != 0) FailErrno("Не удается удалить файл", p, errno);
   return true;
 }
 
 void RenameFile(const fs::path& from, const fs::path& to) {
   detail::WritePoint();
   if (::rename(from.c_str(), to.c_str()) != 0)
-    FailErrno("cannot rename " + from.string() + " to", to, errno);
+    FailErrno("Не удается переименовать файл " + from.string() + " в", to, errno);
 }
 
 void ReplaceFile(const fs::path& from, const fs::path& to) {
   int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) FailErrno("cannot rename " + from.string() + " to", to, errno);
+  if (fd < 0) FailErrno("Не удается переименовать файл " + from.string() + " в", to, errno);
   int err = ::fsync(fd) != 0 ? errno : 0;
   ::close(fd);
-  if (err != 0) FailErrno("cannot rename " + from.string() + " to", to, err);
+  if (err != 0) FailErrno("Не удается переименовать файл " + from.string() + " в", to, err);
   RenameFile(from, to);
   detail::SyncFolder(to.parent_path());
 }
@@ -445,7 +446,7 @@ struct TreeFailures {
   std::string first;
   int count = 0;
   void Add(const fs::path& p, int err) {
-    if (count++ == 0) first = p.string() + ": " + std::strerror(err);
+    if (count++ == 0) first = p.string() + ": " + tx::SystemReason(err);
   }
 };
 
@@ -484,42 +485,42 @@ void DeleteTreeContents(const fs::path& dir, TreeFailures& failures) {
 }  // namespace
 
 void DeleteFolderTree(const fs::path& p) {
-  if (p.empty()) throw Error("cannot delete a folder tree: empty path");
+  if (p.empty()) throw Error("Не удается удалить папку: путь не указан.");
   struct stat st;
   if (::lstat(p.c_str(), &st) != 0) {
     if (errno == ENOENT) return;
-    FailErrno("cannot delete folder", p, errno);
+    FailErrno("Не удается удалить папку", p, errno);
   }
   if (S_ISLNK(st.st_mode)) {  // a link to a folder: the link goes, the folder stays
-    if (::unlink(p.c_str()) != 0) FailErrno("cannot delete", p, errno);
+    if (::unlink(p.c_str()) != 0) FailErrno("Не удается удалить файл", p, errno);
     return;
   }
-  if (!S_ISDIR(st.st_mode)) FailErrno("cannot delete folder", p, ENOTDIR);
+  if (!S_ISDIR(st.st_mode)) FailErrno("Не удается удалить папку", p, ENOTDIR);
   std::error_code ec;
   fs::path target = fs::canonical(p, ec);
-  if (ec) Fail("cannot delete folder", p, ec);
-  if (target == target.root_path()) throw Error("refusing to delete the root folder " + p.string());
+  if (ec) Fail("Не удается удалить папку", p, ec);
+  if (target == target.root_path()) throw Error("Корневая папка " + p.string() + " не удаляется.");
   fs::path cwd = CurrentFolder();
   auto [mis, _] = std::mismatch(target.begin(), target.end(), cwd.begin(), cwd.end());
   if (mis == target.end())
-    throw Error("refusing to delete " + p.string() + ": it holds the current folder");
+    throw Error("Папка " + p.string() + " не удаляется: в ней текущая папка программы.");
 
   TreeFailures failures;
   DeleteTreeContents(target, failures);
   if (::rmdir(target.c_str()) != 0) failures.Add(target, errno);
   if (failures.count > 0) {
-    throw Error("cannot delete folder " + p.string() + " completely: " + failures.first +
-                (failures.count > 1 ? " (and " + std::to_string(failures.count - 1) + " more)" : ""));
+    throw Error("Не удается удалить папку " + p.string() + " целиком: " + failures.first +
+                (failures.count > 1 ? " (и еще " + std::to_string(failures.count - 1) + ")" : "") + ".");
   }
 }
 
 std::vector<FolderEntry> ListFolder(const fs::path& p) {
   std::error_code ec;
   fs::directory_iterator it(p, ec);
-  if (ec) Fail("cannot list folder", p, ec);
+  if (ec) Fail("Не удается прочитать папку", p, ec);
   std::vector<FolderEntry> out;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) Fail("cannot list folder", p, ec);
+    if (ec) Fail("Не удается прочитать папку", p, ec);
     FolderEntry e;
     e.name = it->path().filename().string();
     struct stat st;
@@ -530,7 +531,7 @@ std::vector<FolderEntry> ListFolder(const fs::path& p) {
     e.size = e.is_folder ? 0 : static_cast<std::uintmax_t>(st.st_size);
     out.push_back(std::move(e));
   }
-  if (ec) Fail("cannot list folder", p, ec);
+  if (ec) Fail("Не удается прочитать папку", p, ec);
   std::sort(out.begin(), out.end(),
             [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
   return out;
@@ -539,14 +540,14 @@ std::vector<FolderEntry> ListFolder(const fs::path& p) {
 fs::path CurrentFolder() {
   std::error_code ec;
   fs::path p = fs::current_path(ec);
-  if (ec) Fail("cannot read", "the current folder", ec);
+  if (ec) Fail("Не удается определить текущую папку", "", ec);
   return p;
 }
 
 void SetCurrentFolder(const fs::path& p) {
   std::error_code ec;
   fs::current_path(p, ec);
-  if (ec) Fail("cannot enter folder", p, ec);
+  if (ec) Fail("Не удается перейти в папку", p, ec);
 }
 
 CurrentFolderGuard::CurrentFolderGuard() : saved_(CurrentFolder()) {}
@@ -558,7 +559,7 @@ CurrentFolderGuard::~CurrentFolderGuard() {
 
 std::string ReadFile(const fs::path& p) {
   int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) FailErrno("cannot read", p, errno);
+  if (fd < 0) FailErrno("Не удается прочитать файл", p, errno);
   std::string out;
   char buf[1 << 16];
   for (;;) {
@@ -567,7 +568,7 @@ std::string ReadFile(const fs::path& p) {
       if (errno == EINTR) continue;
       int err = errno;
       ::close(fd);
-      FailErrno("cannot read", p, err);
+      FailErrno("Не удается прочитать файл", p, err);
     }
     if (n == 0) break;
     out.append(buf, static_cast<std::size_t>(n));
@@ -577,12 +578,12 @@ std::string ReadFile(const fs::path& p) {
 }
 
 void WriteFile(const fs::path& p, std::string_view bytes) {
-  if (FolderExists(p)) FailErrno("cannot write", p, EISDIR);
+  if (FolderExists(p)) FailErrno("Не удается записать файл", p, EISDIR);
   detail::TempFile tmp;
-  if (int terr = detail::CreateTempBeside(p, tmp); terr != 0) FailErrno("cannot write", p, terr);
+  if (int terr = detail::CreateTempBeside(p, tmp); terr != 0) FailErrno("Не удается записать файл", p, terr);
   if (int err = detail::WriteAll(tmp.fd, bytes); err != 0) {
     detail::DiscardTemp(tmp.fd, tmp.path);
-    FailErrno("cannot write", p, err);
+    FailErrno("Не удается записать файл", p, err);
   }
   detail::CommitTemp(tmp.fd, tmp.path, p);
 }
@@ -636,7 +637,7 @@ void HeldFile::Release() noexcept {
 }
 
 StagingFolder::StagingFolder(const fs::path& parent, std::string_view name) : parent_(parent) {
-  if (!IsPlainName(name)) throw Error("cannot make a folder named \"" + std::string(name) + "\"");
+  if (!IsPlainName(name)) throw Error("Не удается создать папку с именем \"" + std::string(name) + "\".");
   target_ = parent_ / std::string(name);
   static thread_local std::mt19937_64 rng{std::random_device{}()};
   static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
@@ -648,13 +649,13 @@ StagingFolder::StagingFolder(const fs::path& parent, std::string_view name) : pa
       path_ = p;
       break;
     }
-    if (errno != EEXIST || attempt >= 100) FailErrno("cannot make folder", p, errno);
+    if (errno != EEXIST || attempt >= 100) FailErrno("Не удается создать папку", p, errno);
   }
   lockFd_ = ::open((path_ / kStagingLock).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (lockFd_ < 0) {
     const int err = errno;
     Discard();
-    FailErrno("cannot make folder", path_, err);
+    FailErrno("Не удается создать папку", path_, err);
   }
   ::flock(lockFd_, LOCK_EX | LOCK_NB);  // a new file: nobody else can hold it
 }
@@ -692,7 +693,7 @@ bool StagingFolder::Commit() {
     const int err = errno;
     Discard();
     if (err == EEXIST || err == ENOTEMPTY) return false;
-    FailErrno("cannot rename " + path_.string() + " to", target_, err);
+    FailErrno("Не удается переименовать файл " + path_.string() + " в", target_, err);
   }
   committed_ = true;
   path_ = target_;

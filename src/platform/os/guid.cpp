@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/os/error.h"
+#include "platform/text/messages.h"
 
 namespace os {
 
@@ -16,7 +17,7 @@ std::string NewGuid() {
     ssize_t n = ::getrandom(b + got, sizeof b - got, 0);
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw Error(std::string("cannot read the system's random source: ") + std::strerror(errno));
+      throw Error("Не удается получить случайные числа от системы: " + tx::SystemReason(errno) + ".");
     }
     got += static_cast<std::size_t>(n);
   }

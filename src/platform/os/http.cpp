@@ -91,13 +91,13 @@ struct ListDeleter {
 void Perform(const std::string& url, const HttpOptions& o, Sink& sink, const std::filesystem::path* target) {
   GlobalInit();
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-  if (!curl) throw HttpError(HttpFailure::Other, 0, "cannot download " + ShownUrl(url) + ": libcurl failed to start");
+  if (!curl) throw HttpError(HttpFailure::Other, 0, "Не удается загрузить " + ShownUrl(url) + ": не запускается библиотека загрузки.");
   CURL* c = curl.get();
 
   std::unique_ptr<curl_slist, ListDeleter> headers;
   for (const std::string& h : o.headers) {
     curl_slist* next = curl_slist_append(headers.get(), h.c_str());
-    if (next == nullptr) throw HttpError(HttpFailure::Other, 0, "cannot download " + ShownUrl(url) + ": out of memory");
+    if (next == nullptr) throw HttpError(HttpFailure::Other, 0, "Не удается загрузить " + ShownUrl(url) + ": недостаточно памяти.");
     headers.release();
     headers.reset(next);
   }
@@ -128,52 +128,54 @@ void Perform(const std::string& url, const HttpOptions& o, Sink& sink, const std
   CURLcode rc = curl_easy_perform(c);
   if (rc == CURLE_OK) return;
 
-  std::string prefix = "cannot download " + ShownUrl(url) + ": ";
-  std::string reason = errbuf[0] != '\0' ? errbuf : curl_easy_strerror(rc);
+  std::string prefix = "Не удается загрузить " + ShownUrl(url) + ": ";
+  // The library's own words stay in quotes for whoever looks into the fault.
+  std::string reason = std::string("сообщение библиотеки: «") + (errbuf[0] != '\0' ? errbuf : curl_easy_strerror(rc)) + "»";
   switch (rc) {
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_COULDNT_CONNECT:
-      throw HttpError(HttpFailure::ConnectFailed, 0, prefix + reason);
+      throw HttpError(HttpFailure::ConnectFailed, 0, prefix + "нет связи с сервером; проверьте подключение к интернету (" + reason + ").");
     case CURLE_ABORTED_BY_CALLBACK:
-      if (!sink.idle_expired) throw HttpError(HttpFailure::Other, 0, prefix + reason);
-      reason = "nothing arrived for " + std::to_string(o.idle_timeout.count()) + " ms";
+      if (!sink.idle_expired) throw HttpError(HttpFailure::Other, 0, prefix + "загрузка прервана (" + reason + ").");
+      reason = "за " + std::to_string(o.idle_timeout.count()) + " мс не пришло ни одного байта";
       [[fallthrough]];
     case CURLE_OPERATION_TIMEDOUT: {
       curl_off_t connected = 0;
       curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connected);
-      throw HttpError(connected > 0 ? HttpFailure::TimedOut : HttpFailure::ConnectFailed, 0, prefix + reason);
+      throw HttpError(connected > 0 ? HttpFailure::TimedOut : HttpFailure::ConnectFailed, 0,
+                      prefix + "истекло время ожидания; повторите позже (" + reason + ").");
     }
     case CURLE_HTTP_RETURNED_ERROR: {
       long status = 0;
       curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
       throw HttpError(HttpFailure::HttpStatus, status,
-                      prefix + "the server answered with status " + std::to_string(status));
+                      prefix + "сервер ответил кодом " + std::to_string(status) + ".");
     }
     case CURLE_UNSUPPORTED_PROTOCOL: {
       long redirects = 0;
       curl_easy_getinfo(c, CURLINFO_REDIRECT_COUNT, &redirects);
       if (secure && redirects > 0)
-        throw HttpError(HttpFailure::Other, 0, prefix + "redirected from https to another protocol (" + reason + ")");
-      throw HttpError(HttpFailure::Other, 0, prefix + reason);
+        throw HttpError(HttpFailure::Other, 0, prefix + "сервер перенаправил защищенный запрос на незащищенный адрес (" + reason + ").");
+      throw HttpError(HttpFailure::Other, 0, prefix + reason + ".");
     }
     case CURLE_WRITE_ERROR:
-      if (sink.file_error != 0 && target != nullptr) detail::FailErrno("cannot write", *target, sink.file_error);
+      if (sink.file_error != 0 && target != nullptr) detail::FailErrno("Не удается записать файл", *target, sink.file_error);
       if (sink.too_large)
         throw HttpError(HttpFailure::Other, 0,
-                        prefix + "the answer is longer than " + std::to_string(sink.max_bytes) + " bytes");
+                        prefix + "ответ сервера длиннее " + std::to_string(sink.max_bytes) + " байт.");
       [[fallthrough]];
     default:
-      throw HttpError(HttpFailure::Other, 0, prefix + reason);
+      throw HttpError(HttpFailure::Other, 0, prefix + reason + ".");
   }
 }
 
 }  // namespace
 
 void HttpGetToFile(const std::string& url, const std::filesystem::path& target, const HttpOptions& options) {
-  if (FolderExists(target)) detail::FailErrno("cannot download into", target, EISDIR);
+  if (FolderExists(target)) detail::FailErrno("Не удается загрузить файл в", target, EISDIR);
   detail::TempFile tmp;
-  if (int err = detail::CreateTempBeside(target, tmp); err != 0) detail::FailErrno("cannot write", target, err);
+  if (int err = detail::CreateTempBeside(target, tmp); err != 0) detail::FailErrno("Не удается записать файл", target, err);
   Sink sink;
   sink.fd = tmp.fd;
   try {

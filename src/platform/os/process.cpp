@@ -30,15 +30,15 @@ bool IsExecutableFile(const fs::path& p) {
 
 fs::path LocateProgram(const fs::path& program) {
   std::string text = program.string();
-  if (text.empty()) throw Error("cannot start a program with an empty name");
+  if (text.empty()) throw Error("Не удается запустить программу: имя программы не указано.");
   if (text.find('/') != std::string::npos) {
     std::error_code ec;
     fs::path abs = fs::absolute(program, ec);
-    if (ec) detail::Fail("cannot start", program, ec);
+    if (ec) detail::Fail("Не удается запустить программу", program, ec);
     return abs;
   }
   fs::path found = FindInPath(text);
-  if (found.empty()) detail::FailErrno("cannot start", program, ENOENT);
+  if (found.empty()) detail::FailErrno("Не удается запустить программу", program, ENOENT);
   return found;
 }
 
@@ -78,8 +78,8 @@ pid_t Spawn(const fs::path& program, const std::vector<std::string>& args,
   posix_spawnattr_destroy(&attr);
   if (err != 0) {
     if (!folder.empty() && !FolderExists(options.working_folder))
-      detail::FailErrno("cannot start " + program.string() + " in folder", options.working_folder, err);
-    detail::FailErrno("cannot start", program, err);
+      detail::FailErrno("Не удается запустить программу " + program.string() + " в папке", options.working_folder, err);
+    detail::FailErrno("Не удается запустить программу", program, err);
   }
   return pid;
 }
@@ -87,7 +87,7 @@ pid_t Spawn(const fs::path& program, const std::vector<std::string>& args,
 int WaitFor(pid_t pid, const fs::path& program) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) detail::FailErrno("cannot wait for", program, errno);
+    if (errno != EINTR) detail::FailErrno("Не удается дождаться завершения программы", program, errno);
   }
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
@@ -189,24 +189,25 @@ std::shared_ptr<const ProcessEnd> StartWatched(const fs::path& program, const st
 }
 
 std::shared_ptr<const ProcessEnd> ShellOpen(std::string_view target) {
-  if (target.empty()) throw Error("cannot open an empty file name or address");
+  if (target.empty()) throw Error("Не удается открыть: имя файла или адрес не указаны.");
   std::string arg;
   if (HasScheme(target, "http") || HasScheme(target, "https") || HasScheme(target, "mailto") ||
       HasScheme(target, "file")) {
     arg = std::string(target);
   } else if (LooksLikeAddress(target)) {
-    throw Error("cannot open " + std::string(target) + ": only http, https, mailto and file addresses are opened");
+    throw Error("Не удается открыть " + std::string(target) + ": открываются только файлы и адреса http, https, mailto.");
   } else {
     fs::path p(std::string{target});
     std::error_code ec;
-    if (!fs::exists(p, ec)) detail::FailErrno("cannot open", p, ENOENT);
+    if (!fs::exists(p, ec)) detail::FailErrno("Не удается открыть", p, ENOENT);
     fs::path abs = fs::absolute(p, ec);
-    if (ec) detail::Fail("cannot open", p, ec);
+    if (ec) detail::Fail("Не удается открыть", p, ec);
     arg = abs.string();
   }
   fs::path opener = FindInPath("xdg-open");
   if (opener.empty())
-    throw Error("cannot open " + std::string(target) + ": xdg-open is not installed (package xdg-utils)");
+    throw Error("Не удается открыть " + std::string(target) +
+                ": в системе нет программы xdg-open. Установите пакет xdg-utils.");
   return StartWatched(opener, {arg});
 }
 

@@ -104,12 +104,20 @@ const XmlElement* XmlElement::Child(std::string_view name) const {
 
 const XmlElement* XmlElement::ChildAt(std::size_t i) const { return i < children_.size() ? &children_[i] : nullptr; }
 
+namespace {
+// The parser's own words (English) stay in quotes for whoever looks into the file.
+std::string NotWellFormed(const std::string& source, int line, const std::string& detail) {
+  return "Файл " + source + ", строка " + std::to_string(line) + ": ошибка в записи XML" +
+         (detail.empty() ? std::string() : " (сообщение разборщика: «" + detail + "»)") + ".";
+}
+}  // namespace
+
 XmlDocument XmlDocument::LoadFile(const std::filesystem::path& path, std::size_t max_bytes) {
   std::error_code ec;
   auto size = std::filesystem::file_size(path, ec);
-  if (ec) detail::Fail("cannot read", path, ec);
+  if (ec) detail::Fail("Не удается прочитать файл", path, ec);
   if (size > max_bytes)
-    throw Error("cannot read " + path.string() + ": the file is larger than " + std::to_string(max_bytes) + " bytes");
+    throw Error("Не удается прочитать файл " + path.string() + ": он больше " + std::to_string(max_bytes) + " байт.");
   return Parse(ReadFile(path), path.string());
 }
 
@@ -117,10 +125,10 @@ XmlDocument XmlDocument::Parse(std::string_view bytes, std::string_view source_n
   static std::once_flag once;
   std::call_once(once, [] { xmlInitParser(); });
   std::string source(source_name);
-  if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) throw Error(source + ": the document is too large");
+  if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) throw Error("Файл " + source + " слишком велик для разбора XML.");
 
   std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> ctxt(xmlNewParserCtxt(), xmlFreeParserCtxt);
-  if (!ctxt) throw Error(source + ": the XML parser could not be created");
+  if (!ctxt) throw Error("Не удается разобрать XML файла " + source + ": недостаточно памяти.");
   ParseState state;
   ctxt->_private = &state;
   ctxt->sax->entityDecl = OnEntityDecl;
@@ -134,19 +142,19 @@ XmlDocument XmlDocument::Parse(std::string_view bytes, std::string_view source_n
       xmlFreeDoc);
 
   if (state.entity_declared) {
-    throw Error(source + ", line " + std::to_string(state.entity_line) +
-                ": the document declares entities, which are not accepted");
+    throw Error("Файл " + source + ", строка " + std::to_string(state.entity_line) +
+                ": в документе объявлены сущности (ENTITY), такие документы не принимаются.");
   }
   if (!doc || !ctxt->wellFormed) {
     if (state.has_error)
-      throw Error(source + ", line " + std::to_string(state.error_line) + ": " + state.error_message);
+      throw Error(NotWellFormed(source, state.error_line, state.error_message));
     const xmlError* err = xmlCtxtGetLastError(ctxt.get());
-    std::string message = err != nullptr && err->message != nullptr ? tx::Trim(err->message) : "not well-formed XML";
+    std::string message = err != nullptr && err->message != nullptr ? tx::Trim(err->message) : "";
     int line = err != nullptr ? err->line : 0;
-    throw Error(source + ", line " + std::to_string(line) + ": " + message);
+    throw Error(NotWellFormed(source, line, message));
   }
   xmlNodePtr root = xmlDocGetRootElement(doc.get());
-  if (root == nullptr) throw Error(source + ": the document has no root element");
+  if (root == nullptr) throw Error("В файле " + source + " нет корневого элемента XML.");
 
   XmlDocument out;
   XmlBuilder::Fill(out.root_, root);

@@ -165,12 +165,12 @@ xmlDocPtr ReadSchemaDoc(const fs::path& file) {
   try {
     text = WithEncodedLocations(ReadFile(file));
   } catch (const Error& e) {
-    throw Error(std::string("cannot read the schema: ") + e.what());
+    throw Error(std::string("Не удается прочитать схему: ") + e.what());
   }
   const std::string url = PathAsUri(file);
   xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), url.c_str(), nullptr,
                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-  if (doc == nullptr) throw Error("the schema " + file.string() + " is not well-formed XML");
+  if (doc == nullptr) throw Error("Схема " + file.string() + " повреждена: это не правильный XML. Переустановите программу.");
   return doc;
 }
 
@@ -523,7 +523,7 @@ std::shared_ptr<const XmlSchema> XmlSchema::Compile(const fs::path& file, const 
     auto it = Cache().find(key);
     if (it != Cache().end()) return it->second;
   }
-  if (!FileExists(abs)) throw Error("cannot read the schema " + abs.string() + ": no such file");
+  if (!FileExists(abs)) throw Error("Не найдена схема " + abs.string() + ". Переустановите программу.");
   RegisterFolder(abs);
   // The schema's document with `element` made global and, when `wrap`, the fragment's
   // wrapper declared (`wrapped` says whether it could be).
@@ -535,7 +535,7 @@ std::shared_ptr<const XmlSchema> XmlSchema::Compile(const fs::path& file, const 
     xmlNodePtr decl = root != nullptr && IsXsd(root, "schema") ? FindElementDecl(root, element) : nullptr;
     if (decl == nullptr) {
       xmlFreeDoc(doc);
-      throw Error("the schema " + abs.string() + " declares no element " + element);
+      throw Error("В схеме " + abs.string() + " нет элемента " + element + ".");
     }
     if (decl->parent != root) {
       // A local declaration becomes a global one: the same content, no occurrence bounds.
@@ -566,7 +566,7 @@ std::shared_ptr<const XmlSchema> XmlSchema::Compile(const fs::path& file, const 
     xmlSchemaParserCtxtPtr pctx = xmlSchemaNewDocParserCtxt(doc);
     if (pctx == nullptr) {
       xmlFreeDoc(doc);
-      throw Error("cannot compile the schema " + abs.string());
+      throw Error("Не удается разобрать схему " + abs.string() + ".");
     }
     errors = {};
     xmlSchemaSetParserStructuredErrors(pctx, OnCompileError, &errors);
@@ -585,8 +585,8 @@ std::shared_ptr<const XmlSchema> XmlSchema::Compile(const fs::path& file, const 
   }
   if (compiled == nullptr) {
     xmlFreeDoc(doc);
-    throw Error("the schema " + abs.string() + (element.empty() ? "" : " (element " + element + ")") +
-                " does not compile: " + (errors.first.empty() ? std::string("libxml2 gives no reason") : errors.first));
+    throw Error("Не удается разобрать схему " + abs.string() + (element.empty() ? "" : " (элемент " + element + ")") +
+                (errors.first.empty() ? std::string() : " (сообщение разборщика: «" + errors.first + "»)") + ".");
   }
   std::shared_ptr<XmlSchema> s(new XmlSchema);
   s->file_ = abs;
@@ -599,7 +599,7 @@ std::shared_ptr<const XmlSchema> XmlSchema::Compile(const fs::path& file, const 
 std::shared_ptr<const XmlSchema> XmlSchema::Load(const fs::path& file) { return Compile(file, ""); }
 
 std::shared_ptr<const XmlSchema> XmlSchema::LoadElement(const fs::path& file, std::string_view element) {
-  if (element.empty()) throw Error("no element named for the schema " + file.string());
+  if (element.empty()) throw Error("Для схемы " + file.string() + " не указан элемент.");
   return Compile(file, std::string(element));
 }
 

@@ -18,10 +18,24 @@
 #include "platform/os/files.h"
 #include "platform/os/internal.h"
 #include "platform/text/codepage.h"
+#include "platform/text/messages.h"
 
 namespace os {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The reason of libzip's last fault: the system's, in Russian, when it was one (a full disk),
+// else libzip's own words in quotes.
+std::string ZipReason(zip_t* za) {
+  zip_error_t* e = zip_get_error(za);
+  if (e != nullptr && zip_error_system_type(e) == ZIP_ET_SYS && zip_error_code_system(e) != 0)
+    return tx::SystemReason(zip_error_code_system(e));
+  return std::string("сообщение библиотеки: «") + zip_strerror(za) + "»";
+}
+
+}  // namespace
 
 namespace {
 
@@ -202,11 +216,10 @@ struct ZipArchive::Impl {
   zip_flags_t EncodingFlag() const { return names == ZipNames::Oem ? ZIP_FL_ENC_CP437 : ZIP_FL_ENC_UTF_8; }
 
   [[noreturn]] void Fail(const std::string& what) const {
-    std::string reason = za != nullptr ? zip_strerror(za) : "archive is closed";
-    throw Error("ZIP archive " + path.string() + ": " + what + ": " + reason);
+    throw Error("Архив ZIP " + path.string() + ": " + what + ": " + (za != nullptr ? ZipReason(za) : "архив закрыт") + ".");
   }
   void RequireOpen() const {
-    if (za == nullptr) throw Error("ZIP archive " + path.string() + " is already closed");
+    if (za == nullptr) throw Error("Архив ZIP " + path.string() + " уже закрыт.");
   }
 };
 
@@ -379,7 +392,7 @@ std::string CleanEntryName(std::string_view name, const fs::path& archive) {
     if (comp == ".." || (comp.size() == 2 && comp[1] == ':')) bad = true;
     start = end + 1;
   }
-  if (bad) throw Error("ZIP archive " + archive.string() + ": unsafe entry name \"" + std::string(name) + "\"");
+  if (bad) throw Error("Архив ZIP " + archive.string() + ": недопустимое имя элемента \"" + std::string(name) + "\".");
   return out;
 }
 
@@ -389,7 +402,7 @@ ZipArchive::ZipArchive(const fs::path& path, ZipNames names) : impl_(std::make_u
   impl_->path = path;
   impl_->names = names;
   fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-  if (!FolderExists(folder)) detail::FailErrno("cannot create ZIP archive", path, ENOENT);
+  if (!FolderExists(folder)) detail::FailErrno("Не удается создать архив ZIP", path, ENOENT);
   int err = 0;
   impl_->za = zip_open(path.c_str(), ZIP_CREATE, &err);
   if (impl_->za == nullptr) {
@@ -397,7 +410,7 @@ ZipArchive::ZipArchive(const fs::path& path, ZipNames names) : impl_(std::make_u
     zip_error_init_with_code(&ze, err);
     std::string reason = zip_error_strerror(&ze);
     zip_error_fini(&ze);
-    throw Error("cannot open ZIP archive " + path.string() + ": " + reason);
+    throw Error("Не удается открыть архив ZIP " + path.string() + " (сообщение библиотеки: «" + reason + "»).");
   }
   zip_int64_t n = zip_get_num_entries(impl_->za, 0);
   for (zip_int64_t i = 0; i < n; ++i) {
@@ -412,7 +425,7 @@ std::string ZipArchive::Check(const fs::path& path) {
   if (za == nullptr) {
     zip_error_t ze;
     zip_error_init_with_code(&ze, err);
-    std::string reason = zip_error_strerror(&ze);
+    std::string reason = "«" + std::string(zip_error_strerror(&ze)) + "»";
     zip_error_fini(&ze);
     return reason;
   }
@@ -424,18 +437,18 @@ std::string ZipArchive::Check(const fs::path& path) {
     const std::string name = raw ? tx::FromCp866(raw) : "#" + std::to_string(i);
     zip_file_t* f = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
     if (f == nullptr) {
-      fault = "entry " + name + ": " + zip_strerror(za);
+      fault = "элемент " + name + ": «" + zip_strerror(za) + "»";
       break;
     }
     for (;;) {
       const zip_int64_t r = zip_fread(f, buf.data(), buf.size());
       if (r == 0) break;
       if (r < 0) {
-        fault = "entry " + name + ": " + zip_file_strerror(f);
+        fault = "элемент " + name + ": «" + zip_file_strerror(f) + "»";
         break;
       }
     }
-    if (zip_fclose(f) != 0 && fault.empty()) fault = "entry " + name + ": " + zip_strerror(za);
+    if (zip_fclose(f) != 0 && fault.empty()) fault = "элемент " + name + ": «" + zip_strerror(za) + "»";
   }
   zip_discard(za);
   return fault;
@@ -448,12 +461,12 @@ ZipArchive::~ZipArchive() {
 void ZipArchive::AddFile(const fs::path& file, std::string_view entry_name) {
   impl_->RequireOpen();
   std::string name = CleanEntryName(entry_name, impl_->path);
-  if (name.back() == '/') throw Error("ZIP archive " + impl_->path.string() + ": file entry name ends with \"/\": " + name);
-  if (!FileExists(file)) detail::FailErrno("cannot add to ZIP archive " + impl_->path.string() + ":", file, ENOENT);
+  if (name.back() == '/') throw Error("Архив ZIP " + impl_->path.string() + ": имя файла " + name + " кончается на \"/\".");
+  if (!FileExists(file)) detail::FailErrno("Не удается добавить в архив ZIP " + impl_->path.string() + " файл", file, ENOENT);
   std::string raw = impl_->Raw(name);
 
   zip_source_t* src = zip_source_file(impl_->za, file.c_str(), 0, 0);
-  if (src == nullptr) impl_->Fail("cannot read " + file.string());
+  if (src == nullptr) impl_->Fail("не удается прочитать файл " + file.string());
   // The file is deflated here ahead of libzip; the entry keeps what libzip's own source
   // would have given it: time, size, mode.
   zip_stat_t st;
@@ -480,7 +493,7 @@ void ZipArchive::AddFile(const fs::path& file, std::string_view entry_name) {
     zip_source_t* own = zip_source_function(impl_->za, PendingSource, p.get());
     if (own == nullptr) {
       zip_source_free(src);
-      impl_->Fail("cannot read " + file.string());
+      impl_->Fail("не удается прочитать файл " + file.string());
     }
     zip_source_free(src);
     src = own;
@@ -491,19 +504,19 @@ void ZipArchive::AddFile(const fs::path& file, std::string_view entry_name) {
   if (auto it = impl_->index.find(raw); it != impl_->index.end()) {
     if (zip_delete(impl_->za, it->second) < 0) {
       zip_source_free(src);
-      impl_->Fail("cannot replace entry " + name);
+      impl_->Fail("не удается заменить элемент " + name);
     }
     impl_->index.erase(it);
   }
   zip_int64_t added = zip_file_add(impl_->za, raw.c_str(), src, impl_->EncodingFlag());
   if (added < 0) {
     zip_source_free(src);
-    impl_->Fail("cannot add entry " + name);
+    impl_->Fail("не удается добавить элемент " + name);
   }
   zip_uint64_t idx = static_cast<zip_uint64_t>(added);
   impl_->index.emplace(raw, idx);
   if (zip_set_file_compression(impl_->za, idx, ZIP_CM_DEFLATE, 1) < 0)
-    impl_->Fail("cannot set the compression of " + name);
+    impl_->Fail("не удается задать сжатие элемента " + name);
 }
 
 int ZipArchive::DropEntriesOutside(std::string_view folder) {
@@ -529,7 +542,7 @@ int ZipArchive::DropEntriesOutside(std::string_view folder) {
       ++it;
       continue;
     }
-    if (zip_delete(impl_->za, it->second) < 0) impl_->Fail("cannot drop entry " + raw);
+    if (zip_delete(impl_->za, it->second) < 0) impl_->Fail("не удается удалить элемент " + raw);
     it = impl_->index.erase(it);
     ++dropped;
   }
@@ -543,7 +556,7 @@ void ZipArchive::AddFolderEntry(std::string_view entry_name) {
   std::string raw = impl_->Raw(name);
   if (impl_->index.count(raw) != 0) return;
   zip_int64_t added = zip_dir_add(impl_->za, raw.c_str(), impl_->EncodingFlag());
-  if (added < 0) impl_->Fail("cannot add folder entry " + name);
+  if (added < 0) impl_->Fail("не удается добавить папку " + name);
   impl_->index.emplace(raw, static_cast<zip_uint64_t>(added));
 }
 
@@ -555,9 +568,9 @@ void ZipArchive::AddFolder(const fs::path& folder, const fs::path& base) {
   fs::path absArchive = fs::absolute(impl_->path, ec).lexically_normal();
   fs::path rel = absFolder.lexically_relative(absBase);
   if (rel.empty() || *rel.begin() == "..")
-    throw Error("ZIP archive " + impl_->path.string() + ": folder " + folder.string() +
-                " does not lie inside " + base.string());
-  if (!FolderExists(absFolder)) detail::FailErrno("cannot add to ZIP archive " + impl_->path.string() + ":", folder, ENOENT);
+    throw Error("Архив ZIP " + impl_->path.string() + ": папка " + folder.string() + " лежит вне папки " +
+                base.string() + ".");
+  if (!FolderExists(absFolder)) detail::FailErrno("Не удается добавить в архив ZIP " + impl_->path.string() + " папку", folder, ENOENT);
 
   struct Item {
     std::string name;
@@ -569,9 +582,9 @@ void ZipArchive::AddFolder(const fs::path& folder, const fs::path& base) {
   if (!prefix.empty()) items.push_back({prefix, absFolder, true});
 
   fs::recursive_directory_iterator it(absFolder, fs::directory_options::none, ec);
-  if (ec) detail::Fail("cannot read folder", folder, ec);
+  if (ec) detail::Fail("Не удается прочитать папку", folder, ec);
   for (; it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (ec) detail::Fail("cannot read folder", folder, ec);
+    if (ec) detail::Fail("Не удается прочитать папку", folder, ec);
     const fs::directory_entry& e = *it;
     if (e.is_symlink(ec)) {
       it.disable_recursion_pending();
@@ -611,11 +624,11 @@ std::vector<std::string> ZipArchive::EntryNames() const {
 void ZipArchive::Close() {
   impl_->RequireOpen();
   if (zip_close(impl_->za) < 0) {
-    std::string reason = zip_strerror(impl_->za);
+    std::string reason = ZipReason(impl_->za);
     zip_discard(impl_->za);
     impl_->za = nullptr;
     impl_->deflating = Deflating{};
-    throw Error("cannot write ZIP archive " + impl_->path.string() + ": " + reason);
+    throw Error("Не удается записать архив ZIP " + impl_->path.string() + ": " + reason + ".");
   }
   impl_->za = nullptr;
   impl_->deflating = Deflating{};  // libzip has let go of the files and their buffers

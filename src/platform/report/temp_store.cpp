@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/report/value.h"
+#include "platform/text/messages.h"
 
 namespace report {
 
@@ -25,7 +26,7 @@ std::string Folder() {
 }
 
 [[noreturn]] void Fail(int err) {
-  throw WriteError("Не удалось записать печатную форму во временную папку " + Folder() + ": " + std::strerror(err), err);
+  throw WriteError("Не удалось записать печатную форму во временную папку " + Folder() + ": " + tx::SystemReason(err), err);
 }
 
 // The name the system gives the open file (an unnamed one shows as "#inode"), for messages.
@@ -63,7 +64,7 @@ void TempStore::Read(std::uint64_t offset, std::size_t size, char* out) const {
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0)
         throw Error("Не удалось прочитать печатную форму из временного файла " + name_ + ": " +
-                    (got < 0 ? std::string(std::strerror(errno)) : std::string("файл короче, чем было записано")));
+                    (got < 0 ? tx::SystemReason(errno) : std::string("файл короче, чем было записано")));
       done += static_cast<std::size_t>(got);
     }
     out += n, offset += n, size -= n;

@@ -1,9 +1,12 @@
 #include "platform/vcl/application.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <new>
 
 #include "platform/dbf/sharing.h"
 #include "platform/os/files.h"
+#include "platform/text/messages.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/backend.h"
 #include "platform/vcl/form.h"
@@ -255,6 +258,15 @@ void Application::ProcessMessages() { backend_->ProcessMessages(); }
 
 void Application::ShowException(const std::exception& e) {
   std::string text = e.what();
+  // The faults of the standard library speak English: the box says them in Russian.
+  if (dynamic_cast<const std::bad_alloc*>(&e)) {
+    text = "Недостаточно памяти для этого действия. Закройте другие программы и повторите.";
+  } else if (const auto* fe = dynamic_cast<const std::filesystem::filesystem_error*>(&e)) {
+    text = "Ошибка работы с файлом";
+    for (const auto* p : {&fe->path1(), &fe->path2()})
+      if (!p->empty()) text += " " + p->string();
+    text += ": " + tx::SystemReason(fe->code()) + ".";
+  }
   if (text.empty()) text = "Неизвестная ошибка";
   MessageBoxInfo info{text, "Ошибка", MB_OK | MB_ICONERROR, true};
   GetBackend().ShowMessageBox(info);

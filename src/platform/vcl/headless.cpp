@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/text/messages.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/controls.h"
 #include "platform/vcl/form.h"
@@ -174,6 +175,15 @@ void HeadlessBackend::Apply(Form& form, const DialogAnswer& a) {
   }
 }
 
+namespace {
+HeadlessBackend::LanguageCheck& LanguageCheckInForce() {
+  static auto* check = new HeadlessBackend::LanguageCheck;
+  return *check;
+}
+}  // namespace
+
+void HeadlessBackend::SetLanguageCheck(LanguageCheck check) { LanguageCheckInForce() = std::move(check); }
+
 int HeadlessBackend::ShowMessageBox(const MessageBoxInfo& box) {
   auto answers = AnswersOf(box.flags);
   int answer = answers.front();
@@ -193,6 +203,10 @@ int HeadlessBackend::ShowMessageBox(const MessageBoxInfo& box) {
   }
   BoxRecord rec{box.caption, box.text, box.flags, answer, box.exception};
   boxes_.push_back(rec);
+  if (LanguageCheckInForce()) {
+    std::vector<std::string> words = tx::LatinWords(rec.caption + "\n" + rec.text);
+    if (!words.empty()) LanguageCheckInForce()(rec, words);
+  }
   Fire(OnBox, rec);
   return answer;
 }

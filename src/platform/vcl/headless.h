@@ -99,6 +99,13 @@ class HeadlessBackend : public Backend {
   // Called for every box right after its answer is decided (the scenario runner prints).
   std::function<void(const BoxRecord&)> OnBox;
 
+  // Every text a user sees is Russian. A check of every box any headless backend of the
+  // process shows whose text or caption holds English words (tx::LatinWords), called with
+  // those words; none by default. The test support installs one that fails the test that
+  // showed the box; the scenario runner fails its run on such a box as well.
+  using LanguageCheck = std::function<void(const BoxRecord&, const std::vector<std::string>& words)>;
+  static void SetLanguageCheck(LanguageCheck check);
+
   // --- Backend ---------------------------------------------------------------------------------
   void ShowForm(Form& form) override;
   void HideForm(Form& form) override {}

@@ -10,6 +10,7 @@
 
 #include "platform/text/codepage.h"
 #include "platform/text/date.h"
+#include "platform/text/messages.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/controls.h"
@@ -244,6 +245,10 @@ class Runner {
     h_->OnBox = [this](const BoxRecord& b) {
       out_ << "message [" << OneLine(b.caption) << "] " << OneLine(b.text) << " -> "
            << AnswerName(b.answer) << "\n";
+      // Every text a user sees is Russian, expected or not.
+      if (english_.empty())
+        if (auto words = tx::LatinWords(b.caption + "\n" + b.text); !words.empty())
+          english_ = "a box in English (" + words.front() + "): [" + b.caption + "] " + OneLine(b.text);
     };
     int rc = 0;
     int lineNo = 0;
@@ -270,6 +275,10 @@ class Runner {
         out_ << "FAIL " << name_ << ": " << e.what() << "\n";
         rc = 1;
       }
+    }
+    if (rc == 0 && !english_.empty()) {
+      out_ << "FAIL " << name_ << ": " << english_ << "\n";
+      rc = 1;
     }
     if (rc == 0) {
       auto pending = h_->PendingAnswers();
@@ -609,6 +618,7 @@ class Runner {
   fs::path base_;
   HeadlessBackend* h_ = nullptr;
   std::size_t nextBox_ = 0;
+  std::string english_;  // the first box that held English words
 };
 
 }  // namespace

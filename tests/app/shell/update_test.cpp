@@ -115,7 +115,7 @@ TEST_F(Update, VerifiedPackageIsKeptAndTheUserToldHowToInstallIt) {
   ASSERT_EQ(H().Boxes().size(), 1u);
   EXPECT_EQ(H().Boxes()[0].caption, "Сообщение");
   EXPECT_EQ(H().Boxes()[0].text, "Обновление загружено и проверено: " + package.string() +
-                                     "\n\nУстановите его командой\n" + update::InstallCommand(package) +
+                                     "\n\nУстановите его командой\n    " + update::InstallCommand(package) +
                                      "\nи запустите программу снова.");
   EXPECT_EQ(H().SplashTexts().back(), "Подождите!Идет поиск и загрузка обновления программы!");
   EXPECT_EQ(testsupport::ReadFileBytes(package), kPackage);

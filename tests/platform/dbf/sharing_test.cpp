@@ -193,16 +193,18 @@ TEST(DbfSharing, StepsThatNeedTheTableAloneFailWhileAnotherProgramHasItOpen) {
     OpenAt(t, dir.path(), "sps_stg.dbf");
     t.SetRecNo(2);
     t.Delete();
+    const std::string advice = ". Закройте таблицу в той программе (или дождитесь конца ее работы) и повторите.";
     for (auto step : std::vector<std::pair<const char*, std::function<void()>>>{
-             {"packed", [&] { t.Pack(); }},
-             {"emptied", [&] { t.Zap(); }},
-             {"sorted", [&] { t.SortOn("FAM"); }},
+             {"сжать", [&] { t.Pack(); }},
+             {"очистить", [&] { t.Zap(); }},
+             {"отсортировать", [&] { t.SortOn("FAM"); }},
          }) {
       try {
         step.second();
-        ADD_FAILURE() << "no failure when the table is " << step.first;
+        ADD_FAILURE() << "no failure when the table is to " << step.first;
       } catch (const dbf::InUse& e) {
-        EXPECT_EQ(std::string(e.what()), path + ": the table is in use by another program and cannot be " + step.first);
+        EXPECT_EQ(std::string(e.what()),
+                  "Таблица " + path + " открыта в другой программе, поэтому ее нельзя " + step.first + advice);
       }
     }
     dbf::Table alone;
@@ -212,7 +214,8 @@ TEST(DbfSharing, StepsThatNeedTheTableAloneFailWhileAnotherProgramHasItOpen) {
       OpenAt(alone, dir.path(), "sps_stg.dbf");
       ADD_FAILURE() << "an exclusive open succeeded";
     } catch (const dbf::InUse& e) {
-      EXPECT_EQ(std::string(e.what()), path + ": the table is in use by another program and cannot be opened exclusively");
+      EXPECT_EQ(std::string(e.what()),
+                "Таблица " + path + " открыта в другой программе, поэтому ее нельзя открыть монопольно" + advice);
     }
     EXPECT_FALSE(alone.Active());
   }
@@ -229,6 +232,52 @@ TEST(DbfSharing, StepsThatNeedTheTableAloneFailWhileAnotherProgramHasItOpen) {
               OpenAt(u, dir.path(), "sps_stg.dbf");
             }),
             0);
+}
+
+// A pack that may wait for a later one (after a deletion) asks for the file once, without
+// waiting and without closing the table: while another program has the table, or inside a
+// change of several tables, the deleted rows stay hidden and the file as it is; alone, the
+// table is packed and stays open, shared.
+TEST(DbfSharing, APackIfAloneAsksOnceAndLeavesTheRowsWhileAnotherProgramHasTheTable) {
+  TempDir dir;
+  MakeTable(dir.path(), "sps_stg.dbf", Accounts(), ThreeAccounts());
+  dbf::Table t;
+  OpenAt(t, dir.path(), "sps_stg.dbf");
+  t.SetRecNo(2);
+  t.Delete();
+  const std::string kept = "0.01|Ёлкина|1\n0.03|Петров-Водкин|3\ncount 3\n";
+  {
+    Holder other(dir.path(), "sps_stg.dbf");
+    EXPECT_FALSE(t.PackIfAlone());
+    EXPECT_TRUE(t.Active());
+    EXPECT_EQ(t.RecordCount(), 2);
+    EXPECT_EQ(t.PhysicalRecordCount(), 3);
+    EXPECT_EQ(Snapshot(dir.path(), "sps_stg.dbf"), kept);
+  }
+  {
+    dbf::Transaction tx(dir.path());
+    EXPECT_FALSE(t.PackIfAlone());
+    tx.Commit();
+  }
+  EXPECT_EQ(t.PhysicalRecordCount(), 3);
+  EXPECT_TRUE(t.PackIfAlone());
+  EXPECT_TRUE(t.Active());
+  EXPECT_EQ(t.PhysicalRecordCount(), 2);
+  EXPECT_EQ(t.FieldByName("FAM").AsString(), "Ёлкина");
+  // Packed, the table is open shared again: another program opens it and appends.
+  EXPECT_EQ(InChild([&] {
+              dbf::Table u;
+              OpenAt(u, dir.path(), "sps_stg.dbf");
+              u.Append();
+              u.FieldByName("IDENT").SetAsFloat(0.04);
+              u.Post();
+            }),
+            0);
+  dbf::BeginCommand();
+  t.First();
+  t.Last();
+  EXPECT_EQ(t.RecordCount(), 3);
+  EXPECT_EQ(t.FieldByName("IDENT").AsFloat(), 0.04);
 }
 
 TEST(DbfSharing, EditsOfAnotherProgramAreSeenBeforeAPackAndEachKeepsItsOwnFields) {
@@ -559,6 +608,42 @@ TEST(DbfTransaction, AnUncommittedChangePutsTheRowsBackAndWritesNothing) {
   acc.Close();
   EXPECT_EQ(Snapshot(dir.path(), "sps_ls.dbf"), acc0);
   EXPECT_EQ(Snapshot(dir.path(), "pn2010.dbf"), led0);
+}
+
+// A change made after the commit, while the transaction object still lives (the deletion of
+// an account moves to the next account, whose service count may be put right), is no part
+// of the transaction: it reaches the file at once, and so do the changes after it.
+TEST(DbfTransaction, ChangesAfterTheCommitGoToTheFileAtOnce) {
+  TempDir dir;
+  MakeTable(dir.path(), "sps_ls.dbf", Accounts(), ThreeAccounts());
+  dbf::Table acc;
+  OpenAt(acc, dir.path(), "sps_ls.dbf");
+  {
+    dbf::Transaction tx(dir.path());
+    acc.SetRecNo(1);
+    acc.Delete();
+    tx.Commit();
+    EXPECT_FALSE(dbf::InTransaction());
+    acc.SetRecNo(2);
+    acc.Edit();
+    acc.FieldByName("POZ").SetAsInteger(20);
+    acc.Post();
+  }
+  acc.SetRecNo(3);
+  acc.Edit();
+  acc.FieldByName("POZ").SetAsInteger(30);
+  acc.Post();
+  // Another program reads the file as it is.
+  EXPECT_EQ(InChild([&] {
+              dbf::Table other;
+              OpenAt(other, dir.path(), "sps_ls.dbf");
+              if (other.RecordCount() != 2) _exit(5);
+              other.SetRecNo(2);
+              if (other.FieldByName("POZ").AsInteger() != 20) _exit(6);
+              other.SetRecNo(3);
+              if (other.FieldByName("POZ").AsInteger() != 30) _exit(7);
+            }),
+            0);
 }
 
 TEST(DbfTransaction, AProgramKilledAtAnyWriteOfACommitLeavesAllTablesBeforeOrAfter) {

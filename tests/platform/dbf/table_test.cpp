@@ -563,11 +563,11 @@ TEST(DbfTable, DamagedFilesGiveClearErrorsAndAreNotWritten) {
   noTerminator[8] = 72;  // header length 72
   noTerminator[9] = 0;
   const Case cases[] = {
-      {"text.dbf", "this is not a table at all, just some text", "not a DBF"},
-      {"short.dbf", "\x03\x01", "too short"},
-      {"cut.dbf", bytes.substr(0, bytes.size() - 30), "truncated"},
-      {"type.dbf", unknownType, "unknown field type 'X' of field TN"},
-      {"hdr.dbf", noTerminator, "not terminated"},
+      {"text.dbf", "this is not a table at all, just some text", "не является таблицей DBF"},
+      {"short.dbf", "\x03\x01", "файл слишком короткий"},
+      {"cut.dbf", bytes.substr(0, bytes.size() - 30), "в заголовке указано строк"},
+      {"type.dbf", unknownType, "поле TN неизвестного типа 'X'"},
+      {"hdr.dbf", noTerminator, "список полей не завершен"},
   };
   for (const auto& c : cases) {
     WriteFileBytes(dir / c.file, c.content);

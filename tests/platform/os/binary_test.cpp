@@ -83,7 +83,7 @@ TEST(OsBinary, ReadingPastTheEndThrowsAndKeepsPosition) {
     FAIL() << "short read succeeded";
   } catch (const os::Error& e) {
     EXPECT_THAT(e.what(), HasSubstr("sps_sost.amb"));
-    EXPECT_THAT(e.what(), HasSubstr("offset 0"));
+    EXPECT_THAT(e.what(), HasSubstr("смещении 0"));
   }
   EXPECT_EQ(r.Position(), 0u);
   EXPECT_EQ(r.Int16(), 1);

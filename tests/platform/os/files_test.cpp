@@ -143,7 +143,7 @@ TEST(OsCopyFile, ReportsEveryFailure) {
     FAIL() << "copy into a missing folder succeeded";
   } catch (const os::Error& e) {
     EXPECT_THAT(e.what(), HasSubstr((dir / "missing" / "a.dbf").string()));
-    EXPECT_THAT(e.what(), HasSubstr("No such file or directory"));
+    EXPECT_THAT(e.what(), HasSubstr("файл или папка не найдены"));
   }
   EXPECT_THROW(os::CopyFile(dir / "none.dbf", dir / "b.dbf"), os::Error);
   EXPECT_THROW(os::CopyFile(dir / "folder", dir / "b.dbf"), os::Error);

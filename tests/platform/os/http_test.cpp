@@ -113,7 +113,7 @@ TEST(OsHttp, FailuresAreToldApartAndLeaveNoFile) {
     } catch (const os::HttpError& e) {
       EXPECT_EQ(e.failure(), c.failure) << c.name << ": " << e.what();
       EXPECT_EQ(e.status(), c.status) << c.name;
-      EXPECT_THAT(e.what(), HasSubstr("cannot download")) << c.name;
+      EXPECT_THAT(e.what(), HasSubstr("Не удается загрузить")) << c.name;
     }
     EXPECT_EQ(ReadFileBytes(dir / "ver_pf.new"), "earlier") << c.name;
     EXPECT_EQ(os::ListFolder(dir.path()).size(), 1u) << c.name << ": a temporary file was left";
@@ -127,7 +127,7 @@ TEST(OsHttp, MemoryDownloadsAreBounded) {
     FAIL() << "no error";
   } catch (const os::HttpError& e) {
     EXPECT_EQ(e.failure(), os::HttpFailure::Other);
-    EXPECT_THAT(e.what(), HasSubstr("longer than 1000 bytes"));
+    EXPECT_THAT(e.what(), HasSubstr("длиннее 1000 байт"));
   }
 }
 

@@ -154,7 +154,7 @@ TEST(OsHttps, RedirectsStayOnHttps) {
       ADD_FAILURE() << path << ": the redirect to http was followed";
     } catch (const os::HttpError& e) {
       EXPECT_EQ(e.failure(), os::HttpFailure::Other) << path;
-      EXPECT_THAT(e.what(), HasSubstr("redirected from https")) << path;
+      EXPECT_THAT(e.what(), HasSubstr("перенаправил защищенный запрос")) << path;
     }
     EXPECT_FALSE(fs::exists(dir / "Tolmarix_upd.exe")) << path;
   }

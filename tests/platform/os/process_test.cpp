@@ -101,7 +101,7 @@ TEST(OsRunAndWait, StartFailuresAreReported) {
       os::RunAndWait(c.program, {});
       ADD_FAILURE() << "started " << c.program;
     } catch (const os::Error& e) {
-      EXPECT_THAT(e.what(), HasSubstr("cannot start")) << c.program;
+      EXPECT_THAT(e.what(), HasSubstr("Не удается запустить программу")) << c.program;
     }
   }
 }
@@ -150,7 +150,7 @@ TEST(OsShellOpen, RefusesWhatItCannotOpen) {
     os::ShellOpen("https://example.org/");
     FAIL() << "opened without xdg-open";
   } catch (const os::Error& e) {
-    EXPECT_THAT(e.what(), HasSubstr("xdg-open is not installed"));
+    EXPECT_THAT(e.what(), HasSubstr("нет программы xdg-open"));
   }
 }
 

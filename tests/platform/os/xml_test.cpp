@@ -99,7 +99,7 @@ TEST(OsXml, RefusesDocumentsThatDeclareEntities) {
       os::XmlDocument::LoadFile(dir / "in.xml");
       ADD_FAILURE() << c.name << ": accepted";
     } catch (const os::Error& e) {
-      EXPECT_THAT(e.what(), HasSubstr("declares entities")) << c.name;
+      EXPECT_THAT(e.what(), HasSubstr("объявлены сущности")) << c.name;
       EXPECT_THAT(e.what(), HasSubstr("in.xml")) << c.name;
       EXPECT_THAT(e.what(), Not(HasSubstr("TOP-SECRET"))) << c.name;
     }
@@ -122,11 +122,11 @@ TEST(OsXml, MalformedFilesNameFileAndLine) {
     std::string bytes;
     const char* line;
   } cases[] = {
-      {"unclosed", "<?xml version=\"1.0\"?>\n<a>\n<b>\n</a>\n", "line 4"},
-      {"not XML", "PFR packet text 4.0\n", "line 1"},
-      {"empty", "", "line 1"},
-      {"unknown encoding", "<?xml version=\"1.0\" encoding=\"no-such-code\"?><a/>", "line 1"},
-      {"bad UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>\xC8\xE2\xE0\xED</a>", "line 2"},
+      {"unclosed", "<?xml version=\"1.0\"?>\n<a>\n<b>\n</a>\n", "строка 4"},
+      {"not XML", "PFR packet text 4.0\n", "строка 1"},
+      {"empty", "", "строка 1"},
+      {"unknown encoding", "<?xml version=\"1.0\" encoding=\"no-such-code\"?><a/>", "строка 1"},
+      {"bad UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>\xC8\xE2\xE0\xED</a>", "строка 2"},
   };
   for (const Case& c : cases) {
     WriteFileBytes(dir / "bad.xml", c.bytes);

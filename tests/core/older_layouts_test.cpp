@@ -1,0 +1,217 @@
+// Every older layout that year folders of earlier versions hold, as declared once in
+// core::OlderLayouts(): a table of it (whole, and with only the fields every table of it has)
+// is told to be of that layout, passes the layout check, and converts into today's layout
+// with every value it held, the fields it lacked at their starting values, the old file kept
+// byte for byte in BAK of the year folder and no work file left behind.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/layouts.h"
+#include "core/upgrade.h"
+#include "platform/dbf/table.h"
+#include "platform/os/files.h"
+#include "platform/text/codepage.h"
+#include "platform/text/format.h"
+#include "platform/text/strings.h"
+#include "support/tempdir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using core::OlderLayout;
+using dbf::FieldDef;
+using dbf::FieldType;
+
+bool Named(const std::vector<std::string>& names, const std::string& name) {
+  for (const auto& n : names)
+    if (tx::EqualsNoCase(n, name)) return true;
+  return false;
+}
+
+template <class Pairs>
+const dbf::Value* ValueOf(const Pairs& pairs, const std::string& name) {
+  for (const auto& [n, v] : pairs)
+    if (tx::EqualsNoCase(n, name)) return &v;
+  return nullptr;
+}
+
+const FieldDef* Def(const std::vector<FieldDef>& defs, const std::string& name) {
+  for (const auto& d : defs)
+    if (tx::EqualsNoCase(d.name, name)) return &d;
+  return nullptr;
+}
+
+// A value of row `row` for the field, that the field holds: texts of real staff data cut to
+// the width, numbers with the field's decimals, a dismissal on 31 December.
+dbf::Value Sample(const FieldDef& f, int row) {
+  switch (f.type) {
+    case FieldType::Character: {
+      const std::string text = row == 0 ? "Ёлкин-О'Нил & <Co>" : "Smith";
+      return std::string(tx::LeftChars(text, static_cast<std::size_t>(f.width)));
+    }
+    case FieldType::Date: return *tx::Date::FromYmd(2024, 12, 31 - row);
+    case FieldType::Logical: return row == 0;
+    default: {
+      if (tx::EqualsNoCase(f.name, "NOMER")) return row == 0 ? 12345.0 : 7.0;
+      const int room = f.width - (f.decimals > 0 ? f.decimals + 1 : 0);
+      double v = room >= 2 ? 12 + row : 3 + row;
+      if (f.decimals >= 2) v += 0.25;
+      return v;
+    }
+  }
+}
+
+// Writes the table of `fields` with two rows of samples.
+void WriteOld(const fs::path& file, const std::vector<FieldDef>& fields, tx::CodePage cp) {
+  fs::create_directories(file.parent_path());
+  dbf::Table::CreateFile(file, fields, cp);
+  dbf::Table t("old");
+  t.SetDatabaseName(file.parent_path());
+  t.SetTableName(file.filename().string());
+  t.SetCodePage(cp);
+  t.Open();
+  for (int row = 0; row < 2; ++row) {
+    t.Append();
+    for (const auto& f : fields) t.FieldByName(f.name).SetValue(Sample(f, row));
+    t.Post();
+  }
+  t.Close();
+}
+
+// The fields of a table of the layout that holds only what every table of it holds.
+std::vector<FieldDef> RequiredOnly(const OlderLayout& l) {
+  if (l.required.empty()) return l.fields;
+  std::vector<FieldDef> out;
+  for (const auto& f : l.fields)
+    if (Named(l.required, f.name)) out.push_back(f);
+  // The other required fields are today's (a layout that may hold them too).
+  for (const auto& r : l.required)
+    if (!Def(out, r)) out.push_back(*Def(core::LayoutOf(l.fileName).fields, r));
+  return out;
+}
+
+// The folder a table lies in, and the year folder whose BAK keeps it.
+struct Place {
+  fs::path folder;
+  fs::path year;
+};
+
+Place PlaceOf(const testsupport::TempDir& dir, const OlderLayout& l) {
+  if (tx::EqualsNoCase(l.fileName, "tuning.dbf")) return {dir / "spr", dir / "2024"};
+  return {dir / "2024", dir / "2024"};
+}
+
+void ExpectConverted(const OlderLayout& declared, const std::vector<FieldDef>& oldFields) {
+  testsupport::TempDir dir;
+  const core::TableLayout& today = core::LayoutOf(declared.fileName);
+  // The program folder holds today's template.
+  dbf::Table::CreateFile(dir / tx::Lower(declared.fileName), today.fields, today.codePage);
+  const Place place = PlaceOf(dir, declared);
+  fs::create_directories(place.year);
+  const fs::path file = place.folder / declared.fileName;
+  WriteOld(file, oldFields, today.codePage);
+  const std::string before = testsupport::ReadFileBytes(file);
+  const auto defs = dbf::Table::ReadFieldDefs(file);
+
+  ASSERT_TRUE(core::LooksOlder(declared.fileName, defs));
+  const OlderLayout* found = core::FindOlderLayout(declared.fileName, defs);
+  ASSERT_NE(found, nullptr);
+  // A table of the whole layout is told to be of that layout; one with fewer fields may be
+  // of an older one of the table.
+  if (oldFields.size() == declared.fields.size()) {
+    EXPECT_EQ(found, &declared);
+  }
+  const OlderLayout& l = *found;
+  EXPECT_NO_THROW(core::CheckTableLayout(file, defs));
+  if (l.upgrade == core::UpgradeKind::ReplaceFromYear) return;  // replaced by its own window
+
+  dbf::Table from("ConvTable"), to("ConvTable2");
+  core::UpgradeTable(file, l, dir.path(), place.year, from, to);
+
+  EXPECT_EQ(testsupport::ReadFileBytes(os::ResolveName(place.year / "BAK", tx::Lower(l.fileName))), before);
+  EXPECT_FALSE(os::FileExists(os::ResolveName(place.folder, "bak.dbf")));
+  const auto newDefs = dbf::Table::ReadFieldDefs(os::ResolveName(place.folder, l.fileName));
+  EXPECT_EQ(newDefs.size(), today.fields.size());
+  EXPECT_FALSE(core::LooksOlder(l.fileName, newDefs));
+
+  dbf::Table t("new");
+  t.SetDatabaseName(place.folder);
+  t.SetTableName(l.fileName);
+  t.SetCodePage(today.codePage);
+  t.Open();
+  const int rows = l.upgrade == core::UpgradeKind::CopyFirstRow ? 1 : 2;
+  ASSERT_EQ(t.RecordCount(), rows);
+  t.First();
+  for (int row = 0; row < rows; ++row, t.Next()) {
+    SCOPED_TRACE("row " + std::to_string(row));
+    for (const FieldDef& f : oldFields) {
+      if (Named(l.dropped, f.name) || ValueOf(l.reset, f.name)) continue;
+      SCOPED_TRACE(f.name);
+      dbf::Field& now = t.FieldByName(f.name);
+      const dbf::Value was = Sample(f, row);
+      if (dbf::IsNumberType(f.type) && now.Type() == FieldType::Character) {
+        std::string format = "%i";
+        for (const auto& [n, fmt] : l.numberAsText)
+          if (tx::EqualsNoCase(n, f.name)) format = fmt;
+        EXPECT_EQ(now.AsRawString().substr(0, 6), tx::Format(format.c_str(), static_cast<long long>(std::get<double>(was))));
+      } else if (dbf::IsNumberType(f.type)) {
+        EXPECT_DOUBLE_EQ(now.AsFloat(), std::get<double>(was));
+      } else if (f.type == FieldType::Character) {
+        EXPECT_EQ(now.AsString(), tx::TrimRight(std::get<std::string>(was)));
+      } else if (f.type == FieldType::Date) {
+        EXPECT_EQ(now.AsDate(), std::get<tx::Date>(was));
+      } else {
+        EXPECT_EQ(now.AsBoolean(), std::get<bool>(was));
+      }
+    }
+    for (const auto& [name, value] : l.reset) EXPECT_EQ(t.FieldByName(name).AsValue(), value) << name;
+    for (const auto& [name, value] : l.starting)
+      if (!Def(oldFields, name)) {
+        EXPECT_EQ(t.FieldByName(name).AsValue(), value) << name;
+      }
+    for (const std::string& name : l.dropped) EXPECT_TRUE(t.FieldByName(name).IsNull()) << name;
+  }
+}
+
+TEST(OlderLayouts, EveryOlderLayoutConvertsWithItsData) {
+  ASSERT_FALSE(core::OlderLayouts().empty());
+  for (const OlderLayout& l : core::OlderLayouts()) {
+    SCOPED_TRACE(l.fileName + ": " + l.what);
+    ExpectConverted(l, l.fields);
+    ExpectConverted(l, RequiredOnly(l));
+  }
+}
+
+// Each table with older layouts: today's layout is none of them, and a table of today's
+// layout with one of the fields every older table holds missing is damage, not an older
+// layout.
+TEST(OlderLayouts, TodaysLayoutAndDamageAreNotOlder) {
+  for (const OlderLayout& l : core::OlderLayouts()) {
+    SCOPED_TRACE(l.fileName + ": " + l.what);
+    const auto& today = core::LayoutOf(l.fileName).fields;
+    EXPECT_FALSE(core::IsOlderLayout(l.fileName, today));
+    for (const std::string& name : l.required) {
+      std::vector<FieldDef> damaged;
+      for (const auto& f : l.fields)
+        if (!tx::EqualsNoCase(f.name, name)) damaged.push_back(f);
+      EXPECT_EQ(core::FindOlderLayout(l.fileName, damaged) == &l, false) << "without " << name;
+    }
+  }
+}
+
+// The field count of today's account list is the declared one: a field added to it makes
+// the tables of yesterday's layout an older layout that converts, never damage.
+TEST(OlderLayouts, YesterdaysAccountListIsAnOlderLayout) {
+  auto yesterday = core::LayoutOf("sps_ls.dbf").fields;
+  EXPECT_EQ(core::TodaysFieldCount("sps_ls.dbf"), yesterday.size());
+  yesterday.pop_back();
+  const OlderLayout* l = core::FindOlderLayout("sps_ls.dbf", yesterday);
+  ASSERT_NE(l, nullptr);
+  // A field missing in the middle is damage.
+  auto damaged = core::LayoutOf("sps_ls.dbf").fields;
+  damaged.erase(damaged.end() - 3);
+  EXPECT_EQ(core::FindOlderLayout("sps_ls.dbf", damaged), nullptr);
+}
+
+}  // namespace
