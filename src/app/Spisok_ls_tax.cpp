@@ -186,7 +186,8 @@ void TSpisok_ls::N150Click() {
   try {
     InstallReportHandlers(*this);
     if (tax::HasPrintRows(print)) print.First();
-    const bool prepared = frReport1.LoadAndPrepare(os::Join(st.ReportDir, "psv.frf"));
+    const bool prepared = frReport1.LoadAndPrepare(
+        os::Join(st.ReportDir, core::StatutoryFormatOf(core::StatutoryFormatId::Psv, st.ReportYear).printTemplate));
     archive = reportout::CreateReportArchiveFolder("psv", request.month, reportout::ArchiveTimeNow());
     if (prepared && archive) {
       frReport1.SavePrepared(*archive / "1.frp");

@@ -243,7 +243,7 @@ void WriteEfsBudgetPerson(std::ostream& out, const EfsPerson& p, const BudgetTab
   Line(out, "</ЗЛ>");
 }
 
-std::string BudgetTemplate(int reportYear) { return reportYear < 2024 ? "efs13.frf" : "efs131.frf"; }
+std::string BudgetTemplate(int reportYear) { return EfsFormat(EfsSection::Budget, reportYear).printTemplate; }
 
 void WriteEfsBudgetReport(core::AccountList& main) {
   if (!FormSpkMonth) return;
@@ -295,7 +295,8 @@ void WriteEfsBudgetReport(core::AccountList& main) {
     DocumentCounter = 1;
     // Emptied first as well, so that rows of an interrupted run are never printed.
     pfr::OpenEmptyPrintTable(print, "efs13.DBF");
-    WriteEfsHead(out, EfsSection::Budget, employer, anyMarked, pfr::NamespaceBase());
+    WriteEfsHead(out, EfsSection::Budget, EfsFormat(EfsSection::Budget, st.ReportYear), employer, anyMarked,
+                 pfr::NamespaceBase());
     if (!hold) hold.emplace(accounts);
     accounts.SetIndexName("tag_fam");
     {

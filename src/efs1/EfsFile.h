@@ -98,8 +98,9 @@ std::optional<EfsFile> OpenEfsFile(core::AccountList& main, EfsSection section, 
 // Closes the output file; false, said, when not all of it reached the disk.
 bool CloseEfsFile(core::AccountList& main, const EfsFile& file);
 
-// The statutory format of a section's file in `reportYear` (core/statutory_formats.h).
-const core::StatutoryFormat* EfsFormat(EfsSection section, int reportYear);
+// The row of the formats table a section's file of `reportYear` is written by
+// (core::StatutoryFormatOf: the year is one EfsFiledFor lets through).
+const core::StatutoryFormat& EfsFormat(EfsSection section, int reportYear);
 
 // What the office refuses in the card of a ЕФС-1 file: an organisation's ОГРН that is not
 // 13 digits or is all zeros (core/statutory_check.h card problems).
@@ -130,14 +131,14 @@ void WriteEfsLine(std::ostream& out, std::string_view line);
 // "<name>value</name>" with the value escaped.
 std::string EfsElement(std::string_view name, std::string_view value);
 
-// The root start tag with its namespaces: eight declarations, subsection 3 seven (the
-// version 2022-09-22 of the form and of its types, no УТ3). `base` is the Fund's namespace
-// root ("http://пф.рф").
-std::string EfsRootStartTag(EfsSection section, std::string_view base);
+// The root start tag with its namespaces: eight declarations, subsection 3 seven (no УТ3).
+// The form's namespace and that of its types (ЕФС) are of the version of `format`, the
+// section's row (EfsFormat). `base` is the Fund's namespace root ("http://пф.рф").
+std::string EfsRootStartTag(EfsSection section, const core::StatutoryFormat& format, std::string_view base);
 
 // From the XML declaration to "<СЗВ>" (left out when `withSzv` is false).
-void WriteEfsHead(std::ostream& out, EfsSection section, const EfsEmployer& employer, bool withSzv,
-                  std::string_view namespaceBase);
+void WriteEfsHead(std::ostream& out, EfsSection section, const core::StatutoryFormat& format,
+                  const EfsEmployer& employer, bool withSzv, std::string_view namespaceBase);
 // From "<ЗЛ>" to the Гражданство line.
 void WriteEfsPersonHeader(std::ostream& out, const EfsPerson& person);
 // From "</СЗВ>" (left out when `withSzv` is false) to "</ЭДПФР>".

@@ -275,6 +275,7 @@ void WriteEfsLabourReport(core::AccountList& main) {
   const LabourSettings settings = pfr::LabourEventSettingsOfDialog(main);
   const tx::Date documentDate = FormSpkMonth1->DateEdit1->Date();
   const EfsEmployer employer = ReadEfsEmployer(main);
+  const core::StatutoryFormat& format = EfsFormat(EfsSection::Labour, st.ReportYear);
 
   dbf::Table& accounts = *main.AdsSpsLs;
   DocumentCounter = 0;
@@ -300,7 +301,7 @@ void WriteEfsLabourReport(core::AccountList& main) {
   const bool made = WriteEfsFileOfPersons(main, *file, skipped, [&](const std::set<double>& skip, core::PersonMarks& marks) {
     DocumentCounter = 0;
     unreadable.clear();
-    WriteEfsHead(out, EfsSection::Labour, employer, true, pfr::NamespaceBase());
+    WriteEfsHead(out, EfsSection::Labour, format, employer, true, pfr::NamespaceBase());
     if (!hold) hold.emplace(accounts);
     accounts.SetIndexName("tag_fam");
     pfr::OpenEmptyPrintTable(print, "trd2020.DBF");
@@ -340,9 +341,9 @@ void WriteEfsLabourReport(core::AccountList& main) {
   // The file is complete; what follows prints it and keeps it in the archive.
   std::optional<fs::path> archive = reportout::CreateReportArchiveFolder("trd", 0, reportout::ArchiveTimeNow());
   try {
-    if (archive && pfr::TemplateAvailable("sv_td4.frf")) {
+    if (archive && pfr::TemplateAvailable(format.printTemplate)) {
       InstallReportHandlers(main);
-      if (main.frReport1.LoadAndPrepare(os::Join(st.ReportDir, "sv_td4.frf"))) {
+      if (main.frReport1.LoadAndPrepare(os::Join(st.ReportDir, format.printTemplate))) {
         main.frReport1.SavePrepared(*archive / "1.frp");
         main.frReport1.ShowPreview();
       }

@@ -172,6 +172,7 @@ void WriteEfsServiceReport(core::AccountList& main) {
   const std::optional<EfsFile> file = OpenEfsFile(main, EfsSection::Service, FormSpkStag->DirectoryEdit1->Text(),
                                                   FormSpkStag->CheckBox1->Checked(), 1, documentDate, employer);
   if (!file) return;
+  const core::StatutoryFormat& format = EfsFormat(EfsSection::Service, year);
   pfr::OutputFileHold fileHold(main.OutputFile, file->path);
   std::ostream& out = main.OutputFile;
   dbf::Table* items = LgotStg ? LgotStg->LgotTable : nullptr;
@@ -184,7 +185,7 @@ void WriteEfsServiceReport(core::AccountList& main) {
   // them. A file the schema rejects as a whole is not made: nothing printed or archived.
   const bool made = WriteEfsFileOfPersons(main, *file, skipped, [&](const std::set<double>& skip, core::PersonMarks& marks) {
     DocumentCounter = 0;
-    WriteEfsHead(out, EfsSection::Service, employer, true, pfr::NamespaceBase());
+    WriteEfsHead(out, EfsSection::Service, format, employer, true, pfr::NamespaceBase());
     hold.emplace(accounts);
     accounts.SetIndexName("tag_fam");
     pfr::OpenEmptyPrintTable(print, "stg2017.DBF");
@@ -219,14 +220,14 @@ void WriteEfsServiceReport(core::AccountList& main) {
   // The file is complete; what follows prints it and keeps it in the archive.
   const std::optional<fs::path> archive =
       reportout::CreateReportArchiveFolder("stag", 0, reportout::ArchiveTimeNow());
-  PrintAndKeep(main, "stg2024.frf", archive ? std::optional<fs::path>(*archive / "1.frp") : std::nullopt);
+  PrintAndKeep(main, format.printTemplate, archive ? std::optional<fs::path>(*archive / "1.frp") : std::nullopt);
   if (archive) os::CopyFile(file->path, *archive / file->fileName);
   core::ZapTable(print);
 
   pfr::OpenEmptyPrintTable(print, "odv.DBF");
   pfr::FillGroundsPrintRows(print, grounds, settings.regNumber, main.ShortName, type, 0, correctionYear);
   if (AnyGroundCode(grounds)) {
-    PrintAndKeep(main, "odv23.frf", archive ? std::optional<fs::path>(*archive / "2.frp") : std::nullopt);
+    PrintAndKeep(main, format.secondTemplate, archive ? std::optional<fs::path>(*archive / "2.frp") : std::nullopt);
     if (archive) SaveSelection(FormIns, *archive / "1.amb", 0, skipped);
   }
   print.Close();

@@ -393,11 +393,11 @@ void CreateSzvKorrReport(core::AccountList& main) {
   // A person the Fund refuses is listed before the file is made; with "Да" the file is
   // written again without them. A file the schema rejects as a whole is not made.
   std::set<double> skipped;
+  const core::StatutoryFormat& format = core::StatutoryFormatOf(core::StatutoryFormatId::SzvKorr, s.dataYear);
   const bool made = core::WriteStatutoryFileOfPersons(
-      main.OutputFile, core::FindStatutoryFormat(core::StatutoryFormatId::SzvKorr, s.dataYear), skipped,
-      [&](const std::set<double>& skip, core::PersonMarks& marks) {
+      main.OutputFile, &format, skipped, [&](const std::set<double>& skip, core::PersonMarks& marks) {
         DocumentCounter = 0;
-        WriteEdpfrHead(out, EdpfrForm::SzvKorr, NamespaceBase());
+        WriteEdpfrHead(out, EdpfrForm::SzvKorr, format, NamespaceBase());
         WriteServiceInfo(out, guid, documentDate, ServiceInfoVariant::Af5, ClockNow(), st.Version);
         WriteOdv1Block(out, s.card, s.filingYear, main.SelectedCount - static_cast<int>(skip.size()), {}, documentDate,
                        [&](std::ostream& o) {
@@ -438,11 +438,11 @@ void CreateSzvKorrReport(core::AccountList& main) {
   fileHold.Keep();
   splash.reset();
 
-  Print(main, "szv_korr.frf");
+  Print(main, format.printTemplate);
   core::ZapTable(print);
   OpenEmptyPrintTable(print, "odv.DBF");
   FillOdvPrintTable(print, {}, s.card, main.ShortName, s.formType);
-  Print(main, "odv1.frf");
+  Print(main, format.secondTemplate);
   print.Close();
   print.SetIndexName("");
   main.ShowAccountCount();

@@ -219,12 +219,10 @@ void FillOdvPrintTable(dbf::Table& odv, const std::vector<PreferentialGround>& g
                        std::nullopt);
 }
 
-std::string ServiceListTemplate(int formType, int reportYear) {
-  if (IsCorrectingType(formType)) return "krr2017.frf";
-  return reportYear >= 2018 ? "stg2018.frf" : "stg2017.frf";
+const core::StatutoryFormat& SzvStagFormat(int formType, int reportYear) {
+  return core::StatutoryFormatOf(
+      IsCorrectingType(formType) ? core::StatutoryFormatId::SzvStagKorr : core::StatutoryFormatId::SzvStag, reportYear);
 }
-
-std::string Odv1Template(int formType) { return IsCorrectingType(formType) ? "odv1.frf" : "odv.frf"; }
 
 int SzvStagTypeOfShownList(int shownIndex) {
   switch (shownIndex) {
@@ -454,14 +452,13 @@ void CreateSzvStagReport(core::AccountList& main) {
   // A person the Fund refuses is listed before the file is made; with "Да" the file is
   // written again without them (their number out of КоличествоЗЛ too). A file the schema
   // rejects as a whole is not made: nothing printed or archived.
-  const core::StatutoryFormat* format = core::FindStatutoryFormat(
-      correcting ? core::StatutoryFormatId::SzvStagKorr : core::StatutoryFormatId::SzvStag, year);
+  const core::StatutoryFormat& format = SzvStagFormat(formType, year);
   std::set<double> skipped;
   std::set<std::string> warned;  // a second writing says nothing twice
   const bool made = core::WriteStatutoryFileOfPersons(
-      main.OutputFile, format, skipped, [&](const std::set<double>& skip, core::PersonMarks& marks) {
+      main.OutputFile, &format, skipped, [&](const std::set<double>& skip, core::PersonMarks& marks) {
         DocumentCounter = 0;
-        WriteEdpfrHead(out, form, NamespaceBase());
+        WriteEdpfrHead(out, form, format, NamespaceBase());
         WriteServiceInfo(out, guid, documentDate, ServiceInfoVariant::Af5, ClockNow(), st.Version);
         WriteOdv1Block(out, card, correcting ? filingYear : year, kept - static_cast<int>(skip.size()), grounds,
                        documentDate);
@@ -517,8 +514,8 @@ void CreateSzvStagReport(core::AccountList& main) {
   splash.reset();
 
   // The file is complete; what follows prints and archives it.
-  const std::string listTemplate = ServiceListTemplate(formType, year);
-  const std::string odvTemplate = Odv1Template(formType);
+  const std::string listTemplate = format.printTemplate;
+  const std::string odvTemplate = format.secondTemplate;
   std::optional<fs::path> archive;
   if (TemplateAvailable(listTemplate) && TemplateAvailable(odvTemplate))
     archive = reportout::CreateReportArchiveFolder("stag", 0, reportout::ArchiveTimeNow());

@@ -259,12 +259,12 @@ void WriteLabourEventReport(core::AccountList& main, int printKind) {
   // A person the Fund refuses is listed before the file is made; with "Да" the file is
   // written again without them. A file the schema rejects as a whole is not made.
   std::set<double> skipped;
+  const core::StatutoryFormat& format = core::StatutoryFormatOf(formatId, st.ReportYear);
   const bool made = core::WriteStatutoryFileOfPersons(
-      main.OutputFile, core::FindStatutoryFormat(formatId, st.ReportYear), skipped,
-      [&](const std::set<double>& skip, core::PersonMarks& marks) {
+      main.OutputFile, &format, skipped, [&](const std::set<double>& skip, core::PersonMarks& marks) {
         DocumentCounter = 0;
         unreadable.clear();
-        WriteEdpfrHead(out, EdpfrForm::SzvTd, NamespaceBase());
+        WriteEdpfrHead(out, EdpfrForm::SzvTd, format, NamespaceBase());
         Line(out, "<СЗВ-ТД>");
         WriteEmployerBlock(out, EmployerVariant::T, card);
         if (tx::CharCount(tx::Trim(main.ReorgInn)) > 9) {
@@ -333,7 +333,7 @@ void WriteLabourEventReport(core::AccountList& main, int printKind) {
   fileHold.Keep();
   splash.reset();
 
-  const std::string templateName = printKind == 1 ? "sv_std.frf" : "sv_td.frf";
+  const std::string templateName = format.printTemplate;
   std::optional<fs::path> archive;
   try {
     if (TemplateAvailable(templateName)) {

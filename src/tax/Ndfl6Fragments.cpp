@@ -10,6 +10,7 @@
 #include "core/account_list.h"
 #include "core/notices.h"
 #include "core/program_state.h"
+#include "core/statutory_formats.h"
 #include "core/tables.h"
 #include "core/utils.h"
 #include "platform/dbf/sharing.h"
@@ -184,8 +185,8 @@ void WriteNdfl6Fragments(core::AccountList& main) {
   DocumentCounter = static_cast<int>(PerOtch->CSpinEdit1->Value()) - 1;
 
   SkippedPersonsScope skip;
-  if (!CheckTaxData(main, "6-НДФЛ (приложение 1)", {}, true, IncomeCheck::AllGroups,
-                    core::FindStatutoryFormat(core::StatutoryFormatId::Ndfl6Appendix, year), false))
+  const core::StatutoryFormat& format = core::StatutoryFormatOf(core::StatutoryFormatId::Ndfl6Appendix, year);
+  if (!CheckTaxData(main, "6-НДФЛ (приложение 1)", {}, true, IncomeCheck::AllGroups, &format, false))
     return;
   SayCodesWithoutPersons(main, "6-НДФЛ (приложение 1)");
 
@@ -250,13 +251,13 @@ void WriteNdfl6Fragments(core::AccountList& main) {
     written.push_back(path);
     if (last) walk.Release();
 
-    const bool registered = ArchiveNdflFile(main, path, req, "rs2011.frf");
+    const bool registered = ArchiveNdflFile(main, path, req, format.secondTemplate);
     if (registered) {
       SaveNdfl6PrintForm(1, req.okato, req.kpp, req.taxOffice);
       if (print) main.frReport1.ShowPreview();
     }
     if (table.Active()) table.First();
-    if (main.frReport1.LoadAndPrepare(os::Join(st.ReportDir, year >= 2024 ? "frm2024.frf" : "frm2021.frf"))) {
+    if (main.frReport1.LoadAndPrepare(os::Join(st.ReportDir, format.printTemplate))) {
       SaveNdfl6PrintForm(2, req.okato, req.kpp, req.taxOffice);
       if (print) main.frReport1.ShowPreview();
     }
