@@ -325,28 +325,18 @@ void WriteEfsBudgetReport(core::AccountList& main) {
 
   // The file is complete; what follows prints it and keeps it in the archive. A fault there
   // leaves no file, said once; the file takes its name last.
-  const bool finished = fileHold.Finish(
-      [&] {
-        const std::optional<fs::path> archive =
-            reportout::CreateReportArchiveFolder("efs13", settings.month, reportout::ArchiveTimeNow());
-        if (!archive) return;
-        fileHold.Archive(*archive);
-        bool prepared = false;
-        if (pfr::TemplateAvailable(templateName)) {
-          InstallReportHandlers(main);
-          prepared = main.frReport1.LoadAndPrepare(os::Join(st.ReportDir, templateName));
-          if (prepared) main.frReport1.SavePrepared(*archive / "1.frp");
-        }
-        fileHold.CopyTo(*archive / file->fileName);
-        SaveArchivedSelection(FormIns, *archive / "1.amb", 0, skipped);
-        if (prepared) main.frReport1.ShowPreview();
+  bool prepared = false;
+  pfr::FileRunEnd end{
+      .archiveKind = "efs13", .month = settings.month, .fileName = file->fileName, .leftOut = &skipped,
+      .showCount = false};
+  pfr::FinishFileRun(
+      main, fileHold, file->path, print, end,
+      [&](const std::optional<fs::path>& archive) {
+        if (archive) prepared = pfr::PrepareKeptPrint(main, templateName, *archive);
       },
       [&] {
-        core::ZapTable(print);
-        print.Close();
-        print.SetIndexName("");
+        if (prepared) main.frReport1.ShowPreview();
       });
-  if (finished) core::TellFilesMade({file->path});
 }
 
 std::set<long long> AccountsWithBudgetMonth(dbf::Table& records, int month) {

@@ -365,28 +365,16 @@ void WriteEfsLabourReport(core::AccountList& main) {
 
   // The file is complete; what follows prints it and keeps it in the archive. A fault there
   // leaves no file, said once; the file takes its name last.
-  const bool finished = fileHold.Finish(
-      [&] {
-        const std::optional<fs::path> archive =
-            reportout::CreateReportArchiveFolder("trd", 0, reportout::ArchiveTimeNow());
-        if (!archive) return;
-        fileHold.Archive(*archive);
-        bool prepared = false;
-        if (pfr::TemplateAvailable(format.printTemplate)) {
-          InstallReportHandlers(main);
-          prepared = main.frReport1.LoadAndPrepare(os::Join(st.ReportDir, format.printTemplate));
-          if (prepared) main.frReport1.SavePrepared(*archive / "1.frp");
-        }
-        fileHold.CopyTo(*archive / file->fileName);
-        if (prepared) main.frReport1.ShowPreview();
+  bool prepared = false;
+  pfr::FileRunEnd end{.archiveKind = "trd", .fileName = file->fileName};
+  pfr::FinishFileRun(
+      main, fileHold, file->path, print, end,
+      [&](const std::optional<fs::path>& archive) {
+        if (archive) prepared = pfr::PrepareKeptPrint(main, format.printTemplate, *archive);
       },
       [&] {
-        core::ZapTable(print);
-        print.Close();
-        print.SetIndexName("");
-        main.ShowAccountCount();
+        if (prepared) main.frReport1.ShowPreview();
       });
-  if (finished) core::TellFilesMade({file->path});
 }
 
 }  // namespace efs1

@@ -433,21 +433,14 @@ void CreateSzvKorrReport(core::AccountList& main) {
   splash.reset();
 
   // Printed, then put under its name; a print that cannot be made (a full disk) leaves no
-  // file, said once.
-  const bool finished = fileHold.Finish(
-      [&] {
-        Print(main, format.printTemplate);
-        core::ZapTable(print);
-        OpenEmptyPrintTable(print, "odv.DBF");
-        FillOdvPrintTable(print, {}, s.card, main.ShortName, s.formType);
-        Print(main, format.secondTemplate);
-      },
-      [&] {
-        print.Close();
-        print.SetIndexName("");
-        main.ShowAccountCount();
-      });
-  if (finished) core::TellFilesMade({file});
+  // file, said once. The run keeps no archive.
+  FinishFileRun(main, fileHold, file, print, FileRunEnd{.emptyPrint = false}, [&](const std::optional<fs::path>&) {
+    Print(main, format.printTemplate);
+    core::ZapTable(print);
+    OpenEmptyPrintTable(print, "odv.DBF");
+    FillOdvPrintTable(print, {}, s.card, main.ShortName, s.formType);
+    Print(main, format.secondTemplate);
+  });
 }
 
 void ShowPreferentialGrounds() {

@@ -511,28 +511,18 @@ void CreateSzvStagReport(core::AccountList& main) {
 
   // The file is complete: it is printed and archived, then put under its name. A fault on
   // the way leaves no file (said once).
-  const std::string listTemplate = format.printTemplate;
-  const std::string odvTemplate = format.secondTemplate;
-  const bool finished = fileHold.Finish(
-      [&] {
-        std::optional<fs::path> archive;
-        if (TemplateAvailable(listTemplate) && TemplateAvailable(odvTemplate))
-          archive = reportout::CreateReportArchiveFolder("stag", 0, reportout::ArchiveTimeNow());
-        if (archive) fileHold.Archive(*archive);
-        if (archive) PrintAndKeep(main, listTemplate, *archive / "1.frp");
-        if (archive) fileHold.CopyTo(*archive / fileName);
-        core::ZapTable(print);
-        OpenEmptyPrintTable(print, "odv.DBF");
-        FillOdvPrintTable(print, grounds, card, main.ShortName, formType);
-        if (archive) PrintAndKeep(main, odvTemplate, *archive / "2.frp");
-        if (archive) SaveArchivedSelection(FormIns, *archive / "1.amb", 0, skipped);
-      },
-      [&] {
-        print.Close();
-        print.SetIndexName("");
-        main.ShowAccountCount();
-      });
-  if (finished) core::TellFilesMade({file});
+  FileRunEnd end{.archiveKind = "stag",
+                 .fileName = fileName,
+                 .archivedOnlyWith = {format.printTemplate, format.secondTemplate},
+                 .leftOut = &skipped,
+                 .emptyPrint = false};
+  FinishFileRun(main, fileHold, file, print, end, [&](const std::optional<fs::path>& archive) {
+    if (archive) PrintAndKeep(main, format.printTemplate, *archive / "1.frp");
+    core::ZapTable(print);
+    OpenEmptyPrintTable(print, "odv.DBF");
+    FillOdvPrintTable(print, grounds, card, main.ShortName, formType);
+    if (archive) PrintAndKeep(main, format.secondTemplate, *archive / "2.frp");
+  });
 }
 
 }  // namespace pfr

@@ -333,27 +333,16 @@ void WriteLabourEventReport(core::AccountList& main, int printKind) {
 
   // The print and the archive, then the file under its name; a fault on the way leaves no
   // file, said once.
-  const std::string templateName = format.printTemplate;
-  const bool finished = fileHold.Finish(
-      [&] {
-        if (!TemplateAvailable(templateName)) return;
-        const std::optional<fs::path> archive =
-            reportout::CreateReportArchiveFolder("trd", 0, reportout::ArchiveTimeNow());
-        if (!archive) return;
-        fileHold.Archive(*archive);
-        InstallReportHandlers(main);
-        const bool prepared = main.frReport1.LoadAndPrepare(os::Join(st.ReportDir, templateName));
-        if (prepared) main.frReport1.SavePrepared(*archive / "1.frp");
-        fileHold.CopyTo(*archive / fileName);
-        if (prepared) main.frReport1.ShowPreview();
+  bool prepared = false;
+  FileRunEnd end{.archiveKind = "trd", .fileName = fileName, .archivedOnlyWith = {format.printTemplate}};
+  FinishFileRun(
+      main, fileHold, file, print, end,
+      [&](const std::optional<fs::path>& archive) {
+        if (archive) prepared = PrepareKeptPrint(main, format.printTemplate, *archive);
       },
       [&] {
-        core::ZapTable(print);
-        print.Close();
-        print.SetIndexName("");
-        main.ShowAccountCount();
+        if (prepared) main.frReport1.ShowPreview();
       });
-  if (finished) core::TellFilesMade({file});
 }
 
 void ClearLabourEventMarksOfSelected(core::AccountList& main) {

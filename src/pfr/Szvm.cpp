@@ -197,25 +197,20 @@ void CreateSzvmReport(core::AccountList& main) {
   }
   // The file is written and checked: it is printed and archived, then put under its name. A
   // fault on the way leaves no file (said once); the print table is emptied either way.
-  const bool finished = fileHold.Finish(
-      [&] {
-        InstallReportHandlers(main);
-        const bool prepared = main.frReport1.LoadAndPrepare(os::Join(st.ReportDir, format.printTemplate));
-        const std::optional<fs::path> archive =
-            reportout::CreateReportArchiveFolder("szvm", request.month, reportout::ArchiveTimeNow());
+  bool prepared = false;
+  FileRunEnd end{.archiveKind = "szvm", .month = request.month, .fileName = fileName, .leftOut = &skipped,
+                 .showCount = false};
+  FinishFileRun(
+      main, fileHold, file, print, end,
+      [&](const std::optional<fs::path>& archive) {
         if (!archive) return;
-        fileHold.Archive(*archive);
+        InstallReportHandlers(main);
+        prepared = main.frReport1.LoadAndPrepare(os::Join(st.ReportDir, format.printTemplate));
         if (prepared) main.frReport1.SavePrepared(*archive / "1.frp");
-        fileHold.CopyTo(*archive / fileName);
-        SaveArchivedSelection(FormIns, *archive / "1.amb", 0, skipped);
-        if (prepared) main.frReport1.ShowPreview();
       },
       [&] {
-        core::ZapTable(print);
-        print.Close();
-        print.SetIndexName("");
+        if (prepared) main.frReport1.ShowPreview();
       });
-  if (finished) core::TellFilesMade({file});
 }
 
 }  // namespace pfr
