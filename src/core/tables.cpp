@@ -76,6 +76,12 @@ bool ReopenAlone(dbf::Table& t) {
 }
 }  // namespace
 
+void EmptyMemoryTable(dbf::Table& t) {
+  if (!t.Active()) t.Open();
+  if (t.State() != dbf::TableState::Browse) t.Cancel();
+  t.Zap();
+}
+
 void ZapTable(dbf::Table& t) {
   std::optional<KeepTags> keep;
   if (t.Active()) keep.emplace(t);

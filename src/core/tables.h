@@ -33,6 +33,10 @@ void OpenYearTable(dbf::Table& t, const std::string& fileName);
 // open here, shared, its rows as they were).
 void ZapTable(dbf::Table& t);
 
+// Empties a scratch table held in memory (the correction amounts of a writer): opens it when
+// closed, drops an edit in progress and removes every row.
+void EmptyMemoryTable(dbf::Table& t);
+
 // Removes the deleted rows of an open table the same way; a closed table is left alone.
 // While another program has the table open the pack is left for a later one (the table stays
 // open, shared).

@@ -65,22 +65,6 @@ EfsEmployer ReadEfsEmployer(const core::AccountList& main) {
   return e;
 }
 
-EfsPerson CurrentEfsPerson(core::AccountList& main) {
-  dbf::Table& a = *main.AdsSpsLs;
-  EfsPerson p;
-  p.tn = a.FieldByName("TN").AsString();
-  p.fam = a.FieldByName("FAM").AsString();
-  p.ima = a.FieldByName("IMA").AsString();
-  p.otch = a.FieldByName("OTCH").AsString();
-  p.inn = a.FieldByName("INN").AsString();
-  p.snils = main.GetCurrentSnils();
-  p.born = a.FieldByName("DAT_BORN").AsDate();
-  p.dismissal = a.FieldByName("DATE_UVOL").AsDate();
-  p.gragd = a.FieldByName("GRAGD").AsInteger();
-  p.ident = a.FieldByName("IDENT").AsFloat();
-  return p;
-}
-
 std::string EfsSeparateFolderName(EfsSection section, int month, int year) {
   switch (section) {
     case EfsSection::Labour: return tx::Format("td-%2.2i-%4.4i", month, year);

@@ -25,6 +25,7 @@
 
 #include "core/statutory_check.h"
 #include "pfr/Edpfr.h"
+#include "pfr/PersonFields.h"
 #include "platform/text/date.h"
 
 namespace core { class AccountList; }
@@ -55,15 +56,9 @@ EfsEmployer ReadEfsEmployer(const core::AccountList& main);
 
 // The fields of one account that the ЕФС-1 writers use, as stored (texts without their
 // trailing blanks; TN keeps its leading ones).
-struct EfsPerson {
-  std::string tn, fam, ima, otch, inn;
-  std::string snils;  // as the reports write it (GetCurrentSnils)
-  tx::Date born, dismissal;
-  int gragd = 0;
-  double ident = 0;
-};
+using EfsPerson = pfr::PersonFields;
 // The current account of the main window.
-EfsPerson CurrentEfsPerson(core::AccountList& main);
+inline EfsPerson CurrentEfsPerson(core::AccountList& main) { return pfr::CurrentPersonFields(main); }
 
 // The file being written, from OpenEfsFile until it is put under its name.
 struct EfsFile {

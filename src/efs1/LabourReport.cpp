@@ -251,7 +251,7 @@ bool WriteEfsLabourPerson(std::ostream& out, const EfsPerson& p, const pfr::Labo
     }
     Line(out, "</Мероприятие>");
     if (print)
-      pfr::AppendLabourEventPrintRow(*print, {p.tn, p.fam, p.ima, p.otch, p.inn, p.snils, p.born}, book, e, s,
+      pfr::AppendLabourEventPrintRow(*print, p, book, e, s,
                                      documentCounter, department, tx::TrimRight(e.dolg) + "," + PartTimeMark(e));
   }
   Line(out, "</ТД>");

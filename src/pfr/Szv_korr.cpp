@@ -78,12 +78,6 @@ void PostRow(dbf::Table* t) {
   if (t && t->State() != dbf::TableState::Browse) t->Post();
 }
 
-void EmptyMemoryTable(dbf::Table& t) {
-  if (!t.Active()) t.Open();
-  if (t.State() != dbf::TableState::Browse) t.Cancel();
-  t.Zap();
-}
-
 }  // namespace
 
 std::string KorrMonthName(int month) {
@@ -308,10 +302,7 @@ DebtBlocks CollectDebtBlocks(core::AccountList& main) {
 KorrPerson CurrentKorrPerson(core::AccountList& main) {
   dbf::Table& a = *main.AdsSpsLs;
   KorrPerson p;
-  p.fam = a.FieldByName("FAM").AsString();
-  p.ima = a.FieldByName("IMA").AsString();
-  p.otch = a.FieldByName("OTCH").AsString();
-  p.snils = main.GetCurrentSnils();
+  static_cast<PersonFields&>(p) = CurrentPersonFields(main);
   p.katPay = a.FieldByName("KAT_PAY").AsString();
   p.nomDoc = a.FieldByName("NOM_DOC").AsString();
   p.typePay = a.FieldByName("TYPE_PAY").AsString();
@@ -403,7 +394,7 @@ void CreateSzvKorrReport(core::AccountList& main) {
         OpenEmptyPrintTable(print, "szv_korr.DBF");
         hold.emplace(accounts);
         accounts.SetIndexName("tag_fam");
-        for (dbf::Table* t : {main.SumVznData, main.DopVznData, main.StgReport}) EmptyMemoryTable(*t);
+        for (dbf::Table* t : {main.SumVznData, main.DopVznData, main.StgReport}) core::EmptyMemoryTable(*t);
         const KorrPrintTables tables{&print, main.SumVznData, main.DopVznData, main.StgReport};
         for (accounts.First(); !accounts.Eof(); accounts.Next()) {
           if (!accounts.FieldByName("PRIZ").AsBoolean()) continue;

@@ -334,18 +334,6 @@ void TellLeftOut(const std::vector<std::string>& leftOut, std::string_view formN
 
 namespace {
 
-ServicePerson CurrentPerson(core::AccountList& main) {
-  dbf::Table& a = *main.AdsSpsLs;
-  ServicePerson p;
-  p.tn = a.FieldByName("TN").AsRawString();
-  p.fam = a.FieldByName("FAM").AsString();
-  p.ima = a.FieldByName("IMA").AsString();
-  p.otch = a.FieldByName("OTCH").AsString();
-  p.snils = main.GetCurrentSnils();
-  p.dismissal = a.FieldByName("DATE_UVOL").AsDate();
-  return p;
-}
-
 // Prepares `templateName` over the print table, keeps it as `frp` and shows it.
 void PrintAndKeep(core::AccountList& main, const std::string& templateName, const fs::path& frp) {
   InstallReportHandlers(main);
@@ -482,7 +470,7 @@ void CreateSzvStagReport(core::AccountList& main) {
           static dbf::Table empty("empty");
           dbf::Table& periods = FrmStg ? *FrmStg->AdsStag : empty;
           const std::vector<ServiceRow> rows = ReadServiceRows(periods, items, ident);
-          const ServicePerson person = CurrentPerson(main);
+          const ServicePerson person = CurrentPersonFields(main);
           marks.Begin(out, person.tn, person.fam, ident);
           const bool written = WritePersonServiceBlock(out, person, rows, settings, &print, DocumentCounter, warn);
           if (auto wrong = core::SnilsProblem(person.tn, person.fam, ident, person.snils); written && wrong)

@@ -288,14 +288,7 @@ void WriteLabourEventReport(core::AccountList& main, int printKind) {
           if (!path) continue;
           LabourBook book = ReadLabourBook(*path);
           if (!book.readable) unreadable += (unreadable.empty() ? "" : ", ") + path->filename().string();
-          LabourEventPerson person;
-          person.tn = accounts.FieldByName("TN").AsRawString();
-          person.fam = accounts.FieldByName("FAM").AsString();
-          person.ima = accounts.FieldByName("IMA").AsString();
-          person.otch = accounts.FieldByName("OTCH").AsString();
-          person.inn = accounts.FieldByName("INN").AsString();
-          person.snils = main.GetCurrentSnils();
-          person.born = accounts.FieldByName("DAT_BORN").AsDate();
+          const LabourEventPerson person = CurrentPersonFields(main);
           marks.Begin(out, person.tn, person.fam, ident);
           const bool written = WritePersonLabourEvents(out, person, book, settings, &print, DocumentCounter);
           if (auto wrong = core::SnilsProblem(person.tn, person.fam, ident, person.snils); written && wrong)
