@@ -186,7 +186,7 @@ void TSpisok_ls::N150Click() {
       [&] {
         InstallReportHandlers(*this);
         if (tax::HasPrintRows(print)) print.First();
-        const bool prepared = frReport1.LoadAndPrepare(os::Join(st.ReportDir, "psv.frf"));
+        const bool prepared = frReport1.LoadAndPrepare(os::Join(st.ReportDir, core::StatutoryFormatOf(core::StatutoryFormatId::Psv, st.ReportYear).printTemplate));
         const std::optional<std::filesystem::path> archive =
             reportout::CreateReportArchiveFolder("psv", request.month, reportout::ArchiveTimeNow());
         if (!archive) return;

@@ -1,5 +1,7 @@
 #include "core/statutory_formats.h"
 
+#include <stdexcept>
+
 #include "core/program_state.h"
 
 namespace core {
@@ -38,70 +40,99 @@ constexpr const char* kTdXsd = "pfr/СЗВ-ТД_2020-09-26.xsd";
 constexpr const char* kEfsXsd = "pfr/ЕФС-1_2024-01-01.xsd";
 constexpr const char* kRsv508Xsd = "fns/NO_RASCHSV_1_162_00_05_08_02.xsd";
 
+constexpr const char* kEfsNs = "ЕФС-1/2024-01-01";
+constexpr const char* kNdfl6Xsd = "fns/NO_NDFL6.2_1_231_00_05_05_02.xsd";
+
 // СЗВ-М is checked with stand-ins of the two type files its schema imports and the Fund
 // has not published (see schemas/pfr/README.md).
 constexpr StatutoryFormat kFormats[] = {
     // From 2023 the tax office's ПСВ takes its place.
-    {Szvm, "СЗВ-М", "2017-01-01", 2016, 2022, kSzvmMenu, kSzvmXsd, nullptr, kUtf8, "szv_m.frf"},
+    {Szvm, "СЗВ-М", "2017-01-01", "ВС/СЗВ-М/2017-01-01", 2016, 2022, kSzvmMenu, kSzvmXsd, nullptr, kUtf8,
+     "szv_m.frf", nullptr},
 
-    {SzvStag, "СЗВ-СТАЖ", "2020-08-10", 2017, 2017, kStagMenu, kStagXsd, nullptr, kUtf8, "stg2017.frf"},
-    {SzvStag, "СЗВ-СТАЖ", "2020-08-10", 2018, 2022, kStagMenu, kStagXsd, nullptr, kUtf8, "stg2018.frf"},
-    {SzvStagKorr, "СЗВ-КОРР", "2020-08-10", 2017, 2022, kStagMenu, kKorrXsd, nullptr, kUtf8, "krr2017.frf"},
+    {SzvStag, "СЗВ-СТАЖ", "2020-08-10", "СЗВ-СТАЖ/2020-08-10", 2017, 2017, kStagMenu, kStagXsd, nullptr, kUtf8,
+     "stg2017.frf", "odv.frf"},
+    {SzvStag, "СЗВ-СТАЖ", "2020-08-10", "СЗВ-СТАЖ/2020-08-10", 2018, 2022, kStagMenu, kStagXsd, nullptr, kUtf8,
+     "stg2018.frf", "odv.frf"},
+    {SzvStagKorr, "СЗВ-КОРР", "2020-08-10", "СЗВ-КОРР/2020-08-10", 2017, 2022, kStagMenu, kKorrXsd, nullptr, kUtf8,
+     "krr2017.frf", "odv1.frf"},
     // The year is the corrected one: the schema carries the amounts of the years from 2010 too.
     // The years from 2023 are corrected in ЕФС-1 subsection 1.2 (its КоррОтмПериод starts there).
-    {SzvKorr, "СЗВ-КОРР", "2020-08-10", 2010, 2022, kKorrMenu, kKorrXsd, nullptr, kUtf8, "szv_korr.frf"},
+    {SzvKorr, "СЗВ-КОРР", "2020-08-10", "СЗВ-КОРР/2020-08-10", 2010, 2022, kKorrMenu, kKorrXsd, nullptr, kUtf8,
+     "szv_korr.frf", "odv1.frf"},
 
-    {SzvTd, "СЗВ-ТД", "2020-09-26", 2020, 2022, kTdMenu, kTdXsd, nullptr, kUtf8, "sv_td.frf"},
-    {StdR, "СТД-Р", "2020-09-26", 2020, 2022, kStdRMenu, kTdXsd, nullptr, kUtf8, "sv_std.frf"},
-    {StdR, "СТД-Р", "2020-09-26", 2023, kOpenEnd, kStdREfsMenu, kTdXsd, nullptr, kUtf8, "sv_std.frf"},
+    {SzvTd, "СЗВ-ТД", "2020-09-26", "СЗВ-ТД/2020-09-26", 2020, 2022, kTdMenu, kTdXsd, nullptr, kUtf8, "sv_td.frf",
+     nullptr},
+    {StdR, "СТД-Р", "2020-09-26", "СЗВ-ТД/2020-09-26", 2020, 2022, kStdRMenu, kTdXsd, nullptr, kUtf8, "sv_std.frf",
+     nullptr},
+    {StdR, "СТД-Р", "2020-09-26", "СЗВ-ТД/2020-09-26", 2023, kOpenEnd, kStdREfsMenu, kTdXsd, nullptr, kUtf8,
+     "sv_std.frf", nullptr},
 
-    {Efs11, "ЕФС-1 1.1", "2024-01-01", 2023, kOpenEnd, kEfs11Menu, kEfsXsd, nullptr, kUtf8, "sv_td4.frf"},
-    {Efs12, "ЕФС-1 1.2", "2024-01-01", 2023, kOpenEnd, kEfs12Menu, kEfsXsd, nullptr, kUtf8, "stg2024.frf"},
-    // The files of 2023 follow the earlier version (no РабНеВклРасчЧисл), whose schema is not published.
-    {Efs13, "ЕФС-1 1.3", "2023-01-01", 2023, 2023, kEfs13Menu, nullptr, nullptr, kUtf8, "efs13.frf"},
-    {Efs13, "ЕФС-1 1.3", "2024-01-01", 2024, kOpenEnd, kEfs13Menu, kEfsXsd, nullptr, kUtf8, "efs131.frf"},
+    {Efs11, "ЕФС-1 1.1", "2024-01-01", kEfsNs, 2023, kOpenEnd, kEfs11Menu, kEfsXsd, nullptr, kUtf8, "sv_td4.frf",
+     nullptr},
+    {Efs12, "ЕФС-1 1.2", "2024-01-01", kEfsNs, 2023, kOpenEnd, kEfs12Menu, kEfsXsd, nullptr, kUtf8, "stg2024.frf",
+     "odv23.frf"},
+    // The files of 2023 carry the namespaces of 2024-01-01 but not РабНеВклРасчЧисл, which
+    // came with the form of 2024 and which that schema requires: they are not checked.
+    {Efs13, "ЕФС-1 1.3", "2024-01-01", kEfsNs, 2023, 2023, kEfs13Menu, nullptr, nullptr, kUtf8, "efs13.frf",
+     nullptr},
+    {Efs13, "ЕФС-1 1.3", "2024-01-01", kEfsNs, 2024, kOpenEnd, kEfs13Menu, kEfsXsd, nullptr, kUtf8, "efs131.frf",
+     nullptr},
     // Written in the version 2022-09-22, whose schema is not published.
-    {Efs3, "ЕФС-1 3", "2022-09-22", 2023, kOpenEnd, kEfs3Menu, nullptr, nullptr, kUtf8, "dsv2023.frf"},
+    {Efs3, "ЕФС-1 3", "2022-09-22", "ЕФС-1/2022-09-22", 2023, kOpenEnd, kEfs3Menu, nullptr, nullptr, kUtf8,
+     "dsv2023.frf", nullptr},
 
-    {Ndfl2, "2-НДФЛ", "5.03", 2005, 2014, kNdfl2Menu, nullptr, nullptr, kWin, "rs2011.frf"},
-    {Ndfl2, "2-НДФЛ", "5.04", 2015, 2016, kNdfl2Menu, "fns/NO_NDFL2_1_399_00_05_04_02.xsd", nullptr, kWin,
-     "rs2011.frf"},
-    {Ndfl2, "2-НДФЛ", "5.05", 2017, 2017, kNdfl2Menu, "fns/NO_NDFL2_1_399_00_05_05_01.xsd", nullptr, kWin,
-     "rs2011.frf"},
+    // Before 2010 the certificates go into the older file ДОХОД_2НДФЛ.
+    {Ndfl2, "2-НДФЛ", "4.00001", nullptr, kFirstYear, 2009, kNdfl2Menu, nullptr, nullptr, kWin, "reestr.frf",
+     nullptr},
+    {Ndfl2, "2-НДФЛ", "5.01", nullptr, 2010, 2010, kNdfl2Menu, nullptr, nullptr, kWin, "rs2010.frf", nullptr},
+    {Ndfl2, "2-НДФЛ", "5.02", nullptr, 2011, 2012, kNdfl2Menu, nullptr, nullptr, kWin, "rs2011.frf", nullptr},
+    {Ndfl2, "2-НДФЛ", "5.03", nullptr, 2013, 2014, kNdfl2Menu, nullptr, nullptr, kWin, "rs2011.frf", nullptr},
+    {Ndfl2, "2-НДФЛ", "5.04", nullptr, 2015, 2016, kNdfl2Menu, "fns/NO_NDFL2_1_399_00_05_04_02.xsd", nullptr, kWin,
+     "rs2011.frf", nullptr},
+    {Ndfl2, "2-НДФЛ", "5.05", nullptr, 2017, 2017, kNdfl2Menu, "fns/NO_NDFL2_1_399_00_05_05_01.xsd", nullptr, kWin,
+     "rs2011.frf", nullptr},
     // From 2021 the certificates go to the tax office only inside 6-НДФЛ, as its appendix 1.
-    {Ndfl2, "2-НДФЛ", "5.06", 2018, 2020, kNdfl2Menu, "fns/NO_NDFL2_1_399_00_05_06_01.xsd", nullptr, kWin,
-     "rs2011.frf"},
+    {Ndfl2, "2-НДФЛ", "5.06", nullptr, 2018, 2020, kNdfl2Menu, "fns/NO_NDFL2_1_399_00_05_06_01.xsd", nullptr,
+     kWin, "rs2011.frf", nullptr},
 
+    // The command is offered for every year; the certificates of the years before 2017 have
+    // the layout of 2021-2023 too and are not checked.
+    {Ndfl6Appendix, "6-НДФЛ приложение 1", "5.01", nullptr, kFirstYear, 2016, kNdfl6Menu, nullptr, nullptr, kWin,
+     "frm2021.frf", "rs2011.frf"},
     // The certificates written for 2017-2020 (before the appendix was filed) have the layout
     // of 2021-2023; no schema of it is published. The person blocks are held to 5.05 but
     // for the totals attributes: those years write НалПеречисл, 5.05 has СумНалИнГос instead.
-    {Ndfl6Appendix, "6-НДФЛ приложение 1", "5.01", 2017, 2020, kNdfl6Menu, "fns/NO_NDFL6.2_1_231_00_05_05_02.xsd",
-     "СправДох", kWin, "frm2021.frf", StandIn::VersionAttributes, "НалПеречисл,СумНалИнГос"},
+    {Ndfl6Appendix, "6-НДФЛ приложение 1", "5.01", nullptr, 2017, 2020, kNdfl6Menu, kNdfl6Xsd, "СправДох", kWin,
+     "frm2021.frf", "rs2011.frf", StandIn::VersionAttributes, "НалПеречисл,СумНалИнГос"},
     // The certificates of 2021-2023 follow the versions 5.01-5.03, whose schemas are not
     // among the installed ones (5.05 has other totals attributes).
-    {Ndfl6Appendix, "6-НДФЛ приложение 1", "5.03", 2021, 2023, kNdfl6Menu, nullptr, nullptr, kWin, "frm2021.frf"},
-    {Ndfl6Appendix, "6-НДФЛ приложение 1", "5.05", 2024, kOpenEnd, kNdfl6Menu, "fns/NO_NDFL6.2_1_231_00_05_05_02.xsd",
-     "СправДох", kWin, "frm2024.frf"},
+    {Ndfl6Appendix, "6-НДФЛ приложение 1", "5.03", nullptr, 2021, 2023, kNdfl6Menu, nullptr, nullptr, kWin,
+     "frm2021.frf", "rs2011.frf"},
+    {Ndfl6Appendix, "6-НДФЛ приложение 1", "5.05", nullptr, 2024, kOpenEnd, kNdfl6Menu, kNdfl6Xsd, "СправДох", kWin,
+     "frm2024.frf", "rs2011.frf"},
 
-    {RsvSection3, "РСВ раздел 3", "5.01", 2017, 2019, kRsv3Menu, "fns/NO_RASCHSV_1_162_00_05_01_01.xsd",
-     "ПерсСвСтрахЛиц", kWin, "ind20172.frf"},
+    // The register of the first quarter of 2020 is still the one of 2017-2019 (the row of
+    // 2019 gives it).
+    {RsvSection3, "РСВ раздел 3", "5.01", nullptr, 2017, 2019, kRsv3Menu, "fns/NO_RASCHSV_1_162_00_05_01_01.xsd",
+     "ПерсСвСтрахЛиц", kWin, "ind20172.frf", "sps2017.frf"},
     // The versions of 2020-2024 are not among the schemas found; 5.08 (from 2025: its categories
     // hold ПРОМ and no longer МС) stands in for what did not change. The names of 2023-2024
     // follow the pattern of ПСВ 5.01, published with that year's РСВ and the same as 5.08's.
-    {RsvSection3, "РСВ раздел 3", "5.08", 2020, 2022, kRsv3Menu, kRsv508Xsd, "ПерсСвСтрахЛиц", kWin, "ind2020.frf",
-     StandIn::CodeListsAndNames},
-    {RsvSection3, "РСВ раздел 3", "5.08", 2023, 2024, kRsv3Menu, kRsv508Xsd, "ПерсСвСтрахЛиц", kWin, "ind2023.frf",
-     StandIn::CodeLists},
-    {RsvSection3, "РСВ раздел 3", "5.08", 2025, kOpenEnd, kRsv3Menu, kRsv508Xsd, "ПерсСвСтрахЛиц", kWin,
-     "ind2023.frf"},
+    {RsvSection3, "РСВ раздел 3", "5.08", nullptr, 2020, 2022, kRsv3Menu, kRsv508Xsd, "ПерсСвСтрахЛиц", kWin,
+     "ind2020.frf", "sps2020.frf", StandIn::CodeListsAndNames},
+    {RsvSection3, "РСВ раздел 3", "5.08", nullptr, 2023, 2024, kRsv3Menu, kRsv508Xsd, "ПерсСвСтрахЛиц", kWin,
+     "ind2023.frf", "sps2020.frf", StandIn::CodeLists},
+    {RsvSection3, "РСВ раздел 3", "5.08", nullptr, 2025, kOpenEnd, kRsv3Menu, kRsv508Xsd, "ПерсСвСтрахЛиц", kWin,
+     "ind2023.frf", "sps2020.frf"},
 
-    {Psv, "ПСВ", "5.01", 2023, kOpenEnd, kPsvMenu, "fns/NO_PERSSVFL_1_297_00_05_01_02.xsd", nullptr, kWin,
-     "psv.frf"},
+    {Psv, "ПСВ", "5.01", nullptr, 2023, kOpenEnd, kPsvMenu, "fns/NO_PERSSVFL_1_297_00_05_01_02.xsd", nullptr, kWin,
+     "psv.frf", nullptr},
     // Written in the version 5.07, whose schema is not published.
-    {ProfitAppendix, "Декларация по налогу на прибыль, приложение 2", "5.07", 2005, kOpenEnd, kProfitMenu, nullptr,
-     nullptr, kWin, nullptr},
-    {Headcount, "Сведения о среднесписочной численности", "4.01", 2005, kOpenEnd, kHeadcountMenu, nullptr, nullptr,
-     kWin, "sr_chsl.frf"},
+    {ProfitAppendix, "Декларация по налогу на прибыль, приложение 2", "5.07", nullptr, kFirstYear, kOpenEnd,
+     kProfitMenu, nullptr, nullptr, kWin, nullptr, nullptr},
+    {Headcount, "Сведения о среднесписочной численности", "4.01", nullptr, kFirstYear, kOpenEnd, kHeadcountMenu,
+     nullptr, nullptr, kWin, "sr_chsl1.frf", nullptr},
 };
 
 }  // namespace
@@ -112,6 +143,15 @@ const StatutoryFormat* FindStatutoryFormat(StatutoryFormatId id, int year) {
   for (const StatutoryFormat& f : kFormats)
     if (f.id == id && year >= f.firstYear && year <= f.lastYear) return &f;
   return nullptr;
+}
+
+const StatutoryFormat& StatutoryFormatOf(StatutoryFormatId id, int year) {
+  if (const StatutoryFormat* f = FindStatutoryFormat(id, year)) return *f;
+  const char* name = "";
+  for (const StatutoryFormat& f : kFormats)
+    if (f.id == id) name = f.name;
+  throw std::runtime_error(std::string("Формат файла ") + name + " за " + std::to_string(year) +
+                           " год программе не известен!");
 }
 
 std::string FormatNotWrittenFor(StatutoryFormatId id, int year) {

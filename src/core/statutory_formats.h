@@ -1,18 +1,20 @@
 #pragma once
 // The statutory formats: every file the program writes for the Pension Fund and the tax
-// office, one row a format version, as data. The check of a written file against its
-// published schema, the tests of every format on every kind of staff data and the tests of
-// a working day walk this table, so a new format (or a new version of one) is a new row.
+// office, one row a format version, as data. The writers take the version they write, the
+// namespace of the form and the print templates from the row of the reporting year; the
+// check of a written file against its published schema, the tests of every format on every
+// kind of staff data and the tests of a working day walk this table, so a new format (or a
+// new version of one) is a new row and its schema.
 //
 // A row names the format, the reporting years it is written for, the menu command that
 // writes it (the captions' path from the main menu, as vcl::Form finds an item), the
 // published schema it is checked against (a path inside the program folder's "schemas"
-// folder, or none) and the print template printed with it. A file that holds only a part
+// folder, or none) and the print templates printed with it. A file that holds only a part
 // of a document (the 6-НДФЛ appendix certificates, РСВ section 3) names the element of the
 // schema its parts are checked against, and its encoding.
 //
-//   const core::StatutoryFormat* f = core::FindStatutoryFormat(core::StatutoryFormatId::SzvTd, 2021);
-//   if (f && f->schema) ... core::SchemaPath(*f) ...
+//   const core::StatutoryFormat& f = core::StatutoryFormatOf(core::StatutoryFormatId::SzvTd, 2021);
+//   ... f.version, f.printTemplate; if (f.schema) ... core::SchemaPath(f) ...
 #include <filesystem>
 #include <span>
 #include <string>
@@ -40,6 +42,9 @@ enum class StatutoryFormatId {
 
 // The last year of a format still written.
 inline constexpr int kOpenEnd = 9999;
+// The first reporting year the program opens: a command offered for every year has its
+// first row start there.
+inline constexpr int kFirstYear = 1997;
 
 // A row whose schema is a later version standing in for the file's own, which is not
 // published: what of the later schema is not held against the file.
@@ -53,13 +58,21 @@ enum class StandIn {
 struct StatutoryFormat {
   StatutoryFormatId id;
   const char* name;           // as the office calls it: "СЗВ-СТАЖ", "2-НДФЛ"
-  const char* version;        // "5.06", "2020-08-10"
+  // What the file says its version is: ВерсФорм of a tax-office file ("5.06"), the date
+  // that ends the form's namespace of a Pension Fund file ("2020-08-10").
+  const char* version;
+  // A Pension Fund file: the form's namespace below the Fund's namespace base, ending in
+  // the version ("СЗВ-СТАЖ/2020-08-10"); nullptr for a file without one.
+  const char* xmlNamespace;
   int firstYear, lastYear;    // the reporting years of this row (lastYear kOpenEnd: still written)
   const char* menuPath;       // "Отчеты/Сопровождаемые сбросом в файл/СЗВ-СТАЖ (ОДВ-1)/Создать отчет"
   const char* schema;         // "pfr/СЗВ-СТАЖ_2020-08-10.xsd" in the schemas folder; nullptr: none published
   const char* element;        // a part of a document: the schema's element its parts are; else nullptr
   const char* encoding;       // the file's encoding: "UTF-8" or "windows-1251"
   const char* printTemplate;  // "stg2017.frf"; nullptr when the command prints none
+  // The second print of the command, when it has one: the ОДВ-1 of a service file, the
+  // register of the 6-НДФЛ appendix and of РСВ section 3.
+  const char* secondTemplate;
   StandIn standIn = StandIn::None;
   // StandIn::VersionAttributes: the attributes, comma-separated, whose presence or absence
   // is the difference of the versions ("НалПеречисл,СумНалИнГос").
@@ -72,6 +85,10 @@ std::span<const StatutoryFormat> StatutoryFormats();
 // The row of `id` for reporting year `year`, or nullptr when the format is not written
 // for that year.
 const StatutoryFormat* FindStatutoryFormat(StatutoryFormatId id, int year);
+// The row a writer writes by. A command refuses a year without a row before it writes
+// (FormatNotWrittenFor), so none is missing here; when one is, this throws
+// std::runtime_error with a message naming the format and the year, and nothing is written.
+const StatutoryFormat& StatutoryFormatOf(StatutoryFormatId id, int year);
 
 // Why a file of `id` is not written for reporting year `year`, and what is filed instead,
 // as the command says it before any work ("Форма СЗВ-М за 2024 год не представляется: ...");

@@ -47,6 +47,12 @@ void ZapTable(dbf::Table& t) {
   t.Zap();  // dbf::InUse names the table while another program has it open
 }
 
+void EmptyMemoryTable(dbf::Table& t) {
+  if (!t.Active()) t.Open();
+  if (t.State() != dbf::TableState::Browse) t.Cancel();
+  t.Zap();
+}
+
 void PackTable(dbf::Table& t) {
   if (!t.Active()) return;
   // Asked once, without waiting: while another program works on the table the deleted rows

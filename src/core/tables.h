@@ -34,6 +34,10 @@ void OpenYearTable(dbf::Table& t, const std::string& fileName);
 // stays open, its rows as they were).
 void ZapTable(dbf::Table& t);
 
+// Empties a scratch table held in memory (the correction amounts of a writer): opens it when
+// closed, drops an edit in progress and removes every row.
+void EmptyMemoryTable(dbf::Table& t);
+
 // Removes the deleted rows of an open table when no other program has it open, asked once
 // without waiting; otherwise, and inside a dbf::Transaction, the pack is left for a later
 // one (the deleted rows stay hidden). A closed table is left alone.

@@ -243,7 +243,7 @@ void WriteEfsBudgetPerson(std::ostream& out, const EfsPerson& p, const BudgetTab
   Line(out, "</ЗЛ>");
 }
 
-std::string BudgetTemplate(int reportYear) { return reportYear < 2024 ? "efs13.frf" : "efs131.frf"; }
+std::string BudgetTemplate(int reportYear) { return EfsFormat(EfsSection::Budget, reportYear).printTemplate; }
 
 void WriteEfsBudgetReport(core::AccountList& main) {
   if (!FormSpkMonth) return;
@@ -295,7 +295,8 @@ void WriteEfsBudgetReport(core::AccountList& main) {
     DocumentCounter = 1;
     // Emptied first as well, so that rows of an interrupted run are never printed.
     pfr::OpenEmptyPrintTable(print, "efs13.DBF");
-    WriteEfsHead(out, EfsSection::Budget, employer, anyMarked, pfr::NamespaceBase());
+    WriteEfsHead(out, EfsSection::Budget, EfsFormat(EfsSection::Budget, st.ReportYear), employer, anyMarked,
+                 pfr::NamespaceBase());
     if (!hold) hold.emplace(accounts);
     accounts.SetIndexName("tag_fam");
     {
@@ -324,28 +325,18 @@ void WriteEfsBudgetReport(core::AccountList& main) {
 
   // The file is complete; what follows prints it and keeps it in the archive. A fault there
   // leaves no file, said once; the file takes its name last.
-  const bool finished = fileHold.Finish(
-      [&] {
-        const std::optional<fs::path> archive =
-            reportout::CreateReportArchiveFolder("efs13", settings.month, reportout::ArchiveTimeNow());
-        if (!archive) return;
-        fileHold.Archive(*archive);
-        bool prepared = false;
-        if (pfr::TemplateAvailable(templateName)) {
-          InstallReportHandlers(main);
-          prepared = main.frReport1.LoadAndPrepare(os::Join(st.ReportDir, templateName));
-          if (prepared) main.frReport1.SavePrepared(*archive / "1.frp");
-        }
-        fileHold.CopyTo(*archive / file->fileName);
-        SaveArchivedSelection(FormIns, *archive / "1.amb", 0, skipped);
-        if (prepared) main.frReport1.ShowPreview();
+  bool prepared = false;
+  pfr::FileRunEnd end{
+      .archiveKind = "efs13", .month = settings.month, .fileName = file->fileName, .leftOut = &skipped,
+      .showCount = false};
+  pfr::FinishFileRun(
+      main, fileHold, file->path, print, end,
+      [&](const std::optional<fs::path>& archive) {
+        if (archive) prepared = pfr::PrepareKeptPrint(main, templateName, *archive);
       },
       [&] {
-        core::ZapTable(print);
-        print.Close();
-        print.SetIndexName("");
+        if (prepared) main.frReport1.ShowPreview();
       });
-  if (finished) core::TellFilesMade({file->path});
 }
 
 std::set<long long> AccountsWithBudgetMonth(dbf::Table& records, int month) {

@@ -46,7 +46,8 @@ int AssessmentOfCategory(int kvalk);
 void WriteEfsBudgetPerson(std::ostream& out, const EfsPerson& person, const BudgetTables& tables,
                           const BudgetSettings& s, dbf::Table* print, int& documentCounter);
 
-// The template of the print form: efs13.frf to 2023, efs131.frf from 2024.
+// The template of the print form, the row's of the year: efs13.frf to 2023, efs131.frf
+// from 2024.
 std::string BudgetTemplate(int reportYear);
 
 // The command (menu item N153).

@@ -27,6 +27,16 @@ std::string DigitsOf(std::string_view s) {
   return out;
 }
 
+core::StatutoryFormatId EfsFormatId(EfsSection section) {
+  switch (section) {
+    case EfsSection::Labour: return core::StatutoryFormatId::Efs11;
+    case EfsSection::Service: return core::StatutoryFormatId::Efs12;
+    case EfsSection::Budget: return core::StatutoryFormatId::Efs13;
+    case EfsSection::Voluntary: break;
+  }
+  return core::StatutoryFormatId::Efs3;
+}
+
 // A date as the file writes it; the empty date is day 0 of the date scale.
 std::string IsoDate(tx::Date d) { return d.IsEmpty() ? "1899-12-30" : d.ToIso(); }
 
@@ -53,22 +63,6 @@ EfsEmployer ReadEfsEmployer(const core::AccountList& main) {
   e.okved = main.Okved;
   e.insuredCategoryCode = main.InsuredCategoryCode;
   return e;
-}
-
-EfsPerson CurrentEfsPerson(core::AccountList& main) {
-  dbf::Table& a = *main.AdsSpsLs;
-  EfsPerson p;
-  p.tn = a.FieldByName("TN").AsString();
-  p.fam = a.FieldByName("FAM").AsString();
-  p.ima = a.FieldByName("IMA").AsString();
-  p.otch = a.FieldByName("OTCH").AsString();
-  p.inn = a.FieldByName("INN").AsString();
-  p.snils = main.GetCurrentSnils();
-  p.born = a.FieldByName("DAT_BORN").AsDate();
-  p.dismissal = a.FieldByName("DATE_UVOL").AsDate();
-  p.gragd = a.FieldByName("GRAGD").AsInteger();
-  p.ident = a.FieldByName("IDENT").AsFloat();
-  return p;
 }
 
 std::string EfsSeparateFolderName(EfsSection section, int month, int year) {
@@ -147,15 +141,8 @@ std::optional<EfsFile> OpenEfsFile(core::AccountList& main, EfsSection section, 
 }
 
 
-const core::StatutoryFormat* EfsFormat(EfsSection section, int reportYear) {
-  using core::StatutoryFormatId;
-  switch (section) {
-    case EfsSection::Labour: return core::FindStatutoryFormat(StatutoryFormatId::Efs11, reportYear);
-    case EfsSection::Service: return core::FindStatutoryFormat(StatutoryFormatId::Efs12, reportYear);
-    case EfsSection::Budget: return core::FindStatutoryFormat(StatutoryFormatId::Efs13, reportYear);
-    case EfsSection::Voluntary: return core::FindStatutoryFormat(StatutoryFormatId::Efs3, reportYear);
-  }
-  return nullptr;
+const core::StatutoryFormat& EfsFormat(EfsSection section, int reportYear) {
+  return core::StatutoryFormatOf(EfsFormatId(section), reportYear);
 }
 
 std::vector<core::DataProblem> EfsEmployerProblems(const EfsEmployer& e) {
@@ -203,17 +190,12 @@ bool EfsDataAccepted(const EfsEmployer& e, std::vector<core::DataProblem> proble
 
 bool WriteEfsFileOfPersons(core::AccountList& main, const EfsFile& file, std::set<double>& skipped,
                            const core::PersonFileWriter& write) {
-  return core::WriteStatutoryFileOfPersons(main.OutputFile, EfsFormat(file.section, core::State().ReportYear), skipped,
+  return core::WriteStatutoryFileOfPersons(main.OutputFile, &EfsFormat(file.section, core::State().ReportYear), skipped,
                                            write);
 }
 
 bool EfsFiledFor(EfsSection section, int reportYear) {
-  using core::StatutoryFormatId;
-  const StatutoryFormatId id = section == EfsSection::Labour    ? StatutoryFormatId::Efs11
-                               : section == EfsSection::Service ? StatutoryFormatId::Efs12
-                               : section == EfsSection::Budget  ? StatutoryFormatId::Efs13
-                                                                : StatutoryFormatId::Efs3;
-  const std::string no = core::FormatNotWrittenFor(id, reportYear);
+  const std::string no = core::FormatNotWrittenFor(EfsFormatId(section), reportYear);
   if (no.empty()) return true;
   pfr::Say(no, "Ошибка");
   return false;
@@ -223,33 +205,33 @@ void WriteEfsLine(std::ostream& out, std::string_view line) { pfr::WriteEdpfrLin
 
 std::string EfsElement(std::string_view name, std::string_view value) { return pfr::EdpfrElement(name, value); }
 
-std::string EfsRootStartTag(EfsSection section, std::string_view rawBase) {
+std::string EfsRootStartTag(EfsSection section, const core::StatutoryFormat& format, std::string_view rawBase) {
   const std::string base = pfr::XmlAttribute(rawBase);
   const bool voluntary = section == EfsSection::Voluntary;
-  const char* formVersion = voluntary ? "2022-09-22" : "2024-01-01";
   auto ns = [&](std::string_view prefix, const std::string& path) {
     const std::string attr = prefix.empty() ? "xmlns" : "xmlns:" + std::string(prefix);
     return " " + attr + "=\"" + base + "/" + path + "\"";
   };
   std::string tag = "<ЭДПФР";
-  tag += ns("", std::string("ЕФС-1/") + formVersion);
+  tag += ns("", format.xmlNamespace ? format.xmlNamespace : "");
   tag += ns("ВС2", "ВС/типы/2017-10-23");
   tag += ns("АФ5", "АФ/2018-12-07");
   tag += ns("УТ2", "УТ/2017-08-21");
-  tag += ns("ЕФС", std::string("ВС/ЕФС/") + formVersion);
+  // The types of the form are of its version.
+  tag += ns("ЕФС", std::string("ВС/ЕФС/") + format.version);
   if (!voluntary) tag += ns("УТ3", "УТ/2022-07-14");
   tag += ns("АФ4", "АФ/2017-08-21");
   tag += " xmlns:ns1=\"http://www.w3.org/2000/09/xmldsig#\"";
   return tag + ">";
 }
 
-void WriteEfsHead(std::ostream& out, EfsSection section, const EfsEmployer& e, bool withSzv,
-                  std::string_view namespaceBase) {
+void WriteEfsHead(std::ostream& out, EfsSection section, const core::StatutoryFormat& format, const EfsEmployer& e,
+                  bool withSzv, std::string_view namespaceBase) {
   const bool personal = section == EfsSection::Labour || section == EfsSection::Service;
   const std::string inn = tx::Trim(e.inn);
   const bool individual = Chars(inn) == 12;
   Line(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
-  Line(out, EfsRootStartTag(section, namespaceBase));
+  Line(out, EfsRootStartTag(section, format, namespaceBase));
   Line(out, "<ЕФС-1>");
   Line(out, "<Страхователь>");
   Line(out, EfsElement("ЕФС:РегНомер",

@@ -25,6 +25,7 @@
 
 #include "core/statutory_check.h"
 #include "pfr/Edpfr.h"
+#include "pfr/PersonFields.h"
 #include "platform/text/date.h"
 
 namespace core { class AccountList; }
@@ -55,15 +56,9 @@ EfsEmployer ReadEfsEmployer(const core::AccountList& main);
 
 // The fields of one account that the ЕФС-1 writers use, as stored (texts without their
 // trailing blanks; TN keeps its leading ones).
-struct EfsPerson {
-  std::string tn, fam, ima, otch, inn;
-  std::string snils;  // as the reports write it (GetCurrentSnils)
-  tx::Date born, dismissal;
-  int gragd = 0;
-  double ident = 0;
-};
+using EfsPerson = pfr::PersonFields;
 // The current account of the main window.
-EfsPerson CurrentEfsPerson(core::AccountList& main);
+inline EfsPerson CurrentEfsPerson(core::AccountList& main) { return pfr::CurrentPersonFields(main); }
 
 // The file being written, from OpenEfsFile until it is put under its name.
 struct EfsFile {
@@ -95,8 +90,9 @@ std::optional<std::string> PrepareEfsFolder(std::string_view folderText, EfsSect
 std::optional<EfsFile> OpenEfsFile(core::AccountList& main, EfsSection section, std::string_view folderText,
                                    bool separate, int month, tx::Date documentDate, const EfsEmployer& employer);
 
-// The statutory format of a section's file in `reportYear` (core/statutory_formats.h).
-const core::StatutoryFormat* EfsFormat(EfsSection section, int reportYear);
+// The row of the formats table a section's file of `reportYear` is written by
+// (core::StatutoryFormatOf: the year is one EfsFiledFor lets through).
+const core::StatutoryFormat& EfsFormat(EfsSection section, int reportYear);
 
 // What the office refuses in the card of a ЕФС-1 file: an organisation's ОГРН that is not
 // 13 digits or is all zeros (core/statutory_check.h card problems).
@@ -129,14 +125,14 @@ void WriteEfsLine(std::ostream& out, std::string_view line);
 // "<name>value</name>" with the value escaped.
 std::string EfsElement(std::string_view name, std::string_view value);
 
-// The root start tag with its namespaces: eight declarations, subsection 3 seven (the
-// version 2022-09-22 of the form and of its types, no УТ3). `base` is the Fund's namespace
-// root ("http://пф.рф").
-std::string EfsRootStartTag(EfsSection section, std::string_view base);
+// The root start tag with its namespaces: eight declarations, subsection 3 seven (no УТ3).
+// The form's namespace and that of its types (ЕФС) are of the version of `format`, the
+// section's row (EfsFormat). `base` is the Fund's namespace root ("http://пф.рф").
+std::string EfsRootStartTag(EfsSection section, const core::StatutoryFormat& format, std::string_view base);
 
 // From the XML declaration to "<СЗВ>" (left out when `withSzv` is false).
-void WriteEfsHead(std::ostream& out, EfsSection section, const EfsEmployer& employer, bool withSzv,
-                  std::string_view namespaceBase);
+void WriteEfsHead(std::ostream& out, EfsSection section, const core::StatutoryFormat& format,
+                  const EfsEmployer& employer, bool withSzv, std::string_view namespaceBase);
 // From "<ЗЛ>" to the Гражданство line.
 void WriteEfsPersonHeader(std::ostream& out, const EfsPerson& person);
 // From "</СЗВ>" (left out when `withSzv` is false) to "</ЭДПФР>".

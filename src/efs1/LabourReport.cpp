@@ -251,7 +251,7 @@ bool WriteEfsLabourPerson(std::ostream& out, const EfsPerson& p, const pfr::Labo
     }
     Line(out, "</Мероприятие>");
     if (print)
-      pfr::AppendLabourEventPrintRow(*print, {p.tn, p.fam, p.ima, p.otch, p.inn, p.snils, p.born}, book, e, s,
+      pfr::AppendLabourEventPrintRow(*print, p, book, e, s,
                                      documentCounter, department, tx::TrimRight(e.dolg) + "," + PartTimeMark(e));
   }
   Line(out, "</ТД>");
@@ -291,6 +291,7 @@ void WriteEfsLabourReport(core::AccountList& main) {
   const LabourSettings settings = pfr::LabourEventSettingsOfDialog(main);
   const tx::Date documentDate = FormSpkMonth1->DateEdit1->Date();
   const EfsEmployer employer = ReadEfsEmployer(main);
+  const core::StatutoryFormat& format = EfsFormat(EfsSection::Labour, st.ReportYear);
 
   dbf::Table& accounts = *main.AdsSpsLs;
   DocumentCounter = 0;
@@ -318,7 +319,7 @@ void WriteEfsLabourReport(core::AccountList& main) {
     DocumentCounter = 0;
     noEvents = false;
     unreadable.clear();
-    WriteEfsHead(out, EfsSection::Labour, employer, true, pfr::NamespaceBase());
+    WriteEfsHead(out, EfsSection::Labour, format, employer, true, pfr::NamespaceBase());
     if (!hold) hold.emplace(accounts);
     accounts.SetIndexName("tag_fam");
     pfr::OpenEmptyPrintTable(print, "trd2020.DBF");
@@ -364,28 +365,16 @@ void WriteEfsLabourReport(core::AccountList& main) {
 
   // The file is complete; what follows prints it and keeps it in the archive. A fault there
   // leaves no file, said once; the file takes its name last.
-  const bool finished = fileHold.Finish(
-      [&] {
-        const std::optional<fs::path> archive =
-            reportout::CreateReportArchiveFolder("trd", 0, reportout::ArchiveTimeNow());
-        if (!archive) return;
-        fileHold.Archive(*archive);
-        bool prepared = false;
-        if (pfr::TemplateAvailable("sv_td4.frf")) {
-          InstallReportHandlers(main);
-          prepared = main.frReport1.LoadAndPrepare(os::Join(st.ReportDir, "sv_td4.frf"));
-          if (prepared) main.frReport1.SavePrepared(*archive / "1.frp");
-        }
-        fileHold.CopyTo(*archive / file->fileName);
-        if (prepared) main.frReport1.ShowPreview();
+  bool prepared = false;
+  pfr::FileRunEnd end{.archiveKind = "trd", .fileName = file->fileName};
+  pfr::FinishFileRun(
+      main, fileHold, file->path, print, end,
+      [&](const std::optional<fs::path>& archive) {
+        if (archive) prepared = pfr::PrepareKeptPrint(main, format.printTemplate, *archive);
       },
       [&] {
-        core::ZapTable(print);
-        print.Close();
-        print.SetIndexName("");
-        main.ShowAccountCount();
+        if (prepared) main.frReport1.ShowPreview();
       });
-  if (finished) core::TellFilesMade({file->path});
 }
 
 }  // namespace efs1

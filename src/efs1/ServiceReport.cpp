@@ -175,6 +175,7 @@ void WriteEfsServiceReport(core::AccountList& main) {
   const std::optional<EfsFile> file = OpenEfsFile(main, EfsSection::Service, FormSpkStag->DirectoryEdit1->Text(),
                                                   FormSpkStag->CheckBox1->Checked(), 1, documentDate, employer);
   if (!file) return;
+  const core::StatutoryFormat& format = EfsFormat(EfsSection::Service, year);
   pfr::OutputFileHold fileHold(main.OutputFile, file->path);
   std::ostream& out = main.OutputFile;
   dbf::Table* items = LgotStg ? LgotStg->LgotTable : nullptr;
@@ -187,7 +188,7 @@ void WriteEfsServiceReport(core::AccountList& main) {
   // them. A file the schema rejects as a whole is not made: nothing printed or archived.
   const bool made = WriteEfsFileOfPersons(main, *file, skipped, [&](const std::set<double>& skip, core::PersonMarks& marks) {
     DocumentCounter = 0;
-    WriteEfsHead(out, EfsSection::Service, employer, true, pfr::NamespaceBase());
+    WriteEfsHead(out, EfsSection::Service, format, employer, true, pfr::NamespaceBase());
     hold.emplace(accounts);
     accounts.SetIndexName("tag_fam");
     pfr::OpenEmptyPrintTable(print, "stg2017.DBF");
@@ -219,29 +220,19 @@ void WriteEfsServiceReport(core::AccountList& main) {
   splash.reset();
 
   // The file is complete; what follows prints it and keeps it in the archive. A fault there
-  // (a full disk) leaves no file, said once; the file takes its name last.
-  const bool finished = fileHold.Finish(
-      [&] {
-        const std::optional<fs::path> archive =
-            reportout::CreateReportArchiveFolder("stag", 0, reportout::ArchiveTimeNow());
-        if (archive) fileHold.Archive(*archive);
-        PrintAndKeep(main, "stg2024.frf", archive ? std::optional<fs::path>(*archive / "1.frp") : std::nullopt);
-        if (archive) fileHold.CopyTo(*archive / file->fileName);
-        core::ZapTable(print);
-
-        pfr::OpenEmptyPrintTable(print, "odv.DBF");
-        pfr::FillGroundsPrintRows(print, grounds, settings.regNumber, main.ShortName, type, 0, correctionYear);
-        if (AnyGroundCode(grounds)) {
-          PrintAndKeep(main, "odv23.frf", archive ? std::optional<fs::path>(*archive / "2.frp") : std::nullopt);
-          if (archive) SaveArchivedSelection(FormIns, *archive / "1.amb", 0, skipped);
-        }
-      },
-      [&] {
-        print.Close();
-        print.SetIndexName("");
-        main.ShowAccountCount();
-      });
-  if (finished) core::TellFilesMade({file->path});
+  // (a full disk) leaves no file, said once; the file takes its name last. The list of
+  // accounts is kept with the ОДВ-1 print, which only preferential grounds have.
+  const bool grounded = AnyGroundCode(grounds);
+  pfr::FileRunEnd end{
+      .archiveKind = "stag", .fileName = file->fileName, .leftOut = grounded ? &skipped : nullptr, .emptyPrint = false};
+  pfr::FinishFileRun(main, fileHold, file->path, print, end, [&](const std::optional<fs::path>& archive) {
+    auto kept = [&](const char* name) { return archive ? std::optional<fs::path>(*archive / name) : std::nullopt; };
+    PrintAndKeep(main, format.printTemplate, kept("1.frp"));
+    core::ZapTable(print);
+    pfr::OpenEmptyPrintTable(print, "odv.DBF");
+    pfr::FillGroundsPrintRows(print, grounds, settings.regNumber, main.ShortName, type, 0, correctionYear);
+    if (grounded) PrintAndKeep(main, format.secondTemplate, kept("2.frp"));
+  });
 }
 
 }  // namespace efs1

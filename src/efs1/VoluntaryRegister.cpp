@@ -180,7 +180,8 @@ void WriteEfsVoluntaryRegister(core::AccountList& main) {
   std::ostream& out = main.OutputFile;
   dbf::Table& print = *main.IndsTable;
   pfr::OpenEmptyPrintTable(print, "DSV3.DBF");
-  WriteEfsHead(out, EfsSection::Voluntary, employer, true, pfr::NamespaceBase());
+  const core::StatutoryFormat& format = EfsFormat(EfsSection::Voluntary, st.ReportYear);
+  WriteEfsHead(out, EfsSection::Voluntary, format, employer, true, pfr::NamespaceBase());
 
   for (int kind = 0; kind <= 1; ++kind) {
     const double total = kind == 0 ? VoluntaryTotals.employee : VoluntaryTotals.employer;
@@ -213,7 +214,7 @@ void WriteEfsVoluntaryRegister(core::AccountList& main) {
   const bool finished = fileHold.Finish(
       [&] {
         orders.Locate("NOMER", {dbf::Value(order.number)});
-        PreviewReport("dsv2023.frf", print, 1, 0);
+        PreviewReport(format.printTemplate, print, 1, 0);
         if (dbf::Table* open = core::EnterpriseCard(); open && open->Active() && !open->IsEmpty()) {
           dbf::Table& card = *open;
           card.Edit();

@@ -1,10 +1,18 @@
 #include "pfr/CommandSupport.h"
 
+#include <algorithm>
+
 #include "core/account_list.h"
+#include "core/notices.h"
 #include "core/program_state.h"
+#include "core/tables.h"
+#include "platform/dbf/table.h"
 #include "platform/os/files.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
+#include "reportout/FormIns.h"
+#include "reportout/Printing.h"
+#include "reportout/ReportArchive.h"
 
 namespace pfr {
 
@@ -64,6 +72,42 @@ bool TemplateAvailable(const std::string& templateName) {
   if (os::FileExists(os::ResolveName(folder, templateName))) return true;
   Say("Не найден шаблон печатной формы " + (folder / templateName).string() + "!!", "Предупреждение");
   return false;
+}
+
+bool FinishFileRun(core::AccountList& main, OutputFileHold& hold, const fs::path& file, dbf::Table& print,
+                   const FileRunEnd& end, const std::function<void(const std::optional<fs::path>& folder)>& prints,
+                   const std::function<void()>& afterCopy) {
+  const bool finished = hold.Finish(
+      [&] {
+        std::optional<fs::path> folder;
+        if (end.archiveKind && std::all_of(end.archivedOnlyWith.begin(), end.archivedOnlyWith.end(),
+                                           [](const std::string& t) { return TemplateAvailable(t); })) {
+          folder = reportout::CreateReportArchiveFolder(end.archiveKind, end.month, reportout::ArchiveTimeNow());
+          if (folder) hold.Archive(*folder);
+        }
+        prints(folder);
+        if (folder) {
+          hold.CopyTo(*folder / end.fileName);
+          if (end.leftOut) SaveArchivedSelection(FormIns, *folder / "1.amb", 0, *end.leftOut);
+        }
+        if (afterCopy) afterCopy();
+      },
+      [&] {
+        if (end.emptyPrint) core::ZapTable(print);
+        print.Close();
+        print.SetIndexName("");
+        if (end.showCount) main.ShowAccountCount();
+      });
+  if (finished) core::TellFilesMade({file});
+  return finished;
+}
+
+bool PrepareKeptPrint(core::AccountList& main, const std::string& templateName, const fs::path& folder) {
+  if (!TemplateAvailable(templateName)) return false;
+  InstallReportHandlers(main);
+  if (!main.frReport1.LoadAndPrepare(os::Join(core::State().ReportDir, templateName))) return false;
+  main.frReport1.SavePrepared(folder / "1.frp");
+  return true;
 }
 
 }  // namespace pfr

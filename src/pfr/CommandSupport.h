@@ -4,7 +4,10 @@
 // output file, the message boxes and the template check.
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <optional>
 
@@ -14,6 +17,7 @@
 #include "reportout/CommandSupport.h"
 
 namespace core { class AccountList; }
+namespace dbf { class Table; }
 
 namespace pfr {
 
@@ -57,5 +61,33 @@ void Say(const std::string& text, const char* caption);
 // True when the report folder holds `templateName`; otherwise says so ("Не найден шаблон
 // печатной формы ...") and returns false.
 bool TemplateAvailable(const std::string& templateName);
+
+// How the run of a Pension Fund or ЕФС-1 file ends (FinishFileRun).
+struct FileRunEnd {
+  const char* archiveKind = nullptr;  // the report-archive folder ("szvm", "trd", "stag"); nullptr: none
+  int month = 0;                      // of the archive folder's name
+  std::string fileName = {};          // the file's copy in the archive folder
+  // Templates without which no archive folder is made (each missing one said).
+  std::vector<std::string> archivedOnlyWith = {};
+  // The list of the accounts written (1.amb) is kept with these left out; nullptr: no list.
+  const std::set<double>* leftOut = nullptr;
+  bool emptyPrint = true;  // the print table is emptied before it is closed
+  bool showCount = true;   // the count of accounts is shown again
+};
+
+// The one end of every Pension Fund and ЕФС-1 file writer, once its file is written and
+// checked and still open under its temporary name: the archive folder is made, `prints`
+// prints and keeps the forms in it (given no folder when none was made), the file's copy
+// and the list of accounts are kept, `afterCopy` shows what was prepared; then the file
+// takes its name (OutputFileHold::Finish). The print table `print` is closed either way and
+// the file made is said. False when nothing was made (a fault on the way, said once).
+bool FinishFileRun(core::AccountList& main, OutputFileHold& hold, const std::filesystem::path& file,
+                   dbf::Table& print, const FileRunEnd& end,
+                   const std::function<void(const std::optional<std::filesystem::path>& folder)>& prints,
+                   const std::function<void()>& afterCopy = {});
+
+// The print form of `templateName` (when installed, else said) prepared and kept in
+// `folder` as 1.frp; true when prepared, to be shown (main.frReport1.ShowPreview()).
+bool PrepareKeptPrint(core::AccountList& main, const std::string& templateName, const std::filesystem::path& folder);
 
 }  // namespace pfr

@@ -45,31 +45,30 @@ std::string NamespaceBase() {
   return kDefaultNamespaceBase;
 }
 
-std::string RootStartTag(EdpfrForm form, std::string_view rawBase) {
+std::string RootStartTag(EdpfrForm form, const core::StatutoryFormat& format, std::string_view rawBase) {
   const std::string base = XmlAttribute(rawBase);
   auto ns = [&](std::string_view prefix, std::string_view path) {
     std::string attr = prefix.empty() ? "xmlns" : "xmlns:" + std::string(prefix);
     return attr + "=\"" + base + "/" + std::string(path) + "\"";
   };
   const std::string xsi = std::string("xmlns:xsi=\"") + kXsi + "\"";
+  const std::string_view own = format.xmlNamespace ? format.xmlNamespace : "";
   std::vector<std::string> attrs;
   switch (form) {
     case EdpfrForm::Szvm:
       attrs = {ns("УТ", "унифицированныеТипы/2014-01-01"), ns("АФ", "АФ"), ns("АФ2", "АФ/2017-01-01"), xsi,
-               ns("", "ВС/СЗВ-М/2017-01-01")};
+               ns("", own)};
       break;
     case EdpfrForm::SzvStag:
-      attrs = {ns("СЗВ-СТАЖ", "СЗВ-СТАЖ/2020-08-10"), xsi, ns("ВС2", "ВС/типы/2017-10-23"),
-               ns("АФ5", "АФ/2018-12-07"), ns("УТ2", "УТ/2017-08-21"), ns("ИС5", "ВС/ИС/2020-08-10"),
-               ns("", "СЗВ-СТАЖ/2020-08-10")};
+      attrs = {ns("СЗВ-СТАЖ", own), xsi, ns("ВС2", "ВС/типы/2017-10-23"), ns("АФ5", "АФ/2018-12-07"),
+               ns("УТ2", "УТ/2017-08-21"), ns("ИС5", "ВС/ИС/2020-08-10"), ns("", own)};
       break;
     case EdpfrForm::SzvKorr:
       attrs = {xsi, ns("ВС2", "ВС/типы/2017-10-23"), ns("АФ5", "АФ/2018-12-07"), ns("УТ2", "УТ/2017-08-21"),
-               ns("ИС5", "ВС/ИС/2020-08-10"), ns("СЗВ-КОРР", "СЗВ-КОРР/2020-08-10"),
-               ns("", "СЗВ-КОРР/2020-08-10")};
+               ns("ИС5", "ВС/ИС/2020-08-10"), ns("СЗВ-КОРР", own), ns("", own)};
       break;
     case EdpfrForm::SzvTd:
-      attrs = {xsi, ns("АФ5", "АФ/2018-12-07"), ns("УТ2", "УТ/2017-08-21"), ns("", "СЗВ-ТД/2020-09-26")};
+      attrs = {xsi, ns("АФ5", "АФ/2018-12-07"), ns("УТ2", "УТ/2017-08-21"), ns("", own)};
       break;
   }
   std::string tag = "<ЭДПФР";
@@ -169,9 +168,9 @@ void WriteEdpfrText(std::ostream& out, std::string_view text) {
   out << tx::FromCp1251(tx::ToCp1251(text));
 }
 
-void WriteEdpfrHead(std::ostream& out, EdpfrForm form, std::string_view base) {
+void WriteEdpfrHead(std::ostream& out, EdpfrForm form, const core::StatutoryFormat& format, std::string_view base) {
   WriteEdpfrLine(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
-  WriteEdpfrLine(out, RootStartTag(form, base));
+  WriteEdpfrLine(out, RootStartTag(form, format, base));
 }
 
 LocalClock ClockNow() {

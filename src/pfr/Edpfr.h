@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/statutory_formats.h"
 #include "platform/text/date.h"
 
 namespace pfr {
@@ -31,8 +32,10 @@ inline constexpr const char* kNamespaceBaseFile = "pfr_ns.amb";
 std::string NamespaceBase();
 // The start tag of ЭДПФР with the form's namespace attributes in their order, e.g. for
 // СЗВ-М: <ЭДПФР xmlns:УТ="BASE/унифицированныеТипы/2014-01-01" xmlns:АФ="BASE/АФ" ...>.
-// The СЗВ-КОРР row serves both the СЗВ-КОРР command and the correcting types of СЗВ-СТАЖ.
-std::string RootStartTag(EdpfrForm form, std::string_view base);
+// The form's own namespace is the one of its row of the formats table (`format`), the
+// namespaces of the type schemas the form imports are the form's. The СЗВ-КОРР layout
+// serves both the СЗВ-КОРР command and the correcting types of СЗВ-СТАЖ.
+std::string RootStartTag(EdpfrForm form, const core::StatutoryFormat& format, std::string_view base);
 
 // --- enterprise card -------------------------------------------------------------------------
 // The card values the writers read, as the card holds them (blank-padded).
@@ -84,8 +87,8 @@ void WriteEdpfrLine(std::ostream& out, std::string_view line);
 // Writes text without a line end, so the next line continues it (the value lines of the
 // correction amounts stand on one line with the element that follows them).
 void WriteEdpfrText(std::ostream& out, std::string_view text);
-// Writes the first two lines of a file: the XML declaration and RootStartTag(form, base).
-void WriteEdpfrHead(std::ostream& out, EdpfrForm form, std::string_view base);
+// Writes the first two lines of a file: the XML declaration and RootStartTag(form, format, base).
+void WriteEdpfrHead(std::ostream& out, EdpfrForm form, const core::StatutoryFormat& format, std::string_view base);
 
 // --- shared blocks ---------------------------------------------------------------------------
 // The local time of day and the computer's offset from UTC in minutes.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "pfr/Edpfr.h"
+#include "pfr/PersonFields.h"
 #include "platform/dbf/table.h"
 #include "platform/text/date.h"
 
@@ -80,11 +81,7 @@ struct ServiceReportSettings {
   ContributionTotals totals;
 };
 
-struct ServicePerson {
-  std::string tn, fam, ima, otch;  // as stored
-  std::string snils;               // as the reports write it
-  tx::Date dismissal;              // DATE_UVOL
-};
+using ServicePerson = PersonFields;
 
 // True for the form types that write one СЗВ-КОРР per person (3 to 5).
 inline bool IsCorrectingType(int formType) { return formType >= 3 && formType <= 5; }

@@ -78,12 +78,6 @@ void PostRow(dbf::Table* t) {
   if (t && t->State() != dbf::TableState::Browse) t->Post();
 }
 
-void EmptyMemoryTable(dbf::Table& t) {
-  if (!t.Active()) t.Open();
-  if (t.State() != dbf::TableState::Browse) t.Cancel();
-  t.Zap();
-}
-
 }  // namespace
 
 std::string KorrMonthName(int month) {
@@ -308,10 +302,7 @@ DebtBlocks CollectDebtBlocks(core::AccountList& main) {
 KorrPerson CurrentKorrPerson(core::AccountList& main) {
   dbf::Table& a = *main.AdsSpsLs;
   KorrPerson p;
-  p.fam = a.FieldByName("FAM").AsString();
-  p.ima = a.FieldByName("IMA").AsString();
-  p.otch = a.FieldByName("OTCH").AsString();
-  p.snils = main.GetCurrentSnils();
+  static_cast<PersonFields&>(p) = CurrentPersonFields(main);
   p.katPay = a.FieldByName("KAT_PAY").AsString();
   p.nomDoc = a.FieldByName("NOM_DOC").AsString();
   p.typePay = a.FieldByName("TYPE_PAY").AsString();
@@ -389,11 +380,11 @@ void CreateSzvKorrReport(core::AccountList& main) {
   // A person the Fund refuses is listed before the file is made; with "Да" the file is
   // written again without them. A file the schema rejects as a whole is not made.
   std::set<double> skipped;
+  const core::StatutoryFormat& format = core::StatutoryFormatOf(core::StatutoryFormatId::SzvKorr, s.dataYear);
   const bool made = core::WriteStatutoryFileOfPersons(
-      main.OutputFile, core::FindStatutoryFormat(core::StatutoryFormatId::SzvKorr, s.dataYear), skipped,
-      [&](const std::set<double>& skip, core::PersonMarks& marks) {
+      main.OutputFile, &format, skipped, [&](const std::set<double>& skip, core::PersonMarks& marks) {
         DocumentCounter = 0;
-        WriteEdpfrHead(out, EdpfrForm::SzvKorr, NamespaceBase());
+        WriteEdpfrHead(out, EdpfrForm::SzvKorr, format, NamespaceBase());
         WriteServiceInfo(out, guid, documentDate, ServiceInfoVariant::Af5, ClockNow(), st.Version);
         WriteOdv1Block(out, s.card, s.filingYear, main.SelectedCount - static_cast<int>(skip.size()), {}, documentDate,
                        [&](std::ostream& o) {
@@ -403,7 +394,7 @@ void CreateSzvKorrReport(core::AccountList& main) {
         OpenEmptyPrintTable(print, "szv_korr.DBF");
         hold.emplace(accounts);
         accounts.SetIndexName("tag_fam");
-        for (dbf::Table* t : {main.SumVznData, main.DopVznData, main.StgReport}) EmptyMemoryTable(*t);
+        for (dbf::Table* t : {main.SumVznData, main.DopVznData, main.StgReport}) core::EmptyMemoryTable(*t);
         const KorrPrintTables tables{&print, main.SumVznData, main.DopVznData, main.StgReport};
         for (accounts.First(); !accounts.Eof(); accounts.Next()) {
           if (!accounts.FieldByName("PRIZ").AsBoolean()) continue;
@@ -433,21 +424,14 @@ void CreateSzvKorrReport(core::AccountList& main) {
   splash.reset();
 
   // Printed, then put under its name; a print that cannot be made (a full disk) leaves no
-  // file, said once.
-  const bool finished = fileHold.Finish(
-      [&] {
-        Print(main, "szv_korr.frf");
-        core::ZapTable(print);
-        OpenEmptyPrintTable(print, "odv.DBF");
-        FillOdvPrintTable(print, {}, s.card, main.ShortName, s.formType);
-        Print(main, "odv1.frf");
-      },
-      [&] {
-        print.Close();
-        print.SetIndexName("");
-        main.ShowAccountCount();
-      });
-  if (finished) core::TellFilesMade({file});
+  // file, said once. The run keeps no archive.
+  FinishFileRun(main, fileHold, file, print, FileRunEnd{.emptyPrint = false}, [&](const std::optional<fs::path>&) {
+    Print(main, format.printTemplate);
+    core::ZapTable(print);
+    OpenEmptyPrintTable(print, "odv.DBF");
+    FillOdvPrintTable(print, {}, s.card, main.ShortName, s.formType);
+    Print(main, format.secondTemplate);
+  });
 }
 
 void ShowPreferentialGrounds() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pfr/Edpfr.h"
+#include "pfr/PersonFields.h"
 #include "pfr/ServiceBlock.h"
 #include "platform/dbf/table.h"
 #include "platform/text/date.h"
@@ -38,8 +39,7 @@ struct KorrSettings {
   std::string oldInn, oldKpp, oldRegNumber;  // the previous requisites; oldInn empty: unchanged
 };
 
-struct KorrPerson {
-  std::string fam, ima, otch, snils;
+struct KorrPerson : PersonFields {
   std::string katPay, nomDoc, typePay, dopTar;
   tx::Date dataDoc;
 };

@@ -219,12 +219,10 @@ void FillOdvPrintTable(dbf::Table& odv, const std::vector<PreferentialGround>& g
                        std::nullopt);
 }
 
-std::string ServiceListTemplate(int formType, int reportYear) {
-  if (IsCorrectingType(formType)) return "krr2017.frf";
-  return reportYear >= 2018 ? "stg2018.frf" : "stg2017.frf";
+const core::StatutoryFormat& SzvStagFormat(int formType, int reportYear) {
+  return core::StatutoryFormatOf(
+      IsCorrectingType(formType) ? core::StatutoryFormatId::SzvStagKorr : core::StatutoryFormatId::SzvStag, reportYear);
 }
-
-std::string Odv1Template(int formType) { return IsCorrectingType(formType) ? "odv1.frf" : "odv.frf"; }
 
 int SzvStagTypeOfShownList(int shownIndex) {
   switch (shownIndex) {
@@ -336,18 +334,6 @@ void TellLeftOut(const std::vector<std::string>& leftOut, std::string_view formN
 
 namespace {
 
-ServicePerson CurrentPerson(core::AccountList& main) {
-  dbf::Table& a = *main.AdsSpsLs;
-  ServicePerson p;
-  p.tn = a.FieldByName("TN").AsRawString();
-  p.fam = a.FieldByName("FAM").AsString();
-  p.ima = a.FieldByName("IMA").AsString();
-  p.otch = a.FieldByName("OTCH").AsString();
-  p.snils = main.GetCurrentSnils();
-  p.dismissal = a.FieldByName("DATE_UVOL").AsDate();
-  return p;
-}
-
 // Prepares `templateName` over the print table, keeps it as `frp` and shows it.
 void PrintAndKeep(core::AccountList& main, const std::string& templateName, const fs::path& frp) {
   InstallReportHandlers(main);
@@ -452,14 +438,13 @@ void CreateSzvStagReport(core::AccountList& main) {
   // A person the Fund refuses is listed before the file is made; with "Да" the file is
   // written again without them (their number out of КоличествоЗЛ too). A file the schema
   // rejects as a whole is not made: nothing printed or archived.
-  const core::StatutoryFormat* format = core::FindStatutoryFormat(
-      correcting ? core::StatutoryFormatId::SzvStagKorr : core::StatutoryFormatId::SzvStag, year);
+  const core::StatutoryFormat& format = SzvStagFormat(formType, year);
   std::set<double> skipped;
   std::set<std::string> warned;  // a second writing says nothing twice
   const bool made = core::WriteStatutoryFileOfPersons(
-      main.OutputFile, format, skipped, [&](const std::set<double>& skip, core::PersonMarks& marks) {
+      main.OutputFile, &format, skipped, [&](const std::set<double>& skip, core::PersonMarks& marks) {
         DocumentCounter = 0;
-        WriteEdpfrHead(out, form, NamespaceBase());
+        WriteEdpfrHead(out, form, format, NamespaceBase());
         WriteServiceInfo(out, guid, documentDate, ServiceInfoVariant::Af5, ClockNow(), st.Version);
         WriteOdv1Block(out, card, correcting ? filingYear : year, kept - static_cast<int>(skip.size()), grounds,
                        documentDate);
@@ -485,7 +470,7 @@ void CreateSzvStagReport(core::AccountList& main) {
           static dbf::Table empty("empty");
           dbf::Table& periods = FrmStg ? *FrmStg->AdsStag : empty;
           const std::vector<ServiceRow> rows = ReadServiceRows(periods, items, ident);
-          const ServicePerson person = CurrentPerson(main);
+          const ServicePerson person = CurrentPersonFields(main);
           marks.Begin(out, person.tn, person.fam, ident);
           const bool written = WritePersonServiceBlock(out, person, rows, settings, &print, DocumentCounter, warn);
           if (auto wrong = core::SnilsProblem(person.tn, person.fam, ident, person.snils); written && wrong)
@@ -514,28 +499,18 @@ void CreateSzvStagReport(core::AccountList& main) {
 
   // The file is complete: it is printed and archived, then put under its name. A fault on
   // the way leaves no file (said once).
-  const std::string listTemplate = ServiceListTemplate(formType, year);
-  const std::string odvTemplate = Odv1Template(formType);
-  const bool finished = fileHold.Finish(
-      [&] {
-        std::optional<fs::path> archive;
-        if (TemplateAvailable(listTemplate) && TemplateAvailable(odvTemplate))
-          archive = reportout::CreateReportArchiveFolder("stag", 0, reportout::ArchiveTimeNow());
-        if (archive) fileHold.Archive(*archive);
-        if (archive) PrintAndKeep(main, listTemplate, *archive / "1.frp");
-        if (archive) fileHold.CopyTo(*archive / fileName);
-        core::ZapTable(print);
-        OpenEmptyPrintTable(print, "odv.DBF");
-        FillOdvPrintTable(print, grounds, card, main.ShortName, formType);
-        if (archive) PrintAndKeep(main, odvTemplate, *archive / "2.frp");
-        if (archive) SaveArchivedSelection(FormIns, *archive / "1.amb", 0, skipped);
-      },
-      [&] {
-        print.Close();
-        print.SetIndexName("");
-        main.ShowAccountCount();
-      });
-  if (finished) core::TellFilesMade({file});
+  FileRunEnd end{.archiveKind = "stag",
+                 .fileName = fileName,
+                 .archivedOnlyWith = {format.printTemplate, format.secondTemplate},
+                 .leftOut = &skipped,
+                 .emptyPrint = false};
+  FinishFileRun(main, fileHold, file, print, end, [&](const std::optional<fs::path>& archive) {
+    if (archive) PrintAndKeep(main, format.printTemplate, *archive / "1.frp");
+    core::ZapTable(print);
+    OpenEmptyPrintTable(print, "odv.DBF");
+    FillOdvPrintTable(print, grounds, card, main.ShortName, formType);
+    if (archive) PrintAndKeep(main, format.secondTemplate, *archive / "2.frp");
+  });
 }
 
 }  // namespace pfr

@@ -85,10 +85,10 @@ void FillGroundsPrintRows(dbf::Table& odv, const std::vector<PreferentialGround>
 void FillOdvPrintTable(dbf::Table& odv, const std::vector<PreferentialGround>& grounds, const EnterpriseCard& card,
                        const std::string& shortName, int formType);
 
-// The list template of a form type and year: stg2017.frf (before 2018), stg2018.frf, or
-// krr2017.frf for the correcting types; and the ОДВ-1 template odv.frf / odv1.frf.
-std::string ServiceListTemplate(int formType, int reportYear);
-std::string Odv1Template(int formType);
+// The row of the formats table a form type writes by in `reportYear`: СЗВ-КОРР for the
+// correcting types, else СЗВ-СТАЖ. Its print templates are the list (stg2017.frf before
+// 2018, stg2018.frf, krr2017.frf) and the ОДВ-1 (odv.frf, odv1.frf).
+const core::StatutoryFormat& SzvStagFormat(int formType, int reportYear);
 
 // The form type (0..5 of the list "Исходная" ... "Особая") of the type the user chose in
 // FormSpkStag: from 2022 the dialog shows its other list ("Исходная", "Назначение пенсии",

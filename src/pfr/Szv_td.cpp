@@ -259,12 +259,12 @@ void WriteLabourEventReport(core::AccountList& main, int printKind) {
   // A person the Fund refuses is listed before the file is made; with "Да" the file is
   // written again without them. A file the schema rejects as a whole is not made.
   std::set<double> skipped;
+  const core::StatutoryFormat& format = core::StatutoryFormatOf(formatId, st.ReportYear);
   const bool made = core::WriteStatutoryFileOfPersons(
-      main.OutputFile, core::FindStatutoryFormat(formatId, st.ReportYear), skipped,
-      [&](const std::set<double>& skip, core::PersonMarks& marks) {
+      main.OutputFile, &format, skipped, [&](const std::set<double>& skip, core::PersonMarks& marks) {
         DocumentCounter = 0;
         unreadable.clear();
-        WriteEdpfrHead(out, EdpfrForm::SzvTd, NamespaceBase());
+        WriteEdpfrHead(out, EdpfrForm::SzvTd, format, NamespaceBase());
         Line(out, "<СЗВ-ТД>");
         WriteEmployerBlock(out, EmployerVariant::T, card);
         if (tx::CharCount(tx::Trim(main.ReorgInn)) > 9) {
@@ -288,14 +288,7 @@ void WriteLabourEventReport(core::AccountList& main, int printKind) {
           if (!path) continue;
           LabourBook book = ReadLabourBook(*path);
           if (!book.readable) unreadable += (unreadable.empty() ? "" : ", ") + path->filename().string();
-          LabourEventPerson person;
-          person.tn = accounts.FieldByName("TN").AsRawString();
-          person.fam = accounts.FieldByName("FAM").AsString();
-          person.ima = accounts.FieldByName("IMA").AsString();
-          person.otch = accounts.FieldByName("OTCH").AsString();
-          person.inn = accounts.FieldByName("INN").AsString();
-          person.snils = main.GetCurrentSnils();
-          person.born = accounts.FieldByName("DAT_BORN").AsDate();
+          const LabourEventPerson person = CurrentPersonFields(main);
           marks.Begin(out, person.tn, person.fam, ident);
           const bool written = WritePersonLabourEvents(out, person, book, settings, &print, DocumentCounter);
           if (auto wrong = core::SnilsProblem(person.tn, person.fam, ident, person.snils); written && wrong)
@@ -333,27 +326,16 @@ void WriteLabourEventReport(core::AccountList& main, int printKind) {
 
   // The print and the archive, then the file under its name; a fault on the way leaves no
   // file, said once.
-  const std::string templateName = printKind == 1 ? "sv_std.frf" : "sv_td.frf";
-  const bool finished = fileHold.Finish(
-      [&] {
-        if (!TemplateAvailable(templateName)) return;
-        const std::optional<fs::path> archive =
-            reportout::CreateReportArchiveFolder("trd", 0, reportout::ArchiveTimeNow());
-        if (!archive) return;
-        fileHold.Archive(*archive);
-        InstallReportHandlers(main);
-        const bool prepared = main.frReport1.LoadAndPrepare(os::Join(st.ReportDir, templateName));
-        if (prepared) main.frReport1.SavePrepared(*archive / "1.frp");
-        fileHold.CopyTo(*archive / fileName);
-        if (prepared) main.frReport1.ShowPreview();
+  bool prepared = false;
+  FileRunEnd end{.archiveKind = "trd", .fileName = fileName, .archivedOnlyWith = {format.printTemplate}};
+  FinishFileRun(
+      main, fileHold, file, print, end,
+      [&](const std::optional<fs::path>& archive) {
+        if (archive) prepared = PrepareKeptPrint(main, format.printTemplate, *archive);
       },
       [&] {
-        core::ZapTable(print);
-        print.Close();
-        print.SetIndexName("");
-        main.ShowAccountCount();
+        if (prepared) main.frReport1.ShowPreview();
       });
-  if (finished) core::TellFilesMade({file});
 }
 
 void ClearLabourEventMarksOfSelected(core::AccountList& main) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pfr/Edpfr.h"
+#include "pfr/PersonFields.h"
 #include "pfr/LabourBook.h"
 #include "platform/dbf/table.h"
 #include "platform/text/date.h"
@@ -29,11 +30,7 @@ std::vector<const LabourEvent*> ChooseLabourEvents(const LabourBook& book, int m
 // sub-point; otherwise the Labour Code's article and point.
 std::string LabourEventBasisText(const LabourEvent& e);
 
-struct LabourEventPerson {
-  std::string tn, fam, ima, otch, inn;  // as stored
-  std::string snils;
-  tx::Date born;
-};
+using LabourEventPerson = PersonFields;
 
 struct LabourEventSettings {
   int mode = 0;   // 0 events of the month, 1 marked events

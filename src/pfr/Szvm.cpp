@@ -33,7 +33,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kSplash = kSplashText;
 constexpr const char* kPrintTable = "szv_m.DBF";
-constexpr const char* kTemplate = "szv_m.frf";
 
 }  // namespace
 
@@ -52,7 +51,8 @@ int WriteSzvmDocument(std::ostream& out, dbf::Table& accounts, dbf::Table* print
                       const LocalClock& clock, std::string_view namespaceBase,
                       std::string_view version, int& counter, core::PersonMarks* marks,
                       const std::set<double>& skip) {
-  WriteEdpfrHead(out, EdpfrForm::Szvm, namespaceBase);
+  WriteEdpfrHead(out, EdpfrForm::Szvm, core::StatutoryFormatOf(core::StatutoryFormatId::Szvm, r.year),
+                 namespaceBase);
   WriteEdpfrLine(out, "<СЗВ-М>");
   WriteEdpfrLine(out, tx::Format("<ТипФормы>%i</ТипФормы>", SzvmFormTypeCode(r.typeIndex)));
   WriteEmployerBlock(out, EmployerVariant::M, card);
@@ -175,8 +175,9 @@ void CreateSzvmReport(core::AccountList& main) {
   // written again without them; a file the schema rejects as a whole is not made. Either
   // way nothing is printed or archived unless the file is.
   std::set<double> skipped;
+  const core::StatutoryFormat& format = core::StatutoryFormatOf(core::StatutoryFormatId::Szvm, st.ReportYear);
   const bool made = core::WriteStatutoryFileOfPersons(
-      main.OutputFile, core::FindStatutoryFormat(core::StatutoryFormatId::Szvm, st.ReportYear), skipped,
+      main.OutputFile, &format, skipped,
       [&](const std::set<double>& skip, core::PersonMarks& marks) {
         if (!print.IsEmpty()) core::ZapTable(print);
         DocumentCounter = 1;
@@ -196,25 +197,20 @@ void CreateSzvmReport(core::AccountList& main) {
   }
   // The file is written and checked: it is printed and archived, then put under its name. A
   // fault on the way leaves no file (said once); the print table is emptied either way.
-  const bool finished = fileHold.Finish(
-      [&] {
-        InstallReportHandlers(main);
-        const bool prepared = main.frReport1.LoadAndPrepare(os::Join(st.ReportDir, kTemplate));
-        const std::optional<fs::path> archive =
-            reportout::CreateReportArchiveFolder("szvm", request.month, reportout::ArchiveTimeNow());
+  bool prepared = false;
+  FileRunEnd end{.archiveKind = "szvm", .month = request.month, .fileName = fileName, .leftOut = &skipped,
+                 .showCount = false};
+  FinishFileRun(
+      main, fileHold, file, print, end,
+      [&](const std::optional<fs::path>& archive) {
         if (!archive) return;
-        fileHold.Archive(*archive);
+        InstallReportHandlers(main);
+        prepared = main.frReport1.LoadAndPrepare(os::Join(st.ReportDir, format.printTemplate));
         if (prepared) main.frReport1.SavePrepared(*archive / "1.frp");
-        fileHold.CopyTo(*archive / fileName);
-        SaveArchivedSelection(FormIns, *archive / "1.amb", 0, skipped);
-        if (prepared) main.frReport1.ShowPreview();
       },
       [&] {
-        core::ZapTable(print);
-        print.Close();
-        print.SetIndexName("");
+        if (prepared) main.frReport1.ShowPreview();
       });
-  if (finished) core::TellFilesMade({file});
 }
 
 }  // namespace pfr

@@ -5,6 +5,7 @@
 
 #include "core/account_list.h"
 #include "core/program_state.h"
+#include "core/tables.h"
 #include "ledgers/LedgerTables.h"
 #include "ledgers/Pens2014.h"
 #include "packets/HeaderTexts.h"
@@ -43,12 +44,6 @@ void AppendPozRow(dbf::Table* t, int poz) {
   t->Append();
   t->FieldByName("POZ").SetAsInteger(poz);
   t->Post();
-}
-
-void EmptyMemoryTable(dbf::Table& t) {
-  if (!t.Active()) t.Open();
-  if (t.State() != dbf::TableState::Browse) t.Cancel();
-  t.Zap();
 }
 
 void AmountLine(std::ostream& out, const char* name, double x) {
@@ -284,7 +279,7 @@ class Section6Frame {
     if (dbf::Table* reg = packets::OpenYearRegister())
       if (!packets::ConfirmPackNumberReuse(*reg, main_.PackNumber, "", PeriodCode)) return false;
     if (OpenPacketFile(main_, packets::kRsv1Section6, 0) == -1) return false;
-    for (dbf::Table* t : {main_.SumVznData, main_.KorrData, main_.DopVznData, main_.StgReport}) EmptyMemoryTable(*t);
+    for (dbf::Table* t : {main_.SumVznData, main_.KorrData, main_.DopVznData, main_.StgReport}) core::EmptyMemoryTable(*t);
     return true;
   }
   // One document for every selected account with a ledger row of `year`, in packs of 200

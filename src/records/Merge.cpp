@@ -9,6 +9,7 @@
 
 #include "core/account_list.h"
 #include "core/program_state.h"
+#include "core/rate_side_files.h"
 #include "core/tables.h"
 #include "core/utils.h"
 #include "platform/os/binary.h"
@@ -77,28 +78,25 @@ std::vector<Ledger> PensionLedgers(const MergeTables& tables) {
 
 // --- income tax ---------------------------------------------------------------------------
 
+// The tax values of the rate groups 0 to 2 in the account's fields (stem and group + 1), in
+// the order of the side files of the groups 3 and 4.
 const char* const kTaxStems[] = {"PD_NAL", "VZ_NAL", "IZLNAL", "PEREDNAL", "OLDDNAL"};
-using TaxSet = std::array<double, 5>;  // in the side files' order
-
-std::string SideFileName(const std::string& tn, int group) {
-  return tx::Trim(tn) + (group == 4 ? ".rez" : ".15");
-}
+using TaxSet = std::array<double, 5>;
+// The groups whose side files are merged; the dividends' one (5) is not.
+constexpr int kMergedSideGroups[] = {3, 4};
 
 TaxSet ReadSideFile(const fs::path& path) {
   TaxSet v{};
   if (!os::FileExists(path)) return v;
-  std::string bytes = os::ReadFile(path);
-  for (std::size_t i = 0; i < v.size() && (i + 1) * 8 <= bytes.size(); ++i) {
-    os::BinaryReader r(bytes.substr(i * 8, 8), path.string());
-    v[i] = r.Double();
-  }
+  const core::RateSideValues read = core::DecodeSideValues(os::ReadFile(path));
+  for (int k = 0; k < 5; ++k) v[k] = read.At(k);
   return v;
 }
 
 void WriteSideFile(const fs::path& path, const TaxSet& v) {
-  os::BinaryWriter w;
-  for (double d : v) w.Double(d);
-  os::WriteFile(path, w.Data());
+  core::RateSideValues values;
+  for (int k = 0; k < 5; ++k) values.At(k) = v[k];
+  os::WriteFile(path, core::EncodeSideValues(values));
 }
 
 struct IncomeEntry {
@@ -192,25 +190,26 @@ bool MergeIncomeTax(const MergeRequest& r) {
   for (double ident : accounts) {
     if (!GoToAccount(ident)) return false;
     std::string tn = tx::Trim(Accounts().FieldByName("TN").AsString());
-    if (!os::IsPlainName(SideFileName(tn, 4))) {
+    // An empty number has no side files (the income-tax data keeps none for it).
+    if (!tn.empty() && core::SideFileName(tn, core::kFirstSideGroup).empty()) {
       vcl::MessageBox("Недопустимый табельный номер: " + tn, "Ошибка", vcl::MB_OK);
       return false;
     }
     tnOf[ident] = tn;
   }
 
-  std::array<TaxSet, 6> totals{};  // groups 1..5
+  std::array<TaxSet, 5> totals{};  // by rate group 0..4
   std::set<std::string> sideFilesRead;
   std::vector<IncomeEntry> entries;
   for (double ident : accounts) {
     GoToAccount(ident);
     dbf::Table& acc = Accounts();
-    for (int g = 1; g <= 3; ++g)
-      for (int k = 0; k < 5; ++k) totals[g][k] += acc.FieldByName(kTaxStems[k] + std::to_string(g)).AsFloat();
-    for (int g : {4, 5}) {
+    for (int g = 0; g < core::kFirstSideGroup; ++g)
+      for (int k = 0; k < 5; ++k) totals[g][k] += acc.FieldByName(kTaxStems[k] + std::to_string(g + 1)).AsFloat();
+    for (int g : kMergedSideGroups) {
       // Accounts with one personnel number share their side files: count each file once.
-      std::string name = SideFileName(tnOf[ident], g);
-      if (!sideFilesRead.insert(tx::Upper(name)).second) continue;
+      std::string name = core::SideFileName(tnOf[ident], g);
+      if (name.empty() || !sideFilesRead.insert(tx::Upper(name)).second) continue;
       TaxSet v = ReadSideFile(os::ResolveName(yearDir, name));
       for (int k = 0; k < 5; ++k) totals[g][k] += v[k];
     }
@@ -237,16 +236,18 @@ bool MergeIncomeTax(const MergeRequest& r) {
   GoToAccount(r.base);
   dbf::Table& acc = Accounts();
   acc.Edit();
-  for (int g = 1; g <= 3; ++g)
-    for (int k = 0; k < 5; ++k) acc.FieldByName(kTaxStems[k] + std::to_string(g)).SetAsFloat(Round2(totals[g][k]));
+  for (int g = 0; g < core::kFirstSideGroup; ++g)
+    for (int k = 0; k < 5; ++k)
+      acc.FieldByName(kTaxStems[k] + std::to_string(g + 1)).SetAsFloat(Round2(totals[g][k]));
   acc.Post();
   const std::string baseTn = tnOf[r.base];
-  for (int g : {4, 5}) {
+  for (int g : kMergedSideGroups) {
     const TaxSet& t = totals[g];
-    if (std::all_of(t.begin(), t.end(), [](double v) { return v == 0; })) continue;
+    const std::string name = core::SideFileName(baseTn, g);
+    if (name.empty() || std::all_of(t.begin(), t.end(), [](double v) { return v == 0; })) continue;
     TaxSet rounded;
     for (int k = 0; k < 5; ++k) rounded[k] = Round2(t[k]);
-    WriteSideFile(os::ResolveName(yearDir, SideFileName(baseTn, g)), rounded);
+    WriteSideFile(os::ResolveName(yearDir, name), rounded);
   }
 
   FilterTo(dox, core::IdentFilter(r.base));
@@ -277,13 +278,14 @@ bool MergeIncomeTax(const MergeRequest& r) {
   FinishDuplicates(r);
   // The rate side files of the deleted duplicates would otherwise wait for the next account
   // of their personnel number.
-  std::set<std::string> baseFiles = {tx::Upper(SideFileName(baseTn, 4)), tx::Upper(SideFileName(baseTn, 5))};
+  std::set<std::string> baseFiles;
+  for (int g : kMergedSideGroups) baseFiles.insert(tx::Upper(core::SideFileName(baseTn, g)));
   if (r.deleteDuplicates)
     for (double ident : accounts) {
       if (ident == r.base) continue;
-      for (int g : {4, 5}) {
-        std::string name = SideFileName(tnOf[ident], g);
-        if (!baseFiles.count(tx::Upper(name))) os::DeleteFile(os::ResolveName(yearDir, name));
+      for (int g : kMergedSideGroups) {
+        std::string name = core::SideFileName(tnOf[ident], g);
+        if (!name.empty() && !baseFiles.count(tx::Upper(name))) os::DeleteFile(os::ResolveName(yearDir, name));
       }
     }
   return true;

@@ -5,6 +5,7 @@
 #include "core/account_list.h"
 #include "core/notices.h"
 #include "core/program_state.h"
+#include "core/statutory_formats.h"
 #include "core/utils.h"
 #include "platform/os/guid.h"
 #include "platform/text/format.h"
@@ -220,8 +221,9 @@ void WriteDohod2NdflFile(core::AccountList& main) {
   PrintCertificateNumber = DocumentCounter;
   std::ostream& out = main.OutputFile;
   WriteTaxLine(out, "<?xml version = \"1.0\" encoding = \"windows-1251\"?>\n");
-  WriteTaxLine(out, tx::Format("<НДФЛ2 xmlns:xsi=\"%s\" ИдФайл=\"%s\" ВерсПрог=\"%s\" ВерсФорм=\"4.00001\">\n",
-                               kXsiNamespace, Xml(id), Xml(core::State().Version)));
+  const core::StatutoryFormat& format = core::StatutoryFormatOf(core::StatutoryFormatId::Ndfl2, core::State().ReportYear);
+  WriteTaxLine(out, tx::Format("<НДФЛ2 xmlns:xsi=\"%s\" ИдФайл=\"%s\" ВерсПрог=\"%s\" ВерсФорм=\"%s\">\n",
+                               kXsiNamespace, Xml(id), Xml(core::State().Version), format.version));
   main.FileGuid = id + ".XML";
   try {
     main.ForEachSelectedAccount(nullptr, [&] { return WriteDohod2NdflCertificates(main, out); }, 0, 1);
@@ -236,7 +238,7 @@ void WriteDohod2NdflFile(core::AccountList& main) {
       [&] {
         if (HasPrintRows(print)) print.First();
         hold.Release();
-        ShowTemplate(main, "reestr.frf");
+        ShowTemplate(main, format.printTemplate);
       },
       [&] { ClosePrintTable(print); });
   if (finished) core::TellFilesMade({path});

@@ -6,6 +6,7 @@
 #include "core/account_list.h"
 #include "core/notices.h"
 #include "core/program_state.h"
+#include "core/statutory_formats.h"
 #include "core/utils.h"
 #include "platform/text/codepage.h"
 #include "platform/text/format.h"
@@ -95,9 +96,11 @@ void WriteHeadcountDocument(std::ostream& out, const std::string& fileId, const 
                             int reportYear, std::int32_t headcount, tx::Date today) {
   WriteTaxLine(out, "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n");
   WriteTaxLine(out, tx::Format("<Файл xmlns:xsi=\"%s\" xsi:noNamespaceSchemaLocation="
-                               "\"NO_SRCHIS_1_082_00_04_01_01.XSD\" ИдФайл=\"%s\" ВерсФорм=\"4.01\" "
+                               "\"NO_SRCHIS_1_082_00_04_01_01.XSD\" ИдФайл=\"%s\" ВерсФорм=\"%s\" "
                                "ТипИнф=\"СВЕДСРСПИСЧИСЛ\" ВерсПрог=\"ПФ %s\" КолДок=\"1\">\n",
-                               kXsiNamespace, Xml(fileId), Xml(core::State().Version)));
+                               kXsiNamespace, Xml(fileId),
+                               core::StatutoryFormatOf(core::StatutoryFormatId::Headcount, reportYear).version,
+                               Xml(core::State().Version)));
   const std::string responsible = Card("OTHET");
   if (tx::CharCount(responsible) >= 4) {
     std::string line = "<ИдОтпр";
@@ -149,10 +152,11 @@ void WriteHeadcountReport(core::AccountList& main) {
   main.FileGuid = tx::Format("%6.6i", headcount);
 
   dbf::Table& t = *main.IndsTable;
+  const core::StatutoryFormat& format = core::StatutoryFormatOf(core::StatutoryFormatId::Headcount, st.ReportYear);
   tax::OpenPrintTable(t, "sr_chsl.DBF");
   {
     tax::NextYearForPrint nextYear;
-    tax::ShowTemplate(main, "sr_chsl1.frf");
+    tax::ShowTemplate(main, format.printTemplate);
   }
   tax::ClosePrintTable(t);
 

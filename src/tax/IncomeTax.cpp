@@ -35,47 +35,6 @@ double TaxOf(double base, double rate) {
   return RoundHalfUp(static_cast<double>(product));
 }
 
-double& RateSideValues::At(int i) {
-  switch (i) {
-    case 0: return Withheld;
-    case 1: return Transferred;
-    case 2: return OverWithheld;
-    case 3: return NotWithheld;
-    default: return Debt;
-  }
-}
-
-std::string SideFileName(std::string_view tn, int group) {
-  const std::string number = tx::Trim(tn);
-  if (!os::IsPlainName(number)) return "";
-  switch (group) {
-    case 3: return number + ".rez";
-    case 4: return number + ".15";
-    case 5: return number + ".15d";
-    default: return "";
-  }
-}
-
-std::string EncodeSideValues(const RateSideValues& v) {
-  os::BinaryWriter w;
-  w.Double(v.Withheld);
-  w.Double(v.Transferred);
-  w.Double(v.OverWithheld);
-  w.Double(v.NotWithheld);
-  w.Double(v.Debt);
-  return w.Take();
-}
-
-RateSideValues DecodeSideValues(std::string_view bytes) {
-  RateSideValues v;
-  for (int i = 0; i < 5; ++i) {
-    const std::size_t at = static_cast<std::size_t>(i) * 8;
-    if (at + 8 > bytes.size()) break;  // a short file: the rest stays 0
-    v.At(i) = os::LoadDouble(bytes.data() + at);
-  }
-  return v;
-}
-
 namespace {
 
 // What the live runs know: per year folder the upper-cased names it held when first

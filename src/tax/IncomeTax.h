@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/rate_side_files.h"
+
 namespace tax {
 
 inline constexpr int kRateGroups = 6;
@@ -26,29 +28,11 @@ std::string PersonFilter(double ident, int group);
 // the product formed in extended precision.
 double TaxOf(double base, double rate);
 
-// The five tax values of a rate group kept in a side file, in file order.
-struct RateSideValues {
-  double Withheld = 0;
-  double Transferred = 0;
-  double OverWithheld = 0;
-  double NotWithheld = 0;
-  double Debt = 0;  // from 2021 the income from which the tax was not withheld
-
-  bool AllZero() const {
-    return Withheld == 0 && Transferred == 0 && OverWithheld == 0 && NotWithheld == 0 && Debt == 0;
-  }
-  double& At(int i);  // 0..4 in file order
-};
-
-// The side-file name of a rate group 3, 4 or 5 for a personnel number: "<TN>.rez", ".15",
-// ".15d" with the number trimmed. Empty when the number cannot name a file of the year
-// folder (empty, or holding separators or characters Windows forbids), so a value of an
-// account can never lead a file outside its folder.
-std::string SideFileName(std::string_view tn, int group);
-
-// 40 bytes: five little-endian doubles. Reading a shorter text gives zeros beyond its end.
-std::string EncodeSideValues(const RateSideValues& v);
-RateSideValues DecodeSideValues(std::string_view bytes);
+// The side files of the rate groups 3 to 5: their name and bytes (core/rate_side_files.h).
+using core::DecodeSideValues;
+using core::EncodeSideValues;
+using core::RateSideValues;
+using core::SideFileName;
 
 // Reads the side file of a group from `yearDir`; zeros when it is missing.
 RateSideValues ReadSideFile(const std::filesystem::path& yearDir, std::string_view tn, int group);

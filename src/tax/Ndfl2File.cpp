@@ -137,12 +137,7 @@ std::vector<core::DataProblem> Ndfl2CardProblems(int year) {
 }  // namespace
 
 std::string Ndfl2FormatVersion(int year) {
-  if (year <= 2010) return "5.01";
-  if (year <= 2012) return "5.02";
-  if (year <= 2014) return "5.03";
-  if (year <= 2016) return "5.04";
-  if (year == 2017) return "5.05";
-  return "5.06";
+  return core::StatutoryFormatOf(core::StatutoryFormatId::Ndfl2, year).version;
 }
 
 void WriteNdfl2Header(core::AccountList& main, std::ostream& out, const NdflRequisites& req) {
@@ -150,8 +145,8 @@ void WriteNdfl2Header(core::AccountList& main, std::ostream& out, const NdflRequ
   const int year = st.ReportYear;
   WriteTaxLine(out, "<?xml version = \"1.0\" encoding = \"windows-1251\"?>\n");
   if (year >= 2018) {
-    WriteTaxLine(out, tx::Format("<Файл xmlns:xsi=\"%s\"  ИдФайл=\"%s\" ВерсПрог=\"ПФ %s\" ВерсФорм=\"5.06\">\n",
-                                 kXsiNamespace, Xml(main.FileGuid), Xml(st.Version)));
+    WriteTaxLine(out, tx::Format("<Файл xmlns:xsi=\"%s\"  ИдФайл=\"%s\" ВерсПрог=\"ПФ %s\" ВерсФорм=\"%s\">\n",
+                                 kXsiNamespace, Xml(main.FileGuid), Xml(st.Version), Ndfl2FormatVersion(year)));
   } else {
     WriteTaxLine(out, tx::Format("<Файл ИдФайл=\"%s\" ВерсПрог=\"ПФ %s\" ВерсФорм=\"%s\">\n", Xml(main.FileGuid),
                                  Xml(st.Version), Ndfl2FormatVersion(year)));
@@ -304,7 +299,7 @@ void WriteNdfl2Files(core::AccountList& main) {
   if (!walk.SeekFirstSelectedOrSay()) return;
   PrintTableRelease printRelease{print};
 
-  const std::string registerTemplate = year == 2010 ? "rs2010.frf" : "rs2011.frf";
+  const std::string registerTemplate = core::StatutoryFormatOf(core::StatutoryFormatId::Ndfl2, year).printTemplate;
   const std::string subfolder =
       year > 2014 && PeriodOtchNdfl->CheckBox2->Checked() ? tx::Format("ndfl%4.4i", year) : std::string();
   std::vector<std::filesystem::path> made;

@@ -10,6 +10,7 @@
 #include "core/account_list.h"
 #include "core/notices.h"
 #include "core/program_state.h"
+#include "core/statutory_formats.h"
 #include "core/tables.h"
 #include "core/utils.h"
 #include "platform/dbf/sharing.h"
@@ -184,8 +185,8 @@ void WriteNdfl6Fragments(core::AccountList& main) {
   DocumentCounter = static_cast<int>(PerOtch->CSpinEdit1->Value()) - 1;
 
   SkippedPersonsScope skip;
-  if (!CheckTaxData(main, "6-НДФЛ (приложение 1)", {}, true, IncomeCheck::AllGroups,
-                    core::FindStatutoryFormat(core::StatutoryFormatId::Ndfl6Appendix, year), false))
+  const core::StatutoryFormat& format = core::StatutoryFormatOf(core::StatutoryFormatId::Ndfl6Appendix, year);
+  if (!CheckTaxData(main, "6-НДФЛ (приложение 1)", {}, true, IncomeCheck::AllGroups, &format, false))
     return;
   SayCodesWithoutPersons(main, "6-НДФЛ (приложение 1)");
 
@@ -248,13 +249,13 @@ void WriteNdfl6Fragments(core::AccountList& main) {
     // Archived and printed, then put under its name; a fault on the way (a full disk) leaves
     // the fragment as it was, said once, and ends the run.
     if (!fileHold.Finish([&] {
-          const bool registered = ArchiveNdflFile(main, fileHold, req, "rs2011.frf");
+          const bool registered = ArchiveNdflFile(main, fileHold, req, format.secondTemplate);
           if (registered) {
             SaveNdfl6PrintForm(1, req.okato, req.kpp, req.taxOffice);
             if (print) main.frReport1.ShowPreview();
           }
           if (table.Active()) table.First();
-          if (main.frReport1.LoadAndPrepare(os::Join(st.ReportDir, year >= 2024 ? "frm2024.frf" : "frm2021.frf"))) {
+          if (main.frReport1.LoadAndPrepare(os::Join(st.ReportDir, format.printTemplate))) {
             SaveNdfl6PrintForm(2, req.okato, req.kpp, req.taxOffice);
             if (print) main.frReport1.ShowPreview();
           }

@@ -3,6 +3,7 @@
 #include "core/account_list.h"
 #include "core/notices.h"
 #include "core/program_state.h"
+#include "core/statutory_formats.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
@@ -123,8 +124,9 @@ void WriteProfitAppendixFile(core::AccountList& main) {
   OutputFileHold fileHold(main.OutputFile, file.path);
   std::ostream& out = main.OutputFile;
   WriteTaxLine(out, "<?xml version = \"1.0\" encoding = \"windows-1251\"?>\n");
-  WriteTaxLine(out, tx::Format("<Файл xmlns:xsi=\"%s\" ИдФайл=\"%s\" ВерсПрог=\"ПФ %s\" ВерсФорм=\"5.07\">\n",
-                               kXsiNamespace, Xml(main.FileGuid), Xml(st.Version)));
+  WriteTaxLine(out, tx::Format("<Файл xmlns:xsi=\"%s\" ИдФайл=\"%s\" ВерсПрог=\"ПФ %s\" ВерсФорм=\"%s\">\n",
+                               kXsiNamespace, Xml(main.FileGuid), Xml(st.Version),
+                               core::StatutoryFormatOf(core::StatutoryFormatId::ProfitAppendix, st.ReportYear).version));
   WriteProfitAppendixHeader(main, out);
   for (; !acc.Eof(); acc.Next()) {
     GroupDividendsByIncomeCode(FormNal, 0);

@@ -5,6 +5,7 @@
 
 #include "core/account_list.h"
 #include "core/program_state.h"
+#include "core/statutory_formats.h"
 #include "ledgers/LedgerTables.h"
 #include "ledgers/Pens2017.h"
 #include "ledgers/Pens2020.h"
@@ -51,7 +52,8 @@ int WritePsvDocument(core::AccountList& main, std::ostream& out, const PsvReques
                      dbf::Table* print, core::PersonMarks* marks) {
   const core::ProgramState& st = core::State();
   WriteTaxLine(out, "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n");
-  WriteTaxLine(out, tx::Format("<Файл ВерсПрог=\"ПФ %s\" ВерсФорм=\"5.01\" ИдФайл=\"%s\">\n", Xml(st.Version),
+  WriteTaxLine(out, tx::Format("<Файл ВерсПрог=\"ПФ %s\" ВерсФорм=\"%s\" ИдФайл=\"%s\">\n", Xml(st.Version),
+                               core::StatutoryFormatOf(core::StatutoryFormatId::Psv, st.ReportYear).version,
                                Xml(fileId)));
   WriteTaxLine(out, tx::Format("<Документ КНД=\"1151162\" ДатаДок=\"%s\" НомКорр=\"%i\" Период=\"%2.2i\" "
                                "ОтчетГод=\"%i\" КодНО=\"%s\" ПоМесту=\"214\">\n",

@@ -10,6 +10,7 @@
 #include "core/account_list.h"
 #include "core/notices.h"
 #include "core/program_state.h"
+#include "core/statutory_formats.h"
 #include "core/tables.h"
 #include "ledgers/LedgerTables.h"
 #include "ledgers/Pens2017.h"
@@ -532,6 +533,7 @@ int WriteRsvSection3(core::AccountList& main, const RsvRequest& request, int sta
   const core::ProgramState& st = core::State();
   RsvRequest r = request;
   r.categories = KnownCategories(r.year);
+  const core::StatutoryFormat& format = core::StatutoryFormatOf(core::StatutoryFormatId::RsvSection3, r.year);
   const fs::path folder = os::ResolveName(st.ProgramDir, "exp_rsv");
   os::CreateOutputFolder(folder);
   const fs::path target = os::ResolveName(folder, RsvFragmentName(r, ".tmp"));
@@ -544,8 +546,7 @@ int WriteRsvSection3(core::AccountList& main, const RsvRequest& request, int sta
     dbf::ControlsHeld ledgerControls{Pens2017 ? Pens2017->Pn2010 : nullptr, Pens2017 ? Pens2017->Dop_pn : nullptr,
                                      Pens2017 ? Pens2017->LgVzn : nullptr, Pens2017 ? Pens2017->Lgot2017 : nullptr,
                                      Pens2020 ? Pens2020->Pn2010 : nullptr};
-    if (!CheckTaxData(main, "РСВ (раздел 3)", {}, true, IncomeCheck::None,
-                      core::FindStatutoryFormat(core::StatutoryFormatId::RsvSection3, r.year), true,
+    if (!CheckTaxData(main, "РСВ (раздел 3)", {}, true, IncomeCheck::None, &format, true,
                       FirstNameOptional(r.year) ? RequiredNames::Surname : RequiredNames::SurnameAndName,
                       [&](dbf::Table& acc) { return RsvMonthProblems(acc, r); }))
       return 0;
@@ -620,22 +621,23 @@ int WriteRsvSection3(core::AccountList& main, const RsvRequest& request, int sta
           // The sheets, each person with the lines of its own block; then the register.
           SheetLinesOfPerson lines(print, main.DopVznData);
           if (r.year < 2020) {
-            const fs::path templatePath = os::Join(st.ReportDir, "ind20172.frf");
+            const fs::path templatePath = os::Join(st.ReportDir, format.printTemplate);
             if (main.frReport1.LoadAndPrepare(templatePath)) {
               InterleaveSheets(main.frReport2.Prepared(), std::move(main.frReport1.Prepared()));
               SavePrintForm(correction ? 3 : 1, 2);
               main.frReport2.ShowPreview();
             }
           } else {
-            if (main.frReport1.LoadAndPrepare(
-                    os::Join(st.ReportDir, r.year >= 2023 ? "ind2023.frf" : "ind2020.frf"))) {
+            if (main.frReport1.LoadAndPrepare(os::Join(st.ReportDir, format.printTemplate))) {
               SavePrintForm(correction ? 3 : 1, 1);
               main.frReport1.ShowPreview();
             }
           }
         }
-        PreviewReport(r.year < 2020 || (r.year == 2020 && r.quarter == 1) ? "sps2017.frf" : "sps2020.frf", print, 1,
-                      correction ? 4 : 2);
+        // The first quarter of 2020 still has the register of the year before.
+        const int registerYear = r.year == 2020 && r.quarter == 1 ? 2019 : r.year;
+        PreviewReport(core::StatutoryFormatOf(core::StatutoryFormatId::RsvSection3, registerYear).secondTemplate,
+                      print, 1, correction ? 4 : 2);
         os::WriteFile(countFile, RsvCountFileText(r.date, DocumentCounter));
       },
       [&] {

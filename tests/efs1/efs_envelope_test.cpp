@@ -43,7 +43,7 @@ EfsPerson Person() {
 
 std::string Head(EfsSection section, const EfsEmployer& e, bool withSzv = true) {
   std::ostringstream out;
-  WriteEfsHead(out, section, e, withSzv, "http://пф.рф");
+  WriteEfsHead(out, section, EfsFormat(section, 2024), e, withSzv, "http://пф.рф");
   return out.str();
 }
 
@@ -54,12 +54,12 @@ std::string Employer(const std::string& head) {
 }
 
 TEST(EfsFrame, RootDeclaresTheNamespacesOfTheVersion) {
-  EXPECT_EQ(EfsRootStartTag(EfsSection::Service, "http://пф.рф"),
+  EXPECT_EQ(EfsRootStartTag(EfsSection::Service, EfsFormat(EfsSection::Service, 2024), "http://пф.рф"),
             "<ЭДПФР xmlns=\"http://пф.рф/ЕФС-1/2024-01-01\" xmlns:ВС2=\"http://пф.рф/ВС/типы/2017-10-23\" "
             "xmlns:АФ5=\"http://пф.рф/АФ/2018-12-07\" xmlns:УТ2=\"http://пф.рф/УТ/2017-08-21\" "
             "xmlns:ЕФС=\"http://пф.рф/ВС/ЕФС/2024-01-01\" xmlns:УТ3=\"http://пф.рф/УТ/2022-07-14\" "
             "xmlns:АФ4=\"http://пф.рф/АФ/2017-08-21\" xmlns:ns1=\"http://www.w3.org/2000/09/xmldsig#\">");
-  EXPECT_EQ(EfsRootStartTag(EfsSection::Voluntary, "http://пф.рф"),
+  EXPECT_EQ(EfsRootStartTag(EfsSection::Voluntary, EfsFormat(EfsSection::Voluntary, 2024), "http://пф.рф"),
             "<ЭДПФР xmlns=\"http://пф.рф/ЕФС-1/2022-09-22\" xmlns:ВС2=\"http://пф.рф/ВС/типы/2017-10-23\" "
             "xmlns:АФ5=\"http://пф.рф/АФ/2018-12-07\" xmlns:УТ2=\"http://пф.рф/УТ/2017-08-21\" "
             "xmlns:ЕФС=\"http://пф.рф/ВС/ЕФС/2022-09-22\" "
@@ -202,7 +202,7 @@ TEST(EfsFrame, FrameAloneIsValid) {
   for (EfsSection s : {EfsSection::Labour, EfsSection::Service, EfsSection::Budget}) {
     std::ostringstream out;
     const bool withSzv = s != EfsSection::Budget;
-    WriteEfsHead(out, s, Employer(), withSzv, "http://пф.рф");
+    WriteEfsHead(out, s, EfsFormat(s, 2024), Employer(), withSzv, "http://пф.рф");
     WriteEfsTail(out, f, Employer(), withSzv, pfr::LocalClock{9, 5, 7, 180}, "12.16.8.2");
     const fs::path file = dir.path() / "frame.xml";
     os::WriteFile(file, out.str());
@@ -212,7 +212,7 @@ TEST(EfsFrame, FrameAloneIsValid) {
   // A person without a patronymic: with the element left out the file is valid, with an
   // empty one the schema refuses it.
   std::ostringstream out;
-  WriteEfsHead(out, EfsSection::Labour, Employer(), true, "http://пф.рф");
+  WriteEfsHead(out, EfsSection::Labour, EfsFormat(EfsSection::Labour, 2024), Employer(), true, "http://пф.рф");
   EfsPerson p = Person();
   p.otch = "";
   WriteEfsPersonHeader(out, p);

@@ -204,20 +204,25 @@ TEST(EdpfrBlocks, EmployerAndHead) {
 }
 
 TEST(EdpfrNamespaces, RootTagsAndTheBaseSetting) {
-  EXPECT_EQ(RootStartTag(EdpfrForm::Szvm, "http://пф.рф"),
+  using core::StatutoryFormatId;
+  const core::StatutoryFormat& szvm = core::StatutoryFormatOf(StatutoryFormatId::Szvm, 2021);
+  const core::StatutoryFormat& td = core::StatutoryFormatOf(StatutoryFormatId::SzvTd, 2021);
+  EXPECT_EQ(RootStartTag(EdpfrForm::Szvm, szvm, "http://пф.рф"),
             "<ЭДПФР xmlns:УТ=\"http://пф.рф/унифицированныеТипы/2014-01-01\" xmlns:АФ=\"http://пф.рф/АФ\" "
             "xmlns:АФ2=\"http://пф.рф/АФ/2017-01-01\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
             "xmlns=\"http://пф.рф/ВС/СЗВ-М/2017-01-01\">");
-  EXPECT_EQ(RootStartTag(EdpfrForm::SzvTd, "B"),
+  EXPECT_EQ(RootStartTag(EdpfrForm::SzvTd, td, "B"),
             "<ЭДПФР xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:АФ5=\"B/АФ/2018-12-07\" "
             "xmlns:УТ2=\"B/УТ/2017-08-21\" xmlns=\"B/СЗВ-ТД/2020-09-26\">");
-  const std::string stag = RootStartTag(EdpfrForm::SzvStag, "B");
+  const std::string stag =
+      RootStartTag(EdpfrForm::SzvStag, core::StatutoryFormatOf(StatutoryFormatId::SzvStag, 2021), "B");
   EXPECT_EQ(stag.rfind("<ЭДПФР xmlns:СЗВ-СТАЖ=\"B/СЗВ-СТАЖ/2020-08-10\" xmlns:xsi=", 0), 0u);
   EXPECT_NE(stag.find("xmlns=\"B/СЗВ-СТАЖ/2020-08-10\">"), std::string::npos);
-  EXPECT_NE(RootStartTag(EdpfrForm::SzvKorr, "B").find("xmlns:ИС5=\"B/ВС/ИС/2020-08-10\" xmlns:СЗВ-КОРР="),
+  EXPECT_NE(RootStartTag(EdpfrForm::SzvKorr, core::StatutoryFormatOf(StatutoryFormatId::SzvKorr, 2021), "B")
+                .find("xmlns:ИС5=\"B/ВС/ИС/2020-08-10\" xmlns:СЗВ-КОРР="),
             std::string::npos);
   // A setting cannot break the attribute it goes into.
-  EXPECT_NE(RootStartTag(EdpfrForm::SzvTd, "a\"b").find("a&quot;b/АФ"), std::string::npos);
+  EXPECT_NE(RootStartTag(EdpfrForm::SzvTd, td, "a\"b").find("a&quot;b/АФ"), std::string::npos);
 
   testsupport::TempDir dir;
   auto& st = core::State();

@@ -104,7 +104,13 @@ class PersonBlock : public ::testing::Test {
   void SetUp() override {
     print.SetInMemory(core::LayoutOf("stg2017.DBF").fields);
     print.Open();
-    person = {"      7", "Петров", "Пётр", "Петрович", "112-233-445 95", D(2021, 6, 30)};
+    person = {};
+    person.tn = "      7";
+    person.fam = "Петров";
+    person.ima = "Пётр";
+    person.otch = "Петрович";
+    person.snils = "112-233-445 95";
+    person.dismissal = D(2021, 6, 30);
     s.formType = 0;
     s.filingYear = 2023;
     s.reportYear = 2021;

@@ -38,7 +38,11 @@ class KorrBlock : public ::testing::Test {
     s.periodCode = 3;
     s.periodStart = D(2016, 1, 1);
     s.periodEnd = D(2016, 3, 31);
-    person = {"Петров", "Пётр", "", "112-233-445 95", "НР", "", "", "", tx::Date()};
+    person = {};
+    person.fam = "Петров";
+    person.ima = "Пётр";
+    person.snils = "112-233-445 95";
+    person.katPay = "НР";
   }
   void Month(int m, std::initializer_list<double> v) {
     sums.Append();

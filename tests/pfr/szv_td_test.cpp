@@ -72,7 +72,12 @@ TEST(LabourEvents, DismissalBasisAndApplications) {
   code.stat = "77";
   code.sDoc = "А";
   book.events = {act};
-  LabourEventPerson p{"      1", "Иванов", "Иван", "", "", "112-233-445 95", D(1980, 5, 6)};
+  LabourEventPerson p;
+  p.tn = "      1";
+  p.fam = "Иванов";
+  p.ima = "Иван";
+  p.snils = "112-233-445 95";
+  p.born = D(1980, 5, 6);
   LabourEventSettings s;
   s.month = 3;
   s.year = 2021;

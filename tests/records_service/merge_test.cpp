@@ -11,6 +11,7 @@
 #include "platform/os/files.h"
 #include "platform/vcl/application.h"
 #include "records/FormUnLs.h"
+#include "tax/IncomeTax.h"
 #include "service_fixture.h"
 
 namespace {
@@ -232,6 +233,21 @@ TEST_F(IncomeMerge, KeptDuplicateKeepsItsIncomeTaxAndSideFiles) {
   GoToAccount(0.02);
   EXPECT_EQ(Accounts().FieldByName("PD_NAL1").AsFloat(), 1729.0);
   EXPECT_EQ(ReadSide("2.rez"), (std::array<double, 5>{110, 100, 0, 0, 5}));
+}
+
+// The merge and the income-tax data name the side files by one rule: what the merge wrote
+// for the base is what the person's tax data reads for the groups 3 and 4, and the
+// dividends' file (group 5) is neither merged nor deleted.
+TEST_F(IncomeMerge, TheMergedSideFilesAreWhatTheIncomeTaxDataReads) {
+  SetUpAccounts();
+  WriteSide("1.15d", {3, 3, 0, 0, 0});
+  H().QueueDialog("FormUnLs", DialogAnswer::Ok({{"ComboBox1.ItemIndex", "1"}}));
+  MainWindow->N148Click();
+  const tax::RateSideValues rate30 = tax::ReadSideFile(YearFolder(2024), "      2", 3);
+  EXPECT_EQ(std::make_tuple(rate30.Withheld, rate30.Transferred, rate30.Debt), std::make_tuple(110.0, 100.0, 5.0));
+  EXPECT_EQ(tax::ReadSideFile(YearFolder(2024), "      2", 4).Debt, 7.0);
+  EXPECT_TRUE(tax::ReadSideFile(YearFolder(2024), "      2", 5).AllZero());
+  EXPECT_EQ(ReadSide("1.15d"), (std::array<double, 5>{3, 3, 0, 0, 0}));
 }
 
 // A personnel number that could lead a side file out of the year folder stops the merge

@@ -1,5 +1,7 @@
 // The 2-НДФЛ file: one file per territory code, its lines by format version, the archive
 // and register of every file; each file is checked against the published schema.
+#include <set>
+
 #include "core/program_state.h"
 #include "core/statutory_formats.h"
 #include "reportout/PerOtch.h"
@@ -401,7 +403,7 @@ TEST_F(Ndfl2File, FromTwentyTwentyOneTheFileIsRefusedBeforeAnythingIsAsked) {
 TEST(Ndfl2Values, FormatVersionStatusAndCitizenship) {
   const std::pair<int, const char*> versions[] = {{2010, "5.01"}, {2011, "5.02"}, {2012, "5.02"}, {2013, "5.03"},
                                                   {2014, "5.03"}, {2015, "5.04"}, {2016, "5.04"}, {2017, "5.05"},
-                                                  {2018, "5.06"}, {2024, "5.06"}};
+                                                  {2018, "5.06"}, {2020, "5.06"}};
   for (auto [year, v] : versions) EXPECT_EQ(tax::Ndfl2FormatVersion(year), v) << year;
   EXPECT_EQ(tax::TaxpayerStatus(0), 2);
   EXPECT_EQ(tax::TaxpayerStatus(1), 1);
@@ -410,6 +412,39 @@ TEST(Ndfl2Values, FormatVersionStatusAndCitizenship) {
   EXPECT_EQ(tax::CitizenshipCode(0), "643");
   EXPECT_EQ(tax::CitizenshipCode(40), "040");
   EXPECT_EQ(tax::CitizenshipCode(860), "860");
+}
+
+// Every row of the formats table for 2-НДФЛ, at both ends of its years, through the command:
+// the file says the row's version, the register is the row's template, and a row with a
+// published schema gives a valid file.
+TEST_F(Ndfl2File, EveryRowOfTheFormatsTableWritesItsFile) {
+  for (const core::StatutoryFormat& f : core::StatutoryFormats()) {
+    if (f.id != core::StatutoryFormatId::Ndfl2) continue;
+    for (int year : std::set<int>{std::max(f.firstYear, 2009), f.lastYear}) {
+      SCOPED_TRACE(year);
+      Open(year, {Person("Семёнова", "      1", 0.01, {{"IMA", std::string("Алёна")}})},
+           {Income(0.01, 0, 1, "2000", 100)}, {}, {}, {{"EXPORT", (Dir() / "out").string()}});
+      std::vector<fs::path> files;
+      if (year < 2010) {
+        H().QueueDialog("PerOtch", vcl::DialogAnswer::Ok({{"CSpinEdit1.Value", "1"}}));
+        MainWindow->N213Click();
+        files = FilesMatching(Dir() / "out", "ДОХОД_2НДФЛ_.*\\.XML");
+      } else {
+        Run();
+        files = Files(Dir() / "out");
+      }
+      ASSERT_EQ(files.size(), 1u);
+      EXPECT_NE(ReadCp1251(files[0]).find(std::string("ВерсФорм=\"") + f.version + "\""), std::string::npos);
+      ASSERT_FALSE(Previews().empty());
+      EXPECT_EQ(Previews().back().templateName, f.printTemplate);
+      if (f.schema) {
+        auto v = testsupport::ValidateAgainstSchema(files[0], f.schema);
+        EXPECT_TRUE(v.valid) << v.errors;
+      }
+      CloseProgram();
+      fs::remove_all(Dir() / "out");
+    }
+  }
 }
 
 }  // namespace
