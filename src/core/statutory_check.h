@@ -153,6 +153,9 @@ struct FileError {
 // which the marks' offsets are turned into lines.
 std::vector<FileError> TranslateErrors(const os::SchemaValidation& v, const PersonMarks& marks,
                                        std::string_view fileBytes);
+// The same for the file `file`, read a piece at a time.
+std::vector<FileError> TranslateErrors(const os::SchemaValidation& v, const PersonMarks& marks,
+                                       const std::filesystem::path& file);
 // "ТН 12 Иванов, элемент Имя: пустое значение" lines, at most `limit`, then "и еще N".
 std::string DescribeFileErrors(const std::vector<FileError>& errors, std::size_t total, std::size_t limit = 10);
 
