@@ -196,7 +196,7 @@ void TSpisok_ls::N150Click() {
   }
   tax::ClosePrintTable(print);
   if (archive) {
-    os::CopyFile(file.path, *archive / fileName);
+    os::LinkOrCopyFile(file.path, *archive / fileName);
     SaveSelection(FormIns, *archive / "1.amb", 0, tax::SkippedPersons);
   }
   core::TellFilesMade({file.path});

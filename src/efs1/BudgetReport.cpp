@@ -341,7 +341,7 @@ void WriteEfsBudgetReport(core::AccountList& main) {
   print.Close();
   print.SetIndexName("");
   if (archive) {
-    os::CopyFile(file->path, *archive / file->fileName);
+    os::LinkOrCopyFile(file->path, *archive / file->fileName);
     SaveSelection(FormIns, *archive / "1.amb", 0, skipped);
   }
   core::TellFilesMade({file->path});

@@ -350,7 +350,7 @@ void WriteEfsLabourReport(core::AccountList& main) {
   } catch (const std::exception& e) {
     pfr::Say(e.what(), "Ошибка");
   }
-  if (archive) os::CopyFile(file->path, *archive / file->fileName);
+  if (archive) os::LinkOrCopyFile(file->path, *archive / file->fileName);
   core::ZapTable(print);
   print.Close();
   print.SetIndexName("");

@@ -220,7 +220,7 @@ void WriteEfsServiceReport(core::AccountList& main) {
   const std::optional<fs::path> archive =
       reportout::CreateReportArchiveFolder("stag", 0, reportout::ArchiveTimeNow());
   PrintAndKeep(main, "stg2024.frf", archive ? std::optional<fs::path>(*archive / "1.frp") : std::nullopt);
-  if (archive) os::CopyFile(file->path, *archive / file->fileName);
+  if (archive) os::LinkOrCopyFile(file->path, *archive / file->fileName);
   core::ZapTable(print);
 
   pfr::OpenEmptyPrintTable(print, "odv.DBF");

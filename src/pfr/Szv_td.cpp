@@ -347,7 +347,7 @@ void WriteLabourEventReport(core::AccountList& main, int printKind) {
   } catch (const std::exception& e) {
     Say(e.what(), "Ошибка");
   }
-  if (archive) os::CopyFile(file, *archive / fileName);
+  if (archive) os::LinkOrCopyFile(file, *archive / fileName);
   core::ZapTable(print);
   print.Close();
   print.SetIndexName("");

@@ -215,7 +215,7 @@ void CreateSzvmReport(core::AccountList& main) {
   print.Close();
   print.SetIndexName("");
   if (archive) {
-    os::CopyFile(file, *archive / fileName);
+    os::LinkOrCopyFile(file, *archive / fileName);
     SaveSelection(FormIns, *archive / "1.amb", 0, skipped);
   }
   core::TellFilesMade({file});

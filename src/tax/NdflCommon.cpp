@@ -457,7 +457,7 @@ bool ArchiveNdflFile(core::AccountList& main, const std::filesystem::path& file,
     return prepared;
   }
   if (prepared) main.frReport1.SavePrepared(*folder / "1.frp");
-  os::CopyFile(file, *folder / (main.FileGuid + ".xml"));
+  os::LinkOrCopyFile(file, *folder / (main.FileGuid + ".xml"));
   SaveSelection(FormIns, *folder / "1.amb", 1);
   return prepared;
 }
