@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CommandLine.h"
 #include "app/Forms.h"
 #include "app/Program.h"
 #include "app/ProgramFolder.h"
@@ -29,6 +30,16 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+  // --help, and an option the program does not know, before anything is laid out or opened.
+  const app::CommandLineCheck check = app::CheckCommandLine(std::vector<std::string>(argv, argv + argc));
+  if (check.action == app::CommandLineCheck::Action::Help) {
+    std::fputs(app::UsageText().c_str(), stdout);
+    return 0;
+  }
+  if (check.action == app::CommandLineCheck::Action::Unknown) {
+    std::fputs(app::UnknownOptionText(check.option).c_str(), stderr);
+    return 2;
+  }
   // A scenario named relative to where the program was started is found there, also when
   // the program then moves to its program folder.
   std::string scenarioPath;
@@ -48,14 +59,16 @@ int main(int argc, char** argv) {
   }
   if (int rc = vcl::ScenarioMain(argc, argv, app::MakeScenarioHooks()); rc >= 0) return rc;
 
-  if (!vcl::qt::DisplayAvailable()) {
-    std::fprintf(stderr,
-                 "tolmarix: no display. Start it in a desktop session, or run a scenario:\n"
-                 "  tolmarix --scenario FILE\n");
+  // A display that is named but does not answer is told as one that is missing (Qt would
+  // abort there).
+  if (const vcl::qt::DisplayCheck display = vcl::qt::CheckDisplay(argc, argv); !display.available) {
+    std::fputs(app::NoDisplayText(display.display).c_str(), stderr);
     return 2;
   }
   vcl::App().SetArgs(argc, argv);
-  vcl::qt::InstallQtBackend(argc, argv);
+  vcl::qt::InstallQtBackend(argc, argv, [](const std::string& reason) {
+    std::fputs(app::WindowsFailedText(reason).c_str(), stderr);
+  });
   if (!folderError.empty()) {
     vcl::MessageBox("Не удалось подготовить папку программы " + app::DefaultProgramFolder().string() + ": " +
                         folderError,

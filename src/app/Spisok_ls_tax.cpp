@@ -140,13 +140,14 @@ void TSpisok_ls::N150Click() {
 
   // The persons' names are optional in this format (a missing part is left out, a part
   // there is held to the schema's pattern); the signer's is not. The insurance number is
-  // required.
+  // required; an INN the office would refuse is left out and named in a notice.
   tax::SkippedPersonsScope skip;
   if (!tax::CheckTaxData(*this, "ПСВ",
                          tax::SignerProblems({SignerKind, tax::Card("OTHET"), RepresentativeDocument,
                                               RepresentativeOrganisation}),
-                         false, tax::IncomeCheck::None,
-                         core::FindStatutoryFormat(core::StatutoryFormatId::Psv, st.ReportYear), true, false))
+                         true, tax::IncomeCheck::None,
+                         core::FindStatutoryFormat(core::StatutoryFormatId::Psv, st.ReportYear), true,
+                         tax::RequiredNames::None))
     return;
 
   DocumentCounter = 1;

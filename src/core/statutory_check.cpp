@@ -178,7 +178,13 @@ ProblemAnswer AskAboutDataProblems(const std::vector<DataProblem>& problems, std
                                    bool allPersons) {
   if (problems.empty()) return ProblemAnswer::None;
   const bool card = std::any_of(problems.begin(), problems.end(), [](const DataProblem& p) { return p.IsCard(); });
-  const std::string head = "В данных есть ошибки, с ними файл " + std::string(formatName) + " не будет принят!\n";
+  // Faults that cost the persons only a part of the file do not stop the office taking it.
+  const bool partsOnly =
+      std::all_of(problems.begin(), problems.end(), [](const DataProblem& p) { return !p.partLeftOut.empty(); });
+  const std::string head = partsOnly ? "В данных есть ошибки: часть сведений не войдет в файл " +
+                                           std::string(formatName) + "!\n"
+                                     : "В данных есть ошибки, с ними файл " + std::string(formatName) +
+                                           " не будет принят!\n";
   const std::string list = DescribeDataProblems(problems);
   if (card || allPersons) {
     const std::string tail = card ? "Исправьте " + WhoseDataToCorrect(problems) + ", файл не сформирован!"
@@ -186,9 +192,21 @@ ProblemAnswer AskAboutDataProblems(const std::vector<DataProblem>& problems, std
     vcl::MessageBox(head + list + tail, "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
     return ProblemAnswer::Stop;
   }
+  // What "Да" leaves out: the persons, and the parts of persons some problems cost.
+  std::vector<std::string> without;
+  for (const DataProblem& p : problems) {
+    const std::string what = p.partLeftOut.empty() ? "лиц" : p.partLeftOut;
+    if (std::find(without.begin(), without.end(), what) == without.end()) without.push_back(what);
+  }
+  std::stable_sort(without.begin(), without.end(), [](const std::string& a, const std::string& b) {
+    return (a == "лиц") > (b == "лиц");  // the persons first
+  });
+  std::string leftOut;
+  for (std::size_t i = 0; i < without.size(); ++i)
+    leftOut += (i == 0 ? "" : i + 1 == without.size() ? " и " : ", ") + without[i];
   const int answer = vcl::MessageBox(
-      head + list + "Да - сформировать файл без этих лиц, Нет - отказаться от формирования файла!", "Подтверждение",
-      vcl::MB_YESNO | vcl::MB_ICONQUESTION);
+      head + list + "Да - сформировать файл без этих " + leftOut + ", Нет - отказаться от формирования файла!",
+      "Подтверждение", vcl::MB_YESNO | vcl::MB_ICONQUESTION);
   return answer == vcl::IDYES ? ProblemAnswer::WriteWithout : ProblemAnswer::Stop;
 }
 
@@ -210,7 +228,7 @@ std::optional<DataProblem> SnilsProblem(std::string_view tn, std::string_view su
 std::set<double> SkippedAccounts(const std::vector<DataProblem>& problems) {
   std::set<double> out;
   for (const DataProblem& p : problems)
-    if (!p.IsCard()) out.insert(p.ident);
+    if (!p.IsCard() && p.partLeftOut.empty()) out.insert(p.ident);
   return out;
 }
 
@@ -336,7 +354,18 @@ FileCheck ValidateStatutoryFile(const StatutoryFormat* format, const fs::path& f
   }
   result = format->element != nullptr ? schema->ValidateFragmentFile(file, format->encoding)
                                       : schema->ValidateFile(file);
-  if (format->standIn != StandIn::None) {
+  if (format->standIn == StandIn::VersionAttributes) {
+    // An attribute the file's version has and the schema's has not, or the other way round.
+    const std::vector<std::string> names = tx::Split(format->versionAttributes ? format->versionAttributes : "", ',');
+    const std::size_t before = result.errors.size();
+    std::erase_if(result.errors, [&names](const os::SchemaError& e) {
+      if (e.kind != os::SchemaErrorKind::Missing && e.kind != os::SchemaErrorKind::Unexpected) return false;
+      return std::any_of(names.begin(), names.end(), [&e](const std::string& n) {
+        return e.attribute == n || (e.attribute.empty() && e.message.find("'" + n + "'") != std::string::npos);
+      });
+    });
+    result.total -= std::min(result.total, before - result.errors.size());
+  } else if (format->standIn != StandIn::None) {
     // A later version's code lists (and, where they came later, name patterns) are not the
     // file's own.
     const bool names = format->standIn == StandIn::CodeListsAndNames;

@@ -63,6 +63,10 @@ struct DataProblem {
   std::string field;        // "Имя", "ИНН", "ОГРН" as the person knows the field
   std::string what;         // "не заполнено", "должен состоять из 12 цифр"
   std::string subdivision;  // a subdivision's field: the subdivision as named to the user
+  // A fault that costs the person only a part of the file (a month of pay): what "Да"
+  // leaves out, as the question names it in the plural ("месяцев"); the person stays.
+  // Empty: "Да" leaves the person out.
+  std::string partLeftOut;
   bool IsCard() const { return tn.empty() && surname.empty() && ident == 0; }
 };
 
@@ -88,7 +92,9 @@ std::string DescribeDataProblems(const std::vector<DataProblem>& problems, std::
 // - none: shows nothing, None;
 // - persons only: "Подтверждение", Yes/No: "В данных есть ошибки, файл <name> с ними
 //   налоговый орган/Фонд не примет!" ... "Да - сформировать файл без этих лиц, Нет -
-//   отказаться от формирования файла!"; Yes WriteWithout, No Stop;
+//   отказаться от формирования файла!"; Yes WriteWithout, No Stop; with problems that
+//   cost a part only (partLeftOut) "без этих лиц и месяцев", or "без этих месяцев" when
+//   there are only such;
 // - a card field among them: "Ошибка", OK, Stop; the message ends saying whose data to
 //   correct: "Исправьте данные предприятия", "Исправьте данные подразделения "Филиал"" or
 //   both, ", файл не сформирован!".
@@ -104,7 +110,7 @@ ProblemAnswer AskAboutDataProblems(const std::vector<DataProblem>& problems, std
 std::optional<DataProblem> SnilsProblem(std::string_view tn, std::string_view surname, double ident,
                                         std::string_view stored);
 
-// The Idents of the persons of `problems`.
+// The Idents of the persons of `problems` (not those that cost a part of the person only).
 std::set<double> SkippedAccounts(const std::vector<DataProblem>& problems);
 
 // --- after writing -----------------------------------------------------------------------

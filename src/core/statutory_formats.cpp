@@ -71,6 +71,11 @@ constexpr StatutoryFormat kFormats[] = {
     {Ndfl2, "2-НДФЛ", "5.06", 2018, kOpenEnd, kNdfl2Menu, "fns/NO_NDFL2_1_399_00_05_06_01.xsd", nullptr, kWin,
      "rs2011.frf"},
 
+    // The certificates written for 2017-2020 (before the appendix was filed) have the layout
+    // of 2021-2023; no schema of it is published. The person blocks are held to 5.05 but
+    // for the totals attributes: those years write НалПеречисл, 5.05 has СумНалИнГос instead.
+    {Ndfl6Appendix, "6-НДФЛ приложение 1", "5.01", 2017, 2020, kNdfl6Menu, "fns/NO_NDFL6.2_1_231_00_05_05_02.xsd",
+     "СправДох", kWin, "frm2021.frf", StandIn::VersionAttributes, "НалПеречисл,СумНалИнГос"},
     // The certificates of 2021-2023 follow the versions 5.01-5.03, whose schemas are not
     // among the installed ones (5.05 has other totals attributes).
     {Ndfl6Appendix, "6-НДФЛ приложение 1", "5.03", 2021, 2023, kNdfl6Menu, nullptr, nullptr, kWin, "frm2021.frf"},

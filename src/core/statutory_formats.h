@@ -47,6 +47,7 @@ enum class StandIn {
   None,               // the schema is the file's own
   CodeLists,          // its code lists (enumerations), which the versions change
   CodeListsAndNames,  // those and the patterns of the names, which came with a later version
+  VersionAttributes,  // the attributes one version has and the other has not (`versionAttributes`)
 };
 
 struct StatutoryFormat {
@@ -60,6 +61,9 @@ struct StatutoryFormat {
   const char* encoding;       // the file's encoding: "UTF-8" or "windows-1251"
   const char* printTemplate;  // "stg2017.frf"; nullptr when the command prints none
   StandIn standIn = StandIn::None;
+  // StandIn::VersionAttributes: the attributes, comma-separated, whose presence or absence
+  // is the difference of the versions ("НалПеречисл,СумНалИнГос").
+  const char* versionAttributes = nullptr;
 };
 
 // Every row, grouped by format, versions in year order.

@@ -224,6 +224,7 @@ int WriteNdfl2Certificate(core::AccountList& main, std::ostream& out, const Ndfl
   WriteIncomeRecipient(out, acc, status, EmptyElement::Paired, year < 2017);
 
   double groupZeroAdvance = 0;
+  bool anyBlock = false;
   for (int group = 0; group < kRateGroups; ++group) {
     if (group > 0) {
       form.StdDeductionTotal = 0;
@@ -236,6 +237,7 @@ int WriteNdfl2Certificate(core::AccountList& main, std::ostream& out, const Ndfl
     if (CountIncomeRowsToWrite(form, group == 0) == 0) continue;
     const double rate = GroupRate(group, year, resident);
     WriteTaxLine(out, tx::Format("<СведДох Ставка=\"%0.0f\">\n", rate));
+    anyBlock = true;
     const GroupFigures f = ComputeGroupFigures(main, form, group, rate, groupZeroAdvance);
     if (year >= 2018) {
       WriteTotals(form, out, group, year, f);
@@ -251,6 +253,8 @@ int WriteNdfl2Certificate(core::AccountList& main, std::ostream& out, const Ndfl
     WriteTaxLine(out, "</СведДох>\n");
   }
   WriteTaxLine(out, year < 2018 ? "</Документ>\n" : "</НДФЛ-2>\n");
+  // A certificate without income is in the file: the register lists it too.
+  if (!anyBlock) AppendCertificateWithoutIncomeRow(main, req, number);
   return 1;
 }
 

@@ -1,9 +1,11 @@
 #include "tax/Ndfl6Fragments.h"
 
+#include <algorithm>
 #include <bitset>
 #include <fstream>
 #include <optional>
-#include <set>
+#include <utility>
+#include <vector>
 
 #include "core/account_list.h"
 #include "core/notices.h"
@@ -35,6 +37,36 @@ void ZeroDividends(TFormNal& form) {
   form.DividendIncomeTotal = form.DividendTaxableTotal = form.DividendAllowanceTotal = 0;
   form.DividendRecordCount = form.DividendWithheld = form.DividendTransferred = 0;
   form.DividendOverWithheld = form.DividendNotWithheld = form.DividendComputedTax = 0;
+}
+
+
+// The codes of the selected accounts, from the current one on in the walk's order, by the
+// fragment they go into: each run of accounts of one code is noted by its first account.
+struct Ndfl6Fragment {
+  std::string name;  // the fragment's file name; "" when its requisites name no file
+  NdflRequisites req;
+  std::vector<std::pair<std::string, dbf::Bookmark>> codes;
+};
+
+std::vector<Ndfl6Fragment> GroupCodesByFragment(core::AccountList& main, int year, int correction) {
+  dbf::Table& acc = *main.AdsSpsLs;
+  std::vector<Ndfl6Fragment> out;
+  const dbf::Bookmark start = acc.GetBookmark();
+  std::string code;
+  bool first = true;
+  for (; !acc.Eof(); acc.Next()) {
+    if (!acc.FieldByName("PRIZ").AsBoolean() || IsSkippedPerson(acc)) continue;
+    if (!first && OkatoOf(acc) == code) continue;
+    first = false;
+    code = OkatoOf(acc);
+    const NdflRequisites req = ResolveNdflRequisites(main);
+    const std::string name = Ndfl6FragmentName(year, req, correction);
+    auto it = std::find_if(out.begin(), out.end(), [&](const Ndfl6Fragment& f) { return !name.empty() && f.name == name; });
+    if (it == out.end()) it = out.insert(out.end(), Ndfl6Fragment{name, req, {}});
+    it->codes.emplace_back(code, acc.GetBookmark());
+  }
+  acc.GotoBookmark(start);
+  return out;
 }
 
 }  // namespace
@@ -76,6 +108,7 @@ int WriteNdfl6Certificate(core::AccountList& main, std::ostream& out) {
   // filter of their own.
   const std::bitset<kRateGroups> groups = IncomeGroupsOfAccount(&form);
   double groupZeroAdvance = 0;
+  bool anyBlock = false;
   for (int group = 0; group < kRateGroups; ++group) {
     form.DividendIncomeTotal = 0;
     if (group > 0) {
@@ -107,6 +140,7 @@ int WriteNdfl6Certificate(core::AccountList& main, std::ostream& out) {
     if (group == 5) offset = acc.FieldByName("ZCH_NAL2").AsFloat();
     f.offset = offset;
     AppendCertificateBlockRows(main, form, req, group, rate, f, number, entries, kbk);
+    anyBlock = true;
     if (year <= 2023) {
       WriteTaxLine(out, tx::Format("<СумИтНалПер СумДохОбщ=\"%0.2f\" НалБаза=\"%0.2f\" НалИсчисл=\"%0.0f\" АвансПлатФикс=\"%0.0f\" "
                                    "СумНалПрибЗач=\"%0.0f\" НалУдерж=\"%0.0f\" НалПеречисл=\"%0.0f\" НалУдержЛиш=\"%0.0f\">"
@@ -136,6 +170,8 @@ int WriteNdfl6Certificate(core::AccountList& main, std::ostream& out) {
     WriteTaxLine(out, "</СведДох>\n");
   }
   WriteTaxLine(out, "</СправДох>\n");
+  // A certificate without income is in the fragment: it is on paper too.
+  if (!anyBlock) AppendCertificateWithoutIncomeRow(main, req, number);
   return 1;
 }
 
@@ -161,60 +197,58 @@ void WriteNdfl6Fragments(core::AccountList& main) {
 
   const fs::path folder = os::ResolveName(st.ProgramDir, "exp_ndfl");
   os::CreateOutputFolder(folder);
-  // Two codes of one run may resolve to the same requisites and so to the same fragment:
-  // the later certificates are added to it rather than replacing the earlier ones.
-  std::set<fs::path> written;
-  WriteFilePerOkato(acc, table, [&](const std::string& code, bool& more) {
-    const std::string guid = os::NewGuid();
-    const NdflRequisites req = ResolveNdflRequisites(main);
-    main.FileGuid = tx::Format("NO_NDFL2_%s_%s_%s%s_%s_%s", req.taxOffice, req.taxOffice, Card("INN"), Card("KPP"),
-                               NdflDocumentDate().ToDbf(), guid);
-    const std::string name = Ndfl6FragmentName(year, req, correction);
-    if (name.empty()) {
+  // Two codes of one run may resolve to the same requisites and so to the same fragment
+  // (an empty code and the card's own code): such codes are written together, so that
+  // the fragment, its register, its list of accounts and its print forms all hold every
+  // certificate of it.
+  const std::vector<Ndfl6Fragment> fragments = GroupCodesByFragment(main, year, correction);
+  std::vector<fs::path> written;
+  for (std::size_t n = 0; n < fragments.size(); ++n) {
+    const Ndfl6Fragment& fragment = fragments[n];
+    const bool last = n + 1 == fragments.size();
+    const NdflRequisites& req = fragment.req;
+    if (fragment.name.empty()) {
       vcl::MessageBox("Коды подразделения непригодны для имени файла: " + req.taxOffice + "-" + req.kpp + "-" +
                           req.okato + "!",
                       "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
-      more = ForSelectedOfOkato(acc, code, [] {});
-      return true;
+      continue;
     }
-    const fs::path path = os::ResolveName(folder, name);
-    const bool append = written.count(path) > 0;
-    if (!OpenTaxOutputFile(main.OutputFile, path, append)) return false;
+    main.FileGuid = tx::Format("NO_NDFL2_%s_%s_%s%s_%s_%s", req.taxOffice, req.taxOffice, Card("INN"), Card("KPP"),
+                               NdflDocumentDate().ToDbf(), os::NewGuid());
+    const fs::path path = os::ResolveName(folder, fragment.name);
+    if (!OpenTaxOutputFile(main.OutputFile, path)) break;
     // A fragment that fails half way is not left for the payroll program to pick up.
-    std::optional<OutputFileHold> fileHold;
-    if (!append) fileHold.emplace(main.OutputFile, path);
+    OutputFileHold fileHold(main.OutputFile, path);
     main.OutputFilePath = path.string();
     NdflAttribute = PeriodOtchNdfl->NDFLGroup->ItemIndex() == 1 ? 2 : 1;
-    // The fragment of the group may be written again without the persons the schema
-    // refuses: each writing starts from the group's first account and its first number.
-    const dbf::Bookmark groupStart = acc.GetBookmark();
+    // The fragment may be written again without the persons the schema refuses: each
+    // writing starts from the first account of its first code and its first number.
     const int firstNumber = DocumentCounter;
-    const std::ios::openmode reopen = append ? std::ios::binary | std::ios::app : std::ios::binary | std::ios::trunc;
-    if (!WriteTaxFileOfPersons(
-            main.OutputFile, core::StatutoryFormatId::Ndfl6Appendix,
-            [&](core::PersonMarks& marks) {
-              acc.GotoBookmark(groupStart);
-              DocumentCounter = firstNumber;
-              ResetSavedList();
-              OpenPrintTable(table, "forma_3.DBF");
-              dbf::AppendBatch printRows(table);
-              std::optional<dbf::AppendBatch> listRows;
-              if (FormIns && FormIns->InsTable->Active()) listRows.emplace(*FormIns->InsTable);
-              more = ForSelectedOfOkato(acc, code, [&] {
-                BeginPersonMark(marks, main.OutputFile, acc);
-                WriteNdfl6Certificate(main, main.OutputFile);
-                marks.End(main.OutputFile);
-              });
-              if (table.State() != dbf::TableState::Browse) table.Post();
-              printRows.Finish();
-              if (listRows) listRows->Finish();
-            },
-            reopen))
-      return true;  // said by its name; the walk goes on with the next code
-    if (!CloseOutputFile(main.OutputFile, path)) return false;
-    if (fileHold) fileHold->Keep();
-    written.insert(path);
-    if (!more) walk.Release();
+    if (!WriteTaxFileOfPersons(main.OutputFile, core::StatutoryFormatId::Ndfl6Appendix,
+                               [&](core::PersonMarks& marks) {
+                                 DocumentCounter = firstNumber;
+                                 ResetSavedList();
+                                 OpenPrintTable(table, "forma_3.DBF");
+                                 dbf::AppendBatch printRows(table);
+                                 std::optional<dbf::AppendBatch> listRows;
+                                 if (FormIns && FormIns->InsTable->Active()) listRows.emplace(*FormIns->InsTable);
+                                 for (const auto& [code, first] : fragment.codes) {
+                                   acc.GotoBookmark(first);
+                                   ForSelectedOfOkato(acc, code, [&] {
+                                     BeginPersonMark(marks, main.OutputFile, acc);
+                                     WriteNdfl6Certificate(main, main.OutputFile);
+                                     marks.End(main.OutputFile);
+                                   });
+                                 }
+                                 if (table.State() != dbf::TableState::Browse) table.Post();
+                                 printRows.Finish();
+                                 if (listRows) listRows->Finish();
+                               }))
+      continue;  // said by its name; the next fragment still gets written
+    if (!CloseOutputFile(main.OutputFile, path)) break;
+    fileHold.Keep();
+    written.push_back(path);
+    if (last) walk.Release();
 
     const bool registered = ArchiveNdflFile(main, path, req, "rs2011.frf");
     if (registered) {
@@ -226,9 +260,10 @@ void WriteNdfl6Fragments(core::AccountList& main) {
       SaveNdfl6PrintForm(2, req.okato, req.kpp, req.taxOffice);
       if (print) main.frReport1.ShowPreview();
     }
-    return true;
-  });
-  core::TellFilesMade({written.begin(), written.end()});
+  }
+  ResetSavedList();
+  std::sort(written.begin(), written.end());
+  core::TellFilesMade(written);
 }
 
 }  // namespace tax

@@ -72,10 +72,10 @@ std::string PersonInnAttribute(dbf::Table& acc) {
   return inn.empty() ? std::string() : tx::Format(" ИННФЛ=\"%s\"", Xml(inn));
 }
 
-std::string PersonFioStart(dbf::Table& acc) {
-  const std::string otch = TrimmedField(acc, "OTCH");
-  std::string s = tx::Format("<ФИО Фамилия=\"%s\" Имя=\"%s\"", Xml(TrimmedField(acc, "FAM")),
-                             Xml(TrimmedField(acc, "IMA")));
+std::string PersonFioStart(dbf::Table& acc, bool optionalName) {
+  const std::string otch = TrimmedField(acc, "OTCH"), ima = TrimmedField(acc, "IMA");
+  std::string s = tx::Format("<ФИО Фамилия=\"%s\"", Xml(TrimmedField(acc, "FAM")));
+  if (!ima.empty() || !optionalName) s += tx::Format(" Имя=\"%s\"", Xml(ima));
   if (!otch.empty()) s += tx::Format(" Отчество=\"%s\"", Xml(otch));
   return s;
 }
@@ -326,6 +326,16 @@ void AppendCertificateBlockRows(core::AccountList& main, TFormNal& form, const N
   }
 }
 
+void AppendCertificateWithoutIncomeRow(core::AccountList& main, const NdflRequisites& req, int number) {
+  AppendNdflPersonRow(main, 0, req.okato, req.kpp, req.taxOffice, req.signerName, req.signerDocument,
+                      req.signerOrganisation, req.signerKind);
+  dbf::Table& t = *main.IndsTable;
+  t.FieldByName("NOM_POZ").SetAsInteger(number);
+  t.FieldByName("NOM_NDFL").SetAsInteger(number);
+  t.FieldByName("PR").SetAsInteger(0);
+  t.FieldByName("PROC").SetAsFloat(0);
+}
+
 NdflWalk::NdflWalk(core::AccountList& main, const std::string& tag, bool resetList) : main_(main) {
   dbf::Table& acc = *main.AdsSpsLs;
   quiet_.emplace(acc);
@@ -418,9 +428,15 @@ void SayCodesWithoutPersons(core::AccountList& main, std::string_view formatName
       if (!IsSkippedPerson(acc)) it->written = true;
     }
   }
+  // Codes that name the same subdivision (an empty code and the card's own) share its file:
+  // the subdivision is named only when none of its codes has a person written.
   std::string list;
-  for (const Code& c : codes)
-    if (!c.written) list += c.requisites + "\n";
+  for (const Code& c : codes) {
+    const bool named = std::any_of(codes.begin(), codes.end(), [&](const Code& other) {
+      return other.requisites == c.requisites && (other.written || &other < &c);
+    });
+    if (!named) list += c.requisites + "\n";
+  }
   if (list.empty()) return;
   vcl::MessageBox("Файл " + std::string(formatName) + " не будет сформирован для подразделений:\n" + list +
                       "все их выделенные лица исключены из-за ошибок в данных.",

@@ -49,8 +49,10 @@ std::string CitizenshipCode(int gragd);
 // " ИННФЛ="…"" of the current account, or "" when it has none or one the formats would
 // refuse (PersonInnFault): the INN is optional in every certificate.
 std::string PersonInnAttribute(dbf::Table& acc);
-// "<ФИО Фамилия="…" Имя="…"[ Отчество="…"]" of the current account, without the closing.
-std::string PersonFioStart(dbf::Table& acc);
+// "<ФИО Фамилия="…" Имя="…"[ Отчество="…"]" of the current account, without the closing;
+// with `optionalName` an empty first name is left out, as the formats that do not require
+// it want.
+std::string PersonFioStart(dbf::Table& acc, bool optionalName = false);
 // The registration-address attribute texts (" Район="…"" …) of ADR_REG, in file order.
 std::string AddressAttributes(dbf::Table& acc);
 // "<АдрМЖРФ …></АдрМЖРФ>\n" when KD_REG has at least two characters, else "".
@@ -120,6 +122,12 @@ void AppendCertificateBlockRows(core::AccountList& main, TFormNal& form, const N
 void AppendCertificateBlockRows(core::AccountList& main, TFormNal& form, const NdflRequisites& req, int group,
                                 double rate, const GroupFigures& f, int number,
                                 const std::vector<IncomeEntry>& entries, const std::string& kbk);
+
+// The print row of a certificate without any rate block (a person with no income in the
+// year): the person, the file's requisites and `number`, no rate (PROC 0) and no sums, so
+// that the register and the certificates printed with the file list every certificate of
+// it.
+void AppendCertificateWithoutIncomeRow(core::AccountList& main, const NdflRequisites& req, int number);
 
 // The account's PD_NAL.. field of a group 0..2, or the side value Withheld of 3..5 (after
 // ComputeGroupFigures loaded it).

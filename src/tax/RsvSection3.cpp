@@ -1,9 +1,11 @@
 #include "tax/RsvSection3.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "core/account_list.h"
 #include "core/notices.h"
@@ -79,8 +81,44 @@ double ClassSum(dbf::Table* t, const AssessmentClass& c, int work, int m) {
   return Col(t, ledgers::TariffColumn(c.subclass, work, m));
 }
 
+// From 2021 the layout takes a person without a first name (Имя optional in ФИО).
+bool FirstNameOptional(int year) { return year >= 2021; }
+
 // A payer category that gets a month line: not empty and not beginning below "2".
 bool HasCategory(const std::string& code) { return !code.empty() && static_cast<unsigned char>(code[0]) >= '2'; }
+
+// The payer categories the program knows for the year: the codes of the year's copy of
+// pay.dbf in spr (from the format of that year). Empty before 2020 (the year's schema holds
+// them) and when the program folder has no copy of that year (nothing to hold a code
+// against).
+std::set<std::string> KnownCategories(int year) {
+  std::set<std::string> out;
+  if (year < 2020) return out;
+  const fs::path folder = os::Join(core::State().ProgramDir, "spr\\" + std::to_string(year));
+  if (!os::FolderExists(folder) || !os::FileExists(os::ResolveName(folder, "pay.dbf"))) return out;
+  dbf::Table t("ConvTable");
+  core::PointAt(t, folder, os::ResolveName(folder, "pay.dbf").filename().string());
+  t.Open();
+  for (t.First(); !t.Eof(); t.Next()) {
+    const std::string code = tx::Trim(t.FieldByName("KOD").AsString());
+    if (!code.empty()) out.insert(code);
+  }
+  t.Close();
+  return out;
+}
+
+// Whether a month's category code gets its line: a category the year knows (when the
+// program has the year's list).
+bool WritesCategory(const std::string& code, const std::set<std::string>& known) {
+  return HasCategory(code) && (known.empty() || known.count(code) > 0);
+}
+// The same for the reduced-tariff line, whose code has at least two characters.
+bool WritesReducedCategory(const std::string& code, const std::set<std::string>& known) {
+  return tx::CharCount(code) >= 2 && (known.empty() || known.count(code) > 0);
+}
+
+const char* const kMonthNames[12] = {"Январь", "Февраль", "Март",     "Апрель",  "Май",    "Июнь",
+                                     "Июль",   "Август",  "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
 
 // The insurance number as the layout's schema takes it: the first layout (2017-2019) knows
 // only a hyphen before the check digits, the later ones take the blank the accounts hold.
@@ -151,7 +189,7 @@ void WritePersonBlock(core::AccountList& main, std::ostream& out, const RsvReque
                  Xml(DocumentSeriesNumber(T(acc, "SERIA"), T(acc, "NOMER"))));
   if (!layout2020) person += tx::Format(" ПризОПС=\"%i\" ПризОМС=\"%i\" ПризОСС=\"%i\"", pens, med, soc);
   WriteTaxLine(out, person + ">\n");
-  WriteTaxLine(out, PersonFioStart(acc) + "/>\n");
+  WriteTaxLine(out, PersonFioStart(acc, FirstNameOptional(r.year)) + "/>\n");
   WriteTaxLine(out, "</ДанФЛПолуч>\n");
 
   // The payments go into a buffer first: the formats want at least one month line in them.
@@ -159,16 +197,23 @@ void WritePersonBlock(core::AccountList& main, std::ostream& out, const RsvReque
   int monthLines = 0;
   double sumNs = 0, sumSum = 0, sumSump = 0, sumNls = 0;
   std::string monthText;
+  // Before 2020 the totals of the quarter count every month, also one without a line: the
+  // sheet shows them from the amounts of every month (its month rows only those with a line).
+  struct Amounts {
+    double ns = 0, sum = 0, sump = 0, nls = 0;
+  };
+  std::vector<Amounts> months;
   for (int i = 1; i <= r.monthCount; ++i) {
     const int m = r.firstMonth + i - 1;
     const double ns = Month(rows.main, "NS", m), sum = Month(rows.main, "SUM", m), sump = Month(rows.main, "SUMP", m);
     const double nls = Month(rows.accrued, "NLS", m);
+    months.push_back({ns, sum, sump, nls});
     sumNs += ns;
     sumSum += sum;
     sumSump += sump;
     sumNls += nls;
     const std::string tp = rows.main ? rows.main->FieldByName(ledgers::MonthColumn("TP", m)).AsString() : "";
-    if (!HasCategory(tx::Trim(tp))) continue;
+    if (!WritesCategory(tx::Trim(tp), r.categories)) continue;
     ++monthLines;
     const std::string place = layout2020 ? tx::Format("%i", i) : tx::Format("%2.2i", m);
     monthText += tx::Format("<СвВыплМК Месяц=\"%s\" КодКатЛиц=\"%s\" СумВыпл=\"%s\" ВыплОПС=\"%s\" ВыплОПСДог=\"%s\" НачислСВ=\"%s\"/>\n",
@@ -183,7 +228,7 @@ void WritePersonBlock(core::AccountList& main, std::ostream& out, const RsvReque
     }
     if (layout2020 && rows.reduced) {
       const std::string mtp = rows.reduced->FieldByName(ledgers::MonthColumn("TP", m)).AsString();
-      if (tx::CharCount(tx::Trim(mtp)) >= 2) {
+      if (WritesReducedCategory(tx::Trim(mtp), r.categories)) {
         const double rns = Month(rows.reduced, "NS", m), rsum = Month(rows.reduced, "SUM", m);
         const double rsump = Month(rows.reduced, "SUMP", m), rnls = Month(rows.reduced, "NLS", m);
         SetMonthRow(print, "NSM", i, rns);
@@ -204,6 +249,30 @@ void WritePersonBlock(core::AccountList& main, std::ostream& out, const RsvReque
     WriteTaxLine(out, "</ПерсСвСтрахЛиц>\n");
     return;
   }
+  if (print && !layout2020) {
+    for (int i = 1; i <= static_cast<int>(months.size()); ++i) {
+      const Amounts& a = months[static_cast<std::size_t>(i - 1)];
+      SetMonthRow(print, "NS", i, a.ns);
+      SetMonthRow(print, "SUM", i, a.sum);
+      SetMonthRow(print, "SUMP", i, a.sump);
+      SetMonthRow(print, "NLS", i, a.nls);
+    }
+  }
+  // Every additional-tariff line of the file is a row of the sheet (DopVznData by the
+  // block's number), the quarter's totals of the layout of 2017-2019 first.
+  dbf::Table* lines = print ? main.DopVznData : nullptr;
+  auto sheetLine = [&](const std::string& month, const std::string& code, const std::string& caption, double pay,
+                       double contribution) {
+    if (!lines) return;
+    lines->Append();
+    lines->FieldByName("POZ").SetAsInteger(DocumentCounter);
+    lines->FieldByName("MNTH").SetAsString(month);
+    lines->FieldByName("KAT").SetAsString(code);
+    lines->FieldByName("NM_STR").SetAsString(caption);
+    lines->FieldByName("DP1").SetAsFloat(pay);
+    lines->FieldByName("DP2").SetAsFloat(contribution);
+    lines->Post();
+  };
   block << "<СвВыплСВОПС>\n";
   if (layout2020) {
     block << "<СвВыпл>\n";
@@ -228,16 +297,19 @@ void WritePersonBlock(core::AccountList& main, std::ostream& out, const RsvReque
       block << (layout2020 ? std::string("<ВыплСВДоп>\n")
                            : tx::Format("<ВыплСВДоп ВыплСВВс3=\"%s\" НачислСВВс3=\"%s\">\n", RsvAmount(paid),
                                         RsvAmount(accrued)));
+      if (!layout2020) sheetLine("", "", "Итого", paid, accrued);
       for (int i = 1; i <= r.monthCount; ++i) {
         const int m = r.firstMonth + i - 1;
         auto line = [&](const std::string& code, double pay, double contribution) {
+          const std::string month = layout2020 ? tx::Format("%i", i) : tx::Format("%2.2i", m);
           if (layout2020) {
-            block << tx::Format("<ВыплСВДопМТ Месяц=\"%i\" КодСтрахЛиц=\"%s\" ВыплСВ=\"%s\" НачислСВ=\"%s\"/>\n", i, code,
-                                RsvAmount(pay), RsvAmount(contribution));
+            block << tx::Format("<ВыплСВДопМТ Месяц=\"%s\" КодСтрахЛиц=\"%s\" ВыплСВ=\"%s\" НачислСВ=\"%s\"/>\n", month,
+                                code, RsvAmount(pay), RsvAmount(contribution));
           } else {
-            block << tx::Format("<ВыплСВДопМТ Месяц=\"%2.2i\" Тариф=\"%s\" ВыплСВ=\"%s\" НачислСВ=\"%s\"/>\n", m, code,
+            block << tx::Format("<ВыплСВДопМТ Месяц=\"%s\" Тариф=\"%s\" ВыплСВ=\"%s\" НачислСВ=\"%s\"/>\n", month, code,
                                 RsvAmount(pay), RsvAmount(contribution));
           }
+          sheetLine(month, code, "", pay, contribution);
           SetMonthRow(print, "NSS", i, pay);
           SetMonthRow(print, "NNS", i, contribution);
           SetMonthText(print, "KAT", i, code);
@@ -310,13 +382,65 @@ void WriteRsvAnnulmentBlock(core::AccountList& main, std::ostream& out, const Rs
   if (fam.empty()) fam = T(acc, "FAM");
   if (ima.empty()) ima = T(acc, "IMA");
   if (otch.empty() && !absent) otch = T(acc, "OTCH");
-  WriteTaxLine(out, tx::Format("<ФИО Фамилия=\"%s\" Имя=\"%s\"%s/>\n", Xml(fam), Xml(ima),
+  WriteTaxLine(out, tx::Format("<ФИО Фамилия=\"%s\"%s%s/>\n", Xml(fam),
+                               ima.empty() && FirstNameOptional(r.year) ? std::string()
+                                                                        : tx::Format(" Имя=\"%s\"", Xml(ima)),
                                otch.empty() ? std::string() : tx::Format(" Отчество=\"%s\"", Xml(otch))));
   WriteTaxLine(out, "</ДанФЛПолуч>\n");
   WriteTaxLine(out, "</ПерсСвСтрахЛиц>\n");
 }
 
 namespace {
+
+// The months of the current account whose pay the file goes without: a month with pay and
+// no payer category (or, from 2020, a code the year does not know) gets no line; nor does
+// a reduced-tariff line without its own category. Each is a problem of a month, not of the
+// person, for the question before writing.
+std::vector<core::DataProblem> RsvMonthProblems(dbf::Table& acc, const RsvRequest& r) {
+  std::vector<core::DataProblem> out;
+  const double ident = acc.FieldByName("IDENT").AsFloat();
+  dbf::Table* mainRow = Pens2017 ? Located(Pens2017->Pn2010, ident) : nullptr;
+  if (!mainRow) return out;  // the walk says the account has no sums
+  const RsvRows rows = LocateRows(ident, r.year, mainRow);
+  const std::string tn = T(acc, "TN"), fam = T(acc, "FAM");
+  auto problem = [&](int m, const std::string& what, const char* part) {
+    core::DataProblem p = core::PersonProblem(tn, fam, ident, kMonthNames[m - 1], what);
+    p.partLeftOut = part;
+    out.push_back(std::move(p));
+  };
+  for (int i = 1; i <= r.monthCount; ++i) {
+    const int m = r.firstMonth + i - 1;
+    const std::string tp = tx::Trim(rows.main->FieldByName(ledgers::MonthColumn("TP", m)).AsString());
+    const double ns = Month(rows.main, "NS", m), sum = Month(rows.main, "SUM", m);
+    const double nls = Month(rows.accrued, "NLS", m);
+    const bool pay = ns != 0 || sum != 0 || Month(rows.main, "SUMP", m) != 0 || nls != 0;
+    const double rns = Month(rows.reduced, "NS", m), rsum = Month(rows.reduced, "SUM", m);
+    const double rnls = Month(rows.reduced, "NLS", m);
+    const bool reducedPay = rns != 0 || rsum != 0 || Month(rows.reduced, "SUMP", m) != 0 || rnls != 0;
+    if (!WritesCategory(tp, r.categories)) {
+      if (!pay && !reducedPay) continue;
+      const std::string why = HasCategory(tp) ? tx::Format("код категории плательщика \"%s\" не входит в перечень "
+                                                           "кодов %i года",
+                                                           tp, r.year)
+                                              : std::string("нет категории плательщика");
+      problem(m, tx::Format("%s: выплаты %s, база %s, взносы %s не войдут в файл", why, RsvAmount(ns + rns),
+                            RsvAmount(sum + rsum), RsvAmount(nls + rnls)),
+              "месяцев");
+      continue;
+    }
+    if (!reducedPay || r.year < 2020) continue;
+    const std::string mtp = tx::Trim(rows.reduced->FieldByName(ledgers::MonthColumn("TP", m)).AsString());
+    if (WritesReducedCategory(mtp, r.categories)) continue;
+    const std::string why = tx::CharCount(mtp) >= 2
+                                ? tx::Format("код категории пониженного тарифа \"%s\" не входит в перечень кодов %i года",
+                                             mtp, r.year)
+                                : std::string("нет категории плательщика пониженного тарифа");
+    problem(m, tx::Format("%s: выплаты %s, база %s, взносы %s по пониженному тарифу не войдут в файл", why,
+                          RsvAmount(rns), RsvAmount(rsum), RsvAmount(rnls)),
+            "выплат по пониженному тарифу");
+  }
+  return out;
+}
 
 void FillPersonColumns(core::AccountList& main, dbf::Table& print, const RsvRequest& r, int& page) {
   dbf::Table& acc = *main.AdsSpsLs;
@@ -346,6 +470,48 @@ void FillPersonColumns(core::AccountList& main, dbf::Table& print, const RsvRequ
   set("PSPN", acc.FieldByName("NOMER").AsString());
 }
 
+// The additional-tariff lines of the sheets (DopVznData), emptied for a run and after it.
+void EmptySheetLines(core::AccountList& main) {
+  dbf::Table* t = main.DopVznData;
+  if (!t) return;
+  if (!t->Active()) t->Open();
+  if (t->State() != dbf::TableState::Browse) t->Cancel();
+  t->Zap();
+}
+
+// While the sheets are prepared, the additional-tariff lines (DopVznData) show only the rows
+// of the person the print stands on: a filter by the block's number, answered from the
+// table's index, so each person's sheet reads its own lines and not every line of the run.
+class SheetLinesOfPerson {
+ public:
+  SheetLinesOfPerson(dbf::Table& print, dbf::Table* lines) : print_(print), lines_(lines) {
+    if (!lines_) return;
+    saved_ = std::move(print_.AfterScroll);
+    print_.AfterScroll = [this](dbf::Table& t) {
+      const int poz = t.Eof() ? 0 : t.FieldByName("POZ").AsInteger();
+      lines_->SetFilter(tx::Format("POZ==%i", poz));
+      lines_->SetFiltered(true);
+    };
+  }
+  ~SheetLinesOfPerson() {
+    if (!lines_) return;
+    print_.AfterScroll = std::move(saved_);
+    try {
+      lines_->SetFiltered(false);
+      lines_->SetFilter("");
+    } catch (...) {
+      // Already failing: the error that ends the command is the one to show.
+    }
+  }
+  SheetLinesOfPerson(const SheetLinesOfPerson&) = delete;
+  SheetLinesOfPerson& operator=(const SheetLinesOfPerson&) = delete;
+
+ private:
+  dbf::Table& print_;
+  dbf::Table* lines_;
+  std::function<void(dbf::Table&)> saved_;
+};
+
 // Two sheets per person were prepared as A1 B1 C1 A2 B2 C2; the sheets of a person are
 // put together: A1 A2 B1 B2 C1 C2. An odd count is left as it stands. Only the order of
 // the pages changes; the pages stay in the form's file.
@@ -362,8 +528,10 @@ void InterleaveSheets(report::PreparedReport& target, report::PreparedReport&& s
 
 }  // namespace
 
-int WriteRsvSection3(core::AccountList& main, const RsvRequest& r, int startPage) {
+int WriteRsvSection3(core::AccountList& main, const RsvRequest& request, int startPage) {
   const core::ProgramState& st = core::State();
+  RsvRequest r = request;
+  r.categories = KnownCategories(r.year);
   const fs::path folder = os::ResolveName(st.ProgramDir, "exp_rsv");
   os::CreateOutputFolder(folder);
   const fs::path target = os::ResolveName(folder, RsvFragmentName(r, ".tmp"));
@@ -371,9 +539,17 @@ int WriteRsvSection3(core::AccountList& main, const RsvRequest& r, int startPage
   // fragment and its count file as they were.
   SkippedPersonsScope skip;
   // Also the insurance number and the names the year's schema refuses, said before writing.
-  if (!CheckTaxData(main, "РСВ (раздел 3)", {}, true, IncomeCheck::None,
-                    core::FindStatutoryFormat(core::StatutoryFormatId::RsvSection3, r.year), true))
-    return 0;
+  // The months the file goes without are named there as well.
+  {
+    dbf::ControlsHeld ledgerControls{Pens2017 ? Pens2017->Pn2010 : nullptr, Pens2017 ? Pens2017->Dop_pn : nullptr,
+                                     Pens2017 ? Pens2017->LgVzn : nullptr, Pens2017 ? Pens2017->Lgot2017 : nullptr,
+                                     Pens2020 ? Pens2020->Pn2010 : nullptr};
+    if (!CheckTaxData(main, "РСВ (раздел 3)", {}, true, IncomeCheck::None,
+                      core::FindStatutoryFormat(core::StatutoryFormatId::RsvSection3, r.year), true,
+                      FirstNameOptional(r.year) ? RequiredNames::Surname : RequiredNames::SurnameAndName,
+                      [&](dbf::Table& acc) { return RsvMonthProblems(acc, r); }))
+      return 0;
+  }
   if (!OpenTaxOutputFile(main.OutputFile, target)) return 0;
   OutputFileHold fileHold(main.OutputFile, target);
   dbf::Table& print = *main.IndsTable;
@@ -394,6 +570,7 @@ int WriteRsvSection3(core::AccountList& main, const RsvRequest& r, int startPage
                                          Pens2017 ? Pens2017->Lgot2017 : nullptr,
                                          Pens2020 ? Pens2020->Pn2010 : nullptr};
         OpenPrintTable(print, "pens3.DBF");
+        EmptySheetLines(main);
         DocumentCounter = 0;
         int page = startPage;
         dbf::AppendBatch printRows(print);
@@ -436,21 +613,26 @@ int WriteRsvSection3(core::AccountList& main, const RsvRequest& r, int startPage
   main.OutputFilePath = (folder / RsvFragmentName(r, ".tmp", false)).string();
   InstallReportHandlers(main);
   print.First();
-  if (r.year < 2020) {
-    const fs::path templatePath = os::Join(st.ReportDir, "ind20172.frf");
-    if (main.frReport1.LoadAndPrepare(templatePath)) {
-      InterleaveSheets(main.frReport2.Prepared(), std::move(main.frReport1.Prepared()));
-      SavePrintForm(correction ? 3 : 1, 2);
-      main.frReport2.ShowPreview();
+  {
+    // The sheets, each person with the lines of its own block; then the register.
+    SheetLinesOfPerson lines(print, main.DopVznData);
+    if (r.year < 2020) {
+      const fs::path templatePath = os::Join(st.ReportDir, "ind20172.frf");
+      if (main.frReport1.LoadAndPrepare(templatePath)) {
+        InterleaveSheets(main.frReport2.Prepared(), std::move(main.frReport1.Prepared()));
+        SavePrintForm(correction ? 3 : 1, 2);
+        main.frReport2.ShowPreview();
+      }
+    } else {
+      if (main.frReport1.LoadAndPrepare(os::Join(st.ReportDir, r.year >= 2023 ? "ind2023.frf" : "ind2020.frf"))) {
+        SavePrintForm(correction ? 3 : 1, 1);
+        main.frReport1.ShowPreview();
+      }
     }
-    PreviewReport("sps2017.frf", print, 1, correction ? 4 : 2);
-  } else {
-    if (main.frReport1.LoadAndPrepare(os::Join(st.ReportDir, r.year >= 2023 ? "ind2023.frf" : "ind2020.frf"))) {
-      SavePrintForm(correction ? 3 : 1, 1);
-      main.frReport1.ShowPreview();
-    }
-    PreviewReport(r.year == 2020 && r.quarter == 1 ? "sps2017.frf" : "sps2020.frf", print, 1, correction ? 4 : 2);
   }
+  PreviewReport(r.year < 2020 || (r.year == 2020 && r.quarter == 1) ? "sps2017.frf" : "sps2020.frf", print, 1,
+                correction ? 4 : 2);
+  EmptySheetLines(main);
   hold.reset();
   quiet.reset();
   const fs::path countFile = os::ResolveName(folder, RsvFragmentName(r, ".inf"));

@@ -6,6 +6,7 @@
 // blocks), the section-3 sheets and the register printed from pens3.DBF and kept as print
 // forms of otch\QQ-YYYY. Layouts of 2017-2019 and from 2020.
 #include <ostream>
+#include <set>
 #include <string>
 
 #include "platform/text/date.h"
@@ -27,6 +28,9 @@ struct RsvRequest {
   tx::Date date;            // the report date
   int correction = 0;       // N
   bool personnelCorrection = false;  // "Корректировка кадровых данных"
+  // From 2020 the payer categories the program knows for the year (WriteRsvSection3 fills
+  // it): a month whose code is not among them gets no line. Empty: every code is written.
+  std::set<std::string> categories;
 };
 
 // The insurance number `snils` (as GetCurrentSnils gives it, "NNN-NNN-NNN NN") in the form

@@ -1,5 +1,6 @@
 #include "tax/TaxDataChecks.h"
 
+#include <algorithm>
 #include <array>
 #include <iterator>
 
@@ -53,12 +54,14 @@ std::string WrittenPersonInn(dbf::Table& acc) {
   return PersonInnFault(inn).empty() ? inn : std::string();
 }
 
-std::vector<core::DataProblem> PersonDataProblems(dbf::Table& acc) {
+std::vector<core::DataProblem> PersonDataProblems(dbf::Table& acc, RequiredNames names) {
   std::vector<core::DataProblem> out;
+  if (names == RequiredNames::None) return out;
   const std::string tn = Field(acc, "TN"), fam = Field(acc, "FAM");
   const double ident = acc.FieldByName("IDENT").AsFloat();
   if (fam.empty()) out.push_back(core::PersonProblem(tn, fam, ident, "Фамилия", "не заполнено"));
-  if (Field(acc, "IMA").empty()) out.push_back(core::PersonProblem(tn, fam, ident, "Имя", "не заполнено"));
+  if (names == RequiredNames::SurnameAndName && Field(acc, "IMA").empty())
+    out.push_back(core::PersonProblem(tn, fam, ident, "Имя", "не заполнено"));
   return out;
 }
 
@@ -148,7 +151,8 @@ std::vector<core::DataProblem> PersonFormProblems(dbf::Table& acc, const core::S
 }
 
 bool CheckTaxData(core::AccountList& main, std::string_view formatName, std::vector<core::DataProblem> card, bool inn,
-                  IncomeCheck income, const core::StatutoryFormat* form, bool snils, bool names) {
+                  IncomeCheck income, const core::StatutoryFormat* form, bool snils, RequiredNames names,
+                  const PersonProblems& more) {
   SkippedPersons.clear();
   std::vector<core::DataProblem> problems = std::move(card), notices;
   dbf::Table& acc = *main.AdsSpsLs;
@@ -163,14 +167,20 @@ bool CheckTaxData(core::AccountList& main, std::string_view formatName, std::vec
     for (acc.First(); !acc.Eof(); acc.Next()) {
       if (!acc.FieldByName("PRIZ").AsBoolean()) continue;
       any = true;
-      std::vector<core::DataProblem> p = names ? PersonDataProblems(acc) : std::vector<core::DataProblem>();
+      std::vector<core::DataProblem> p = PersonDataProblems(acc, names);
       std::vector<core::DataProblem> n = NegativeIncomeProblems(acc, income);
       p.insert(p.end(), n.begin(), n.end());
       if (form || snils) {
-        std::vector<core::DataProblem> more = FormProblems(acc, snils, patterns);
-        p.insert(p.end(), more.begin(), more.end());
+        std::vector<core::DataProblem> f = FormProblems(acc, snils, patterns);
+        p.insert(p.end(), f.begin(), f.end());
       }
-      if (p.empty()) all = false;
+      if (more) {
+        std::vector<core::DataProblem> own = more(acc);
+        p.insert(p.end(), own.begin(), own.end());
+      }
+      // Only a fault that costs the person the place in the file counts here.
+      if (std::none_of(p.begin(), p.end(), [](const core::DataProblem& x) { return x.partLeftOut.empty(); }))
+        all = false;
       problems.insert(problems.end(), p.begin(), p.end());
       if (inn) {
         std::vector<core::DataProblem> i = PersonInnNotices(acc);

@@ -51,9 +51,17 @@ std::string PersonInnFault(std::string_view inn);
 // a fault.
 std::string WrittenPersonInn(dbf::Table& acc);
 
+// The parts of a person's name a file requires.
+enum class RequiredNames {
+  None,            // every part optional (ПСВ): a part there is held to the schema's pattern
+  Surname,         // the first name optional (РСВ from 2021)
+  SurnameAndName,  // the certificates
+};
+
 // What the schemas of the tax office cannot take in the current account's surname and
-// first name.
-std::vector<core::DataProblem> PersonDataProblems(dbf::Table& acc);
+// first name (the first name only when `names` requires it).
+std::vector<core::DataProblem> PersonDataProblems(dbf::Table& acc,
+                                                  RequiredNames names = RequiredNames::SurnameAndName);
 // The INN of the current account that the files leave out, as a notice ("ИНН не будет
 // указан"); empty when there is none.
 std::vector<core::DataProblem> PersonInnNotices(dbf::Table& acc);
@@ -83,9 +91,13 @@ std::vector<core::DataProblem> SignerProblems(const TaxSigner& signer,
 bool CheckTaxData(core::AccountList& main, std::string_view formatName, std::vector<core::DataProblem> card = {},
                   bool inn = true, IncomeCheck income = IncomeCheck::None);
 // The same, with what the schema of `form` refuses in each person too (PersonFormProblems);
-// `names`: whether a surname and a first name are required.
+// `names`: the parts of the name required; `more`: the file's own problems of the current
+// account (listed in the same question; those that cost a part of the person only, such as
+// a month, leave the person in).
+using PersonProblems = std::function<std::vector<core::DataProblem>(dbf::Table& acc)>;
 bool CheckTaxData(core::AccountList& main, std::string_view formatName, std::vector<core::DataProblem> card, bool inn,
-                  IncomeCheck income, const core::StatutoryFormat* form, bool snils, bool names = true);
+                  IncomeCheck income, const core::StatutoryFormat* form, bool snils,
+                  RequiredNames names = RequiredNames::SurnameAndName, const PersonProblems& more = {});
 
 // What the schema of `form` refuses in the current account, said in plain words: the
 // insurance number (with `snils`: the formats that require it, core::SnilsProblem) and the

@@ -1,6 +1,9 @@
 // The 6-НДФЛ appendix-1 fragments for the payroll program: names, certificate blocks by
 // year, numbering, archives and print forms. A fragment of 2024 is put into a calculation
 // as the payroll program does and checked against the published schema.
+#include <set>
+
+#include "platform/report/prepared.h"
 #include "reportout/PeriodOtchNdfl.h"
 #include "support/xsd.h"
 #include "tax/Ndfl6Fragments.h"
@@ -227,16 +230,135 @@ TEST_F(Ndfl6, BlocksOfThePersonsOwnGroupsOnly) {
       << text;
 }
 
-TEST_F(Ndfl6, TwoCodesOfOneRequisitesShareTheirFragment) {
-  // An empty code and the card's own code (not a subdivision) name the same fragment: the
-  // second run of the walk adds its certificates instead of replacing the first.
-  Open(2024, {Person("АНДРЕЕВ", "      1", 0.01, {{"OKATO", std::string("")}}), Person("БОРИСОВ", "      2", 0.02)},
-       {Income(0.01, 0, 1, "2000", 100), Income(0.02, 0, 1, "2000", 100)});
-  Run();
+// Codes that resolve to the same requisites go into one fragment: an empty code and the
+// card's own code (not a subdivision), a subdivision's running number and its ОКТМО, also
+// when another code lies between them in the walk. The fragment, its archive (register,
+// copy, list of accounts) and its print forms hold the same persons.
+TEST_F(Ndfl6, CodesOfOneRequisitesShareTheirFragmentArchiveAndPrintForms) {
+  auto person = [](const std::string& fam, int tn, const std::string& okato) {
+    return Person(fam, tx::Format("%7i", tn), tn / 100.0, {{"OKATO", okato}});
+  };
+  Open(2024,
+       {person("АНДРЕЕВ", 1, ""), person("БОРИСОВ", 2, ""), person("ВЛАСОВ", 3, "45286575"),
+        person("ГРОМОВ", 4, "46000000"), person("ДЕНИСОВ", 5, "50000000"), person("ЕГОРОВ", 6, "9")},
+       {Income(0.01, 0, 1, "2000", 100), Income(0.02, 0, 1, "2000", 200), Income(0.03, 0, 1, "2000", 300),
+        Income(0.04, 0, 1, "2000", 400), Income(0.05, 0, 1, "2000", 500), Income(0.06, 0, 1, "2000", 600)});
+  Run({{"CheckBox3.Checked", "True"}});
+
+  auto surnames = [](const std::string& text, const std::string& before) {
+    std::set<std::string> out;
+    for (std::size_t at = text.find(before); at != std::string::npos; at = text.find(before, at + 1)) {
+      const std::size_t from = at + before.size();
+      out.insert(text.substr(from, text.find_first_of("\"\n ", from) - from));
+    }
+    return out;
+  };
+  auto printed = [](const fs::path& frp) {
+    std::string text;
+    for (const auto& page : report::PreparedReport::Load(frp).Pages())
+      for (const auto& item : page.items) text += item.text + "\n";
+    return text;
+  };
+  struct Expected {
+    const char* file;
+    const char* printForms;
+    std::set<std::string> persons, tns;
+  } fragments[] = {
+      {"2024-7701-770101001-45286575.tmp", "45286575-770101001-7701-0", {"АНДРЕЕВ", "БОРИСОВ", "ВЛАСОВ"}, {"1", "2", "3"}},
+      {"2024-5001-500101001-46000000.tmp", "46000000-500101001-5001-0", {"ГРОМОВ", "ЕГОРОВ"}, {"4", "6"}},
+      {"2024-7701-770101001-50000000.tmp", "50000000-770101001-7701-0", {"ДЕНИСОВ"}, {"5"}},
+  };
+  const auto archives = FilesMatching(YearFolder(2024) / "ndfl2", ".*");
+  ASSERT_EQ(archives.size(), 3u);
+  for (const Expected& f : fragments) {
+    SCOPED_TRACE(f.file);
+    EXPECT_EQ(surnames(ReadCp1251(Fragment(f.file)), "Фамилия=\""), f.persons);
+    const std::string okato = tx::Split(f.printForms, '-')[0];
+    const auto archive = std::find_if(archives.begin(), archives.end(), [&](const fs::path& a) {
+      return a.filename().string().find("-" + okato + "-") != std::string::npos;
+    });
+    ASSERT_NE(archive, archives.end());
+    std::set<std::string> listed;
+    for (const std::string& line : tx::Split(ReadCp1251(*archive / "1.amb"), '\n'))
+      if (!tx::Trim(line).empty()) listed.insert(tx::Trim(line));
+    EXPECT_EQ(listed, f.tns);
+    for (const fs::path& frp : {*archive / "1.frp", YearFolder(2024) / "ndfl6" / f.printForms / "1.frp",
+                                YearFolder(2024) / "ndfl6" / f.printForms / "2.frp"}) {
+      const std::string text = printed(frp);
+      for (const Expected& other : fragments)
+        for (const std::string& fam : other.persons)
+          EXPECT_EQ(text.find(fam) != std::string::npos, &other == &f) << frp << " " << fam;
+    }
+  }
+  // The numbers run on in the order the fragments are written.
+  EXPECT_NE(ReadCp1251(Fragment(fragments[1].file)).find("НомСпр=\"9\""), std::string::npos);
+  EXPECT_NE(ReadCp1251(Fragment(fragments[2].file)).find("НомСпр=\"10\""), std::string::npos);
+}
+
+// The persons of the empty code are all left out, those of the card's own code are not:
+// their common fragment is made, and no notice says it is not.
+TEST_F(Ndfl6, ACodeLeftWithoutPersonsIsNotNamedWhenItsFragmentIsMade) {
+  Open(2024, {Person("АНДРЕЕВ", "      1", 0.01, {{"OKATO", std::string("")}, {"IMA", std::string("")}}),
+              Person("БОРИСОВ", "      2", 0.02)},
+       {Income(0.01, 0, 1, "2000", 100), Income(0.02, 0, 1, "2000", 200)});
+  H().QueueReply(vcl::IDYES);
+  Run({{"CheckBox3.Checked", "True"}});
+  for (const std::string& text : ShownTexts()) EXPECT_EQ(text.find("не будет сформирован"), std::string::npos) << text;
   const std::string text = ReadCp1251(Fragment("2024-7701-770101001-45286575.tmp"));
-  EXPECT_NE(text.find("Фамилия=\"АНДРЕЕВ\""), std::string::npos);
   EXPECT_NE(text.find("Фамилия=\"БОРИСОВ\""), std::string::npos);
-  EXPECT_EQ(FilesMatching(YearFolder(2024) / "ndfl2", ".*").size(), 2u);
+  EXPECT_EQ(text.find("АНДРЕЕВ"), std::string::npos);
+}
+
+// A person without income in the year gets a certificate without rate blocks; the register
+// and the certificates printed with the fragment list that person too, without a rate.
+TEST_F(Ndfl6, ACertificateWithoutIncomeIsOnThePaperToo) {
+  Open(2024, {Person("АНДРЕЕВ", "      1", 0.01), Person("БОРИСОВ", "      2", 0.02)}, {Income(0.02, 0, 1, "2000", 200)});
+  Run({{"CheckBox3.Checked", "True"}});
+  const std::string text = ReadCp1251(Fragment("2024-7701-770101001-45286575.tmp"));
+  const std::size_t andreev = text.find("<ФИО Фамилия=\"АНДРЕЕВ\"");
+  ASSERT_NE(andreev, std::string::npos) << text;
+  EXPECT_EQ(text.substr(andreev, text.find("</СправДох>", andreev) - andreev).find("<СведДох"), std::string::npos);
+  auto printed = [](const fs::path& frp) {
+    std::string out;
+    for (const auto& page : report::PreparedReport::Load(frp).Pages())
+      for (const auto& item : page.items) out += item.text + "\n";
+    return out;
+  };
+  const fs::path forms = YearFolder(2024) / "ndfl6" / "45286575-770101001-7701-0";
+  for (const char* form : {"1.frp", "2.frp"}) {
+    const std::string paper = printed(forms / form);
+    EXPECT_NE(paper.find("АНДРЕЕВ"), std::string::npos) << form << "\n" << paper;
+    EXPECT_NE(paper.find("БОРИСОВ"), std::string::npos) << form;
+    // No rate block of 0 %: the person alone.
+    EXPECT_EQ(paper.find("ставке 0 %"), std::string::npos) << form;
+  }
+}
+
+// The certificates written for 2017-2020 follow the layout of 2021 (НалПеречисл in the
+// totals, no СумНалИнГос): each is held to the published 5.05 with those attributes set
+// aside, so an empty birth date is named as in 2024 and "Да" writes the fragment without
+// that person; a sound certificate passes.
+TEST_F(Ndfl6, TheCertificatesOf2017To2020AreHeldToTheLaterSchema) {
+  for (int year : {2017, 2020}) {
+    SCOPED_TRACE(year);
+    Open(year, {Person("АНДРЕЕВ", "      1", 0.01, {{"DAT_BORN", tx::Date()}}), Person("БОРИСОВ", "      2", 0.02)},
+         {Income(0.01, 0, 1, "2000", 100), Income(0.02, 0, 1, "2000", 200)});
+    H().QueueReply(vcl::IDYES);
+    Run({{"CheckBox3.Checked", "True"}});
+    ASSERT_GE(H().Boxes().size(), 2u) << LastBox();
+    const auto& asked = H().Boxes()[0];
+    EXPECT_EQ(asked.caption, "Подтверждение");
+    EXPECT_NE(asked.text.find("ТН 1 АНДРЕЕВ"), std::string::npos) << asked.text;
+    EXPECT_NE(asked.text.find("ДатаРожд"), std::string::npos) << asked.text;
+    EXPECT_EQ(asked.text.find("БОРИСОВ"), std::string::npos) << asked.text;
+    EXPECT_EQ(asked.text.find("НалПеречисл"), std::string::npos) << asked.text;
+    const std::string text = ReadCp1251(Fragment(std::to_string(year) + "-7701-770101001-45286575.tmp"));
+    EXPECT_EQ(text.find("АНДРЕЕВ"), std::string::npos) << text;
+    EXPECT_NE(text.find("<ФИО Фамилия=\"БОРИСОВ\""), std::string::npos) << text;
+    EXPECT_NE(text.find("НалПеречисл=\"0\""), std::string::npos) << text;
+    CloseProgram();
+    fs::remove_all(Dir() / "exp_ndfl");
+  }
 }
 
 TEST_F(Ndfl6, NothingSelectedOrCancelledWritesNothing) {

@@ -108,6 +108,32 @@ TEST_F(Psv, FileOfTheSelectedInSurnameOrderWithPrintAndArchive) {
   EXPECT_EQ(Field("IDENT"), current);
 }
 
+TEST_F(Psv, AnInnTheOfficeWouldRefuseIsLeftOutAndNamed) {
+  // Wrong check digits, and 10 digits: both written without the INN, the persons kept, and
+  // the notice after the check names them as the other tax files do.
+  Open(2023);
+  GoTo(0.01);
+  Acc().Edit();
+  Acc().FieldByName("INN").SetAsString("771234567890");
+  Acc().Post();
+  Table rows = Run(March(false));
+  auto files = FilesMatching(Dir() / "out", "NO_PERSSVFL_.*\\.XML");
+  ASSERT_EQ(files.size(), 1u);
+  ASSERT_EQ(H().Boxes().size(), 2u);
+  EXPECT_EQ(H().Boxes()[0].caption, "Сообщение");
+  EXPECT_EQ(H().Boxes()[0].text,
+            "В файле ПСВ не будут указаны неверные данные:\n"
+            "ТН 1 АНДРЕЕВ: ИНН - \"771234567890\" неверные контрольные цифры, ИНН не будет указан\n"
+            "ТН 2 БОРИСОВ: ИНН - \"7701234567\" должен состоять из 12 цифр, ИНН не будет указан\n"
+            "Остальные сведения этих лиц войдут в файл.");
+  EXPECT_EQ(H().Boxes()[1].text, FileNotice(files));
+  const std::string text = ReadCp1251(files[0]);
+  EXPECT_EQ(text.find("ИННФЛ"), std::string::npos) << text;
+  EXPECT_NE(text.find("<ПерсСвФЛ СНИЛС=\"123-456-789 64\" СумВыпл=\"30500.25\">"), std::string::npos) << text;
+  ASSERT_EQ(rows.size(), 3u);
+  for (const auto& row : rows) EXPECT_EQ(row[5], "") << row[1];
+}
+
 TEST_F(Psv, EntrepreneurAnnulmentAndARepresentativeWithoutName) {
   Open(2023, {{"INN", std::string("771234567859")}, {"FAMF", std::string("Ким")}, {"IMAF", std::string("Ольга")},
               {"OTHET", std::string("")}, {"TEL", std::string("123")}});

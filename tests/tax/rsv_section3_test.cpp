@@ -84,18 +84,24 @@ TEST_F(Rsv3, Year2019BlocksCountFileRowsAndInterleavedSheets) {
        {{{"IDENT", 0.01}, {"S3414", 500.0}, {"S3424", 100.0}}},
        {{{"IDENT", 0.01}, {"PR_PENS2", true}, {"PR_BOLN2", true}, {"NSS4", 27.0}, {"S3414", 20.0}}});
   const std::string index = Acc().IndexName();
+  H().QueueReply(vcl::IDYES);
   Table rows = Run({{"RadioGroup1.ItemIndex", "1"}, {"DateEdit1.Text", "10.07.2019"}},
                    {"POZ", "POZ1", "POZ2", "FAM", "SEX", "GRAGD", "PR_PENS", "PR_SOC", "MONTH1", "MONTH2", "MONTH3",
                     "NS1", "TP1", "NSS1", "NNS1", "KAT1", "NLS3"});
 
   const fs::path fragment = Dir() / "exp_rsv" / "02-2019.tmp";
-  // A person without sums is said; the end names the fragment and its count file, then the
+  // The month of pay without a category is named before writing ("Да" writes without it); a
+  // person without sums is said; the end names the fragment and its count file, then the
   // year's archive.
   const std::vector<std::string> boxes = ShownTexts();
-  ASSERT_EQ(boxes.size(), 3u);
-  EXPECT_EQ(boxes[0], "Суммы по ТН       3  отсутсвуют!");
-  EXPECT_EQ(boxes[1], FileNotice({fragment, Dir() / "exp_rsv" / "02-2019.inf"}));
-  EXPECT_EQ(boxes[2], "Архив данных года сохранен:\n" + (Dir() / "arc" / "19250301.zip").string());
+  ASSERT_EQ(boxes.size(), 4u);
+  EXPECT_EQ(boxes[0], "В данных есть ошибки: часть сведений не войдет в файл РСВ (раздел 3)!\n"
+                      "ТН 1 АНДРЕЕВ: Май - нет категории плательщика: выплаты 200.00, база 0.00, взносы 44.00 не войдут в "
+                      "файл\n"
+                      "Да - сформировать файл без этих месяцев, Нет - отказаться от формирования файла!");
+  EXPECT_EQ(boxes[1], "Суммы по ТН       3  отсутсвуют!");
+  EXPECT_EQ(boxes[2], FileNotice({fragment, Dir() / "exp_rsv" / "02-2019.inf"}));
+  EXPECT_EQ(boxes[3], "Архив данных года сохранен:\n" + (Dir() / "arc" / "19250301.zip").string());
   bool crlf = false;
   EXPECT_EQ(ReadCp1251(fragment, &crlf),
             "<ПерсСвСтрахЛиц НомКорр=\"0\" Период=\"31\" ОтчетГод=\"2019\" Номер=\"1\" Дата=\"10.07.2019\">\n"
@@ -132,7 +138,7 @@ TEST_F(Rsv3, Year2019BlocksCountFileRowsAndInterleavedSheets) {
 
   EXPECT_EQ(rows, (Table{{"1", "5", "6", "АНДРЕЕВ", "2", "643", "1", "2", "4", "", "6", "1000.00", "НР", "600.00", "20.00",
                           "24", "220.11"},
-                         {"2", "7", "8", "БОРИСОВ", "1", "643", "2", "2", "4", "", "", "50.00", "НР", "", "", "", ""}}));
+                         {"2", "7", "8", "БОРИСОВ", "1", "643", "2", "2", "4", "", "", "50.00", "НР", "", "", "", "0.00"}}));
   ASSERT_EQ(Previews().size(), 2u);
   EXPECT_EQ(Previews()[0].templateName, "ind20172.frf");
   EXPECT_EQ(Previews()[0].pageCount, 4);
@@ -145,6 +151,16 @@ TEST_F(Rsv3, Year2019BlocksCountFileRowsAndInterleavedSheets) {
     for (const auto& item : p.items)
       if (item.text.rfind("Стр. ", 0) == 0) pages.push_back(item.text);
   EXPECT_EQ(pages, (std::vector<std::string>{"Стр. 5", "Стр. 6", "Стр. 7", "Стр. 8"}));
+  // The sheets show every line of the file: the quarter's totals, which count May without a
+  // category, and each additional-tariff line of April with their totals.
+  std::string sheets;
+  for (const auto& p : saved.Pages())
+    for (const auto& item : p.items) sheets += item.text + "|";
+  for (const char* line : {"Итого за квартал|2200.50|2000.50|0.00|484.11|", "Итого||900.00|47.00|", "04|21|300.00|27.00|",
+                           "04|24|600.00|20.00|", "Итого за квартал|50.00|50.00|0.00|11.00|"})
+    EXPECT_NE(sheets.find(line), std::string::npos) << line << "\n" << sheets;
+  // May has no line: no month and no amounts of it on the sheet.
+  EXPECT_EQ(sheets.find("200.00"), std::string::npos) << sheets;
   EXPECT_TRUE(fs::exists(YearFolder(2019) / "otch" / "02-2019" / "2.frp"));
   EXPECT_EQ(Acc().IndexName(), index);
 }
@@ -192,6 +208,59 @@ TEST_F(Rsv3, From2020ReducedTariffCodesAndAnnulment) {
   EXPECT_TRUE(fs::exists(YearFolder(2021) / "otch" / "01-2021" / "4.frp"));
   EXPECT_EQ(Previews().front().templateName, "ind2020.frf");
   EXPECT_EQ(Previews().back().templateName, "sps2020.frf");
+}
+
+// A month of pay whose payer category is missing (a person added by hand) or, from 2020, not
+// one the program knows for the year gets no line: every such person and month is named in
+// the question before writing, and "Да" writes the file without those months.
+TEST_F(Rsv3, MonthsOfPayWithoutAKnownCategoryAreNamedBeforeWriting) {
+  UseShippedSpr();
+  Open(2021, {Person("АНДРЕЕВ", "      1", 0.01), Person("БОРИСОВ", "      2", 0.02)},
+       {{{"IDENT", 0.01}, {"NS1", 1000.0}, {"SUM1", 1000.0}, {"NS2", 1800.5}, {"SUM2", 1800.5}},
+        {{"IDENT", 0.02}, {"TP1", std::string("ZZ")}, {"NS1", 500.0}, {"SUM1", 500.0}, {"TP2", std::string("НР")},
+         {"NS2", 600.0}, {"SUM2", 600.0}}},
+       {{{"IDENT", 0.01}, {"NLS1", 220.0}, {"NLS2", 396.11}}, {{"IDENT", 0.02}, {"NLS1", 110.0}, {"NLS2", 132.0}}},
+       {}, {}, {{{"IDENT", 0.02}, {"TP2", std::string("QQ")}, {"NS2", 300.0}, {"SUM2", 300.0}, {"NLS2", 45.0}}});
+  const std::string question =
+      "В данных есть ошибки: часть сведений не войдет в файл РСВ (раздел 3)!\n"
+      "ТН 1 АНДРЕЕВ: Январь - нет категории плательщика: выплаты 1000.00, база 1000.00, взносы 220.00 не войдут "
+      "в файл\n"
+      "ТН 1 АНДРЕЕВ: Февраль - нет категории плательщика: выплаты 1800.50, база 1800.50, взносы 396.11 не войдут "
+      "в файл\n"
+      "ТН 2 БОРИСОВ: Январь - код категории плательщика \"ZZ\" не входит в перечень кодов 2021 года: выплаты "
+      "500.00, база 500.00, взносы 110.00 не войдут в файл\n"
+      "ТН 2 БОРИСОВ: Февраль - код категории пониженного тарифа \"QQ\" не входит в перечень кодов 2021 года: "
+      "выплаты 300.00, база 300.00, взносы 45.00 по пониженному тарифу не войдут в файл\n"
+      "Да - сформировать файл без этих месяцев и выплат по пониженному тарифу, Нет - отказаться от формирования "
+      "файла!";
+  const Sets dialog{{"RadioGroup1.ItemIndex", "0"}, {"DateEdit1.Text", "10.04.2021"}};
+  // "Нет": nothing is written.
+  H().QueueReply(vcl::IDNO);
+  Run(dialog, {});
+  ASSERT_FALSE(H().Boxes().empty());
+  EXPECT_EQ(H().Boxes()[0].text, question);
+  EXPECT_EQ(H().Boxes()[0].caption, "Подтверждение");
+  EXPECT_FALSE(fs::exists(Dir() / "exp_rsv" / "01-2021.tmp"));
+
+  // "Да": both persons written, without those months.
+  H().ClearBoxes();
+  H().QueueReply(vcl::IDYES);
+  Run(dialog, {});
+  EXPECT_EQ(H().Boxes()[0].text, question);
+  const std::string text = ReadCp1251(Dir() / "exp_rsv" / "01-2021.tmp");
+  EXPECT_EQ(text.find("ZZ"), std::string::npos) << text;
+  EXPECT_EQ(text.find("QQ"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Месяц=\"1\" КодКатЛиц"), std::string::npos) << text;
+  EXPECT_NE(text.find("<ФИО Фамилия=\"АНДРЕЕВ\" Имя=\"Иван\" Отчество=\"Иванович\"/>\n</ДанФЛПолуч>\n"
+                      "</ПерсСвСтрахЛиц>\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("<СвВыпл>\n<СвВыплМК Месяц=\"2\" КодКатЛиц=\"НР\" СумВыпл=\"600.00\" ВыплОПС=\"600.00\" "
+                      "ВыплОПСДог=\"0.00\" НачислСВ=\"132.00\"/>\n</СвВыпл>\n"),
+            std::string::npos)
+      << text;
+  auto v = ValidateInCalculation(Dir() / "exp_rsv" / "01-2021.tmp", 2021);
+  EXPECT_TRUE(v.valid) << v.errors;
 }
 
 TEST_F(Rsv3, ARunWithoutBlocksLeavesTheEarlierFragment) {

@@ -112,10 +112,10 @@ class TaxDataCases : public TaxFixture {
                             "ТН 7 Ли: Имя - не заполнено\n"
                             "Да - сформировать файл без этих лиц, Нет - отказаться от формирования файла!");
   }
-  // After "Да", the notice of the INN the file leaves out (the second box).
-  void ExpectInnNotice(const std::string& format) {
-    ASSERT_GE(H().Boxes().size(), 2u);
-    const auto& box = H().Boxes()[1];
+  // After "Да", the notice of the INN the file leaves out (the second box, or box `at`).
+  void ExpectInnNotice(const std::string& format, std::size_t at = 1) {
+    ASSERT_GT(H().Boxes().size(), at);
+    const auto& box = H().Boxes()[at];
     EXPECT_EQ(box.caption, "Сообщение");
     EXPECT_EQ(box.text, "В файле " + format +
                             " не будут указаны неверные данные:\n"
@@ -125,15 +125,18 @@ class TaxDataCases : public TaxFixture {
   // After the problem box and the INN notice only the notice naming the files made (in the
   // order written) and, when the command archives the year, the archive's notice: any other
   // box is a fault.
-  void ExpectNoOtherBox(const std::vector<fs::path>& files, bool archived = false) {
+  // `made` is the index of the notice naming the files (2 after a problem box and the INN
+  // notice).
+  void ExpectNoOtherBox(const std::vector<fs::path>& files, bool archived = false, std::size_t made = 2) {
     const auto& boxes = H().Boxes();
-    ASSERT_EQ(boxes.size(), archived ? 4u : 3u);
-    for (const fs::path& f : files) EXPECT_NE(boxes[2].text.find(f.lexically_normal().string()), std::string::npos) << f;
-    EXPECT_EQ(boxes[2].text.rfind(files.size() == 1 ? "Сформирован файл:\n" : "Сформированы файлы:\n", 0), 0u)
-        << boxes[2].text;
-    EXPECT_EQ(boxes[2].caption, "Сообщение");
+    ASSERT_EQ(boxes.size(), made + (archived ? 2u : 1u));
+    for (const fs::path& f : files)
+      EXPECT_NE(boxes[made].text.find(f.lexically_normal().string()), std::string::npos) << f;
+    EXPECT_EQ(boxes[made].text.rfind(files.size() == 1 ? "Сформирован файл:\n" : "Сформированы файлы:\n", 0), 0u)
+        << boxes[made].text;
+    EXPECT_EQ(boxes[made].caption, "Сообщение");
     if (archived) {
-      EXPECT_EQ(boxes[3].text.rfind("Архив данных года сохранен:\n", 0), 0u) << boxes[3].text;
+      EXPECT_EQ(boxes[made + 1].text.rfind("Архив данных года сохранен:\n", 0), 0u) << boxes[made + 1].text;
     }
   }
 
@@ -166,11 +169,13 @@ class TaxDataCases : public TaxFixture {
   }
 };
 
-// The persons written: every writable one of `okato` in surname order.
-std::vector<std::string> Expected(const std::string& okato, bool withAmpersand = true) {
+// The persons written: every writable one of `okato` in surname order (with
+// `surnameAlone` also the person with a surname only, which РСВ takes from 2021).
+std::vector<std::string> Expected(const std::string& okato, bool withAmpersand = true, bool surnameAlone = false) {
   std::vector<std::string> out;
   for (const Staff& s : StaffList())
-    if (s.writable && s.okato == okato && (withAmpersand || s.tn != "6")) out.push_back(Escaped(s.fam));
+    if ((s.writable || (surnameAlone && s.tn == "7")) && s.okato == okato && (withAmpersand || s.tn != "6"))
+      out.push_back(Escaped(s.fam));
   std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
     return tx::ToCp1251(a) < tx::ToCp1251(b);
   });
@@ -312,8 +317,10 @@ TEST_F(TaxDataCases, RsvSection3InBothLayouts) {
   // The names of 2023 on take only letters and a few signs: the person with "&", "<" and a
   // quote is named among the data problems and left out on "Да". The version of 2020-2022
   // is not published, and the later schema standing in for it holds no pattern against a
-  // name: the person is written. The schema of each year (or the one standing in) takes
-  // the fragment; 2020-2022 and 2023 through the check the program runs, 2019 on its own.
+  // name: the person is written. From 2021 the person with a surname only is written too
+  // (the layout takes ФИО without Имя). The schema of each year (or the one standing in)
+  // takes the fragment; 2020-2022 and 2023 through the check the program runs, 2019 on its
+  // own.
   const std::tuple<int, bool, const char*> runs[] = {{2019, true, "fns/NO_RASCHSV_1_162_00_05_01_01.xsd"},
                                                      {2021, true, nullptr},
                                                      {2021, false, nullptr},
@@ -343,22 +350,25 @@ TEST_F(TaxDataCases, RsvSection3InBothLayouts) {
     H().QueueDialog("FormSpkStr", vcl::DialogAnswer::Ok({{"RxSpinEdit1.Value", "1"}}));
     MainWindow->MainMenu1->FindItem("Отчеты/Сопровождаемые сбросом в файл/Раздел 3 (ИФНС)")->UserClick();
     const bool nameRefused = withAmpersand && year >= 2023;
+    const bool surnameAlone = year >= 2021;
     if (nameRefused) {
       ASSERT_FALSE(H().Boxes().empty());
       EXPECT_EQ(H().Boxes().front().text,
                 "В данных есть ошибки, с ними файл РСВ (раздел 3) не будет принят!\n"
                 "ТН 6 О\"Брайен & <Ко>: Фамилия - знак \"\"\" недопустим — допускаются русские буквы, латинские I и V, "
                 "пробел, дефис, точка, апостроф, запятая, скобки, косая черта\n"
-                "ТН 7 Ли: Имя - не заполнено\n"
                 "Да - сформировать файл без этих лиц, Нет - отказаться от формирования файла!");
-    } else {
+    } else if (!surnameAlone) {
       ExpectProblemBox("РСВ (раздел 3)");
     }
-    ExpectInnNotice("РСВ (раздел 3)");
+    // Without a question the notice of the INN left out comes first.
+    const std::size_t asked = nameRefused || !surnameAlone ? 1 : 0;
+    ExpectInnNotice("РСВ (раздел 3)", asked);
     auto files = FilesMatching(Dir() / "exp_rsv", ".*\\.tmp");
     {
       ASSERT_EQ(files.size(), 1u);
-      ExpectNoOtherBox({files[0], fs::path(Dir() / "exp_rsv" / ("02-" + std::to_string(year) + ".inf"))}, true);
+      ExpectNoOtherBox({files[0], fs::path(Dir() / "exp_rsv" / ("02-" + std::to_string(year) + ".inf"))}, true,
+                       asked + 1);
       if (schema) {
         auto v = ValidateFragment(files[0], schema, "ПерсСвСтрахЛиц");
         EXPECT_TRUE(v.valid) << v.errors;
@@ -368,13 +378,17 @@ TEST_F(TaxDataCases, RsvSection3InBothLayouts) {
                                             files[0], checked),
                 core::FileCheck::Invalid);
       const std::string text = ReadCp1251(files[0]);
-      std::vector<std::string> all = Expected("45286575", withAmpersand && !nameRefused);
+      std::vector<std::string> all = Expected("45286575", withAmpersand && !nameRefused, surnameAlone);
       for (auto& s : Expected("46000000")) all.push_back(s);
       EXPECT_EQ(Surnames(text, "ПерсСвСтрахЛиц"), Sorted(all)) << text;
+      if (surnameAlone) {
+        EXPECT_NE(text.find("<ФИО Фамилия=\"Ли\"/>"), std::string::npos) << text;
+      }
       EXPECT_EQ(text.find("КодКатЛиц=\"МС\"") != std::string::npos, year >= 2020) << text;
       EXPECT_EQ(Count(text, year < 2020 ? "СНИЛС=\"112-233-445-95\"" : "СНИЛС=\"112-233-445 95\""),
                 static_cast<int>(all.size()));
     }
+    H().ClearQueues();
     CloseProgram();
     fs::remove_all(Dir() / "exp_rsv");
   }
@@ -416,14 +430,15 @@ TEST_F(TaxDataCases, PsvLeavesOutMissingNamesAndAsksAboutANameItsSchemaRejects) 
   EXPECT_FALSE(fs::exists(YearFolder(year) / "psv"));
 
   // "Да": a valid file without that person; the first name the document lacks is left out,
-  // the INN of 7 digits too.
+  // the INN of 7 digits too, which a notice names as the other tax files do.
   H().QueueReply(vcl::IDYES);
   run();
-  ASSERT_EQ(H().Boxes().size(), 3u) << H().Boxes().back().text;
+  ASSERT_EQ(H().Boxes().size(), 4u) << H().Boxes().back().text;
   EXPECT_EQ(H().Boxes()[1].text, H().Boxes()[0].text);
+  ExpectInnNotice("ПСВ", 2);
   auto files = FilesMatching(Dir() / "out", ".*\\.XML");
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_EQ(H().Boxes()[2].text, FileNotice(files));
+  EXPECT_EQ(H().Boxes()[3].text, FileNotice(files));
   auto v = testsupport::ValidateAgainstSchema(files[0], "fns/NO_PERSSVFL_1_297_00_05_01_02.xsd");
   EXPECT_TRUE(v.valid) << v.errors;
   const std::string text = ReadCp1251(files[0]);

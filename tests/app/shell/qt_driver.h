@@ -15,7 +15,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QKeySequence>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -126,6 +128,12 @@ class QtDriver {
   }
   // The next box holding `text` is answered with the button captioned `button`.
   void OnBox(std::string text, std::string button = "OK") { boxes_.push_back({std::move(text), std::move(button)}); }
+  // The next box holding `text` is answered by pressing `key` where its focus is, as a person
+  // does; `button` is the button that key must have pressed. A box the key leaves open is a
+  // problem (and is closed).
+  void OnBoxKey(std::string text, Qt::Key key, std::string button) {
+    boxes_.push_back({std::move(text), std::move(button), key});
+  }
 
   // Runs a command (a menu click ...) with the windows driven; returns when it ended.
   // Qt's own warnings meanwhile (a cell editor closed by a view it does not belong to ...)
@@ -180,6 +188,7 @@ class QtDriver {
   struct BoxStep {
     std::string text;
     std::string button;
+    Qt::Key key = Qt::Key_unknown;  // answered by this key instead of a click
   };
 
   // A single-shot timer per look, set before a step runs: a box that the step brings up
@@ -232,19 +241,50 @@ class QtDriver {
     const std::string text = box->text().toStdString();
     seenBoxes_.push_back(text);
     QAbstractButton* answer = nullptr;
+    Qt::Key key = Qt::Key_unknown;
     if (!boxes_.empty() && text.find(boxes_.front().text) != std::string::npos) {
       for (QAbstractButton* b : box->buttons())
         if (b->text().toStdString() == boxes_.front().button) answer = b;
       if (!answer) problems_.push_back("the box \"" + text + "\" has no button " + boxes_.front().button);
+      key = boxes_.front().key;
       boxes_.pop_front();
     } else {
       problems_.push_back("an unexpected box: " + text);
     }
+    if (answer && key != Qt::Key_unknown) return PressOnBox(box, key, answer);
     if (answer) {
       answer->click();
     } else {
       box->reject();
     }
+  }
+
+  // The key goes where the box's focus is (the window manager gives a new box the focus;
+  // the offscreen platform is told to).
+  void PressOnBox(QMessageBox* box, Qt::Key key, QAbstractButton* expected) {
+    const std::string text = box->text().toStdString();
+    QPointer<QMessageBox> guard = box;
+    QAbstractButton* pressed = nullptr;
+    QObject::connect(box, &QMessageBox::buttonClicked, &context_, [&](QAbstractButton* b) { pressed = b; });
+    QApplication::setActiveWindow(box);
+    QCoreApplication::processEvents();
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus->window() != box) {
+      problems_.push_back("the box \"" + text + "\" has not got the focus");
+      box->reject();
+      return;
+    }
+    QTest::keyClick(focus, key);
+    if (guard && guard->isVisible()) {
+      problems_.push_back("the box \"" + text + "\" did not close on " +
+                          QKeySequence(key).toString().toStdString());
+      guard->reject();
+      return;
+    }
+    if (guard) QObject::disconnect(guard, &QMessageBox::buttonClicked, &context_, nullptr);
+    if (pressed != expected)
+      problems_.push_back("the key on the box \"" + text + "\" pressed " +
+                          (pressed ? pressed->text().toStdString() : std::string("no button")));
   }
 
   void CloseAll() {

@@ -42,6 +42,8 @@
 #include <QWindow>
 
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "platform/os/process.h"
@@ -84,10 +86,15 @@ void TagWidget(QWidget* w, Component* c) {
   w->setProperty(kTag, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(c)));
 }
 
+// The control (or form) a widget stands for or lies in, looked up through its parents up
+// to its own window. A window of its own that no form owns (a message box, a file dialog,
+// a pop-up, all children of a form's window in Qt's terms) is nobody's control: its keys
+// and focus are its own, never the form's beneath it.
 Component* ComponentOfObject(QObject* o) {
   for (; o; o = o->parent()) {
     QVariant v = o->property(kTag);
     if (v.isValid()) return reinterpret_cast<Component*>(v.value<quintptr>());
+    if (o->isWidgetType() && static_cast<QWidget*>(o)->isWindow()) return nullptr;
   }
   return nullptr;
 }
@@ -102,51 +109,18 @@ ShiftState ShiftOf(Qt::KeyboardModifiers m) {
   return s;
 }
 
-QScreen* ScreenOf(QWidget* w) {
-  QScreen* s = w ? w->screen() : nullptr;
-  return s ? s : QGuiApplication::primaryScreen();
-}
-
 void CenterOnScreen(QWidget* w) {
-  if (QScreen* s = ScreenOf(w)) {
-    QRect r = w->frameGeometry();
-    r.moveCenter(s->availableGeometry().center());
-    w->move(r.topLeft());
-  }
-}
-
-// Title bar and borders a window manager adds around a window that has not been shown
-// yet (afterwards Qt knows them).
-QMargins FrameMargins(QWidget* w) {
-  QRect frame = w->frameGeometry(), inner = w->geometry();
-  if (frame != inner) {
-    return QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-                    frame.bottom() - inner.bottom());
-  }
-  return QMargins(8, 32, 8, 8);  // about what the common window managers draw
+  const QMargins frame = w->windowFlags() & Qt::FramelessWindowHint ? QMargins() : FrameMargins(w);
+  w->move(CentredOver(AvailableArea(w), frame, QRect(), w->size()));
 }
 
 // The largest window (without its frame) the screen's free area holds.
-QSize AvailableSize(QWidget* w) {
-  QScreen* s = ScreenOf(w);
-  if (!s) return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-  QMargins m = FrameMargins(w);
-  QRect a = s->availableGeometry();
-  return QSize(std::max(1, a.width() - m.left() - m.right()), std::max(1, a.height() - m.top() - m.bottom()));
-}
+QSize AvailableSize(QWidget* w) { return InsideOfArea(AvailableArea(w), FrameMargins(w)); }
 
 // Where a window whose frame's top left corner was asked at `topLeft` goes so that it lies
-// wholly on the screen's free area (a size that fits is assumed). Like QWidget::move, the
-// point is the frame's corner.
+// wholly on the screen's free area.
 QPoint OntoScreen(QWidget* w, QPoint topLeft, QSize size) {
-  QScreen* s = ScreenOf(w);
-  if (!s) return topLeft;
-  QMargins m = FrameMargins(w);
-  QRect a = s->availableGeometry();
-  const int width = size.width() + m.left() + m.right(), height = size.height() + m.top() + m.bottom();
-  int x = std::clamp(topLeft.x(), a.left(), std::max(a.left(), a.right() + 1 - width));
-  int y = std::clamp(topLeft.y(), a.top(), std::max(a.top(), a.bottom() + 1 - height));
-  return QPoint(x, y);
+  return KeepOnArea(AvailableArea(w), FrameMargins(w), topLeft, size);
 }
 
 // Refills a combo box only when its list differs (refilling resets what it shows).
@@ -313,6 +287,10 @@ class FormWindow : public QWidget {
   explicit FormWindow(Form& f) : QWidget(nullptr, Qt::Window), form_(f) {}
   bool applying = false;
   std::function<void()> firstShown;  // once, before the window is first painted
+  // Shown, and the window manager has not framed it yet: until then Qt takes the window's
+  // inside for its frame, so its position is neither recorded nor changed.
+  bool framePending = false;
+  std::function<void()> framed;  // the frame became known (or will never be: no manager)
 
  protected:
   void showEvent(QShowEvent* e) override {
@@ -330,11 +308,20 @@ class FormWindow : public QWidget {
  public:
   void moveEvent(QMoveEvent* e) override {
     QWidget::moveEvent(e);
+    FrameCheck();
     Record();
   }
   void resizeEvent(QResizeEvent* e) override {
     QWidget::resizeEvent(e);
+    FrameCheck();
     Record();
+  }
+  // Once the window manager framed the shown window (Qt then knows the frame), or when none
+  // frames it (`giveUp`: no window manager), the window takes its final place.
+  void FrameCheck(bool giveUp = false) {
+    if (!framePending || !isVisible() || (!giveUp && !FrameKnown(this))) return;
+    framePending = false;
+    if (framed) Safe(framed);
   }
   bool event(QEvent* e) override {
     if (e->type() == QEvent::WindowActivate) Safe([this] { form_.UserActivate(); });
@@ -347,11 +334,15 @@ class FormWindow : public QWidget {
   // and applied with the same notion, a kept position comes back where it was.
   void Record() {
     if (applying || !isVisible()) return;
-    const QPoint p = pos();
+    const QPoint p = framePending ? QPoint(form_.Left(), form_.Top()) : pos();
     applying = true;
+    placed = QRect(framePending ? placed.topLeft() : p, size());
     form_.SetBounds(p.x(), p.y(), width(), height());
     applying = false;
   }
+  // The place (frame's top left corner, inside's size) last given to the window or read
+  // from it: the form's bounds differ from it only when the program moved the form.
+  QRect placed;
   Form& form_;
 };
 
@@ -432,18 +423,71 @@ class FormPeer : public ContainerPeer {
     if (want.width() > avail.width()) want.rheight() += scroll_->horizontalScrollBar()->sizeHint().height();
     return want.boundedTo(avail);
   }
+  // A new window: its size grows to what its controls need once they know it (a tab bar's
+  // tabs do only when shown), within the screen.
   void ApplyGeometry() {
     auto* win = static_cast<FormWindow*>(widget_.data());
-    asked_ = QSize(form_.Width(), form_.Height());
-    centred_ = form_.Left() == 0 && form_.Top() == 0;
-    Place(FittedSize(asked_));
-    // Some controls know their real size only once shown (a tab bar's tabs): the first
-    // showing grows the window to them, still within the screen.
     win->firstShown = [this] {
       auto* w = widget_.data();
-      QSize want = FittedSize(asked_).expandedTo(w->size()).boundedTo(AvailableSize(w));
-      if (want != w->size()) Place(want);
+      const QSize want = FittedSize(QSize(form_.Width(), form_.Height())).expandedTo(w->size()).boundedTo(AvailableSize(w));
+      if (want != w->size()) {
+        auto* fw = static_cast<FormWindow*>(w);
+        fw->applying = true;
+        fw->resize(want);  // the place follows once the frame is known
+        fw->applying = false;
+      }
     };
+    win->framed = [this] { Settle(); };
+  }
+  // Before every showing (Qt's memory of a hidden window's place is not to be trusted: a
+  // window manager may bring it back elsewhere): the form's place, from the program or the
+  // settings file, kept on the screen with its frame; a form without a place (Left and Top
+  // 0) is centred over the window it is opened from (`owner`), or the screen.
+  void PlaceForShow(QWidget* owner) {
+    auto* win = static_cast<FormWindow*>(widget_.data());
+    if (!win || win->isVisible()) return;
+    centred_ = form_.Left() == 0 && form_.Top() == 0;
+    owner_ = owner && owner != win && owner->isVisible() ? owner : nullptr;
+    win->applying = true;
+    win->resize(FittedSize(QSize(form_.Width(), form_.Height())));
+    const QRect area = AvailableArea(win);
+    const QMargins frame = FrameMargins(win);
+    const QPoint at = centred_ ? CentredOver(area, frame, OwnerFrame(), win->size())
+                               : KeepOnArea(area, frame, QPoint(form_.Left(), form_.Top()), win->size());
+    win->move(at);  // a hidden window: Qt places its frame there
+    win->applying = false;
+    win->placed = QRect(at, win->size());
+    form_.SetBounds(at.x(), at.y(), win->width(), win->height());
+  }
+  // After showing: waits for the window manager's frame (or for none to come), then settles.
+  void WatchFrame() {
+    auto* win = static_cast<FormWindow*>(widget_.data());
+    if (!win || !win->isVisible()) return;
+    win->framePending = true;
+    frameLooks_ = 0;
+    LookForFrame();
+  }
+  // The frame is known now: the window goes where it was meant to go, kept on the screen
+  // with its real frame (or centred again with it), whatever the window manager made of
+  // the place asked, and its place is recorded.
+  void Settle() {
+    auto* win = static_cast<FormWindow*>(widget_.data());
+    if (!win || !win->isVisible()) return;
+    const QRect area = AvailableArea(win);
+    const QMargins frame = FrameMargins(win);
+    const QSize size = win->size().boundedTo(InsideOfArea(area, frame));
+    // The program may have moved the form meanwhile.
+    const QPoint asked(form_.Left(), form_.Top());
+    if (asked != win->placed.topLeft()) centred_ = false;
+    const QPoint at = centred_ ? CentredOver(area, frame, OwnerFrame(), size) : KeepOnArea(area, frame, asked, size);
+    if (size != win->size() || at != win->pos()) {
+      win->applying = true;
+      win->resize(size);
+      win->move(at);
+      win->applying = false;
+    }
+    centred_ = false;  // the user may move it from here
+    win->Record();
   }
   // Grows a shown window whose controls need more room than it has (a control came into
   // sight), within the screen; it never shrinks a window the user made larger.
@@ -459,21 +503,13 @@ class FormPeer : public ContainerPeer {
       if (want == win->size()) return;
       win->applying = true;
       win->resize(want);
-      win->move(OntoScreen(win, win->pos(), want));
+      if (!win->framePending) {
+        const QPoint at = OntoScreen(win, win->pos(), want);
+        if (at != win->pos()) win->move(at);
+      }
       win->applying = false;
       win->Record();
     });
-  }
-  void Place(QSize size) {
-    auto* win = static_cast<FormWindow*>(widget_.data());
-    win->applying = true;
-    win->resize(size);
-    if (centred_) {
-      CenterOnScreen(win);
-    } else {
-      win->move(OntoScreen(win, QPoint(form_.Left(), form_.Top()), size));
-    }
-    win->applying = false;
   }
 
  protected:
@@ -481,17 +517,31 @@ class FormPeer : public ContainerPeer {
   void Sync(Change what) override {
     widget_->setWindowTitle(Q(form_.Caption()));
     auto* win = static_cast<FormWindow*>(widget_.data());
-    if (!win->applying && win->isVisible() && form_.Width() > 0 && form_.Height() > 0) {
-      QSize size = QSize(form_.Width(), form_.Height()).boundedTo(AvailableSize(win));
-      const QPoint frame = OntoScreen(win, QPoint(form_.Left(), form_.Top()), size);
-      if (win->pos() != frame || win->size() != size) {
-        win->applying = true;
-        win->resize(size);
-        win->move(frame);
-        win->applying = false;
-      }
+    // The program moved or sized a shown form (a caption or any other property changing
+    // leaves the window where it is).
+    const QRect asked(form_.Left(), form_.Top(), form_.Width(), form_.Height());
+    if (!win->applying && win->isVisible() && !win->framePending && asked.width() > 0 && asked.height() > 0 &&
+        asked != win->placed) {
+      const QSize size = asked.size().boundedTo(AvailableSize(win));
+      const QPoint at = OntoScreen(win, asked.topLeft(), size);
+      win->applying = true;
+      win->resize(size);
+      win->move(at);
+      win->applying = false;
+      win->Record();
     }
     if (what == Change::Items) MenusDirty();
+  }
+
+  // The frame of the window this one was opened from; invalid when none (the screen then).
+  QRect OwnerFrame() const { return owner_ && owner_->isVisible() ? owner_->frameGeometry() : QRect(); }
+  // One look a tick for the frame, for about a second; a window no manager frames by then
+  // settles without one.
+  void LookForFrame() {
+    auto* win = static_cast<FormWindow*>(widget_.data());
+    if (!win || !win->framePending) return;
+    win->FrameCheck(++frameLooks_ > 40);
+    if (win->framePending) QTimer::singleShot(25, win, [this] { LookForFrame(); });
   }
 
  private:
@@ -499,8 +549,9 @@ class FormPeer : public ContainerPeer {
   QPointer<QWidget> host_;
   QPointer<QScrollArea> scroll_;
   QPointer<QWidget> footer_;
-  QSize asked_;
-  bool centred_ = true;
+  bool centred_ = false;
+  QPointer<QWidget> owner_;
+  int frameLooks_ = 0;
   QPointer<QMenuBar> bar_;
   bool pending_ = false;
   bool refitPending_ = false;
@@ -2022,6 +2073,10 @@ void QtBackend::ShowForm(Form& form) {
   Realize(form);
   QWidget* w = WidgetOf(form);
   if (!w) return;
+  // The window it is opened from: a window without a place of its own stands over it.
+  QWidget* owner = DialogParent(splash_);
+  auto* fp = dynamic_cast<FormPeer*>(form.GetPeer());
+  const bool showing = !w->isVisible();
   w->setWindowModality(form.Modal() ? Qt::ApplicationModal : Qt::NonModal);
   if (form.Modal() && !w->isVisible()) {
     // A dialog stays above the window that called it, whatever the window manager does
@@ -2031,15 +2086,18 @@ void QtBackend::ShowForm(Form& form) {
       w->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                         Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     }
-    if (QWidget* owner = DialogParent(splash_); owner && owner != w) {
+    if (owner && owner != w) {
       w->winId();
       if (QWindow* h = w->windowHandle(); h && owner->windowHandle()) h->setTransientParent(owner->windowHandle());
     }
   }
+  // After the window's kind is settled (changing it makes a new native window).
+  if (fp && showing) fp->PlaceForShow(owner);
   form.Changed(Change::Properties);
   w->show();
   w->raise();
   w->activateWindow();
+  if (fp && showing) fp->WatchFrame();
   // Once the form's OnShow has run (it may name its own first control).
   QTimer::singleShot(0, w, [&form] { FocusFirst(form); });
 }
@@ -2103,6 +2161,53 @@ void QtBackend::EndModal(Form& form) {
 }
 
 
+namespace {
+
+// A message box as wide as its caption: Qt sizes a box by its text, and the window manager
+// then cuts a longer caption in the title bar ("Под…ние").
+class CaptionedBox : public QMessageBox {
+ public:
+  using QMessageBox::QMessageBox;
+
+ protected:
+  void showEvent(QShowEvent* e) override {
+    QMessageBox::showEvent(e);  // Qt fixes the box's size to its text here
+    middle_ = pos().x() + frameGeometry().width() / 2;  // where Qt put it: over its window
+    Widen();
+  }
+  // Qt sizes the box to its text again on every layout request and style or font change.
+  bool event(QEvent* e) override {
+    const bool done = QMessageBox::event(e);
+    if (e->type() == QEvent::LayoutRequest && isVisible()) Widen();
+    return done;
+  }
+  void changeEvent(QEvent* e) override {
+    QMessageBox::changeEvent(e);
+    if (isVisible() && (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)) Widen();
+  }
+
+ private:
+  void Widen() {
+    const QRect area = AvailableArea(this);
+    const QMargins frame = FrameMargins(this);
+    const int most = InsideOfArea(area, frame).width();
+    const int want = std::min(CaptionWidth(windowTitle()), most);
+    if (width() >= want && width() <= most) return;
+    const int w = std::max(want, std::min(width(), most));
+    const int h = layout() && layout()->hasHeightForWidth() ? std::max(layout()->totalHeightForWidth(w), height())
+                                                              : height();
+    setFixedSize(w, h);
+    // Still centred where Qt put it, and on the screen; only sideways, in Qt's own notion of
+    // the place (the window manager may not have framed the box yet).
+    const int outer = w + frame.left() + frame.right();
+    const int x = std::clamp(middle_ - outer / 2, area.left(), std::max(area.left(), area.right() + 1 - outer));
+    if (x != pos().x()) move(x, pos().y());
+  }
+  int middle_ = 0;
+};
+
+}  // namespace
+
 int QtBackend::ShowMessageBox(const MessageBoxInfo& box) {
   if (unattended_) {
     throw ScriptFailure("message box under the offscreen platform: [" + box.caption + "] " +
@@ -2117,7 +2222,7 @@ int QtBackend::ShowMessageBox(const MessageBoxInfo& box) {
     case MB_ICONINFORMATION: icon = QMessageBox::Information; break;
     default: break;
   }
-  QMessageBox mb(icon, Q(box.caption), Q(box.text), QMessageBox::NoButton, DialogParent(splash_));
+  CaptionedBox mb(icon, Q(box.caption), Q(box.text), QMessageBox::NoButton, DialogParent(splash_));
   auto answers = AnswersOf(box.flags);
   std::vector<QAbstractButton*> buttons;
   for (int id : answers) {
@@ -2208,14 +2313,6 @@ void QtBackend::Quit() {
 
 // --- public entry points --------------------------------------------------------------------------------------
 
-bool DisplayAvailable() {
-  for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-    const char* s = std::getenv(v);
-    if (s && *s) return true;
-  }
-  return false;
-}
-
 std::filesystem::path InstallQtRussianTexts(const std::vector<std::filesystem::path>& folders) {
   for (const auto& folder : folders) {
     if (folder.empty()) continue;
@@ -2228,9 +2325,40 @@ std::filesystem::path InstallQtRussianTexts(const std::vector<std::filesystem::p
   return {};
 }
 
-void InstallQtBackend(int& argc, char** argv) {
+namespace {
+
+// While the QApplication is made: a platform that cannot start is a fatal message of Qt,
+// after which Qt aborts; the program says why and ends instead.
+const std::function<void(const std::string&)>* g_cannotStart = nullptr;
+QtMessageHandler g_startMessages = nullptr;
+
+void StartMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  // Qt's last warning names the cause ("could not connect to display", a plugin missing);
+  // its fatal message only says that no platform started.
+  static QString cause;
+  if (type == QtWarningMsg || type == QtCriticalMsg) cause = text;
+  if (type == QtFatalMsg && g_cannotStart && *g_cannotStart) {
+    (*g_cannotStart)(S(cause.isEmpty() ? text : cause));
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(2);
+  }
+  if (g_startMessages) {
+    g_startMessages(type, context, text);
+  } else {
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+  }
+}
+
+}  // namespace
+
+void InstallQtBackend(int& argc, char** argv, const std::function<void(const std::string&)>& cannotStart) {
   if (!qApp) {
+    g_cannotStart = &cannotStart;
+    g_startMessages = qInstallMessageHandler(&StartMessage);
     new QApplication(argc, argv);  // lives to the end of the program, as Qt wants
+    qInstallMessageHandler(g_startMessages);
+    g_cannotStart = nullptr;
     // The desktop finds the menu entry (and its icon) of the running program by this name.
     QGuiApplication::setDesktopFileName("tolmarix");
     std::vector<std::filesystem::path> folders;

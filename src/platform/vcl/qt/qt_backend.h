@@ -2,7 +2,7 @@
 // The Qt 6 Widgets backend of the window layer: real windows for the same forms.
 //
 //   int main(int argc, char** argv) {
-//     if (vcl::qt::DisplayAvailable()) vcl::qt::InstallQtBackend(argc, argv);
+//     if (vcl::qt::CheckDisplay(argc, argv).available) vcl::qt::InstallQtBackend(argc, argv);
 //     ...create the forms...
 //     return vcl::App().Run();
 //   }
@@ -18,6 +18,7 @@
 // Under the "offscreen" platform nobody can answer a box or a dialog: message boxes, modal
 // dialogs and file dialogs then throw vcl::ScriptFailure instead of waiting for ever.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,9 +28,17 @@ class Form;
 
 namespace vcl::qt {
 
-// True when a window system is at hand: DISPLAY or WAYLAND_DISPLAY is set, or
-// QT_QPA_PLATFORM names a platform.
-bool DisplayAvailable();
+// Whether windows can be opened, asked before InstallQtBackend: Qt ends the whole process
+// when its platform cannot connect. The platform is the one a -platform argument or
+// QT_QPA_PLATFORM names (a list "a;b" is tried in order; platforms without a server, such
+// as offscreen, always do); without one, the X server of DISPLAY (or of a -display
+// argument) or else the Wayland socket of WAYLAND_DISPLAY must take a connection.
+// `display` names the display that did not answer; empty when none is named at all.
+struct DisplayCheck {
+  bool available = false;
+  std::string display;
+};
+DisplayCheck CheckDisplay(int argc, char** argv);
 
 // Creates the QApplication (once; `argc`/`argv` must outlive it, as Qt requires) and
 // installs the Qt backend into vcl::App(). Live forms get windows when they next show.
@@ -39,7 +48,10 @@ bool DisplayAvailable();
 // Qt's own texts (file dialogs, the standard buttons, an edit's context menu) are shown in
 // Russian from the first start: qtbase_ru.qm is taken from the installed program's
 // <prefix>/share/tolmarix/translations, else from Qt's translations folder.
-void InstallQtBackend(int& argc, char** argv);
+// When Qt's platform still cannot start (it would end the process), `cannotStart` is called
+// with what Qt said, and the process ends with exit code 2.
+void InstallQtBackend(int& argc, char** argv,
+                      const std::function<void(const std::string& reason)>& cannotStart = {});
 
 // Installs the first qtbase_ru.qm of `folders` that loads (a missing or broken file is
 // passed over) as the application's translation of Qt's texts, and makes Russian the

@@ -18,6 +18,31 @@ namespace vcl::qt {
 // The widget standing for a control or a form; null before the form got its window.
 QWidget* WidgetOf(const Component& c);
 
+// --- where windows go (qt_placement.cpp) ---
+// A window's place is its frame's top left corner (what QWidget::move takes and pos()
+// gives) and the size of its inside; `frame` is what the window manager draws around the
+// inside (title bar included), `area` the screen's available area.
+
+// The frame's top left corner moved, as little as it takes, so that the whole frame lies on
+// `area`; a frame larger than the area keeps its top left corner (title bar) on it.
+QPoint KeepOnArea(const QRect& area, const QMargins& frame, QPoint frameTopLeft, QSize inside);
+// The frame's top left corner that centres the window over `over` (the frame of the window
+// it was opened from; an invalid rectangle: the area), kept on `area`.
+QPoint CentredOver(const QRect& area, const QMargins& frame, const QRect& over, QSize inside);
+// The largest inside whose frame `area` holds.
+QSize InsideOfArea(const QRect& area, const QMargins& frame);
+// True once the window manager framed the shown window `w` (Qt then knows its frame).
+bool FrameKnown(const QWidget* w);
+// The frame of `w` when known; else the frame last seen on any window of the program; else
+// a guess of what the common window managers draw.
+QMargins FrameMargins(const QWidget* w);
+// The available area of the screen `w` is on (the primary screen's for null).
+QRect AvailableArea(const QWidget* w);
+
+// The width a window needs for its title bar to show `caption` whole: the text in bold
+// title type and room for the title bar's buttons.
+int CaptionWidth(const QString& caption);
+
 class QtBackend : public Backend {
  public:
   QtBackend();

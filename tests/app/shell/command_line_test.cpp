@@ -1,0 +1,138 @@
+// The program's command line, through the built program: --help prints the usage and ends
+// with 0, an unknown option is named (exit 2), a display that does not answer is told as
+// one that is missing (exit 2, never Qt's abort), and the payroll program's positional
+// arguments and Qt's own options pass.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "support/tempdir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using app::CheckCommandLine;
+using app::CommandLineCheck;
+
+struct Ran {
+  int code = -1;
+  std::string out, err;
+};
+
+// Runs the built program in an empty folder, with no display of any kind unless `env`
+// names one ("DISPLAY=:97").
+Ran RunProgram(const std::string& env, const std::string& args) {
+  testsupport::TempDir dir;
+  const fs::path out = dir.path() / "out.txt", err = dir.path() / "err.txt";
+  const std::string command = "cd '" + dir.path().string() +
+                              "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE HOME='" +
+                              dir.path().string() + "' " + env + " '" TX_PROGRAM "' " + args + " >'" + out.string() +
+                              "' 2>'" + err.string() + "'";
+  const int status = std::system(command.c_str());
+  Ran r;
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.out = testsupport::ReadFileBytes(out);
+  r.err = testsupport::ReadFileBytes(err);
+  return r;
+}
+
+// A display number no X server listens on.
+std::string DeadDisplay() {
+  for (int n = 97; n < 200; ++n)
+    if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) return ":" + std::to_string(n);
+  return ":97";
+}
+
+TEST(CommandLine, HelpPrintsTheUsageWithTheWorkArgumentsAndEndsWithZero) {
+  for (const char* help : {"--help", "-h", "x 1 3 2024 --help"}) {
+    SCOPED_TRACE(help);
+    const Ran r = RunProgram("", help);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, app::UsageText());
+    EXPECT_EQ(r.err, "");
+  }
+  const std::string usage = app::UsageText();
+  for (const char* part : {"Использование:", "РЕЖИМ", "КВАРТАЛ", "ГОД", "tolmarix x 1 3 2024", "--scenario ФАЙЛ",
+                           "--write-templates ПАПКА", "--version", "6-НДФЛ", "2014-3000"})
+    EXPECT_NE(usage.find(part), std::string::npos) << part;
+}
+
+TEST(CommandLine, AnUnknownOptionIsNamedAndNothingStarts) {
+  for (const char* args : {"--bogus", "-x", "x 1 3 2024 --frobnicate", "--Help"}) {
+    SCOPED_TRACE(args);
+    const Ran r = RunProgram("DISPLAY=" + DeadDisplay(), args);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out, "");
+    const std::string option = std::string(args).substr(std::string(args).rfind(' ') + 1);
+    EXPECT_EQ(r.err, app::UnknownOptionText(option));
+  }
+}
+
+// No display, a display whose server is not there, a Wayland socket that is not there:
+// one message naming what is missing, exit 2, and no abort inside Qt.
+TEST(CommandLine, AMissingOrUnreachableDisplayIsToldClearly) {
+  const std::string dead = DeadDisplay();
+  struct Case {
+    std::string env, args, display;
+  };
+  const std::vector<Case> cases = {
+      {"", "", ""},
+      {"DISPLAY=" + dead, "", dead},
+      {"DISPLAY=" + dead, "x 1 3 2024", dead},  // the payroll program's start
+      {"DISPLAY=" + dead, "x -5 3 2024", dead},  // a wrong mode is no option
+      {"", "-platform xcb -display " + dead, dead},
+      {"DISPLAY=" + dead, "-style fusion", dead},
+      {"QT_QPA_PLATFORM=xcb DISPLAY=" + dead, "", dead},
+      {"XDG_RUNTIME_DIR=/nonexistent WAYLAND_DISPLAY=wayland-77", "", "wayland-77"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.env + " tolmarix " + c.args);
+    const Ran r = RunProgram(c.env, c.args);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, app::NoDisplayText(c.display));
+    EXPECT_EQ(r.err.find("Reinstalling"), std::string::npos);
+  }
+}
+
+TEST(CommandLine, OnlyWhatLooksLikeAnOptionIsJudged) {
+  struct Case {
+    std::vector<std::string> args;
+    CommandLineCheck::Action action;
+    std::string option;
+  };
+  using A = CommandLineCheck::Action;
+  const std::vector<Case> cases = {
+      {{}, A::Run, ""},
+      {{"x", "1", "3", "2024"}, A::Run, ""},
+      {{"x", "-1", "3", "2024"}, A::Run, ""},  // a wrong mode counts as none given, later
+      {{"/p", "2", "4", "2025"}, A::Run, ""},
+      {{"--scenario", "--odd-name.scn"}, A::Run, ""},  // the value of an option is no option
+      {{"--write-templates", "-dir"}, A::Run, ""},
+      {{"--version"}, A::Run, ""},
+      {{"-platform", "offscreen", "-style=fusion", "--display", ":1", "-reverse"}, A::Run, ""},
+      {{"x", "1", "3", "2024", "--", "-q"}, A::Run, ""},
+      {{"--help"}, A::Help, ""},
+      {{"-?"}, A::Help, ""},
+      {{"--bogus", "--help"}, A::Help, ""},
+      {{"--bogus"}, A::Unknown, "--bogus"},
+      {{"-platformx"}, A::Unknown, "-platformx"},
+      {{"x", "1", "3", "2024", "-q", "--z"}, A::Unknown, "-q"},
+      {{"--platform=xcb"}, A::Unknown, "--platform=xcb"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"tolmarix"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CommandLineCheck got = CheckCommandLine(args);
+    std::string line;
+    for (const auto& a : c.args) line += a + " ";
+    EXPECT_EQ(got.action, c.action) << line;
+    EXPECT_EQ(got.option, c.option) << line;
+  }
+}
+
+}  // namespace
