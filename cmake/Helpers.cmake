@@ -1,4 +1,8 @@
-# tx_library(NAME [DEPS ...]) — a static library of every .cpp in the calling folder.
+# tx_library(NAME [DEPS ...]) — a static library of every .cpp in the calling folder. DEPS are
+# the libraries it uses, all of folders below its own (docs/ARCHITECTURE.md): the program links
+# the libraries once each, users before what they use, so a call up the order finds nothing
+# to link to, and `link_order` (scripts/check-links) reads every library's symbols for the
+# calls the linker lets through.
 function(tx_library name)
   cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -16,7 +20,38 @@ function(tx_library name)
   if(A_DEPS)
     target_link_libraries(${name} PUBLIC ${A_DEPS})
   endif()
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+  set_target_properties(${name} PROPERTIES TX_FOLDER "${folder}" TX_DEPS "${A_DEPS}")
   set_property(GLOBAL APPEND PROPERTY TX_LIBS ${name})
+endfunction()
+
+# The libraries of the program that nothing else uses: the main window's and the Qt backends.
+# Everything the program holds comes in through their dependencies.
+function(tx_top_libraries out_var)
+  set(top)
+  foreach(lib app platform_report_qt platform_vcl_qt)
+    if(TARGET ${lib})
+      list(APPEND top ${lib})
+    endif()
+  endforeach()
+  set(${out_var} ${top} PARENT_SCOPE)
+endfunction()
+
+# Writes FILE: per library of tx_library a line "name<TAB>folder<TAB>archive<TAB>deps",
+# what scripts/check-links reads.
+function(tx_write_link_order file)
+  get_property(libs GLOBAL PROPERTY TX_LIBS)
+  set(content "")
+  foreach(lib ${libs})
+    get_target_property(folder ${lib} TX_FOLDER)
+    get_target_property(deps ${lib} TX_DEPS)
+    if(NOT deps)
+      set(deps "")
+    endif()
+    list(JOIN deps " " deps)
+    string(APPEND content "${lib}\t${folder}\t$<TARGET_FILE:${lib}>\t${deps}\n")
+  endforeach()
+  file(GENERATE OUTPUT ${file} CONTENT "${content}")
 endfunction()
 
 # tx_test(NAME [LIBS ...]) — one GoogleTest program of every .cpp in the calling folder.
@@ -25,12 +60,12 @@ function(tx_test name)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
-  # LIBS ALL links every library of the program (the subsystems call one another).
+  # LIBS ALL links every library of the program, through the ones on top.
   list(FIND A_LIBS ALL all_index)
   if(NOT all_index EQUAL -1)
     list(REMOVE_ITEM A_LIBS ALL)
-    get_property(all_libs GLOBAL PROPERTY TX_LIBS)
-    set(A_LIBS ${A_LIBS} tx_appsupport -Wl,--start-group ${all_libs} -Wl,--end-group)
+    tx_top_libraries(top)
+    set(A_LIBS ${A_LIBS} tx_appsupport ${top})
   endif()
   target_link_libraries(${name} PRIVATE ${A_LIBS} tx_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE

@@ -1,9 +1,13 @@
 # Lays out a program folder: the contents of install/ and the standard sub-folders.
 # Usage: cmake -DSRC=<install dir> -DDST=<program folder> [-DTOOL=<tolmarix>] -P LayoutProgramFolder.cmake
 file(MAKE_DIRECTORY ${DST})
-foreach(d spr report arc TR insert export)
-  file(MAKE_DIRECTORY ${DST}/${d})
-endforeach()
+# The standard sub-folders; the installed template goes without the empty ones, which the
+# program makes itself when it lays out a folder from it.
+if(NOT RECORD)
+  foreach(d spr report arc TR insert export)
+    file(MAKE_DIRECTORY ${DST}/${d})
+  endforeach()
+endif()
 file(GLOB_RECURSE items RELATIVE ${SRC} ${SRC}/*)
 foreach(f ${items})
   if(f MATCHES "(^|/)\\.keep$")

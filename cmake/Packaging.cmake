@@ -7,6 +7,9 @@
 #                                          build machine has them (qt6-translations-l10n)
 #   <prefix>/share/applications/tolmarix.desktop
 #   <prefix>/share/icons/hicolor/{scalable,48x48,256x256}/apps/tolmarix.{svg,png}
+#   <prefix>/share/man/man1/tolmarix.1.gz
+#   <prefix>/share/doc/tolmarix/{copyright,changelog.gz}
+#   <prefix>/share/lintian/overrides/tolmarix
 #
 # The installed program lays out ~/Tolmarix from the template at its first start.
 include(GNUInstallDirs)
@@ -25,6 +28,13 @@ add_custom_command(
 add_custom_target(program_template ALL DEPENDS ${CMAKE_BINARY_DIR}/template.stamp)
 
 install(TARGETS tolmarix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A stripped install (the package's) also drops the compiler's notes, as Debian's packages do.
+if(CMAKE_STRIP)
+  install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note --strip-unneeded
+                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tolmarix\")
+  endif()")
+endif()
 install(DIRECTORY ${TX_TEMPLATE_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tolmarix/template)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/tolmarix.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/tolmarix.svg
@@ -47,6 +57,27 @@ else()
   message(STATUS "qtbase_ru.qm not found (package qt6-translations-l10n): the package goes without it")
 endif()
 
+# The manual page and the changelog carry the version of the project; both are compressed as
+# Debian wants them (gzip -9n: no name or time stamp inside).
+set(TX_PACKAGE_MAINTAINER "Tolmarix maintainers <maintainers@tolmarix.org>" CACHE STRING
+    "The Maintainer field of the package and the signer of its changelog entry")
+string(TIMESTAMP TX_MAN_DATE "%Y-%m-%d" UTC)
+string(TIMESTAMP TX_CHANGELOG_DATE "%a, %d %b %Y 00:00:00 +0000" UTC)
+set(tx_pkg_dir ${CMAKE_BINARY_DIR}/packaging)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/tolmarix.1.in ${tx_pkg_dir}/tolmarix.1 @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${tx_pkg_dir}/changelog @ONLY)
+foreach(f tolmarix.1 changelog)
+  execute_process(COMMAND gzip -9 -n -c ${tx_pkg_dir}/${f} OUTPUT_FILE ${tx_pkg_dir}/${f}.gz RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "gzip of ${f} failed: ${rc}")
+  endif()
+endforeach()
+install(FILES ${tx_pkg_dir}/tolmarix.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${tx_pkg_dir}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tolmarix)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tolmarix)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -61,7 +92,7 @@ set(CPACK_PACKAGE_DESCRIPTION
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tolmarix developers <tolmarix@localhost>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TX_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries come from dpkg-shlibdeps; these are what the program starts or draws with.

@@ -11,6 +11,7 @@
 #include "app/Program.h"
 #include "app/ProgramFolder.h"
 #include "core/layouts.h"
+#include "core/program_state.h"
 #include "platform/vcl/application.h"
 #include "platform/report/preview.h"
 #include "platform/report/qt/preview_window.h"
@@ -18,7 +19,7 @@
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("tolmarix 12.16.8.2\n");
+    std::printf("tolmarix %s\n", core::kVersion);
     return 0;
   }
   if (argc >= 3 && std::strcmp(argv[1], "--write-templates") == 0) {

@@ -80,7 +80,9 @@ void TSpisok_ls::DeleteAccount() {
   const double ident = AdsSpsLs->FieldByName("IDENT").AsFloat();
   const std::string filter = core::IdentFilter(ident);
   // The account and all its rows go together; a program stopped half way leaves them all.
+  // The account leaves its file after its rows have left theirs.
   dbf::Transaction tx(core::State().YearDir);
+  tx.Lead(*AdsSpsLs);
 
   // Service periods (the table follows the account) and their preferential items.
   if (FrmStg) {

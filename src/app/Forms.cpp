@@ -3,6 +3,7 @@
 #include "app/FrmPrd.h"
 #include "app/Period.h"
 #include "app/Spisok_ls.h"
+#include "core/help.h"
 #include "ledgers/FormAddBudg.h"
 #include "ledgers/FormBudgDay.h"
 #include "ledgers/FormDpSt.h"
@@ -89,6 +90,8 @@ records::MergeTables MergeTablesOfOpenYear() {
 
 void CreateStartForms() {
   auto& app = vcl::App();
+  // F1 in every window opens the guide at the window's section (or its contents).
+  app.SetHelpHandler(core::OpenHelpTopic);
   app.CreateForm(Period);
   app.CreateForm(ItogStag);
   app.CreateForm(FormChsl);

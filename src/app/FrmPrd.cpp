@@ -106,6 +106,7 @@ TFrmPrd::~TFrmPrd() {
 }
 
 TFrmPrd::TFrmPrd() : AppForm("FrmPrd", "Данные на предприятие") {
+  SetHelpTopic(10);
   SetCentered(true);
   SetBounds(0, 0, 720, 600);
   AdsTun = AddTable("AdsTun");
@@ -271,6 +272,8 @@ TFrmPrd::TFrmPrd() : AppForm("FrmPrd", "Данные на предприятие
   KodIp->SetMaxLength(settings::kInsuredCategoryWidth);
 
   std::tie(Button1, Button2) = core::AddSaveCancel(*this, *this, "Button1", "Button2");
+  // "Отказаться" and Esc drop the changes; closing the window with typed changes asks.
+  SetSaveButton(Button1);
   Button3 = Add<vcl::Button>("Button3", "Данные из Тескарон");
 
   AdsTun->BeforeOpen = [this](dbf::Table&) { AdsTunBeforeOpen(); };

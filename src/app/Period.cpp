@@ -6,6 +6,7 @@
 TPeriod* Period = nullptr;
 
 TPeriod::TPeriod() : AppForm("Period", "Работа с отчетностью в ПФ и НДФЛ") {
+  SetHelpTopic(10);
   SetCentered(true);
   Label1 = Add<vcl::Label>("Label1", "Отчетный год");
   Label2 = Add<vcl::Label>("Label2", "");

@@ -10,7 +10,11 @@ bool TSpisok_ls::LocateAccount(int mode, const std::string& value) {
   const char* field = mode == 4 ? "TN" : mode == 6 ? "STR_NOM" : "FAM";
   dbf::LocateOptions opt;
   opt.partialKey = true;
-  return AdsSpsLs->Locate(field, {dbf::Value(value)}, opt);
+  if (AdsSpsLs->Locate(field, {dbf::Value(value)}, opt)) return true;
+  // A year another DBF tool saved holds its personnel numbers left-justified: the number
+  // itself is then found whole.
+  const std::string key = tx::Trim(value);
+  return mode == 4 && !key.empty() && key != value && AdsSpsLs->Locate(field, {dbf::Value(key)});
 }
 
 void TSpisok_ls::FindAccount(int mode) {

@@ -69,6 +69,7 @@ struct MonthTotalFields {
 }  // namespace
 
 TSpisok_ls::TSpisok_ls() : AccountList("Spisok_ls", "Список лицевых счетов") {
+  SetHelpTopic(10);
   AdsSpsLs = AddTable("AdsSpsLs");
   ConvTable = AddTable("ConvTable");
   ConvTable2 = AddTable("ConvTable2");

@@ -174,33 +174,30 @@ void TSpisok_ls::N150Click() {
   });
   splash.reset();
   hold.reset();
-  if (!made || !tax::CloseOutputFile(OutputFile, file.path)) {
+  if (!made) {
     tax::ClosePrintTable(print);
     return;
   }
-  fileHold.Keep();
 
-  // The file is written: a fault of the print or the archive is said, and the print table
-  // is still emptied.
-  std::optional<std::filesystem::path> archive;
-  try {
-    InstallReportHandlers(*this);
-    if (tax::HasPrintRows(print)) print.First();
-    const bool prepared = frReport1.LoadAndPrepare(os::Join(st.ReportDir, "psv.frf"));
-    archive = reportout::CreateReportArchiveFolder("psv", request.month, reportout::ArchiveTimeNow());
-    if (prepared && archive) {
-      frReport1.SavePrepared(*archive / "1.frp");
-      frReport1.ShowPreview();
-    }
-  } catch (const std::exception& e) {
-    vcl::MessageBox(e.what(), "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
-  }
-  tax::ClosePrintTable(print);
-  if (archive) {
-    os::LinkOrCopyFile(file.path, *archive / fileName);
-    SaveSelection(FormIns, *archive / "1.amb", 0, tax::SkippedPersons);
-  }
-  core::TellFilesMade({file.path});
+  // The file is written and checked: it is printed and archived, then put under its name.
+  // A fault on the way (a full disk) leaves no file, said once; the print table is emptied
+  // either way.
+  const bool finished = fileHold.Finish(
+      [&] {
+        InstallReportHandlers(*this);
+        if (tax::HasPrintRows(print)) print.First();
+        const bool prepared = frReport1.LoadAndPrepare(os::Join(st.ReportDir, "psv.frf"));
+        const std::optional<std::filesystem::path> archive =
+            reportout::CreateReportArchiveFolder("psv", request.month, reportout::ArchiveTimeNow());
+        if (!archive) return;
+        fileHold.Archive(*archive);
+        if (prepared) frReport1.SavePrepared(*archive / "1.frp");
+        fileHold.CopyTo(*archive / fileName);
+        SaveArchivedSelection(FormIns, *archive / "1.amb", 0, tax::SkippedPersons);
+        if (prepared) frReport1.ShowPreview();
+      },
+      [&] { tax::ClosePrintTable(print); });
+  if (finished) core::TellFilesMade({file.path});
 }
 
 // --- 2-НДФЛ files ------------------------------------------------------------------------

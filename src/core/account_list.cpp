@@ -200,23 +200,8 @@ bool AccountList::ApplyModernFont(vcl::Form* form) {
 }
 
 int AccountList::ShowHelpTopic(int topic) {
-  // The guide is HTML in the program folder, opened at the topic in the desktop's browser;
-  // the two help settings of the older program have nothing else to choose between.
-  auto& st = core::State();
-  std::filesystem::path dir = st.ProgramDir.empty() ? os::CurrentFolder() : st.ProgramDir;
-  std::filesystem::path page = HelpTopicPage(dir, topic);
-  if (page.empty()) {
-    vcl::MessageBox("Руководство пользователя не найдено: нет файла " + (dir / "help" / "index.html").string(),
-                    "Помощь", vcl::MB_OK);
-    return 1;
-  }
-  try {
-    vcl::ShellOpen(page.string());
-  } catch (const os::Error&) {
-    vcl::MessageBox("Не удалось открыть браузер (нужна программа xdg-open из пакета xdg-utils). "
-                    "Руководство пользователя: " + page.string(),
-                    "Помощь", vcl::MB_OK);
-  }
+  // Through the window layer, as F1 in any window: one way to the guide.
+  vcl::App().ShowHelp(topic);
   return 1;
 }
 

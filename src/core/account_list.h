@@ -159,6 +159,8 @@ class AccountList : public AppForm {
   // Insurance number of the current account, as the reports write it.
   std::string GetCurrentSnils();
   bool ApplyModernFont(vcl::Form* form);
+  // Opens the guide at `topic` through vcl::Application::ShowHelp (core::OpenHelpTopic once
+  // the program installed it); returns 1.
   int ShowHelpTopic(int topic);
   void SetReportPeriodBounds();  // PeriodFirstMonth/PeriodMonthCount from PeriodCode
   int SetReportPeriod(int listPosition);

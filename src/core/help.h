@@ -12,4 +12,11 @@ namespace core {
 // out). Names are found in any letter case.
 std::filesystem::path HelpTopicPage(const std::filesystem::path& programDir, int topic);
 
+// Opens the guide at `topic` (0: its contents) in the desktop's browser: the page of the
+// program folder (core::State().ProgramDir, else the current folder). Tells the user in a
+// box, naming the guide's file, when the guide is not laid out, when xdg-open is missing,
+// and when xdg-open ends with an error (no browser installed) - the last one a moment
+// later, once it has ended.
+void OpenHelpTopic(int topic);
+
 }  // namespace core

@@ -1,5 +1,8 @@
 #include "core/notices.h"
 
+#include <cerrno>
+
+#include "platform/report/value.h"
 #include "platform/vcl/application.h"
 
 namespace core {
@@ -16,16 +19,59 @@ std::string ShownPath(const fs::path& p) {
 std::string MadeText(std::string_view heading, const std::vector<fs::path>& paths) {
   std::string text(heading);
   text += ":";
-  std::size_t shown = 0;
-  for (const fs::path& p : paths) {
-    if (shown == kMadeListLimit) {
-      text += "\nи еще " + std::to_string(paths.size() - shown);
-      break;
-    }
-    text += "\n" + ShownPath(p);
-    ++shown;
-  }
+  for (const fs::path& p : paths) text += "\n" + ShownPath(p);
   return text;
+}
+
+std::string WriteFailureReason(int err) {
+  switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return "на диске нет места";
+    case EROFS: return "диск доступен только для чтения";
+    case EACCES:
+    case EPERM: return "нет прав на запись в каталог";
+    case EIO: return "ошибка ввода-вывода диска";
+    default: return "";
+  }
+}
+
+std::string FileNotWrittenText(const fs::path& file, int err) {
+  const std::string reason = WriteFailureReason(err);
+  const char* todo = err == ENOSPC || err == EDQUOT || err == EFBIG
+                         ? "освободите место на диске и повторите команду"
+                     : err == EROFS || err == EACCES || err == EPERM
+                         ? "выберите каталог, доступный для записи, и повторите команду"
+                         : "проверьте диск и повторите команду";
+  return "Ошибка записи файла " + ShownPath(file) + (reason.empty() ? "" : ": " + reason) +
+         "!!\nФайл не сформирован: " + todo + "!";
+}
+
+void SayFileNotWritten(const fs::path& file, int err) {
+  vcl::MessageBox(FileNotWrittenText(file, err), "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
+}
+
+std::string FailureReason(const std::exception& e, const fs::path& folder) {
+  std::string reason;
+  std::error_code ec;
+  const fs::space_info room = fs::space(folder.empty() ? fs::path(".") : folder, ec);
+  if (!ec && room.available < (std::uintmax_t{1} << 20)) reason = WriteFailureReason(ENOSPC);
+  if (const auto* w = dynamic_cast<const report::WriteError*>(&e); w && reason.empty())
+    reason = WriteFailureReason(w->code());
+  std::string text = e.what();
+  // The engine's own words up to the system's (English) reason.
+  if (const auto* w = dynamic_cast<const report::WriteError*>(&e); w && text.rfind(": ") != std::string::npos)
+    text.erase(text.rfind(": "));
+  // A Cyrillic letter in UTF-8 starts with 0xD0 or 0xD1.
+  const bool russian = text.find('\xD0') != std::string::npos || text.find('\xD1') != std::string::npos;
+  if (!russian) return reason;
+  return reason.empty() ? text : text + ": " + reason;
+}
+
+std::string FileTakenBackText(const fs::path& file, const std::string& reason) {
+  return "Файл " + ShownPath(file) + " не сформирован: не удалось записать его печатную форму или архивную копию" +
+         (reason.empty() ? std::string() : " (" + reason + ")") +
+         "!!\nПроверьте, что на диске есть место и каталоги доступны для записи, и повторите команду!";
 }
 
 void TellMade(std::string_view heading, const std::vector<fs::path>& paths) {

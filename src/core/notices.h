@@ -7,8 +7,8 @@
 //   core::TellFilesMade({a, b});                 // "Сформированы файлы:" and one path a line
 //   core::TellMade("Архив данных года сохранен", {zip});
 //
-// A path is shown whole: absolute, with "." and ".." resolved. At most kMadeListLimit
-// paths are listed, then "и еще N". Nothing is shown for an empty list.
+// A path is shown whole: absolute, with "." and ".." resolved. Every path is listed (a long
+// list scrolls in the box). Nothing is shown for an empty list.
 //
 // A command whose files are completed deep inside (one pack after another) collects them:
 //
@@ -16,14 +16,13 @@
 //   ... core::NoteFileMade(path) ... // where each file is completed; no collector: nothing
 //   made.Tell();                   // one notice naming them all (none noted: nothing)
 #include <cstddef>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace core {
-
-inline constexpr std::size_t kMadeListLimit = 10;
 
 // The text of the notice: the heading, ":" and the paths one a line.
 std::string MadeText(std::string_view heading, const std::vector<std::filesystem::path>& paths);
@@ -36,6 +35,27 @@ void TellFilesMade(const std::vector<std::filesystem::path>& files);
 
 // A path as the notices show it.
 std::string ShownPath(const std::filesystem::path& p);
+
+// Why a file could not be written, in the words of the messages, from the system's error
+// number: "на диске нет места" (ENOSPC, EDQUOT, EFBIG), "диск доступен только для чтения",
+// "нет прав на запись в каталог", "ошибка ввода-вывода диска"; empty for 0 or a number
+// that says nothing more.
+std::string WriteFailureReason(int err);
+
+// The one message ("Ошибка") of a file that could not be written and is therefore not made
+// (none is left under its name): "Ошибка записи файла <path>: <reason>!!" and what the
+// user can do.
+std::string FileNotWrittenText(const std::filesystem::path& file, int err);
+void SayFileNotWritten(const std::filesystem::path& file, int err);
+
+// Why a step of a command failed, for its message: "на диске нет места" when the disk of
+// `folder` has next to no room left, and the exception's own text when it is Russian (the
+// print forms' are); empty when neither says more.
+std::string FailureReason(const std::exception& e, const std::filesystem::path& folder);
+// The message of a file not made because its print form or its archive copy could not be
+// written: "Файл <path> не сформирован: не удалось записать его печатную форму или архивную
+// копию (<reason>)!!" and what the user can do.
+std::string FileTakenBackText(const std::filesystem::path& file, const std::string& reason);
 
 // The collector of the files one command makes. While it lives it is the current one (a
 // collector made inside another takes over until it ends); a path noted twice counts once.

@@ -9,7 +9,9 @@
 
 namespace core {
 
-inline constexpr const char* kVersion = "12.16.8.2";
+// The version of the build: the project version of CMakeLists.txt, which the package
+// carries too (core/version.cpp).
+extern const char kVersion[];
 // The day this version was made: year, month, day.
 inline constexpr int kVersionDate[3] = {2024, 4, 10};
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "core/notices.h"
 #include "core/utils.h"
 #include "platform/os/files.h"
 #include "platform/text/codepage.h"
@@ -122,10 +123,6 @@ std::string WhoseDataToCorrect(const std::vector<DataProblem>& problems) {
   return out;
 }
 
-std::string AndMore(std::size_t shown, std::size_t total) {
-  return total > shown ? tx::Format("и еще %i", static_cast<int>(total - shown)) : std::string();
-}
-
 }  // namespace
 
 DataProblem PersonProblem(std::string_view tn, std::string_view surname, double ident, std::string_view field,
@@ -153,9 +150,8 @@ DataProblem SubdivisionProblem(std::string_view subdivision, std::string_view fi
   return p;
 }
 
-std::string DescribeDataProblems(const std::vector<DataProblem>& problems, std::size_t limit) {
+std::string DescribeDataProblems(const std::vector<DataProblem>& problems) {
   std::string out;
-  std::size_t shown = 0;
   // The card first: it stops the command whatever the persons.
   std::vector<const DataProblem*> ordered;
   for (const DataProblem& p : problems)
@@ -163,14 +159,11 @@ std::string DescribeDataProblems(const std::vector<DataProblem>& problems, std::
   for (const DataProblem& p : problems)
     if (!p.IsCard()) ordered.push_back(&p);
   for (const DataProblem* p : ordered) {
-    if (shown == limit) break;
     const std::string who = !p->IsCard()               ? PersonLabel(p->tn, p->surname)
                             : p->subdivision.empty() ? std::string("Данные предприятия")
                                                      : "Данные подразделения " + p->subdivision;
     out += who + ": " + p->field + " - " + p->what + "\n";
-    ++shown;
   }
-  if (std::string more = AndMore(shown, problems.size()); !more.empty()) out += more + "\n";
   return out;
 }
 
@@ -312,17 +305,16 @@ std::vector<FileError> TranslateErrors(const os::SchemaValidation& v, const Pers
   return TranslateErrorsAt(v, marks, lines);
 }
 
-std::string DescribeFileErrors(const std::vector<FileError>& errors, std::size_t total, std::size_t limit) {
+std::string DescribeFileErrors(const std::vector<FileError>& errors, std::size_t total) {
   std::string out;
-  std::size_t shown = 0;
   for (const FileError& e : errors) {
-    if (shown == limit) break;
     std::string who = !e.tn.empty() || !e.surname.empty() ? PersonLabel(e.tn, e.surname) + ", " : std::string();
     std::string where = e.element.empty() ? tx::Format("строка %i", e.line) : "элемент " + e.element;
     out += who + where + ": " + e.text + "\n";
-    ++shown;
   }
-  if (std::string more = AndMore(shown, std::max(total, errors.size())); !more.empty()) out += more + "\n";
+  if (total > errors.size())
+    out += tx::Format("Всего ошибок в файле: %i, перечислены первые %i.\n", static_cast<int>(total),
+                      static_cast<int>(errors.size()));
   return out;
 }
 
@@ -396,6 +388,15 @@ bool Reject(const StatutoryFormat& format, const fs::path& file, const fs::path&
   return false;
 }
 
+// A file whose bytes did not all reach the disk (a full disk) is no file to check: what the
+// schema would say of its cut end is not what went wrong. Said once, discarded.
+bool WriteFailed(os::AtomicOutputFile& out) {
+  if (!out.fail() && !out.bad()) return false;
+  SayFileNotWritten(out.path(), out.error_number());
+  out.discard();
+  return true;
+}
+
 // The refusal of a file still open: its bytes kept beside it, the message, nothing in place.
 bool RejectOpen(os::AtomicOutputFile& out, const StatutoryFormat& format, const os::SchemaValidation& v,
                 const PersonMarks& marks) {
@@ -416,6 +417,7 @@ bool RejectOpen(os::AtomicOutputFile& out, const StatutoryFormat& format, const 
 bool CheckStatutoryFile(os::AtomicOutputFile& out, const StatutoryFormat* format, const PersonMarks& marks) {
   if (format == nullptr || format->schema == nullptr || !out.is_open()) return true;
   out.flush();
+  if (WriteFailed(out)) return false;
   os::SchemaValidation v;
   if (ValidateStatutoryFile(format, out.temp_path(), v) != FileCheck::Invalid) return true;
   return RejectOpen(out, *format, v, marks);
@@ -443,6 +445,8 @@ bool WriteStatutoryFileOfPersons(os::AtomicOutputFile& out, const StatutoryForma
     PersonMarks marks;
     write(skipped, marks);
     if (!out.is_open()) return false;  // the writer gave the file up (and says why)
+    out.flush();
+    if (WriteFailed(out)) return false;
     std::vector<DataProblem> problems;
     std::set<double> wrong;
     std::set<std::string> said;

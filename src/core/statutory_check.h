@@ -85,8 +85,9 @@ enum class ProblemAnswer {
 
 // The problems as the message lists them, one a line: "ТН 12 Иванов: Имя - не заполнено",
 // "Данные предприятия: ОГРН - не заполнено", "Данные подразделения "Филиал": ФИО
-// ответственного лица - нет имени". At most `limit` lines, then "и еще N".
-std::string DescribeDataProblems(const std::vector<DataProblem>& problems, std::size_t limit = 20);
+// ответственного лица - нет имени". Every problem is listed: a person left out of a file is
+// named (a long list scrolls in the box).
+std::string DescribeDataProblems(const std::vector<DataProblem>& problems);
 
 // Shows one message about the problems of the file `formatName` and returns the answer:
 // - none: shows nothing, None;
@@ -162,8 +163,9 @@ std::vector<FileError> TranslateErrors(const os::SchemaValidation& v, const Pers
 // The same for the file `file`, read a piece at a time.
 std::vector<FileError> TranslateErrors(const os::SchemaValidation& v, const PersonMarks& marks,
                                        const std::filesystem::path& file);
-// "ТН 12 Иванов, элемент Имя: пустое значение" lines, at most `limit`, then "и еще N".
-std::string DescribeFileErrors(const std::vector<FileError>& errors, std::size_t total, std::size_t limit = 10);
+// "ТН 12 Иванов, элемент Имя: пустое значение" lines, one for each error of `errors`; when
+// the check found more (`total`) than it kept, a last line says how many there are in all.
+std::string DescribeFileErrors(const std::vector<FileError>& errors, std::size_t total);
 
 // The name a failed file is kept under: "<name>.ошибка".
 std::filesystem::path FailedFileName(const std::filesystem::path& file);
@@ -205,6 +207,8 @@ bool CheckWrittenStatutoryFile(const std::filesystem::path& file, const Statutor
 // - nothing wrong (or no schema and nothing noted): true.
 // A writer that finds there is no file to make discards `out` (out.discard()): false then,
 // with nothing said here.
+// A file whose bytes did not all reach the disk (a full disk) is not checked: the one
+// message SayFileNotWritten (core/notices.h) says it, `out` is discarded, false.
 // On true the file is complete and still open in `out`, for the caller to close; `skipped`
 // holds every person left out (the print, the archive and the account list leave them out
 // too).

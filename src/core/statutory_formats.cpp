@@ -68,7 +68,8 @@ constexpr StatutoryFormat kFormats[] = {
      "rs2011.frf"},
     {Ndfl2, "2-НДФЛ", "5.05", 2017, 2017, kNdfl2Menu, "fns/NO_NDFL2_1_399_00_05_05_01.xsd", nullptr, kWin,
      "rs2011.frf"},
-    {Ndfl2, "2-НДФЛ", "5.06", 2018, kOpenEnd, kNdfl2Menu, "fns/NO_NDFL2_1_399_00_05_06_01.xsd", nullptr, kWin,
+    // From 2021 the certificates go to the tax office only inside 6-НДФЛ, as its appendix 1.
+    {Ndfl2, "2-НДФЛ", "5.06", 2018, 2020, kNdfl2Menu, "fns/NO_NDFL2_1_399_00_05_06_01.xsd", nullptr, kWin,
      "rs2011.frf"},
 
     // The certificates written for 2017-2020 (before the appendix was filed) have the layout
@@ -140,6 +141,11 @@ std::string FormatNotWrittenFor(StatutoryFormatId id, int year) {
       case SzvTd:
         return head + ": с " + from +
                " года сведения о трудовой деятельности представляются в форме ЕФС-1, подраздел 1.1!";
+      case Ndfl2:
+        return head + ": с " + from +
+               " года справки о доходах представляются в налоговый орган только в составе расчета 6-НДФЛ "
+               "(Отчеты/НДФЛ/Сброс в файл/Приложение 1 НДФЛ6)! Справку для работника печатает "
+               "Отчеты/НДФЛ/2-НДФЛ для работника.";
       default: break;
     }
     return head + ": она представлялась по " + std::to_string(last->lastYear) + " год!";

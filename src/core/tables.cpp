@@ -6,6 +6,7 @@
 
 #include "core/layouts.h"
 #include "core/program_state.h"
+#include "core/utils.h"
 #include "platform/os/files.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
@@ -183,6 +184,19 @@ double LargestIdentInUse(dbf::Table& accounts) {
     for (t.First(); !t.Eof(); t.Next()) largest = std::max(largest, f.AsFloat());
   }
   return largest;
+}
+
+bool FindAccountByTn(dbf::Table& accounts, std::string_view tn) {
+  if (accounts.FindKey(dbf::Value(std::string(tn)))) return true;
+  const std::string key = PersonKey(tn);
+  if (key.empty()) return false;
+  const dbf::Field& field = accounts.FieldByName("TN");
+  const int width = accounts.FieldDefAt(field.Index()).width;
+  const int chars = static_cast<int>(tx::CharCount(key));
+  for (const std::string& spelling :
+       {key, chars < width ? std::string(static_cast<std::size_t>(width - chars), ' ') + key : key})
+    if (spelling != tn && accounts.FindKey(dbf::Value(spelling))) return true;
+  return false;
 }
 
 void DeleteCurrentRow(dbf::Table& t) {

@@ -74,6 +74,12 @@ void DeleteRowsOfAccount(double ident);
 // dbf::WriteLock, as LargestIdent.
 double LargestIdentInUse(dbf::Table& accounts);
 
+// Positions the open account table on the account of the personnel number `tn`, whatever
+// blanks pad it there or in `tn` (see PersonKey): the spelling given is sought first, then
+// the number left-justified and right-aligned in the field, on the table's current tag,
+// which must be keyed on TN (tag_TN). False, the cursor unchanged, when there is none.
+bool FindAccountByTn(dbf::Table& accounts, std::string_view tn);
+
 // "Удалить" of a grid edited in place: a row being added and never posted is only dropped;
 // otherwise the current row is deleted. Nothing on a closed or empty table.
 void DeleteCurrentRow(dbf::Table& t);

@@ -53,6 +53,15 @@ std::string StoredSnils(std::string_view text) {
   return form ? s : std::string(text);
 }
 
+std::string PersonKey(std::string_view text) { return tx::Trim(text); }
+
+bool SameTn(std::string_view a, std::string_view b) { return tx::TrimView(a) == tx::TrimView(b); }
+
+bool SameInsuranceNumber(std::string_view a, std::string_view b) {
+  const std::string x = PersonKey(StoredSnils(PersonKey(a)));
+  return !x.empty() && x == PersonKey(StoredSnils(PersonKey(b)));
+}
+
 namespace {
 
 // The characters of a text (UTF-8 code points), so that positions count characters.

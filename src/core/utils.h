@@ -46,6 +46,16 @@ bool InsuranceNumberValid(std::string_view stored);
 // to see and mend).
 std::string StoredSnils(std::string_view text);
 
+// Personnel numbers and insurance numbers are the keys a person is found by. The blanks that
+// pad a key's text are no part of it, on either side: the program and the payroll program
+// right-align a personnel number ("      11"), other DBF tools write texts left-justified
+// ("11      ", as python3-dbf does), and both name the same person.
+std::string PersonKey(std::string_view text);
+bool SameTn(std::string_view a, std::string_view b);
+// Two insurance numbers are one when their keys are, in any notation StoredSnils knows
+// ("12345678964" is "123-456-789 64"); two empty ones are not a match.
+bool SameInsuranceNumber(std::string_view a, std::string_view b);
+
 // Separator of the short date format: '.' until a year is opened, '/' afterwards.
 extern char DateSeparator;
 // A date in the short date format ("DD/MM/YYYY" once a year is open); "" for no date.

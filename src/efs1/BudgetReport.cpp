@@ -321,30 +321,31 @@ void WriteEfsBudgetReport(core::AccountList& main) {
     print.SetIndexName("");
     return;
   }
-  fileHold.Keep();
 
-  // The file is complete; what follows prints it and keeps it in the archive.
-  const std::optional<fs::path> archive =
-      reportout::CreateReportArchiveFolder("efs13", settings.month, reportout::ArchiveTimeNow());
-  try {
-    if (archive && pfr::TemplateAvailable(templateName)) {
-      InstallReportHandlers(main);
-      if (main.frReport1.LoadAndPrepare(os::Join(st.ReportDir, templateName))) {
-        main.frReport1.SavePrepared(*archive / "1.frp");
-        main.frReport1.ShowPreview();
-      }
-    }
-  } catch (const std::exception& e) {
-    pfr::Say(e.what(), "Ошибка");
-  }
-  core::ZapTable(print);
-  print.Close();
-  print.SetIndexName("");
-  if (archive) {
-    os::LinkOrCopyFile(file->path, *archive / file->fileName);
-    SaveSelection(FormIns, *archive / "1.amb", 0, skipped);
-  }
-  core::TellFilesMade({file->path});
+  // The file is complete; what follows prints it and keeps it in the archive. A fault there
+  // leaves no file, said once; the file takes its name last.
+  const bool finished = fileHold.Finish(
+      [&] {
+        const std::optional<fs::path> archive =
+            reportout::CreateReportArchiveFolder("efs13", settings.month, reportout::ArchiveTimeNow());
+        if (!archive) return;
+        fileHold.Archive(*archive);
+        bool prepared = false;
+        if (pfr::TemplateAvailable(templateName)) {
+          InstallReportHandlers(main);
+          prepared = main.frReport1.LoadAndPrepare(os::Join(st.ReportDir, templateName));
+          if (prepared) main.frReport1.SavePrepared(*archive / "1.frp");
+        }
+        fileHold.CopyTo(*archive / file->fileName);
+        SaveArchivedSelection(FormIns, *archive / "1.amb", 0, skipped);
+        if (prepared) main.frReport1.ShowPreview();
+      },
+      [&] {
+        core::ZapTable(print);
+        print.Close();
+        print.SetIndexName("");
+      });
+  if (finished) core::TellFilesMade({file->path});
 }
 
 std::set<long long> AccountsWithBudgetMonth(dbf::Table& records, int month) {

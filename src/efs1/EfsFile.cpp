@@ -146,7 +146,6 @@ std::optional<EfsFile> OpenEfsFile(core::AccountList& main, EfsSection section, 
   return f;
 }
 
-bool CloseEfsFile(core::AccountList& main, const EfsFile& file) { return pfr::CloseOutputFile(main.OutputFile, file.path); }
 
 const core::StatutoryFormat* EfsFormat(EfsSection section, int reportYear) {
   using core::StatutoryFormatId;
@@ -204,10 +203,8 @@ bool EfsDataAccepted(const EfsEmployer& e, std::vector<core::DataProblem> proble
 
 bool WriteEfsFileOfPersons(core::AccountList& main, const EfsFile& file, std::set<double>& skipped,
                            const core::PersonFileWriter& write) {
-  if (!core::WriteStatutoryFileOfPersons(main.OutputFile, EfsFormat(file.section, core::State().ReportYear),
-                                         skipped, write))
-    return false;
-  return CloseEfsFile(main, file);
+  return core::WriteStatutoryFileOfPersons(main.OutputFile, EfsFormat(file.section, core::State().ReportYear), skipped,
+                                           write);
 }
 
 bool EfsFiledFor(EfsSection section, int reportYear) {

@@ -5,8 +5,8 @@
 // information. A writer runs, in order:
 //
 //   dialog -> OpenEfsFile -> WriteEfsFileOfPersons( WriteEfsHead -> per person
-//   WriteEfsPersonHeader, the subsection's own lines, "</ЗЛ>" -> WriteEfsTail ) -> print,
-//   archive
+//   WriteEfsPersonHeader, the subsection's own lines, "</ЗЛ>" -> WriteEfsTail ) ->
+//   OutputFileHold::Finish( print, archive ) -> the file under its name
 //
 // File format: UTF-8 without a byte order mark, one element or tag per line, no
 // indentation, CR LF after every line; each line is composed in the Windows Cyrillic code
@@ -65,7 +65,7 @@ struct EfsPerson {
 // The current account of the main window.
 EfsPerson CurrentEfsPerson(core::AccountList& main);
 
-// The file being written, from OpenEfsFile to CloseEfsFile.
+// The file being written, from OpenEfsFile until it is put under its name.
 struct EfsFile {
   EfsSection section = EfsSection::Labour;
   std::string guid;        // 36 upper-case characters, no braces; also АФ5:GUID
@@ -95,9 +95,6 @@ std::optional<std::string> PrepareEfsFolder(std::string_view folderText, EfsSect
 std::optional<EfsFile> OpenEfsFile(core::AccountList& main, EfsSection section, std::string_view folderText,
                                    bool separate, int month, tx::Date documentDate, const EfsEmployer& employer);
 
-// Closes the output file; false, said, when not all of it reached the disk.
-bool CloseEfsFile(core::AccountList& main, const EfsFile& file);
-
 // The statutory format of a section's file in `reportYear` (core/statutory_formats.h).
 const core::StatutoryFormat* EfsFormat(EfsSection section, int reportYear);
 
@@ -117,8 +114,10 @@ bool EfsDataAccepted(const EfsEmployer& e, std::vector<core::DataProblem> proble
 
 // Writes the file of a section with the persons the Fund refuses left out when the user
 // agrees (core::WriteStatutoryFileOfPersons: `write` writes the whole file and may be called
-// again), then closes it (CloseEfsFile). False when nothing was made (said). `skipped` holds
-// the persons left out before writing and, on return, every one left out.
+// again). True: the file is whole and checked, still open under its temporary name, for the
+// command to print and archive and then put in place (OutputFileHold::Finish). False when
+// nothing was made (said). `skipped` holds the persons left out before writing and, on
+// return, every one left out.
 bool WriteEfsFileOfPersons(core::AccountList& main, const EfsFile& file, std::set<double>& skipped,
                            const core::PersonFileWriter& write);
 // The year a section is not filed for (core::FormatNotWrittenFor) is said under "Ошибка":

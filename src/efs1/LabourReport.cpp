@@ -260,6 +260,22 @@ bool WriteEfsLabourPerson(std::ostream& out, const EfsPerson& p, const pfr::Labo
   return true;
 }
 
+std::string NoLabourEventsText(const LabourSettings& s) {
+  static const char* const kMonths[12] = {"январь", "февраль", "март",     "апрель",  "май",    "июнь",
+                                          "июль",   "август",  "сентябрь", "октябрь", "ноябрь", "декабрь"};
+  const std::string where =
+      "Мероприятия берутся из трудовых книжек ЛС (Лицевой счет/Трудовая книжка, прием из зарплаты); "
+      "дата приема или увольнения в кадровых данных ЛС мероприятием не является.";
+  if (s.mode == 1)
+    return "У выделенных ЛС нет отмеченных кадровых мероприятий: файл ЕФС-1 подраздел 1.1 не сформирован!\n" + where +
+           " Мероприятия для отчета отмечаются командой \"Выбрать\" окна Трудовая книжка.";
+  const int m = s.month >= 1 && s.month <= 12 ? s.month : 1;
+  return tx::Format("За %s %i года у выделенных ЛС нет кадровых мероприятий: сведений ЕФС-1 подраздел 1.1 за этот "
+                    "месяц нет, файл не сформирован!\n",
+                    kMonths[m - 1], s.year) +
+         where;
+}
+
 void WriteEfsLabourReport(core::AccountList& main) {
   if (main.SelectedCount == 0) {
     pfr::Say(kNoSelection, "Ошибка");
@@ -297,8 +313,10 @@ void WriteEfsLabourReport(core::AccountList& main) {
   // are listed; with "Да" the file is written again without them. A file the schema rejects
   // as a whole is not made: nothing printed or archived.
   std::set<double> skipped;
+  bool noEvents = false;
   const bool made = WriteEfsFileOfPersons(main, *file, skipped, [&](const std::set<double>& skip, core::PersonMarks& marks) {
     DocumentCounter = 0;
+    noEvents = false;
     unreadable.clear();
     WriteEfsHead(out, EfsSection::Labour, employer, true, pfr::NamespaceBase());
     if (!hold) hold.emplace(accounts);
@@ -320,6 +338,13 @@ void WriteEfsLabourReport(core::AccountList& main) {
     }
     if (print.State() != dbf::TableState::Browse) print.Post();
     hold.reset();
+    // A month without events has nothing to report: no file (an empty СЗВ would be a
+    // report of no one) and no print.
+    if (DocumentCounter == 0) {
+      noEvents = true;
+      main.OutputFile.discard();
+      return;
+    }
     WriteEfsTail(out, *file, employer, true, pfr::ClockNow(), st.Version);
   });
   if (!unreadable.empty()) {
@@ -332,30 +357,35 @@ void WriteEfsLabourReport(core::AccountList& main) {
     core::ZapTable(print);
     print.Close();
     print.SetIndexName("");
+    if (noEvents) pfr::Say(NoLabourEventsText(settings), "Предупреждение");
     return;
   }
-  fileHold.Keep();
   splash.reset();
 
-  // The file is complete; what follows prints it and keeps it in the archive.
-  std::optional<fs::path> archive = reportout::CreateReportArchiveFolder("trd", 0, reportout::ArchiveTimeNow());
-  try {
-    if (archive && pfr::TemplateAvailable("sv_td4.frf")) {
-      InstallReportHandlers(main);
-      if (main.frReport1.LoadAndPrepare(os::Join(st.ReportDir, "sv_td4.frf"))) {
-        main.frReport1.SavePrepared(*archive / "1.frp");
-        main.frReport1.ShowPreview();
-      }
-    }
-  } catch (const std::exception& e) {
-    pfr::Say(e.what(), "Ошибка");
-  }
-  if (archive) os::LinkOrCopyFile(file->path, *archive / file->fileName);
-  core::ZapTable(print);
-  print.Close();
-  print.SetIndexName("");
-  main.ShowAccountCount();
-  core::TellFilesMade({file->path});
+  // The file is complete; what follows prints it and keeps it in the archive. A fault there
+  // leaves no file, said once; the file takes its name last.
+  const bool finished = fileHold.Finish(
+      [&] {
+        const std::optional<fs::path> archive =
+            reportout::CreateReportArchiveFolder("trd", 0, reportout::ArchiveTimeNow());
+        if (!archive) return;
+        fileHold.Archive(*archive);
+        bool prepared = false;
+        if (pfr::TemplateAvailable("sv_td4.frf")) {
+          InstallReportHandlers(main);
+          prepared = main.frReport1.LoadAndPrepare(os::Join(st.ReportDir, "sv_td4.frf"));
+          if (prepared) main.frReport1.SavePrepared(*archive / "1.frp");
+        }
+        fileHold.CopyTo(*archive / file->fileName);
+        if (prepared) main.frReport1.ShowPreview();
+      },
+      [&] {
+        core::ZapTable(print);
+        print.Close();
+        print.SetIndexName("");
+        main.ShowAccountCount();
+      });
+  if (finished) core::TellFilesMade({file->path});
 }
 
 }  // namespace efs1

@@ -38,7 +38,12 @@ std::string DismissalReasonCode(std::string_view article, std::string_view point
 bool WriteEfsLabourPerson(std::ostream& out, const EfsPerson& person, const pfr::LabourBook& book,
                           const LabourSettings& s, dbf::Table* print, int& documentCounter);
 
-// The command (menu item N154).
+// What the command says when no selected person has an event to report: no file is made
+// for that month (or for the marked events), and where the events come from.
+std::string NoLabourEventsText(const LabourSettings& s);
+
+// The command (menu item N154). A run without a single event to report writes no file, no
+// print and no archive, and says so (NoLabourEventsText, "Предупреждение").
 void WriteEfsLabourReport(core::AccountList& main);
 
 }  // namespace efs1

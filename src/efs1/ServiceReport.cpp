@@ -36,16 +36,13 @@ std::string Staff(double v) { return tx::Trim(tx::Format("%-12.2f", v)); }
 bool IsCorrection(int type) { return type == kTypeCorrecting || type == kTypeCancelling; }
 
 // Prepares `templateName` over the print table, keeps it as `frp` (when given) and shows it.
+// A print form that cannot be saved throws.
 void PrintAndKeep(core::AccountList& main, const std::string& templateName, const std::optional<fs::path>& frp) {
-  try {
-    if (!pfr::TemplateAvailable(templateName)) return;
-    InstallReportHandlers(main);
-    if (!main.frReport1.LoadAndPrepare(os::Join(core::State().ReportDir, templateName))) return;
-    if (frp) main.frReport1.SavePrepared(*frp);
-    main.frReport1.ShowPreview();
-  } catch (const std::exception& e) {
-    pfr::Say(e.what(), "Ошибка");
-  }
+  if (!pfr::TemplateAvailable(templateName)) return;
+  InstallReportHandlers(main);
+  if (!main.frReport1.LoadAndPrepare(os::Join(core::State().ReportDir, templateName))) return;
+  if (frp) main.frReport1.SavePrepared(*frp);
+  main.frReport1.ShowPreview();
 }
 
 bool AnyGroundCode(const std::vector<pfr::PreferentialGround>& grounds) {
@@ -151,7 +148,13 @@ void WriteEfsServiceReport(core::AccountList& main) {
     return;
   }
   if (print.State() != dbf::TableState::Browse) print.Post();
-  if (!print.IsEmpty()) PrintAndKeep(main, "stg_err.frf", std::nullopt);
+  if (!print.IsEmpty()) {
+    try {
+      PrintAndKeep(main, "stg_err.frf", std::nullopt);
+    } catch (const std::exception& e) {
+      pfr::Say(e.what(), "Ошибка");
+    }
+  }
   if (settings.totals.tariff > 0 && (!FormOdv || FormOdv->ShowModal() != vcl::mrOk)) return;
   // The grounds as the dialog keeps them in the year folder, also when it was not shown.
   const std::vector<pfr::PreferentialGround> grounds = pfr::ReadPreferentialGrounds(st.YearDir);
@@ -213,26 +216,32 @@ void WriteEfsServiceReport(core::AccountList& main) {
     print.SetIndexName("");
     return;
   }
-  fileHold.Keep();
   splash.reset();
 
-  // The file is complete; what follows prints it and keeps it in the archive.
-  const std::optional<fs::path> archive =
-      reportout::CreateReportArchiveFolder("stag", 0, reportout::ArchiveTimeNow());
-  PrintAndKeep(main, "stg2024.frf", archive ? std::optional<fs::path>(*archive / "1.frp") : std::nullopt);
-  if (archive) os::LinkOrCopyFile(file->path, *archive / file->fileName);
-  core::ZapTable(print);
+  // The file is complete; what follows prints it and keeps it in the archive. A fault there
+  // (a full disk) leaves no file, said once; the file takes its name last.
+  const bool finished = fileHold.Finish(
+      [&] {
+        const std::optional<fs::path> archive =
+            reportout::CreateReportArchiveFolder("stag", 0, reportout::ArchiveTimeNow());
+        if (archive) fileHold.Archive(*archive);
+        PrintAndKeep(main, "stg2024.frf", archive ? std::optional<fs::path>(*archive / "1.frp") : std::nullopt);
+        if (archive) fileHold.CopyTo(*archive / file->fileName);
+        core::ZapTable(print);
 
-  pfr::OpenEmptyPrintTable(print, "odv.DBF");
-  pfr::FillGroundsPrintRows(print, grounds, settings.regNumber, main.ShortName, type, 0, correctionYear);
-  if (AnyGroundCode(grounds)) {
-    PrintAndKeep(main, "odv23.frf", archive ? std::optional<fs::path>(*archive / "2.frp") : std::nullopt);
-    if (archive) SaveSelection(FormIns, *archive / "1.amb", 0, skipped);
-  }
-  print.Close();
-  print.SetIndexName("");
-  main.ShowAccountCount();
-  core::TellFilesMade({file->path});
+        pfr::OpenEmptyPrintTable(print, "odv.DBF");
+        pfr::FillGroundsPrintRows(print, grounds, settings.regNumber, main.ShortName, type, 0, correctionYear);
+        if (AnyGroundCode(grounds)) {
+          PrintAndKeep(main, "odv23.frf", archive ? std::optional<fs::path>(*archive / "2.frp") : std::nullopt);
+          if (archive) SaveArchivedSelection(FormIns, *archive / "1.amb", 0, skipped);
+        }
+      },
+      [&] {
+        print.Close();
+        print.SetIndexName("");
+        main.ShowAccountCount();
+      });
+  if (finished) core::TellFilesMade({file->path});
 }
 
 }  // namespace efs1

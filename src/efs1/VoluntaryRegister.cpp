@@ -206,20 +206,23 @@ void WriteEfsVoluntaryRegister(core::AccountList& main) {
     Line(out, "</ДСВ>");
   }
   WriteEfsTail(out, *file, employer, true, pfr::ClockNow(), st.Version);
-  if (!CloseEfsFile(main, *file)) return;
-  fileHold.Keep();
   splash.reset();
 
-  orders.Locate("NOMER", {dbf::Value(order.number)});
-  PreviewReport("dsv2023.frf", print, 1, 0);
-  if (dbf::Table* open = core::EnterpriseCard(); open && open->Active() && !open->IsEmpty()) {
-    dbf::Table& card = *open;
-    card.Edit();
-    card.FieldByName("NM_PCHK").SetAsInteger(firstRegister + 2);
-    card.Post();
-  }
-  hold.reset();
-  core::TellFilesMade({file->path});
+  // The print and the next register number, then the file under its name; a fault on the
+  // way (a full disk) leaves no file, said once.
+  const bool finished = fileHold.Finish(
+      [&] {
+        orders.Locate("NOMER", {dbf::Value(order.number)});
+        PreviewReport("dsv2023.frf", print, 1, 0);
+        if (dbf::Table* open = core::EnterpriseCard(); open && open->Active() && !open->IsEmpty()) {
+          dbf::Table& card = *open;
+          card.Edit();
+          card.FieldByName("NM_PCHK").SetAsInteger(firstRegister + 2);
+          card.Post();
+        }
+      },
+      [&] { hold.reset(); });
+  if (finished) core::TellFilesMade({file->path});
 }
 
 }  // namespace efs1

@@ -23,6 +23,7 @@ TBudgetLinesForm::TBudgetLinesForm(const Kind& kind)
   DBGridEh1->SetPopupMenu(PopupMenu1);
   DBGridEh1->OnKeyDown = [this](vcl::Word& key, vcl::ShiftState shift) { DBGridEh1KeyDown(key, shift); };
   N1->OnClick = [this] { N1Click(); };
+  DBGridEh1->OnAddRow = [this] { N1Click(); };  // Insert, and Down on the last row
   N2->OnClick = [this] { N2Click(); };
   OnShow = [this] { FormShow(); };
 }

@@ -148,7 +148,7 @@ DebtImportResult ImportCarriedDebt(DebtImport& in) {
 
   for (file.First(); !file.Eof(); file.Next()) {
     bool created = false;
-    if (accounts.FindKey(dbf::Value(file.FieldByName("TN").AsRawString()))) {
+    if (core::FindAccountByTn(accounts, file.FieldByName("TN").AsRawString())) {
       accounts.Edit();
     } else {
       in.lastIdent = Round2(in.lastIdent + 0.01);

@@ -69,15 +69,16 @@ int OpenLedgerEditor(core::AccountList& main, const EraTablesFactory& eraTables)
   if (main.KorrTable && main.KorrTable->Active()) EnsureLedgerRow(*main.KorrTable, ident);
 
   bool ok = set.editor->ShowModal() == vcl::mrOk;
-  // The ledger is kept on "Сохранить" and dropped on any other way out, the debt of the
-  // previous year in the account record included. The corrections grid and the tables kept
-  // on cancel are posted at once rather than left pending until some later move.
+  // The ledger is kept on "Сохранить" and dropped on any other way out. The corrections
+  // grid, the tables kept on cancel and the debt of the previous year that the 2010-2012
+  // editor keeps in the account record are posted at once rather than left pending until
+  // some later move.
   SettleEdits(*set.main, ok);
   for (dbf::Table* t : set.rows) SettleEdits(*t, ok);
   for (dbf::Table* t : set.keptOnCancel) SettleEdits(*t, true);
   if (set.flags) SettleEdits(*set.flags, ok);
   if (set.corrections) SettleEdits(*set.corrections, true);
-  SettleEdits(accounts, ok);
+  SettleEdits(accounts, ok || set.accountKeptOnCancel);
   return 1;
 }
 
@@ -87,6 +88,7 @@ LedgerEditorTables ProgramEraTables(int year, std::vector<std::unique_ptr<dbf::T
     if (!Pens2010) return set;
     set.editor = Pens2010;
     set.main = Pens2010->Pn2010;
+    set.accountKeptOnCancel = true;
     return set;
   }
   if (year == 2013) {

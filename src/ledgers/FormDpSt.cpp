@@ -9,6 +9,7 @@ TFormDpSt* FormDpSt = nullptr;
 
 TFormDpSt::TFormDpSt()
     : TYearListForm({"FormDpSt", "Добровольные страховые взносы", "DbrVzn", "dobr.dbf", "Удалить", "F8"}) {
+  SetHelpTopic(10);
   DbrVzn = ListTable;
   DBGridEh1->AddColumn("NOMER", "Платежное поручение", 160).readOnly = true;
   DBGridEh1->AddColumn("SUM_R", "Сумма ДСВ|застрахованного лица", 180).displayFormat = "#0.00";
@@ -17,6 +18,10 @@ TFormDpSt::TFormDpSt()
   SetBounds(0, 0, 560, 360);
 
   N1->OnClick = N3->OnClick = [this] { AddLine(); };
+  // Insert adds a line as "Добавить" does; Down on the last row does not open the list of
+  // payment orders.
+  DBGridEh1->OnAddRow = [this] { AddLine(); };
+  DBGridEh1->SetAppendOnDown(false);
   N2->OnClick = N4->OnClick = [this] { DeleteLine(); };
   OnShow = [this] { FormShow(); };
   OnClose = [this](vcl::CloseAction& a) { FormClose(a); };

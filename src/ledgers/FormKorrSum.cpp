@@ -40,6 +40,7 @@ TFormKorrSum::TFormKorrSum()
     : AppForm("FormKorrSum",
               "Сведения о корректировке данных о заработке (вознаграждении), доходе, сумме выплат и "
               "иных вознаграждений, начисленных в пользу застрахованного лица") {
+  SetHelpTopic(10);
   SetCentered(true);
   SetBounds(0, 0, 1240, 640);
   DataSource1 = Add<vcl::DataSource>("DataSource1");
@@ -92,6 +93,9 @@ TFormKorrSum::TFormKorrSum()
   Button1->OnClick = [this] { Button1Click(); };
   Button2->OnClick = [this] { Button2Click(); };
   Button3->OnClick = [this] { Button3Click(); };
+  // Insert, and Down on the last row, add a row as the grid's "Добавить" does.
+  DBGridEh1->OnAddRow = [this] { Button1Click(); };
+  DBGridEh2->OnAddRow = [this] { Button3Click(); };
   Button4->OnClick = [this] { Button4Click(); };
   Button6->OnClick = [this] { Button6Click(); };
   OnShow = [this] { FormShow(); };

@@ -42,6 +42,7 @@ TFormSpsBudg::TFormSpsBudg()
     : AppForm("FormSpsBudg",
               "Сведения о заработной плате и условиях осуществления деятельности работников "
               "государственных (муниципальных) учреждений ") {
+  SetHelpTopic(10);
   SetCentered(true);
   SetBounds(0, 0, 1100, 460);
   Budg = AddTable("Budg");

@@ -98,13 +98,7 @@ TFrmPeresch::TFrmPeresch() : AppForm("FrmPeresch", "Пересчет переч�
   RxSpeedButton1->OnClick = [this] { RxSpeedButton1Click(); };
   RxSpeedButton2->OnClick = [this] { Button5Click(); };
   RxSpeedButton3->OnClick = [this] { RxSpeedButton3Click(); };
-  // F1 anywhere in the window opens its help, as the help button does.
-  SetKeyPreview(true);
-  OnKeyDown = [this](vcl::Word& key, vcl::ShiftState shift) {
-    if (key != vcl::VK_F1 || shift != vcl::ssNone) return;
-    key = 0;
-    RxSpeedButton3Click();
-  };
+  SetHelpTopic(80);  // F1 anywhere in the window, as the help button
 }
 
 void TFrmPeresch::FormShow() {

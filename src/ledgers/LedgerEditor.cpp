@@ -39,6 +39,7 @@ TLedgerEditor::TLedgerEditor(const char* name, int height, const char* mainFile)
   LgVzn->BeforeOpen = [this](dbf::Table&) { LgVznBeforeOpen(); };
   KorrTable->BeforeOpen = [this](dbf::Table&) { KorrTableBeforeOpen(); };
   N1->OnClick = [this] { N1Click(); };
+  DBGridEh1->OnAddRow = [this] { N1Click(); };  // Insert, and Down on the last row
   N2->OnClick = [this] { N2Click(); };
 }
 

@@ -25,6 +25,7 @@ std::string Amount(double v) { return tx::Format("%12.2f", v); }
 }  // namespace
 
 TPens2010::TPens2010() : AppForm("Pens2010", "Пенсионные выплаты") {
+  SetHelpTopic(10);
   SetCentered(true);
   SetBounds(0, 0, 1160, 640);
   Pn2010 = AddTable("Pn2010");

@@ -17,6 +17,7 @@ constexpr int kTop = 64, kRow = 24, kHeight = 22, kWidth = 95;
 }  // namespace
 
 TPens2011::TPens2011() : AppForm("Pens2011", "Пенсионные выплаты") {
+  SetHelpTopic(10);
   SetKeepPlacement(true);
   SetBounds(0, 0, 1040, 480);
   Pn2011 = AddTable("Pn2011");

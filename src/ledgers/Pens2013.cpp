@@ -23,6 +23,7 @@ std::string TotalName(const std::string& stem, int q) { return tx::Format("Label
 }  // namespace
 
 TPens2013::TPens2013() : AppForm("Pens2013", "Пенсионные выплаты") {
+  SetHelpTopic(10);
   SetKeepPlacement(true);
   SetBounds(0, 0, 920, 640);
   Pn2010 = AddTable("Pn2010");

@@ -13,6 +13,7 @@ constexpr int kColumnTop = 90;
 }  // namespace
 
 TPens2014::TPens2014() : TLedgerEditor("Pens2014", 720, "bs2013.dbf") {
+  SetHelpTopic(10);
   const ledgers::LabelMap map = ledgers::LabelMap2014();
   BuildLabourPage(nullptr, map);
 

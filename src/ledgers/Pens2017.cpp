@@ -15,6 +15,7 @@ constexpr int kColumnTop = 30;
 }  // namespace
 
 TPens2017::TPens2017() : TLedgerEditor("Pens2017", 760, "bs2017.dbf") {
+  SetHelpTopic(10);
   Lgot2017 = AddTable("Lgot2017");
   DataSource5 = Add<vcl::DataSource>("DataSource5", Lgot2017);
 

@@ -7,6 +7,7 @@
 TPens2020* Pens2020 = nullptr;
 
 TPens2020::TPens2020() : AppForm("Pens2020", "Пенсионные выплаты") {
+  SetHelpTopic(10);
   SetCentered(true);
   SetKeepPlacement(true);
   SetBounds(0, 0, 960, 640);

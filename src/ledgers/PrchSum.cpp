@@ -106,16 +106,19 @@ TPrchSum::TPrchSum() : AppForm("PrchSum", "Проверка перечислен
   Button1->SetModalResult(vcl::mrOk);
 
   // Rows of the two year tables are added and removed from their grids' pop-up menus.
-  auto rowCommands = [](vcl::PopupMenu* menu, const char* prefix, vcl::DataSource* source) {
-    menu->Add(std::string(prefix) + "Add", "Добавить")->OnClick = [source] {
+  // Insert, and Down on the last row, add one as "Добавить" does.
+  auto rowCommands = [](vcl::DBGrid* grid, vcl::PopupMenu* menu, const char* prefix, vcl::DataSource* source) {
+    auto add = [source] {
       if (dbf::Table* t = source->DataSet(); t && t->Active()) t->Append();
     };
+    menu->Add(std::string(prefix) + "Add", "Добавить")->OnClick = add;
+    grid->OnAddRow = add;
     menu->Add(std::string(prefix) + "Delete", "Удалить")->OnClick = [source] {
       if (dbf::Table* t = source->DataSet()) core::DeleteCurrentRow(*t);
     };
   };
-  rowCommands(DolgMenu, "Dolg", PrchSource);
-  rowCommands(UplMenu, "Upl", DataSource1);
+  rowCommands(DolgEh, DolgMenu, "Dolg", PrchSource);
+  rowCommands(UplEh, UplMenu, "Upl", DataSource1);
 
   OnCreate = [this] { FormCreate(); };
   OnShow = [this] { FormShow(); };

@@ -17,6 +17,7 @@
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
+#include "reportout/CommandSupport.h"
 #include "reportout/PerOtch.h"
 #include "reportout/PrintForms.h"
 #include "reportout/Printing.h"
@@ -225,7 +226,7 @@ void TFormSpsPchk::Button1Click() {
   out.flush();
 
   PreviewReport("\\adv62.frf", *main.IndsTable, 0, 0);
-  main.OutputFile.close();
+  reportout::CommitOutputFile(main.OutputFile);
   os::CopyFile(main.OutputFilePath, BakFilePath());
 
   PackRegisterEntry e;

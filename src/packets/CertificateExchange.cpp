@@ -15,6 +15,7 @@
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
 #include "records/Otdel.h"
+#include "reportout/CommandSupport.h"
 #include "reportout/PerOtch.h"
 #include "reportout/PerOtchDataPchk.h"
 #include "reportout/Printing.h"
@@ -261,7 +262,7 @@ void FinishApplicationPack(core::AccountList& main, const std::string& templateN
     main.OutputFile.discard();
   }
   PreviewReport(templateName, *main.IndsTable, 0, 0);
-  main.OutputFile.close();
+  reportout::CommitOutputFile(main.OutputFile);
   FillPackDescription(main, descriptionType);
   // The pack number is used: the next pack gets the one after, so no packet file is replaced.
   StoreNextPackNumber(main.PackNumber + 1);

@@ -87,13 +87,7 @@ TFormSpsPchk::TFormSpsPchk() : AppForm("FormSpsPchk", "Список пачек �
   Button3->OnClick = [this] { Button3Click(); };
   Button4->OnClick = [this] { Button4Click(); };
   Button5->OnClick = [this] { Button5Click(); };
-  // F1 anywhere in the window opens its help, as "Помощь" does.
-  SetKeyPreview(true);
-  OnKeyDown = [this](vcl::Word& key, vcl::ShiftState shift) {
-    if (key != vcl::VK_F1 || shift != vcl::ssNone) return;
-    key = 0;
-    Button5Click();
-  };
+  SetHelpTopic(90);  // F1 anywhere in the window, as the help button
   OnCreate = [this] { FormCreate(); };
   OnShow = [this] { FormShow(); };
 }

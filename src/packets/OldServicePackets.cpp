@@ -14,6 +14,7 @@
 #include "records/ItogStag.h"
 #include "records/LgotStg.h"
 #include "records/OrgForm.h"
+#include "reportout/CommandSupport.h"
 #include "reportout/PerOtch.h"
 #include "reportout/Printing.h"
 
@@ -220,7 +221,7 @@ void BuildSzvKPackets(core::AccountList& main) {
   a.SetIndexName("tag_insert");
   a.First();
   PreviewReport("\\old_stg.frf", a, 1, 0);
-  main.OutputFile.close();
+  reportout::CommitOutputFile(main.OutputFile);
   PreviewReport("\\sps_nm3.frf", a, 1, 0);
   main.IndsTable->SetFiltered(false);
   main.IndsTable->SetFilter("");

@@ -18,6 +18,7 @@
 #include "platform/vcl/application.h"
 #include "records/Contribution.h"
 #include "records/FrmStg.h"
+#include "reportout/CommandSupport.h"
 #include "reportout/PerOtch.h"
 #include "reportout/Printing.h"
 
@@ -291,7 +292,7 @@ void BuildAdv10Statement(core::AccountList& main) {
   }
   report::BindTable(main.frReport1, "ConvTable2", sheet);
   PreviewReport("\\SV_PN.frf", sheet, 0, 0);
-  main.OutputFile.close();
+  reportout::CommitOutputFile(main.OutputFile);
   DocumentCounter = rows;
   FillPackDescription(main, kDescrSummary);
 }

@@ -145,13 +145,19 @@ void ImportBudgetData() {
     const QuietWindows quiet;
     std::optional<vcl::Splash> splash;
     splash.emplace(kSplashAccounts);
-    const Columns row(imp);
+    const int year = core::State().ReportYear;
+    const Columns row = ExportColumns(imp, "budg.dbf", year);
     imp.First();
-    if (row.Integer("YEAR") != core::State().ReportYear) {
+    // The year first, as it is read first; then every column the import reads.
+    ExportReads period;
+    period.file = "budg.dbf";
+    period.fields = {"YEAR"};
+    std::string fault = ExportFieldFault(row, period, year);
+    const bool otherYear = fault.empty() && row.Integer("YEAR") != year;
+    if (!otherYear && fault.empty()) fault = ExportFieldFault(row, ReadsOf("budg.dbf", year), year);
+    if (otherYear) {
       vcl::MessageBox(kWrongPeriod, kMessage, vcl::MB_OK);
-    } else if (const std::string fault = ExportFieldFault(row, "budg.dbf", core::State().ReportYear,
-                                                          RequiredExportFields("budg.dbf", 0));
-               !fault.empty()) {
+    } else if (!fault.empty()) {
       // A damaged export is refused whole before anything is written, and kept.
       damaged = true;
       imp.Close();

@@ -2,6 +2,7 @@
 // the import submenu and the "Принять" buttons of the payroll banners.
 #include "core/account_list.h"
 #include "core/program_state.h"
+#include "payroll/ExportFields.h"
 #include "payroll/ImportSteps.h"
 #include "platform/os/files.h"
 #include "platform/text/format.h"
@@ -45,9 +46,21 @@ bool AcceptPensionFundExport() {
     return false;
   }
   imp.Open();
+  const int reportYear = core::State().ReportYear;
+  // Without its year or quarter (the exports from 2010 on carry them) the export cannot be
+  // placed: refused as damaged and kept.
+  if (reportYear >= 2010) {
+    ExportReads period;
+    period.file = "pf.dbf";
+    period.fields = {"YEAR", "KVRT"};
+    if (const std::string fault = ExportFieldFault(Columns(imp), period, reportYear); !fault.empty()) {
+      imp.Close();
+      vcl::MessageBox(DamagedExportMessage("pf.dbf", fault), kWarning, vcl::MB_OK);
+      return false;
+    }
+  }
   int year = 0, quarter = 0;
   ReadPeriod(imp, year, quarter);
-  const int reportYear = core::State().ReportYear;
   if (year == reportYear) {
     Spisok_ls->Label2->SetCaption(
         tx::Format(year <= 2016 ? "Подготовлены данные для индивидуальных форм ПФ за %i квартал!"

@@ -9,9 +9,9 @@
 // table is taken once: whatever the run ends with after it was opened (done, or refused
 // for its year, quarter, version or employer), the export file and its index file are
 // deleted from the import folder, so the payroll program has to export again. A damaged
-// export (a field the import reads missing or of another kind, a month of the period
-// without its earnings column) is refused before anything is written, with the file and
-// the field named, and stays in the folder.
+// export (a column the import reads missing or of another kind, see ExportFields.h) is
+// refused before anything is written, with the file and the column named, and stays in the
+// folder.
 //
 // Messages go through the application's message box with the texts of the payroll
 // program's users (captions "Предупреждение", "Сообщение", "Ошибка", "Подтверждение").
@@ -52,8 +52,8 @@ struct ImportPersonState {
 
 // Why the export `file` ("pf.dbf", "pf_stg.dbf", "fr01.dbf", ...), open in `imp`, cannot be
 // taken in `reportYear`, in the words the banners show ("в нем нет поля SUM5"); "" when
-// nothing is wrong. The months' earnings columns are checked for the months of the export's
-// own quarter (KVRT) when it has one, else for the whole year.
+// nothing is wrong. The monthly columns are wanted for every month the export carries and
+// for the months of its own period (the half-year or quarter of KVRT) when it has one.
 std::string ExportDamage(dbf::Table& imp, const std::string& file, int reportYear);
 
 // The card's Import folder through FindPayrollFolder; empty when the card or the field is

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <stdexcept>
 
 #include "core/enterprise_card.h"
 #include "core/account_list.h"
@@ -52,13 +53,32 @@ std::string BadFolderText(const std::string& folder) { return "Неверный 
 
 // --- columns ---------------------------------------------------------------------------------
 
+namespace {
+std::unordered_set<std::string>* g_recordReads = nullptr;
+}  // namespace
+
+void testing::RecordExportReads(std::unordered_set<std::string>* names) { g_recordReads = names; }
+
 Columns::Columns(dbf::Table& t) : table_(&t) {
   count_ = t.DataFieldCount();
   for (int i = 0; i < count_; ++i) byName_.emplace(AsciiUpper(t.FieldDefAt(i).name), &t.FieldAt(i));
 }
 
+Columns::Columns(dbf::Table& t, const std::vector<std::string>& declared) : Columns(t) {
+  auto names = std::make_shared<std::unordered_set<std::string>>();
+  for (const std::string& n : declared) names->insert(AsciiUpper(n));
+  declared_ = std::move(names);
+}
+
 dbf::Field* Columns::Find(std::string_view name) const {
-  auto it = byName_.find(AsciiUpper(name));
+  const std::string key = AsciiUpper(name);
+  if (declared_) {
+    if (!declared_->count(key))
+      throw std::logic_error(table_->TableName() + ": the import reads the column " + key +
+                             ", which the declaration of what it reads lacks");
+    if (g_recordReads) g_recordReads->insert(key);
+  }
+  auto it = byName_.find(key);
   return it == byName_.end() ? nullptr : it->second;
 }
 
@@ -292,8 +312,11 @@ void RestoreAccountList(const ImportRunState& run) {
 void WalkOnAccountList(dbf::Table& imp, const ImportRunState& run, const std::function<void()>& walk) {
   try {
     // The ledger rows of the whole run reach the tables together, or none when the program
-    // stops half way. The account table is the run's to add to until it ends.
+    // stops half way; the new accounts reach sps_ls.dbf before their rows reach the other
+    // tables, so no reader sees a row without its account. The account table is the run's
+    // to add to until it ends.
     dbf::Transaction tx(core::State().YearDir);
+    tx.Lead(Accounts());
     dbf::WriteLock accounts(Accounts());
     const QuietWindows quiet;
     std::optional<vcl::Splash> splash;
@@ -322,7 +345,9 @@ AccountMatch FindOrCreateAccount(ImportRunState& run, const std::string& tn, con
   const std::string missing = "Страховой номер ЛС ТН: " + tx::Trim(tn) +
                               " в зарплате отсутствует.Необходимо уточнить кадровые данные еще раз и "
                               "повторить сброс для этого ЛС или ввести страховой номер вручную!";
-  if (acc.FindKey(dbf::Value(tn))) {
+  // A year other DBF tools saved holds its personnel numbers left-justified: the person is
+  // the same whatever blanks pad the number.
+  if (core::FindAccountByTn(acc, tn)) {
     const std::string stored = StoredSnils(acc.FieldByName("STR_NOM").AsString());
     if (opt.reconcile && tx::CharCount(tx::Trim(stored)) >= 11 && tx::CharCount(tx::Trim(imported)) >= 11 &&
         tx::Trim(stored) != tx::Trim(imported)) {
@@ -408,7 +433,7 @@ void TakePensionPersonalData(const Columns& row, const PersonalDataOptions& opt)
   acc.FieldByName("DAT_BORN").SetAsDate(row.Date("DATA_BORN"));
   set("TYPE_DOC", row.Text("TYPE_DOC"));
   if (opt.blFromGosSl && row.Has("GOS_SL")) acc.FieldByName("BL_D").SetAsInteger(row.Integer("GOS_SL"));
-  set("SERIA", SeriesOf(row.Text("SERIA"), opt.cutSeries, row.Number("NOMER")));
+  set("SERIA", SeriesOf(row.Text("SERIA"), opt.cutSeries, opt.cutSeries ? row.Number("NOMER") : 0));
   set("NOMER", row.Text("NOM1"));
   acc.FieldByName("DATA_PASP").SetAsDate(row.Date("DATA_PASP"));
   set("KOMM_PASP", tx::Upper(row.Text("KOMM_PASP")));
@@ -556,7 +581,8 @@ void ServiceRebuild::OpenWindow(ImportPersonState& p, tx::Date s, tx::Date e) {
 }
 
 bool ServiceRebuild::Append(ImportPersonState& p, tx::Date from, tx::Date to, const std::string& code, int copy) {
-  if (!AppendServicePeriodFromImport(from, to, p.Position, code, copy, p.CivilServiceType)) return false;
+  if (!AppendServicePeriodWith(copy == 1 ? &row_ : nullptr, from, to, p.Position, code, p.CivilServiceType))
+    return false;
   ++p.Position;
   ++p.PeriodCount;
   return true;

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "payroll/Import.h"
@@ -26,7 +28,6 @@ inline constexpr const char* kNoExportFile =
     "Файл приема отсутствует!!Повторите экспорт из программы Тескарон!";
 inline constexpr const char* kBadImportPath = "Неверный путь к файлу приема!!";
 inline constexpr const char* kQuarterOnly = "С 2011 г. данные по перс.учету подаются за квартал!";
-inline constexpr const char* kOldVersion44 = "Обновите версию программы <<Тескарон>> до версии 4.4!! ";
 inline constexpr const char* kOldVersion = "Обновите версию программы <<Тескарон>>!! ";
 inline constexpr const char* kWrongPeriod =
     "Период пенсионного фонда не соответствует периоду <<Тескарон>>!! ";
@@ -45,6 +46,10 @@ std::string BadFolderText(const std::string& folder);
 class Columns {
  public:
   explicit Columns(dbf::Table& t);
+  // An export as its import reads it: only the `declared` names (upper case) may be asked
+  // for; asking for another is a fault of the program and throws std::logic_error naming it
+  // (see ExportFields.h).
+  Columns(dbf::Table& t, const std::vector<std::string>& declared);
   dbf::Field* Find(std::string_view name) const;  // null when the table lacks it
   dbf::Field& Get(std::string_view name) const;   // throws dbf::Error naming it
   bool Has(std::string_view name) const { return Find(name) != nullptr; }
@@ -62,7 +67,14 @@ class Columns {
   dbf::Table* table_;
   int count_ = 0;
   std::unordered_map<std::string, dbf::Field*> byName_;
+  std::shared_ptr<const std::unordered_set<std::string>> declared_;  // null: any name
 };
+
+namespace testing {
+// While set, every name asked of a Columns bound to a declaration is added to `names`
+// (upper case), so that a test can see which columns an import reads.
+void RecordExportReads(std::unordered_set<std::string>* names);
+}  // namespace testing
 
 // Names of `wanted` that the table lacks.
 std::vector<std::string> MissingFields(const Columns& c, std::initializer_list<const char*> wanted);
@@ -181,6 +193,11 @@ std::string CategoryOf(const std::string& text);   // 2 characters or more, else
 bool IsMale(const std::string& text);              // "м" or "М"
 
 // --- service periods -----------------------------------------------------------------------
+// AppendServicePeriodFromImport (Import.h) with the condition codes copied from the export
+// row `conditions` (none when null).
+bool AppendServicePeriodWith(const Columns* conditions, tx::Date start, tx::Date end, int position,
+                             const std::string& code, int civilServiceType);
+
 struct RebuildRules {
   bool deleteAll = false;       // the whole window is the year: every period goes first
   bool overflowNotice = true;   // "1  " + TN when the position passes 99

@@ -416,11 +416,11 @@ int ImportIncomeTaxData(int takeAll) {
     const QuietWindows quiet;
     std::optional<vcl::Splash> splash;
     splash.emplace("Подождите!Идет прием данных для НДФЛ!");
-    const Columns row(imp);
+    const Columns row = ExportColumns(imp, "fr01.dbf", year);
     std::string fault;
     if (!LayoutAccepted(row.Count())) {
       vcl::MessageBox(kOutdatedExport, kMessage, vcl::MB_OK);
-    } else if (fault = ExportFieldFault(row, "fr01.dbf", year, RequiredExportFields("fr01.dbf", year)); !fault.empty()) {
+    } else if (fault = ExportFieldFault(row, ReadsOf("fr01.dbf", year), year); !fault.empty()) {
       // A damaged export is refused whole before anything is written, and kept.
       damaged = true;
       imp.Close();

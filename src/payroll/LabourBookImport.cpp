@@ -78,7 +78,6 @@ void ImportLabourBookData() {
   RowImportSpec spec;
   spec.file = "trd.dbf";
   spec.cdx = "trd.cdx";
-  spec.required = RequiredExportFields("trd.dbf", 0);
   spec.take = [](const Columns& row, const ImportRunState&, AccountMatch) {
     TakeAccountFields(row);
     TakeEvent(row);

@@ -62,10 +62,8 @@ bool PeriodOfEra() {
 void ImportPensionFundData2010(int importMode) {
   PersonImportSpec spec;
   spec.periodChoice = PeriodOfEra;
-  spec.noYearText = "Обновите версию программы <<Тескарон>> до версии 4.0!! ";
   spec.periodText = "Период пенсиооного фонда не соответствует периоду <<Тескарон>>!! ";
   spec.expectedQuarter = ChosenPeriodNumber;
-  spec.required = RequiredExportFields("pf.dbf", core::State().ReportYear);
   spec.account.missingNotice = false;
   spec.rules.overflowNotice = false;
   spec.renumberAtEnd = false;

@@ -96,7 +96,6 @@ void ImportPensionFundData2013(int importMode) {
     spec.expectedQuarter = QuarterFrom2014;
     spec.fieldCount = [](int n) { return n >= 105; };
   }
-  spec.required = RequiredExportFields("pf.dbf", year);
   spec.contract = ContractFlag::Optional;
   spec.personalData = [](const Columns& row, const ImportRunState& run, const ImportPersonState& p) {
     if (p.NewAccount || run.ImportMode == 6) {

@@ -118,7 +118,6 @@ void ImportPensionFundData2017(int importMode) {
   spec.periodChoice = QuarterChosen;
   spec.expectedQuarter = QuarterFrom2014;
   spec.fieldCount = [](int n) { return n >= 105; };
-  spec.required = RequiredExportFields("pf.dbf", core::State().ReportYear);
   spec.civil = CivilService::PerRow;
   spec.contract = ContractFlag::Required;
   spec.personalData = [](const Columns& row, const ImportRunState& run, const ImportPersonState& p) {

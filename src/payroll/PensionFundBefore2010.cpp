@@ -51,7 +51,6 @@ void ImportPensionFundDataBefore2010(int importMode) {
   spec.cdx = "pf.cdx";
   spec.tag = "imp_TN";
   spec.checkFile = false;
-  spec.required = RequiredExportFields("pf.dbf", core::State().ReportYear);
   spec.take = [](const Columns& row, const ImportRunState& run, AccountMatch match) {
     TakeRow(row, run, match == AccountMatch::Created);
   };

@@ -15,15 +15,31 @@ namespace {
 enum class Content { Accepted, Refused, Damaged };
 
 // Step 6: the checks of the export's content; Refused or Damaged after the refusal's message.
+// Every column the import reads is checked before anything is written: one missing, or of
+// another kind, is damage. The export is refused as a whole rather than taken half (a
+// quarter's sums read as nothing, hiring dates dropped), and kept for another try; so is
+// one without its year or quarter. A year or quarter of another period, or an older
+// version by its field count, is refused as the payroll program's users know it.
 Content ContentAccepted(const PersonImportSpec& spec, const Columns& row, ImportRunState& run) {
   dbf::Table& imp = row.Table();
-  if (!row.Has("YEAR")) {
-    imp.Close();
-    vcl::MessageBox(spec.noYearText, kMessage, vcl::MB_OK);
-    return Content::Refused;
-  }
-  imp.First();
   const int year = core::State().ReportYear;
+  tx::Date s, e;
+  spec.window(s, e);
+  const bool inYear = s.Year() == year && e.Year() == year;
+  const std::string fault =
+      ExportFieldFault(row, ReadsOf(spec.file, year), year, inYear ? s.Month() : 1, inYear ? e.Month() : 12);
+  auto damaged = [&](const std::string& why) {
+    imp.Close();
+    vcl::MessageBox(DamagedExportMessage(spec.file, why), kWarning, vcl::MB_OK);
+    return Content::Damaged;
+  };
+  // The year and the quarter first: they are read before anything else.
+  ExportReads period;
+  period.file = spec.file;
+  period.fields = {"YEAR"};
+  if (spec.expectedQuarter) period.fields.push_back("KVRT");
+  if (const std::string why = ExportFieldFault(row, period, year); !why.empty()) return damaged(why);
+  imp.First();
   if (row.Integer("YEAR") != year) {
     vcl::MessageBox(spec.periodText, kMessage, vcl::MB_OK);
     return Content::Refused;
@@ -39,22 +55,7 @@ Content ContentAccepted(const PersonImportSpec& spec, const Columns& row, Import
     vcl::MessageBox(kOldVersion, kMessage, vcl::MB_OK);
     return Content::Refused;
   }
-  // Every field the import reads is checked before anything is written: a field missing, or
-  // of another kind, is damage. The export is refused as a whole rather than taken half (a
-  // quarter's sums read as nothing, hiring dates dropped), and kept for another try.
-  std::vector<std::string> wanted = spec.required;
-  if (spec.contract == ContractFlag::Required) wanted.push_back("PR_DOG");
-  if (run.RebuildPeriods) wanted.insert(wanted.end(), PeriodFieldNames().begin(), PeriodFieldNames().end());
-  tx::Date s, e;
-  spec.window(s, e);
-  const bool inYear = s.Year() == year && e.Year() == year;
-  const std::string fault =
-      ExportFieldFault(row, spec.file, year, wanted, inYear ? s.Month() : 1, inYear ? e.Month() : 12);
-  if (!fault.empty()) {
-    imp.Close();
-    vcl::MessageBox(DamagedExportMessage(spec.file, fault), kWarning, vcl::MB_OK);
-    return Content::Damaged;
-  }
+  if (!fault.empty()) return damaged(fault);
   return Content::Accepted;
 }
 
@@ -128,7 +129,7 @@ void RunPersonImport(const PersonImportSpec& spec, int importMode) {
   run.CurrentTn.clear();
   Content content = Content::Refused;
   WalkOnAccountList(imp, run, [&] {
-    const Columns row(imp);
+    const Columns row = ExportColumns(imp, spec.file, core::State().ReportYear);
     content = ContentAccepted(spec, row, run);
     if (content == Content::Accepted) Walk(spec, row, run);
   });

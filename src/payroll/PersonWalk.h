@@ -20,12 +20,12 @@ struct PersonImportSpec {
   std::string cdx = "pf.cdx";
   // Before anything is opened: false ends the command, the export kept (after its message).
   std::function<bool()> periodChoice;
-  // Checks of the export's content.
-  const char* noYearText = kOldVersion44;
+  // Checks of the export's content. The columns the import reads are those ReadsOf
+  // declares for `file` in the reporting year; without one of them the export is refused
+  // as damaged and kept.
   const char* periodText = kWrongPeriod;
   std::function<int()> expectedQuarter;            // null: KVRT is not checked
   std::function<bool(int fieldCount)> fieldCount;  // null: no check
-  std::vector<std::string> required;               // fields read without a test of presence
   // The walk.
   CivilService civil = CivilService::None;
   ContractFlag contract = ContractFlag::None;

@@ -24,10 +24,11 @@ void RunRowImport(const RowImportSpec& spec, ImportRunState& run) {
     // Rows of one personnel number are taken in a row and find the account made by the
     // first of them, also when the account list was empty.
     BuildImportTag(imp, spec.tag, "TN");
-    const Columns row(imp);
-    // Every field the import reads is checked before anything is written; a damaged export
+    const int year = core::State().ReportYear;
+    const Columns row = ExportColumns(imp, spec.file, year);
+    // Every column the import reads is checked before anything is written; a damaged export
     // is refused whole and kept.
-    const std::string fault = ExportFieldFault(row, spec.file, core::State().ReportYear, spec.required);
+    const std::string fault = ExportFieldFault(row, ReadsOf(spec.file, year), year, 1, 0);
     if (!fault.empty()) {
       damaged = true;
       imp.Close();

@@ -18,9 +18,9 @@ struct RowImportSpec {
   // Before anything is opened: a missing folder or file ends the command with
   // "Неверный путь к файлу приема!!". False where the caller has checked them.
   bool checkFile = true;
-  // Without one of them, or with a field the import reads of another kind, the export is
-  // refused as damaged (the message names the field), no row is taken and the file is kept.
-  std::vector<std::string> required;
+  // The columns the import reads are those ReadsOf declares for `file` in the reporting
+  // year: without one of them, or with one of another kind, the export is refused as
+  // damaged (the message names the column), no row is taken and the file is kept.
   // The account of the row in edit state; `match` says whether it was made by this row.
   std::function<void(const Columns& row, const ImportRunState&, AccountMatch match)> take;
 };

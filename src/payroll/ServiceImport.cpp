@@ -14,9 +14,7 @@ void ImportServicePeriodData(int importMode) {
   PersonImportSpec spec;
   spec.file = "pf_stg.dbf";
   spec.cdx = "pf_stg.cdx";
-  // The only check is the year; an export without one is of another year.
-  spec.noYearText = kWrongPeriod;
-  spec.required = RequiredExportFields("pf_stg.dbf", core::State().ReportYear);
+  // The only check of the content is the year.
   spec.civil = CivilService::PerPerson;
   spec.contract = ContractFlag::Required;
   spec.window = [](tx::Date& s, tx::Date& e) {

@@ -20,8 +20,8 @@ std::string Cut(const std::string& text, std::size_t chars) {
 
 }  // namespace
 
-bool AppendServicePeriodFromImport(tx::Date start, tx::Date end, int position, const std::string& code,
-                                   int copyFlag, int civilServiceType) {
+bool AppendServicePeriodWith(const Columns* conditions, tx::Date start, tx::Date end, int position,
+                             const std::string& code, int civilServiceType) {
   if (!Spisok_ls || !FrmStg || !FrmStg->AdsStag->Active()) return false;
   const int year = core::State().ReportYear;
   if (start.Year() != year || end.Year() != year) {
@@ -47,19 +47,19 @@ bool AppendServicePeriodFromImport(tx::Date start, tx::Date end, int position, c
     stag3 = records::StateServiceCode(civilServiceType);
   stag.FieldByName("STAG3").SetAsString(Cut(stag3, 9));
 
-  if (copyFlag == 1) {
-    dbf::Table& row = *Spisok_ls->ImpTable;
+  if (conditions) {
+    const Columns& row = *conditions;
     auto text = [&](const char* to, const char* from, std::size_t chars) {
-      if (dbf::Field* f = row.FindField(from)) stag.FieldByName(to).SetAsString(Cut(f->AsString(), chars));
+      if (dbf::Field* f = row.Find(from)) stag.FieldByName(to).SetAsString(Cut(f->AsString(), chars));
     };
     auto whole = [&](const char* to, const char* from) {
-      if (dbf::Field* f = row.FindField(from)) stag.FieldByName(to).SetAsInteger(f->AsInteger());
+      if (dbf::Field* f = row.Find(from)) stag.FieldByName(to).SetAsInteger(f->AsInteger());
     };
     text("TERR_USL", "TER_COD", 3);
     text("OS_USL", "WORK", 8);
     text("OSN_STAG", "COD_STAG", 7);
     text("OSN_VSL", "KOD_VUS", 8);
-    if (dbf::Field* f = row.FindField("VUS3")) stag.FieldByName("VSL3").SetAsFloat(f->AsFloat());
+    if (dbf::Field* f = row.Find("VUS3")) stag.FieldByName("VSL3").SetAsFloat(f->AsFloat());
     text("POZ_SPS", "POZICIA", 20);
     whole("VSL1", "VUS1");
     whole("VSL2", "VUS2");
@@ -67,6 +67,13 @@ bool AppendServicePeriodFromImport(tx::Date start, tx::Date end, int position, c
     whole("STAG1", "PAR1");
   }
   return true;
+}
+
+bool AppendServicePeriodFromImport(tx::Date start, tx::Date end, int position, const std::string& code,
+                                   int copyFlag, int civilServiceType) {
+  if (copyFlag != 1 || !Spisok_ls) return AppendServicePeriodWith(nullptr, start, end, position, code, civilServiceType);
+  const Columns row(*Spisok_ls->ImpTable);
+  return AppendServicePeriodWith(&row, start, end, position, code, civilServiceType);
 }
 
 }  // namespace payroll

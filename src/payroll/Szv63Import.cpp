@@ -46,7 +46,6 @@ void ImportSzv63Data() {
   RowImportSpec spec;
   spec.file = "pf63.dbf";
   spec.cdx = "pf63.cdx";
-  spec.required = RequiredExportFields("pf63.dbf", 0);
   spec.take = [&sums](const Columns& row, const ImportRunState& run, AccountMatch) {
     TakePersonalData(row);
     if (sums) TakeSums(row, *sums, run.ReplaceSums);

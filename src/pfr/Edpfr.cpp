@@ -9,6 +9,7 @@
 #include "platform/text/codepage.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
+#include "platform/text/xml_escape.h"
 #include "reportout/Card.h"
 
 namespace pfr {
@@ -18,28 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kXsi = "http://www.w3.org/2001/XMLSchema-instance";
-
-std::string Escape(std::string_view value, bool attribute) {
-  std::string out;
-  out.reserve(value.size());
-  for (char c : value) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += attribute ? "&quot;" : "\""; break;
-      case '\'': out += attribute ? "&apos;" : "'"; break;
-      default:
-        // A control character cannot stand in a well-formed file, and a line break would
-        // split the element over two lines.
-        if (static_cast<unsigned char>(c) < 0x20 && c != '\t')
-          out += ' ';
-        else
-          out += c;
-    }
-  }
-  return out;
-}
 
 std::string Trimmed(const std::string& s) { return tx::Trim(s); }
 
@@ -175,8 +154,8 @@ std::string MakeEdpfrFileName(EdpfrForm form, const EnterpriseCard& card, tx::Da
                     card.Raion, kind, date, guid);
 }
 
-std::string XmlText(std::string_view value) { return Escape(value, false); }
-std::string XmlAttribute(std::string_view value) { return Escape(value, true); }
+std::string XmlText(std::string_view value) { return tx::XmlEscape(value); }
+std::string XmlAttribute(std::string_view value) { return tx::XmlEscape(value, tx::XmlEscapeMode::Attribute); }
 
 std::string EdpfrLineBytes(std::string_view line) {
   std::string bytes = tx::FromCp1251(tx::ToCp1251(line));

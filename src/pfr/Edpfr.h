@@ -71,10 +71,10 @@ std::string MakeEdpfrFileName(EdpfrForm form, const EnterpriseCard& card, tx::Da
                               std::string_view guid);
 
 // --- lines -----------------------------------------------------------------------------------
-// Element content: & < > as entity references; control characters other than tab (which a
-// well-formed file cannot hold) become blanks.
+// Element content and attribute values, through the program's one escaping routine
+// (tx::XmlEscape): & < > as entity references, in an attribute the double quote too; a
+// control character other than tab (which a well-formed file cannot hold) becomes a blank.
 std::string XmlText(std::string_view value);
-// Attribute values: as XmlText, and " ' as entity references too.
 std::string XmlAttribute(std::string_view value);
 
 // The bytes of one line: through windows-1251 to UTF-8, then CR LF.

@@ -321,13 +321,9 @@ KorrPerson CurrentKorrPerson(core::AccountList& main) {
 }
 
 void Print(core::AccountList& main, const char* templateName) {
-  try {
-    if (!TemplateAvailable(templateName)) return;
-    InstallReportHandlers(main);
-    if (main.frReport1.LoadAndPrepare(os::Join(core::State().ReportDir, templateName))) main.frReport1.ShowPreview();
-  } catch (const std::exception& e) {
-    Say(e.what(), "Ошибка");
-  }
+  if (!TemplateAvailable(templateName)) return;
+  InstallReportHandlers(main);
+  if (main.frReport1.LoadAndPrepare(os::Join(core::State().ReportDir, templateName))) main.frReport1.ShowPreview();
 }
 
 }  // namespace
@@ -434,19 +430,24 @@ void CreateSzvKorrReport(core::AccountList& main) {
     print.SetIndexName("");
     return;
   }
-  if (!CloseOutputFile(main.OutputFile, file)) return;
-  fileHold.Keep();
   splash.reset();
 
-  Print(main, "szv_korr.frf");
-  core::ZapTable(print);
-  OpenEmptyPrintTable(print, "odv.DBF");
-  FillOdvPrintTable(print, {}, s.card, main.ShortName, s.formType);
-  Print(main, "odv1.frf");
-  print.Close();
-  print.SetIndexName("");
-  main.ShowAccountCount();
-  core::TellFilesMade({file});
+  // Printed, then put under its name; a print that cannot be made (a full disk) leaves no
+  // file, said once.
+  const bool finished = fileHold.Finish(
+      [&] {
+        Print(main, "szv_korr.frf");
+        core::ZapTable(print);
+        OpenEmptyPrintTable(print, "odv.DBF");
+        FillOdvPrintTable(print, {}, s.card, main.ShortName, s.formType);
+        Print(main, "odv1.frf");
+      },
+      [&] {
+        print.Close();
+        print.SetIndexName("");
+        main.ShowAccountCount();
+      });
+  if (finished) core::TellFilesMade({file});
 }
 
 void ShowPreferentialGrounds() {

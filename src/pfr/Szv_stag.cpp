@@ -381,10 +381,8 @@ int CheckSelectedServiceAccounts(core::AccountList& main, const ledgers::YearLed
 
 void TellLeftOut(const std::vector<std::string>& leftOut, std::string_view formName) {
   if (leftOut.empty()) return;
-  constexpr std::size_t kLimit = 20;
   std::string text = "В " + std::string(formName) + " не включены ЛС:";
-  for (std::size_t i = 0; i < leftOut.size() && i < kLimit; ++i) text += "\n" + leftOut[i];
-  if (leftOut.size() > kLimit) text += "\nи еще " + std::to_string(leftOut.size() - kLimit);
+  for (const std::string& line : leftOut) text += "\n" + line;
   Say(text, "Сообщение");
 }
 
@@ -564,35 +562,32 @@ void CreateSzvStagReport(core::AccountList& main) {
     print.SetIndexName("");
     return;
   }
-  if (!CloseOutputFile(main.OutputFile, file)) return;
-  fileHold.Keep();
   splash.reset();
 
-  // The file is complete; what follows prints and archives it.
+  // The file is complete: it is printed and archived, then put under its name. A fault on
+  // the way leaves no file (said once).
   const std::string listTemplate = ServiceListTemplate(formType, year);
   const std::string odvTemplate = Odv1Template(formType);
-  std::optional<fs::path> archive;
-  if (TemplateAvailable(listTemplate) && TemplateAvailable(odvTemplate))
-    archive = reportout::CreateReportArchiveFolder("stag", 0, reportout::ArchiveTimeNow());
-  try {
-    if (archive) PrintAndKeep(main, listTemplate, *archive / "1.frp");
-  } catch (const std::exception& e) {
-    Say(e.what(), "Ошибка");
-  }
-  if (archive) os::LinkOrCopyFile(file, *archive / fileName);
-  core::ZapTable(print);
-  OpenEmptyPrintTable(print, "odv.DBF");
-  FillOdvPrintTable(print, grounds, card, main.ShortName, formType);
-  try {
-    if (archive) PrintAndKeep(main, odvTemplate, *archive / "2.frp");
-  } catch (const std::exception& e) {
-    Say(e.what(), "Ошибка");
-  }
-  if (archive) SaveSelection(FormIns, *archive / "1.amb", 0, skipped);
-  print.Close();
-  print.SetIndexName("");
-  main.ShowAccountCount();
-  core::TellFilesMade({file});
+  const bool finished = fileHold.Finish(
+      [&] {
+        std::optional<fs::path> archive;
+        if (TemplateAvailable(listTemplate) && TemplateAvailable(odvTemplate))
+          archive = reportout::CreateReportArchiveFolder("stag", 0, reportout::ArchiveTimeNow());
+        if (archive) fileHold.Archive(*archive);
+        if (archive) PrintAndKeep(main, listTemplate, *archive / "1.frp");
+        if (archive) fileHold.CopyTo(*archive / fileName);
+        core::ZapTable(print);
+        OpenEmptyPrintTable(print, "odv.DBF");
+        FillOdvPrintTable(print, grounds, card, main.ShortName, formType);
+        if (archive) PrintAndKeep(main, odvTemplate, *archive / "2.frp");
+        if (archive) SaveArchivedSelection(FormIns, *archive / "1.amb", 0, skipped);
+      },
+      [&] {
+        print.Close();
+        print.SetIndexName("");
+        main.ShowAccountCount();
+      });
+  if (finished) core::TellFilesMade({file});
 }
 
 }  // namespace pfr

@@ -62,7 +62,7 @@ int CheckSelectedServiceAccounts(core::AccountList& main, const ledgers::YearLed
                                  ContributionTotals& totals, std::vector<std::string>* leftOut = nullptr);
 
 // Says, in one "Сообщение" box, which accounts the check pass left out of `formName` and
-// why (at most 20 lines, then "и еще N"); says nothing for an empty list.
+// why, every one of them (a long list scrolls in the box); says nothing for an empty list.
 void TellLeftOut(const std::vector<std::string>& leftOut, std::string_view formName);
 
 // The block ОДВ-1: employer, period year, the number of persons, `beforeGrounds` (the

@@ -329,30 +329,31 @@ void WriteLabourEventReport(core::AccountList& main, int printKind) {
     if (noEvents) Say("У выделенных ЛС нет мероприятий трудовой книжки для отчета!", "Предупреждение");
     return;
   }
-  if (!CloseOutputFile(main.OutputFile, file)) return;
-  fileHold.Keep();
   splash.reset();
 
+  // The print and the archive, then the file under its name; a fault on the way leaves no
+  // file, said once.
   const std::string templateName = printKind == 1 ? "sv_std.frf" : "sv_td.frf";
-  std::optional<fs::path> archive;
-  try {
-    if (TemplateAvailable(templateName)) {
-      archive = reportout::CreateReportArchiveFolder("trd", 0, reportout::ArchiveTimeNow());
-      InstallReportHandlers(main);
-      if (archive && main.frReport1.LoadAndPrepare(os::Join(st.ReportDir, templateName))) {
-        main.frReport1.SavePrepared(*archive / "1.frp");
-        main.frReport1.ShowPreview();
-      }
-    }
-  } catch (const std::exception& e) {
-    Say(e.what(), "Ошибка");
-  }
-  if (archive) os::LinkOrCopyFile(file, *archive / fileName);
-  core::ZapTable(print);
-  print.Close();
-  print.SetIndexName("");
-  main.ShowAccountCount();
-  core::TellFilesMade({file});
+  const bool finished = fileHold.Finish(
+      [&] {
+        if (!TemplateAvailable(templateName)) return;
+        const std::optional<fs::path> archive =
+            reportout::CreateReportArchiveFolder("trd", 0, reportout::ArchiveTimeNow());
+        if (!archive) return;
+        fileHold.Archive(*archive);
+        InstallReportHandlers(main);
+        const bool prepared = main.frReport1.LoadAndPrepare(os::Join(st.ReportDir, templateName));
+        if (prepared) main.frReport1.SavePrepared(*archive / "1.frp");
+        fileHold.CopyTo(*archive / fileName);
+        if (prepared) main.frReport1.ShowPreview();
+      },
+      [&] {
+        core::ZapTable(print);
+        print.Close();
+        print.SetIndexName("");
+        main.ShowAccountCount();
+      });
+  if (finished) core::TellFilesMade({file});
 }
 
 void ClearLabourEventMarksOfSelected(core::AccountList& main) {

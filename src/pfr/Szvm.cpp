@@ -194,31 +194,27 @@ void CreateSzvmReport(core::AccountList& main) {
     print.SetIndexName("");
     return;
   }
-  if (!CloseOutputFile(main.OutputFile, file)) return;
-  fileHold.Keep();
-
-  // The file is written: what follows prints and archives it. A fault there is said and
-  // the print table is still emptied.
-  std::optional<fs::path> archive;
-  try {
-    InstallReportHandlers(main);
-    const bool prepared = main.frReport1.LoadAndPrepare(os::Join(st.ReportDir, kTemplate));
-    archive = reportout::CreateReportArchiveFolder("szvm", request.month, reportout::ArchiveTimeNow());
-    if (prepared && archive) {
-      main.frReport1.SavePrepared(*archive / "1.frp");
-      main.frReport1.ShowPreview();
-    }
-  } catch (const std::exception& e) {
-    Say(e.what(), "Ошибка");
-  }
-  core::ZapTable(print);
-  print.Close();
-  print.SetIndexName("");
-  if (archive) {
-    os::LinkOrCopyFile(file, *archive / fileName);
-    SaveSelection(FormIns, *archive / "1.amb", 0, skipped);
-  }
-  core::TellFilesMade({file});
+  // The file is written and checked: it is printed and archived, then put under its name. A
+  // fault on the way leaves no file (said once); the print table is emptied either way.
+  const bool finished = fileHold.Finish(
+      [&] {
+        InstallReportHandlers(main);
+        const bool prepared = main.frReport1.LoadAndPrepare(os::Join(st.ReportDir, kTemplate));
+        const std::optional<fs::path> archive =
+            reportout::CreateReportArchiveFolder("szvm", request.month, reportout::ArchiveTimeNow());
+        if (!archive) return;
+        fileHold.Archive(*archive);
+        if (prepared) main.frReport1.SavePrepared(*archive / "1.frp");
+        fileHold.CopyTo(*archive / fileName);
+        SaveArchivedSelection(FormIns, *archive / "1.amb", 0, skipped);
+        if (prepared) main.frReport1.ShowPreview();
+      },
+      [&] {
+        core::ZapTable(print);
+        print.Close();
+        print.SetIndexName("");
+      });
+  if (finished) core::TellFilesMade({file});
 }
 
 }  // namespace pfr

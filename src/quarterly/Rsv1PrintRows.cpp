@@ -11,6 +11,7 @@
 #include "platform/text/strings.h"
 #include "quarterly/QuarterlyState.h"
 #include "records/Otdel.h"
+#include "reportout/CommandSupport.h"
 #include "reportout/FormSpkStr.h"
 #include "reportout/PerOtch.h"
 #include "reportout/PrintForms.h"
@@ -104,7 +105,7 @@ void PrintRsv1IndividualForms(core::AccountList& main) {
   interleaved.ReorderPages(InterleavedPageOrder(interleaved.PageCount()));
   if (!main.frReport2.LoadAndPrepare(os::Join(core::State().ReportDir, name))) return;
   main.frReport2.Prepared() = std::move(interleaved);
-  if (main.OutputFile.is_open()) main.OutputFile.close();
+  reportout::CommitOutputFile(main.OutputFile);
   SavePrintForm(1, 2);
   main.frReport2.ShowPreview();
 }

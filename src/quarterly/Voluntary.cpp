@@ -16,6 +16,7 @@
 #include "platform/vcl/application.h"
 #include "quarterly/PacketText.h"
 #include "reportout/Card.h"
+#include "reportout/CommandSupport.h"
 #include "reportout/PerOtch.h"
 #include "reportout/PerOtchDataPchk.h"
 #include "reportout/Printing.h"
@@ -50,7 +51,7 @@ void FinishPack(core::AccountList& main, const char* templateName, pfr::OutputFi
   main.OutputFile.flush();
   hold.Keep();
   PreviewReport(templateName, *main.IndsTable, 0, 0);
-  if (main.OutputFile.is_open()) main.OutputFile.close();
+  reportout::CommitOutputFile(main.OutputFile);
   core::NoteFileMade(main.OutputFilePath);
 }
 

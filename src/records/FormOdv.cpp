@@ -232,6 +232,9 @@ TFormOdv::TFormOdv() : AppForm("FormOdv", "Основание для льгот�
   DBGridEh1->AddColumn("DOC", "Наименование первичных документов", 200);
 
   Button3->OnClick = [this] { AddGround(); };
+  // Rows are added with the buttons only (the cursor then goes to the new row).
+  DBGridEh1->SetAppendOnDown(false);
+  DBGridEh2->SetAppendOnDown(false);
   Button4->OnClick = [this] { DeleteGround(); };
   Button5->OnClick = [this] { AddGroundCode(); };
   Button6->OnClick = [this] { DeleteGroundCode(); };

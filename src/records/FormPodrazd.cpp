@@ -31,6 +31,7 @@ TFormPodrazd::TFormPodrazd() : AppForm("FormPodrazd", "Список отдель
   DBGridEh1->SetAlign(vcl::Align::Client);
   DBGridEh1->SetDataSource(DataSource1);
   DBGridEh1->SetPopupMenu(PopupMenu1);
+  DBGridEh1->OnAddRow = [this] { N1Click(); };  // Insert, and Down on the last row (edit mode)
   struct Column {
     const char* field;
     const char* title;

@@ -116,13 +116,17 @@ std::optional<std::string> TFormSprav::PickCode(const std::string& caption,
     return std::nullopt;
   }
   SpravSource->SetDataSet(&list);
+  // A code is found by typing it (the lists are long, the codes known by heart).
+  DBGridEh1->SetSearchField("TIP");
   bool ok = false;
   try {
     ok = ShowModal() == vcl::mrOk;
   } catch (...) {
+    DBGridEh1->SetSearchField("");
     list.Close();
     throw;
   }
+  DBGridEh1->SetSearchField("");
   std::optional<std::string> code;
   if (ok && !list.IsEmpty()) code = tx::Trim(list.FieldByName("TIP").AsString());
   list.Close();
@@ -224,4 +228,26 @@ int TFormSprav::PickAddressLevel(int level) {
   }
   switchOff();
   return 1;
+}
+
+std::optional<bool> records::CodeListHas(const std::string& fileName, const std::string& code) {
+  const auto& st = core::State();
+  const std::filesystem::path folder = records::YearCodeListFolder(st.ProgramDir, st.ReportYear, fileName);
+  if (!os::FileExists(os::ResolveName(folder, fileName))) return std::nullopt;
+  try {
+    dbf::Table list("CodeList");
+    list.SetDatabaseName(folder);
+    list.SetTableName(fileName);
+    if (const core::TableLayout* l = core::FindLayout(fileName)) list.SetCodePage(l->codePage);
+    list.Open();
+    if (list.IsEmpty()) return std::nullopt;
+    const std::string want = tx::Trim(code);
+    dbf::Field& tip = list.FieldByName("TIP");
+    for (list.First(); !list.Eof(); list.Next())
+      if (tx::Trim(tip.AsString()) == want) return true;
+    return false;
+  } catch (const std::exception&) {
+    // A list that cannot be read checks nothing; the picker says what is wrong with it.
+    return std::nullopt;
+  }
 }

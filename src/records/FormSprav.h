@@ -73,7 +73,16 @@ class TFormSprav : public core::AppForm {
   // otherwise. A missing or empty table is said ("Предупреждение", naming the list, the file
   // and its folder) and no window is shown. NalSprav is closed again afterwards, also when
   // the dialog fails.
+  // Typing in the picker's grid looks the code up (its TIP column, see
+  // vcl::DBGrid::SetSearchField); typing in the classifier does what DBGridEh1KeyPress says.
   std::optional<std::string> PickCode(const std::string& caption, const std::string& fileName);
 };
+
+namespace records {
+// Whether `code` (blanks around aside) is a TIP of the code list `fileName` that PickCode
+// would offer for the reporting year; nullopt when that list is missing, empty or cannot
+// be read, so that there is nothing to hold a typed code against.
+std::optional<bool> CodeListHas(const std::string& fileName, const std::string& code);
+}  // namespace records
 
 extern TFormSprav* FormSprav;

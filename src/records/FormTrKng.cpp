@@ -34,6 +34,7 @@ void ShowProtected(const std::filesystem::path& p, const std::string& damage) {
 }  // namespace
 
 TFormTrKng::TFormTrKng() : AppForm("FormTrKng", "Трудовая книжка") {
+  SetHelpTopic(110);
   TrdKng = AddMemoryTable("TrdKng", "TrdKng");
   DataSource1 = Add<vcl::DataSource>("DataSource1", TrdKng);
 

@@ -6,6 +6,7 @@
 
 #include "core/account_list.h"
 #include "core/program_state.h"
+#include "core/utils.h"
 #include "platform/dbf/sharing.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
@@ -93,7 +94,9 @@ int TFormUnLs::MergeDuplicateAccounts(int kind) {
   const int fIdent = accounts.FieldByName("IDENT").Index();
   // The list is read from the grid's view: the current account stays where it is.
   for (std::int64_t pos = 0; pos < accounts.ViewCount(); ++pos) {
-    if (accounts.ViewCellText(pos, fStr) != number) continue;
+    // The same number in another notation, or padded otherwise by another DBF tool, is the
+    // same person.
+    if (!SameInsuranceNumber(accounts.ViewCellText(pos, fStr), number)) continue;
     const std::string tn = accounts.ViewCellText(pos, fTn);
     UnitTable->Append();
     UnitTable->FieldByName("TN").SetAsString(tn);
@@ -120,8 +123,10 @@ int TFormUnLs::MergeDuplicateAccounts(int kind) {
   records::MergeRequest r = Request();
   bool done = false;
   // The sums written into the base account and the removal of the duplicates reach the
-  // tables together: a program stopped half way never counts an amount twice.
+  // tables together: a program stopped half way never counts an amount twice. The removed
+  // accounts leave sps_ls.dbf after their rows have left the other tables.
   dbf::Transaction tx(core::State().YearDir);
+  tx.Lead(accounts);
   switch (kind) {
     case 0: done = records::MergePensionLedgers(r); break;
     case 1: done = MergeIncomeTax(); break;

@@ -38,6 +38,7 @@ int ServicePeriodLimit(int reportYear, bool oldMode) {
 }  // namespace records
 
 TFrmStg::TFrmStg() : AppForm("FrmStg", "Стаж") {
+  SetHelpTopic(10);
   AdsStag = AddTable("AdsStag");
   DataSource1 = Add<vcl::DataSource>("DataSource1", AdsStag);
 

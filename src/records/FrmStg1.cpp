@@ -14,6 +14,7 @@ dbf::Table* Periods() { return FrmStg ? FrmStg->AdsStag : nullptr; }
 }  // namespace
 
 TFrmStg1::TFrmStg1() : AppForm("FrmStg1", "Стаж") {
+  SetHelpTopic(10);
   DataSource1 = Add<vcl::DataSource>("DataSource1", Periods());
 
   records::BuildPeriodCommands(*this);

@@ -42,6 +42,7 @@ TKadrPn::~TKadrPn() {
 }
 
 TKadrPn::TKadrPn() : AppForm("KadrPn", "Кадровые данные") {
+  SetHelpTopic(10);
   // The address classifier writes a picked level into this card's edits.
   if (FormSprav)
     FormSprav->CardAddress = [this](int address) {

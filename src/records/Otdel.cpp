@@ -57,6 +57,7 @@ TOtdel::TOtdel() : AppForm("Otdel", "Список отделов") {
   Gridotdels->AddColumn("NOMER", "Номер", 80);
   Gridotdels->AddColumn("NAME", "Название", 400);
   Gridotdels->SetPopupMenu(OtdelMenu);
+  Gridotdels->OnAddRow = [this] { N1Click(); };  // Insert, and Down on the last row
   Gridotdels->SetAlign(vcl::Align::Client);
   Gridotdels->SetVisible(false);
 

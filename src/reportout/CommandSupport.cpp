@@ -2,6 +2,7 @@
 
 #include "core/account_list.h"
 #include "core/layouts.h"
+#include "core/notices.h"
 #include "core/program_state.h"
 #include "core/tables.h"
 #include "platform/os/files.h"
@@ -35,14 +36,60 @@ void AccountTableHold::Release() {
   if (t_.BookmarkValid(mark_)) t_.GotoBookmark(mark_);
 }
 
-OutputFileHold::~OutputFileHold() {
+OutputFileHold::~OutputFileHold() { TakeBack(); }
+
+void OutputFileHold::TakeBack() noexcept {
+  if (kept_) return;
+  std::error_code ec;
+  if (!archive_.empty()) {
+    fs::remove_all(archive_, ec);
+    archive_.clear();
+  }
   if (f_.is_open()) {
     f_.discard();
     return;
   }
-  if (kept_ || !f_.committed() || f_.path() != path_) return;
-  std::error_code ec;
+  if (!f_.committed() || f_.path() != path_) return;
   fs::remove(path_, ec);
+}
+
+bool OutputFileHold::Finish(const std::function<void()>& steps, const std::function<void()>& cleanup) {
+  std::string failure;
+  try {
+    if (steps) steps();
+  } catch (const std::exception& e) {
+    failure = core::FileTakenBackText(path_, core::FailureReason(e, archive_.empty() ? path_.parent_path() : archive_));
+  }
+  if (failure.empty() && f_.is_open()) {
+    f_.close();
+    if (f_.fail()) failure = core::FileNotWrittenText(path_, f_.error_number());
+  }
+  if (failure.empty()) {
+    Keep();
+    if (cleanup) cleanup();
+    return true;
+  }
+  try {
+    if (cleanup) cleanup();
+  } catch (...) {
+    // The first failure is the one to say.
+  }
+  TakeBack();
+  vcl::MessageBox(failure, "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
+  return false;
+}
+
+void OutputFileHold::CopyTo(const fs::path& to) {
+  if (f_.is_open()) {
+    f_.flush();
+    if (f_.fail()) {
+      const std::string reason = core::WriteFailureReason(f_.error_number());
+      throw os::Error("Ошибка записи файла " + path_.string() + (reason.empty() ? "" : ": " + reason));
+    }
+    os::LinkOrCopyFile(f_.temp_path(), to);
+    return;
+  }
+  os::LinkOrCopyFile(path_, to);
 }
 
 void OpenEmptyPrintTable(dbf::Table& t, const std::string& fileName) {
@@ -63,8 +110,15 @@ void OpenEmptyPrintTable(dbf::Table& t, const std::string& fileName) {
 bool CloseOutputFile(os::AtomicOutputFile& out, const fs::path& file) {
   out.close();
   if (!out.fail()) return true;
-  vcl::MessageBox("Ошибка записи файла " + file.string() + "!!", "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
+  core::SayFileNotWritten(file, out.error_number());
   return false;
+}
+
+void CommitOutputFile(os::AtomicOutputFile& out) {
+  if (!out.is_open()) return;
+  const fs::path file = out.path();
+  out.close();
+  if (out.fail()) throw os::Error(core::FileNotWrittenText(file, out.error_number()));
 }
 
 void RunCheckReport(core::AccountList& main, const std::string& table, const std::string& tag,

@@ -35,7 +35,18 @@ class AccountTableHold {
 
 // The output file of one run: a file still open at the end is discarded (its target keeps
 // what it held before), and one already put in place is removed unless Keep() was called,
-// so a command that fails half way never leaves a half file in the output folder.
+// so a command that fails half way never leaves a file in the output folder that the user
+// could send. The report-archive folder the run made for the file (Archive) goes with it.
+//
+// A command that prints and archives its file does so before the file takes its name:
+//
+//   OutputFileHold hold(main.OutputFile, file);
+//   ... write, check (the file stays open under its temporary name) ...
+//   if (!hold.Finish([&] { print; archive = CreateReportArchiveFolder(...); hold.Archive(*archive);
+//                          save 1.frp; hold.CopyTo(*archive / name); save 1.amb; },
+//                    [&] { empty the print table; }))
+//     return;                                   // said once; no new file, no archive
+//   core::TellFilesMade({file});
 class OutputFileHold {
  public:
   OutputFileHold(os::AtomicOutputFile& f, std::filesystem::path path) : f_(f), path_(std::move(path)) {}
@@ -43,10 +54,30 @@ class OutputFileHold {
   OutputFileHold(const OutputFileHold&) = delete;
   OutputFileHold& operator=(const OutputFileHold&) = delete;
   void Keep() { kept_ = true; }
+  // The archive folder (with the file's copy and print forms) this run made.
+  void Archive(const std::filesystem::path& folder) { archive_ = folder; }
+
+  // The end of a run whose file is written and checked: `steps` print it and keep it in the
+  // report archive, then the file, still open under its temporary name, is put under its
+  // name (a file the caller already closed stays as it is). When a step throws or the file
+  // cannot be put in place (a full disk: the print form, the copy, the list of accounts or
+  // the file itself cannot be written), nothing of the run stays: the target keeps what it
+  // held before, the run's archive folder is removed, one message ("Ошибка") names the file
+  // and says it was not made, and false is returned; `cleanup` (emptying the print table)
+  // still runs, its own failure then unsaid. Otherwise the file is kept, `cleanup` runs and
+  // true is returned.
+  bool Finish(const std::function<void()>& steps, const std::function<void()>& cleanup = {});
+  // Puts the file's bytes written so far (from its temporary name while it is open) at `to`:
+  // a second name of the same file where the file system allows, else a copy; throws
+  // os::Error when they cannot be read or written. Nothing is written to the file after.
+  void CopyTo(const std::filesystem::path& to);
 
  private:
+  void TakeBack() noexcept;
+
   os::AtomicOutputFile& f_;
   std::filesystem::path path_;
+  std::filesystem::path archive_;
   bool kept_ = false;
 };
 
@@ -59,6 +90,12 @@ void OpenEmptyPrintTable(dbf::Table& t, const std::string& fileName);
 // файла ...!!" shown, when the written bytes did not all reach the disk (the file is then
 // not there).
 bool CloseOutputFile(os::AtomicOutputFile& out, const std::filesystem::path& file);
+
+// Puts an output file still open under its name (nothing when none is open). When not all
+// of it reached the disk, throws os::Error worded for the user (core::FileNotWrittenText):
+// the command ends with that one message and leaves no file, instead of going on to count
+// and describe a pack that is not there.
+void CommitOutputFile(os::AtomicOutputFile& out);
 
 // The frame of the check reports over the ledgers that write no file: points main.IndsTable
 // at `table` of the report folder, empties it, indexes it by surname (tag `tag`), walks the

@@ -40,6 +40,7 @@ std::vector<tx::Date> ListYearArchives(const std::filesystem::path& programDir, 
 }  // namespace reportout
 
 TFormArx::TFormArx() : AppForm("FormArx", "Список архивов") {
+  SetHelpTopic(10);
   SetBounds(0, 0, 300, 400);
   TAbleArx = AddMemoryTable("TAbleArx", "TAbleArx");
   DataSource1 = Add<vcl::DataSource>("DataSource1", TAbleArx);

@@ -29,6 +29,7 @@ std::optional<int> PickFromSubdivisionList() {
 std::function<std::optional<int>()> PickSubdivision = PickFromSubdivisionList;
 
 TFormFnd::TFormFnd() : AppForm("FormFnd", "") {
+  SetHelpTopic(10);
   FormFnd = this;
   SetCentered(true);
   PlatTable = AddTable("PlatTable");

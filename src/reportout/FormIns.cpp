@@ -4,6 +4,7 @@
 
 #include "core/account_list.h"
 #include "core/program_state.h"
+#include "core/utils.h"
 #include "platform/os/files.h"
 #include "platform/text/codepage.h"
 #include "platform/text/format.h"
@@ -22,9 +23,10 @@ constexpr const char* kNoneSelected = "Не выделено ни одного �
 
 void Say(const char* text) { vcl::MessageBox(text, kConfirm, vcl::MB_OK | vcl::MB_ICONINFORMATION); }
 
-// Personnel numbers compare exactly, leading blanks included: "     17" is not "17". Blanks
-// at the end carry nothing, as the seven characters are blank-padded wherever they are held.
-std::string TnKey(std::string_view tn) { return tx::TrimRight(tn); }
+// A personnel number is the same person whatever blanks pad it (core PersonKey): a list saved
+// before another DBF tool rewrote the year with the numbers left-justified selects the same
+// accounts after it.
+std::string TnKey(std::string_view tn) { return PersonKey(tn); }
 
 std::string FirstSevenOfTn(dbf::Table& accounts) {
   return std::string(tx::LeftChars(accounts.FieldByName("TN").AsRawString(), 7));
@@ -88,8 +90,11 @@ std::string FormatCatalogue(const std::vector<CatalogueEntry>& entries) {
 
 }  // namespace reportout
 
-int SaveSelection(TFormIns* form, const fs::path& path, int tableFlag, const std::set<double>& leftOut) {
-  if (!form) return 0;
+namespace {
+
+// The lines of the list file SaveSelection writes (InsTable filled as it says); empty when
+// the list has no row.
+std::string SelectionText(TFormIns* form, int tableFlag, const std::set<double>& leftOut) {
   dbf::Table& list = *form->InsTable;
   if (tableFlag == 0) {
     Empty(list);
@@ -111,12 +116,30 @@ int SaveSelection(TFormIns* form, const fs::path& path, int tableFlag, const std
     }
   }
   if (list.State() != dbf::TableState::Browse) list.Post();
-  if (list.IsEmpty()) {
+  std::string text;
+  for (list.First(); !list.Eof(); list.Next()) text += list.FieldByName("TN").AsString() + "\r\n";
+  return text;
+}
+
+}  // namespace
+
+void SaveArchivedSelection(TFormIns* form, const fs::path& path, int tableFlag, const std::set<double>& leftOut) {
+  if (!form) return;
+  const std::string text = SelectionText(form, tableFlag, leftOut);
+  if (text.empty()) {
+    Say(kNoneSelected);
+    return;
+  }
+  os::WriteFile(path, tx::ToCp1251(text));
+}
+
+int SaveSelection(TFormIns* form, const fs::path& path, int tableFlag, const std::set<double>& leftOut) {
+  if (!form) return 0;
+  const std::string text = SelectionText(form, tableFlag, leftOut);
+  if (text.empty()) {
     Say(kNoneSelected);
     return 0;
   }
-  std::string text;
-  for (list.First(); !list.Eof(); list.Next()) text += list.FieldByName("TN").AsString() + "\r\n";
   try {
     os::WriteFile(path, tx::ToCp1251(text));
   } catch (const os::Error& e) {

@@ -52,6 +52,10 @@ extern TFormIns* FormIns;
 // reported and gives 0.
 int SaveSelection(TFormIns* form, const std::filesystem::path& path, int tableFlag,
                   const std::set<double>& leftOut = {});
+// The same list kept beside a made file in its report-archive folder, but a file that cannot
+// be written throws (os::Error), so that the command leaves no file and says so once.
+void SaveArchivedSelection(TFormIns* form, const std::filesystem::path& path, int tableFlag,
+                           const std::set<double>& leftOut = {});
 
 // Selects exactly the accounts whose TN is in the list file `path` (the others are
 // unselected) and shows the count; returns 1. A missing file says "Нет сохраненного

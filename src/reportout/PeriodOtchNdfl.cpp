@@ -10,6 +10,7 @@
 TPeriodOtchNdfl* PeriodOtchNdfl = nullptr;
 
 TPeriodOtchNdfl::TPeriodOtchNdfl() : AppForm("PeriodOtchNdfl", "Сброс НДФЛ") {
+  SetHelpTopic(10);
   SetCentered(true);
   reportout::AddDateRow(*this, Label2, DateEdit1);
   reportout::AddNumberRow(*this, "Номер справки", Label1, CSpinEdit1);

@@ -13,6 +13,7 @@
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
 #include "reportout/Card.h"
+#include "reportout/CommandSupport.h"
 #include "reportout/PerOtch.h"
 #include "reportout/PrintForms.h"
 
@@ -224,7 +225,7 @@ void InstallReportHandlers(core::AccountList& form) {
 void PreviewReport(const std::string& templateName, dbf::Table& dataSet, int keepFile, int n) {
   if (!Spisok_ls) return;
   core::AccountList& main = *Spisok_ls;
-  if (!keepFile && main.OutputFile.is_open()) main.OutputFile.close();
+  if (!keepFile) reportout::CommitOutputFile(main.OutputFile);
   const bool pending = dataSet.Active() && dataSet.State() != dbf::TableState::Browse;
   if (!pending && (!dataSet.Active() || dataSet.IsEmpty())) return;
   if (pending) dataSet.Post();

@@ -230,16 +230,16 @@ void WriteDohod2NdflFile(core::AccountList& main) {
     throw;
   }
   WriteTaxLine(out, "</НДФЛ2>\n");
-  if (!CloseOutputFile(main.OutputFile, path)) {
-    ClosePrintTable(print);
-    return;
-  }
-  fileHold.Keep();
-  if (HasPrintRows(print)) print.First();
-  hold.Release();
-  ShowTemplate(main, "reestr.frf");
-  ClosePrintTable(print);
-  core::TellFilesMade({path});
+  // Printed, then put under its name; a fault on the way (a full disk) leaves no file, said
+  // once.
+  const bool finished = fileHold.Finish(
+      [&] {
+        if (HasPrintRows(print)) print.First();
+        hold.Release();
+        ShowTemplate(main, "reestr.frf");
+      },
+      [&] { ClosePrintTable(print); });
+  if (finished) core::TellFilesMade({path});
 }
 
 }  // namespace tax

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -86,10 +87,21 @@ RowCommands AddRowCommands(vcl::Form& form, vcl::Panel* panel, vcl::DBGrid* grid
   return {addButton, delButton, popup, addEntry, delEntry};
 }
 
-// A grid is read-only while it has no rows of the current choice: every key then only
-// tells how to add one. True when the key was taken so.
-bool HintWhenReadOnly(const vcl::DBGrid& grid, const char* hint, vcl::Word& key) {
-  if (!grid.ReadOnly()) return false;
+// The check of a code column: a typed code must be one of the list that F3 offers there
+// (a list that is missing checks nothing; the picker says so).
+std::function<std::optional<std::string>(const std::string&)> CodeOfList(const char* file, const char* caption) {
+  return [file, caption](const std::string& text) -> std::optional<std::string> {
+    if (records::CodeListHas(file, text).value_or(true)) return std::nullopt;
+    return tx::Format("допустимы только коды справочника «%s» (выбор по F3)", caption);
+  };
+}
+
+// A grid is read-only while it has no rows of the current choice: a key that would type
+// into it, pick a code (F3) or go down to a new row then only tells how to add one. Esc,
+// F1, Tab, Insert (which adds the row) and the other moving keys keep their work. True
+// when the key was taken so.
+bool HintWhenReadOnly(const vcl::DBGrid& grid, const char* hint, vcl::Word& key, vcl::ShiftState shift) {
+  if (!grid.ReadOnly() || (!vcl::KeyTypes(key, shift) && key != vcl::VK_F3 && key != vcl::VK_DOWN)) return false;
   Tell(hint);
   key = 0;
   return true;
@@ -107,6 +119,7 @@ void AppendAccountRow(dbf::Table& t, dbf::Table& acc, int kind) {
 }  // namespace
 
 TFormNal::TFormNal() : AppForm("FormNal", "Суммы для НДФЛ") {
+  SetHelpTopic(10);
   DoxTable = AddTable("DoxTable");
   VchTable = AddTable("VchTable");
   TableUved = AddTable("TableUved");
@@ -132,10 +145,14 @@ TFormNal::TFormNal() : AppForm("FormNal", "Суммы для НДФЛ") {
   DoxControl->SetTabIndex(0);
   GridDoh = Add<vcl::DBGrid>(DoxControl, "GridDoh");
   GridDoh->SetDataSource(DoxSource);
-  GridDoh->AddColumn("MES", "М.", 30);
-  GridDoh->AddColumn("DOXOD", "Код дохода(F3)", 100);
+  {
+    vcl::GridColumn& month = GridDoh->AddColumn("MES", "М.", 30);
+    month.minValue = 1;
+    month.maxValue = 12;
+  }
+  GridDoh->AddColumn("DOXOD", "Код дохода(F3)", 100).check = CodeOfList("kod_dox.dbf", "Коды доходов");
   GridDoh->AddColumn("SUM_DOX", "Сумма дохода", 110);
-  GridDoh->AddColumn("SKIDKA", "Код скидки(F3)", 100);
+  GridDoh->AddColumn("SKIDKA", "Код скидки(F3)", 100).check = CodeOfList("skid.dbf", "Скидки");
   GridDoh->AddColumn("SUM_SKD", "Сумма скидки", 110);
   std::tie(DohAdd, DohDel, DohMenu, N1, N2) =
       AddRowCommands(*this, incomePanel, GridDoh, "DohAdd", "DohDel", "DohMenu", "N1", "N2");
@@ -144,7 +161,7 @@ TFormNal::TFormNal() : AppForm("FormNal", "Суммы для НДФЛ") {
   VchLabel = Add<vcl::Label>(deductionPanel, "VchLabel", "Стандартные вычеты");
   GridVch = Add<vcl::DBGrid>(deductionPanel, "GridVch");
   GridVch->SetDataSource(VchSource);
-  GridVch->AddColumn("KOD_VCH", "Код вычета(F3)", 100);
+  GridVch->AddColumn("KOD_VCH", "Код вычета(F3)", 100).check = CodeOfList("vcht.dbf", "Вычеты");
   GridVch->AddColumn("SUM_VCH", "Сумма вычета", 110);
   std::tie(VchAdd, VchDel, VchMenu, N3, N4) =
       AddRowCommands(*this, deductionPanel, GridVch, "VchAdd", "VchDel", "VchMenu", "N3", "N4");
@@ -257,6 +274,10 @@ TFormNal::TFormNal() : AppForm("FormNal", "Суммы для НДФЛ") {
   GridDoh->OnKeyDown = [this](vcl::Word& k, vcl::ShiftState s) { GridDohKeyDown(k, s); };
   GridVch->OnKeyDown = [this](vcl::Word& k, vcl::ShiftState s) { GridVchKeyDown(k, s); };
   GridUved->OnKeyDown = [this](vcl::Word& k, vcl::ShiftState s) { GridUvedKeyDown(k, s); };
+  // Insert, and Down on the last row, add a row as "Добавить" does.
+  GridDoh->OnAddRow = [this] { AppendIncomeRecord(); };
+  GridVch->OnAddRow = [this] { AppendDeductionRecord(); };
+  GridUved->OnAddRow = [this] { AppendNotice(); };
 }
 
 void TFormNal::FormCreate() {
@@ -554,8 +575,8 @@ void TFormNal::TakeSideValuesFromEdits() {
   }
 }
 
-void TFormNal::GridDohKeyDown(vcl::Word& key, vcl::ShiftState) {
-  if (HintWhenReadOnly(*GridDoh, "Добавьте доход!Правая клавиша мыши!", key)) return;
+void TFormNal::GridDohKeyDown(vcl::Word& key, vcl::ShiftState shift) {
+  if (HintWhenReadOnly(*GridDoh, "Добавьте доход!Правая клавиша мыши!", key, shift)) return;
   if (key != vcl::VK_F3) return;
   key = 0;
   const auto shown = GridDoh->ShownColumns();
@@ -568,8 +589,8 @@ void TFormNal::GridDohKeyDown(vcl::Word& key, vcl::ShiftState) {
   }
 }
 
-void TFormNal::GridVchKeyDown(vcl::Word& key, vcl::ShiftState) {
-  if (HintWhenReadOnly(*GridVch, "Добавьте вычет!Правая клавиша мыши!", key)) return;
+void TFormNal::GridVchKeyDown(vcl::Word& key, vcl::ShiftState shift) {
+  if (HintWhenReadOnly(*GridVch, "Добавьте вычет!Правая клавиша мыши!", key, shift)) return;
   if (key != vcl::VK_F3) return;
   key = 0;
   const auto shown = GridVch->ShownColumns();
@@ -578,8 +599,8 @@ void TFormNal::GridVchKeyDown(vcl::Word& key, vcl::ShiftState) {
     PickCode(*VchTable, "vcht.dbf", "Вычеты", "KOD_VCH");
 }
 
-void TFormNal::GridUvedKeyDown(vcl::Word& key, vcl::ShiftState) {
-  HintWhenReadOnly(*GridUved, "Добавьте уведомление!", key);
+void TFormNal::GridUvedKeyDown(vcl::Word& key, vcl::ShiftState shift) {
+  HintWhenReadOnly(*GridUved, "Добавьте уведомление!", key, shift);
 }
 
 void TFormNal::PickCode(dbf::Table& target, const char* table, const char* caption, const char* field) {

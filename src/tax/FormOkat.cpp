@@ -46,6 +46,7 @@ TFormOkat::TFormOkat() : AppForm("FormOkat", "ОКАТО") {
   OnCreate = [this] { FormCreate(); };
   OnShow = [this] { FormShow(); };
   N1->OnClick = [this] { N1Click(); };
+  GridOkato->OnAddRow = [this] { N1Click(); };  // Insert, and Down on the last row
   N2->OnClick = [this] { N2Click(); };
   GridOkato->OnKeyDown = [this](vcl::Word& k, vcl::ShiftState s) { GridOkatoKeyDown(k, s); };
 }
@@ -70,8 +71,10 @@ void TFormOkat::N2Click() {
   GridOkato->SetReadOnly(OkatoSplitCount == 0);
 }
 
-void TFormOkat::GridOkatoKeyDown(vcl::Word& key, vcl::ShiftState) {
-  if (!GridOkato->ReadOnly()) return;
+void TFormOkat::GridOkatoKeyDown(vcl::Word& key, vcl::ShiftState shift) {
+  // Only a key that would type into the empty grid or go down to a new row is answered so;
+  // Esc, F1 and the other moving keys keep their work.
+  if (!GridOkato->ReadOnly() || (!vcl::KeyTypes(key, shift) && key != vcl::VK_DOWN)) return;
   vcl::MessageBox("Добавьте ОКАТО!Правая клавиша мыши!", "Подтверждение", vcl::MB_OK);
   key = 0;
 }

@@ -162,8 +162,9 @@ void WriteHeadcountReport(core::AccountList& main) {
   if (date.IsEmpty()) date = tx::Date::Today();
   const tax::TaxFile file = tax::MakeTaxFileId(main, "SRCHIS", tax::Card("N_NAL"), date);
   if (!file) return;
+  tax::OutputFileHold fileHold(main.OutputFile, file.path);
   tax::WriteHeadcountDocument(main.OutputFile, main.FileGuid, file.guid, st.ReportYear, headcount, tx::Date::Today());
-  if (tax::CloseOutputFile(main.OutputFile, file.path)) core::TellFilesMade({file.path});
+  if (fileHold.Finish({})) core::TellFilesMade({file.path});
 }
 
 }  // namespace tax

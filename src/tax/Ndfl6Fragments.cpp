@@ -245,21 +245,23 @@ void WriteNdfl6Fragments(core::AccountList& main) {
                                  if (listRows) listRows->Finish();
                                }))
       continue;  // said by its name; the next fragment still gets written
-    if (!CloseOutputFile(main.OutputFile, path)) break;
-    fileHold.Keep();
+    // Archived and printed, then put under its name; a fault on the way (a full disk) leaves
+    // the fragment as it was, said once, and ends the run.
+    if (!fileHold.Finish([&] {
+          const bool registered = ArchiveNdflFile(main, fileHold, req, "rs2011.frf");
+          if (registered) {
+            SaveNdfl6PrintForm(1, req.okato, req.kpp, req.taxOffice);
+            if (print) main.frReport1.ShowPreview();
+          }
+          if (table.Active()) table.First();
+          if (main.frReport1.LoadAndPrepare(os::Join(st.ReportDir, year >= 2024 ? "frm2024.frf" : "frm2021.frf"))) {
+            SaveNdfl6PrintForm(2, req.okato, req.kpp, req.taxOffice);
+            if (print) main.frReport1.ShowPreview();
+          }
+        }))
+      break;
     written.push_back(path);
     if (last) walk.Release();
-
-    const bool registered = ArchiveNdflFile(main, path, req, "rs2011.frf");
-    if (registered) {
-      SaveNdfl6PrintForm(1, req.okato, req.kpp, req.taxOffice);
-      if (print) main.frReport1.ShowPreview();
-    }
-    if (table.Active()) table.First();
-    if (main.frReport1.LoadAndPrepare(os::Join(st.ReportDir, year >= 2024 ? "frm2024.frf" : "frm2021.frf"))) {
-      SaveNdfl6PrintForm(2, req.okato, req.kpp, req.taxOffice);
-      if (print) main.frReport1.ShowPreview();
-    }
   }
   ResetSavedList();
   std::sort(written.begin(), written.end());

@@ -457,7 +457,7 @@ void AddToSavedList(dbf::Table& acc) {
   list.Post();
 }
 
-bool ArchiveNdflFile(core::AccountList& main, const std::filesystem::path& file, const NdflRequisites& req,
+bool ArchiveNdflFile(core::AccountList& main, OutputFileHold& hold, const NdflRequisites& req,
                      const std::string& registerTemplate) {
   dbf::Table& print = *main.IndsTable;
   if (print.Active() && print.State() != dbf::TableState::Browse) print.Post();
@@ -472,9 +472,10 @@ bool ArchiveNdflFile(core::AccountList& main, const std::filesystem::path& file,
                     vcl::MB_OK | vcl::MB_ICONWARNING);
     return prepared;
   }
+  hold.Archive(*folder);
   if (prepared) main.frReport1.SavePrepared(*folder / "1.frp");
-  os::LinkOrCopyFile(file, *folder / (main.FileGuid + ".xml"));
-  SaveSelection(FormIns, *folder / "1.amb", 1);
+  hold.CopyTo(*folder / (main.FileGuid + ".xml"));
+  SaveArchivedSelection(FormIns, *folder / "1.amb", 1);
   return prepared;
 }
 

@@ -186,12 +186,13 @@ void ResetSavedList();
 // Appends the current account's TN to FormIns.InsTable.
 void AddToSavedList(dbf::Table& acc);
 
-// Keeps a written 2-НДФЛ file (or 6-НДФЛ fragment) in a new folder of the report archive
-// ndfl2 named after the time and the requisites: the register prepared from the print
-// table as 1.frp, a copy of `file` as <FileGuid>.xml and the list of its accounts as
-// 1.amb. The register stays prepared in frReport1 (false when the template failed).
-// Returns whether the register was prepared.
-bool ArchiveNdflFile(core::AccountList& main, const std::filesystem::path& file, const NdflRequisites& req,
+// Keeps a written 2-НДФЛ file (or 6-НДФЛ fragment) of `hold` in a new folder of the report
+// archive ndfl2 named after the time and the requisites (the run's archive folder of
+// `hold`): the register prepared from the print table as 1.frp, a copy of the file as
+// <FileGuid>.xml and the list of its accounts as 1.amb. The register stays prepared in
+// frReport1 (false when the template failed). Returns whether the register was prepared;
+// throws when a part of the archive cannot be written (for OutputFileHold::Finish).
+bool ArchiveNdflFile(core::AccountList& main, OutputFileHold& hold, const NdflRequisites& req,
                      const std::string& registerTemplate);
 
 }  // namespace tax

@@ -606,37 +606,44 @@ int WriteRsvSection3(core::AccountList& main, const RsvRequest& request, int sta
         if (!HasPrintRows(print)) main.OutputFile.discard();
       }))
     return 0;
-  if (!CloseOutputFile(main.OutputFile, target)) return 0;
-  fileHold.Keep();
 
+  // The print forms and the count file, then the fragment under its name; a fault on the way
+  // (a full disk) leaves the earlier fragment, said once.
   const bool correction = r.correction > 0;
-  main.OutputFilePath = (folder / RsvFragmentName(r, ".tmp", false)).string();
-  InstallReportHandlers(main);
-  print.First();
-  {
-    // The sheets, each person with the lines of its own block; then the register.
-    SheetLinesOfPerson lines(print, main.DopVznData);
-    if (r.year < 2020) {
-      const fs::path templatePath = os::Join(st.ReportDir, "ind20172.frf");
-      if (main.frReport1.LoadAndPrepare(templatePath)) {
-        InterleaveSheets(main.frReport2.Prepared(), std::move(main.frReport1.Prepared()));
-        SavePrintForm(correction ? 3 : 1, 2);
-        main.frReport2.ShowPreview();
-      }
-    } else {
-      if (main.frReport1.LoadAndPrepare(os::Join(st.ReportDir, r.year >= 2023 ? "ind2023.frf" : "ind2020.frf"))) {
-        SavePrintForm(correction ? 3 : 1, 1);
-        main.frReport1.ShowPreview();
-      }
-    }
-  }
-  PreviewReport(r.year < 2020 || (r.year == 2020 && r.quarter == 1) ? "sps2017.frf" : "sps2020.frf", print, 1,
-                correction ? 4 : 2);
-  EmptySheetLines(main);
-  hold.reset();
-  quiet.reset();
   const fs::path countFile = os::ResolveName(folder, RsvFragmentName(r, ".inf"));
-  os::WriteFile(countFile, RsvCountFileText(r.date, DocumentCounter));
+  const bool finished = fileHold.Finish(
+      [&] {
+        main.OutputFilePath = (folder / RsvFragmentName(r, ".tmp", false)).string();
+        InstallReportHandlers(main);
+        print.First();
+        {
+          // The sheets, each person with the lines of its own block; then the register.
+          SheetLinesOfPerson lines(print, main.DopVznData);
+          if (r.year < 2020) {
+            const fs::path templatePath = os::Join(st.ReportDir, "ind20172.frf");
+            if (main.frReport1.LoadAndPrepare(templatePath)) {
+              InterleaveSheets(main.frReport2.Prepared(), std::move(main.frReport1.Prepared()));
+              SavePrintForm(correction ? 3 : 1, 2);
+              main.frReport2.ShowPreview();
+            }
+          } else {
+            if (main.frReport1.LoadAndPrepare(
+                    os::Join(st.ReportDir, r.year >= 2023 ? "ind2023.frf" : "ind2020.frf"))) {
+              SavePrintForm(correction ? 3 : 1, 1);
+              main.frReport1.ShowPreview();
+            }
+          }
+        }
+        PreviewReport(r.year < 2020 || (r.year == 2020 && r.quarter == 1) ? "sps2017.frf" : "sps2020.frf", print, 1,
+                      correction ? 4 : 2);
+        os::WriteFile(countFile, RsvCountFileText(r.date, DocumentCounter));
+      },
+      [&] {
+        EmptySheetLines(main);
+        hold.reset();
+        quiet.reset();
+      });
+  if (!finished) return 0;
   core::TellFilesMade({os::ResolveName(folder, RsvFragmentName(r, ".tmp")), countFile});
   return DocumentCounter;
 }

@@ -6,6 +6,7 @@
 #include "platform/text/codepage.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
+#include "platform/text/xml_escape.h"
 #include "platform/vcl/application.h"
 #include "reportout/Card.h"
 
@@ -13,20 +14,7 @@ namespace tax {
 
 namespace fs = std::filesystem;
 
-std::string Xml(std::string_view value) {
-  std::string out;
-  out.reserve(value.size());
-  for (char c : value) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+std::string Xml(std::string_view value) { return tx::XmlEscape(value, tx::XmlEscapeMode::Attribute); }
 
 void WriteTaxLine(std::ostream& out, std::string_view text) {
   const std::string bytes = tx::ToCp1251(text);

@@ -23,7 +23,8 @@ namespace tax {
 inline constexpr const char* kXsiNamespace = "http://www.w3.org/2001/XMLSchema-instance";
 inline constexpr const char* kWrongFolder = "Неверный путь к файлу сброса!!";
 
-// A value for an attribute or element text: & < > " as entities.
+// A value for an attribute or element text, through the program's one escaping routine
+// (tx::XmlEscape, attribute mode): & < > " as entities, a control character as a blank.
 std::string Xml(std::string_view value);
 
 // The series and number of an identity document as one value: each trimmed, joined by one

@@ -21,18 +21,18 @@ TEST(Notices, TextNamesEveryPathWhole) {
     std::vector<fs::path> paths;
     std::string text;
   };
-  std::vector<fs::path> eleven;
-  std::string elevenText = "Сформированы:";
-  for (int i = 1; i <= 11; ++i) {
-    eleven.push_back("/arc/" + std::to_string(i) + ".zip");
-    if (i <= 10) elevenText += "\n/arc/" + std::to_string(i) + ".zip";
+  // However many: every path is named (a long list scrolls in the box).
+  std::vector<fs::path> many;
+  std::string manyText = "Сформированы:";
+  for (int i = 1; i <= 27; ++i) {
+    many.push_back("/arc/" + std::to_string(i) + ".zip");
+    manyText += "\n/arc/" + std::to_string(i) + ".zip";
   }
-  elevenText += "\nи еще 1";
   const Case cases[] = {
       {{"/home/buh/Tolmarix/2024/../exp_rsv/01-2024.tmp"}, "Сформированы:\n/home/buh/Tolmarix/exp_rsv/01-2024.tmp"},
       {{"exp_ndfl/2024-7701-770101001-45286575.tmp", "./a b/ПФР_Ёлкин.XML"},
        "Сформированы:\n" + cwd + "/exp_ndfl/2024-7701-770101001-45286575.tmp\n" + cwd + "/a b/ПФР_Ёлкин.XML"},
-      {eleven, elevenText},
+      {many, manyText},
   };
   for (const Case& c : cases) EXPECT_EQ(core::MadeText("Сформированы", c.paths), c.text);
 }

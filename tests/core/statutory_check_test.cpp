@@ -157,13 +157,18 @@ TEST_F(StatutoryCheck, ACardProblemOrEveryPersonWrongStopsWithoutAChoice) {
             "Исправьте данные предприятия, файл не сформирован!");
   EXPECT_EQ(core::AskAboutDataProblems({problems[0]}, "ЕФС-1", true), core::ProblemAnswer::Stop);
   EXPECT_EQ(h->Boxes().back().caption, "Ошибка");
-  // A long list is cut.
+  // A long list names every person: whoever "Да" leaves out of the file is named in the box.
   std::vector<core::DataProblem> many;
-  for (int i = 1; i <= 25; ++i) many.push_back(core::PersonProblem(std::to_string(i), "Фамилия", i / 100.0, "Имя", "не заполнено"));
-  const std::string text = core::DescribeDataProblems(many);
-  EXPECT_NE(text.find("ТН 20 Фамилия"), std::string::npos);
-  EXPECT_EQ(text.find("ТН 21 Фамилия"), std::string::npos);
-  EXPECT_NE(text.find("и еще 5\n"), std::string::npos);
+  std::string lines;
+  for (int i = 1; i <= 27; ++i) {
+    many.push_back(core::PersonProblem(std::to_string(i), "Фамилия", i / 100.0, "Имя", "не заполнено"));
+    lines += "ТН " + std::to_string(i) + " Фамилия: Имя - не заполнено\n";
+  }
+  EXPECT_EQ(core::DescribeDataProblems(many), lines);
+  h->QueueReply(vcl::IDNO);
+  EXPECT_EQ(core::AskAboutDataProblems(many, "ЕФС-1"), core::ProblemAnswer::Stop);
+  EXPECT_EQ(h->Boxes().back().text, "В данных есть ошибки, с ними файл ЕФС-1 не будет принят!\n" + lines +
+                                        "Да - сформировать файл без этих лиц, Нет - отказаться от формирования файла!");
 }
 
 TEST_F(StatutoryCheck, TheMessageSaysWhoseDataToCorrect) {

@@ -308,27 +308,58 @@ TEST_F(EfsLabourReport, MarkedPersonsWithEventsInSurnameOrder) {
   EXPECT_EQ(EfsFiles(out, "20240405").size(), 2u);
 }
 
-TEST_F(EfsLabourReport, NoEventOfTheMonthStillWritesTheFrame) {
-  Open({Account("Андреев", Tn(1), 0.01, {{"PRIZ", true}, {"IMA", "Андрей"}, {"STR_NOM", "112-233-445 95"}})});
+// A month without events has nothing to report: no file (an empty СЗВ is a report of no
+// one), no print, no archive, no separate folder; the message names the month and where
+// events come from, since a hire date typed into the personnel card is none.
+TEST_F(EfsLabourReport, NoEventOfTheMonthWritesNoFileAndSaysWhy) {
+  Open({Account("Андреев", Tn(1), 0.01,
+                {{"PRIZ", true}, {"IMA", "Андрей"}, {"STR_NOM", "112-233-445 95"}, {"DATE_POST", D(2024, 3, 4)}}),
+        Account("Борисов", Tn(2), 0.02,
+                {{"PRIZ", true}, {"IMA", "Борис"}, {"STR_NOM", "112-233-446 96"}, {"DATE_POST", D(2024, 3, 11)}})});
   pfr::LabourBook b;
   b.events = {Event(1, D(2024, 2, 1))};
-  Book("1", b);
-  Queue(3);
+  Book("1", b);  // account 2 has no book, only the hire date in its card
+  H().QueueDialog("FormSpkMonth1", vcl::DialogAnswer::Ok({{"ComboBox1.ItemIndex", "2"},
+                                                          {"RadioGroup1.ItemIndex", "0"},
+                                                          {"DateEdit1.Date", "05.04.2024"},
+                                                          {"DirectoryEdit1.Text", out.string()},
+                                                          {"CheckBox1.Checked", "True"}}));
   MainWindow->N154Click();
-  auto files = EfsFiles(out, "20240405");
-  ASSERT_EQ(files.size(), 1u);
-  const std::string bytes = os::ReadFile(files[0]);
-  EXPECT_NE(bytes.find("<СЗВ>\r\n</СЗВ>\r\n"), std::string::npos);
-  EXPECT_TRUE(efs1_test::ValidateEfs(files[0]).valid);
+  EXPECT_EQ(BoxTexts(),
+            std::vector<std::string>{
+                "Предупреждение: За март 2024 года у выделенных ЛС нет кадровых мероприятий: сведений ЕФС-1 подраздел "
+                "1.1 за этот месяц нет, файл не сформирован!\nМероприятия берутся из трудовых книжек ЛС (Лицевой "
+                "счет/Трудовая книжка, прием из зарплаты); дата приема или увольнения в кадровых данных ЛС "
+                "мероприятием не является."});
+  EXPECT_TRUE(fs::is_empty(out));  // not even the separate folder td-03-2024
+  EXPECT_FALSE(fs::exists(YearFolder(year) / "trd"));
+  EXPECT_TRUE(Previewed().empty());
+  EXPECT_EQ(ReportRows("trd2020.DBF"), 0);
   EXPECT_EQ(DocumentCounter, 0);
-  EXPECT_EQ(Archives().size(), 1u);
 
-  // The marked events of the book, whatever their month.
+  // Marked events: none marked says so in its own words; a marked one, whatever its
+  // month, is written.
+  H().ClearBoxes();
+  Queue(3, 1);
+  MainWindow->N154Click();
+  ASSERT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(H().Boxes()[0].caption, "Предупреждение");
+  EXPECT_EQ(H().Boxes()[0].text.rfind("У выделенных ЛС нет отмеченных кадровых мероприятий: файл ЕФС-1 подраздел "
+                                      "1.1 не сформирован!\n",
+                                      0),
+            0u)
+      << H().Boxes()[0].text;
+  EXPECT_TRUE(fs::is_empty(out));
   b.events[0].pr = true;
   Book("1", b);
+  H().ClearBoxes();
   Queue(3, 1);
   MainWindow->N154Click();
   EXPECT_EQ(DocumentCounter, 1);
+  auto files = EfsFiles(out, "20240405");
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(ShownTexts(), std::vector<std::string>{FileNotice(files)});
+  EXPECT_TRUE(efs1_test::ValidateEfs(files[0]).valid);
 }
 
 TEST_F(EfsLabourReport, RefusalsWriteNothing) {
@@ -373,6 +404,7 @@ TEST_F(EfsLabourReport, SeparateFolderOfTheMonth) {
   b.events = {Event(1, D(2024, 3, 4))};
   Book("1", b);
   H().QueueDialog("FormSpkMonth1", vcl::DialogAnswer::Ok({{"ComboBox1.ItemIndex", "2"},
+                                                          {"RadioGroup1.ItemIndex", "0"},
                                                           {"DateEdit1.Date", "05.04.2024"},
                                                           {"DirectoryEdit1.Text", out.string()},
                                                           {"CheckBox1.Checked", "True"}}));

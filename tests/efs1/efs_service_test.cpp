@@ -435,6 +435,22 @@ TEST_F(EfsServiceReport, AccountsWithoutServiceLeaveTheReport) {
   EXPECT_EQ(DocumentCounter, 1);
 }
 
+// However many accounts are left out, each is named: 27 of them, the notice lists every one.
+TEST_F(EfsServiceReport, EveryAccountLeftOutIsNamedHoweverMany) {
+  std::vector<Person> people = {{"Яковлев", {Year()}, every}};
+  for (int i = 1; i <= 27; ++i) people.push_back({tx::Format("Безстажев-%02i", i), {}, {}});
+  Open(people);
+  Queue(kTypeOriginal);
+  MainWindow->N159Click();
+  ASSERT_EQ(Files().size(), 1u);
+  std::string expected = "Сообщение: В ЕФС-1 (подраздел 1.2) не включены ЛС:";
+  for (int i = 1; i <= 27; ++i) expected += tx::Format("\nТН %i Безстажев-%02i - нет периодов стажа", i + 1, i);
+  const std::vector<std::string> boxes = BoxTexts();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0], expected);
+  EXPECT_EQ(boxes[1].rfind("Сообщение: Сформирован файл:\n", 0), 0u) << boxes[1];
+}
+
 TEST_F(EfsServiceReport, GroundsWithCodesAfterTheDialog) {
   Open({{"Андреев",
          {{{"DATA_N", D(2024, 1, 1)}, {"DATA_E", D(2024, 12, 31)}, {"OS_USL", "27-1"}, {"POZ_SPS", "1010100а"},

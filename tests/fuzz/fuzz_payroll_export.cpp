@@ -9,17 +9,25 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "app/Banners.h"
 #include "payroll/Import.h"
 #include "payroll/ImportSteps.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::filesystem::path dir = [] {
-    auto d = std::filesystem::temp_directory_path() / ("tx-fuzz-export-" + std::to_string(getpid()));
-    std::filesystem::create_directories(d);
-    return d;
-  }();
+  // The input goes to a file in a folder of this process, removed when the fuzzer exits.
+  struct Scratch {
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("tx-fuzz-export-" + std::to_string(getpid()));
+    Scratch() { std::filesystem::create_directories(dir); }
+    ~Scratch() {
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);
+    }
+  };
+  static const Scratch scratch;
+  const std::filesystem::path& dir = scratch.dir;
   {
     std::FILE* f = std::fopen((dir / "pf.dbf").c_str(), "wb");
     if (!f) return 0;

@@ -91,22 +91,37 @@ TEST_F(SumsCommand, MissingLedgerRowIsAnnouncedOnceAndMadeWithTheCorrectionRow) 
   EXPECT_EQ(RowCount(2011, "sps_kr.dbf"), 1u);
 }
 
-TEST_F(SumsCommand, CancelDropsTheLedgerAndTheCarriedDebt) {
+// "Отказаться" drops the ledger's edits only: the debt of the previous year, which the
+// editor shows from the account record, is kept and written at once, as the tables the later
+// eras' editors keep on cancel are.
+TEST_F(SumsCommand, CancelDropsTheLedgerAndKeepsTheCarriedDebt) {
   Open(2011);
   H().QueueDialog("Pens2010", DialogAnswer::Cancel({{"EditSum1.Value", "1000"},
-                                                    {"EditPrSum2.Value", "5"}}));
+                                                    {"EditPrSum2.Value", "5"},
+                                                    {"EditPrSum3.Value", "7.25"}}));
   Run();
+  EXPECT_EQ(Spisok_ls->AdsSpsLs->State(), dbf::TableState::Browse);
+  EXPECT_EQ(Pens2010->Pn2010->State(), dbf::TableState::Browse);
   EXPECT_DOUBLE_EQ(FirstNumber(YearFolder(2011), "pn_sum.dbf", "SUM1"), 0);
-  EXPECT_DOUBLE_EQ(Spisok_ls->AdsSpsLs->FieldByName("PR_SUM2").AsFloat(), 100);
-  Spisok_ls->AdsSpsLs->Next();  // a move would post a left-over edit
-  EXPECT_DOUBLE_EQ(FirstNumber(YearFolder(2011), "sps_ls.dbf", "PR_SUM2"), 100);
+  EXPECT_DOUBLE_EQ(FirstNumber(YearFolder(2011), "sps_ls.dbf", "PR_SUM2"), 5);
+  EXPECT_DOUBLE_EQ(FirstNumber(YearFolder(2011), "sps_ls.dbf", "PR_SUM3"), 7.25);
 
-  Spisok_ls->AdsSpsLs->First();
+  // Shown again, the editor counts the kept debt into every quarter's balance.
+  H().QueueDialog("Pens2010", DialogAnswer::Cancel());
+  Run();
+  for (vcl::Label* l : {Pens2010->Label27, Pens2010->Label33}) EXPECT_EQ(l->Caption(), "        5.00");
+  for (vcl::Label* l : {Pens2010->Label28, Pens2010->Label34}) EXPECT_EQ(l->Caption(), "        7.25");
+
   H().QueueDialog("Pens2010", DialogAnswer::Ok({{"EditSum1.Value", "1000"},
-                                                {"EditPrSum2.Value", "5"}}));
+                                                {"EditPrSum2.Value", "6"}}));
   Run();
   EXPECT_DOUBLE_EQ(FirstNumber(YearFolder(2011), "pn_sum.dbf", "SUM1"), 1000);
-  EXPECT_DOUBLE_EQ(FirstNumber(YearFolder(2011), "sps_ls.dbf", "PR_SUM2"), 5);
+  EXPECT_DOUBLE_EQ(FirstNumber(YearFolder(2011), "sps_ls.dbf", "PR_SUM2"), 6);
+  // The other account's record is untouched.
+  auto rows = ReadRows(YearFolder(2011), "sps_ls.dbf", {"PR_SUM2", "PR_SUM3"});
+  ASSERT_EQ(rows.size(), 2u);
+  const double* other = std::get_if<double>(&rows[1]["PR_SUM2"]);
+  EXPECT_TRUE(!other || *other == 0);
 }
 
 // "Корректируемые суммы" opens the corrections and then closes the editor as "Сохранить"

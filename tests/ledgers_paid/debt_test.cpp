@@ -8,6 +8,7 @@
 #include "platform/report/preview.h"
 #include "platform/text/format.h"
 #include "platform/vcl/menus.h"
+#include "support/tempdir.h"
 #include "support_app/program_fixture.h"
 
 namespace {
@@ -272,6 +273,27 @@ TEST_F(DebtImport, AccountsHiddenByTheGridsFilterAreFoundNotMadeAgain) {
   EXPECT_EQ(accounts.size(), 5u);
   EXPECT_DOUBLE_EQ(N(*ByTn(accounts, "      1"), "PR_SUM2"), 350);
   EXPECT_DOUBLE_EQ(N(*ByTn(accounts, "     77"), "IDENT"), 0.08);
+}
+
+// A year that python3-dbf re-saved holds its personnel numbers left-justified ("1"); the
+// file's "      1" is the same person, whose account takes the debts.
+TEST_F(DebtImport, AYearAnotherDbfToolSavedFindsItsAccounts) {
+  if (testsupport::RunCommand("/usr/bin/python3 -c 'import dbf' 2>/dev/null").exitCode != 0)
+    GTEST_SKIP() << "python3-dbf is not installed";
+  WriteFile();
+  WriteTable(YearFolder(2012), "sps_ls.dbf",
+             {Account("Антонов", "      1", 0.01, {{"PR_SUM2", 7.0}}), Account("Петров", "      2", 0.02)});
+  const auto r = testsupport::RunCommand("/usr/bin/python3 " + std::string(TX_SOURCE_DIR) +
+                                         "/tests/scenarios/dbase3_year.py " + YearFolder(2012).string() +
+                                         " --texts-as-written 2>&1");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  ASSERT_NE(ByTn(Rows(YearFolder(2012) / "sps_ls.dbf"), "1"), nullptr);
+  StartYear(2012);
+  Menu("N90");
+  auto accounts = Rows(YearFolder(2012) / "sps_ls.dbf");
+  ASSERT_EQ(accounts.size(), 4u);  // Антонов, Петров and the two new persons
+  EXPECT_DOUBLE_EQ(N(*ByTn(accounts, "1"), "PR_SUM2"), 350);
+  EXPECT_EQ(ByTn(accounts, "      1"), nullptr);
 }
 
 TEST_F(DebtImport, In2013TheLedgerRowTakesTheDebts) {

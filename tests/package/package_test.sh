@@ -1,6 +1,7 @@
 #!/bin/sh
-# Builds the .deb, unpacks it into a scratch root and runs a scenario with the unpacked
-# program in a fresh home: its first start lays out ~/Tolmarix and opens a year.
+# Builds the .deb, checks its files, version and lintian's verdict, unpacks it into a scratch
+# root and runs a scenario with the unpacked program in a fresh home: its first start lays
+# out ~/Tolmarix and opens a year.
 # Usage: package_test.sh BUILD_DIR SCENARIO
 set -eu
 build=$1
@@ -23,7 +24,7 @@ done
 
 # Nothing but the program, its shared files, the menu entry and its icons; no build or test leftovers.
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./||; s|/$||' >"$work/list"
-stray=$(grep -vE '^(usr|usr/bin|usr/bin/tolmarix|usr/share|usr/share/(tolmarix|applications|icons|doc)(/.*)?)?$' "$work/list" || true)
+stray=$(grep -vE '^(usr|usr/bin|usr/bin/tolmarix|usr/share|usr/share/(tolmarix|applications|icons|doc|man|lintian)(/.*)?)?$' "$work/list" || true)
 [ -z "$stray" ] || fail "the package holds files outside its places: $stray"
 stray=$(grep -iE 'CMakeFiles|\.o$|\.a$|_test|/tests?/|\.cmake$|/build/' "$work/list" || true)
 [ -z "$stray" ] || fail "the package holds build or test files: $stray"
@@ -31,10 +32,31 @@ stray=$(grep -iE 'CMakeFiles|\.o$|\.a$|_test|/tests?/|\.cmake$|/build/' "$work/l
 dpkg -x "$deb" "$work/root"
 for f in usr/bin/tolmarix usr/share/applications/tolmarix.desktop \
          usr/share/icons/hicolor/scalable/apps/tolmarix.svg usr/share/icons/hicolor/48x48/apps/tolmarix.png \
-         usr/share/tolmarix/template/.template.sha256 usr/share/tolmarix/template/help/index.html; do
+         usr/share/tolmarix/template/.template.sha256 usr/share/tolmarix/template/help/index.html \
+         usr/share/doc/tolmarix/copyright usr/share/doc/tolmarix/changelog.gz usr/share/man/man1/tolmarix.1.gz; do
   [ -f "$work/root/$f" ] || fail "the package lacks $f"
 done
 grep -q '^Exec=tolmarix$' "$work/root/usr/share/applications/tolmarix.desktop" || fail "desktop entry without Exec"
+
+# One version: the package's, the program's own and its changelog's.
+version=$(dpkg-deb -f "$deb" Version)
+said=$("$work/root/usr/bin/tolmarix" --version)
+[ "$said" = "tolmarix $version" ] || fail "the package is $version, the program says: $said"
+logged=$(zcat "$work/root/usr/share/doc/tolmarix/changelog.gz" | sed -n '1s/^tolmarix (\(.*\)).*/\1/p')
+[ "$logged" = "$version" ] || fail "the package is $version, its changelog says: $logged"
+case "$(dpkg-deb -f "$deb" Maintainer)" in
+  *@localhost* | *@*.localdomain* | "") fail "the package has no real maintainer address" ;;
+esac
+
+# Debian's checks: no error, and every warning either mended or overridden with its reason
+# (lintian's scratch files go into this test's folder).
+if command -v lintian >/dev/null 2>&1; then
+  TMPDIR="$work" lintian --fail-on error,warning --display-info --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 ||
+    { cat "$work/lintian.log"; fail "lintian refuses the package"; }
+  cat "$work/lintian.log"
+else
+  echo "package test: lintian is not installed (scripts/setup --tests installs it): the lintian check is skipped"
+fi
 
 mkdir "$work/home"
 cd "$work/home"

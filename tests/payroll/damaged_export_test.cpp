@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 #include "app/Spisok_ls.h"
 #include "payroll/ExportFields.h"
@@ -20,6 +21,12 @@ namespace {
 
 std::vector<dbf::FieldDef> Without(std::vector<dbf::FieldDef> f, const std::string& name) {
   f.erase(std::remove_if(f.begin(), f.end(), [&](const dbf::FieldDef& d) { return d.name == name; }), f.end());
+  return f;
+}
+
+// Every column of one month of pf.dbf.
+std::vector<dbf::FieldDef> WithoutMonth(std::vector<dbf::FieldDef> f, int year, int month) {
+  for (const std::string& stem : payroll::ReadsOf("pf.dbf", year).monthly) f = Without(f, stem + std::to_string(month));
   return f;
 }
 
@@ -41,11 +48,12 @@ TEST_F(DamagedExport, APensionFundExportIsRefusedWholeAndKept) {
     const char* fault;  // "" when the export is taken
   } cases[] = {
       {"a month of the quarter missing", Without(fields, "SUM5"), "в нем нет поля SUM5"},
-      {"a month outside the quarter missing", Without(fields, "SUM9"), ""},
+      {"a column of a month outside the quarter missing", Without(fields, "SUM9"), "в нем нет поля SUM9"},
+      {"a month outside the quarter left out whole", WithoutMonth(fields, 2022, 9), ""},
       {"the hiring date as text", Retyped(fields, "DATA_POST", text), "поле DATA_POST содержит текст, а должно содержать дату"},
       {"a sum as text", Retyped(fields, "NS4", text), "поле NS4 содержит текст, а должно содержать число"},
       {"the contract flag missing", Without(fields, "PR_DOG"), "в нем нет поля PR_DOG"},
-      {"the person's INN missing (an optional field)", Without(fields, "INN"), ""},
+      {"the person's INN missing", Without(fields, "INN"), "в нем нет поля INN"},
       {"a base stored as a whole number", Retyped(fields, "SUM4", {"", dbf::FieldType::Integer, 4, 0}), ""},
   };
   for (const Case& c : cases) {
@@ -160,37 +168,50 @@ TEST_F(DamagedExport, EveryOtherExportIsRefusedAndKept) {
   }
 }
 
-// Every field each export's import reads, in its declared layout, turned into a field of
-// another kind, is named by the check; so is every field read without a test of presence
-// when it is missing.
-TEST_F(DamagedExport, EveryFieldAnImportReadsIsChecked) {
+// Every column each export's import declares, turned into a column of another kind, is
+// named by the check; so is every one of them missing, apart from the columns of older
+// versions that stand alone. A column of the layout the import does not read in that year
+// (the reduced tariffs before 2020) is no concern of the check.
+TEST_F(DamagedExport, EveryColumnAnImportReadsIsChecked) {
   struct Export {
     const char* file;
     int year;
-  } exports[] = {{"pf.dbf", 2022}, {"pf.dbf", 2015}, {"pf.dbf", 2011}, {"pf.dbf", 2008}, {"pf_stg.dbf", 2022},
-                 {"pf63.dbf", 2011}, {"trd.dbf", 2022}, {"fr01.dbf", 2022}, {"budg.dbf", 2024}};
+  } exports[] = {{"pf.dbf", 2022}, {"pf.dbf", 2018}, {"pf.dbf", 2015}, {"pf.dbf", 2011}, {"pf.dbf", 2008},
+                 {"pf_stg.dbf", 2022}, {"pf63.dbf", 2011}, {"trd.dbf", 2022}, {"fr01.dbf", 2022},
+                 {"fr01.dbf", 2014}, {"budg.dbf", 2024}};
   int checked = 0;
   for (const Export& e : exports) {
+    SCOPED_TRACE(std::string(e.file) + " " + std::to_string(e.year));
     const auto fields = LayoutFields(e.file, e.year);
-    const auto required = payroll::RequiredExportFields(e.file, e.year);
+    const payroll::ExportReads reads = payroll::ReadsOf(e.file, e.year);
+    const auto names = reads.Names();
     auto faultOf = [&](const std::vector<dbf::FieldDef>& f) {
       dbf::Table t("probe");
       t.SetInMemory(f);
       t.Open();
-      return payroll::ExportFieldFault(payroll::Columns(t), e.file, e.year, required);
+      return payroll::ExportFieldFault(payroll::Columns(t), reads, e.year);
     };
-    EXPECT_EQ(faultOf(fields), "") << e.file << " " << e.year;
+    EXPECT_EQ(faultOf(fields), "");
+    std::set<std::string> alone;
+    for (const auto& g : reads.groups)
+      if (g.size() == 1) alone.insert(g[0]);
     for (const dbf::FieldDef& f : fields) {
+      const bool declared = std::find(names.begin(), names.end(), f.name) != names.end();
       const dbf::FieldDef other = f.type == dbf::FieldType::Character ? dbf::FieldDef{"", dbf::FieldType::Date, 8, 0}
                                                                        : dbf::FieldDef{"", dbf::FieldType::Character, 8, 0};
-      const std::string fault = faultOf(Retyped(fields, f.name, other));
-      EXPECT_NE(fault.find("поле " + f.name + " "), std::string::npos) << e.file << " " << e.year << ": " << fault;
+      const std::string retyped = faultOf(Retyped(fields, f.name, other));
+      const std::string missing = faultOf(Without(fields, f.name));
+      if (!declared) {
+        EXPECT_EQ(retyped, "") << f.name;
+        EXPECT_EQ(missing, "") << f.name;
+        continue;
+      }
+      EXPECT_EQ(retyped.rfind("поле " + f.name + " содержит ", 0), 0u) << retyped;
+      EXPECT_EQ(missing, alone.count(f.name) ? "" : "в нем нет поля " + f.name);
       ++checked;
     }
-    for (const std::string& name : required)
-      EXPECT_EQ(faultOf(Without(fields, name)), "в нем нет поля " + name) << e.file << " " << e.year;
   }
-  EXPECT_GT(checked, 1000);
+  EXPECT_GT(checked, 1500);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Spisok_ls.h"
+#include "payroll/ExportFields.h"
 #include "payroll/Import.h"
 #include "payroll/ImportSteps.h"
 #include "payroll/payroll_fixture.h"
@@ -22,6 +23,25 @@ std::vector<dbf::FieldDef> FirstFields(int count, const std::vector<std::string>
     if (static_cast<int>(out.size()) == count) break;
     out.push_back(f);
   }
+  return out;
+}
+
+// The export of 2013 as its import reads it: the common fields, the conditions of the
+// period, the contract flag and the INN (unless left out), and every monthly column of the
+// quarter's months, then spare fields up to `count`.
+std::vector<dbf::FieldDef> Export2013(int quarter, int count = 75, const std::vector<std::string>& drop = {}) {
+  const payroll::ExportReads reads = payroll::ReadsOf("pf.dbf", 2013);
+  std::vector<std::string> names = reads.fields;
+  for (const auto& g : reads.groups) names.insert(names.end(), g.begin(), g.end());
+  for (int m = 3 * quarter - 2; m <= 3 * quarter; ++m)
+    for (const std::string& stem : reads.monthly) names.push_back(stem + std::to_string(m));
+  std::vector<dbf::FieldDef> out;
+  for (const auto& f : PayrollFixture::LayoutFields("pf.dbf", 2015))
+    if (std::find(names.begin(), names.end(), f.name) != names.end() &&
+        std::find(drop.begin(), drop.end(), f.name) == drop.end())
+      out.push_back(f);
+  for (int i = 1; static_cast<int>(out.size()) < count; ++i)
+    out.push_back({"RES" + std::to_string(i), dbf::FieldType::Character, 1, 0});
   return out;
 }
 
@@ -51,21 +71,34 @@ class Pf2013 : public PayrollFixture {
   }
 };
 
+// The version of the export by its field count: exactly 75 in 2013, at least 105 from 2014.
+// An export of the right count still needs every column the import reads: the first 105
+// fields of the 2014 layout pass the count but lack the quarter's sums.
 TEST_F(Pf2013, FieldCountsEachYearAccepts) {
+  enum Outcome { Taken, OldVersion, Damaged };
   struct Case {
     int year;
-    int fields;
-    bool taken;
+    std::vector<dbf::FieldDef> fields;
+    Outcome outcome;
   };
-  for (const Case& c : {Case{2013, 74, false}, Case{2013, 75, true}, Case{2013, 76, false}, Case{2015, 75, false},
-                        Case{2015, 104, false}, Case{2015, 105, true}}) {
-    SCOPED_TRACE(testing::Message() << c.year << " " << c.fields);
+  const Case cases[] = {{2013, Export2013(1, 74), OldVersion},
+                        {2013, Export2013(1, 75), Taken},
+                        {2013, Export2013(1, 76), OldVersion},
+                        {2015, Export2013(1, 75), OldVersion},
+                        {2015, FirstFields(104), OldVersion},
+                        {2015, FirstFields(105), Damaged},
+                        {2015, FirstFields(400), Taken}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.year << " " << c.fields.size());
     Again();
-    Run(c.year, 1, FirstFields(c.fields), {Person(c.year, 1, {{"DOLG", std::string("ИНЖЕНЕР")}})});
-    EXPECT_EQ(Text(AccountOf(c.year, "      1").at("DOLG")) == "ИНЖЕНЕР", c.taken);
-    EXPECT_FALSE(ExportLeft("pf.dbf"));
-    if (!c.taken) {
+    Run(c.year, 1, c.fields, {Person(c.year, 1, {{"DOLG", std::string("ИНЖЕНЕР")}})});
+    EXPECT_EQ(Text(AccountOf(c.year, "      1").at("DOLG")) == "ИНЖЕНЕР", c.outcome == Taken);
+    EXPECT_EQ(ExportLeft("pf.dbf"), c.outcome == Damaged);
+    if (c.outcome == OldVersion) {
       EXPECT_EQ(Texts().back(), "Обновите версию программы <<Тескарон>>!! ");
+    }
+    if (c.outcome == Damaged) {
+      EXPECT_EQ(Texts().back(), payroll::DamagedExportMessage("pf.dbf", "в нем нет поля NSS1"));
     }
   }
 }
@@ -78,7 +111,7 @@ TEST_F(Pf2013, QuarterOfThePeriodList) {
   for (const Case& c : {Case{2013, 3, 3, true}, Case{2014, 4, 4, true}, Case{2014, 3, 4, false}, Case{2016, 2, 2, true}}) {
     SCOPED_TRACE(testing::Message() << c.year << " " << c.quarter);
     Again();
-    Run(c.year, c.quarter, FirstFields(c.year == 2013 ? 75 : 300),
+    Run(c.year, c.quarter, c.year == 2013 ? Export2013(c.quarter) : FirstFields(300),
         {Person(c.year, c.kvrt, {{"DOLG", std::string("ИНЖЕНЕР")}})});
     EXPECT_EQ(Text(AccountOf(c.year, "      1").at("DOLG")) == "ИНЖЕНЕР", c.taken);
   }
@@ -91,12 +124,7 @@ TEST_F(Pf2013, ExportOfTheNextYearIsRefused) {
 }
 
 TEST_F(Pf2013, In2013EveryColumnIsTakenAsExported) {
-  std::vector<dbf::FieldDef> fields = FirstFields(40);
-  for (const char* stem : {"SUM", "SUMP", "NN"}) fields.push_back({std::string(stem) + "3", dbf::FieldType::Numeric, 15, 2});
-  fields.push_back({"TP3", dbf::FieldType::Character, 4, 0});
-  fields.push_back({"NLS3", dbf::FieldType::Numeric, 15, 2});
-  while (fields.size() < 75) fields.push_back({"RES" + std::to_string(fields.size()), dbf::FieldType::Character, 1, 0});
-  Run(2013, 1, fields,
+  Run(2013, 1, Export2013(1),
       {Person(2013, 1, {{"SUM3", 100.0}, {"SUMP3", 10.0}, {"NN3", 10000.0}, {"TP3", std::string("НР")}, {"NLS3", 5000.0}})});
   EXPECT_DOUBLE_EQ(Value(2013, "bs2013.dbf", "SUM3"), 100.0);
   EXPECT_DOUBLE_EQ(Value(2013, "bs2013.dbf", "SUMP3"), 10.0);
@@ -137,11 +165,20 @@ TEST_F(Pf2013, TheKopeckOfTheRounding) {
   }
 }
 
-TEST_F(Pf2013, AMonthWithoutCategoryKeepsThePartAndAnEmptyOneDropsIt) {
-  Run(2015, 1, FirstFields(400, {"TP3"}),
-      {Person(2015, 1, {{"NN3", 10000.0}, {"NLS3", 5000.0}, {"NN2", 10000.0}, {"NLS2", 5000.0}})});
+// A month whose category is none of the split ones keeps its whole contribution, an empty
+// category too; an export without the category column of a month it carries is refused.
+TEST_F(Pf2013, AnEmptyCategoryKeepsTheContributionAndAMissingOneRefusesTheExport) {
+  Run(2015, 1, FirstFields(400),
+      {Person(2015, 1, {{"NN3", 10000.0}, {"NLS3", 5000.0}, {"TP3", std::string("НР")}, {"NN2", 10000.0},
+                        {"NLS2", 5000.0}})});
   EXPECT_DOUBLE_EQ(Value(2015, "pn2012.dbf", "NLS3"), 4000.0);
   EXPECT_DOUBLE_EQ(Value(2015, "pn2012.dbf", "NLS2"), 5000.0);
+
+  Again();
+  Run(2015, 1, FirstFields(400, {"TP3"}), {Person(2015, 1, {{"NN3", 10000.0}, {"NLS3", 5000.0}})});
+  EXPECT_EQ(Texts().back(), payroll::DamagedExportMessage("pf.dbf", "в нем нет поля TP3"));
+  EXPECT_TRUE(ExportLeft("pf.dbf"));
+  EXPECT_EQ(CountOf(2015, "pn2012.dbf", 0.01), 0);
 }
 
 TEST_F(Pf2013, AdditionalTariffsAreSetAlsoWhenAdding) {
@@ -152,13 +189,20 @@ TEST_F(Pf2013, AdditionalTariffsAreSetAlsoWhenAdding) {
   EXPECT_DOUBLE_EQ(Value(2015, "lg2014.dbf", "S31112"), 2.0);
 }
 
+// The export of 2013 may lack the person's INN (the stored one stays); MON and KAT_PAY too
+// short take "РУБ" and "НР". From 2014 the INN is read from every export.
 TEST_F(Pf2013, PersonalDataRulesOfTheEra) {
-  Run(2015, 1, FirstFields(400, {"INN"}),
-      {Person(2015, 1, {{"MON", std::string("RU")}, {"KAT_PAY", std::string("Х")}, {"DOLG", std::string("ИНЖЕНЕР")}})});
-  Row a = AccountOf(2015, "      1");
+  Run(2013, 1, Export2013(1, 75, {"INN"}),
+      {Person(2013, 1, {{"MON", std::string("RU")}, {"KAT_PAY", std::string("Х")}, {"DOLG", std::string("ИНЖЕНЕР")}})});
+  Row a = AccountOf(2013, "      1");
   EXPECT_EQ(Text(a.at("MONEY")), "РУБ");
   EXPECT_EQ(Text(a.at("KAT_PAY")), "НР");
+  EXPECT_EQ(Text(a.at("DOLG")), "ИНЖЕНЕР");
   EXPECT_EQ(Text(a.at("INN")), "500100732259");
+
+  Again();
+  Run(2015, 1, FirstFields(400), {Person(2015, 1, {{"INN", std::string("500100732260")}})});
+  EXPECT_EQ(Text(AccountOf(2015, "      1").at("INN")), "500100732260");
   for (const char* file : {"bs2013.dbf", "pn2012.dbf", "lg2014.dbf"}) EXPECT_EQ(CountOf(2015, file, 0.01), 1) << file;
 }
 

@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [](PayrollFixture& f) {
                   f.ExportWith("pf.dbf", Without(PayrollFixture::LayoutFields("pf.dbf", 2022), "YEAR"), {kPerson});
                 },
-                3, {"Обновите версию программы <<Тескарон>> до версии 4.4!! "}, false},
+                3, {payroll::DamagedExportMessage("pf.dbf", "в нем нет поля YEAR")}, true},
         Refusal{"Fields104", [](PayrollFixture& f) { f.ExportWith("pf.dbf", Padded(104), {kPerson}); }, 3,
                 {"Обновите версию программы <<Тескарон>>!! "}, false},
         Refusal{"RequiredFieldMissing",
@@ -173,15 +173,20 @@ INSTANTIATE_TEST_SUITE_P(
                 3, {payroll::DamagedExportMessage("pf.dbf", "в нем нет поля DATA_POST")}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Pf2017, ExportOf105FieldsIsTaken) {
+// 105 fields pass the version's count, but an export without the quarter's sums is not
+// taken for its personal data alone: it is refused as damaged and kept.
+TEST_F(Pf2017, ExportOf105FieldsWithoutTheSumsIsRefusedAndKept) {
   Card();
+  Accounts(2022, {Account("ИВАНОВ", "      1", 0.01, {{"IMA", std::string("ИВАН")}})});
   StartYear(2022);
   ExportWith("pf.dbf", Padded(105), {kPerson});
   PerOtch->ListBox1->SetItemIndex(3);
   H().QueueReply(vcl::IDOK);
   payroll::PointImport(*Spisok_ls->ImpTable, Import(), "pf.dbf");
   payroll::ImportPensionFundData2017(6);
-  EXPECT_EQ(Text(AccountOf(2022, "      1").at("IMA")), "ПЁТР");
+  EXPECT_EQ(Texts().back(), payroll::DamagedExportMessage("pf.dbf", "в нем нет поля SUM1"));
+  EXPECT_TRUE(ExportLeft("pf.dbf"));
+  EXPECT_EQ(Text(AccountOf(2022, "      1").at("IMA")), "ИВАН");
 }
 
 TEST_F(Pf2017, EmployerMismatchStopsTheWalkAndKeepsWhatWasTaken) {

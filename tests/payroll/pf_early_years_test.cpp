@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Spisok_ls.h"
+#include "payroll/ExportFields.h"
 #include "payroll/Import.h"
 #include "payroll/ImportSteps.h"
 #include "payroll/payroll_fixture.h"
@@ -122,8 +123,9 @@ TEST_F(Pf2010, RefusalsKeepTheirOwnTexts) {
   noYear.erase(noYear.begin());
   ExportWith("pf.dbf", noYear, {PfRow(2011, 1, "      1", "ИВАНОВ")});
   Import(3);
-  EXPECT_EQ(Texts().back(), "Обновите версию программы <<Тескарон>> до версии 4.0!! ");
-  EXPECT_FALSE(ExportLeft("pf.dbf"));
+  // Without its year the export cannot be placed: refused as damaged and kept.
+  EXPECT_EQ(Texts().back(), payroll::DamagedExportMessage("pf.dbf", "в нем нет поля YEAR"));
+  EXPECT_TRUE(ExportLeft("pf.dbf"));
 }
 
 TEST_F(Pf2010, LedgerOfTheEra) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Spisok_ls.h"
+#include "payroll/ExportFields.h"
 #include "payroll/payroll_fixture.h"
 #include "platform/vcl/application.h"
 
@@ -97,19 +98,26 @@ TEST_F(ServiceImport, WholeYearCivilServiceAndContracts) {
   EXPECT_TRUE(Periods(2024, 0.02).empty());
 }
 
-TEST_F(ServiceImport, ExportWithoutCivilServiceOrInn) {
-  std::vector<dbf::FieldDef> fields;
-  for (const auto& f : LayoutFields("pf_stg.dbf", 2024))
-    if (f.name != "GOS_SL" && f.name != "INN") fields.push_back(f);
-  ExportWith("pf_stg.dbf", fields, {Stg("      1", {{"MON", std::string("RU")}, {"KAT_PAY", std::string("X")}})});
-  Open();
-  Accept();
-  Row a = AccountOf(2024, "      1");
-  EXPECT_EQ(Num(a.at("BL_D")), 0);
-  EXPECT_EQ(Text(a.at("INN")), "500100732259");
-  EXPECT_EQ(Text(a.at("MONEY")), "РУБ");
-  EXPECT_EQ(Text(a.at("KAT_PAY")), "НР");
-  EXPECT_EQ(Periods(2024, 0.01), (std::vector<Period>{{1, D(2024, 1, 1), D(2024, 12, 31), "", ""}}));
+// The civil-service type and the person's INN are read from every export of the service:
+// one without them is refused as damaged and kept, rather than the stored type overwritten
+// with 0 or the INN left stale without a word.
+TEST_F(ServiceImport, ExportWithoutCivilServiceOrInnIsRefusedAndKept) {
+  for (const char* missing : {"GOS_SL", "INN"}) {
+    SCOPED_TRACE(missing);
+    Again();
+    std::vector<dbf::FieldDef> fields;
+    for (const auto& f : LayoutFields("pf_stg.dbf", 2024))
+      if (f.name != missing) fields.push_back(f);
+    ExportWith("pf_stg.dbf", fields, {Stg("      1", {{"MON", std::string("RU")}, {"KAT_PAY", std::string("X")}})});
+    Open();
+    Accept();
+    EXPECT_EQ(Texts().back(), payroll::DamagedExportMessage("pf_stg.dbf", std::string("в нем нет поля ") + missing));
+    EXPECT_TRUE(ExportLeft("pf_stg.dbf"));
+    Row a = AccountOf(2024, "      1");
+    EXPECT_EQ(Num(a.at("BL_D")), 4);
+    EXPECT_EQ(Text(a.at("INN")), "500100732259");
+    EXPECT_TRUE(Periods(2024, 0.01).empty());
+  }
 }
 
 TEST_F(ServiceImport, CancelOnTheRebuildTakesOnlyThePersonalData) {

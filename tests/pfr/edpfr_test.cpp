@@ -79,7 +79,8 @@ TEST(EdpfrFio, EmptyPartsOfAStoredNameAreLeftOut) {
 
 TEST(EdpfrLine, EscapingAndBytes) {
   EXPECT_EQ(XmlText("A & B <C> \"q\" 'a'"), "A &amp; B &lt;C&gt; \"q\" 'a'");
-  EXPECT_EQ(XmlAttribute("A & \"q\" 'a' <"), "A &amp; &quot;q&quot; &apos;a&apos; &lt;");
+  // Attributes are written between double quotes: the apostrophe needs no reference.
+  EXPECT_EQ(XmlAttribute("A & \"q\" 'a' <"), "A &amp; &quot;q&quot; 'a' &lt;");
   // Control characters would make the file ill-formed, a line break would split the line.
   EXPECT_EQ(XmlText(std::string("a\x01") + "b\r\nc\td"), "a b  c\td");
 

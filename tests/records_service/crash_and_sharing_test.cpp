@@ -1,6 +1,6 @@
-// The program killed at every table write of a merge of duplicates and of an account
-// deletion, two programs adding accounts in one year at once, and damaged tables at the
-// opening of a year. Every run of the program is a child process (fork) of the test, so
+// The program killed at every table write of a merge of duplicates, of an account deletion
+// and of a payroll import, two programs adding accounts in one year at once, and damaged
+// tables at the opening of a year. Every run of the program is a child process (fork) of the test, so
 // that the test itself never holds a table and reads the files as they are.
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include <set>
 
 #include "ledgers/Pens2017.h"
+#include "payroll/Import.h"
 #include "platform/dbf/sharing.h"
 #include "platform/vcl/application.h"
 #include "platform/text/strings.h"
@@ -89,16 +90,41 @@ class Crash : public ServiceFixture {
     }
     return out;
   }
-  // Kills a run of `command` at its 1st, 2nd, ... table write until it runs through; after
-  // each kill the year is opened again (which finishes or drops the journal) and every table
-  // must be as before the command or as after it.
-  void KillAtEveryWrite(const std::function<void()>& command) {
+  // The rows of the year's per-account tables whose account is not in sps_ls.dbf, as a
+  // reader sees the files (another DBF tool, or the next program before it opens the year).
+  std::string Orphans() {
+    std::set<long> accounts;
+    for (auto& r : ReadRows(2024, "sps_ls.dbf", {"IDENT"})) accounts.insert(std::lround(Num(r["IDENT"]) * 100));
+    std::string out;
+    for (const char* file : {"bs2017.dbf", "pn2012.dbf", "lg2014.dbf", "lg2017.dbf", "ml2020.dbf", "sps_kr.dbf",
+                             "SPS_STG.DBF", "SPS_LGOT.DBF"}) {
+      if (!fs::exists(YearFolder(2024) / file)) continue;
+      for (auto& r : ReadRows(2024, file, {"IDENT"}))
+        if (!accounts.count(std::lround(Num(r["IDENT"]) * 100)))
+          out += std::string(file) + " " + std::to_string(Num(r["IDENT"])) + "; ";
+    }
+    return out;
+  }
+  // Kills a run of `command` at its 1st, 2nd, ... table write until it runs through. At every
+  // kill no reader of the files sees a row of a per-account table without its account; then
+  // the year is opened again (which finishes or drops the journal) and every table must be
+  // as before the command or as after it. `prepare` lays out what the command needs besides
+  // the year (kept, like the year, for every run).
+  void KillAtEveryWrite(const std::function<void()>& command, const std::function<void()>& prepare = nullptr) {
     WriteYear();
+    if (prepare) prepare();
     const fs::path pristine = Dir().parent_path() / (Dir().filename().string() + "-pristine");
-    fs::copy(YearFolder(2024), pristine, fs::copy_options::recursive);
+    const fs::path import = Dir() / "import";
+    fs::create_directories(pristine);
+    fs::copy(YearFolder(2024), pristine / "year", fs::copy_options::recursive);
+    if (fs::exists(import)) fs::copy(import, pristine / "import", fs::copy_options::recursive);
     auto restore = [&] {
       fs::remove_all(YearFolder(2024));
-      fs::copy(pristine, YearFolder(2024), fs::copy_options::recursive);
+      fs::copy(pristine / "year", YearFolder(2024), fs::copy_options::recursive);
+      if (fs::exists(pristine / "import")) {
+        fs::remove_all(import);
+        fs::copy(pristine / "import", import, fs::copy_options::recursive);
+      }
     };
     auto run = [&](long dieAt) {
       return InChild([&] {
@@ -120,20 +146,23 @@ class Crash : public ServiceFixture {
     ASSERT_EQ(run(0), 0);
     const std::string after = State();
     ASSERT_NE(before, after);
+    EXPECT_EQ(Orphans(), "");
     int kills = 0, finished = 0;
     for (long n = 1;; ++n) {
       restore();
       int rc = run(n);
+      EXPECT_EQ(Orphans(), "") << "killed at write " << n << ", rows without their account";
       dbf::RecoverFolder(YearFolder(2024));
       const std::string now = State();
       EXPECT_TRUE(now == before || now == after) << "killed at write " << n << ":\n" << now;
+      EXPECT_EQ(Orphans(), "") << "killed at write " << n << ", the year opened again";
       for (auto& e : fs::directory_iterator(YearFolder(2024)))
         EXPECT_NE(e.path().extension(), ".dbj") << "a journal stayed after the year was opened again";
       finished += now == after;
       if (rc == 0) break;
       ASSERT_EQ(rc, 86) << "the run failed otherwise at write " << n;
       ++kills;
-      ASSERT_LT(n, 200);
+      ASSERT_LT(n, 400);
     }
     EXPECT_GT(kills, 3);
     EXPECT_GT(finished, 1) << "some kills come after the journal was complete";
@@ -153,6 +182,39 @@ TEST_F(Crash, AnAccountDeletionKilledAtAnyWriteLeavesEveryTableBeforeOrAfter) {
     GoToAccount(0.03);
     Spisok_ls->DeleteAccount();
   });
+}
+
+// The quarter's export of the payroll program brings two new persons and one known: the
+// new accounts reach sps_ls.dbf before their ledger rows and periods reach theirs.
+TEST_F(Crash, APayrollImportKilledAtAnyWriteNeverShowsARowWithoutItsAccount) {
+  KillAtEveryWrite(
+      [&] {
+        H().QueueReply(vcl::IDOK);  // "Принять данные для Персонифицированный учет РСВ за 2 квартал!"
+        H().QueueReply(vcl::IDOK);  // the periods rebuilt from the export
+        ASSERT_TRUE(payroll::AcceptPensionFundExport());
+        EXPECT_EQ(H().Boxes().size(), 2u) << "no box but the two questions";
+      },
+      [&] {
+        WriteTable(Dir() / "spr", "TUNING.DBF", {{{"IMPORT", (Dir() / "import").string()}, {"INN", std::string("7701234567")}}});
+        auto person = [](const std::string& tn, const std::string& fam, const std::string& snils, Row more) {
+          Row r{{"YEAR", 2024.0},        {"KVRT", 2.0},          {"INNO", std::string("7701234567")},
+                {"TN", tn},              {"STR_NOM", snils},     {"FAM", fam},
+                {"SEX", std::string("м")}, {"MON", std::string("РУБ")}, {"KAT_PAY", std::string("НР")},
+                {"DATA_POST", D(2020, 1, 1)}};
+          for (int m = 4; m <= 6; ++m) {
+            r["TP" + std::to_string(m)] = std::string("НР");
+            r["SUM" + std::to_string(m)] = 50000.0;
+            r["NS" + std::to_string(m)] = 50000.0;
+          }
+          for (auto& [k, v] : more) r[k] = v;
+          return r;
+        };
+        WriteTable(Dir() / "import", "pf.dbf",
+                   {person("      1", "ПЕРВЫЙ", kSnils, {}),
+                    person("      5", "НОВИКОВА", Snils(5), {{"IMA", std::string("ЁЛКА")}, {"DATA_N", D(2024, 5, 1)},
+                                                              {"DATA_F", D(2024, 5, 31)}, {"TP_BL", std::string("ДЕТИ")}}),
+                    person("      6", "О'НОВЫЙ", Snils(6), {{"IMA", std::string("ПЁТР")}})});
+      });
 }
 
 TEST_F(Crash, TwoProgramsAddingAccountsInOneYearGiveEachItsOwnIdent) {

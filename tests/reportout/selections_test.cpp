@@ -55,14 +55,15 @@ TEST_F(Selections, SavedListSelectsExactlyItsAccountsAgain) {
   EXPECT_EQ(Spisok_ls->SelectedCount, 2);
   EXPECT_EQ(Spisok_ls->StatusBar1->PanelText(1), " 5 / 2");
 
-  // The last line without a line break counts; a number matches exactly, its leading blanks
-  // included, so "7" is not the account "      7".
+  // The last line without a line break counts; a number is the same person whatever blanks
+  // pad it, so "7" (as a list another tool wrote, or one saved after python3-dbf re-saved
+  // the year, holds it) selects the account "      7"; "47" is not "4711".
   struct Case {
     const char* file;
     std::vector<std::string> selected;
   };
-  for (const Case& c : {Case{"      5\r\n      7", {"5", "7"}}, Case{"      5\r\n7", {"5"}},
-                        Case{"     17   \n4711", {"17"}}}) {
+  for (const Case& c : {Case{"      5\r\n      7", {"5", "7"}}, Case{"      5\r\n7", {"5", "7"}},
+                        Case{"     17   \n4711", {"17", "4711"}}, Case{"47\r\n  17", {"17"}}}) {
     std::ofstream(list, std::ios::binary) << c.file;
     ASSERT_EQ(LoadSelection(FormIns, list), 1) << c.file;
     EXPECT_EQ(Selected(), c.selected) << c.file;

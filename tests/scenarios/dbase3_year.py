@@ -3,7 +3,8 @@
 # deleted rows still deleted. Tables with fields dBase III cannot hold are left as they are.
 # python3-dbf trims the texts it writes (a personnel number "      1" becomes "1"); the text
 # bytes are put back as they were, so that the day's data stay the same and the files made
-# from them can be compared with those of the program's own tables.
+# from them can be compared with those of the program's own tables. With --texts-as-written
+# the texts stay as python3-dbf writes them, left-justified: a year as such a tool leaves it.
 import dbf
 import os
 import sys
@@ -56,7 +57,7 @@ def keep_texts(before, after):
     return bytes(out)
 
 
-def rewrite(path):
+def rewrite(path, keep):
     src = dbf.Table(path)
     src.open(dbf.READ_ONLY)
     specs = [(name, spec(src, name)) for name in src.field_names]
@@ -79,11 +80,12 @@ def rewrite(path):
     with open(work, 'rb') as f:
         after = f.read()
     with open(work, 'wb') as f:
-        f.write(keep_texts(before, after))
+        f.write(keep_texts(before, after) if keep else after)
     os.replace(work, path)
 
 
+keep = '--texts-as-written' not in sys.argv[2:]
 for folder, _, files in os.walk(sys.argv[1]):
     for name in sorted(files):
         if name.lower().endswith('.dbf'):
-            rewrite(os.path.join(folder, name))
+            rewrite(os.path.join(folder, name), keep)

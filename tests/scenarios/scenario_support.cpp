@@ -6,6 +6,7 @@
 
 #include "app/Program.h"
 #include "core/layouts.h"
+#include "pfr/LabourBook.h"
 #include "platform/dbf/table.h"
 #include "platform/os/files.h"
 #include "platform/report/preview.h"
@@ -70,6 +71,35 @@ void TextCommand(const std::string& rest) {
   os::WriteFile(path, tx::ToCp1251(text) + "\r\n");
 }
 
+// "book TR/N.stg FIELD=value; ...": one more event in the labour book TR/N.stg (relative to
+// the program folder), as the labour-book window keeps it: VID (its kind), DN (its date),
+// DOLG, PODR, STAT, PUNKT, the order DOKUM, DATA_D, N_DOC and PR (marked for the report).
+void BookCommand(const std::string& rest) {
+  auto space = rest.find(' ');
+  const fs::path path = os::Join(fs::current_path(), rest.substr(0, space));
+  pfr::LabourBook book = pfr::ReadLabourBook(path);
+  pfr::LabourEvent e;
+  for (const std::string& part : tx::Split(space == std::string::npos ? "" : rest.substr(space + 1), ';')) {
+    auto eq = part.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string name = tx::Upper(tx::Trim(part.substr(0, eq)));
+    const std::string value = tx::Trim(part.substr(eq + 1));
+    if (name == "VID") e.vid = tx::ParseIntOr(value, 0);
+    else if (name == "DN") e.dn = tx::Date::ParseIso(value).value_or(tx::Date()).Serial();
+    else if (name == "DOLG") e.dolg = value;
+    else if (name == "PODR") e.podr = value;
+    else if (name == "STAT") e.stat = value;
+    else if (name == "PUNKT") e.punkt = value;
+    else if (name == "DOKUM") e.dokum = value;
+    else if (name == "DATA_D") e.dataD = tx::Date::ParseIso(value).value_or(tx::Date()).Serial();
+    else if (name == "N_DOC") e.nDoc = value;
+    else if (name == "PR") e.pr = tx::EqualsNoCase(value, "true");
+    else throw vcl::ScriptFailure("book: no field " + name);
+  }
+  book.events.push_back(e);
+  pfr::WriteLabourBook(path, book);
+}
+
 // "rows FILE N": the table FILE (relative to the program folder) holds N rows.
 void RowsCommand(const fs::path& programDir, const std::string& rest) {
   auto space = rest.rfind(' ');
@@ -115,6 +145,7 @@ vcl::ScenarioHooks Hooks(const fs::path& dir) {
   vcl::ScenarioHooks hooks = app::MakeScenarioHooks();
   hooks.commands["fixture"] = [](const std::string& rest, std::ostream&) { FixtureCommand(rest); };
   hooks.commands["text"] = [](const std::string& rest, std::ostream&) { TextCommand(rest); };
+  hooks.commands["book"] = [](const std::string& rest, std::ostream&) { BookCommand(rest); };
   hooks.commands["rows"] = [dir](const std::string& rest, std::ostream&) { RowsCommand(dir, rest); };
   report::ClearPreviewLog();
   auto seen = std::make_shared<std::size_t>(0);

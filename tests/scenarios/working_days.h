@@ -118,7 +118,10 @@ const char* const kEfs1Head =
     "fixture 2024/sum_bud.dbf IDENT=0.02; MONTH=3; POZ=1; KOD=ОВ-01; SUMMA=30000;;"
     "fixture 2024/plat.dbf NOMER=15; DATE=2024-03-05; DATE_ISP=2024-03-06; SUMMA=300;;"
     "fixture 2024/dobr.dbf IDENT=0.01; NOMER=15; SUM_R=100; SUM_S=50;;"
-    "fixture 2024/dobr.dbf IDENT=0.02; NOMER=15; SUM_R=0; SUM_S=150";
+    "fixture 2024/dobr.dbf IDENT=0.02; NOMER=15; SUM_R=0; SUM_S=150;;"
+    "book TR/1.stg VID=1; DN=2024-03-04; DOLG=Инженер; PODR=5; DOKUM=Приказ; DATA_D=2024-03-01; N_DOC=12-к;;"
+    "book TR/2.stg VID=1; DN=2020-01-09; DOLG=Врач; DOKUM=Приказ; DATA_D=2020-01-09; N_DOC=3-к;;"
+    "book TR/2.stg VID=5; DN=2024-03-29; DOLG=Врач; STAT=77; PUNKT=3; DOKUM=Приказ; DATA_D=2024-03-29; N_DOC=40-к";
 
 inline const Day kEfs1Day{
     "Efs1",

@@ -19,7 +19,7 @@ def run(tree):
             os.makedirs(os.path.dirname(full), exist_ok=True)
             with open(full, "w", encoding="utf-8") as f:
                 f.write("#pragma once\n" if path.endswith(".h") else "")
-                f.writelines(f'#include "{i}"\n' for i in includes)
+                f.writelines(f'#include {i}\n' if i.startswith("<") else f'#include "{i}"\n' for i in includes)
                 f.write("#include <vector>\n")
         p = subprocess.run([sys.executable, SCRIPT, src], capture_output=True, text=True)
         return p.returncode, p.stdout
@@ -52,6 +52,12 @@ class CheckIncludes(unittest.TestCase):
             ("the engine's public header and its parts",
              {"platform/dbf/table.h": [], "platform/dbf/table.cpp": ["platform/dbf/expr.h"],
               "platform/dbf/expr.h": ["platform/dbf/table.h"]}, 0, None),
+            ("an include in <> of a folder above", {"core/tables.cpp": ["<app/Forms.h>"], "app/Forms.h": []},
+             1, "core/tables.cpp:1: includes app/Forms.h: app stands above core"),
+            ("an include in <> of no file of src/", {"core/tables.cpp": ["<core/tables.h>"]},
+             1, "includes core/tables.h, which is no file of src/"),
+            ("includes in <> downward and of the system", {"records/Card.cpp": ["<core/utils.h>", "<QtCore/QString>"]},
+             0, None),
             ("a folder the order does not name", {"newpart/Thing.cpp": ["core/utils.h"]},
              1, "newpart has no place in the order"),
             ("an include of no file", {"core/tables.cpp": ["core/tables.h"]},

@@ -1,4 +1,5 @@
 // The income-tax file ДОХОД_2НДФЛ of the years up to 2009 and its register.
+#include "core/program_state.h"
 #include "reportout/Card.h"
 #include "tax/Dohod2Ndfl.h"
 #include "tax_fixture.h"
@@ -65,7 +66,7 @@ TEST_F(Dohod2Ndfl, CertificatesOfEachGroupWithIncomeAndTheirRegister) {
   const std::string head =
       "<?xml version = \"1.0\" encoding = \"windows-1251\"?>\n"
       "<НДФЛ2 xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" ИдФайл=\"" + id +
-      "\" ВерсПрог=\"12.16.8.2\" ВерсФорм=\"4.00001\">\n";
+      "\" ВерсПрог=\"" + std::string(core::kVersion) + "\" ВерсФорм=\"4.00001\">\n";
   const std::string first =
       "<Справка>\n<ОбщСвИЧ>\n<ГодДох>2009</ГодДох>\n<НомСпр>00000042</НомСпр>\n<ДатаСпр>20.01.2010</ДатаСпр>\n"
       "<ИФНСНА>7701</ИФНСНА>\n</ОбщСвИЧ>\n"

@@ -107,7 +107,7 @@ TEST_F(Headcount, StatementAndFileOfTheNextYearsFirstDay) {
             "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
             "<Файл xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
             "xsi:noNamespaceSchemaLocation=\"NO_SRCHIS_1_082_00_04_01_01.XSD\" ИдФайл=\"" + id +
-                "\" ВерсФорм=\"4.01\" ТипИнф=\"СВЕДСРСПИСЧИСЛ\" ВерсПрог=\"ПФ 12.16.8.2\" КолДок=\"1\">\n"
+                "\" ВерсФорм=\"4.01\" ТипИнф=\"СВЕДСРСПИСЧИСЛ\" ВерсПрог=\"ПФ " + std::string(core::kVersion) + "\" КолДок=\"1\">\n"
                 "<ИдОтпр ДолжОтв=\"Главный бухгалтер\" Тлф=\"4951234567\">\n"
                 "<ФИООтв Фамилия=\"Петрова\" Имя=\"Анна\" Отчество=\"Сергеевна\"/>\n"
                 "</ИдОтпр>\n"

@@ -1,5 +1,7 @@
 // The 2-НДФЛ file: one file per territory code, its lines by format version, the archive
 // and register of every file; each file is checked against the published schema.
+#include "core/program_state.h"
+#include "core/statutory_formats.h"
 #include "reportout/PerOtch.h"
 #include "support/xsd.h"
 #include "tax/Ndfl2File.h"
@@ -92,7 +94,7 @@ TEST_F(Ndfl2File, OneFilePerTerritoryCodeWithArchiveAndRunningNumbers) {
   EXPECT_EQ(ReadCp1251(own, &crlf),
             "<?xml version = \"1.0\" encoding = \"windows-1251\"?>\n"
             "<Файл xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"  ИдФайл=\"" + id +
-                "\" ВерсПрог=\"ПФ 12.16.8.2\" ВерсФорм=\"5.06\">\n"
+                "\" ВерсПрог=\"ПФ " + std::string(core::kVersion) + "\" ВерсФорм=\"5.06\">\n"
             "<Документ КНД=\"1151078\" ДатаДок=\"20.01.2020\" ОтчетГод=\"2019\" Признак=\"1\" КодНО=\"7701\">\n"
             "<СвНА ОКТМО=\"45286575\" Тлф=\"4951234567\">\n"
             "<СвНАЮЛ НаимОрг=\"ООО Ромашка\" ИННЮЛ=\"7701234567\" КПП=\"770101001\"></СвНАЮЛ>\n"
@@ -365,6 +367,35 @@ TEST_F(Ndfl2File, BeforeTwoThousandTenTheOlderFileIsWritten) {
   MainWindow->N213Click();
   EXPECT_EQ(FilesMatching(Dir() / "out", "ДОХОД_2НДФЛ_.*\\.XML").size(), 1u);
   EXPECT_TRUE(Files(Dir() / "out").empty());
+}
+
+// From 2021 the certificates go to the tax office inside 6-НДФЛ only: the file is refused
+// before anything is asked, as the other forms of years they are not filed for; 2020 is
+// the last year written.
+TEST_F(Ndfl2File, FromTwentyTwentyOneTheFileIsRefusedBeforeAnythingIsAsked) {
+  for (int year : {2021, 2024}) {
+    SCOPED_TRACE(year);
+    Open(year, {Person("ИВАНОВ", "      1", 0.01)}, {Income(0.01, 0, 1, "2000", 100)});
+    MainWindow->MainMenu1->FindItem("Отчеты/НДФЛ/Сброс в файл/Подготовка файла")->UserClick();
+    ASSERT_EQ(H().Boxes().size(), 1u);
+    EXPECT_EQ(H().Boxes()[0].caption, "Ошибка");
+    EXPECT_EQ(H().Boxes()[0].text,
+              "Форма 2-НДФЛ за " + std::to_string(year) +
+                  " год не представляется: с 2021 года справки о доходах представляются в налоговый орган только в "
+                  "составе расчета 6-НДФЛ (Отчеты/НДФЛ/Сброс в файл/Приложение 1 НДФЛ6)! Справку для работника "
+                  "печатает Отчеты/НДФЛ/2-НДФЛ для работника.");
+    const auto& asked = H().ModalForms();
+    EXPECT_EQ(std::find(asked.begin(), asked.end(), "PeriodOtchNdfl"), asked.end());
+    EXPECT_TRUE(fs::is_empty(Dir() / "out"));
+    EXPECT_FALSE(fs::exists(YearFolder(year) / "ndfl2"));
+    CloseProgram();
+  }
+  Open(2020, {Person("ИВАНОВ", "      1", 0.01)}, {Income(0.01, 0, 1, "2000", 100)});
+  Run();
+  const auto files = Files(Dir() / "out");
+  ASSERT_EQ(files.size(), 1u);
+  ExpectValid(files[0]);
+  EXPECT_EQ(core::FindStatutoryFormat(core::StatutoryFormatId::Ndfl2, 2021), nullptr);
 }
 
 TEST(Ndfl2Values, FormatVersionStatusAndCitizenship) {

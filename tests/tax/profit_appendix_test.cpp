@@ -2,6 +2,7 @@
 // income-tax files.
 #include <sys/stat.h>
 
+#include "core/program_state.h"
 #include "tax/Checker.h"
 #include "tax/ProfitAppendix.h"
 #include "support/xsd.h"
@@ -64,7 +65,7 @@ TEST_F(ProfitAppendix, OneCertificatePerPersonWithDividendsByIncomeCode) {
   EXPECT_EQ(text,
             "<?xml version = \"1.0\" encoding = \"windows-1251\"?>\n"
             "<Файл xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" ИдФайл=\"" + id +
-                "\" ВерсПрог=\"ПФ 12.16.8.2\" ВерсФорм=\"5.07\">\n"
+                "\" ВерсПрог=\"ПФ " + std::string(core::kVersion) + "\" ВерсФорм=\"5.07\">\n"
             // НомКорр of the first selected account in surname order.
             "<Документ КНД=\"1151006\" ДатаДок=\"20.03.2019\" Период=\"34\" ОтчетГод=\"2018\" Признак=\"2\" НомКорр=\"02\" "
             "КодНО=\"7701\" ПоМесту=\"214\">\n"

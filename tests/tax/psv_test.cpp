@@ -67,7 +67,7 @@ TEST_F(Psv, FileOfTheSelectedInSurnameOrderWithPrintAndArchive) {
   bool crlf = false;
   EXPECT_EQ(ReadCp1251(files[0], &crlf),
             "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
-            "<Файл ВерсПрог=\"ПФ 12.16.8.2\" ВерсФорм=\"5.01\" ИдФайл=\"" + id + "\">\n"
+            "<Файл ВерсПрог=\"ПФ " + std::string(core::kVersion) + "\" ВерсФорм=\"5.01\" ИдФайл=\"" + id + "\">\n"
             "<Документ КНД=\"1151162\" ДатаДок=\"05.04.2023\" НомКорр=\"0\" Период=\"03\" ОтчетГод=\"2023\" "
             "КодНО=\"7701\" ПоМесту=\"214\">\n"
             "<СвНП Тлф=\"4951234567\">\n"

@@ -1,4 +1,5 @@
-// The staff of 2024 an employer with a subdivision has, run through the income-tax files:
+// The staff of 2024 an employer with a subdivision has, run through the income-tax files (the
+// 2-НДФЛ file, last filed for 2020, with the same staff in 2020):
 // a person dismissed on 31 December, a foreign employee (Latin name, citizenship code, no
 // insurance number, no INN, the 30 % rate), an INN of 7 digits (on an identity card without
 // a series) and one with wrong check digits (written without the INN, the person kept, a notice names them), income reversals
@@ -25,7 +26,6 @@ using testsupport::Row;
 namespace fs = std::filesystem;
 using Sets = std::vector<std::pair<std::string, std::string>>;
 
-constexpr int kYear = 2024;
 const std::string kOwn = "45286575", kSub = "46000000";
 
 struct Person {
@@ -36,9 +36,9 @@ struct Person {
 
 class TaxStaffKinds : public TaxFixture {
  protected:
-  static std::vector<Person> Staff() {
+  std::vector<Person> Staff() const {
     return {
-        {"1", "Иванов", "Иван", "500100732259", kOwn, 0.01, {{"DATE_UVOL", D(kYear, 12, 31)}}},
+        {"1", "Иванов", "Иван", "500100732259", kOwn, 0.01, {{"DATE_UVOL", D(year_, 12, 31)}}},
         {"2", "Karimov", "Alisher", "", kOwn, 0.02,
          {{"REZ", false}, {"TP_NDFL", 0.0}, {"GRAGD", 860.0}, {"TYPE_DOC", std::string("10")},
           {"SERIA", std::string("FA")}, {"NOMER", std::string("1234567")}, {"STR_NOM", std::string("")}}},
@@ -90,22 +90,22 @@ class TaxStaffKinds : public TaxFixture {
       for (const auto& [k, v] : p.more) r[k] = v;
       accounts.push_back(r);
     }
-    WriteTable(YearFolder(kYear), "sps_ls.dbf", accounts);
-    WriteTable(YearFolder(kYear), "NAL_SUM.DBF", IncomeRows());
-    WriteTable(YearFolder(kYear), "SPS_VCH.DBF", {});
-    WriteTable(YearFolder(kYear), "doc_vch.DBF", {});
+    WriteTable(YearFolder(year_), "sps_ls.dbf", accounts);
+    WriteTable(YearFolder(year_), "NAL_SUM.DBF", IncomeRows());
+    WriteTable(YearFolder(year_), "SPS_VCH.DBF", {});
+    WriteTable(YearFolder(year_), "doc_vch.DBF", {});
     Subdivision("Сидоров Петр");
     // The 15 % part of the 12 million: its tax withheld, as the payroll program leaves it.
-    ASSERT_TRUE(tax::WriteSideFile(YearFolder(kYear), "7", 4, {1050000, 1050000, 0, 0, 0}));
+    ASSERT_TRUE(tax::WriteSideFile(YearFolder(year_), "7", 4, {1050000, 1050000, 0, 0, 0}));
   }
   // The subdivision of the second ОКТМО with its own signer.
   void Subdivision(const std::string& signer) {
-    WriteTable(YearFolder(kYear), "pdr2015.dbf",
+    WriteTable(YearFolder(year_), "pdr2015.dbf",
                {{{"NM_PDR", 9.0}, {"PODR", std::string("Филиал в Химках")}, {"OKATO", kSub},
                  {"KPP", std::string("500101001")}, {"N_NAL", std::string("5001")}, {"FIO", signer}, {"PR", 1.0}}});
   }
   void Begin() {
-    StartYear(kYear);
+    StartYear(year_);
     fs::create_directories(Dir() / "out");
     report::SetPreviewHandler([this](const report::PreparedReport& r) {
       std::string text;
@@ -214,14 +214,23 @@ class TaxStaffKinds : public TaxFixture {
   }
 
   std::vector<std::string> printed_;
+  int year_ = 2024;
+  // The date of the files, in January after the year.
+  std::string NextJanuary() const { return "20.01." + std::to_string(year_ + 1); }
 };
 
-TEST_F(TaxStaffKinds, Ndfl2FilesOfBothSubdivisions) {
+// The same staff in 2020, the last year the 2-НДФЛ file goes to the tax office.
+class TaxStaffKinds2020 : public TaxStaffKinds {
+ public:
+  TaxStaffKinds2020() { year_ = 2020; }
+};
+
+TEST_F(TaxStaffKinds2020, Ndfl2FilesOfBothSubdivisions) {
   Begin();
   H().QueueReply(vcl::IDYES);
   H().QueueDialog("PeriodOtchNdfl",
                   vcl::DialogAnswer::Ok({{"DirectoryEdit1.Text", (Dir() / "out").string()}, {"CSpinEdit1.Value", "1"},
-                                         {"DateEdit1.Text", "20.01.2025"}, {"CheckBox2.Checked", "False"}}));
+                                         {"DateEdit1.Text", NextJanuary()}, {"CheckBox2.Checked", "False"}}));
   MainWindow->MainMenu1->FindItem("Отчеты/НДФЛ/Сброс в файл/Подготовка файла")->UserClick();
   ExpectTheBoxes("2-НДФЛ");
   const auto own = FilesMatching(Dir() / "out", "NO_NDFL2_7701_.*\\.XML");
@@ -279,7 +288,7 @@ TEST_F(TaxStaffKinds, ThePrintedCertificateListsTheRowsAsTheFileDoes) {
                       {"КУЗНЕЦОВ", "22000.00", "1", "2000", "15000.00", "6", "2012", "7000.00"}}));
 }
 
-TEST_F(TaxStaffKinds, ASubdivisionWhoseSignerIsRefusedLeavesTheOtherFileWhole) {
+TEST_F(TaxStaffKinds2020, ASubdivisionWhoseSignerIsRefusedLeavesTheOtherFileWhole) {
   // The subdivision's signer has no first name: its file is refused by name, saying to
   // correct the subdivision (not the card); the enterprise's own file is still written.
   Subdivision("Сидоров");
@@ -287,7 +296,7 @@ TEST_F(TaxStaffKinds, ASubdivisionWhoseSignerIsRefusedLeavesTheOtherFileWhole) {
   H().QueueReply(vcl::IDYES);
   H().QueueDialog("PeriodOtchNdfl",
                   vcl::DialogAnswer::Ok({{"DirectoryEdit1.Text", (Dir() / "out").string()}, {"CSpinEdit1.Value", "1"},
-                                         {"DateEdit1.Text", "20.01.2025"}, {"CheckBox2.Checked", "False"}}));
+                                         {"DateEdit1.Text", NextJanuary()}, {"CheckBox2.Checked", "False"}}));
   MainWindow->MainMenu1->FindItem("Отчеты/НДФЛ/Сброс в файл/Подготовка файла")->UserClick();
   ASSERT_EQ(H().Boxes().size(), 4u) << LastBox();
   ExpectMadeNotice(3, 1);
@@ -301,7 +310,7 @@ TEST_F(TaxStaffKinds, ASubdivisionWhoseSignerIsRefusedLeavesTheOtherFileWhole) {
   EXPECT_TRUE(FilesMatching(Dir() / "out", "NO_NDFL2_5001_.*").empty());
 }
 
-TEST_F(TaxStaffKinds, AFileTheSchemaRefusesLeavesTheNextSubdivisionItsFile) {
+TEST_F(TaxStaffKinds2020, AFileTheSchemaRefusesLeavesTheNextSubdivisionItsFile) {
   // The enterprise's own file comes first; a document code of one digit costs only its
   // person the place in it (named, left out on "Да"); the subdivision's file is still
   // written (it used to get neither a file nor a word).
@@ -313,7 +322,7 @@ TEST_F(TaxStaffKinds, AFileTheSchemaRefusesLeavesTheNextSubdivisionItsFile) {
   H().QueueReply(vcl::IDYES);
   H().QueueDialog("PeriodOtchNdfl",
                   vcl::DialogAnswer::Ok({{"DirectoryEdit1.Text", (Dir() / "out").string()}, {"CSpinEdit1.Value", "1"},
-                                         {"DateEdit1.Text", "20.01.2025"}, {"CheckBox2.Checked", "False"}}));
+                                         {"DateEdit1.Text", NextJanuary()}, {"CheckBox2.Checked", "False"}}));
   H().QueueReply(vcl::IDYES);
   MainWindow->MainMenu1->FindItem("Отчеты/НДФЛ/Сброс в файл/Подготовка файла")->UserClick();
   ASSERT_EQ(H().Boxes().size(), 4u) << LastBox();
@@ -365,9 +374,9 @@ TEST_F(TaxStaffKinds, RsvSection3KeepsThePersonsWithoutTheirInn) {
     bs.push_back({{"IDENT", p.ident}, {"TP1", std::string("НР")}, {"NS1", pay}, {"SUM1", pay}});
     pn.push_back({{"IDENT", p.ident}, {"NLS1", pay * 0.22}});
   }
-  WriteTable(YearFolder(kYear), "bs2017.dbf", bs);
-  WriteTable(YearFolder(kYear), "pn2012.dbf", pn);
-  for (const char* t : {"lg2014.dbf", "lg2017.dbf", "ml2020.dbf"}) WriteTable(YearFolder(kYear), t, {});
+  WriteTable(YearFolder(year_), "bs2017.dbf", bs);
+  WriteTable(YearFolder(year_), "pn2012.dbf", pn);
+  for (const char* t : {"lg2014.dbf", "lg2017.dbf", "ml2020.dbf"}) WriteTable(YearFolder(year_), t, {});
   Begin();
   GoTo(0.02);
   Acc().Edit();
@@ -407,7 +416,7 @@ TEST_F(TaxStaffKinds, RsvSection3KeepsThePersonsWithoutTheirInn) {
 
 TEST_F(TaxStaffKinds, ProfitAppendixNetsDividendsByCodeAndNamesANegativeYear) {
   auto div = [](double ident, int month, double sum) { return Income(ident, 2, month, "1010", sum); };
-  WriteTable(YearFolder(kYear), "NAL_SUM.DBF",
+  WriteTable(YearFolder(year_), "NAL_SUM.DBF",
              {div(0.01, 4, 5000), div(0.01, 5, -1000), div(0.03, 3, 10000), div(0.06, 3, 1000), div(0.06, 6, -3000)});
   Begin();
   Spisok_ls->SeparateDividends = 1;

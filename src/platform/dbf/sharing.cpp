@@ -271,6 +271,7 @@ struct TxState {
   std::filesystem::path folder;
   std::vector<std::shared_ptr<Store>> stores;
   int depth = 1;
+  std::weak_ptr<Store> lead;  // the table the others' rows refer to (Transaction::Lead)
 };
 
 namespace {
@@ -278,6 +279,8 @@ TxState* g_tx = nullptr;
 long g_journalSeq = 0;
 
 constexpr char kJournalMagic[8] = {'D', 'B', 'F', 'J', 'R', 'N', 'L', '1'};
+// A journal whose first table is the lead of its change (Transaction::Lead).
+constexpr char kJournalMagicLead[8] = {'D', 'B', 'F', 'J', 'R', 'N', 'L', 'L'};
 constexpr char kJournalEnd[8] = {'D', 'B', 'F', 'J', 'E', 'N', 'D', '!'};
 
 std::uint64_t Fnv1a(const char* p, std::size_t n) {
@@ -372,10 +375,18 @@ struct TxOps {
     s.MarkDirty();
   }
 
-  static void Apply(Store& s) {
+  // A row the change deletes (live before, marked deleted now).
+  static bool Vanishes(const Store& s, std::uint32_t i, const std::string& before) {
+    return !before.empty() && before[0] != '*' && s.Row(i)[0] == '*';
+  }
+
+  // What the table gains: edited rows and new ones; with `withLosses` also the rows it
+  // deletes (else they wait for ApplyLosses).
+  static void Apply(Store& s, bool withLosses = true) {
     const std::size_t recLen = s.layout_.recordLength;
     const off_t start = static_cast<off_t>(s.header_.size());
     for (const auto& [i, before] : s.txBefore_) {
+      if (!withLosses && Vanishes(s, i, before)) continue;
       WriteStep();
       if (!WriteAllAt(s.fd_, s.Row(i), recLen, start + static_cast<off_t>(i * recLen)))
         throw Error(s.path_.string() + ": cannot write a row: " + Errno());
@@ -408,11 +419,27 @@ struct TxOps {
     if (::fsync(s.fd_) != 0) throw Error(s.path_.string() + ": cannot write the table to disk: " + Errno());
   }
 
+  // The rows the table loses, after Apply(s, false) and the other tables.
+  static void ApplyLosses(Store& s) {
+    const std::size_t recLen = s.layout_.recordLength;
+    const off_t start = static_cast<off_t>(s.header_.size());
+    bool any = false;
+    for (const auto& [i, before] : s.txBefore_) {
+      if (!Vanishes(s, i, before)) continue;
+      WriteStep();
+      if (!WriteAllAt(s.fd_, s.Row(i), recLen, start + static_cast<off_t>(i * recLen)))
+        throw Error(s.path_.string() + ": cannot write a row: " + Errno());
+      any = true;
+    }
+    if (any && ::fsync(s.fd_) != 0) throw Error(s.path_.string() + ": cannot write the table to disk: " + Errno());
+  }
+
   static int Fd(const Store& s) { return s.fd_; }
   static const std::filesystem::path& Path(const Store& s) { return s.path_; }
 };
 
 void TxEnroll(TxState& tx, const std::shared_ptr<Store>& s) { TxOps::Enroll(tx, s); }
+void TxLead(TxState& tx, const std::shared_ptr<Store>& s) { tx.lead = s; }
 
 void Store::Enroll() {
   if (inMemory_ || inTx_) return;
@@ -488,7 +515,7 @@ Transaction::Transaction(const std::filesystem::path& folder) {
     ++g_tx->depth;
     return;
   }
-  g_tx = new TxState{folder, {}, 1};
+  g_tx = new TxState{folder, {}, 1, {}};
   outer_ = true;
   BeginCommand();  // walks inside read what other programs wrote
 }
@@ -523,6 +550,17 @@ void Transaction::Commit() {
     if (TxOps::Changed(*s)) changed.push_back(s);
     else TxOps::End(*s);
   std::sort(changed.begin(), changed.end(), [](const auto& a, const auto& b) { return TxOps::Path(*a) < TxOps::Path(*b); });
+  // The table the others refer to comes first, in the journal as in the files: what it gains
+  // is written before the other tables, what it loses after them.
+  const std::shared_ptr<Store> lead = tx.lead.lock();
+  bool leading = false;
+  if (lead) {
+    auto it = std::find(changed.begin(), changed.end(), lead);
+    if (it != changed.end()) {
+      std::rotate(changed.begin(), it, it + 1);
+      leading = true;
+    }
+  }
   tx.stores = changed;
   if (changed.empty()) {
     done_ = true;
@@ -531,7 +569,7 @@ void Transaction::Commit() {
   const std::filesystem::path folder = tx.folder.empty() ? TxOps::Path(*changed.front()).parent_path() : tx.folder;
 
   // The journal: every table's shape and new rows, then an end mark with a checksum.
-  std::string body(detail::kJournalMagic, 8);
+  std::string body(leading ? detail::kJournalMagicLead : detail::kJournalMagic, 8);
   detail::PutU32s(body, static_cast<std::uint32_t>(changed.size()));
   std::string images;
   for (auto& s : changed) TxOps::Describe(*s, folder, body, images);
@@ -568,7 +606,8 @@ void Transaction::Commit() {
     if (!detail::WriteAllAt(jfd, trailer.data(), trailer.size(), static_cast<off_t>(body.size())) || ::fsync(jfd) != 0)
       throw Error(journal.string() + ": cannot write the journal: " + detail::Errno());
     complete = true;
-    for (auto& s : changed) TxOps::Apply(*s);
+    for (std::size_t k = 0; k < changed.size(); ++k) TxOps::Apply(*changed[k], !(leading && k == 0));
+    if (leading) TxOps::ApplyLosses(*changed.front());
     WriteStep();
     ::unlink(journal.c_str());
     detail::FsyncFolder(folder);
@@ -614,10 +653,13 @@ struct JournalTable {
 
 // Parses the table list (and, when `withRows`, the row images). False when the bytes end
 // early or make no sense.
-bool ParseJournal(const std::string& b, std::vector<JournalTable>& out, bool withRows) {
+bool ParseJournal(const std::string& b, std::vector<JournalTable>& out, bool withRows, bool* leading = nullptr) {
   std::size_t p = 0;
   auto need = [&](std::size_t n) { return p + n <= b.size(); };
-  if (!need(12) || std::memcmp(b.data(), detail::kJournalMagic, 8) != 0) return false;
+  if (!need(12)) return false;
+  const bool lead = std::memcmp(b.data(), detail::kJournalMagicLead, 8) == 0;
+  if (!lead && std::memcmp(b.data(), detail::kJournalMagic, 8) != 0) return false;
+  if (leading) *leading = lead;
   p = 8;
   std::uint32_t n = detail::GetU32(b.data() + p);
   p += 4;
@@ -735,9 +777,16 @@ std::vector<std::string> RecoverFolder(const std::filesystem::path& folder) {
       continue;
     }
     std::string body = bytes.substr(0, bytes.size() - 16);
-    if (!ParseJournal(body, tables, true)) throw Error(jp.string() + ": the journal cannot be read");
+    bool leading = false;
+    if (!ParseJournal(body, tables, true, &leading)) throw Error(jp.string() + ": the journal cannot be read");
     std::vector<std::unique_ptr<RawTable>> open;
+    // The first table is the one the others' rows refer to when the change named one: the
+    // rows it loses go in after the other tables, as at the change itself.
+    std::vector<const std::pair<std::uint32_t, std::string>*> losses;
+    off_t lossesStart = 0;
+    std::uint32_t lossesLen = 0;
     for (const auto& jt : tables) {
+      const bool first = leading && open.empty();
       auto t = std::make_unique<RawTable>();
       if (!t->Open(TablePath(folder, jt.rel))) throw Error(TablePath(folder, jt.rel).string() + ": the table of an unfinished change is missing");
       if (detail::GetU16(t->header + 8) != jt.headerLen || detail::GetU16(t->header + 10) != jt.recLen)
@@ -753,6 +802,12 @@ std::vector<std::string> RecoverFolder(const std::filesystem::path& folder) {
       const std::uint32_t counted = detail::GetU32(t->header + 4);
       std::vector<const std::pair<std::uint32_t, std::string>*> uncounted;
       for (const auto& r : jt.rows) {
+        if (first && r.first < counted && !r.second.empty() && r.second[0] == '*') {
+          losses.push_back(&r);
+          lossesStart = start;
+          lossesLen = jt.recLen;
+          continue;
+        }
         if (r.first >= counted) {
           uncounted.push_back(&r);
           std::string hidden = r.second;
@@ -774,6 +829,16 @@ std::vector<std::string> RecoverFolder(const std::filesystem::path& folder) {
       if (::fsync(t->fd) != 0) throw Error(t->what + ": cannot write the table to disk: " + detail::Errno());
       written.push_back(std::filesystem::path(jt.rel).filename().string());
       open.push_back(std::move(t));
+    }
+    if (!losses.empty()) {
+      RawTable& t = *open.front();
+      for (const auto* r : losses) {
+        WriteStep();
+        if (!detail::WriteAllAt(t.fd, r->second.data(), r->second.size(),
+                                lossesStart + static_cast<off_t>(r->first) * lossesLen))
+          throw Error(t.what + ": cannot write a row: " + detail::Errno());
+      }
+      if (::fsync(t.fd) != 0) throw Error(t.what + ": cannot write the table to disk: " + detail::Errno());
     }
     WriteStep();
     ::unlink(jp.c_str());

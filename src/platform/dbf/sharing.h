@@ -83,10 +83,21 @@ class AppendBatch {
 // they were. A program killed at any moment leaves either the old or the new rows: the next
 // RecoverFolder finishes a complete journal and drops an incomplete one. Transactions nest:
 // an inner one joins the outer. One thread only, like the rest of the engine.
+//
+// The tables are written one after another, so a reader that does not wait for the locks
+// (another DBF tool, or anyone after the program was killed half way) may see some of them
+// changed and others not yet. A change whose rows refer to the rows of one table (ledger
+// rows to their account) names that table with Lead: the rows it gains reach its file
+// before any other table is written, the rows it loses after all of them (also when
+// RecoverFolder finishes the change), so that no reader ever sees a row whose owner is
+// missing.
 class Transaction {
  public:
   explicit Transaction(const std::filesystem::path& folder);
   ~Transaction();
+  // Makes the open table `t` the one the other tables' rows refer to (see above); in a
+  // nested transaction, for the outer one. The last call holds.
+  void Lead(Table& t);
   // Writes the changes. On a fault it throws dbf::Error and the files stay as before (the
   // rows in memory are put back as well).
   void Commit();

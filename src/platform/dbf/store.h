@@ -166,6 +166,8 @@ void NoteDirty(const std::shared_ptr<Store>& s);
 struct TxState;
 TxState* ActiveTx();
 void TxEnroll(TxState& tx, const std::shared_ptr<Store>& s);
+// Makes `s` the table whose rows the others of the open transaction refer to.
+void TxLead(TxState& tx, const std::shared_ptr<Store>& s);
 bool FsyncFile(int fd);
 void FsyncFolder(const std::filesystem::path& dir);
 

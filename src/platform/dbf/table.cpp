@@ -1211,6 +1211,12 @@ WriteLock::WriteLock(Table& table) {
 
 WriteLock::~WriteLock() { static_cast<Store*>(store_.get())->UnlockWrites(); }
 
+void Transaction::Lead(Table& table) {
+  Table::Impl& im = *table.impl_;
+  im.CheckActive();
+  if (detail::TxState* tx = detail::ActiveTx()) detail::TxLead(*tx, im.store);
+}
+
 AppendBatch::AppendBatch(Table& table) {
   Table::Impl& im = *table.impl_;
   im.CheckActive();

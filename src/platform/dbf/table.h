@@ -409,6 +409,7 @@ class Table {
   friend class Field;
   friend class WriteLock;
   friend class AppendBatch;
+  friend class Transaction;
   friend void CopyRowsByName(Table& from, Table& to);
   std::string componentName_;
   std::unique_ptr<Impl> impl_;

@@ -85,6 +85,7 @@ void AtomicOutputFile::open(const fs::path& target, std::ios::openmode mode) {
   target_ = target;
   committed_ = false;
   error_.clear();
+  errno_ = 0;
   try {
     if (FolderExists(target)) detail::FailErrno("cannot write", target, EISDIR);
   } catch (const Error& e) {
@@ -93,6 +94,7 @@ void AtomicOutputFile::open(const fs::path& target, std::ios::openmode mode) {
   }
   detail::TempFile tmp;
   if (int err = detail::CreateTempBeside(target, tmp); err != 0) {
+    errno_ = err;
     Fail("cannot write " + target.string() + ": " + std::strerror(err));
     return;
   }
@@ -117,6 +119,7 @@ void AtomicOutputFile::open(const fs::path& target, std::ios::openmode mode) {
       ::close(in);
     }
     if (err != 0) {
+      errno_ = err;
       detail::DiscardTemp(tmp.fd, tmp.path);
       Fail("cannot append to " + target.string() + ": " + std::strerror(err));
       return;
@@ -143,6 +146,7 @@ void AtomicOutputFile::close() {
   bool flushed = buf_.pubsync() == 0;
   if (!flushed || fail()) {
     std::string reason = buf_.err != 0 ? std::strerror(buf_.err) : "the writer failed";
+    if (errno_ == 0) errno_ = buf_.err;
     discard();
     Fail("cannot write " + target_.string() + ": " + reason);
     return;

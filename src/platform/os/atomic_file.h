@@ -68,6 +68,9 @@ class AtomicOutputFile : public std::ostream {
   bool committed() const { return committed_; }
   // Why the last open, write or close failed; empty when nothing failed.
   const std::string& error() const { return error_; }
+  // The system's error number of that failure (ENOSPC for a full disk), also of a write
+  // that failed while the stream is still open; 0 when none is known.
+  int error_number() const { return errno_ != 0 ? errno_ : is_open() ? buf_.err : 0; }
 
  private:
   class Buffer : public std::streambuf {
@@ -106,6 +109,7 @@ class AtomicOutputFile : public std::ostream {
   std::filesystem::path target_;
   std::filesystem::path temp_;
   std::string error_;
+  int errno_ = 0;
   bool committed_ = false;
 };
 

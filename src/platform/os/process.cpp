@@ -154,19 +154,41 @@ int RunAndWait(const fs::path& program, const std::vector<std::string>& args,
   return WaitFor(pid, program);
 }
 
+namespace {
+
+// Reaps the child when it ends, so it never lingers as a zombie, and tells `end` how it ended.
+void Reap(pid_t pid, std::shared_ptr<ProcessEnd> end) {
+  std::thread([pid, end = std::move(end)] {
+    int status = 0;
+    int r;
+    while ((r = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    if (!end) return;
+    if (r < 0) end->Set(-1);
+    else if (WIFEXITED(status)) end->Set(WEXITSTATUS(status));
+    else if (WIFSIGNALED(status)) end->Set(128 + WTERMSIG(status));
+    else end->Set(-1);
+  }).detach();
+}
+
+}  // namespace
+
 int Start(const fs::path& program, const std::vector<std::string>& args,
           const ProcessOptions& options) {
   pid_t pid = Spawn(program, args, options, true);
-  // Reap the child when it ends so it never lingers as a zombie.
-  std::thread([pid] {
-    int status;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+  Reap(pid, nullptr);
   return static_cast<int>(pid);
 }
 
-void ShellOpen(std::string_view target) {
+std::shared_ptr<const ProcessEnd> StartWatched(const fs::path& program, const std::vector<std::string>& args,
+                                               const ProcessOptions& options) {
+  pid_t pid = Spawn(program, args, options, true);
+  auto end = std::make_shared<ProcessEnd>();
+  Reap(pid, end);
+  return end;
+}
+
+std::shared_ptr<const ProcessEnd> ShellOpen(std::string_view target) {
   if (target.empty()) throw Error("cannot open an empty file name or address");
   std::string arg;
   if (HasScheme(target, "http") || HasScheme(target, "https") || HasScheme(target, "mailto") ||
@@ -185,7 +207,7 @@ void ShellOpen(std::string_view target) {
   fs::path opener = FindInPath("xdg-open");
   if (opener.empty())
     throw Error("cannot open " + std::string(target) + ": xdg-open is not installed (package xdg-utils)");
-  Start(opener, {arg});
+  return StartWatched(opener, {arg});
 }
 
 }  // namespace os

@@ -45,7 +45,11 @@ struct CObject {
   std::vector<std::string> lines;
   std::vector<double> lineX;  // fixed: where each line starts, left margin not added
   double h = 0;
+  // The value a spreadsheet cell takes for the text (see SheetValue): a number, or a date's
+  // day number when `date` is set, shown under `sheetFormat`.
   std::optional<double> number;
+  bool date = false;
+  std::string sheetFormat;
   // The words of its statements that stay the same from row to row (see Emit), made at
   // the first one: "text <x>" or "line <x>"; the band; the width, height and band for the
   // height `midH`; the font and frame; the format as a string; a fixed text and its lines
@@ -123,7 +127,9 @@ struct Agg {
 struct Placed {
   CObject* obj = nullptr;
   double h = 0;
-  std::optional<double> number;
+  std::optional<double> number;         // as CObject::number, for this row
+  bool date = false;
+  std::string sheetFormat;
   std::string text;                     // a text that is not fixed
   std::vector<TextLine> lines;          // its non-empty lines (a fixed text's: no strings)
   std::vector<std::size_t> lineIndex;   // fixed: the line of the object each one is
@@ -755,8 +761,13 @@ class EngineRun : public ExprContext, public Evaluator {
         continue;
       }
       it.h = co.h;
-      if (co.number && !co.text.empty() && std::isfinite(*co.number)) it.number = co.number;
-      else it.number.reset();
+      if (co.number && !co.text.empty() && std::isfinite(*co.number)) {
+        it.number = co.number;
+        it.date = co.date;
+        it.sheetFormat = co.sheetFormat;
+      } else {
+        it.number.reset();
+      }
       const double lh = co.lineH;
       const double textH = static_cast<double>(co.lines.size()) * lh;
       double top = 0;
@@ -803,12 +814,14 @@ class EngineRun : public ExprContext, public Evaluator {
           co.text += s.text;
           continue;
         }
+        if (co.segs.size() == 1) {
+          LayAlone(co, *s.expr);
+          continue;
+        }
         Value v = report::Evaluate(*s.expr, *this);
         // A text without a format prints as it is (what FormatValue gives), without a copy.
         if (v.IsText() && o.format.empty()) co.text += v.Text();
         else co.text += FormatValue(v, o.format, o.hideZero);
-        // A text that is one number alone goes to spreadsheets as that number.
-        if (co.segs.size() == 1 && v.IsNumeric()) co.number = v.ToNumber();
       }
     } catch (const Error& e) {
       Fail(o.sourceLine, e.what());
@@ -824,6 +837,32 @@ class EngineRun : public ExprContext, public Evaluator {
     co.laid = true;
     co.lineX.clear();
     for (const std::string& line : co.lines) co.lineX.push_back(line.empty() ? 0 : LineX(o, line));
+  }
+
+  // A text that is one expression alone: its text, and what a spreadsheet cell holds for it
+  // (SheetValue). FORMAT(value, 'format') there is read through: a total formatted with
+  // "%.2f" is still that number, a date formatted "dd.mm.yyyy" still that date.
+  void LayAlone(CObject& co, Node& e) {
+    const TemplateObject& o = *co.src;
+    const bool formatCall = o.format.empty() && e.op == Op::Builtin && e.args.size() == 2 &&
+                            tx::EqualsNoCase(e.name, "FORMAT");
+    Value v, inner;
+    std::string innerFormat;
+    if (formatCall) {
+      inner = report::Evaluate(*e.args[0], *this);
+      innerFormat = report::Evaluate(*e.args[1], *this).ToText();
+      v = Value(FormatValue(inner, innerFormat));
+    } else {
+      v = report::Evaluate(e, *this);
+    }
+    if (v.IsText() && o.format.empty()) co.text += v.Text();
+    else co.text += FormatValue(v, o.format, o.hideZero);
+    co.date = false;
+    SheetCell cell = SheetValue(formatCall ? inner : v, formatCall ? innerFormat : o.format, co.text);
+    if (cell.kind == SheetCell::Kind::Text) return;
+    co.number = cell.value;
+    co.date = cell.kind == SheetCell::Kind::Date;
+    co.sheetFormat = std::move(cell.format);
   }
 
   // Positions kept to a micrometre: nothing visible, and the saved file stays short.
@@ -932,9 +971,10 @@ class EngineRun : public ExprContext, public Evaluator {
       out += '\n';
       PutAlign(out, o.align, o.valign);
       if (it.number) {
-        out += "num";
+        out += it.date ? "date" : "num";
         PutNumber(out, *it.number);
-        out += co.format;
+        if (it.sheetFormat == o.format) out += co.format;
+        else PutString(out, it.sheetFormat);
         out += '\n';
       }
       for (std::size_t k = 0; k < it.lines.size(); ++k) {

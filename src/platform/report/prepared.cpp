@@ -1,6 +1,6 @@
 #include "platform/report/prepared.h"
 
-// .frp layout, version 2 (one statement a line; strings in double quotes with \" \\ \n
+// .frp layout, version 3 (one statement a line; strings in double quotes with \" \\ \n
 // \r \t escapes; numbers in C notation; millimetres):
 //
 //   tolmarix-prepared 2
@@ -12,6 +12,8 @@
 //                                       (of the text above; left top is not written)
 //   num <value> "<format>"              (the text above shows this one number under the
 //                                        template's display format)
+//   date <day number> "<pattern>"       (the text above shows this one date under the
+//                                        pattern; days from 30.12.1899)
 //   tl <x> <baseline> ["<line>"]        (the lines of the text above, in order; a text of
 //                                        one line that is the whole text omits it)
 //   line <x> <y> <w> <h> <width> <band> <row>
@@ -20,12 +22,13 @@
 // <band> is a band kind name (MasterData ...), <style> is "-" or letters of b i u,
 // <frame> is "-" or letters of l t r b. Items follow the page they are on. A file without
 // its "end" line is a cut file and is refused. Version 1 files have no "align" and "num"
-// statements: their texts read as left, top and not numbers.
+// statements: their texts read as left, top and not numbers; version 2 files have no
+// "date" statements.
 //
 // The form's own file holds the statements of its pages in this same text, one page after
 // another as they were made; a saved file is its head, the pages in the report's order and
 // "end". A file read in is checked a page at a time and its pages written to the form's
-// file in this program's own spelling, so that saving it again writes version 2.
+// file in this program's own spelling, so that saving it again writes version 3.
 
 #include <algorithm>
 #include <charconv>
@@ -47,7 +50,7 @@ using pagetext::PutInt;
 using pagetext::PutNumber;
 using pagetext::PutString;
 
-constexpr int kVersion = 2;
+constexpr int kVersion = 3;
 constexpr std::string_view kMagic = "tolmarix-prepared";
 
 
@@ -274,11 +277,12 @@ class Parser {
       else if (v == "center") lastText_->valign = VAlign::Center;
       else if (v == "bottom") lastText_->valign = VAlign::Bottom;
       else Fail("неверное выравнивание '" + v + "'");
-    } else if (kw == "num") {
+    } else if (kw == "num" || kw == "date") {
       Need(3);
-      if (!lastText_) Fail("число без текста");
+      if (!lastText_) Fail(kw == "num" ? "число без текста" : "дата без текста");
       lastText_->number = Num(t_[1]);
       lastText_->format = Str(t_[2]);
+      lastText_->date = kw == "date";
     } else if (kw == "tl") {
       if (t_.size() != 3 && t_.size() != 4) Fail("неверное число полей в 'tl'");
       if (!lastText_) Fail("строка текста без текста");
@@ -341,7 +345,7 @@ void AppendItemText(std::string& out, const PageItem& it) {
   out += '\n';
   pagetext::PutAlign(out, it.align, it.valign);
   if (it.number) {
-    out += "num";
+    out += it.date ? "date" : "num";
     PutNumber(out, *it.number);
     PutString(out, it.format);
     out += '\n';
@@ -482,7 +486,7 @@ void PreparedReport::Save(const std::filesystem::path& path) const {
   if (SaveByName(path)) return;
   const std::string failure = "Не удалось записать печатную форму " + path.string();
   os::AtomicOutputFile file(path);
-  if (!file.is_open()) throw Error(failure);
+  if (!file.is_open()) throw WriteError(failure, file.error_number());
   // Pages that lie one after another in the form's file are copied in one piece.
   constexpr std::size_t kChunk = 1u << 20;
   std::string buf = HeadText(*this);
@@ -501,7 +505,7 @@ void PreparedReport::Save(const std::filesystem::path& path) const {
   buf += "end\n";
   file.write(buf.data(), static_cast<std::streamsize>(buf.size()));
   file.close();
-  if (file.fail()) throw Error(failure);
+  if (file.fail()) throw WriteError(failure, file.error_number());
 }
 
 PreparedReport PreparedReport::Load(const std::filesystem::path& asked) {

@@ -23,8 +23,8 @@
 //
 // File format (.frp): UTF-8 text, one statement a line, the first line
 // "tolmarix-prepared <version>"; the layout is described in prepared.cpp. Version 2 added
-// the alignment and the number of a text (for spreadsheet and word-processor exports);
-// a later program reads every earlier version.
+// the alignment and the number of a text (for spreadsheet and word-processor exports),
+// version 3 the date of a text; a later program reads every earlier version.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -60,8 +60,11 @@ struct PageItem {
   VAlign valign = VAlign::Top;
   // Text: set when the whole text is one numeric value, printed under `format` (the
   // template's display format, "" = none). Exports write it as a number, not as text.
+  // With `date` set it is the day number of a date (days from 30.12.1899) and `format`
+  // its pattern ("dd.mm.yyyy"): a spreadsheet gets a date.
   std::optional<double> number;
   std::string format;
+  bool date = false;
   int row = 0;                        // band instance on its page, counted from 0
   BandKind band = BandKind::MasterData;
 

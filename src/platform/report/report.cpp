@@ -69,6 +69,8 @@ bool Report::LoadAndPrepare(const std::filesystem::path& templatePath) {
     LoadFromFile(templatePath);
     Prepare();
     return true;
+  } catch (const WriteError&) {
+    throw;
   } catch (const Error& e) {
     ReportError(e.what());
     return false;

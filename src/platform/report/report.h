@@ -96,7 +96,8 @@ class Report {
   // fault, a value that does not convert, an error from the function handler.
   void Prepare();
   // Loads and prepares; a failure is reported through report::ReportError (preview.h)
-  // in the engine's words and gives false, so the command can go on.
+  // in the engine's words and gives false, so the command can go on. A print that cannot
+  // be written to disk (report::WriteError) is thrown instead.
   bool LoadAndPrepare(const std::filesystem::path& templatePath);
   // Names and functions nobody answered during the last preparation.
   const std::vector<std::string>& Warnings() const;

@@ -40,7 +40,7 @@ std::string Folder() {
 }
 
 [[noreturn]] void Fail(int err) {
-  throw Error("Не удалось записать печатную форму во временную папку " + Folder() + ": " + std::strerror(err));
+  throw WriteError("Не удалось записать печатную форму во временную папку " + Folder() + ": " + std::strerror(err), err);
 }
 
 // The name the system gives the open file (an unnamed one shows as "#inode"), for messages.

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 #include "platform/report/style.h"
 #include "platform/text/format.h"
@@ -195,6 +196,77 @@ std::string FormatValue(const Value& v, std::string_view format, bool hideZero) 
   }
   if (v.kind() == Value::Kind::Date) return DatePattern(v.ToDate(), format);
   return v.ToText();
+}
+
+namespace {
+
+// "1234.50", "-0,75": an amount as the print tables write it; nullopt for anything else.
+std::optional<double> AmountText(std::string_view t) {
+  std::size_t i = 0;
+  const bool minus = i < t.size() && t[i] == '-';
+  if (minus) ++i;
+  const std::size_t whole = i;
+  while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+  const std::size_t digits = i - whole;
+  if (digits == 0 || (digits > 1 && t[whole] == '0') || digits > 15) return std::nullopt;
+  if (i + 3 != t.size() || (t[i] != '.' && t[i] != ',')) return std::nullopt;
+  if (t[i + 1] < '0' || t[i + 1] > '9' || t[i + 2] < '0' || t[i + 2] > '9') return std::nullopt;
+  std::string plain(t);
+  plain[i] = '.';
+  return tx::ParseDouble(plain);
+}
+
+// "05.03.2024" or "05/03/2024" (one separator throughout): the date; nullopt otherwise.
+std::optional<tx::Date> DateText(std::string_view t, char& separator) {
+  if (t.size() != 10 || (t[2] != '.' && t[2] != '/') || t[5] != t[2]) return std::nullopt;
+  for (std::size_t i : {0, 1, 3, 4, 6, 7, 8, 9})
+    if (t[i] < '0' || t[i] > '9') return std::nullopt;
+  separator = t[2];
+  auto num = [&](std::size_t at, std::size_t n) {
+    int v = 0;
+    for (std::size_t k = 0; k < n; ++k) v = v * 10 + (t[at + k] - '0');
+    return v;
+  };
+  return tx::Date::FromYmd(num(6, 4), num(3, 2), num(0, 2));
+}
+
+}  // namespace
+
+SheetCell SheetValue(const Value& v, std::string_view format, std::string_view printed) {
+  SheetCell cell;
+  if (tx::TrimView(printed).empty()) return cell;
+  if (v.IsNumeric()) {
+    const double n = v.ToNumber();
+    if (!std::isfinite(n)) return cell;
+    cell.kind = SheetCell::Kind::Number;
+    cell.value = n;
+    cell.format = std::string(format);
+    return cell;
+  }
+  if (v.kind() == Value::Kind::Date) {
+    // A date put through a C format prints as text, and stays text.
+    const tx::Date d = v.ToDate();
+    if (d.IsEmpty() || format.find('%') != std::string_view::npos) return cell;
+    cell.kind = SheetCell::Kind::Date;
+    cell.value = d.Serial();
+    cell.format = format.empty() ? "dd.mm.yyyy" : std::string(format);
+    return cell;
+  }
+  if (!v.IsText()) return cell;
+  const std::string_view t = tx::TrimView(printed);
+  if (auto n = AmountText(t)) {
+    cell.kind = SheetCell::Kind::Number;
+    cell.value = *n;
+    cell.format = "%.2f";
+    return cell;
+  }
+  char sep = '.';
+  if (auto d = DateText(t, sep)) {
+    cell.kind = SheetCell::Kind::Date;
+    cell.value = d->Serial();
+    cell.format = sep == '/' ? "dd/mm/yyyy" : "dd.mm.yyyy";
+  }
+  return cell;
 }
 
 const char* BandKindName(BandKind kind) {

@@ -24,6 +24,19 @@ class Error : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A print that cannot be written to disk (its pages in the temporary folder, a saved print
+// form), as on a full disk: unlike a fault of a template, it is not reported and passed
+// over by LoadAndPrepare but thrown to the command, which must not go on as if printed.
+// `code` is the system's error number (ENOSPC).
+class WriteError : public Error {
+ public:
+  WriteError(const std::string& what, int code) : Error(what), code_(code) {}
+  int code() const { return code_; }
+
+ private:
+  int code_;
+};
+
 class Value {
  public:
   enum class Kind { Null, Int, Number, Text, Bool, Date };
@@ -83,6 +96,22 @@ class Value {
 //    genitive, "января"), yyyy, yy; other characters are copied; non-dates ignore it;
 //  - hideZero prints numeric zero (and the empty date) as "".
 std::string FormatValue(const Value& v, std::string_view format, bool hideZero = false);
+
+// What a spreadsheet cell holds for a text that shows one value alone.
+struct SheetCell {
+  enum class Kind { Text, Number, Date };
+  Kind kind = Kind::Text;
+  double value = 0;    // the number, or the date's day number (from 30.12.1899, as spreadsheets count)
+  std::string format;  // Number: its display format ("%.2f", "" as stored); Date: its pattern ("dd.mm.yyyy")
+};
+
+// The cell of `v` printed under `format` as `printed`. Numbers are numbers and dates are
+// dates (under "dd.mm.yyyy" when the format names no pattern); an empty text is text. A
+// text is text, except one printed as an amount with two decimals and no leading zero
+// ("1234.50", "-0,75") or as a date ("05.03.2024", "05/03/2024"): the print tables keep
+// such sums and dates in character fields. Codes kept as text stay text: "0011", an
+// insurance number of 11 digits, "3.1".
+SheetCell SheetValue(const Value& v, std::string_view format, std::string_view printed);
 
 // The shortest plain text of a number (no exponent, at most 10 decimals, "-0" as "0").
 std::string NumberText(double v);

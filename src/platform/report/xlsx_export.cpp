@@ -139,7 +139,14 @@ class Writer {
 
  private:
   void Text(lxw_worksheet* ws, const SheetGrid& g, const GridText& t) {
-    const std::string numFormat = t.number ? SpreadsheetNumberFormat(t.item->format) : "";
+    std::string numFormat;
+    if (t.number && t.item->date) {
+      numFormat = SpreadsheetDateFormat(t.item->format);
+    } else if (t.number) {
+      numFormat = SpreadsheetNumberFormat(t.item->format);
+      // A long whole number (a registration number kept as a number) shows all its digits.
+      if (numFormat == "General" && std::fabs(*t.number) >= 1e11 && std::trunc(*t.number) == *t.number) numFormat = "0";
+    }
     const auto r0 = static_cast<lxw_row_t>(t.row), r1 = static_cast<lxw_row_t>(t.row + t.rows - 1);
     const auto c0 = static_cast<lxw_col_t>(t.col), c1 = static_cast<lxw_col_t>(t.col + t.cols - 1);
     lxw_format* anchor = Format(t.item, g.Borders(t.row, t.col), numFormat);
@@ -239,6 +246,8 @@ std::string SpreadsheetNumberFormat(std::string_view format) {
       int decimals = conv == 'f' || conv == 'F' ? (precision < 0 ? 6 : precision) : 0;
       int digits = 1;
       if (zero && width > 0) digits = std::max(1, width - (decimals > 0 ? decimals + 1 : 0));
+      // "%2.2i": a whole number of at least two digits, as a month "03".
+      if (decimals == 0 && conv != 'f' && conv != 'F' && precision > 0) digits = std::max(digits, precision);
       number = std::string(static_cast<std::size_t>(digits), '0');
       if (decimals > 0) number += "." + std::string(static_cast<std::size_t>(decimals), '0');
     } else if (conv == 'e' || conv == 'E') {
@@ -265,6 +274,45 @@ std::string SpreadsheetNumberFormat(std::string_view format) {
     b = semi + 1;
   }
   return out;
+}
+
+std::string SpreadsheetDateFormat(std::string_view pattern) {
+  std::string out, literal;
+  bool monthName = false;
+  auto flush = [&] {
+    out += QuoteLiteral(literal);
+    literal.clear();
+  };
+  for (std::size_t i = 0; i < pattern.size();) {
+    const char c = pattern[i];
+    if (c == 'd' || c == 'm' || c == 'y') {
+      std::size_t n = 0;
+      while (i + n < pattern.size() && pattern[i + n] == c) ++n;
+      flush();
+      if (c == 'd') out += n >= 2 ? "dd" : "d";
+      if (c == 'y') out += n >= 4 ? "yyyy" : "yy";
+      if (c == 'm') {
+        monthName |= n >= 4;
+        out += n >= 4 ? "mmmm" : n >= 2 ? "mm" : "m";
+      }
+      i += n;
+    } else if (c == '.' || c == '-' || c == ' ' || c == ',') {
+      flush();
+      out.push_back(c);
+      ++i;
+    } else if (c == '/') {
+      flush();
+      out += "\\/";
+      ++i;
+    } else {
+      literal.push_back(c);
+      ++i;
+    }
+  }
+  flush();
+  if (out.empty()) return "dd.mm.yyyy";
+  // Russian month names in the genitive ("5 марта"), as the printed form has them.
+  return monthName ? "[$-FC19]" + out : out;
 }
 
 void ExportXlsx(const PreparedReport& report, const std::filesystem::path& path, const XlsxOptions& options) {

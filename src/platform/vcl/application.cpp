@@ -13,7 +13,24 @@ namespace vcl {
 
 namespace {
 int g_level = 0;
+int g_modalDepth = 0;  // modal loops running (each starts a command level of its own)
 std::vector<std::string> g_splashes;
+struct Pending {
+  int depth;
+  std::function<void()> fn;
+};
+std::vector<Pending> g_after;
+
+// The AfterCommand functions of the command that just ended at this modal depth.
+void RunAfterCommand() {
+  for (;;) {
+    auto it = std::find_if(g_after.begin(), g_after.end(), [](const Pending& p) { return p.depth == g_modalDepth; });
+    if (it == g_after.end()) return;
+    std::function<void()> fn = std::move(it->fn);
+    g_after.erase(it);
+    Guarded(fn);
+  }
+}
 }  // namespace
 
 void Guarded(const std::function<void()>& fn) {
@@ -45,13 +62,32 @@ void Guarded(const std::function<void()>& fn) {
     App().ShowException(e);
   }
   if (g_level == 1) App().FlushReleased();
+  if (g_level == 1 && !g_after.empty()) {
+    --g_level;
+    RunAfterCommand();
+    ++g_level;
+  }
 }
 
 bool InCommand() { return g_level > 0; }
 
+void AfterCommand(std::function<void()> fn) {
+  if (g_level == 0) {
+    Guarded(fn);
+    return;
+  }
+  g_after.push_back({g_modalDepth, std::move(fn)});
+}
+
 namespace detail {
-CommandLevelReset::CommandLevelReset() : saved_(g_level) { g_level = 0; }
-CommandLevelReset::~CommandLevelReset() { g_level = saved_; }
+CommandLevelReset::CommandLevelReset() : saved_(g_level) {
+  g_level = 0;
+  ++g_modalDepth;
+}
+CommandLevelReset::~CommandLevelReset() {
+  g_level = saved_;
+  --g_modalDepth;
+}
 }  // namespace detail
 
 // --- message boxes ----------------------------------------------------------------------------
@@ -114,6 +150,10 @@ void Application::SetBackend(std::unique_ptr<Backend> backend) {
 }
 
 Backend& Application::GetBackend() { return *backend_; }
+
+void Application::ShowHelp(int topic) {
+  if (help_) Guarded([&] { help_(topic); });
+}
 
 HeadlessBackend& Application::UseHeadless() {
   auto h = std::make_unique<HeadlessBackend>();

@@ -37,6 +37,10 @@ class HeadlessBackend;
 void Guarded(const std::function<void()>& fn);
 // True while a guarded command runs.
 bool InCommand();
+// Runs `fn` once the command running now has ended (its handlers, boxes and posts done),
+// inside the guard; at once when no command runs. A modal window's own commands do not
+// end the command that showed it.
+void AfterCommand(std::function<void()> fn);
 
 namespace detail {
 // Saves the guard level and starts from zero (modal loops); restores it when destroyed.
@@ -155,6 +159,15 @@ class Application {
   // The standard error box for an exception: caption "Ошибка", the message, OK.
   void ShowException(const std::exception& e);
 
+  // --- the user's guide ------------------------------------------------------------------------
+  // Opens the guide at a help topic (0: its contents). F1 in any window asks for the
+  // window's topic (Form::HelpTopic) unless the window takes F1 itself (a menu item or a
+  // key handler); the program installs what opens the guide. Without a handler help does
+  // nothing.
+  using HelpHandler = std::function<void(int topic)>;
+  void SetHelpHandler(HelpHandler handler) { help_ = std::move(handler); }
+  void ShowHelp(int topic);
+
   // --- window positions ---------------------------------------------------------------------
   // The ini file in which forms that keep their placement store it (section = form name).
   void SetPlacementFile(std::filesystem::path ini) { placementFile_ = std::move(ini); }
@@ -182,6 +195,7 @@ class Application {
   Form* mainForm_ = nullptr;
   bool terminated_ = false;
   std::filesystem::path placementFile_;
+  HelpHandler help_;
 };
 
 // The one application object.

@@ -2,6 +2,7 @@
 // The interface between the window layer and what draws it (or pretends to). The program
 // never calls a backend directly; forms, boxes and splashes do. Two implementations exist:
 // the headless one (headless.h: queued answers, records) and the Qt one (qt/qt_backend.h).
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,12 @@ class Backend {
   virtual void SplashChanged(const std::vector<std::string>& stack) = 0;
 
   // Hands a file or an address to the desktop's handler (xdg-open); throws as os::ShellOpen.
-  virtual void ShellOpen(const std::string& target) { os::ShellOpen(target); }
+  // A backend with a message loop watches the handler and runs `failed` (inside the guard)
+  // when it ends with an error; this one cannot wait for it and only starts it.
+  virtual void ShellOpen(const std::string& target, std::function<void()> failed) {
+    (void)failed;
+    os::ShellOpen(target);
+  }
 
   virtual void ProcessMessages() {}
   // The message loop; returns when Quit is called.

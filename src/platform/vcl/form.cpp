@@ -87,6 +87,8 @@ void Form::Show() {
   Control::SetVisible(true);
   App().GetBackend().ShowForm(*this);
   Fire(OnShow);
+  // What the window shows once filled, to tell the user's changes from it.
+  if (saveButton_) shownValues_ = ShownValues();
   Activate();
 }
 
@@ -119,11 +121,41 @@ CloseAction Form::DoClose() {
   return a;
 }
 
+std::vector<std::string> Form::ShownValues() const {
+  std::vector<std::string> out;
+  for (const auto& c : components_) {
+    auto* ctl = dynamic_cast<Control*>(c.get());
+    if (!ctl || !ctl->TakesFocus()) continue;
+    for (const char* property : {"Text", "Checked", "ItemIndex", "Value", "Date"}) {
+      if (std::optional<std::string> v = ctl->GetProperty(property)) out.push_back(ctl->Name() + "." + property + "=" + *v);
+    }
+  }
+  return out;
+}
+
+bool Form::UserChanges() const { return Visible() && ShownValues() != shownValues_; }
+
+bool Form::AskToSave() {
+  if (!saveButton_ || !saveButton_->Usable() || !UserChanges()) return true;
+  switch (MessageBox("Сохранить изменения?", "Подтверждение", MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES:
+      // As a click on the save button: its modal result, then its handler (which may refuse).
+      saveButton_->DoClick();
+      return false;
+    case IDNO:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void Form::Close() {
   if (modal_) {
+    if (!AskToSave()) return;
     SetModalResult(mrCancel);
     return;
   }
+  if (!AskToSave()) return;
   if (!CloseQuery()) return;
   CloseAction a = DoClose();
   if (a == CloseAction::caNone) return;
@@ -251,6 +283,10 @@ bool Form::DispatchKey(Control* target, Word key, ShiftState shift) {
   } else if (!keyPreview_ && OnKeyDown) {
     Fire(OnKeyDown, key, shift);
     if (key == 0) return true;
+  }
+  if (shift == ssNone && key == VK_F1) {
+    App().ShowHelp(helpTopic_);
+    return true;
   }
   if (shift == ssNone && key == VK_RETURN) {
     Button* b = dynamic_cast<Button*>(target);

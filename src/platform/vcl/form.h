@@ -115,13 +115,18 @@ class Form : public Container {
   // the form's OnKeyDown when KeyPreview is on; enabled menu items with that shortcut in the
   // pop-up menus of the target and its containers, then in the main menu (hidden items
   // count); the target's OnKeyDown; the target's own handling (grids move, edits ...);
-  // Enter presses the default button and Esc the cancel button (a modal form without one
-  // closes, with mrCancel). Any step that consumes the
+  // F1 opens the window's help topic; Enter presses the default button and Esc the cancel
+  // button (a modal form without one closes, with mrCancel). Any step that consumes the
   // key (sets it to 0, or acts) ends the chain. Returns true when the key was consumed.
   bool DispatchKey(Control* target, Word key, ShiftState shift);
   // Typed characters: the form's OnKeyPress (KeyPreview), the target's OnKeyPress, then the
   // target's typing.
   void DispatchChar(Control* target, char32_t ch);
+
+  // The section of the user's guide about this window, opened by F1 (see
+  // Application::ShowHelp); 0, the default, opens the guide's contents.
+  int HelpTopic() const { return helpTopic_; }
+  void SetHelpTopic(int topic) { helpTopic_ = topic; }
 
   // First usable button with Default() / Cancel() set, null when none.
   Button* DefaultButton() const;
@@ -131,6 +136,19 @@ class Form : public Container {
 
   MainMenu* Menu() const { return menu_; }
   void SetMenu(MainMenu* m) { menu_ = m; Changed(Change::Items); }
+
+  // --- unsaved changes -----------------------------------------------------------------------------
+  // For a window whose closing drops what the user typed unless its save button is pressed:
+  // closing it another way (the title-bar button; Esc, when the window has no cancel
+  // button) after the user changed a value asks "Сохранить изменения?" (Да / Нет / Отмена):
+  // Да presses the save button (its handler may still refuse and keep the window), Нет
+  // closes as before, Отмена keeps the window open. A window without changes closes at
+  // once. Null (the default) asks nothing.
+  void SetSaveButton(Button* b) { saveButton_ = b; }
+  Button* SaveButton() const { return saveButton_; }
+  // Whether a value shown by a control of the window (a text, a check, a choice, a number,
+  // a date) differs from what it showed when the window was last shown.
+  bool UserChanges() const;
 
   // --- window placement ---------------------------------------------------------------------------
   // When on, the position and size are read from the application's placement file when the
@@ -170,6 +188,10 @@ class Form : public Container {
   void LoadPlacement();
   void SavePlacement();
   void Activate();
+  // The values the controls show, for UserChanges; one "name.property=value" a control.
+  std::vector<std::string> ShownValues() const;
+  // The question of SetSaveButton: false when the window is to stay open.
+  bool AskToSave();
 
   std::string caption_;
   std::vector<std::unique_ptr<Component>> components_;
@@ -181,6 +203,9 @@ class Form : public Container {
   bool keepPlacement_ = false;
   bool placementLoaded_ = false;
   bool centered_ = false;
+  int helpTopic_ = 0;
+  Button* saveButton_ = nullptr;
+  std::vector<std::string> shownValues_;
   ModalResult modalResult_ = mrNone;
   Form* previousActive_ = nullptr;
 };

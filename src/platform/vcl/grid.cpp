@@ -1,7 +1,11 @@
 #include "platform/vcl/grid.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 
+#include "platform/text/codepage.h"
+#include "platform/text/format.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/form.h"
@@ -237,11 +241,12 @@ void DBGrid::UserTitleClick(int shownColumn) {
   });
 }
 
-void DBGrid::UserEditCell(std::int64_t row, int shownColumn, std::string_view text) {
+bool DBGrid::UserEditCell(std::int64_t row, int shownColumn, std::string_view text) {
   if (!CellEditable(shownColumn)) {
     throw ScriptFailure(Path() + ": column " + std::to_string(shownColumn) +
                         " cannot be edited");
   }
+  bool written = false;
   Guarded([&] {
     if (!Usable()) return;
     dbf::Table* t = Table();
@@ -253,13 +258,123 @@ void DBGrid::UserEditCell(std::int64_t row, int shownColumn, std::string_view te
       t->GotoViewPosition(row);
     }
     selected_ = shownColumn;
+    // A value the column does not take stays out of the table, and the user is told which.
+    if (std::string refusal = CellRefusal(shownColumn, text); !refusal.empty()) {
+      MessageBox(refusal, "Ошибка", MB_OK | MB_ICONWARNING);
+      Changed(Change::Row);
+      return;
+    }
     auto cols = ShownColumns();
     if (!WriteText(text, cols[shownColumn].fieldName)) {
       throw PropertyError(Path() + ": \"" + std::string(text) + "\" does not fit the field " +
                           cols[shownColumn].fieldName);
     }
+    written = true;
     Changed(Change::Data);
   });
+  return written;
+}
+
+namespace {
+
+// "12" and "12,0" as numbers; nullopt for a text that is no number.
+std::optional<double> NumberOf(std::string_view text) {
+  std::string t = tx::Trim(text);
+  std::replace(t.begin(), t.end(), ',', '.');
+  return tx::ParseDouble(t);
+}
+
+std::string NumberText(double v) {
+  return std::trunc(v) == v && std::fabs(v) < 1e15 ? tx::Format("%.0f", v) : tx::Format("%g", v);
+}
+
+}  // namespace
+
+std::string DBGrid::CellRefusal(int shownColumn, std::string_view typed) const {
+  GridColumn scratch;
+  const GridColumn* c = ShownColumn(shownColumn, scratch);
+  const std::string text = tx::Trim(typed);
+  if (!c || text.empty()) return "";
+  dbf::Table* t = Table();
+  dbf::Field* f = t && t->Active() ? t->FindField(c->fieldName) : nullptr;
+  const bool numeric = f && dbf::IsNumberType(f->Type());
+  const auto levels = c->TitleLevels();
+  const std::string title = levels.empty() ? c->fieldName : levels.back();
+  auto refuse = [&](const std::string& allowed) {
+    return tx::Format("Недопустимое значение «%s» в столбце «%s»: %s.", text, title, allowed);
+  };
+  if (c->minValue && c->maxValue) {
+    std::optional<double> v = NumberOf(text);
+    if (!v || *v < *c->minValue || *v > *c->maxValue)
+      return refuse("допустимы числа от " + NumberText(*c->minValue) + " до " + NumberText(*c->maxValue));
+  }
+  if (!c->pickList.empty() && c->limitToList) {
+    bool found = false;
+    std::vector<std::string> shown;
+    bool empty = false;
+    // An item longer than a character field is taken as far as the field holds it.
+    const int width = numeric ? 0 : CharacterWidth(f);
+    for (const std::string& item : c->pickList) {
+      const std::string it = tx::Trim(item);
+      const std::string fits = width > 0 ? tx::TrimRight(std::string(tx::LeftChars(it, static_cast<std::size_t>(width)))) : it;
+      if (it.empty()) {
+        empty = true;
+        continue;
+      }
+      shown.push_back(it);
+      if (numeric) {
+        std::optional<double> a = NumberOf(it), b = NumberOf(text);
+        found |= a && b && *a == *b;
+      } else {
+        found |= tx::EqualsNoCase(it, text) || tx::EqualsNoCase(fits, text);
+      }
+    }
+    if (!found) {
+      std::string list;
+      for (const std::string& it : shown) list += (list.empty() ? "" : ", ") + it;
+      return refuse("допустимы значения " + list + (empty ? " или пусто" : ""));
+    }
+  }
+  if (c->check) {
+    if (std::optional<std::string> allowed = c->check(text)) return refuse(*allowed);
+  }
+  return "";
+}
+
+void DBGrid::NoteRowAdded() {
+  if (newRowPending_ || !InCommand()) return;
+  Form* f = OwnerForm();
+  if (!f || !f->Visible()) return;
+  newRowPending_ = true;
+  std::weak_ptr<bool> alive = alive_;
+  AfterCommand([this, alive] {
+    if (alive.expired()) return;
+    newRowPending_ = false;
+    TakeNewRow();
+  });
+}
+
+void DBGrid::TakeNewRow() {
+  Form* f = OwnerForm();
+  dbf::Table* t = Table();
+  if (!f || !f->Visible() || ActiveForm() != f || !Usable() || readOnly_ || LinkReadOnly()) return;
+  if (!t || !t->Active() || Row() < 0) return;
+  // The first cell that takes typing (a frozen number column may not).
+  const int columns = static_cast<int>(ShownColumns().size());
+  int first = 0;
+  for (int i = 0; i < columns; ++i) {
+    if (CellEditable(i)) {
+      first = i;
+      break;
+    }
+  }
+  selected_ = first;
+  sought_.clear();
+  addedRecNo_ = t->RecNo();
+  addedClean_ = true;
+  f->SetActiveControl(this);
+  Changed(Change::Row);
+  Changed(Change::Focus);
 }
 
 void DBGrid::LinkEvent(dbf::TableEvent e, int field) {
@@ -267,8 +382,12 @@ void DBGrid::LinkEvent(dbf::TableEvent e, int field) {
     case dbf::TableEvent::Scrolled:
       Changed(Change::Row);
       break;
-    case dbf::TableEvent::FieldChanged:
     case dbf::TableEvent::StateChanged:
+      if (dbf::Table* t = Table(); t && t->State() == dbf::TableState::Insert) NoteRowAdded();
+      Changed(Change::Row);
+      break;
+    case dbf::TableEvent::FieldChanged:
+      addedClean_ = false;
       Changed(Change::Row);
       break;
     default:
@@ -285,8 +404,23 @@ bool DBGrid::DoKeyDefault(Word key, ShiftState shift) {
     auto s = t->State();
     return s == dbf::TableState::Edit || s == dbf::TableState::Insert;
   };
+  // A key that moves starts the next search afresh.
+  if (key == VK_DOWN || key == VK_UP || key == VK_NEXT || key == VK_PRIOR || key == VK_HOME || key == VK_END)
+    sought_.clear();
   switch (key) {
-    case VK_DOWN: t->Next(); return true;
+    case VK_DOWN:
+      // Down on the last row adds one, as Insert does; a new row nothing was typed into
+      // yet stays the only new one.
+      if (shift == ssNone && appendOnDown_ && Row() + 1 >= RowCount() && !readOnly_ && !LinkReadOnly() &&
+          (OnAddRow || allowInsert_)) {
+        if (t->State() == dbf::TableState::Insert && !t->Modified()) return true;
+        if (addedClean_ && t->RecNo() == addedRecNo_ && t->State() == dbf::TableState::Browse) return true;
+        if (editing()) t->Post();
+        AddRow();
+        return true;
+      }
+      t->Next();
+      return true;
     case VK_UP: t->Prior(); return true;
     case VK_NEXT: t->MoveBy(pageRows_); return true;
     case VK_PRIOR: t->MoveBy(-pageRows_); return true;
@@ -308,9 +442,8 @@ bool DBGrid::DoKeyDefault(Word key, ShiftState shift) {
       t->Cancel();
       return true;
     case VK_INSERT:
-      if (!allowInsert_ || readOnly_ || shift != ssNone) return false;
-      t->Append();
-      return true;
+      if (shift != ssNone || (readOnly_ && !OnAddRow)) return false;
+      return AddRow();
     case VK_DELETE:
       if (!allowDelete_ || readOnly_ || !ctrl || t->IsEmpty()) return false;
       if (MessageBox("Удалить запись?", "Подтверждение", MB_OKCANCEL | MB_ICONQUESTION) == IDOK) {
@@ -319,6 +452,51 @@ bool DBGrid::DoKeyDefault(Word key, ShiftState shift) {
       return true;
     default:
       return false;
+  }
+}
+
+bool DBGrid::AddRow() {
+  if (OnAddRow) {
+    Fire(OnAddRow);
+    return true;
+  }
+  dbf::Table* t = Table();
+  if (!allowInsert_ || readOnly_ || !t || !t->Active()) return false;
+  t->Append();
+  return true;
+}
+
+void DBGrid::DoCharDefault(char32_t ch) {
+  dbf::Table* t = Table();
+  if (searchField_.empty() || !t || !t->Active() || CellEditable(selected_)) return;
+  dbf::Field* f = t->FindField(searchField_);
+  if (!f) return;
+  using Clock = std::chrono::steady_clock;
+  const std::int64_t now =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+  if (now - soughtAt_ > 1500) sought_.clear();
+  soughtAt_ = now;
+  std::string want = sought_;
+  if (ch == U'\b') {
+    if (want.empty()) return;
+    want = tx::Upper(std::string(tx::LeftChars(want, tx::CharCount(want) - 1)));
+  } else if (ch >= 32) {
+    tx::AppendUtf8(want, ch);
+    want = tx::Upper(want);
+  } else {
+    return;
+  }
+  if (want.empty()) {
+    sought_.clear();
+    return;
+  }
+  const std::int64_t rows = t->ViewCount();
+  for (std::int64_t r = 0; r < rows; ++r) {
+    if (tx::StartsWith(tx::Upper(tx::Trim(t->ViewCellText(r, f->Index()))), want)) {
+      sought_ = want;
+      if (Row() != r) t->GotoViewPosition(r);
+      return;
+    }
   }
 }
 
@@ -399,7 +577,8 @@ void DBGrid::UserSetProperty(std::string_view name, std::string_view value) {
     auto row = tx::ParseInt(r);
     int col = ShownIndexOf(c);
     if (!row || col < 0) ThrowUnknownProperty(name);
-    return UserEditCell(*row, col, value);
+    UserEditCell(*row, col, value);
+    return;
   }
   SetProperty(name, value);
 }

@@ -20,11 +20,24 @@
 // Ctrl+Home, Ctrl+End move the table; Enter posts a row being edited and, unless the grid
 // is read-only, goes to the next row (so it never reaches the form's default button; a
 // read-only grid leaves Enter to it); Esc cancels a row being edited;
-// Insert appends a row when AllowInsert is on; Ctrl+Delete deletes the current row after
-// the question "Удалить запись?" when AllowDelete is on. Everything else (type-ahead,
-// numeric-keypad plus and minus, F10 ...) is for the program's OnKeyDown / OnKeyPress.
+// Insert adds a row (OnAddRow, the window's "Добавить"; else a plain append when
+// AllowInsert is on), and so does Down on the last row when AppendOnDown is on; Ctrl+Delete
+// deletes the current row after the question "Удалить запись?" when AllowDelete is on.
+// Characters typed on a grid that is not edited there look the row up by the search field
+// (SetSearchField). Everything else (numeric-keypad plus and minus, F10 ...) is for the
+// program's OnKeyDown / OnKeyPress.
+//
+// A row added by a user's command (a button "Добавить", a menu item, Insert) while the
+// grid's window is the active one gets the cursor: the grid takes the focus on the new
+// row's first cell, so that what is typed next, and F3, go there.
+//
+// What a cell takes is checked when it is left (UserEditCell): a number within the
+// column's range, a value of its pick list, or what its own check accepts; a refused value
+// is not written, and a box names the column and what it takes.
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +55,14 @@ struct GridColumn {
   std::vector<std::string> pickList;  // values offered when editing in place
   std::string displayFormat;          // number picture (see FormatFloat); "" = as stored
   Alignment alignment = Alignment::Left;
+  // What a cell takes (an empty text always passes: a value not given yet). Numbers from
+  // minValue to maxValue when both are set; with a pick list only its values (unless
+  // limitToList is off); `check` says what else the column takes, for what it cannot state
+  // itself (a code of a list): it returns nothing for a value it accepts, else the words
+  // naming what is allowed ("коды справочника «Коды доходов» (выбор по F3)").
+  std::optional<double> minValue, maxValue;
+  bool limitToList = true;
+  std::function<std::optional<std::string>(const std::string& text)> check;
 
   // The title's levels: "A|B" gives {"A", "B"}; a plain title one level.
   std::vector<std::string> TitleLevels() const;
@@ -101,6 +122,18 @@ class DBGrid : public Control, public DataLink {
   void SetAllowInsert(bool on) { allowInsert_ = on; }
   bool AllowDelete() const { return allowDelete_; }
   void SetAllowDelete(bool on) { allowDelete_ = on; }
+  // Down on the last row adds a row as Insert does (the usual way of a grid edited in
+  // place; on by default); off for a grid whose rows come only from its buttons.
+  bool AppendOnDown() const { return appendOnDown_; }
+  void SetAppendOnDown(bool on) { appendOnDown_ = on; }
+  // The field that typed characters look up when the grid is not edited in place: each
+  // character extends the text sought (a pause of more than a second and a half, or any
+  // other key, starts a new one; Backspace takes one back) and the grid goes to the first
+  // row, in view order, whose field begins with it (blanks around and letter case aside).
+  // A character that no row continues is dropped. "" (the default): typing looks nothing up.
+  void SetSearchField(std::string field) { searchField_ = std::move(field), sought_.clear(); }
+  const std::string& SearchField() const { return searchField_; }
+  const std::string& SoughtText() const { return sought_; }
 
   // --- events -----------------------------------------------------------------------------------------
   // Painting hook, called for every drawn cell (and by CellStyle). It must not move the
@@ -109,6 +142,9 @@ class DBGrid : public Control, public DataLink {
       OnGetCellParams;
   // A click on a column title (the declared column).
   std::function<void(GridColumn& column)> OnTitleClick;
+  // The window's "Добавить" for this grid (appends a row of the current account ...), run by
+  // Insert and by Down on the last row.
+  std::function<void()> OnAddRow;
 
   // --- reading ---------------------------------------------------------------------------------------
   std::int64_t RowCount() const;
@@ -139,11 +175,16 @@ class DBGrid : public Control, public DataLink {
   void UserTitleClick(int shownColumn);
   // Types a value into a cell (in-place editing): moves to the row, puts the table into
   // edit state and writes the field. Refused (ScriptFailure) when the grid, the column or
-  // the field cannot be edited or the text does not convert.
-  void UserEditCell(std::int64_t row, int shownColumn, std::string_view text);
+  // the field cannot be edited or the text does not convert. A value the column does not
+  // take (CellRefusal) is not written: the box "Ошибка" says why, and the result is false.
+  bool UserEditCell(std::int64_t row, int shownColumn, std::string_view text);
+  // Empty when the shown column takes `text`, else the message that names the column and
+  // what it takes.
+  std::string CellRefusal(int shownColumn, std::string_view text) const;
 
   void LinkEvent(dbf::TableEvent e, int field) override;
   bool DoKeyDefault(Word key, ShiftState shift) override;
+  void DoCharDefault(char32_t ch) override;
   // Properties: Row, RowCount, ReadOnly, FrozenCols, SelectedIndex, Columns (shown titles,
   // one a line), "Cell[r,c]" and "Style[r,c]" where c is a shown column index or a field
   // name (Style reads like "bold background=#808080"); setting Row or Cell[r,c] as a user
@@ -160,6 +201,11 @@ class DBGrid : public Control, public DataLink {
   // The i-th shown column without copying the list; `scratch` holds it for a grid without
   // declared columns. Null when out of range.
   const GridColumn* ShownColumn(int i, GridColumn& scratch) const;
+  // Insert's and Down's new row: OnAddRow, else (AllowInsert) a plain append.
+  bool AddRow();
+  // A row was added during a command: once it ends, the grid takes the cursor there.
+  void NoteRowAdded();
+  void TakeNewRow();
   std::vector<GridColumn> columns_;
   bool readOnly_ = false;
   bool rowSelect_ = false;
@@ -168,6 +214,16 @@ class DBGrid : public Control, public DataLink {
   bool allowDelete_ = false;
   int selected_ = 0;
   int pageRows_ = 20;
+  bool appendOnDown_ = true;
+  std::string searchField_;
+  std::string sought_;
+  std::int64_t soughtAt_ = 0;  // steady clock, milliseconds, of the last character sought
+  bool newRowPending_ = false;
+  // The row a command added last and whether it is still as it was added: Down there adds
+  // no second empty row.
+  std::int64_t addedRecNo_ = -1;
+  bool addedClean_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace vcl

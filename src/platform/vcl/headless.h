@@ -91,6 +91,9 @@ class HeadlessBackend : public Backend {
   const std::vector<std::string>& SplashTexts() const { return splashes_; }
   // What was handed to the desktop to open (files, addresses), in order; nothing is started.
   const std::vector<std::string>& ShellOpened() const { return shellOpened_; }
+  // From now on every shell open fails as xdg-open does without a browser: the target is
+  // recorded and its `failed` runs at once.
+  void SetShellOpenFails(bool on) { shellOpenFails_ = on; }
   // Names of the forms shown modally, in order.
   const std::vector<std::string>& ModalForms() const { return modalForms_; }
   // Called for every box right after its answer is decided (the scenario runner prints).
@@ -103,7 +106,10 @@ class HeadlessBackend : public Backend {
   int ShowMessageBox(const MessageBoxInfo& box) override;
   bool ExecuteDialog(CommonDialog& dialog) override;
   void SplashChanged(const std::vector<std::string>& stack) override;
-  void ShellOpen(const std::string& target) override { shellOpened_.push_back(target); }
+  void ShellOpen(const std::string& target, std::function<void()> failed) override {
+    shellOpened_.push_back(target);
+    if (shellOpenFails_ && failed) Guarded(failed);
+  }
   void Run() override {}
 
  private:
@@ -116,6 +122,7 @@ class HeadlessBackend : public Backend {
   std::vector<std::string> splashes_;
   std::vector<std::string> modalForms_;
   std::vector<std::string> shellOpened_;
+  bool shellOpenFails_ = false;
   std::size_t splashDepth_ = 0;
 };
 

@@ -5,6 +5,8 @@
 
 namespace vcl {
 
-void ShellOpen(const std::string& target) { App().GetBackend().ShellOpen(target); }
+void ShellOpen(const std::string& target, std::function<void()> failed) {
+  App().GetBackend().ShellOpen(target, std::move(failed));
+}
 
 }  // namespace vcl

@@ -148,4 +148,12 @@ Color ParseColor(const std::string& text) {
   return clDefault;
 }
 
+bool KeyTypes(Word key, ShiftState shift) {
+  if (shift & (ssCtrl | ssAlt)) return false;
+  if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) return true;
+  if (key == VK_SPACE || key == VK_BACK || key == VK_DELETE || key == VK_RETURN || key == VK_F2) return true;
+  // Keypad digits and signs, punctuation keys (the OEM range).
+  return (key >= 0x60 && key <= 0x6F) || (key >= 0xBA && key <= 0xE2);
+}
+
 }  // namespace vcl

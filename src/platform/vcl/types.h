@@ -116,6 +116,11 @@ inline constexpr ShiftState ssDouble = 32;
 
 enum class MouseButton { Left, Right, Middle };
 
+// Whether a key pressed on a grid or an edit would type or change what it shows: a letter,
+// a digit or other character key, Space, Backspace, Delete, Enter or F2 (without Ctrl or
+// Alt). Keys that move, close the window (Esc), ask for help (F1) or run a command do not.
+bool KeyTypes(Word key, ShiftState shift);
+
 // A key with its modifiers, as menus hold their shortcuts.
 struct ShortCut {
   Word key = 0;

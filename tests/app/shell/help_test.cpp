@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <regex>
 #include <set>
 
@@ -13,6 +14,7 @@
 #include "platform/vcl/application.h"
 #include "platform/vcl/headless.h"
 #include "records/FormTrKng.h"
+#include "records/KadrPn.h"
 #include "support/tempdir.h"
 #include "support_app/program_fixture.h"
 
@@ -152,6 +154,56 @@ TEST_F(Help, WithoutTheGuideTheUserIsToldWhereItShouldBe) {
   ASSERT_EQ(H().Boxes().size(), 1u);
   EXPECT_EQ(H().Boxes()[0].caption, "Помощь");
   EXPECT_NE(H().Boxes()[0].text.find((Dir() / "help" / "index.html").string()), std::string::npos);
+}
+
+// F1 in every window of an open year opens the guide: at the window's own section where
+// the guide has one, else at its contents. The main window and the labour book take F1
+// through their "Помощь" items, the others through the window layer.
+TEST_F(Help, F1InEveryWindowOpensItsSectionOrTheContents) {
+  StartYear(2024);
+  const std::map<std::string, std::string> own = {
+      {"Period", "topic10"},    {"Spisok_ls", "topic10"}, {"KadrPn", "topic10"},   {"FormNal", "topic10"},
+      {"FrmPrd", "topic10"},    {"PeriodOtchNdfl", "topic10"}, {"FormTrKng", "topic110"},
+      {"FrmPeresch", "topic80"}, {"FormSpsPchk", "topic90"}, {"FormSpkRsv", ""},
+  };
+  std::set<std::string> seen;
+  int forms = 0;
+  for (vcl::Form* f : vcl::App().Forms()) {
+    SCOPED_TRACE(f->Name());
+    const std::size_t before = H().ShellOpened().size();
+    f->DispatchKey(nullptr, vcl::VK_F1, vcl::ssNone);
+    ASSERT_EQ(H().ShellOpened().size(), before + 1);
+    ++forms;
+    const fs::path page = H().ShellOpened().back();
+    const std::string section = page.filename() == "index.html" ? "" : SectionOfPage(page);
+    EXPECT_EQ(section, f->HelpTopic() ? "topic" + std::to_string(f->HelpTopic()) : "");
+    if (auto it = own.find(f->Name()); it != own.end()) {
+      EXPECT_EQ(section, it->second);
+      seen.insert(f->Name());
+    }
+  }
+  EXPECT_GT(forms, 40);
+  for (const auto& [name, section] : own) {
+    if (name != "FrmPeresch" && name != "FormSpsPchk") {
+      EXPECT_TRUE(seen.count(name)) << name << " was not open";
+    }
+  }
+  for (const vcl::BoxRecord& b : H().Boxes()) ADD_FAILURE() << "box: " << b.text;
+}
+
+// A desktop without a browser: xdg-open starts and fails. The user is told, and the box
+// names the guide's file to open by hand.
+TEST_F(Help, WithoutABrowserTheUserIsToldWhichFileToOpen) {
+  StartYear(2024);
+  H().SetShellOpenFails(true);
+  KadrPn->DispatchKey(nullptr, vcl::VK_F1, vcl::ssNone);
+  ASSERT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(H().Boxes()[0].caption, "Помощь");
+  const std::string page = (fs::canonical(Dir()) / "help" / "topic10.html").string();
+  EXPECT_EQ(H().Boxes()[0].text, "Не удалось открыть руководство пользователя: не найден браузер (программа "
+                                 "xdg-open завершилась с ошибкой). Откройте в браузере файл " +
+                                     H().ShellOpened().back());
+  EXPECT_EQ(fs::canonical(H().ShellOpened().back()).string(), page);
 }
 
 }  // namespace

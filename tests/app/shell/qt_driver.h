@@ -126,13 +126,16 @@ class QtDriver {
   void OnForm(std::string name, std::function<void(vcl::Form&)> step) {
     forms_.push_back({std::move(name), std::move(step)});
   }
-  // The next box holding `text` is answered with the button captioned `button`.
-  void OnBox(std::string text, std::string button = "OK") { boxes_.push_back({std::move(text), std::move(button)}); }
+  // The next box holding `text` is answered with the button captioned `button`, after
+  // `look` (when given) has examined the box as it is shown.
+  void OnBox(std::string text, std::string button = "OK", std::function<void(QMessageBox&)> look = {}) {
+    boxes_.push_back({std::move(text), std::move(button), Qt::Key_unknown, std::move(look)});
+  }
   // The next box holding `text` is answered by pressing `key` where its focus is, as a person
   // does; `button` is the button that key must have pressed. A box the key leaves open is a
   // problem (and is closed).
   void OnBoxKey(std::string text, Qt::Key key, std::string button) {
-    boxes_.push_back({std::move(text), std::move(button), key});
+    boxes_.push_back({std::move(text), std::move(button), key, {}});
   }
 
   // Runs a command (a menu click ...) with the windows driven; returns when it ended.
@@ -189,6 +192,7 @@ class QtDriver {
     std::string text;
     std::string button;
     Qt::Key key = Qt::Key_unknown;  // answered by this key instead of a click
+    std::function<void(QMessageBox&)> look;
   };
 
   // A single-shot timer per look, set before a step runs: a box that the step brings up
@@ -238,11 +242,14 @@ class QtDriver {
   }
 
   void AnswerBox(QMessageBox* box) {
-    const std::string text = box->text().toStdString();
+    // A long box shows its list apart and keeps its whole text aside.
+    const QVariant whole = box->property("wholeText");
+    const std::string text = (whole.isValid() ? whole.toString() : box->text()).toStdString();
     seenBoxes_.push_back(text);
     QAbstractButton* answer = nullptr;
     Qt::Key key = Qt::Key_unknown;
     if (!boxes_.empty() && text.find(boxes_.front().text) != std::string::npos) {
+      if (boxes_.front().look) boxes_.front().look(*box);
       for (QAbstractButton* b : box->buttons())
         if (b->text().toStdString() == boxes_.front().button) answer = b;
       if (!answer) problems_.push_back("the box \"" + text + "\" has no button " + boxes_.front().button);

@@ -19,6 +19,7 @@
 #include "platform/vcl/qt/qt_backend.h"
 #include "platform/vcl/qt/qt_internal.h"
 #include "qt_driver.h"
+#include "records/FormSprav.h"
 #include "support_app/program_fixture.h"
 #include "tax/FormNal.h"
 #include "tax/FormOkat.h"
@@ -290,6 +291,132 @@ TEST_F(QtGrids, EarningsCorrectionsTakeAMonthFromTheListAndAnAmount) {
   for (const Row& r : ReadRows(YearFolder(2016), "SPS_kor.DBF", {"MONTH", "SUMMA1"}))
     rows.push_back({tx::Format("%.0f", std::get<double>(r.at("MONTH"))), tx::Format("%.2f", std::get<double>(r.at("SUMMA1")))});
   EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"4", "250.50"}}));
+}
+
+// The income grid by keyboard only: "Добавить" leaves the cursor in the new row's first
+// cell, so the month typed next and F3 there go to the row; the code picker finds a code
+// typed into it; Insert and Down on the last row add rows; rows nothing was typed into go
+// when the window closes.
+TEST_F(QtGrids, IncomeRowsAreTypedAfterAddingWithoutTheMouse) {
+  UseShippedSpr();  // the code lists of the tax office
+  TaxYear();
+  QtDriver d;
+  d.OnForm("FormNal", [&](vcl::Form& f) {
+    auto* view = qobject_cast<QTableView*>(vcl::qt::WidgetOf(*FormNal->GridDoh));
+    ASSERT_NE(view, nullptr);
+    QtDriver::Click(f, "DohAdd");
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), view) << "the focus stayed on the button";
+    EXPECT_EQ(view->currentIndex().row(), 2);
+    EXPECT_EQ(view->currentIndex().column(), 0);
+    Type("4");
+    Press(Qt::Key_Tab);  // the month is kept, the code's cell opens
+    Press(Qt::Key_F3);   // the code picker
+    EXPECT_EQ(FormNal->GridDoh->CellText(2, 0), "4");
+    EXPECT_EQ(FormNal->GridDoh->CellText(2, 1), "2010");
+    // Insert adds a row and puts the cursor there; Down on the last row adds the next.
+    Press(Qt::Key_Insert);
+    EXPECT_EQ(FormNal->GridDoh->RowCount(), 4);
+    EXPECT_EQ(view->currentIndex().row(), 3);
+    EXPECT_EQ(view->currentIndex().column(), 0);
+    Type("5");
+    Press(Qt::Key_Down);  // out of the cell's editor, on the last row
+    EXPECT_EQ(FormNal->GridDoh->RowCount(), 5);
+    EXPECT_EQ(view->currentIndex().row(), 4);
+    Press(Qt::Key_Down);  // the new row is empty: no second one
+    EXPECT_EQ(FormNal->GridDoh->RowCount(), 5);
+    QtDriver::Click(f, "CloseButton");
+  });
+  d.OnForm("FormSprav", [&](vcl::Form&) {
+    // The codes are known by heart: typing one finds it in the list.
+    Type("201");
+    EXPECT_EQ(tx::Trim(FormSprav->NalSprav->FieldByName("TIP").AsString()), "2010");
+    Press(Qt::Key_Return);
+  });
+  d.OnBox("Не указан месяц или код дохода (вычета) в строках: 1! Вернуться к исправлению?", "Нет");
+  d.OnBox("Данные сохранены!");
+  d.Run([] { Menu("Лицевой счет/Суммы/Суммы НДФЛ"); });
+  EXPECT_TRUE(d.Problems().empty()) << d.ProblemText();
+  // The row with month 5 but no code is kept (the user said so); the empty one is gone.
+  EXPECT_EQ(Stored("NAL_SUM.DBF", {"MES", "DOXOD"}),
+            (std::vector<std::vector<std::string>>{{"1.00", "2000"}, {"2.00", "2000"}, {"4.00", "2010"}, {"5.00", ""}}));
+}
+
+// A month or a code the tax office does not know is refused when the cell is left; the box
+// names the column and what it takes, and the cursor stays on the cell.
+TEST_F(QtGrids, ACellRefusesAMonthOrACodeOutsideItsList) {
+  UseShippedSpr();  // the code lists of the tax office
+  TaxYear();
+  QtDriver d;
+  // Types a refused value into a cell and leaves it with Enter: the box (answered below)
+  // takes the focus, and the window manager gives it back to the window; the cursor is
+  // still on the cell, its old value kept.
+  auto refused = [](vcl::DBGrid& g, int row, const std::string& field, const QString& text) {
+    auto* view = qobject_cast<QTableView*>(vcl::qt::WidgetOf(g));
+    ASSERT_NE(view, nullptr);
+    const auto cols = g.ShownColumns();
+    int col = -1;
+    for (std::size_t i = 0; i < cols.size(); ++i)
+      if (cols[i].fieldName == field) col = static_cast<int>(i);
+    ASSERT_GE(col, 0);
+    const std::string old = g.CellText(row, col);
+    const QModelIndex idx = view->model()->index(row, col);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(idx).center());
+    Type(text);
+    Press(Qt::Key_Return);
+    QApplication::setActiveWindow(view->window());
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), view) << field << ": the grid lost the focus";
+    EXPECT_EQ(view->currentIndex().row(), row) << field << ": Enter went on after a refused value";
+    EXPECT_EQ(view->currentIndex().column(), col) << field;
+    EXPECT_EQ(g.CellText(row, col), old) << field;
+  };
+  d.OnForm("FormNal", [&](vcl::Form& f) {
+    refused(*FormNal->GridDoh, 0, "MES", "13");
+    refused(*FormNal->GridDoh, 1, "DOXOD", "9999");
+    refused(*FormNal->GridDoh, 1, "SKIDKA", "999");
+    refused(*FormNal->GridVch, 0, "KOD_VCH", "999");
+    EditCell(*FormNal->GridDoh, 0, "MES", "12");  // within the range: taken
+    QtDriver::Click(f, "CloseButton");
+  });
+  d.OnBox("Недопустимое значение «13» в столбце «М.»: допустимы числа от 1 до 12.");
+  d.OnBox("Недопустимое значение «9999» в столбце «Код дохода(F3)»: допустимы только коды справочника «Коды доходов» "
+          "(выбор по F3).");
+  d.OnBox("Недопустимое значение «999» в столбце «Код скидки(F3)»: допустимы только коды справочника «Скидки» (выбор "
+          "по F3).");
+  d.OnBox("Недопустимое значение «999» в столбце «Код вычета(F3)»: допустимы только коды справочника «Вычеты» (выбор "
+          "по F3).");
+  d.OnBox("Данные сохранены!");
+  d.Run([] { Menu("Лицевой счет/Суммы/Суммы НДФЛ"); });
+  EXPECT_TRUE(d.Problems().empty()) << d.ProblemText();
+  EXPECT_EQ(Stored("NAL_SUM.DBF", {"MES", "DOXOD", "SKIDKA"}),
+            (std::vector<std::vector<std::string>>{{"12.00", "2000", ""}, {"2.00", "2000", ""}}));
+  EXPECT_EQ(Stored("SPS_VCH.DBF", {"KOD_VCH"}), (std::vector<std::vector<std::string>>{{"126"}}));
+}
+
+// Esc closes "Суммы для НДФЛ" as its close button does (which keeps what was entered), also
+// from a grid that has no rows yet; F1 there opens the help, not the hint to add a row.
+TEST_F(QtGrids, EscClosesTheIncomeTaxWindowAndKeepsWhatWasEntered) {
+  TaxYear();
+  std::vector<int> help;
+  vcl::App().SetHelpHandler([&](int topic) { help.push_back(topic); });
+  QtDriver d;
+  d.OnForm("FormNal", [&](vcl::Form&) {
+    EditCell(*FormNal->GridDoh, 0, "SUM_DOX", "12000");
+    FormNal->DoxControl->UserSelectTab(1);  // 35 %: no rows, the grid only tells how to add one
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(FormNal->GridDoh->ReadOnly());
+    auto* view = qobject_cast<QTableView*>(vcl::qt::WidgetOf(*FormNal->GridDoh));
+    view->setFocus();
+    QCoreApplication::processEvents();
+    Press(Qt::Key_F1);
+    Press(Qt::Key_Escape);
+  });
+  d.OnBox("Данные сохранены!");
+  d.Run([] { Menu("Лицевой счет/Суммы/Суммы НДФЛ"); });
+  EXPECT_TRUE(d.Problems().empty()) << d.ProblemText();
+  EXPECT_EQ(help, std::vector<int>{10});
+  EXPECT_EQ(Stored("NAL_SUM.DBF", {"SUM_DOX"}), (std::vector<std::vector<std::string>>{{"12000.00"}, {"10000.00"}}));
 }
 
 }  // namespace

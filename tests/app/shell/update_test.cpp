@@ -9,6 +9,7 @@
 #include "app/Period.h"
 #include "app/Spisok_ls.h"
 #include "app/Update.h"
+#include "core/program_state.h"
 #include "platform/os/files.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
@@ -57,11 +58,11 @@ class Update : public ProgramFixture {
 // --- version check ---------------------------------------------------------------------------
 
 TEST_F(Update, SameVersionAsksForNothing) {
-  Server server(Files{{"/dl/Program/ver_pf.new", "12.16.8.2\r\nignored\r\n"}});
+  Server server(Files{{"/dl/Program/ver_pf.new", std::string(core::kVersion) + "\r\nignored\r\n"}});
   UseServer(server.Base());
   Start();
   Period->Button7->UserClick();
-  EXPECT_EQ(Label4(), "Текущая версия: 12.16.8.2 Последняя версия: 12.16.8.2");
+  EXPECT_EQ(Label4(), "Текущая версия: " + std::string(core::kVersion) + " Последняя версия: " + core::kVersion);
   EXPECT_FALSE(os::FileExists(Dir() / "ver_pf.new"));
   EXPECT_EQ(H().SplashTexts().back(), "Подождите!Идет обновление данных!");
   EXPECT_TRUE(H().Boxes().empty());
@@ -78,7 +79,7 @@ TEST_F(Update, OtherVersionAsksForTheUpdate) {
   UseServer(server.Base());
   Start();
   Period->Button7->UserClick();
-  EXPECT_EQ(Label4(), "Текущая версия: 12.16.8.2 Последняя версия: 12.17.0.1 Обновите программу!");
+  EXPECT_EQ(Label4(), "Текущая версия: " + std::string(core::kVersion) + " Последняя версия: 12.17.0.1 Обновите программу!");
 }
 
 TEST_F(Update, VersionCheckWithoutServerOrWithAnErrorLeavesTheLine) {
@@ -252,7 +253,7 @@ TEST_F(Update, AboutBoxShowsTheVersionAndTheSiteFromTheSettings) {
   auto box = vcl::MakeForm<TAboutBox>();
   H().QueueDialog("AboutBox", vcl::DialogAnswer::Ok());
   box->ShowModal();
-  EXPECT_EQ(box->Version->Caption(), "Версия 12.16.8.2");
+  EXPECT_EQ(box->Version->Caption(), "Версия " + std::string(core::kVersion));
   EXPECT_EQ(box->LinkLabel->Caption(), "https://example.org/tolmarix");
   EXPECT_TRUE(box->LinkLabel->Visible());
 

@@ -614,6 +614,82 @@ TEST(DbfTransaction, AProgramKilledAtAnyWriteOfACommitLeavesAllTablesBeforeOrAft
   EXPECT_GT(sawAfter, 1) << "some kills fall after the journal was complete";
 }
 
+// A change that names the accounts as its lead: a new account and its ledger row, a removed
+// account and its ledger row. Killed at any write of the commit, and then at any write of
+// the recovery that finishes it, a reader of the files never sees a ledger row whose
+// account is not there: the lead's new rows go first, its removed ones last (the ledger's
+// file name sorts before the accounts' as well).
+TEST(DbfTransaction, TheLeadGainsRowsBeforeAndLosesThemAfterTheOtherTables) {
+  auto change = [](const std::filesystem::path& dir) {
+    dbf::Table acc("AdsSpsLs"), led("Pn2010");
+    OpenAt(acc, dir, "sps_ls.dbf");
+    OpenAt(led, dir, "pn2010.dbf");
+    dbf::Transaction tx(dir);
+    tx.Lead(acc);
+    led.SetRecNo(1);
+    led.Delete();
+    acc.SetRecNo(1);
+    acc.Delete();
+    acc.Append();
+    acc.FieldByName("IDENT").SetAsFloat(0.04);
+    acc.FieldByName("FAM").SetAsString("Новикова");
+    acc.Post();
+    led.Append();
+    led.FieldByName("IDENT").SetAsFloat(0.04);
+    led.FieldByName("FAM").SetAsString("Новикова");
+    led.Post();
+    tx.Commit();
+  };
+  // The ledger rows whose account is missing.
+  auto orphans = [](const std::filesystem::path& dir) {
+    std::set<std::string> accounts;
+    for (const auto& line : tx::Split(Snapshot(dir, "sps_ls.dbf"), '\n'))
+      if (!line.empty()) accounts.insert(tx::Split(line, '|')[0]);
+    std::string out;
+    for (const auto& line : tx::Split(Snapshot(dir, "pn2010.dbf"), '\n'))
+      if (line.find('|') != std::string::npos && !accounts.count(tx::Split(line, '|')[0])) out += line + ";";
+    return out;
+  };
+  auto fresh = [](const std::filesystem::path& dir) {
+    MakeTable(dir, "sps_ls.dbf", Accounts(), ThreeAccounts());
+    MakeTable(dir, "pn2010.dbf", Accounts(), ThreeAccounts());
+  };
+  TempDir ref;
+  fresh(ref.path());
+  ASSERT_EQ(InChild([&] { change(ref.path()); }), 0);
+  const std::string after = Snapshot(ref.path(), "sps_ls.dbf") + Snapshot(ref.path(), "pn2010.dbf");
+  int recoveries = 0;
+  for (long n = 1;; ++n) {
+    TempDir dir;
+    fresh(dir.path());
+    const int rc = InChild([&] {
+      dbf::testing::DieAtWrite(dbf::testing::WritesSoFar() + n);
+      change(dir.path());
+    });
+    EXPECT_EQ(orphans(dir.path()), "") << "killed at write " << n;
+    // The next program finishes the change; it is killed in turn at each of its writes.
+    for (long k = 1;; ++k) {
+      const int rrc = InChild([&] {
+        dbf::testing::DieAtWrite(dbf::testing::WritesSoFar() + k);
+        dbf::RecoverFolder(dir.path());
+      });
+      EXPECT_EQ(orphans(dir.path()), "") << "killed at write " << n << ", the recovery at write " << k;
+      if (rrc == 0) break;
+      ASSERT_EQ(rrc, 86);
+      ++recoveries;
+      ASSERT_LT(k, 60);
+    }
+    const std::string now = Snapshot(dir.path(), "sps_ls.dbf") + Snapshot(dir.path(), "pn2010.dbf");
+    if (rc == 0) {
+      EXPECT_EQ(now, after);
+      break;
+    }
+    ASSERT_EQ(rc, 86);
+    ASSERT_LT(n, 60);
+  }
+  EXPECT_GT(recoveries, 3) << "some kills leave a whole journal to finish";
+}
+
 // Another DBF tool reading the tables of a commit killed at any write (before the folder is
 // recovered) reads them, and sees only rows their headers count: the new rows go in as a
 // single append does.

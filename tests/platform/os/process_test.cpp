@@ -154,4 +154,32 @@ TEST(OsShellOpen, RefusesWhatItCannotOpen) {
   }
 }
 
+// xdg-open without a browser starts and then fails: the caller learns it from the end of
+// the process, so that the user can be told; one that shows the page ends with 0.
+TEST(OsShellOpen, TellsHowXdgOpenEnded) {
+  TempDir dir;
+  fs::create_directory(dir / "bin");
+  WriteFileBytes(dir / "guide.html", "<html></html>");
+  auto waitEnd = [](const std::shared_ptr<const os::ProcessEnd>& end) {
+    for (int i = 0; i < 500 && !end->ExitCode(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return end->ExitCode();
+  };
+  {
+    // As xdg-utils does when it finds no program for the page.
+    WriteScript(dir / "bin" / "xdg-open", "echo 'xdg-open: no method available for opening' >&2\nexit 3\n");
+    FakePath path(dir / "bin");
+    auto end = os::ShellOpen((dir / "guide.html").string());
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(waitEnd(end), std::optional<int>(3));
+  }
+  {
+    WriteScript(dir / "bin" / "xdg-open", "exit 0\n");
+    FakePath path(dir / "bin");
+    EXPECT_EQ(waitEnd(os::ShellOpen((dir / "guide.html").string())), std::optional<int>(0));
+  }
+  // A program that runs on (a browser) is not waited for.
+  auto running = os::StartWatched("/bin/sh", {"-c", "sleep 2"});
+  EXPECT_FALSE(running->ExitCode().has_value());
+}
+
 }  // namespace

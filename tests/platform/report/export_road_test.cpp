@@ -192,9 +192,11 @@ TEST_F(RegisterRoad, ExcelHoldsEveryCertificateWithItsNumbersInItsRow) {
     // against the 27 mm of the INN.
     EXPECT_NEAR(sheet.heights[static_cast<std::size_t>(name->row)], 5 * 72 / 25.4, 0.3);
   }
-  const auto* born = book.Find("31.12.1979");  // dates as the page prints them
+  // Dates are dates of the sheet, shown as the page prints them.
+  const auto* born = book.Find("1979-12-31 00:00:00");
   ASSERT_NE(born, nullptr);
-  EXPECT_EQ(born->type, "s");
+  EXPECT_EQ(born->type, "d");
+  EXPECT_EQ(born->format, "dd.mm.yyyy");
   EXPECT_EQ(born->row, book.Find(people[2].fullName)->row);
   // Column widths as the page lays them out: the name box is 90 mm wide (merged over the
   // columns other rows cut it into), the INN 27 mm, the tax 30 mm.

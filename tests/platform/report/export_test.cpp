@@ -27,7 +27,7 @@ TEST(SpreadsheetNumberFormat, FromTheTemplatesDisplayFormat) {
       {"Итого: %.0f", "\"Итого: \"0"}, {"%.1f\"", "0.0\\\""}, {"100%%: %d", "\"100%: \"0"},
       {"", "General"},            {"%s", "General"},         {"%g", "General"},
       {"dd.mm.yyyy", "General"},  {"%d из %d", "General"},   {"%", "General"},
-      {"%ld", "0"},
+      {"%ld", "0"},               {"%2.2i", "00"},
   };
   for (const Case& c : cases) EXPECT_EQ(report::SpreadsheetNumberFormat(c.format), c.excel) << c.format;
 }
@@ -68,6 +68,99 @@ band MasterData dataset=T height=5
   EXPECT_FALSE(find("Итого 1234.50").number.has_value());
   // The hidden zero prints nothing, so there is no text and no number to export.
   for (const auto& it : items) EXPECT_FALSE(it.text.empty() && it.number) << it.x;
+}
+
+TEST(SpreadsheetDateFormat, FromTheTemplatesDatePattern) {
+  struct Case {
+    const char* pattern;
+    const char* excel;
+  } cases[] = {
+      {"dd.mm.yyyy", "dd.mm.yyyy"},
+      {"d.m.yy", "d.m.yy"},
+      {"dd/mm/yyyy", "dd\\/mm\\/yyyy"},
+      {"уволен dd.mm.yyyy", "\"уволен\" dd.mm.yyyy"},
+      {"«dd» mmmm yyyy г.", "[$-FC19]\"«\"dd\"»\" mmmm yyyy \"г\"."},
+      {"", "dd.mm.yyyy"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(report::SpreadsheetDateFormat(c.pattern), c.excel) << c.pattern;
+}
+
+// Sums, totals and dates of a print go to Excel as numbers and dates, so that a SUM over a
+// column of the sheet gives the total; personnel and insurance numbers stay texts.
+TEST(XlsxExport, SumsAndDatesAreNumbersAndDatesAndCodesStayTexts) {
+  testsupport::TempDir dir;
+  report::MemoryDataSet ds({"TN", "SNILS", "FAM", "DOX", "BORN", "SUM_TXT", "DATE_TXT"});
+  const tx::Date born = *tx::Date::FromYmd(1979, 12, 31), other = *tx::Date::FromYmd(2001, 2, 28);
+  ds.AddRow({Value("0011"), Value("11223344595"), Value("Ёлкина"), Value(10000.5), Value(born), Value("  1234.50"),
+             Value("05/03/2024")});
+  ds.AddRow({Value("27"), Value("112-233-445 95"), Value("O'Connor"), Value(-700.0), Value(other), Value(""),
+             Value("")});
+  report::Report r;
+  r.BindDataSet("T", ds);
+  r.LoadFromText(R"(tolmarix-report 1
+band MasterData dataset=T height=5
+  text x=0 y=0 w=15 h=5 "[T.TN]"
+  text x=15 y=0 w=30 h=5 "[T.SNILS]"
+  text x=45 y=0 w=30 h=5 "[TRIM(T.FAM)]"
+  text x=75 y=0 w=25 h=5 format="%.2f" "[T.DOX]"
+  text x=100 y=0 w=25 h=5 format="dd.mm.yyyy" "[T.BORN]"
+  text x=125 y=0 w=25 h=5 "[T.SUM_TXT]"
+  text x=150 y=0 w=25 h=5 "[T.DATE_TXT]"
+  text x=175 y=0 w=25 h=5 "[FORMAT(T.BORN, 'dd.mm.yy')]"
+band ReportSummary height=5
+  text x=45 y=0 w=30 h=5 "Итого"
+  text x=75 y=0 w=25 h=5 "[FORMAT(SUM(T.DOX), '%.2f')]"
+  text x=125 y=0 w=50 h=5 "всего [FORMAT(SUM(T.DOX), '%.2f')]"
+)",
+                 "sums.frf");
+  r.Prepare();
+  report::ExportXlsx(r.Prepared(), dir / "sums.xlsx");
+  const auto book = exporttest::ReadXlsx(dir / "sums.xlsx");
+  auto cell = [&](const std::string& text) -> exporttest::XCell {
+    const auto* c = book.Find(text);
+    EXPECT_NE(c, nullptr) << text;
+    return c ? *c : exporttest::XCell{};
+  };
+  struct Case {
+    const char* text;  // as openpyxl reads the cell
+    const char* type;  // "n" number, "d" date, "s" text
+    const char* format;
+  } cases[] = {
+      {"0011", "s", "General"},
+      {"11223344595", "s", "General"},
+      {"112-233-445 95", "s", "General"},
+      {"27", "s", "General"},
+      {"Ёлкина", "s", "General"},
+      {"10000.5", "n", "0.00"},
+      {"-700", "n", "0.00"},
+      {"1979-12-31 00:00:00", "d", "dd.mm.yyyy"},
+      {"2001-02-28 00:00:00", "d", "dd.mm.yyyy"},
+      {"1234.5", "n", "0.00"},
+      {"2024-03-05 00:00:00", "d", "dd\\/mm\\/yyyy"},
+      {"9300.5", "n", "0.00"},   // the total
+      {"всего 9300.50", "s", "General"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const exporttest::XCell x = cell(c.text);
+    EXPECT_EQ(x.type, c.type);
+    EXPECT_EQ(x.format, c.format);
+  }
+  // Each birthday twice (the second time through FORMAT, under its own pattern) and the
+  // date kept as text: five dates.
+  int dates = 0, shortDates = 0;
+  for (const auto& s : book.sheets)
+    for (const auto& c : s.cells) {
+      dates += c.type == "d";
+      shortDates += c.type == "d" && c.format == "dd.mm.yy";
+    }
+  EXPECT_EQ(dates, 5);
+  EXPECT_EQ(shortDates, 2);
+  // A SUM over the amounts of the rows gives the printed total.
+  double rows = 0;
+  for (const auto* n : book.Numbers())
+    if (n->format == "0.00" && n->text != "9300.5" && n->text != "1234.5") rows += n->number;
+  EXPECT_DOUBLE_EQ(rows, 9300.5);
 }
 
 report::PageItem Box(double x, double y, double w, double h, std::string text, report::Frame frame = {}) {

@@ -67,6 +67,30 @@ TEST(PreparedReport, SavesAndLoadsEveryDetail) {
   EXPECT_FALSE(std::filesystem::exists(dir / "1.frp.tmp"));
 }
 
+// The date of a text (for the spreadsheet export) survives saving and loading, beside a
+// number that stays a number.
+TEST(PreparedReport, KeepsTheDatesOfTexts) {
+  testsupport::TempDir dir;
+  auto r = Sample();
+  report::Page p;
+  auto dismissed = Text(130, 1, "уволен 31.12.2024");
+  dismissed.number = 45657;  // the day number of 31.12.2024
+  dismissed.format = "уволен dd.mm.yyyy";
+  dismissed.date = true;
+  p.items.push_back(dismissed);
+  r.AddPage(p);
+  r.Save(dir / "1.frp");
+  auto back = report::PreparedReport::Load(dir / "1.frp");
+  EXPECT_EQ(back, r);
+  const report::Page page = back.PageAt(2);
+  const report::PageItem& date = page.items.at(0);
+  EXPECT_TRUE(date.date);
+  EXPECT_EQ(date.number, 45657);
+  EXPECT_EQ(date.format, "уволен dd.mm.yyyy");
+  EXPECT_FALSE(back.PageAt(0).items.at(3).date) << "an amount stays a number";
+  EXPECT_NE(back.ToText().find("\ndate 45657 \"уволен dd.mm.yyyy\"\n"), std::string::npos);
+}
+
 // Numbers are written in their shortest form that reads back the same, the form
 // std::to_chars gives, whatever path the writer takes for them.
 TEST(PreparedReport, WritesEveryNumberInItsShortestForm) {
@@ -161,7 +185,7 @@ TEST(PreparedReport, ReadsTheFirstVersion) {
   EXPECT_EQ(it.text, "10123.45");
   EXPECT_EQ(it.align, report::HAlign::Left);
   EXPECT_FALSE(it.number.has_value());
-  EXPECT_EQ(r.ToText().rfind("tolmarix-prepared 2\n", 0), 0u);
+  EXPECT_EQ(r.ToText().rfind("tolmarix-prepared 3\n", 0), 0u);
 }
 
 TEST(PreparedReport, SavingIntoAMissingFolderFailsAndKeepsNothing) {

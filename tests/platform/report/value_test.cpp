@@ -74,4 +74,49 @@ TEST(ReportValue, Converts) {
   EXPECT_THROW(Value("32.13.2021").ToDate(), report::Error);
 }
 
+// What a spreadsheet cell holds for a text showing one value: numbers and dates as such,
+// texts as texts, except sums and dates the print tables keep in character fields.
+TEST(ReportValue, SheetCellsOfValues) {
+  using K = report::SheetCell::Kind;
+  const tx::Date d = *tx::Date::FromYmd(2024, 3, 5);
+  const double day = d.Serial();
+  struct Case {
+    const char* what;
+    Value v;
+    const char* format;
+    const char* printed;
+    K kind;
+    double value;
+    const char* cellFormat;
+  } cases[] = {
+      {"amount", Value(1234.5), "%.2f", "1234.50", K::Number, 1234.5, "%.2f"},
+      {"reversal", Value(-700.0), "%.2f", "-700.00", K::Number, -700, "%.2f"},
+      {"whole", Value(std::int64_t{3}), "%2.2i", "03", K::Number, 3, "%2.2i"},
+      {"hidden zero", Value(0.0), "%.2f", "", K::Text, 0, ""},
+      {"date", Value(d), "", "05.03.2024", K::Date, day, "dd.mm.yyyy"},
+      {"date, pattern", Value(d), "«dd» mmmm yyyy г.", "«05» марта 2024 г.", K::Date, day, "«dd» mmmm yyyy г."},
+      {"date through %s", Value(d), "%s", "05.03.2024", K::Text, 0, ""},
+      {"empty date", Value(tx::Date()), "", "", K::Text, 0, ""},
+      {"amount kept as text", Value("  1234.50"), "", "  1234.50", K::Number, 1234.5, "%.2f"},
+      {"comma amount", Value("-0,75"), "", "-0,75", K::Number, -0.75, "%.2f"},
+      {"date kept as text", Value("05/03/2024"), "", "05/03/2024", K::Date, day, "dd/mm/yyyy"},
+      {"personnel number", Value("0011"), "", "0011", K::Text, 0, ""},
+      {"insurance number of 11 digits", Value("11223344595"), "", "11223344595", K::Text, 0, ""},
+      {"insurance number", Value("112-233-445 95"), "", "112-233-445 95", K::Text, 0, ""},
+      {"code with a point", Value("3.1"), "", "3.1", K::Text, 0, ""},
+      {"leading zero", Value("012.50"), "", "012.50", K::Text, 0, ""},
+      {"three decimals", Value("1.125"), "", "1.125", K::Text, 0, ""},
+      {"no such day", Value("31.02.2024"), "", "31.02.2024", K::Text, 0, ""},
+      {"name", Value("Ёлкина & Ко"), "", "Ёлкина & Ко", K::Text, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const report::SheetCell cell = report::SheetValue(c.v, c.format, c.printed);
+    EXPECT_EQ(cell.kind, c.kind);
+    if (c.kind == K::Text) continue;
+    EXPECT_DOUBLE_EQ(cell.value, c.value);
+    EXPECT_EQ(cell.format, c.cellFormat);
+  }
+}
+
 }  // namespace

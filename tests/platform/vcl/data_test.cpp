@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 
 #include "platform/vcl/headless.h"
@@ -430,6 +431,181 @@ TEST_F(VclData, ControlsWaitWhileTheTableDisablesThem) {
   EXPECT_EQ(list->DBEdit1->Text(), "Сидоров");
   t.EnableControls();
   EXPECT_EQ(list->DBEdit1->Text(), "Петров");
+}
+
+// A cell refuses, when it is left, a value outside its column's range or list, or one its
+// own check does not take; the box names the column and what it takes, the field keeps
+// its value. An empty cell is a value not given yet and always passes.
+TEST_F(VclData, CellsRefuseWhatTheirColumnDoesNotTake) {
+  auto* g = list->DBGridEh1;
+  g->SetReadOnly(false);
+  g->OnKeyDown = nullptr;
+  {
+    vcl::GridColumn& month = g->AddColumn("STAG1", "Стаж|Месяц");
+    month.minValue = 1;
+    month.maxValue = 12;
+  }
+  g->AddColumn("KAT_PAY", "Категория").pickList = {"", "НР", "ИП"};
+  g->ColumnByField("FAM")->check = [](const std::string& text) -> std::optional<std::string> {
+    if (text.find('&') == std::string::npos) return std::nullopt;
+    return std::string("фамилия без знака «&»");
+  };
+  g->ColumnsChanged();
+  struct Case {
+    const char* field;
+    const char* text;
+    const char* refusal;  // "" when taken
+  };
+  const Case cases[] = {
+      {"STAG1", "13", "Недопустимое значение «13» в столбце «Месяц»: допустимы числа от 1 до 12."},
+      {"STAG1", "0", "Недопустимое значение «0» в столбце «Месяц»: допустимы числа от 1 до 12."},
+      {"STAG1", "-1", "Недопустимое значение «-1» в столбце «Месяц»: допустимы числа от 1 до 12."},
+      {"STAG1", " 12 ", ""},
+      {"STAG1", "1", ""},
+      {"STAG1", "", ""},
+      {"KAT_PAY", "ХХ", "Недопустимое значение «ХХ» в столбце «Категория»: допустимы значения НР, ИП или пусто."},
+      {"KAT_PAY", "нр", ""},
+      {"KAT_PAY", "", ""},
+      // A two-level title is named by its own, lower level.
+      {"FAM", "Рога & Копыта", "Недопустимое значение «Рога & Копыта» в столбце «Фамилия»: фамилия без знака «&»."},
+      {"FAM", "Д'Артаньян-Ёлкин", ""},
+  };
+  const auto shown = g->ShownColumns();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " = " + c.text);
+    int col = -1;
+    for (std::size_t i = 0; i < shown.size(); ++i)
+      if (shown[i].fieldName == c.field) col = static_cast<int>(i);
+    ASSERT_GE(col, 0);
+    EXPECT_EQ(g->CellRefusal(col, c.text), c.refusal);
+  }
+
+  // Typed into the grid: refused, told, not written; then a value it takes.
+  const std::size_t boxes = h->Boxes().size();
+  EXPECT_FALSE(g->UserEditCell(1, 3, "13"));
+  ASSERT_EQ(h->Boxes().size(), boxes + 1);
+  EXPECT_EQ(h->Boxes().back().caption, "Ошибка");
+  EXPECT_EQ(h->Boxes().back().text, "Недопустимое значение «13» в столбце «Месяц»: допустимы числа от 1 до 12.");
+  EXPECT_EQ(list->AdsSpsLs.FieldByName("STAG1").AsInteger(), 0);
+  EXPECT_TRUE(g->UserEditCell(1, 3, "7"));
+  EXPECT_EQ(list->AdsSpsLs.FieldByName("STAG1").AsInteger(), 7);
+  EXPECT_EQ(h->Boxes().size(), boxes + 1);
+  list->AdsSpsLs.Cancel();
+}
+
+// Insert, and Down on the last row, add a row through the window's own "Добавить" (which
+// sets the row's owner); the cursor goes to the new row's first cell that takes typing.
+TEST_F(VclData, InsertAndDownOnTheLastRowAddARowAsTheWindowDoes) {
+  auto* g = list->DBGridEh1;
+  auto& t = list->AdsSpsLs;
+  g->SetReadOnly(false);
+  g->OnKeyDown = nullptr;
+  g->ColumnByField("TN")->readOnly = true;
+  g->ColumnsChanged();
+  int added = 0;
+  g->OnAddRow = [&] {
+    ++added;
+    t.Append();
+    t.FieldByName("IDENT").SetAsFloat(0.04 + added);
+    t.Post();
+  };
+  g->SetSelectedIndex(2);
+  EXPECT_TRUE(g->UserKey(vcl::VK_INSERT, vcl::ssNone));
+  EXPECT_EQ(added, 1);
+  EXPECT_EQ(g->RowCount(), 4);
+  EXPECT_EQ(g->Row(), 3);
+  EXPECT_EQ(g->SelectedIndex(), 1) << "TN takes no typing: FAM is the first cell";
+  EXPECT_TRUE(g->Focused());
+  // Down on the new row nothing was typed into adds no second one; once it holds
+  // something, Down on the last row adds the next.
+  EXPECT_TRUE(g->UserKey(vcl::VK_DOWN, vcl::ssNone));
+  EXPECT_EQ(added, 1);
+  g->UserEditCell(3, 1, "Новикова");
+  EXPECT_TRUE(g->UserKey(vcl::VK_DOWN, vcl::ssNone));
+  EXPECT_EQ(added, 2);
+  EXPECT_EQ(g->RowCount(), 5);
+  EXPECT_EQ(g->Row(), 4);
+  EXPECT_EQ(g->CellText(3, 1), "Новикова");
+  // Down inside the rows moves.
+  g->UserSelectRow(2);
+  EXPECT_TRUE(g->UserKey(vcl::VK_DOWN, vcl::ssNone));
+  EXPECT_EQ(g->Row(), 3);
+  // A grid whose rows come only from its buttons: Down on the last row stays there.
+  g->UserSelectRow(4);
+  g->UserEditCell(4, 1, "Щукина");
+  g->SetAppendOnDown(false);
+  EXPECT_TRUE(g->UserKey(vcl::VK_DOWN, vcl::ssNone));
+  EXPECT_EQ(added, 2);
+  EXPECT_EQ(g->Row(), 4);
+  t.Post();
+  // Without a command of its own, a grid that allows it appends a plain row, and a new row
+  // nothing was typed into yet stays the only one.
+  g->OnAddRow = nullptr;
+  g->SetAppendOnDown(true);
+  g->SetAllowInsert(true);
+  EXPECT_TRUE(g->UserKey(vcl::VK_DOWN, vcl::ssNone));
+  EXPECT_EQ(t.State(), dbf::TableState::Insert);
+  EXPECT_EQ(g->RowCount(), 6);
+  EXPECT_TRUE(g->UserKey(vcl::VK_DOWN, vcl::ssNone));
+  EXPECT_EQ(g->RowCount(), 6);
+  t.Cancel();
+  // A read-only list adds nothing.
+  g->SetReadOnly(true);
+  EXPECT_FALSE(g->UserKey(vcl::VK_INSERT, vcl::ssNone));
+  EXPECT_EQ(g->RowCount(), 5);
+}
+
+// "Добавить" as a button: the row it adds gets the cursor, so that what is typed next
+// (and F3) goes to the new row, not to the button.
+TEST_F(VclData, ARowAddedByAButtonTakesTheCursor) {
+  auto* g = list->DBGridEh1;
+  auto& t = list->AdsSpsLs;
+  g->SetReadOnly(false);
+  auto* add = list->Add<vcl::Button>("DohAdd", "Добавить");
+  add->OnClick = [&] {
+    t.Append();
+    t.FieldByName("IDENT").SetAsFloat(0.09);
+    t.Post();
+  };
+  g->SetSelectedIndex(2);
+  add->UserClick();
+  EXPECT_EQ(list->ActiveControl(), g);
+  EXPECT_EQ(g->Row(), 3);
+  EXPECT_EQ(g->SelectedIndex(), 0);
+  g->UserEditCell(g->Row(), 1, "Новикова");
+  EXPECT_EQ(t.FieldByName("FAM").AsString(), "Новикова");
+  t.Cancel();
+  // A list that is not edited in place keeps the focus where the user put it.
+  g->SetReadOnly(true);
+  add->UserClick();
+  EXPECT_EQ(list->ActiveControl(), add);
+}
+
+// A list to choose from is searched by typing: each character extends the text sought in
+// the search field, a character no row continues is dropped, Backspace takes one back.
+TEST_F(VclData, TypingInAListLooksTheSearchFieldUp) {
+  auto* g = list->DBGridEh1;
+  g->SetSearchField("FAM");
+  EXPECT_EQ(g->Row(), 0);
+  g->UserChar(U'п');
+  EXPECT_EQ(list->DBEdit1->Text(), "Петров");
+  g->UserChar(U'Е');
+  g->UserChar(U'х');  // no "Пех…": dropped
+  EXPECT_EQ(g->SoughtText(), "ПЕ");
+  EXPECT_EQ(list->DBEdit1->Text(), "Петров");
+  g->UserChar(U'\b');
+  g->UserChar(U'\b');
+  g->UserChar(U'и');
+  EXPECT_EQ(list->DBEdit1->Text(), "Иванов");
+  // A key that moves starts the next search afresh.
+  g->UserKey(vcl::VK_UP, vcl::ssNone);
+  EXPECT_EQ(g->SoughtText(), "");
+  g->UserChar(U'С');
+  EXPECT_EQ(list->DBEdit1->Text(), "Сидоров");
+  // Without a search field typing looks nothing up.
+  g->SetSearchField("");
+  g->UserChar(U'П');
+  EXPECT_EQ(list->DBEdit1->Text(), "Сидоров");
 }
 
 }  // namespace

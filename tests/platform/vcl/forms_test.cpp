@@ -413,4 +413,73 @@ TEST_F(VclForms, CommandLineArguments) {
   EXPECT_EQ(App().ParamStr(-1), "");
 }
 
+// F1 in any window asks the program's help for the window's topic (contents when it has
+// none), from any control; a window that takes F1 itself (a menu item) keeps it.
+TEST_F(VclForms, F1OpensTheHelpOfTheWindowItIsPressedIn) {
+  std::vector<int> asked;
+  App().SetHelpHandler([&](int topic) { asked.push_back(topic); });
+  App().CreateForm(MainWin);
+  App().CreateForm(Card);
+  App().Run();
+  MainWin->Edit1->UserKey(vcl::VK_F1, vcl::ssNone);
+  Card->SetHelpTopic(10);
+  Card->Show();
+  Card->SpinEdit1->UserKey(vcl::VK_F1, vcl::ssNone);
+  Card->Button6->UserKey(vcl::VK_F1, vcl::ssNone);
+  Card->UserKey(vcl::VK_F1, vcl::ssShift);  // Shift+F1 is not help
+  EXPECT_EQ(asked, (std::vector<int>{0, 10, 10}));
+  auto* own = MainWin->MainMenu1->Add("Help", "Помощь", "F1");
+  own->OnClick = [&] { asked.push_back(-1); };
+  MainWin->Edit1->UserKey(vcl::VK_F1, vcl::ssNone);
+  EXPECT_EQ(asked.back(), -1);
+  App().SetHelpHandler(nullptr);
+  EXPECT_TRUE(Card->Edit1->UserKey(vcl::VK_F1, vcl::ssNone));  // no handler: nothing, no error
+}
+
+// A window that drops what was typed unless saved asks before closing another way; without
+// changes it closes at once; its cancel button (Esc) still just cancels.
+TEST_F(VclForms, ClosingWithTypedChangesAsksWhetherToSave) {
+  App().CreateForm(MainWin);
+  App().CreateForm(Card);
+  App().Run();
+  Card->SetSaveButton(Card->Button5);
+  Card->Edit1->SetText("ЁЛКИНА");  // what the window is filled with
+  Card->Show();
+  Card->UserClose();
+  EXPECT_FALSE(Card->Visible()) << "nothing typed: closes at once";
+  EXPECT_TRUE(h->Boxes().empty());
+
+  struct Case {
+    int answer;
+    bool stays;
+    bool saved;
+  };
+  for (Case c : {Case{vcl::IDCANCEL, true, false}, Case{vcl::IDNO, false, false}, Case{vcl::IDYES, true, true}}) {
+    SCOPED_TRACE(c.answer);
+    Card->Show();
+    Card->log.clear();
+    Card->SetModalResult(vcl::mrNone);
+    Card->Edit1->UserSet("Text", "Д'Артаньян");
+    h->QueueReply(c.answer);
+    Card->UserClose();
+    ASSERT_FALSE(h->Boxes().empty());
+    EXPECT_EQ(h->Boxes().back().text, "Сохранить изменения?");
+    EXPECT_EQ(h->Boxes().back().caption, "Подтверждение");
+    EXPECT_EQ(vcl::ButtonsText(h->Boxes().back().flags), "Yes/No/Cancel");
+    // Да presses "Сохранить" (a window shown modelessly stays; a modal one closes with it).
+    EXPECT_EQ(Card->Visible(), c.stays);
+    EXPECT_EQ(Card->GetModalResult() == vcl::mrOk, c.saved);
+    Card->Hide();
+    Card->Edit1->SetText("ЁЛКИНА");
+  }
+  // Typed back to what it showed: no change, no question.
+  h->ClearBoxes();
+  Card->Show();
+  Card->Edit1->UserSet("Text", "ИВАНОВА");
+  Card->Edit1->UserSet("Text", "ЁЛКИНА");
+  Card->UserClose();
+  EXPECT_FALSE(Card->Visible());
+  EXPECT_TRUE(h->Boxes().empty());
+}
+
 }  // namespace

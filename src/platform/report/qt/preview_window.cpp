@@ -27,6 +27,7 @@
 #include "platform/report/qt/pdf_export.h"
 #include "platform/report/value.h"
 #include "platform/report/xlsx_export.h"
+#include "platform/vcl/application.h"
 
 #ifdef TX_REPORT_PRINT
 #include <QPrintDialog>
@@ -125,6 +126,7 @@ PreviewWindow::PreviewWindow(PreparedReport report, QWidget* parent) : QDialog(p
   bar->addAction(st->standardIcon(QStyle::SP_DialogSaveButton), "", this, [this] { SaveWithDialog(); })->setToolTip("Сохранить отчет");
   bar->addAction(st->standardIcon(QStyle::SP_DialogOpenButton), "", this, [this] { OpenWithDialog(); })->setToolTip("Открыть отчет");
   bar->addSeparator();
+  bar->addAction("Помощь", this, [] { vcl::App().ShowHelp(0); })->setToolTip("Руководство пользователя (F1)");
   bar->addAction("Закрыть", this, [this] { accept(); });
 
   scroll_ = new QScrollArea(this);
@@ -337,6 +339,8 @@ void PreviewWindow::keyPressEvent(QKeyEvent* e) {
   else if (e->key() == Qt::Key_End && e->modifiers() & Qt::ControlModifier) SetPage(report_.PageCount() - 1);
   else if (e->matches(QKeySequence::Find)) findEdit_->setFocus();
   else if (e->matches(QKeySequence::Print)) PrintWithDialog();
+  // The guide has no section of its own for the preview: its contents.
+  else if (e->key() == Qt::Key_F1 && e->modifiers() == Qt::NoModifier) vcl::App().ShowHelp(0);
   else QDialog::keyPressEvent(e);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The preview window of a prepared report: pages with navigation and zoom, find, print
 // through the system's print dialog, export (PDF, Excel, JPEG and PNG pictures, RTF with
-// frames or as a table, CSV), save and open prepared reports (.frp).
+// frames or as a table, CSV), save and open prepared reports (.frp); "Помощь" and F1 open
+// the user's guide (vcl::Application::ShowHelp).
 //
 //   report::qt::InstallPreviewHandler();   // once, when the window program starts
 //   ...

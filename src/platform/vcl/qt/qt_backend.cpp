@@ -31,6 +31,7 @@
 #include <QSpinBox>
 #include <QAbstractSpinBox>
 #include <QStatusBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
@@ -41,6 +42,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -1230,15 +1233,27 @@ class GridModel : public QAbstractTableModel {
     // An unchanged cell leaves the row as it was (no edit state, nothing to post).
     if (text == g_.CellText(idx.row(), idx.column())) return true;
     bool written = false;
+    refused_ = QPersistentModelIndex();
     Safe([&] {
       try {
-        g_.UserEditCell(idx.row(), idx.column(), text);
-        written = true;
+        written = g_.UserEditCell(idx.row(), idx.column(), text);
       } catch (const PropertyError&) {
         MessageBox("Неверное значение: " + text, "Ошибка", MB_OK | MB_ICONERROR);
       }
     });
+    if (!written) refused_ = idx;
+    lastRefused_ = !written;
     return written;
+  }
+  // Whether the last value written was refused (cleared by ForgetRefusal).
+  bool LastRefused() const { return lastRefused_; }
+  void ForgetRefusal() { lastRefused_ = false; }
+  // The cell whose typed value was refused last (invalid once taken): the cursor goes back
+  // there and Enter does not go on to the next row.
+  QModelIndex TakeRefused() {
+    QModelIndex i = refused_;
+    refused_ = QPersistentModelIndex();
+    return i;
   }
 
  private:
@@ -1258,6 +1273,8 @@ class GridModel : public QAbstractTableModel {
   int rows_ = -1;
   mutable CellParams cache_;
   mutable int cacheRow_ = -1, cacheCol_ = -1;
+  QPersistentModelIndex refused_;
+  bool lastRefused_ = false;
 
  public:
   void ForgetStyle() { cacheRow_ = cacheCol_ = -1; }
@@ -1327,9 +1344,22 @@ class GridPeer : public WidgetPeer {
     auto* delegate = new CellDelegate(*model_, view);
     view->setItemDelegate(delegate);
     // Enter in a cell editor: once the cell is written, the grid takes Enter as on the grid
-    // itself (keeps the row and goes down, never presses the form's default button).
+    // itself (keeps the row and goes down, never presses the form's default button). A
+    // refused value keeps the cursor on its cell, whatever key left it.
     QObject::connect(delegate, &QAbstractItemDelegate::closeEditor, view,
-                     [&g](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+                     [this, &g, view](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+                       if (QModelIndex bad = model_ ? model_->TakeRefused() : QModelIndex(); bad.isValid()) {
+                         QPersistentModelIndex keep = bad;
+                         QPointer<QTableView> v = view;
+                         // The box took the focus while the editor went: the grid takes it
+                         // back, for when its window is active again.
+                         QTimer::singleShot(0, view, [v, keep] {
+                           if (!v) return;
+                           if (keep.isValid()) v->setCurrentIndex(keep);
+                           v->setFocus(Qt::OtherFocusReason);
+                         });
+                         return;
+                       }
                        if (hint == QAbstractItemDelegate::SubmitModelCache) Safe([&] { g.UserKey(VK_RETURN, ssNone); });
                      });
     view->verticalHeader()->hide();
@@ -1881,9 +1911,15 @@ class EventFilter : public QObject {
     if (!TypedChar(o, ctl, form, k, ch)) return true;
     if (!ch) return false;
     // A character typed on a grid's cell starts editing it with that character, as in a
-    // spreadsheet; a grid that cannot be edited there takes no typing.
+    // spreadsheet; on a grid that cannot be edited there it looks a row up (a code picker).
     if (grid) {
-      if (auto* view = qobject_cast<QAbstractItemView*>(o)) StartTyping(view, ch);
+      auto* view = qobject_cast<QAbstractItemView*>(o);
+      const QModelIndex cur = view ? view->currentIndex() : QModelIndex();
+      if (cur.isValid() && (cur.flags() & Qt::ItemIsEditable)) {
+        StartTyping(view, ch);
+      } else {
+        Safe([&] { Guarded([&] { grid->DoCharDefault(ch); }); });
+      }
       return true;
     }
     return false;
@@ -1928,11 +1964,19 @@ class EventFilter : public QObject {
     const int key = k->key();
     const bool command = (key >= Qt::Key_F1 && key <= Qt::Key_F12) || key == Qt::Key_Insert ||
                          (key == Qt::Key_Delete && (k->modifiers() & Qt::ControlModifier));
-    if (command) {
+    // Up and Down in a line (not a pick list's, which steps through its items) leave the
+    // cell as on the grid itself: Down on the last row adds one there.
+    const bool moving = (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown) &&
+                        k->modifiers() == Qt::NoModifier && qobject_cast<QLineEdit*>(editor);
+    if (command || moving) {
       const Word vk = VirtualKey(k);
       QPointer<QAbstractItemView> guard = view;
+      QPointer<GridModel> model = dynamic_cast<GridModel*>(view->model());
+      if (model) model->ForgetRefusal();
       CommitEditor(view, editor);
       if (guard) view->setFocus(Qt::OtherFocusReason);
+      // A refused value keeps the cursor on its cell (the box has said why).
+      if (moving && model && model->LastRefused()) return true;
       Safe([&] { grid.UserKey(vk, ShiftOf(k->modifiers())); });
       return true;
     }
@@ -1998,6 +2042,63 @@ QString QtFilter(const std::string& filter) {
     out << Q(parts[i]) + " (" + Q(tx::ReplaceAll(parts[i + 1], ";", " ")) + ")";
   }
   return out.join(";;");
+}
+
+// A box of more lines than this shows its list in a scrollable area.
+constexpr int kLongBoxLines = 20;
+// Lines of the list shown at once.
+constexpr int kShownListLines = 15;
+
+// A box that lists many persons (or files, or errors) would grow past the screen and push
+// its buttons out of reach. Its first line stays the box's text, the lines after it go into
+// a read-only scrollable list (that can also be copied), and a question's last line (what
+// "Да" and "Нет" do) stays below the list, where it is seen before a button is pressed. The
+// box keeps the whole text in the property "wholeText".
+void ShowLongTextAsList(QMessageBox& mb, const std::string& text, bool question) {
+  std::vector<std::string> lines = tx::Split(text, '\n');
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  if (static_cast<int>(lines.size()) <= kLongBoxLines) return;
+  auto* label = mb.findChild<QLabel*>("qt_msgbox_label");
+  auto* grid = qobject_cast<QGridLayout*>(mb.layout());
+  if (!label || !grid) return;
+  const std::string head = lines.front();
+  std::string tail;
+  if (question) {
+    tail = lines.back();
+    lines.pop_back();
+  }
+  QStringList list;
+  for (std::size_t i = 1; i < lines.size(); ++i) list << Q(lines[i]);
+
+  auto* body = new QWidget(&mb);
+  body->setObjectName("MessageBody");
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  delete grid->replaceWidget(label, body);
+  label->setText(Q(head));
+  column->addWidget(label);
+  auto* view = new QPlainTextEdit(body);
+  view->setObjectName("MessageList");
+  view->setReadOnly(true);
+  view->setLineWrapMode(QPlainTextEdit::NoWrap);
+  view->setPlainText(list.join('\n'));
+  const QFontMetrics fm(view->font());
+  int widest = 0;
+  for (const QString& l : list) widest = std::max(widest, fm.horizontalAdvance(l));
+  const QScreen* screen = mb.screen() ? mb.screen() : QGuiApplication::primaryScreen();
+  const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+  const int chrome = 2 * view->frameWidth() + 2 * static_cast<int>(view->document()->documentMargin()) +
+                     view->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  view->setFixedHeight(std::min(kShownListLines * fm.lineSpacing() + chrome, room.height() / 2));
+  view->setMinimumWidth(std::clamp(widest + chrome + fm.averageCharWidth(), 300, room.width() * 3 / 5));
+  column->addWidget(view);
+  if (!tail.empty()) {
+    auto* after = new QLabel(Q(tail), body);
+    after->setObjectName("MessageTail");
+    after->setWordWrap(true);
+    column->addWidget(after);
+  }
+  mb.setProperty("wholeText", Q(text));
 }
 
 }  // namespace
@@ -2224,6 +2325,7 @@ int QtBackend::ShowMessageBox(const MessageBoxInfo& box) {
   }
   CaptionedBox mb(icon, Q(box.caption), Q(box.text), QMessageBox::NoButton, DialogParent(splash_));
   auto answers = AnswersOf(box.flags);
+  ShowLongTextAsList(mb, box.text, answers.size() > 1);
   std::vector<QAbstractButton*> buttons;
   for (int id : answers) {
     QAbstractButton* b = mb.addButton(ToButton(id));
@@ -2309,6 +2411,24 @@ void QtBackend::Quit() {
     if (loop) loop->quit();
   }
   QCoreApplication::quit();
+}
+
+void QtBackend::ShellOpen(const std::string& target, std::function<void()> failed) {
+  std::shared_ptr<const os::ProcessEnd> end = os::ShellOpen(target);
+  if (!failed || !end) return;
+  // xdg-open without a browser gives up within a second or two; one that found a browser
+  // may run as long as the browser does, and is then left alone.
+  auto* timer = new QTimer(qApp);
+  timer->setInterval(100);
+  const auto started = std::chrono::steady_clock::now();
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, started, end, failed = std::move(failed)] {
+    const std::optional<int> code = end->ExitCode();
+    if (!code && std::chrono::steady_clock::now() - started < std::chrono::seconds(30)) return;
+    timer->stop();
+    timer->deleteLater();
+    if (code && *code != 0) Safe([&] { Guarded(failed); });
+  });
+  timer->start();
 }
 
 // --- public entry points --------------------------------------------------------------------------------------

@@ -58,6 +58,9 @@ class QtBackend : public Backend {
   int ShowMessageBox(const MessageBoxInfo& box) override;
   bool ExecuteDialog(CommonDialog& dialog) override;
   void SplashChanged(const std::vector<std::string>& stack) override;
+  // Starts xdg-open and watches it from the message loop: `failed` runs when it ends with
+  // an error (no browser), so the user is told.
+  void ShellOpen(const std::string& target, std::function<void()> failed) override;
   void ProcessMessages() override;
   void Run() override;
   void Quit() override;

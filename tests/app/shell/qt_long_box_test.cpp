@@ -1,0 +1,106 @@
+// A message that names many persons, in the real Qt window on a laptop screen: ЕФС-1 1.2 of
+// 27 selected accounts without service names every one of them; the box stays on the
+// screen with its button in reach, and every name can be scrolled to and read.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextBlock>
+
+#include "app/Forms.h"
+#include "app/Period.h"
+#include "app/Spisok_ls.h"
+#include "platform/text/format.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/qt/qt_backend.h"
+#include "qt_driver.h"
+#include "reportout/FormSpkStag.h"
+#include "support_app/program_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qtdrive::Menu;
+using qtdrive::QtDriver;
+using testsupport::ProgramFixture;
+using testsupport::Row;
+
+constexpr int kPersons = 27;
+
+std::string Surname(int i) { return tx::Format("Безстажев-%02i", i); }
+
+class QtLongBox : public ProgramFixture {
+ protected:
+  void SetUp() override {
+    ProgramFixture::SetUp();
+    qtdrive::InstallQt(qtdrive::LaptopScreenPlatform());
+    if (QGuiApplication::primaryScreen()->availableGeometry().size() != QSize(1366, 768))
+      GTEST_SKIP() << "the application of this process was made with another screen; run this test alone";
+    std::vector<Row> accounts;
+    for (int i = 1; i <= kPersons; ++i)
+      accounts.push_back(Account(Surname(i), tx::Format("%7i", i), i / 100.0,
+                                 {{"IMA", std::string("Иван")}, {"PRIZ", true}}));
+    WriteTable(YearFolder(2024), "sps_ls.dbf", accounts);
+  }
+  void TearDown() override {
+    vcl::App().DestroyForms();
+    ProgramFixture::TearDown();
+    vcl::App().UseHeadless();
+  }
+};
+
+TEST_F(QtLongBox, EveryPersonLeftOutCanBeScrolledToAndTheButtonIsInReach) {
+  CreateStartForms();
+  Period->Show();
+  OpenYear(2024);
+  ASSERT_NE(Spisok_ls, nullptr);
+  QApplication::setActiveWindow(vcl::qt::WidgetOf(*Spisok_ls));
+  QCoreApplication::processEvents();
+
+  QtDriver d;
+  d.OnForm("FormSpkStag", [](vcl::Form& f) {
+    FormSpkStag->ComboBox1->SetItemIndex(0);
+    QtDriver::Click(f, "Button5");  // "Продолжить"
+  });
+  bool looked = false;
+  d.OnBox("не включены ЛС", "OK", [&](QMessageBox& box) {
+    looked = true;
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE(box.frameGeometry().height(), screen.height()) << "the box is taller than the screen";
+    EXPECT_LE(box.frameGeometry().width(), screen.width());
+    for (QAbstractButton* b : box.buttons()) {
+      EXPECT_TRUE(b->isVisible());
+      EXPECT_TRUE(box.rect().contains(QRect(b->mapTo(&box, QPoint(0, 0)), b->size()))) << "a button is cut off";
+    }
+    auto* list = box.findChild<QPlainTextEdit*>("MessageList");
+    ASSERT_NE(list, nullptr) << "the long list is not shown apart";
+    EXPECT_TRUE(list->isVisible());
+    const QString text = list->toPlainText();
+    for (int i = 1; i <= kPersons; ++i)
+      EXPECT_TRUE(text.contains(QString::fromStdString("ТН " + std::to_string(i) + " " + Surname(i))))
+          << Surname(i) << " is not in the list";
+    EXPECT_FALSE(text.contains("и еще"));
+    // The list is longer than its window: it starts at the first person and scrolls to the
+    // last one.
+    QScrollBar* bar = list->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "27 lines should not all fit: the box would grow instead";
+    EXPECT_EQ(list->cursorForPosition(QPoint(4, 4)).blockNumber(), 0);
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    const int lastShown = list->cursorForPosition(QPoint(4, list->viewport()->height() - 4)).blockNumber();
+    EXPECT_EQ(lastShown, list->blockCount() - 1);
+    EXPECT_TRUE(list->document()->lastBlock().text().contains(QString::fromStdString(Surname(kPersons))));
+    // The whole text is the box's, for whoever reads it out.
+    EXPECT_TRUE(box.property("wholeText").toString().startsWith("В ЕФС-1 (подраздел 1.2) не включены ЛС:\n"));
+  });
+  d.OnBox("Отсутствуют выделенные ЛС!");
+  d.Run([] { Menu("Отчеты/ЕФС-1/1.2 Стаж/Создать отчет"); });
+  EXPECT_TRUE(d.Problems().empty()) << d.ProblemText();
+  EXPECT_TRUE(looked);
+}
+
+}  // namespace
