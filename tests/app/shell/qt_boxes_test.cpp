@@ -20,6 +20,7 @@
 #include "platform/vcl/qt/qt_backend.h"
 #include "platform/vcl/qt/qt_internal.h"
 #include "qt_driver.h"
+#include "qt_program.h"
 #include "support_app/program_fixture.h"
 #include "tax/FormNal.h"
 
@@ -28,20 +29,8 @@ namespace {
 using qtdrive::Menu;
 using qtdrive::Press;
 using qtdrive::QtDriver;
-using testsupport::ProgramFixture;
 
-class QtBoxes : public ProgramFixture {
- protected:
-  void SetUp() override {
-    ProgramFixture::SetUp();
-    qtdrive::InstallQt();
-  }
-  void TearDown() override {
-    vcl::App().DestroyForms();
-    ProgramFixture::TearDown();
-    vcl::App().UseHeadless();
-  }
-};
+class QtBoxes : public qtdrive::QtProgram {};
 
 // A person without income rows: the income grid of "Суммы для НДФЛ" is read-only, and every
 // key on it shows "Добавьте доход!Правая клавиша мыши!" from inside the grid's key handler.

@@ -19,6 +19,7 @@
 #include "platform/vcl/qt/qt_backend.h"
 #include "platform/vcl/qt/qt_internal.h"
 #include "qt_driver.h"
+#include "qt_program.h"
 #include "records/FormSprav.h"
 #include "support_app/program_fixture.h"
 #include "tax/FormNal.h"
@@ -31,21 +32,10 @@ using qtdrive::Menu;
 using qtdrive::Press;
 using qtdrive::QtDriver;
 using qtdrive::Type;
-using testsupport::ProgramFixture;
 using testsupport::Row;
 
-class QtGrids : public ProgramFixture {
+class QtGrids : public qtdrive::QtProgram {
  protected:
-  void SetUp() override {
-    ProgramFixture::SetUp();
-    qtdrive::InstallQt();
-  }
-  void TearDown() override {
-    vcl::App().DestroyForms();
-    ProgramFixture::TearDown();
-    vcl::App().UseHeadless();
-  }
-
   // A 2024 year with one resident whose income tax is settled (opening the sums window
   // asks nothing), one deduction, one notice, one territory split, one voluntary
   // contribution, one budget record with its sum and hours, and one department.

@@ -26,6 +26,7 @@
 #include "platform/vcl/qt/qt_backend.h"
 #include "platform/vcl/qt/qt_internal.h"
 #include "qt_driver.h"
+#include "qt_program.h"
 #include "records/KadrPn.h"
 #include "support/tempdir.h"
 #include "support_app/program_fixture.h"
@@ -37,32 +38,18 @@ using qtdrive::Menu;
 using qtdrive::Press;
 using qtdrive::QtDriver;
 using qtdrive::Type;
-using testsupport::ProgramFixture;
 using testsupport::Row;
 
-class QtHelpAndChanges : public ProgramFixture {
+class QtHelpAndChanges : public qtdrive::QtProgram {
  protected:
   void SetUp() override {
-    ProgramFixture::SetUp();
-    qtdrive::InstallQt();
+    QtProgram::SetUp();
     fs::copy(fs::path(TX_SOURCE_DIR) / "install" / "help", Dir() / "help", fs::copy_options::recursive);
     WriteTable(YearFolder(2024), "sps_ls.dbf",
                {Account("ЁЛКИНА", "   0011", 0.01, {{"IMA", std::string("АННА")}, {"REZ", true}}),
                 Account("O'CONNOR", "      2", 0.02, {{"IMA", std::string("JAMES")}})});
   }
-  void TearDown() override {
-    vcl::App().DestroyForms();
-    ProgramFixture::TearDown();
-    vcl::App().UseHeadless();
-  }
-  void Open() {
-    CreateStartForms();
-    Period->Show();
-    OpenYear(2024);
-    ASSERT_NE(Spisok_ls, nullptr);
-    QApplication::setActiveWindow(vcl::qt::WidgetOf(*Spisok_ls));
-    QCoreApplication::processEvents();
-  }
+  void Open() { OpenInQt(2024); }
   std::string StoredName() {
     auto rows = ReadRows(Dir() / "spr", "TUNING.dbf", {"NAME"});
     return rows.empty() ? "?" : tx::Trim(std::get<std::string>(rows.front().at("NAME")));

@@ -18,6 +18,7 @@
 #include "platform/vcl/application.h"
 #include "platform/vcl/qt/qt_backend.h"
 #include "qt_driver.h"
+#include "qt_program.h"
 #include "reportout/FormSpkStag.h"
 #include "support_app/program_fixture.h"
 
@@ -26,40 +27,28 @@ namespace {
 namespace fs = std::filesystem;
 using qtdrive::Menu;
 using qtdrive::QtDriver;
-using testsupport::ProgramFixture;
 using testsupport::Row;
 
 constexpr int kPersons = 27;
 
 std::string Surname(int i) { return tx::Format("Безстажев-%02i", i); }
 
-class QtLongBox : public ProgramFixture {
+class QtLongBox : public qtdrive::QtProgram {
  protected:
+  QtLongBox() : QtProgram(Screen::Laptop) {}
   void SetUp() override {
-    ProgramFixture::SetUp();
-    qtdrive::InstallQt(qtdrive::LaptopScreenPlatform());
-    if (QGuiApplication::primaryScreen()->availableGeometry().size() != QSize(1366, 768))
-      GTEST_SKIP() << "the application of this process was made with another screen; run this test alone";
+    QtProgram::SetUp();
+    if (IsSkipped()) return;
     std::vector<Row> accounts;
     for (int i = 1; i <= kPersons; ++i)
       accounts.push_back(Account(Surname(i), tx::Format("%7i", i), i / 100.0,
                                  {{"IMA", std::string("Иван")}, {"PRIZ", true}}));
     WriteTable(YearFolder(2024), "sps_ls.dbf", accounts);
   }
-  void TearDown() override {
-    vcl::App().DestroyForms();
-    ProgramFixture::TearDown();
-    vcl::App().UseHeadless();
-  }
 };
 
 TEST_F(QtLongBox, EveryPersonLeftOutCanBeScrolledToAndTheButtonIsInReach) {
-  CreateStartForms();
-  Period->Show();
-  OpenYear(2024);
-  ASSERT_NE(Spisok_ls, nullptr);
-  QApplication::setActiveWindow(vcl::qt::WidgetOf(*Spisok_ls));
-  QCoreApplication::processEvents();
+  OpenInQt(2024);
 
   QtDriver d;
   d.OnForm("FormSpkStag", [](vcl::Form& f) {

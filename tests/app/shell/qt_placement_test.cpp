@@ -15,6 +15,7 @@
 #include "platform/vcl/qt/qt_backend.h"
 #include "platform/vcl/qt/qt_internal.h"
 #include "qt_driver.h"
+#include "qt_program.h"
 #include "support/tempdir.h"
 #include "support_app/program_fixture.h"
 
@@ -23,32 +24,18 @@ namespace {
 namespace fs = std::filesystem;
 using qtdrive::Menu;
 using qtdrive::QtDriver;
-using testsupport::ProgramFixture;
 
-class QtPlacement : public ProgramFixture {
+class QtPlacement : public qtdrive::QtProgram {
  protected:
+  QtPlacement() : QtProgram(Screen::Laptop) {}
   void SetUp() override {
-    ProgramFixture::SetUp();
-    qtdrive::InstallQt(qtdrive::LaptopScreenPlatform());
-    if (QGuiApplication::primaryScreen()->availableGeometry().size() != QSize(1366, 768))
-      GTEST_SKIP() << "the application of this process was made with another screen; run this test alone";
+    QtProgram::SetUp();
+    if (IsSkipped()) return;
     WriteTable(YearFolder(2024), "sps_ls.dbf",
                {Account("ЁЛКИНА", "      7", 0.01, {{"IMA", std::string("АННА")}, {"REZ", true}}),
                 Account("О'НИЛ", "      8", 0.02, {{"IMA", std::string("Sean")}})});
   }
-  void TearDown() override {
-    vcl::App().DestroyForms();
-    ProgramFixture::TearDown();
-    vcl::App().UseHeadless();
-  }
-  void Open() {
-    CreateStartForms();
-    Period->Show();
-    OpenYear(2024);
-    ASSERT_NE(Spisok_ls, nullptr);
-    QApplication::setActiveWindow(vcl::qt::WidgetOf(*Spisok_ls));
-    QCoreApplication::processEvents();
-  }
+  void Open() { OpenInQt(2024); }
   // Ends the program as the user does, so that the next Open() is a new start.
   void Quit() {
     Spisok_ls->Close();

@@ -18,6 +18,7 @@
 #include "platform/vcl/qt/qt_backend.h"
 #include "platform/vcl/qt/qt_internal.h"
 #include "qt_driver.h"
+#include "qt_program.h"
 #include "records/KadrPn.h"
 #include "support/tempdir.h"
 #include "support_app/program_fixture.h"
@@ -29,34 +30,18 @@ using qtdrive::Menu;
 using qtdrive::Press;
 using qtdrive::QtDriver;
 using qtdrive::Type;
-using testsupport::ProgramFixture;
 
-class QtUserWindows : public ProgramFixture {
+class QtUserWindows : public qtdrive::QtProgram {
  protected:
+  QtUserWindows() : QtProgram(Screen::Laptop) {}
   void SetUp() override {
-    ProgramFixture::SetUp();
-    // A laptop screen of 1366×768 for the offscreen platform (used when this test makes the
-    // application; ctest runs every test in a process of its own).
-    qtdrive::InstallQt(qtdrive::LaptopScreenPlatform());
-    if (QGuiApplication::primaryScreen()->availableGeometry().size() != QSize(1366, 768))
-      GTEST_SKIP() << "the application of this process was made with another screen; run this test alone";
+    QtProgram::SetUp();
+    if (IsSkipped()) return;
     WriteTable(YearFolder(2024), "sps_ls.dbf",
                {Account("ИВАНОВ", "      1", 0.01, {{"IMA", std::string("ИВАН")}, {"OTDEL", std::string("5")}}),
                 Account("ПЕТРОВА", "      2", 0.02, {{"IMA", std::string("АННА")}})});
   }
-  void TearDown() override {
-    vcl::App().DestroyForms();
-    ProgramFixture::TearDown();
-    vcl::App().UseHeadless();
-  }
-  void Open() {
-    CreateStartForms();
-    Period->Show();
-    OpenYear(2024);
-    ASSERT_NE(Spisok_ls, nullptr);
-    QApplication::setActiveWindow(vcl::qt::WidgetOf(*Spisok_ls));
-    QCoreApplication::processEvents();
-  }
+  void Open() { OpenInQt(2024); }
   // Ends the program as the user does (the main window closes) and forgets its forms.
   void Quit() {
     Spisok_ls->Close();
