@@ -2,15 +2,23 @@
 // - opening sps_ls.dbf of a year (the program's 132 fields) with the index tags the main
 //   window makes, against python3-dbfread merely reading the same file;
 // - a walk under the "selected accounts" filter that writes a field of every row it visits,
-//   at 10 000 and 100 000 accounts (the time per row should not grow with the table).
+//   at 10 000 and 100 000 accounts (the time per row should not grow with the table);
+// - the rows of the account table read into a fresh buffer mapped in one go, as the engine
+//   loads them, with and without the huge-page hint (hint:1), five times each in turn
+//   (--benchmark_enable_random_interleaving=true): the engine gives the hint because it is
+//   the faster here even in its slowest round; slowest_per_fastest shows how steady each is.
 // Each reports the peak memory of its run (peak_MB) beside the size of the table file.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -98,6 +106,53 @@ void BM_OpenAccountsWithTheirTags(benchmark::State& state) {
   state.counters["peak_per_table"] = peak / table;
 }
 BENCHMARK(BM_OpenAccountsWithTheirTags)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// A buffer of the account table's rows, mapped in one go (MADV_POPULATE_WRITE) with or
+// without MADV_HUGEPAGE first, then filled from the file, as the table engine loads rows.
+void BM_LoadRowsWithAndWithoutTheHugePageHint(benchmark::State& state) {
+  const bool hint = state.range(0) != 0;
+  const fs::path table = AccountsYear(100000) / "sps_ls.dbf";
+  const std::size_t size = static_cast<std::size_t>(fs::file_size(table));
+  const int fd = ::open(table.c_str(), O_RDONLY | O_CLOEXEC);
+  std::vector<double> times;
+  for (auto _ : state) {
+    const auto began = std::chrono::steady_clock::now();
+    std::vector<char> rows;
+    rows.reserve(size);
+    const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t a = (reinterpret_cast<std::uintptr_t>(rows.data()) + page - 1) & ~(page - 1);
+    const std::uintptr_t e = (reinterpret_cast<std::uintptr_t>(rows.data()) + size) & ~(page - 1);
+#ifdef MADV_HUGEPAGE
+    if (hint) ::madvise(reinterpret_cast<void*>(a), e - a, MADV_HUGEPAGE);
+#endif
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+    ::madvise(reinterpret_cast<void*>(a), e - a, MADV_POPULATE_WRITE);
+    std::size_t done = 0;
+    while (done < size) {
+      const ssize_t n = ::pread(fd, rows.data() + done, size - done, static_cast<off_t>(done));
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    benchmark::DoNotOptimize(rows.data());
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    state.SetIterationTime(s);
+    times.push_back(s);
+  }
+  ::close(fd);
+  const auto [fastest, slowest] = std::minmax_element(times.begin(), times.end());
+  state.counters["table_MB"] = FileMB(table);
+  state.counters["slowest_per_fastest"] = *fastest > 0 ? *slowest / *fastest : 0;
+}
+BENCHMARK(BM_LoadRowsWithAndWithoutTheHugePageHint)
+    ->ArgName("hint")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(5)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The peer: python3-dbfread reading every record of the same file (a process of its own).
 void BM_DbfreadReadsTheSameAccounts(benchmark::State& state) {

@@ -22,6 +22,15 @@
 // the accounts' marks), which the peer neither writes nor syncs: on a slow disk that is the
 // part of time beyond cpu_ms.
 //
+// WorkingDayProcess/...: the same commands run by the program itself as a whole process (its
+// start, the year opened, the command; `tolmarix --scenario`), at 2 000, 20 000 and 100 000
+// accounts, beside their peers run the same way (WorkingDayPeer/..., also at 100 000). Both
+// give cpu_ms, peak_MB (the largest resident size of the process), wrote_MB (what it handed
+// to write calls) and disk_MB (what it caused to be written to the disk); the peer gives
+// file_MB, the size of what it wrote. Goals: time at most the peer's, wrote_MB at most ten
+// times the peer's file_MB, and kib_per_account_over_tables (peak memory beyond the tables,
+// tables_MB, per account) at most 2.
+//
 // WorkingDayOpen/...: the opening of the day's year (start, the year chosen, the main window
 // with its tables) at 100 000 accounts; peak_MB is the memory it adds at its peak, table_MB
 // the size of the account table sps_ls.dbf, and peak_per_table their ratio (goal: at most
@@ -30,11 +39,14 @@
 // TX_KEEP_TEMP=1 keeps the program folder of each run (its path goes to the standard error).
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <iostream>
 #include <filesystem>
 #include <map>
@@ -335,13 +347,86 @@ struct Peer {
 const std::map<std::string, Peer> kPeers = {
     {"Tax/Раздел 3 (ИФНС)", {"rsv3_lxml.py", "2023 1"}},
     {"Tax/Приложение 1 НДФЛ6", {"ndfl6_lxml.py", "2023 1"}},
+    {"Efs1/1.2 Стаж", {"efs1_service_lxml.py", "2024"}},
 };
 
-double ChildCpuSeconds() {
+// A whole process run to its end: its time, processor time, peak memory and what it wrote.
+struct ChildRun {
+  int status = -1;  // the exit code, or -1 when it did not exit by itself
+  double seconds = 0, cpuSeconds = 0;
+  double peakMb = 0;   // the largest resident size it reached
+  double wroteMb = 0;  // bytes it handed to write calls (files, also what it printed)
+  double diskMb = 0;   // bytes it caused to be written to the disk
+};
+
+// The "name: value" line of a /proc/<pid>/io text, or 0.
+double IoField(const std::string& io, const std::string& name) {
+  const std::size_t at = io.find(name + ": ");
+  return at == std::string::npos ? 0 : std::stod(io.substr(at + name.size() + 2));
+}
+
+// Runs `argv` in `dir` with its output thrown away; reads its I/O figures once it has ended,
+// before it is reaped.
+ChildRun RunChild(const fs::path& dir, const std::vector<std::string>& argv) {
+  ChildRun r;
+  const auto began = std::chrono::steady_clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  if (pid < 0) return r;
+  siginfo_t info{};
+  ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  std::ifstream in("/proc/" + std::to_string(pid) + "/io");
+  const std::string io((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  r.wroteMb = IoField(io, "wchar") / (1024.0 * 1024.0);
+  r.diskMb = IoField(io, "write_bytes") / (1024.0 * 1024.0);
+  int status = 0;
   rusage u{};
-  getrusage(RUSAGE_CHILDREN, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  ::wait4(pid, &status, 0, &u);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.cpuSeconds = static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+                 static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  r.peakMb = static_cast<double>(u.ru_maxrss) / 1024.0;
+  return r;
+}
+
+void Count(benchmark::State& state, const ChildRun& r) {
+  state.SetIterationTime(r.seconds);
+  state.counters["cpu_ms"] = r.cpuSeconds * 1000;
+  state.counters["peak_MB"] = r.peakMb;
+  state.counters["wrote_MB"] = r.wroteMb;
+  state.counters["disk_MB"] = r.diskMb;
+}
+
+// The size of the files a peer wrote: its output and the fragments named after it.
+double PeerFilesMb(const fs::path& dir) {
+  double bytes = 0;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.is_regular_file() && e.path().filename().string().rfind("peer.xml", 0) == 0)
+      bytes += static_cast<double>(e.file_size());
+  return bytes / (1024.0 * 1024.0);
+}
+
+// The account table and the other tables the program opens with the year: what the program
+// holds in memory at the least.
+double TablesMb(const fs::path& dir) {
+  double bytes = 0;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.is_regular_file() && tx::Lower(e.path().extension().string()) == ".dbf")
+      bytes += static_cast<double>(e.file_size());
+  return bytes / (1024.0 * 1024.0);
 }
 
 void RunPeer(benchmark::State& state, const Day* day, const Peer* peer) {
@@ -356,21 +441,63 @@ void RunPeer(benchmark::State& state, const Day* day, const Peer* peer) {
     const fs::path dir = RunFolder();
     LayOutRun(*day, dir, accounts);
     const fs::path out = dir / "peer.xml";
-    const std::string cmd =
-        tx::Format("%s '%s' '%s' %s '%s'", python, script.string(), dir.string(), peer->args, out.string());
-    const double cpuBegan = ChildCpuSeconds();
-    const auto began = std::chrono::steady_clock::now();
-    const int rc = std::system(cmd.c_str());
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    const double cpu = ChildCpuSeconds() - cpuBegan;
+    std::vector<std::string> argv{python, script.string(), dir.string()};
+    for (const std::string& a : tx::Split(peer->args, ' ')) argv.push_back(a);
+    argv.push_back(out.string());
+    const ChildRun r = RunChild(dir, argv);
     const bool made = fs::exists(out) && fs::file_size(out) > 0;
+    const double fileMb = made ? PeerFilesMb(dir) : 0;
     Done(dir);
-    if (rc != 0 || !made) {
+    if (r.status != 0 || !made) {
       state.SkipWithError("the peer failed");
       break;
     }
-    state.SetIterationTime(seconds);
-    state.counters["cpu_ms"] = cpu * 1000;
+    Count(state, r);
+    state.counters["file_MB"] = fileMb;
+  }
+  state.counters["accounts"] = accounts;
+}
+
+// The command run by the program itself as a whole process (start, the year opened, the
+// command), as its peer is run.
+void RunProcess(benchmark::State& state, const Day* day, const Command* command) {
+  const int accounts = static_cast<int>(state.range(0));
+  const fs::path program = TX_PROGRAM;
+  const fs::path saved = fs::current_path();
+  for (auto _ : state) {
+    const fs::path dir = RunFolder();
+    const std::string head = LayOutRun(*day, dir, accounts);
+    // The head's text files are laid out here; the program's own scenario sets the day.
+    std::string today, layout;
+    for (const std::string& line : tx::Split(head, '\n'))
+      (line.rfind("today ", 0) == 0 ? today : layout) += line + "\n";
+    fs::current_path(dir);
+    std::ostringstream laid;
+    const int laidOut = vcl::RunScenarioText(layout, scenariotest::Hooks(dir), laid, "working day layout");
+    fs::current_path(saved);
+    std::string script = today + "start\nclick Period.Button1\n";
+    for (const std::string& l : ScenarioLines(command->lines)) script += l + "\n";
+    if (auto it = kPackDialogs.find(day->name + "/" + command->label); it != kPackDialogs.end()) {
+      state.SkipWithError("a command of packs is not run as a process");
+      Done(dir);
+      break;
+    }
+    { std::ofstream(dir / "command.scn") << script; }
+    const double tablesMb = TablesMb(dir);
+    const auto before = Outputs(dir);
+    const ChildRun r = RunChild(dir, {program.string(), "--scenario", (dir / "command.scn").string()});
+    const bool made = Outputs(dir) != before;
+    Done(dir);
+    if (laidOut != 0 || r.status != 0 || !made) {
+      state.SkipWithError(laidOut != 0 ? "the day could not be laid out"
+                          : r.status != 0 ? "the program failed (its scenario or a box)"
+                                          : "the command wrote no file");
+      break;
+    }
+    Count(state, r);
+    state.counters["tables_MB"] = tablesMb;
+    // What the process holds beyond the tables it opens, per account (goal: 2 KiB at most).
+    state.counters["kib_per_account_over_tables"] = (r.peakMb - tablesMb) * 1024 / accounts;
   }
   state.counters["accounts"] = accounts;
 }
@@ -428,13 +555,22 @@ const bool registered = [] {
           ->Iterations(1)
           ->UseManualTime()
           ->Unit(benchmark::kMillisecond);
-      if (auto peer = kPeers.find(day->name + "/" + c.label); peer != kPeers.end())
+      if (auto peer = kPeers.find(day->name + "/" + c.label); peer != kPeers.end()) {
         benchmark::RegisterBenchmark(("WorkingDayPeer/" + day->name + "/" + c.label).c_str(), RunPeer, day, &peer->second)
             ->Arg(2000)
             ->Arg(20000)
+            ->Arg(100000)
             ->Iterations(1)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("WorkingDayProcess/" + day->name + "/" + c.label).c_str(), RunProcess, day, &c)
+            ->Arg(2000)
+            ->Arg(20000)
+            ->Arg(100000)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+      }
     }
   for (const Day* day : workingdays::kDays)
     benchmark::RegisterBenchmark(("WorkingDayOpen/" + day->name).c_str(), RunOpen, day)

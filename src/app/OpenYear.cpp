@@ -11,6 +11,7 @@
 #include "platform/dbf/sharing.h"
 #include "platform/dbf/table.h"
 #include "platform/os/files.h"
+#include "platform/report/prepared.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
 
@@ -130,6 +131,9 @@ void TPeriod::OpenReportYear() {
     yearFolder = os::ResolveName(ProgramDir, yearName);
   }
   YearDir = fs::absolute(yearFolder);
+  // Print forms are saved into the year's folders: their pages wait on the same disk, so a
+  // saved form is its pages' file given a name, not a copy of it.
+  report::SetPageFolder(YearDir);
   // A change of several tables that a killed program left half written is finished (or,
   // when its journal was not complete, dropped) before any table of the year is read.
   dbf::RecoverFolder(YearDir);

@@ -1,6 +1,7 @@
 #include "core/statutory_check.h"
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <mutex>
 
@@ -64,19 +65,43 @@ std::string ErrorText(const os::SchemaError& e) {
   return "ошибка формата (сообщение проверки: «" + e.message + "»)";
 }
 
-// The line (1-based) of each byte offset of `offsets` in `bytes`.
-std::vector<int> LinesOf(std::string_view bytes, const std::vector<std::uint64_t>& offsets) {
-  std::vector<std::uint64_t> newlines;
-  for (std::size_t i = 0; i < bytes.size(); ++i)
-    if (bytes[i] == '\n') newlines.push_back(i);
-  std::vector<int> lines;
-  lines.reserve(offsets.size());
-  for (std::uint64_t off : offsets) {
-    // Lines before the offset's own: the newlines strictly before it.
-    auto it = std::lower_bound(newlines.begin(), newlines.end(), off);
-    lines.push_back(static_cast<int>(it - newlines.begin()) + 1);
+// The line (1-based) of each byte offset of `offsets` in the text that `read` hands over piece
+// by piece (an empty piece at its end): the newlines strictly before the offset, plus one.
+template <class Read>
+std::vector<int> LinesOfPieces(Read read, const std::vector<std::uint64_t>& offsets) {
+  std::vector<std::size_t> order(offsets.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return offsets[a] < offsets[b]; });
+  std::vector<int> lines(offsets.size(), 1);
+  std::size_t next = 0;
+  std::uint64_t at = 0;  // of the piece's first byte
+  int newlines = 0;
+  for (std::string_view piece = read(); !piece.empty() && next < order.size(); piece = read()) {
+    std::size_t from = 0;
+    while (next < order.size() && offsets[order[next]] < at + piece.size()) {
+      const auto upto = static_cast<std::size_t>(offsets[order[next]] - at);
+      if (upto > from) newlines += static_cast<int>(std::count(piece.begin() + from, piece.begin() + upto, '\n'));
+      from = std::max(from, upto);
+      lines[order[next++]] = newlines + 1;
+    }
+    newlines += static_cast<int>(std::count(piece.begin() + from, piece.end(), '\n'));
+    at += piece.size();
   }
+  for (; next < order.size(); ++next) lines[order[next]] = newlines + 1;
   return lines;
+}
+
+// The marks' blocks as offsets: the first and the last byte of each, in turn.
+std::vector<std::uint64_t> BlockOffsets(const PersonMarks& marks, std::uint64_t fileSize) {
+  const auto& m = marks.Marks();
+  std::vector<std::uint64_t> offsets;
+  for (std::size_t i = 0; i < m.size(); ++i) {
+    offsets.push_back(m[i].begin);
+    std::uint64_t end = m[i].end != 0 ? m[i].end : (i + 1 < m.size() ? m[i + 1].begin : fileSize);
+    // The last byte of the block (its closing line end belongs to it).
+    offsets.push_back(end > m[i].begin ? end - 1 : m[i].begin);
+  }
+  return offsets;
 }
 
 // "данные предприятия", "данные подразделения "А"", "данные подразделений "А", "Б"", or the
@@ -224,17 +249,11 @@ void PersonMarks::EndAt(std::uint64_t offset) {
   if (!marks_.empty() && marks_.back().end == 0) marks_.back().end = offset;
 }
 
-std::vector<FileError> TranslateErrors(const os::SchemaValidation& v, const PersonMarks& marks,
-                                       std::string_view fileBytes) {
+namespace {
+
+std::vector<FileError> TranslateErrorsAt(const os::SchemaValidation& v, const PersonMarks& marks,
+                                         const std::vector<int>& lines) {
   const auto& m = marks.Marks();
-  std::vector<std::uint64_t> offsets;
-  for (std::size_t i = 0; i < m.size(); ++i) {
-    offsets.push_back(m[i].begin);
-    std::uint64_t end = m[i].end != 0 ? m[i].end : (i + 1 < m.size() ? m[i + 1].begin : fileBytes.size());
-    // The last byte of the block (its closing line end belongs to it).
-    offsets.push_back(end > m[i].begin ? end - 1 : m[i].begin);
-  }
-  const std::vector<int> lines = LinesOf(fileBytes, offsets);
   std::vector<FileError> out;
   for (const os::SchemaError& e : v.errors) {
     FileError f;
@@ -254,6 +273,37 @@ std::vector<FileError> TranslateErrors(const os::SchemaValidation& v, const Pers
     out.push_back(std::move(f));
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<FileError> TranslateErrors(const os::SchemaValidation& v, const PersonMarks& marks,
+                                       std::string_view fileBytes) {
+  bool given = false;
+  const auto lines = LinesOfPieces(
+      [&]() {
+        const std::string_view piece = given ? std::string_view() : fileBytes;
+        given = true;
+        return piece;
+      },
+      BlockOffsets(marks, fileBytes.size()));
+  return TranslateErrorsAt(v, marks, lines);
+}
+
+std::vector<FileError> TranslateErrors(const os::SchemaValidation& v, const PersonMarks& marks,
+                                       const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(file, ec);
+  std::string buf(1u << 20, '\0');
+  const auto lines = LinesOfPieces(
+      [&]() {
+        if (!in) return std::string_view();
+        in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
+        return std::string_view(buf.data(), static_cast<std::size_t>(in.gcount()));
+      },
+      BlockOffsets(marks, ec ? 0 : static_cast<std::uint64_t>(size)));
+  return TranslateErrorsAt(v, marks, lines);
 }
 
 std::string DescribeFileErrors(const std::vector<FileError>& errors, std::size_t total) {
@@ -334,12 +384,7 @@ namespace {
 
 bool Reject(const StatutoryFormat& format, const fs::path& file, const fs::path& bytesAt,
             const os::SchemaValidation& v, const PersonMarks& marks) {
-  std::string bytes;
-  try {
-    bytes = os::ReadFile(bytesAt);
-  } catch (const os::Error&) {
-  }
-  const std::vector<FileError> errors = TranslateErrors(v, marks, bytes);
+  const std::vector<FileError> errors = TranslateErrors(v, marks, bytesAt);
   vcl::MessageBox(RejectedFileMessage(format, file, errors, v.total), "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
   return false;
 }
@@ -419,12 +464,7 @@ bool WriteStatutoryFileOfPersons(os::AtomicOutputFile& out, const StatutoryForma
       out.flush();
       os::SchemaValidation v;
       if (ValidateStatutoryFile(format, out.temp_path(), v) == FileCheck::Invalid) {
-        std::string bytes;
-        try {
-          bytes = os::ReadFile(out.temp_path());
-        } catch (const os::Error&) {
-        }
-        const std::vector<FileError> errors = TranslateErrors(v, marks, bytes);
+        const std::vector<FileError> errors = TranslateErrors(v, marks, out.temp_path());
         // Only persons not yet left out can be: a writer that wrote one of them again, or an
         // error outside the persons, is a fault of the file.
         const bool persons = std::all_of(errors.begin(), errors.end(), [&](const FileError& e) {

@@ -160,6 +160,9 @@ struct FileError {
 // which the marks' offsets are turned into lines.
 std::vector<FileError> TranslateErrors(const os::SchemaValidation& v, const PersonMarks& marks,
                                        std::string_view fileBytes);
+// The same for the file `file`, read a piece at a time.
+std::vector<FileError> TranslateErrors(const os::SchemaValidation& v, const PersonMarks& marks,
+                                       const std::filesystem::path& file);
 // "ТН 12 Иванов, элемент Имя: пустое значение" lines, one for each error of `errors`; when
 // the check found more (`total`) than it kept, a last line says how many there are in all.
 std::string DescribeFileErrors(const std::vector<FileError>& errors, std::size_t total);

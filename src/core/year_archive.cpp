@@ -28,10 +28,11 @@ std::filesystem::path WriteYearArchive(const std::filesystem::path& programDir, 
   os::CreateFolder(arc);
   std::filesystem::path target = YearArchivePath(programDir, reportYear, today);
   std::filesystem::path yearFolder = os::ResolveName(programDir, tx::Format("%4.4i", reportYear));
-  // The day's earlier archive is updated with the year's files, and keeps only what is the
-  // year's: entries another tool put there (names of other folders or leading out of the
-  // folder, links) are not carried on. One whose entries no longer read is never copied on
-  // as it is: it may hold the only copy of something, so it stays untouched.
+  // The day's earlier archive is updated with the year's files and holds nothing else: entries
+  // of files the year no longer has, of other folders, or another tool's (names leading out of
+  // the folder, links) are not carried on. Entries of files unchanged since are kept as they
+  // are, so that only what changed is compressed again. One whose entries no longer read is
+  // never copied on as it is: it may hold the only copy of something, so it stays untouched.
   if (os::FileExists(target)) {
     if (const std::string fault = os::ZipArchive::Check(target); !fault.empty())
       throw DamagedArchive("Архив " + target.string() + " поврежден (" + fault +
@@ -39,8 +40,7 @@ std::filesystem::path WriteYearArchive(const std::filesystem::path& programDir, 
                            "в другую папку и повторите архивацию.");
   }
   os::ZipArchive zip(target, os::ZipNames::Oem);
-  zip.DropEntriesOutside(yearFolder.filename().string() + "/");
-  zip.AddFolder(yearFolder, programDir);
+  zip.MirrorFolder(yearFolder, programDir);
   zip.Close();
   return target;
 }

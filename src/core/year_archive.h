@@ -23,9 +23,9 @@ class DamagedArchive : public os::Error {
 // Packs every file and folder of ProgramDir\<four-digit year> into the year's archive of
 // `today`, entries named from the program folder ("2024/sps_ls.dbf", "2024/OLD/..."), names
 // in the DOS code page, fastest compression. The arc folder is made when missing. An earlier
-// archive of the same day is updated (entries of the same name replaced) and keeps only
-// entries of the year's folder: entries of other tools (other folders, names leading out of
-// the folder, links) are dropped. An earlier archive whose entries do not read back is kept
+// archive of the same day is updated: it then holds the year's files as they are now and
+// nothing else (entries of files since deleted, of other folders, names leading out of the
+// folder, links are dropped); entries of files unchanged since are kept, not compressed again. An earlier archive whose entries do not read back is kept
 // untouched and DamagedArchive is thrown. Returns the archive's path. Throws os::Error when
 // the archive cannot be written (an earlier archive of that name stays as it was).
 std::filesystem::path WriteYearArchive(const std::filesystem::path& programDir, int reportYear,

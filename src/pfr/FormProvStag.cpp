@@ -36,26 +36,38 @@ tx::Date ServicePeriodEnd(tx::Date end, int reportYear) {
 
 void ClearServiceCheck(ServiceCheckFlags& flags) { flags = ServiceCheckFlags{}; }
 
+std::vector<ServiceSpan> ServiceSpans(dbf::Table& service, int reportYear) {
+  std::vector<ServiceSpan> spans;
+  if (!service.Active()) return spans;
+  const int start = service.FieldByName("DATA_N").Index();
+  const int end = service.FieldByName("DATA_E").Index();
+  const int code = service.FieldByName("STAG3").Index();
+  const std::int64_t rows = service.ViewCount();
+  spans.reserve(static_cast<std::size_t>(rows));
+  for (std::int64_t pos = 0; pos < rows; ++pos)
+    spans.push_back({DateOf(service.ViewCellValue(pos, start)),
+                     ServicePeriodEnd(DateOf(service.ViewCellValue(pos, end)), reportYear),
+                     IsIncomePeriodCode(service.ViewCellText(pos, code))});
+  return spans;
+}
+
 int CheckServiceMonth(ServiceCheckFlags& flags, dbf::Table& service, double monthTotal, int reportYear,
                       int month) {
+  return CheckServiceMonth(flags, ServiceSpans(service, reportYear), monthTotal, reportYear, month);
+}
+
+int CheckServiceMonth(ServiceCheckFlags& flags, const std::vector<ServiceSpan>& spans, double monthTotal,
+                      int reportYear, int month) {
   if (month < 1 || month > 12) return 0;
   const tx::Date first = tx::FirstDayOfMonth(reportYear, month);
   const tx::Date last = tx::LastDayOfMonth(reportYear, month);
   int income = 0, other = 0;
-  if (service.Active()) {
-    const int start = service.FieldByName("DATA_N").Index();
-    const int end = service.FieldByName("DATA_E").Index();
-    const int code = service.FieldByName("STAG3").Index();
-    const std::int64_t rows = service.ViewCount();
-    for (std::int64_t pos = 0; pos < rows; ++pos) {
-      const tx::Date from = DateOf(service.ViewCellValue(pos, start));
-      const tx::Date to = ServicePeriodEnd(DateOf(service.ViewCellValue(pos, end)), reportYear);
-      if (from > last || to < first) continue;
-      if (IsIncomePeriodCode(service.ViewCellText(pos, code)))
-        ++income;
-      else
-        ++other;
-    }
+  for (const ServiceSpan& p : spans) {
+    if (p.from > last || p.to < first) continue;
+    if (p.income)
+      ++income;
+    else
+      ++other;
   }
   if (income > 0 && monthTotal > 0) return 1;
   if (income > 0 && monthTotal == 0) {

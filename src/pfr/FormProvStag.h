@@ -7,6 +7,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/appform.h"
 #include "platform/dbf/table.h"
@@ -33,6 +34,19 @@ bool IsIncomePeriodCode(std::string_view code);
 tx::Date ServicePeriodEnd(tx::Date end, int reportYear);
 
 void ClearServiceCheck(ServiceCheckFlags& flags);
+
+// A service period as the month check reads it: from DATA_N, to ServicePeriodEnd of DATA_E,
+// and whether it is a period with pay (IsIncomePeriodCode of STAG3).
+struct ServiceSpan {
+  tx::Date from, to;
+  bool income = false;
+};
+// The periods of the rows `service` shows, without moving its cursor.
+std::vector<ServiceSpan> ServiceSpans(dbf::Table& service, int reportYear);
+
+// CheckServiceMonth over the periods `spans` (of one account).
+int CheckServiceMonth(ServiceCheckFlags& flags, const std::vector<ServiceSpan>& spans, double monthTotal,
+                      int reportYear, int month);
 
 // Checks month 1..12 of `reportYear` over every row `service` shows (the account's periods:
 // DATA_N, DATA_E, STAG3), without moving its cursor, against `monthTotal` (the month's NS of

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <fstream>
+#include <cmath>
 #include <optional>
+#include <unordered_map>
 
 #include "core/account_list.h"
 #include "core/notices.h"
@@ -263,10 +265,53 @@ void AppendFinding(dbf::Table& err, dbf::Table& a, const std::string& str1, cons
 
 }  // namespace
 
+namespace {
+
+// The periods of every account by Ident (in hundredths), read in one pass over the service
+// table: the rows the account's own filter (its Ident, the rows not deleted) would show, in
+// the table's order.
+std::unordered_map<long long, std::vector<ServiceSpan>> SpansByAccount(dbf::Table& service, int year) {
+  std::unordered_map<long long, std::vector<ServiceSpan>> out;
+  const int ident = service.FieldByName("IDENT").Index();
+  const int start = service.FieldByName("DATA_N").Index();
+  const int end = service.FieldByName("DATA_E").Index();
+  const int code = service.FieldByName("STAG3").Index();
+  auto date = [](const dbf::Value& v) {
+    const auto* d = std::get_if<tx::Date>(&v);
+    return d ? *d : tx::Date();
+  };
+  auto text = [](const dbf::Value& v) {
+    const auto* t = std::get_if<std::string>(&v);
+    return t ? *t : std::string();
+  };
+  const std::int64_t rows = service.PhysicalRecordCount();
+  for (std::int64_t r = 1; r <= rows; ++r) {
+    if (service.RowDeleted(r)) continue;
+    const dbf::Value id = service.RowCellValue(r, ident);
+    const auto* n = std::get_if<double>(&id);
+    out[std::llround((n ? *n : 0.0) * 100)].push_back(
+        {date(service.RowCellValue(r, start)), ServicePeriodEnd(date(service.RowCellValue(r, end)), year),
+         IsIncomePeriodCode(text(service.RowCellValue(r, code)))});
+  }
+  return out;
+}
+
+}  // namespace
+
 int CheckSelectedServiceAccounts(core::AccountList& main, const ledgers::YearLedgers& l, int year, dbf::Table& err,
                                  ContributionTotals& totals, std::vector<std::string>* leftOut) {
   dbf::Table& a = *main.AdsSpsLs;
   dbf::Table* service = FrmStg ? FrmStg->AdsStag : nullptr;
+  // The account's periods come from one pass over the service table, not from the filter
+  // the account table's scroll hook would set on it for every account; the hooks run again
+  // once at the end. (The old service mode filters by employer too: it keeps the filter.)
+  const bool byPass = service && service->Active() && main.OldServiceMode != 1;
+  std::optional<core::AccountHooksHeld> quiet;
+  std::unordered_map<long long, std::vector<ServiceSpan>> spansOf;
+  if (byPass) {
+    quiet.emplace(a);
+    spansOf = SpansByAccount(*service, year);
+  }
   // The selection changes during the pass; the accounts to visit are fixed first, in the
   // table's order.
   std::vector<dbf::Bookmark> selected;
@@ -277,21 +322,28 @@ int CheckSelectedServiceAccounts(core::AccountList& main, const ledgers::YearLed
   ServiceCheckFlags local;
   ServiceCheckFlags& flags = form ? static_cast<ServiceCheckFlags&>(*form) : local;
   int kept = 0;
+  static const std::vector<ServiceSpan> kNone;
   for (const dbf::Bookmark& b : selected) {
     if (!a.BookmarkValid(b)) continue;
     a.GotoBookmark(b);
     const double ident = a.FieldByName("IDENT").AsFloat();
     ClearServiceCheck(flags);
-    static dbf::Table empty("empty");
-    dbf::Table& periods = service ? *service : empty;
-    bool hasPeriods = periods.Active() && periods.ViewCount() > 0;
+    std::vector<ServiceSpan> filtered;
+    const std::vector<ServiceSpan>* spans = &kNone;
+    if (byPass) {
+      if (auto it = spansOf.find(std::llround(ident * 100)); it != spansOf.end()) spans = &it->second;
+    } else if (service && service->Active()) {
+      filtered = ServiceSpans(*service, year);
+      spans = &filtered;
+    }
+    bool hasPeriods = !spans->empty();
     if (!hasPeriods) Unselect(main);
     double sum = 0;
     const bool row = l.main && l.main->Active() && ledgers::LocateLedgerRow(*l.main, ident);
     for (int m = 1; m <= 12; ++m) {
       const double t = row ? l.main->FieldByName(ledgers::MonthColumn("NS", m)).AsFloat() : 0.0;
       sum += t;
-      CheckServiceMonth(flags, periods, t, year, m);
+      CheckServiceMonth(flags, *spans, t, year, m);
     }
     if (!hasPeriods && sum != 0) {
       Say("ЛС ТН: " + tx::Trim(a.FieldByName("TN").AsString()) + " " + tx::Trim(a.FieldByName("FAM").AsString()) +
@@ -311,7 +363,7 @@ int CheckSelectedServiceAccounts(core::AccountList& main, const ledgers::YearLed
     }
     if (!hasPeriods) {
       if (leftOut) {
-        const bool mismatch = periods.Active() && periods.ViewCount() > 0;
+        const bool mismatch = !spans->empty();
         leftOut->push_back("ТН " + tx::Trim(a.FieldByName("TN").AsString()) + " " +
                            tx::Trim(a.FieldByName("FAM").AsString()) + " - " +
                            (mismatch ? "месяцы стажа и начислений не совпадают"

@@ -86,10 +86,10 @@ void OutputFileHold::CopyTo(const fs::path& to) {
       const std::string reason = core::WriteFailureReason(f_.error_number());
       throw os::Error("Ошибка записи файла " + path_.string() + (reason.empty() ? "" : ": " + reason));
     }
-    os::CopyFile(f_.temp_path(), to);
+    os::LinkOrCopyFile(f_.temp_path(), to);
     return;
   }
-  os::CopyFile(path_, to);
+  os::LinkOrCopyFile(path_, to);
 }
 
 void OpenEmptyPrintTable(dbf::Table& t, const std::string& fileName) {

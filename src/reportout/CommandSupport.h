@@ -67,8 +67,9 @@ class OutputFileHold {
   // still runs, its own failure then unsaid. Otherwise the file is kept, `cleanup` runs and
   // true is returned.
   bool Finish(const std::function<void()>& steps, const std::function<void()>& cleanup = {});
-  // Copies the file's bytes written so far (from its temporary name while it is open) to
-  // `to`; throws os::Error when they cannot be read or written.
+  // Puts the file's bytes written so far (from its temporary name while it is open) at `to`:
+  // a second name of the same file where the file system allows, else a copy; throws
+  // os::Error when they cannot be read or written. Nothing is written to the file after.
   void CopyTo(const std::filesystem::path& to);
 
  private:

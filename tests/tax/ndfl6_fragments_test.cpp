@@ -1,6 +1,9 @@
 // The 6-НДФЛ appendix-1 fragments for the payroll program: names, certificate blocks by
 // year, numbering, archives and print forms. A fragment of 2024 is put into a calculation
 // as the payroll program does and checked against the published schema.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <set>
 
 #include "platform/report/prepared.h"
@@ -293,6 +296,33 @@ TEST_F(Ndfl6, CodesOfOneRequisitesShareTheirFragmentArchiveAndPrintForms) {
   // The numbers run on in the order the fragments are written.
   EXPECT_NE(ReadCp1251(Fragment(fragments[1].file)).find("НомСпр=\"9\""), std::string::npos);
   EXPECT_NE(ReadCp1251(Fragment(fragments[2].file)).find("НомСпр=\"10\""), std::string::npos);
+}
+
+// The register kept in both archives is one file under two names, and the archive's copy of
+// the fragment is the fragment itself: each holds exactly the text of its form or file.
+TEST_F(Ndfl6, TheRegisterAndTheFragmentAreKeptOnceUnderEveryName) {
+  Open(2024,
+       {Person("ЁЛКИНА-ПЕТРОВА", "      1", 0.01), Person("ОНИЛ", "      2", 0.02),
+        Person("Smith", "      3", 0.03, {{"INN", std::string("")}})},
+       {Income(0.01, 0, 1, "2000", 100), Income(0.02, 0, 12, "2000", 200), Income(0.03, 0, 1, "2000", 300)});
+  Run({{"CheckBox3.Checked", "True"}});
+  const auto archives = FilesMatching(YearFolder(2024) / "ndfl2", ".*");
+  ASSERT_EQ(archives.size(), 1u);
+  const fs::path forms = YearFolder(2024) / "ndfl6" / "45286575-770101001-7701-0";
+  const fs::path fragment = Fragment("2024-7701-770101001-45286575.tmp");
+  const auto copies = FilesMatching(archives[0], ".*\\.xml");
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(os::ReadFile(copies[0]), os::ReadFile(fragment));
+  EXPECT_TRUE(fs::equivalent(copies[0], fragment));
+  for (const fs::path& frp : {archives[0] / "1.frp", forms / "1.frp", forms / "2.frp"})
+    EXPECT_EQ(os::ReadFile(frp), report::PreparedReport::Load(frp).ToText()) << frp;
+  EXPECT_EQ(os::ReadFile(forms / "1.frp"), os::ReadFile(archives[0] / "1.frp"));
+  // Where the folder's file system gives unnamed files, the form's own file is named there.
+  const int probe = ::open(forms.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+  if (probe >= 0) {
+    ::close(probe);
+    EXPECT_TRUE(fs::equivalent(forms / "1.frp", archives[0] / "1.frp"));
+  }
 }
 
 // The persons of the empty code are all left out, those of the card's own code are not:

@@ -190,7 +190,9 @@ int OpenShared(const std::filesystem::path& path, bool readOnlyOk, bool& readOnl
 
 // Asks the kernel to back a large new buffer with huge pages and to map it in one go: a
 // table of hundreds of megabytes otherwise costs a page fault per 4 KB as it is filled.
-// Only a hint; nothing changes where the kernel does not offer it.
+// The huge pages are not always at hand, so the time varies, but even its slowest load is
+// about as fast as a load without them (bench_dbf_scale). Only a hint; nothing changes
+// where the kernel does not offer it.
 void PrepareForFill(char* p, std::size_t n) {
   const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
   if (n < (std::size_t{2} << 20) || page == 0) return;

@@ -2095,6 +2095,35 @@ Value Table::ViewCellValue(std::int64_t pos, int fieldIndex) const {
   return WithRow(im, pos, [&] { return f.AsValue(); });
 }
 
+Value Table::RowCellValue(std::int64_t recno, int fieldIndex) const {
+  Impl& im = *impl_;
+  im.CheckActive();
+  if (recno < 1 || recno > static_cast<std::int64_t>(im.store->rows())) im.Fail("no row " + std::to_string(recno));
+  Field& f = const_cast<Table*>(this)->FieldAt(fieldIndex);
+  const auto row = static_cast<std::uint32_t>(recno - 1);
+  const char* saved = im.readOverride;
+  auto savedCalc = std::move(im.calcValues);
+  im.calcValues.assign(savedCalc.size(), Value{});
+  if (!(im.state == TableState::Edit && row == im.cur)) im.readOverride = im.store->Row(row);
+  try {
+    Value v = f.AsValue();
+    im.readOverride = saved;
+    im.calcValues = std::move(savedCalc);
+    return v;
+  } catch (...) {
+    im.readOverride = saved;
+    im.calcValues = std::move(savedCalc);
+    throw;
+  }
+}
+
+bool Table::RowDeleted(std::int64_t recno) const {
+  Impl& im = *impl_;
+  im.CheckActive();
+  if (recno < 1 || recno > static_cast<std::int64_t>(im.store->rows())) im.Fail("no row " + std::to_string(recno));
+  return im.store->IsDeleted(static_cast<std::uint32_t>(recno - 1));
+}
+
 // =======================================================================================
 
 ControlsHeld::ControlsHeld(const std::vector<Table*>& tables) {

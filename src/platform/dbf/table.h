@@ -400,6 +400,12 @@ class Table {
   void GotoViewPosition(std::int64_t pos);
   std::string ViewCellText(std::int64_t pos, int fieldIndex) const;
   Value ViewCellValue(std::int64_t pos, int fieldIndex) const;
+  // A cell of physical row `recno` (1..PhysicalRecordCount()) and its deletion mark, read as
+  // the view reads them but whatever the view, cursor, filter or tag: a walk that needs the
+  // rows of every key reads the file once this way rather than setting a filter for each
+  // key. Calculated fields read as null. Throws dbf::Error for a row that is not there.
+  Value RowCellValue(std::int64_t recno, int fieldIndex) const;
+  bool RowDeleted(std::int64_t recno) const;
 
   struct Impl;  // the implementation (table.cpp); not for callers
 

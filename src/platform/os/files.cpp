@@ -412,6 +412,70 @@ void CopyFile(const fs::path& from, const fs::path& to) {
   detail::CommitTemp(tmp.fd, tmp.path, to);
 }
 
+namespace {
+
+// A name for a new hidden file beside `target` (".<name>.tmp-XXXXXXXX", as CreateTempBeside
+// names them), not yet taken when asked.
+fs::path TempNameBeside(const fs::path& target) {
+  fs::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  static thread_local std::mt19937_64 rng{std::random_device{}()};
+  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::string name = "." + target.filename().string() + ".tmp-";
+  for (int i = 0; i < 8; ++i) name += kDigits[rng() % 36];
+  return folder / name;
+}
+
+// Links `make` (a call of link/linkat with the name it is given) under a free temporary name
+// beside `to` and renames it over `to`. Returns 0, or the errno of a failed link with nothing
+// changed; throws when the rename fails.
+template <class Link>
+int LinkInPlace(const fs::path& to, Link make) {
+  for (int attempt = 0;; ++attempt) {
+    const fs::path tmp = TempNameBeside(to);
+    if (make(tmp) != 0) {
+      if (errno == EEXIST && attempt < 100) continue;
+      return errno;
+    }
+    detail::WritePoint();
+    if (::rename(tmp.c_str(), to.c_str()) != 0) {
+      const int err = errno;
+      ::unlink(tmp.c_str());
+      FailErrno("cannot write", to, err);
+    }
+    detail::SyncFolder(to.parent_path());
+    return 0;
+  }
+}
+
+}  // namespace
+
+void LinkOrCopyFile(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  const fs::file_status st = fs::status(from, ec);
+  if (ec) Fail("cannot copy", from, ec);
+  if (st.type() != fs::file_type::regular) FailErrno("cannot copy", from, EISDIR);
+  if (fs::equivalent(from, to, ec) && !ec) return;
+  if (FolderExists(to)) FailErrno("cannot copy to", to, EISDIR);
+  const int err = LinkInPlace(to, [&](const fs::path& tmp) { return ::link(from.c_str(), tmp.c_str()); });
+  if (err != 0) CopyFile(from, to);
+}
+
+bool NameOpenFile(int fd, const fs::path& to) {
+  struct stat file, folder;
+  const fs::path dir = to.parent_path().empty() ? fs::path(".") : to.parent_path();
+  if (::fstat(fd, &file) != 0 || ::stat(dir.c_str(), &folder) != 0 || file.st_dev != folder.st_dev) return false;
+  if (FolderExists(to)) FailErrno("cannot write", to, EISDIR);
+  // The mode a file written in place of `to` gets (AtomicOutputFile, CopyFile).
+  struct stat existing;
+  if (::stat(to.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) ::fchmod(fd, existing.st_mode & 07777);
+  if (::fsync(fd) != 0) FailErrno("cannot write", to, errno);
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  const int err = LinkInPlace(
+      to, [&](const fs::path& tmp) { return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW); });
+  return err == 0;
+}
+
 bool DeleteFile(const fs::path& p) {
   struct stat st;
   if (::lstat(p.c_str(), &st) != 0) {

@@ -82,6 +82,22 @@ void CreateOutputFolder(const fs::path& p);
 // Copying a file onto itself changes nothing.
 void CopyFile(const fs::path& from, const fs::path& to);
 
+// Gives `to` the content of `from` as CopyFile does, but where the file system allows as a
+// second name of the same file (a hard link), so that the bytes are on disk once; elsewhere
+// (another file system, one without links) it copies. For files kept as they are, such as
+// the copies of a report in its archive folder: a change made in place under one name shows
+// under the other (a file replaced by a rename, as this program writes files, does not).
+// The name is put in place as CopyFile puts it. Throws as CopyFile.
+void LinkOrCopyFile(const fs::path& from, const fs::path& to);
+
+// Puts the unnamed file open as `fd` (opened with O_TMPFILE, writable) in place of `to`: syncs
+// it to disk, gives it a hidden temporary name beside `to`, renames that over `to` and syncs
+// the folder, so `to` holds its earlier content or the whole new one. The file keeps its
+// content and stays open as `fd`. Returns false, changing nothing, when the file cannot be
+// named there (it lies on another file system, or is not such an unnamed file); throws when
+// it cannot be synced or renamed.
+bool NameOpenFile(int fd, const fs::path& to);
+
 // Deletes the file `p`. Returns true when a file was deleted, false when there was none.
 // Throws when the file exists but cannot be deleted, or `p` is a folder.
 bool DeleteFile(const fs::path& p);

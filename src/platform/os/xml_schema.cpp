@@ -10,10 +10,18 @@
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <vector>
 
 #include "platform/os/files.h"
 #include "platform/text/strings.h"
@@ -603,61 +611,15 @@ std::shared_ptr<const XmlSchema> XmlSchema::LoadElement(const fs::path& file, st
   return Compile(file, std::string(element));
 }
 
-SchemaValidation XmlSchema::ValidateFile(const fs::path& xml) const {
-  std::string bytes;
-  try {
-    bytes = ReadFile(xml);
-  } catch (const Error& e) {
-    SchemaError err;
-    err.kind = SchemaErrorKind::NotWellFormed;
-    err.message = e.what();
-    return NotXml(err);
-  }
-  return ValidateBytes(bytes, xml.string());
-}
-
 namespace {
 
-void Quiet(void*, xmlErrorPtr) {}
-
-// One streaming pass over the document with the schema, building no tree: true when the
-// document is well-formed and valid. It costs a fraction of the tree's time and memory on
-// the large files the program writes; only a document it refuses is parsed into a tree,
-// where each error is named by element, path and value. A document with a DTD goes to the
-// tree at once (its parser refuses external entities).
-bool StreamsValid(xmlSchemaPtr schema, std::string_view bytes) {
-  if (bytes.size() > static_cast<std::size_t>(INT32_MAX) || bytes.find("<!DOCTYPE") != std::string_view::npos)
-    return false;
-  xmlParserInputBufferPtr input =
-      xmlParserInputBufferCreateMem(bytes.data(), static_cast<int>(bytes.size()), XML_CHAR_ENCODING_NONE);
-  if (input == nullptr) return false;
-  xmlSchemaValidCtxtPtr vctx = xmlSchemaNewValidCtxt(schema);
-  if (vctx == nullptr) {
-    xmlFreeParserInputBuffer(input);
-    return false;
-  }
-  bool faults = false;
-  xmlSchemaSetValidStructuredErrors(
-      vctx, [](void* user, xmlErrorPtr) { *static_cast<bool*>(user) = true; }, &faults);
-  // The parser's own complaints would go to the standard error: the tree pass reports them.
-  xmlStructuredErrorFunc savedHandler = xmlStructuredError;
-  void* savedContext = xmlStructuredErrorContext;
-  xmlSetStructuredErrorFunc(nullptr, Quiet);
-  const int rc = xmlSchemaValidateStream(vctx, input, XML_CHAR_ENCODING_NONE, nullptr, nullptr);  // frees input
-  xmlSetStructuredErrorFunc(savedContext, savedHandler);
-  xmlSchemaFreeValidCtxt(vctx);
-  return rc == 0 && !faults;
-}
-
-}  // namespace
-
-SchemaValidation XmlSchema::ValidateBytes(std::string_view bytes, std::string_view sourceName) const {
-  if (StreamsValid(impl_->schema, bytes)) return {};
+// The check over a tree of the whole document: for what the streaming check leaves to it.
+SchemaValidation TreeValidate(xmlSchemaPtr schema, std::string_view bytes, std::string_view sourceName) {
   SchemaError problem;
   xmlDocPtr doc = ParseDocument(bytes, sourceName, problem);
   if (doc == nullptr) return NotXml(problem);
   Collector c;
-  xmlSchemaValidCtxtPtr vctx = xmlSchemaNewValidCtxt(impl_->schema);
+  xmlSchemaValidCtxtPtr vctx = xmlSchemaNewValidCtxt(schema);
   xmlSchemaSetValidStructuredErrors(vctx, OnValidityError, &c);
   int rc = xmlSchemaValidateDoc(vctx, doc);
   xmlSchemaFreeValidCtxt(vctx);
@@ -670,28 +632,410 @@ SchemaValidation XmlSchema::ValidateBytes(std::string_view bytes, std::string_vi
   return c.result;
 }
 
-SchemaValidation XmlSchema::ValidateFragmentFile(const fs::path& fragment, std::string_view encoding) const {
-  std::string bytes;
-  try {
-    bytes = ReadFile(fragment);
-  } catch (const Error& e) {
-    SchemaError err;
-    err.kind = SchemaErrorKind::NotWellFormed;
-    err.message = e.what();
-    return NotXml(err);
+}  // namespace
+
+namespace {
+
+// --- the streaming check ------------------------------------------------------------------
+//
+// A document is read once, in pieces, by libxml2's parser with the schema's validator plugged
+// into its events: no tree is built and the file is never held whole, so a check costs a
+// few buffers whatever the file's size. Our own handler of the same events keeps the open
+// elements (name as written, line, attributes, text of a leaf), from which each error is
+// told by element, path and value as a tree would tell it. libxml2 hands each event to our
+// handler first and to the validator after, so an error raised at an element's start is
+// about the innermost open element and one raised at its end about the element just closed.
+
+// Where the bytes come from: a piece of text before, the file or the bytes, a piece after.
+struct Source {
+  std::string_view before, bytes, after;
+  int fd = -1;
+  int readError = 0;
+  std::size_t part = 0, pos = 0;
+
+  int Read(char* out, int len) {
+    while (part < 3) {
+      if (part == 1 && fd >= 0) {
+        for (;;) {
+          const ssize_t n = ::read(fd, out, static_cast<std::size_t>(len));
+          if (n < 0 && errno == EINTR) continue;
+          if (n < 0) {
+            readError = errno;
+            return -1;
+          }
+          if (n > 0) return static_cast<int>(n);
+          break;
+        }
+      } else {
+        const std::string_view piece = part == 0 ? before : part == 1 ? bytes : after;
+        if (pos < piece.size()) {
+          const std::size_t n = std::min(piece.size() - pos, static_cast<std::size_t>(len));
+          std::memcpy(out, piece.data() + pos, n);
+          pos += n;
+          return static_cast<int>(n);
+        }
+      }
+      ++part;
+      pos = 0;
+    }
+    return 0;
   }
-  return ValidateFragment(bytes, encoding, fragment.string());
+};
+
+struct OpenElement {
+  std::uint64_t id = 0;
+  std::string name;  // as written: "УТ2:Имя"
+  int line = 0;
+  std::vector<std::pair<std::string, std::string>> attributes;  // local name, value
+  bool hasChildElements = false;
+  std::string text;  // of a leaf, as far as read
+  std::vector<std::size_t> waiting;  // errors whose value is the leaf's text, known at the end
+};
+
+enum class Event { None, Start, Text, End };
+
+struct StreamState {
+  xmlParserCtxtPtr ctxt = nullptr;
+  Collector c;
+  std::vector<OpenElement> open;
+  OpenElement closed;  // the element whose end was the last event
+  Event event = Event::None;
+  std::uint64_t nextId = 1;
+  std::uint64_t lastId = 0;  // of the last error's element, with lastAttribute and lastLine
+  bool fragment = false;     // the outermost element is the fragment's wrapper
+  std::string fragmentElement;
+  bool needsTree = false;  // something only the tree check tells as before
+  bool sawDtd = false;
+  // Text directly inside a fragment's wrapper, which may hold elements only.
+  std::string outsideText;
+  int outsideLine = 0;
+  ParseErrors parse;
+
+  int Line() const { return ctxt != nullptr && ctxt->input != nullptr ? ctxt->input->line : 0; }
+  std::size_t SkipDepth() const { return fragment ? 1 : 0; }
+
+  void FlushOutsideText() {
+    const std::string text = tx::Trim(outsideText);
+    outsideText.clear();
+    if (text.empty()) return;
+    SchemaError e;
+    e.kind = SchemaErrorKind::Unexpected;
+    e.line = outsideLine;
+    e.value = text;
+    e.message = "text outside the elements of the fragment";
+    Add(c, e);
+  }
+};
+
+std::string Attr(const xmlChar* begin, const xmlChar* end) {
+  return std::string(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin));
+}
+
+void OnStart(void* user, const xmlChar* localname, const xmlChar* prefix, const xmlChar*, int, const xmlChar**,
+             int nbAttributes, int, const xmlChar** attributes) {
+  auto& s = *static_cast<StreamState*>(user);
+  if (s.fragment && s.open.size() == 1) {
+    s.FlushOutsideText();
+    if (Str(localname) != s.fragmentElement || prefix != nullptr) s.needsTree = true;
+  }
+  if (!s.open.empty()) {
+    OpenElement& parent = s.open.back();
+    parent.hasChildElements = true;
+    std::string().swap(parent.text);
+  }
+  OpenElement e;
+  e.id = s.nextId++;
+  e.name = prefix != nullptr ? Str(prefix) + ":" + Str(localname) : Str(localname);
+  e.line = s.Line();
+  for (int i = 0; i < nbAttributes; ++i) {
+    const xmlChar** a = attributes + 5 * i;  // localname, prefix, URI, value, end
+    e.attributes.emplace_back(Str(a[0]), Attr(a[3], a[4]));
+  }
+  s.open.push_back(std::move(e));
+  s.event = Event::Start;
+}
+
+void OnEnd(void* user, const xmlChar*, const xmlChar*, const xmlChar*) {
+  auto& s = *static_cast<StreamState*>(user);
+  if (s.open.empty()) return;
+  if (s.fragment && s.open.size() == 1) s.FlushOutsideText();
+  s.closed = std::move(s.open.back());
+  s.open.pop_back();
+  // Errors told at the start of a leaf get its text now that it is whole.
+  if (!s.closed.hasChildElements && !s.closed.waiting.empty()) {
+    const std::string value = tx::Trim(s.closed.text);
+    for (std::size_t i : s.closed.waiting)
+      if (i < s.c.result.errors.size() && s.c.result.errors[i].value.empty()) s.c.result.errors[i].value = value;
+  }
+  s.closed.waiting.clear();
+  s.event = Event::End;
+}
+
+void OnText(void* user, const xmlChar* ch, int len) {
+  auto& s = *static_cast<StreamState*>(user);
+  s.event = Event::Text;
+  if (s.open.empty()) return;
+  if (s.fragment && s.open.size() == 1) {
+    if (s.outsideText.empty()) s.outsideLine = s.Line();
+    s.outsideText.append(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len));
+    return;
+  }
+  OpenElement& e = s.open.back();
+  if (!e.hasChildElements) e.text.append(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len));
+}
+
+// A comment or processing instruction ends a run of text, as it ends a text node.
+void OnComment(void* user, const xmlChar*) {
+  auto& s = *static_cast<StreamState*>(user);
+  if (s.fragment && s.open.size() == 1) s.FlushOutsideText();
+}
+void OnInstruction(void* user, const xmlChar*, const xmlChar*) { OnComment(user, nullptr); }
+
+void OnDtd(void* user, const xmlChar*, const xmlChar*, const xmlChar*) {
+  static_cast<StreamState*>(user)->sawDtd = true;
+}
+
+// "Element '{http://…}Имя', attribute 'x': …" -> "Имя".
+std::string ElementOfMessage(const std::string& message) {
+  std::string name = Between(message, "Element '", "'");
+  if (const std::size_t close = name.rfind('}'); close != std::string::npos) name.erase(0, close + 1);
+  return name;
+}
+
+std::string LocalName(const std::string& qualified) {
+  const std::size_t colon = qualified.rfind(':');
+  return colon == std::string::npos ? qualified : qualified.substr(colon + 1);
+}
+
+void OnStreamError(void* user, xmlErrorPtr err) {
+  auto& s = *static_cast<StreamState*>(user);
+  if (err == nullptr || err->level < XML_ERR_ERROR) return;
+  SchemaError e;
+  e.message = err->message != nullptr ? OneLine(err->message) : "error";
+  e.kind = KindOf(err->code, e.message);
+  e.attribute = Between(e.message, "attribute '", "'");
+  if (e.attribute.empty()) e.attribute = Between(e.message, "The attribute '", "'");
+  if (const std::size_t close = e.attribute.rfind('}'); close != std::string::npos) e.attribute.erase(0, close + 1);
+
+  // The element: the one the event was about, else the nearest open one of the name.
+  const std::string named = ElementOfMessage(e.message);
+  const std::size_t depth = s.open.size();
+  const OpenElement* element = nullptr;
+  std::size_t ancestors = 0;  // open elements above it
+  auto matches = [&named](const OpenElement& o) { return named.empty() || LocalName(o.name) == named; };
+  if (s.event == Event::End && s.closed.id != 0 && matches(s.closed)) {
+    element = &s.closed;
+    ancestors = depth;
+  } else {
+    for (std::size_t i = depth; i-- > 0;)
+      if (matches(s.open[i])) {
+        element = &s.open[i];
+        ancestors = i;
+        break;
+      }
+  }
+  // The fragment's wrapper is ours: what it says of its content is told above.
+  if (s.fragment && element != nullptr && ancestors == 0) return;
+  if (element != nullptr) {
+    e.element = element->name;
+    e.line = element->line;
+    for (std::size_t i = s.SkipDepth(); i < ancestors; ++i) e.path += s.open[i].name + "/";
+    e.path += element->name;
+    if (!e.attribute.empty()) {
+      for (const auto& [name, value] : element->attributes)
+        if (name == e.attribute) {
+          e.value = tx::Trim(value);
+          break;
+        }
+    }
+  } else {
+    e.line = err->line;
+  }
+  if (e.line < 0) e.line = 0;
+  if (e.kind == SchemaErrorKind::Missing || e.kind == SchemaErrorKind::Unexpected) e.expected = ExpectedNames(e.message);
+  if (e.kind == SchemaErrorKind::Pattern) {
+    static const std::string key = "by the pattern '";
+    const std::size_t at = e.message.find(key);
+    const std::size_t end = e.message.rfind('\'');
+    if (at != std::string::npos && end != std::string::npos && end >= at + key.size())
+      e.pattern = e.message.substr(at + key.size(), end - at - key.size());
+  }
+  // One error per element or attribute: libxml2 follows a failed facet with the failed type.
+  if (element != nullptr && element->id == s.lastId && e.attribute == s.c.lastAttribute && e.line == s.c.lastLine)
+    return;
+  s.lastId = element != nullptr ? element->id : 0;
+  s.c.lastAttribute = e.attribute;
+  s.c.lastLine = e.line;
+  // The text of a leaf: whole when its end is the event, else known at its end.
+  const bool leafValue = element != nullptr && e.attribute.empty() && !element->hasChildElements;
+  if (leafValue && element == &s.closed) e.value = tx::Trim(element->text);
+  const bool wait = leafValue && element != &s.closed && s.c.result.errors.size() < XmlSchema::kMaxErrors;
+  if (wait) const_cast<OpenElement*>(element)->waiting.push_back(s.c.result.errors.size());
+  Add(s.c, std::move(e));
+}
+
+void OnStreamParseError(void* user, xmlErrorPtr err) {
+  auto& p = static_cast<StreamState*>(user)->parse;
+  if (p.has || err == nullptr || err->level < XML_ERR_ERROR) return;
+  p.has = true;
+  p.message = err->message != nullptr ? OneLine(err->message) : "not well-formed XML";
+  p.line = err->line;
+}
+
+int ReadSource(void* context, char* buffer, int len) { return static_cast<Source*>(context)->Read(buffer, len); }
+int CloseSource(void*) { return 0; }
+
+int StreamLine(void* user, const char** file, unsigned long* line) {
+  if (file != nullptr) *file = nullptr;
+  if (line != nullptr) *line = static_cast<unsigned long>(static_cast<StreamState*>(user)->Line());
+  return 0;
+}
+
+// Checks what `source` gives against `schema` in one pass. Nothing when the tree check must
+// tell the result instead (a document type declaration, a fragment holding another element).
+std::optional<SchemaValidation> StreamCheck(xmlSchemaPtr schema, Source& source, std::string_view sourceName,
+                                            const std::string* fragmentElement) {
+  xmlSAXHandler sax;
+  std::memset(&sax, 0, sizeof sax);
+  sax.initialized = XML_SAX2_MAGIC;
+  sax.startElementNs = OnStart;
+  sax.endElementNs = OnEnd;
+  sax.characters = OnText;
+  sax.ignorableWhitespace = OnText;
+  sax.cdataBlock = OnText;
+  sax.comment = OnComment;
+  sax.processingInstruction = OnInstruction;
+  sax.internalSubset = OnDtd;
+  sax.externalSubset = OnDtd;
+  StreamState s;
+  s.fragment = fragmentElement != nullptr;
+  if (fragmentElement != nullptr) s.fragmentElement = *fragmentElement;
+  xmlParserCtxtPtr ctxt = xmlCreateIOParserCtxt(&sax, &s, ReadSource, CloseSource, &source, XML_CHAR_ENCODING_NONE);
+  if (ctxt == nullptr) return std::nullopt;
+  s.ctxt = ctxt;
+  xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_BIG_LINES);
+  ctxt->sax->resolveEntity = NoExternalInput;
+  xmlSchemaValidCtxtPtr vctx = xmlSchemaNewValidCtxt(schema);
+  if (vctx == nullptr) {
+    xmlFreeParserCtxt(ctxt);
+    return std::nullopt;
+  }
+  xmlSchemaSetValidStructuredErrors(vctx, OnStreamError, &s);
+  xmlSchemaSAXPlugPtr plug = xmlSchemaSAXPlug(vctx, &ctxt->sax, &ctxt->userData);
+  if (plug == nullptr) {
+    xmlSchemaFreeValidCtxt(vctx);
+    xmlFreeParserCtxt(ctxt);
+    return std::nullopt;
+  }
+  xmlSchemaValidateSetLocator(vctx, StreamLine, &s);
+  // The parser's own complaints come here rather than to the standard error.
+  xmlStructuredErrorFunc savedHandler = xmlStructuredError;
+  void* savedContext = xmlStructuredErrorContext;
+  xmlSetStructuredErrorFunc(&s, OnStreamParseError);
+  xmlParseDocument(ctxt);
+  xmlSetStructuredErrorFunc(savedContext, savedHandler);
+  xmlSchemaSAXUnplug(plug);
+  const bool wellFormed = ctxt->wellFormed != 0 && source.readError == 0;
+  const bool valid = xmlSchemaIsValid(vctx) == 1;
+  xmlSchemaFreeValidCtxt(vctx);
+  xmlFreeParserCtxt(ctxt);
+  if (s.sawDtd || s.needsTree) return std::nullopt;
+  if (!wellFormed) {
+    SchemaError problem;
+    problem.kind = SchemaErrorKind::NotWellFormed;
+    problem.line = s.parse.line;
+    problem.message = std::string(sourceName) + ": " +
+                      (source.readError != 0 ? std::string("cannot read: ") + std::strerror(source.readError)
+                       : s.parse.has         ? s.parse.message
+                                             : std::string("not well-formed XML"));
+    return NotXml(problem);
+  }
+  if (!valid && s.c.result.total == 0) {
+    SchemaError e;
+    e.message = std::string(sourceName) + ": the validation failed";
+    Add(s.c, e);
+  }
+  return std::move(s.c.result);
+}
+
+// Opens `file` for a check; the error as the check gives it when it cannot.
+std::optional<SchemaValidation> OpenForCheck(const fs::path& file, int& fd) {
+  fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) return std::nullopt;
+  SchemaError err;
+  err.kind = SchemaErrorKind::NotWellFormed;
+  try {
+    ReadFile(file);  // says why in the file layer's words
+    err.message = "cannot read " + file.string();
+  } catch (const Error& e) {
+    err.message = e.what();
+  }
+  return NotXml(err);
+}
+
+struct FdCloser {
+  int fd;
+  ~FdCloser() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// "<?xml ... encoding=...?><tx-fragment>": the declaration and the wrapper stand on the
+// fragment's first line, so that lines stay the fragment's own.
+std::string FragmentHead(std::string_view encoding) {
+  return "<?xml version=\"1.0\" encoding=\"" + std::string(encoding) + "\"?><" + kFragmentRoot + ">";
+}
+std::string FragmentTail() { return std::string("</") + kFragmentRoot + ">"; }
+
+}  // namespace
+
+SchemaValidation XmlSchema::ValidateFile(const fs::path& xml) const {
+  int fd = -1;
+  if (auto failed = OpenForCheck(xml, fd)) return *failed;
+  FdCloser closer{fd};
+  Source source;
+  source.fd = fd;
+  if (auto v = StreamCheck(impl_->schema, source, xml.string(), nullptr)) return std::move(*v);
+  return ValidateBytes(ReadFile(xml), xml.string());
+}
+
+SchemaValidation XmlSchema::ValidateBytes(std::string_view bytes, std::string_view sourceName) const {
+  Source source;
+  source.bytes = bytes;
+  if (auto v = StreamCheck(impl_->schema, source, sourceName, nullptr)) return std::move(*v);
+  return TreeValidate(impl_->schema, bytes, sourceName);
+}
+
+SchemaValidation XmlSchema::ValidateFragmentFile(const fs::path& fragment, std::string_view encoding) const {
+  int fd = -1;
+  if (auto failed = OpenForCheck(fragment, fd)) return *failed;
+  FdCloser closer{fd};
+  if (impl_->fragmentRoot) {
+    const std::string head = FragmentHead(encoding), tail = FragmentTail();
+    Source source;
+    source.before = head;
+    source.fd = fd;
+    source.after = tail;
+    if (auto v = StreamCheck(impl_->schema, source, fragment.string(), &impl_->element)) return std::move(*v);
+  }
+  return ValidateFragment(ReadFile(fragment), encoding, fragment.string());
 }
 
 SchemaValidation XmlSchema::ValidateFragment(std::string_view bytes, std::string_view encoding,
                                              std::string_view sourceName) const {
   const std::string& element = impl_->element;
-  // The declaration and the wrapper stand on the fragment's first line, so that lines stay
-  // the fragment's own.
-  std::string whole = "<?xml version=\"1.0\" encoding=\"" + std::string(encoding) + "\"?><" + kFragmentRoot + ">";
+  const std::string head = FragmentHead(encoding), tail = FragmentTail();
+  if (impl_->fragmentRoot) {
+    Source source;
+    source.before = head;
+    source.bytes = bytes;
+    source.after = tail;
+    if (auto v = StreamCheck(impl_->schema, source, sourceName, &element)) return std::move(*v);
+  }
+  // The tree check: each element of the fragment on its own.
+  std::string whole = head;
   whole.append(bytes);
-  whole += std::string("</") + kFragmentRoot + ">";
-  if (impl_->fragmentRoot && StreamsValid(impl_->schema, whole)) return {};
+  whole += tail;
   SchemaError problem;
   xmlDocPtr doc = ParseDocument(whole, sourceName, problem);
   if (doc == nullptr) return NotXml(problem);

@@ -11,8 +11,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <ctime>
+#include <optional>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/os/files.h"
@@ -210,10 +213,19 @@ struct ZipArchive::Impl {
   // zip_close writes them.
   Deflating deflating;
 
+  zip_uint64_t openedEntries = 0;  // entries below this index were in the archive when opened
+  std::unordered_set<std::string> named;  // raw names added or kept since opening
+  std::unordered_map<std::string, zip_uint32_t> checksums;  // of files, by path, read ahead
+
   std::string Raw(std::string_view utf8) const {
     return names == ZipNames::Oem ? tx::ToCp866(utf8) : std::string(utf8);
   }
   zip_flags_t EncodingFlag() const { return names == ZipNames::Oem ? ZIP_FL_ENC_CP437 : ZIP_FL_ENC_UTF_8; }
+
+  // Whether entry `entry`, there since opening, holds `file` as it is now (`now` and
+  // `attributes` are what libzip's source of the file gives).
+  bool Unchanged(zip_uint64_t entry, const fs::path& file, const zip_stat_t& now,
+                 const zip_file_attributes_t& attributes);
 
   [[noreturn]] void Fail(const std::string& what) const {
     throw Error("Архив ZIP " + path.string() + ": " + what + ": " + (za != nullptr ? ZipReason(za) : "архив закрыт") + ".");
@@ -379,6 +391,42 @@ void DeflateGroupFrom(PendingFile& first) {
     if (t.file->next_to_deflate == t.file->blocks.size() || t.file->failed) t.file->CloseFile();
 }
 
+// The time an entry keeps of `t`: the DOS date and time of the local clock (two-second steps,
+// nothing before 1980) read back, as libzip writes and reads them.
+time_t DosTime(time_t t) {
+  std::tm tm{};
+  if (::localtime_r(&t, &tm) == nullptr) return t;
+  if (tm.tm_year < 80) tm.tm_year = 80;
+  std::tm back{};
+  back.tm_isdst = -1;
+  back.tm_year = tm.tm_year;
+  back.tm_mon = tm.tm_mon;
+  back.tm_mday = tm.tm_mday;
+  back.tm_hour = tm.tm_hour;
+  back.tm_min = tm.tm_min;
+  back.tm_sec = tm.tm_sec & ~1;
+  return std::mktime(&back);
+}
+
+// The CRC-32 of the file, or nothing when it cannot be read.
+std::optional<zip_uint32_t> FileChecksum(const fs::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::vector<unsigned char> buf(kBlockBytes);
+  uLong crc = crc32(0L, Z_NULL, 0);
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = ::read(fd, buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    crc = crc32_z(crc, buf.data(), static_cast<z_size_t>(n));
+  }
+  ::close(fd);
+  if (!ok) return std::nullopt;
+  return static_cast<zip_uint32_t>(crc);
+}
+
 // "a\b/c" -> "a/b/c"; refuses names that would unpack outside the target folder.
 std::string CleanEntryName(std::string_view name, const fs::path& archive) {
   std::string out(name);
@@ -413,10 +461,37 @@ ZipArchive::ZipArchive(const fs::path& path, ZipNames names) : impl_(std::make_u
     throw Error("Не удается открыть архив ZIP " + path.string() + " (сообщение библиотеки: «" + reason + "»).");
   }
   zip_int64_t n = zip_get_num_entries(impl_->za, 0);
+  impl_->openedEntries = n > 0 ? static_cast<zip_uint64_t>(n) : 0;
   for (zip_int64_t i = 0; i < n; ++i) {
     const char* name = zip_get_name(impl_->za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
     if (name != nullptr) impl_->index.emplace(name, static_cast<zip_uint64_t>(i));
   }
+}
+
+bool ZipArchive::Impl::Unchanged(zip_uint64_t entry, const fs::path& file, const zip_stat_t& now,
+                                 const zip_file_attributes_t& attributes) {
+  if (entry >= openedEntries) return false;
+  zip_stat_t st;
+  if (zip_stat_index(za, entry, 0, &st) != 0) return false;
+  const zip_uint64_t need = ZIP_STAT_SIZE | ZIP_STAT_MTIME | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
+  if ((st.valid & need) != need || st.size != now.size || st.comp_method != ZIP_CM_DEFLATE) return false;
+  if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) return false;
+  if (st.mtime != DosTime(now.mtime)) return false;
+  zip_uint8_t opsys = 0;
+  zip_uint32_t external = 0;
+  if (zip_file_get_external_attributes(za, entry, 0, &opsys, &external) != 0) return false;
+  if (!(attributes.valid & ZIP_FILE_ATTRIBUTES_HOST_SYSTEM) ||
+      !(attributes.valid & ZIP_FILE_ATTRIBUTES_EXTERNAL_FILE_ATTRIBUTES) || opsys != attributes.host_system ||
+      external != attributes.external_file_attributes)
+    return false;
+  std::optional<zip_uint32_t> crc;
+  if (auto it = checksums.find(file.string()); it != checksums.end()) {
+    crc = it->second;
+    checksums.erase(it);
+  } else {
+    crc = FileChecksum(file);
+  }
+  return crc && *crc == st.crc;
 }
 
 std::string ZipArchive::Check(const fs::path& path) {
@@ -473,6 +548,12 @@ void ZipArchive::AddFile(const fs::path& file, std::string_view entry_name) {
   zip_file_attributes_t attributes;
   if (zip_source_stat(src, &st) == 0 && (st.valid & ZIP_STAT_SIZE) && (st.valid & ZIP_STAT_MTIME) &&
       zip_source_get_file_attributes(src, &attributes) == 0) {
+    if (auto it = impl_->index.find(raw);
+        it != impl_->index.end() && impl_->Unchanged(it->second, file, st, attributes)) {
+      zip_source_free(src);
+      impl_->named.insert(raw);
+      return;
+    }
     auto p = std::make_unique<PendingFile>();
     p->all = &impl_->deflating;
     p->order = impl_->deflating.files.size();
@@ -515,6 +596,7 @@ void ZipArchive::AddFile(const fs::path& file, std::string_view entry_name) {
   }
   zip_uint64_t idx = static_cast<zip_uint64_t>(added);
   impl_->index.emplace(raw, idx);
+  impl_->named.insert(raw);
   if (zip_set_file_compression(impl_->za, idx, ZIP_CM_DEFLATE, 1) < 0)
     impl_->Fail("не удается задать сжатие элемента " + name);
 }
@@ -554,6 +636,7 @@ void ZipArchive::AddFolderEntry(std::string_view entry_name) {
   std::string name = CleanEntryName(entry_name, impl_->path);
   if (name.back() != '/') name += '/';
   std::string raw = impl_->Raw(name);
+  impl_->named.insert(raw);
   if (impl_->index.count(raw) != 0) return;
   zip_int64_t added = zip_dir_add(impl_->za, raw.c_str(), impl_->EncodingFlag());
   if (added < 0) impl_->Fail("не удается добавить папку " + name);
@@ -601,11 +684,56 @@ void ZipArchive::AddFolder(const fs::path& folder, const fs::path& base) {
     }
   }
   std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.name < b.name; });
+  // The files that may still be what their entries hold are read through on all cores first.
+  std::vector<const Item*> candidates;
+  for (const Item& item : items) {
+    if (item.is_folder) continue;
+    auto it = impl_->index.find(impl_->Raw(item.name));
+    if (it == impl_->index.end() || it->second >= impl_->openedEntries) continue;
+    zip_stat_t st;
+    struct stat now;
+    if (zip_stat_index(impl_->za, it->second, 0, &st) != 0 || ::stat(item.path.c_str(), &now) != 0) continue;
+    if ((st.valid & ZIP_STAT_SIZE) && st.size == static_cast<zip_uint64_t>(now.st_size) &&
+        (st.valid & ZIP_STAT_MTIME) && st.mtime == DosTime(now.st_mtime))
+      candidates.push_back(&item);
+  }
+  if (!candidates.empty()) {
+    std::vector<std::optional<zip_uint32_t>> sums(candidates.size());
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+      for (std::size_t i = next++; i < candidates.size(); i = next++) sums[i] = FileChecksum(candidates[i]->path);
+    };
+    const std::size_t workers = std::min<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads),
+                                                      candidates.size());
+    std::vector<std::thread> threads;
+    try {
+      for (std::size_t t = 1; t < workers; ++t) threads.emplace_back(work);
+    } catch (...) {  // the threads there are read the rest
+    }
+    work();
+    for (std::thread& t : threads) t.join();
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+      if (sums[i]) impl_->checksums[candidates[i]->path.string()] = *sums[i];
+  }
   for (const Item& item : items) {
     if (item.is_folder)
       AddFolderEntry(item.name);
     else
       AddFile(item.path, item.name);
+  }
+}
+
+void ZipArchive::MirrorFolder(const fs::path& folder, const fs::path& base) {
+  impl_->RequireOpen();
+  impl_->named.clear();
+  AddFolder(folder, base);
+  for (auto it = impl_->index.begin(); it != impl_->index.end();) {
+    if (impl_->named.count(it->first) != 0) {
+      ++it;
+      continue;
+    }
+    if (zip_delete(impl_->za, it->second) < 0) impl_->Fail("cannot drop entry " + it->first);
+    it = impl_->index.erase(it);
   }
 }
 
@@ -623,6 +751,8 @@ std::vector<std::string> ZipArchive::EntryNames() const {
 
 void ZipArchive::Close() {
   impl_->RequireOpen();
+  struct stat before;
+  const bool existed = ::stat(impl_->path.c_str(), &before) == 0;
   if (zip_close(impl_->za) < 0) {
     std::string reason = ZipReason(impl_->za);
     zip_discard(impl_->za);
@@ -632,6 +762,12 @@ void ZipArchive::Close() {
   }
   impl_->za = nullptr;
   impl_->deflating = Deflating{};  // libzip has let go of the files and their buffers
+  // An archive that already held all it was given is left as it is by libzip; it is still
+  // the archive made now.
+  struct stat after;
+  if (existed && ::stat(impl_->path.c_str(), &after) == 0 && after.st_ino == before.st_ino &&
+      after.st_dev == before.st_dev)
+    ::utimensat(AT_FDCWD, impl_->path.c_str(), nullptr, 0);
   // libzip renames its finished file into place without syncing it; an archive the user
   // keeps must survive a power cut right after.
   int fd = ::open(impl_->path.c_str(), O_RDONLY | O_CLOEXEC);

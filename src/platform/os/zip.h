@@ -10,6 +10,11 @@
 // so a failed run leaves the earlier archive intact; destroying the object without Close()
 // discards the changes.
 //
+// An entry the archive held when opened that a file of the same name is added over is kept
+// as it is (its compressed bytes copied, not deflated again) when the file is still what it
+// holds: the same size, modification time (to the two seconds an entry keeps), attributes
+// and checksum; the entry then is what adding the file anew would make of it.
+//
 // Entry names are given and returned in UTF-8 with "/" between folders. They are stored
 // in the encoding the archive was opened with: Oem writes cp866 bytes without the UTF-8
 // flag, the way DOS and older Windows archivers wrote Russian names (a character cp866
@@ -68,12 +73,18 @@ class ZipArchive {
   // in byte order of the names.
   void AddFolder(const std::filesystem::path& folder, const std::filesystem::path& base);
 
+  // Makes the archive hold exactly the files and folders below `folder`, named as AddFolder
+  // names them: adds them as AddFolder does, and deletes every other entry (also of files
+  // the folder no longer has).
+  void MirrorFolder(const std::filesystem::path& folder, const std::filesystem::path& base);
+
   // The names of the entries (as UTF-8, decoded with the archive's name encoding),
   // including those added since opening, in archive order.
   std::vector<std::string> EntryNames() const;
 
-  // Writes the archive and closes it. Throws on failure (the earlier archive, if any,
-  // stays unchanged); the object may then only be destroyed.
+  // Writes the archive and closes it (an archive that already held everything as it is keeps
+  // its bytes and only takes the time of now). Throws on failure (the earlier archive, if
+  // any, stays unchanged); the object may then only be destroyed.
   void Close();
 
  private:

@@ -359,8 +359,24 @@ void AppendItemText(std::string& out, const PageItem& it) {
   }
 }
 
+void PreparedReport::NewFile() {
+  auto fresh = std::make_shared<TempStore>();
+  const std::string head = HeadText(*this);
+  fresh->Append(head);
+  std::string page;
+  std::vector<PageRef> pages = pages_;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    PageTextAt(static_cast<int>(i), page);
+    pages[i].offset = fresh->Append(page);
+  }
+  file_ = std::move(fresh);
+  headSize_ = head.size();
+  pages_ = std::move(pages);
+}
+
 void PreparedReport::AddPageText(std::string_view text) {
-  if (!file_) file_ = std::make_shared<TempStore>();
+  // The file begins as the saved form does; a saved one is no longer the form's to add to.
+  if (!file_ || file_->Named()) NewFile();
   PageRef ref;
   ref.offset = file_->Append(text);
   ref.size = static_cast<std::uint32_t>(text.size());
@@ -442,7 +458,32 @@ PreparedReport PreparedReport::FromText(std::string_view text, const std::string
   return r;
 }
 
+bool PreparedReport::SaveByName(const std::filesystem::path& path) const {
+  if (!file_ || pages_.empty()) return false;
+  const std::string head = HeadText(*this);
+  if (head.size() != headSize_) return false;
+  std::string stored(head.size(), '\0');
+  file_->Read(0, stored.size(), stored.data());
+  if (stored != head) return false;
+  std::uint64_t at = headSize_;
+  for (const PageRef& p : pages_) {
+    if (p.offset != at) return false;
+    at += p.size;
+  }
+  constexpr std::string_view kEnd = "end\n";
+  if (file_->Named()) {
+    if (at + kEnd.size() != file_->Size()) return false;
+  } else {
+    if (at != file_->Size()) return false;
+    file_->Append(kEnd);
+  }
+  return file_->NameAs(path);
+}
+
+void SetPageFolder(const std::filesystem::path& folder) { SetTempStoreFolder(folder); }
+
 void PreparedReport::Save(const std::filesystem::path& path) const {
+  if (SaveByName(path)) return;
   const std::string failure = "Не удалось записать печатную форму " + path.string();
   os::AtomicOutputFile file(path);
   if (!file.is_open()) throw WriteError(failure, file.error_number());

@@ -11,7 +11,10 @@
 // statements, to the form's own file (an unnamed temporary file, gone with the last copy of
 // the report; a form of under a megabyte stays in memory) as soon as it is finished, and
 // read back when it is shown, printed or exported. A form of a hundred thousand persons so
-// costs a few bytes a page in memory, and saving it copies the file.
+// costs a few bytes a page in memory. The form's file is laid out as the saved file is, so
+// saving gives it the saved name rather than copying it (a form whose pages were reordered,
+// or whose file lies on another file system, is copied); saving it again under another name
+// makes a second name of the same file. Pages added after saving go to a new file.
 //
 // Copies share that file and cost a few bytes a page; a program may reorder the pages of
 // its copy or repeat them (the interleaved print of two-sheet forms). Adding pages to one
@@ -134,10 +137,20 @@ class PreparedReport {
     std::uint32_t size = 0;
   };
   void PageTextAt(int index, std::string& text) const;
+  // Saves by naming the form's file when it holds exactly the saved form; false otherwise.
+  bool SaveByName(const std::filesystem::path& path) const;
+  // Starts a new form's file holding the head and the pages there are.
+  void NewFile();
 
   std::shared_ptr<TempStore> file_;
+  std::uint64_t headSize_ = 0;  // the head the form's file begins with
   std::vector<PageRef> pages_;
 };
+
+// The folder in which the forms' files of reports prepared from now on lie (empty, the
+// default: the system's temporary folder). A form saved into a folder of the same file
+// system is then its file given a name, written once, rather than a copy of it.
+void SetPageFolder(const std::filesystem::path& folder);
 
 // The .frp statements of a page's head and of one item, as the form's file holds them.
 void AppendPageHead(std::string& out, double width, double height);

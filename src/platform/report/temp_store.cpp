@@ -1,14 +1,17 @@
 #include "platform/report/temp_store.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
+#include "platform/os/files.h"
 #include "platform/report/value.h"
 #include "platform/text/messages.h"
 
@@ -17,6 +20,18 @@ namespace report {
 namespace {
 
 constexpr std::size_t kTail = 1u << 20;
+// A file that will be kept starts its way to the disk as it grows, so that syncing it when it
+// is named waits only for its last part.
+constexpr std::uint64_t kWritebackStep = 4u << 20;
+
+std::mutex& FolderMutex() {
+  static std::mutex m;
+  return m;
+}
+std::filesystem::path& PageFolder() {
+  static std::filesystem::path folder;
+  return folder;
+}
 
 // The system's temporary folder: TMPDIR as the user set it (a wrong one is named in the
 // message rather than passed over), else /tmp.
@@ -42,13 +57,24 @@ std::string FileName(int fd, const std::string& dir) {
   return name;
 }
 
+// An unnamed file in `dir` (readable as a saved form is, once named), or -1.
+int OpenUnnamed(const std::string& dir) {
+  return dir.empty() ? -1 : ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+}
+
 }  // namespace
+
+void SetTempStoreFolder(const std::filesystem::path& folder) {
+  std::lock_guard<std::mutex> lock(FolderMutex());
+  PageFolder() = folder;
+}
 
 TempStore::~TempStore() {
   if (fd_ >= 0) ::close(fd_);
 }
 
 std::uint64_t TempStore::Append(std::string_view bytes) {
+  if (named_) throw Error("Печатная форма уже сохранена и не может быть дополнена");
   const std::uint64_t at = Size();
   tail_.append(bytes);
   if (tail_.size() >= kTail) Flush();
@@ -72,10 +98,19 @@ void TempStore::Read(std::uint64_t offset, std::size_t size, char* out) const {
   if (size > 0) std::memcpy(out, tail_.data() + (offset - flushed_), size);
 }
 
-void TempStore::Flush() {
+void TempStore::Flush(const std::filesystem::path& near) {
   if (fd_ < 0) {
-    const std::string dir = Folder();
-    fd_ = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    std::string pages;
+    {
+      std::lock_guard<std::mutex> lock(FolderMutex());
+      pages = PageFolder().string();
+    }
+    // Where the file will be named if it can be, else the page folder, else the system's.
+    std::string dir = near.string();
+    fd_ = OpenUnnamed(dir);
+    if (fd_ < 0) fd_ = OpenUnnamed(dir = pages);
+    if (fd_ < 0) fd_ = OpenUnnamed(dir = Folder());
+    unnamed_ = fd_ >= 0;
     if (fd_ < 0) {
       // A file system without unnamed files: a named one, removed at once.
       std::string name = dir + "/.tolmarix-form-XXXXXX";
@@ -94,6 +129,23 @@ void TempStore::Flush() {
   }
   flushed_ += tail_.size();
   tail_.clear();
+  if (unnamed_ && flushed_ - kicked_ >= kWritebackStep) {
+    ::sync_file_range(fd_, static_cast<off_t>(kicked_), static_cast<off_t>(flushed_ - kicked_), SYNC_FILE_RANGE_WRITE);
+    kicked_ = flushed_;
+  }
+}
+
+bool TempStore::NameAs(const std::filesystem::path& target) {
+  Flush(target.parent_path());
+  if (!unnamed_) return false;
+  bool named = false;
+  try {
+    named = os::NameOpenFile(fd_, target);
+  } catch (const std::exception& e) {
+    throw Error("Не удалось записать печатную форму " + target.string() + ": " + e.what());
+  }
+  if (named) named_ = true;
+  return named;
 }
 
 }  // namespace report

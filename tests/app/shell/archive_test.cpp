@@ -93,10 +93,9 @@ TEST(YearArchive, SecondArchiveOfTheDayHoldsTheNewerCopies) {
   fs::path zip = archive::WriteYearArchive(dir.path(), 2024, D(2025, 3, 5));
   EXPECT_EQ(Entry(zip, "2024/sps_ls.dbf"), "second");
   EXPECT_EQ(Entry(zip, "2024/new.dbf"), "new");
-  // The archive is updated, not rebuilt: what it held stays.
-  EXPECT_EQ(Entry(zip, "2024/gone.dbf"), "gone");
+  // The archive holds the year as it is now: a table deleted since is not carried on.
   std::vector<std::string> names = Names(zip);
-  EXPECT_EQ(std::count(names.begin(), names.end(), "2024/sps_ls.dbf"), 1);
+  EXPECT_EQ(names, (std::vector<std::string>{"2024/", "2024/new.dbf", "2024/sps_ls.dbf"}));
   auto entries = os::ListFolder(dir / "arc");
   ASSERT_EQ(entries.size(), 1u);
   // Another day, another archive.
@@ -104,8 +103,9 @@ TEST(YearArchive, SecondArchiveOfTheDayHoldsTheNewerCopies) {
   EXPECT_EQ(os::ListFolder(dir / "arc").size(), 2u);
 }
 
-// The day's archive that another tool added to: what is not the year's own is not carried
-// into the updated archive, which Info-ZIP then tests whole.
+// The day's archive that another tool added to: what is not the year's own (also a table of
+// the year's name that the year no longer has) is not carried into the updated archive,
+// which Info-ZIP then tests whole.
 TEST(YearArchive, UpdatingTheDaysArchiveKeepsOnlyTheYearsOwnEntries) {
   testsupport::TempDir dir;
   WriteFileBytes(dir / "2024/sps_ls.dbf", "new accounts");
@@ -126,7 +126,7 @@ z.close()
   const fs::path zip = dir / "arc/24250305.zip";
   ASSERT_EQ(RunCommand("/usr/bin/python3 " + Quote(dir / "make.py") + " " + Quote(zip)).exitCode, 0);
   archive::WriteYearArchive(dir.path(), 2024, D(2025, 3, 5));
-  EXPECT_EQ(Names(zip), (std::vector<std::string>{"2024/", "2024/gone.dbf", "2024/sps_ls.dbf"}));
+  EXPECT_EQ(Names(zip), (std::vector<std::string>{"2024/", "2024/sps_ls.dbf"}));
   EXPECT_EQ(Entry(zip, "2024/sps_ls.dbf"), "new accounts");
   EXPECT_EQ(RunCommand("unzip -tq " + Quote(zip)).exitCode, 0);
 }

@@ -5,9 +5,12 @@
 
 #include <zip.h>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "platform/os/files.h"
 #include "platform/text/codepage.h"
@@ -200,7 +203,8 @@ void ArchiveWithLibzipAlone(const fs::path& zipPath, const fs::path& folder, con
 
 // What a reader finds of each entry of an archive (Python's zipfile): the central record and
 // the local header apart from the compressed size, and the unpacked data; folder entries
-// apart from their time (taken when they are made).
+// apart from their time (taken when they are made). Entries in name order: an updated
+// archive keeps unchanged entries where they were.
 std::string ReaderView(const fs::path& zip) {
   const std::string script =
       "import sys, zipfile, hashlib, struct\n"
@@ -224,7 +228,13 @@ std::string ReaderView(const fs::path& zip) {
   WriteFileBytes(dir / "entries.py", script);
   auto r = RunCommand("/usr/bin/python3 " + Quote(dir / "entries.py") + " " + Quote(zip));
   EXPECT_EQ(r.exitCode, 0) << r.output;
-  return r.output;
+  std::vector<std::string> lines;
+  std::istringstream in(r.output);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  std::string out;
+  for (const std::string& line : lines) out += line + "\n";
+  return out;
 }
 
 // Text like a table's rows: repeats for deflate to find, no row twice within a deflate
@@ -278,6 +288,96 @@ TEST_F(OsZipYearFolder, ReadersFindWhatLibzipAloneWritesInNewAndUpdatedArchives)
   WriteFileBytes(year / "BAK" / "new.dbf", RowsText(100000, 3));
   checkSame("updated archive");
   EXPECT_EQ(RunCommand("unzip -p " + Quote(zip_) + " 2024/big.dbf").output, RowsText(3u << 20, 99));
+}
+
+// The compressed size and CRC of each entry, as Python's zipfile reads them.
+std::map<std::string, std::pair<long, long>> CompressedSizes(const fs::path& zip) {
+  auto r = RunCommand("/usr/bin/python3 -c 'import sys, zipfile\n"
+                      "for i in zipfile.ZipFile(sys.argv[1]).infolist(): print(i.filename, i.compress_size, i.CRC)' " +
+                      Quote(zip));
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  std::map<std::string, std::pair<long, long>> out;
+  std::istringstream in(r.output);
+  std::string name;
+  long size = 0, crc = 0;
+  while (in >> name >> size >> crc) out[name] = {size, crc};
+  return out;
+}
+
+// The day's archive updated: an entry of a file unchanged since keeps its compressed bytes
+// (here those of another tool's strongest compression, so that it shows); a file changed in
+// any way is compressed again, also one rewritten to the same size with its old time put
+// back, and one that only changed its mode.
+TEST_F(OsZipYearFolder, UnchangedFilesKeepTheirEntriesAndChangedOnesAreCompressedAgain) {
+  const fs::path year = prog_ / "2024";
+  for (const char* name : {"keep.dbf", "same_size.dbf", "mode.dbf", "grown.dbf"})
+    WriteFileBytes(year / name, RowsText(300000, 7));
+  const std::string make =
+      "import sys, os, zipfile\n"
+      "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED, compresslevel=9)\n"
+      "for n in ('keep.dbf', 'same_size.dbf', 'mode.dbf', 'grown.dbf'):\n"
+      "    z.write(os.path.join(sys.argv[2], n), '2024/' + n)\n"
+      "z.close()\n";
+  WriteFileBytes(tmp_.path() / "make.py", make);
+  ASSERT_EQ(RunCommand("/usr/bin/python3 " + Quote(tmp_.path() / "make.py") + " " + Quote(zip_) + " " + Quote(year)).exitCode, 0);
+  const auto before = CompressedSizes(zip_);
+
+  const auto mtime = fs::last_write_time(year / "same_size.dbf");
+  std::string changed = RowsText(300000, 7);
+  changed[1000] = changed[1000] == 'A' ? 'B' : 'A';
+  WriteFileBytes(year / "same_size.dbf", changed);
+  fs::last_write_time(year / "same_size.dbf", mtime);
+  fs::permissions(year / "mode.dbf", fs::perms::owner_read | fs::perms::owner_write);
+  WriteFileBytes(year / "grown.dbf", RowsText(300001, 7));
+  {
+    os::ZipArchive zip(zip_, os::ZipNames::Oem);
+    zip.MirrorFolder(year, prog_);
+    zip.Close();
+  }
+  const auto after = CompressedSizes(zip_);
+  EXPECT_EQ(after.at("2024/keep.dbf"), before.at("2024/keep.dbf"));
+  for (const char* name : {"2024/same_size.dbf", "2024/mode.dbf", "2024/grown.dbf"})
+    EXPECT_NE(after.at(name).first, before.at(name).first) << name << " was not compressed again";
+  EXPECT_EQ(RunCommand("unzip -p " + Quote(zip_) + " 2024/same_size.dbf").output, changed);
+  EXPECT_EQ(RunCommand("unzip -Z " + Quote(zip_) + " 2024/mode.dbf").output.substr(0, 10), "-rw-------");
+  EXPECT_EQ(os::ZipArchive::Check(zip_), "");
+  // Archived again with nothing changed: the same archive, made now.
+  const std::string whole = ReadFileBytes(zip_);
+  const auto yesterday = fs::file_time_type::clock::now() - std::chrono::hours(24);
+  fs::last_write_time(zip_, yesterday);
+  {
+    os::ZipArchive zip(zip_, os::ZipNames::Oem);
+    zip.MirrorFolder(year, prog_);
+    zip.Close();
+  }
+  EXPECT_EQ(ReadFileBytes(zip_), whole);
+  EXPECT_GT(fs::last_write_time(zip_), yesterday + std::chrono::hours(23));
+}
+
+// A folder mirrored: the archive holds its files and folders and nothing else (a big entry
+// of a table the folder no longer has is dropped, not copied on).
+TEST_F(OsZipYearFolder, AMirroredFolderIsAllTheArchiveHolds) {
+  {
+    os::ZipArchive zip(zip_, os::ZipNames::Oem);
+    zip.AddFolder(prog_ / "2024", prog_);
+    WriteFileBytes(prog_ / "2024" / "gone.dbf", std::string(8u << 20, '\0'));
+    zip.AddFile(prog_ / "2024" / "gone.dbf", "2024/gone.dbf");
+    zip.AddFolderEntry("2024/GONE/");
+    zip.AddFile(prog_ / "elsewhere.dbf", "2023/elsewhere.dbf");
+    zip.Close();
+  }
+  fs::remove(prog_ / "2024" / "gone.dbf");
+  const auto listed = UnzipList(zip_);
+  EXPECT_NE(std::find(listed.begin(), listed.end(), "2024/gone.dbf"), listed.end());
+  os::ZipArchive zip(zip_, os::ZipNames::Oem);
+  zip.MirrorFolder(prog_ / "2024", prog_);
+  std::vector<std::string> names = zip.EntryNames();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"2024/", "2024/BAK/", "2024/OLD/", "2024/OLD/old_stg.dbf",
+                                             "2024/ro.amb", "2024/sps_ls.dbf", "2024/Отчет сам.txt"}));
+  zip.Close();
+  EXPECT_LT(fs::file_size(zip_), 100000u);
+  EXPECT_EQ(RunCommand("unzip -tq " + Quote(zip_)).exitCode, 0);
 }
 
 TEST_F(OsZipYearFolder, Utf8ArchiveSetsTheFlag) {
