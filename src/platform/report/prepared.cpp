@@ -1,9 +1,9 @@
 #include "platform/report/prepared.h"
 
-// .frp layout, version 3 (one statement a line; strings in double quotes with \" \\ \n
+// .frp layout, version 4 (one statement a line; strings in double quotes with \" \\ \n
 // \r \t escapes; numbers in C notation; millimetres):
 //
-//   tolmarix-prepared 2
+//   tolmarix-prepared 4
 //   template "<template file name>"
 //   title "<title>"
 //   page <width> <height>
@@ -17,22 +17,32 @@
 //   tl <x> <baseline> ["<line>"]        (the lines of the text above, in order; a text of
 //                                        one line that is the whole text omits it)
 //   line <x> <y> <w> <h> <width> <band> <row>
+//   deflate <packed bytes> <bytes>      (followed at once by that many bytes of raw deflate
+//                                        data: the statements of whole pages, <bytes> long
+//                                        unpacked, each line ending with a line break)
 //   end
 //
 // <band> is a band kind name (MasterData ...), <style> is "-" or letters of b i u,
 // <frame> is "-" or letters of l t r b. Items follow the page they are on. A file without
 // its "end" line is a cut file and is refused. Version 1 files have no "align" and "num"
 // statements: their texts read as left, top and not numbers; version 2 files have no
-// "date" statements.
+// "date" statements; files before version 4 have no "deflate" statements.
 //
 // The form's own file holds the statements of its pages in this same text, one page after
-// another as they were made; a saved file is its head, the pages in the report's order and
-// "end". A file read in is checked a page at a time and its pages written to the form's
-// file in this program's own spelling, so that saving it again writes version 3.
+// another as they were made: the pages of the first megabyte of text as they are (a small
+// form stays plain text), every later page in "deflate" batches of about kBatch bytes, as
+// such print forms repeat themselves page after page and pack to a tenth and less. A saved
+// file is its head, the pages in the report's order laid out the same way and "end". A file
+// read in is checked a page at a time and its pages written to the form's file in this
+// program's own spelling, so that saving it again writes version 4.
+
+#include <zlib.h>
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <fstream>
+#include <limits>
 #include <system_error>
 
 #include "platform/report/file_lookup.h"
@@ -50,8 +60,58 @@ using pagetext::PutInt;
 using pagetext::PutNumber;
 using pagetext::PutString;
 
-constexpr int kVersion = 3;
+constexpr int kVersion = 4;
 constexpr std::string_view kMagic = "tolmarix-prepared";
+constexpr std::string_view kDeflate = "deflate";
+// Page text stays plain up to here; later pages are deflated in batches of about kBatch.
+constexpr std::uint64_t kPlainUpTo = 1u << 20;
+constexpr std::size_t kBatch = 256u << 10;
+// A batch larger than this is a damaged file rather than a form.
+constexpr std::uint64_t kLargestBatch = 256u << 20;
+
+// The "deflate" statement of the pages in `text` and its data, added to `out`. Level 1: the
+// pages pack almost as well as at higher levels, several times faster.
+void AppendPacked(std::string& out, std::string_view text) {
+  z_stream zs{};
+  if (deflateInit2(&zs, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw Error("Не удалось сжать печатную форму: недостаточно памяти");
+  const std::size_t bound = deflateBound(&zs, static_cast<uLong>(text.size()));
+  std::string packed(bound, '\0');
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  zs.avail_in = static_cast<uInt>(text.size());
+  zs.next_out = reinterpret_cast<Bytef*>(packed.data());
+  zs.avail_out = static_cast<uInt>(packed.size());
+  const int rc = deflate(&zs, Z_FINISH);
+  packed.resize(zs.total_out);
+  deflateEnd(&zs);
+  if (rc != Z_STREAM_END) throw Error("Не удалось сжать печатную форму");
+  out += kDeflate;
+  out += ' ' + std::to_string(packed.size()) + ' ' + std::to_string(text.size()) + '\n';
+  out += packed;
+}
+
+// The text of raw deflate data that unpacks to exactly `size` bytes; false when it does not.
+bool Unpack(std::string_view packed, std::size_t size, std::string& out) {
+  out.resize(size);
+  z_stream zs{};
+  if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return false;
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+  zs.avail_in = static_cast<uInt>(packed.size());
+  zs.next_out = reinterpret_cast<Bytef*>(out.data());
+  zs.avail_out = static_cast<uInt>(out.size());
+  int rc = inflate(&zs, Z_FINISH);
+  // A text of nothing leaves no room to write the end into.
+  if (rc == Z_BUF_ERROR && zs.avail_out == 0) {
+    char extra = 0;
+    zs.next_out = reinterpret_cast<Bytef*>(&extra);
+    zs.avail_out = 1;
+    rc = inflate(&zs, Z_FINISH);
+    if (zs.avail_out == 0) rc = Z_DATA_ERROR;
+  }
+  const bool whole = rc == Z_STREAM_END && zs.total_out == size && zs.avail_in == 0;
+  inflateEnd(&zs);
+  return whole;
+}
 
 
 std::string HeadText(const PreparedReport& r) {
@@ -94,7 +154,9 @@ class Parser {
  public:
   Parser(PreparedReport& out, std::string_view name) : out_(out), name_(name) {}
 
-  void Line(std::string_view line) {
+  // Reads one line. Returns the number of bytes of deflated pages the line announces, which
+  // the caller reads and hands to Packed; else 0.
+  std::size_t Line(std::string_view line) {
     ++lineNo_;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (!header_) {
@@ -106,13 +168,33 @@ class Parser {
         throw Error("Печатная форма " + std::string(name_) + " записана более новой версией программы (формат " +
                     std::to_string(*ver) + ")");
       header_ = true;
-      return;
+      version_ = static_cast<int>(*ver);
+      return 0;
     }
-    if (line.empty()) return;
+    if (line.empty()) return 0;
     if (ended_) Fail("текст после end");
     Split(line);
-    if (t_.size() == 0) return;
+    if (t_.size() == 0) return 0;
+    if (t_[0].text == kDeflate && version_ >= 4 && !unpacking_) {
+      Need(3);
+      const double packed = Num(t_[1]), size = Num(t_[2]);
+      if (packed < 1 || size < 1 || packed > kLargestBatch || size > kLargestBatch || packed != static_cast<std::size_t>(packed) ||
+          size != static_cast<std::size_t>(size))
+        Fail("неверный размер сжатых страниц");
+      packedSize_ = static_cast<std::size_t>(size);
+      return static_cast<std::size_t>(packed);
+    }
     Statement();
+    return 0;
+  }
+
+  // The data of the deflated pages the last line announced.
+  void Packed(std::string_view data) {
+    if (!Unpack(data, packedSize_, unpacked_)) Fail("сжатые страницы повреждены");
+    if (unpacked_.back() != '\n') Fail("сжатые страницы повреждены");
+    unpacking_ = true;
+    Lines(unpacked_);
+    unpacking_ = false;
   }
 
   // The end of the text: the last page goes to the report.
@@ -126,7 +208,7 @@ class Parser {
   static void ReadPage(std::string_view text, Page& page) {
     PreparedReport none;
     Parser p(none, "");
-    p.header_ = p.pageOnly_ = true;
+    p.header_ = p.pageOnly_ = p.unpacking_ = true;
     p.target_ = &page;
     p.Lines(text);
   }
@@ -299,6 +381,10 @@ class Parser {
   std::string_view name_;
   int lineNo_ = 0;
   bool header_ = false, ended_ = false;
+  int version_ = kVersion;
+  bool unpacking_ = false;        // reading the pages of a "deflate" statement
+  std::size_t packedSize_ = 0;    // their size unpacked
+  std::string unpacked_;
   bool pageOnly_ = false;
   Page* target_ = nullptr;  // ReadPage: the page to fill
   Page scratch_;
@@ -359,28 +445,114 @@ void AppendItemText(std::string& out, const PageItem& it) {
   }
 }
 
+// The form's file and what is needed to read its pages back; shared by the copies of a form.
+struct PreparedReport::PageFile {
+  struct Batch {
+    std::uint64_t at = 0;  // of its deflated data in the store
+    std::uint32_t packed = 0, size = 0;
+  };
+
+  TempStore store;
+  std::uint64_t headSize = 0;
+  std::uint64_t plainEnd = 0;  // where the plain pages end
+  std::uint64_t text = 0;      // bytes of page text added
+  std::size_t pages = 0;
+  std::vector<Batch> batches;  // deflated, in the store
+  std::string open;            // the pages of the batch being filled (number batches.size() + 1)
+  bool ended = false;          // "end" is written: the file takes no more pages
+  // The batches last unpacked, the last read first.
+  std::vector<std::pair<std::uint32_t, std::string>> unpacked;
+
+  explicit PageFile(std::string_view head) {
+    store.Append(head);
+    headSize = plainEnd = head.size();
+  }
+
+  PageRef Add(std::string_view page) {
+    PageRef ref;
+    ref.size = static_cast<std::uint32_t>(page.size());
+    if (batches.empty() && open.empty() && text < kPlainUpTo) {
+      ref.offset = store.Append(page);
+      plainEnd = ref.offset + page.size();
+    } else {
+      ref.batch = static_cast<std::uint32_t>(batches.size() + 1);
+      ref.offset = open.size();
+      open += page;
+      if (open.size() >= kBatch) Pack();
+    }
+    text += page.size();
+    ++pages;
+    return ref;
+  }
+
+  // The open batch into the file, deflated; at once, so that the pages of a large form are
+  // on the disk as they are made.
+  void Pack() {
+    if (open.empty()) return;
+    std::string record;
+    AppendPacked(record, open);
+    const std::size_t line = record.find('\n') + 1;
+    Batch b;
+    b.at = store.Append(record) + line;
+    b.packed = static_cast<std::uint32_t>(record.size() - line);
+    b.size = static_cast<std::uint32_t>(open.size());
+    batches.push_back(b);
+    open.clear();
+    store.Spill();
+  }
+
+  std::size_t BatchSize(std::uint32_t batch) const {
+    return batch <= batches.size() ? batches[batch - 1].size : open.size();
+  }
+
+  void Text(const PageRef& ref, std::string& out) {
+    out.resize(ref.size);
+    if (ref.batch == 0) {
+      store.Read(ref.offset, ref.size, out.data());
+      return;
+    }
+    const std::string& text = Unpacked(ref.batch);
+    std::memcpy(out.data(), text.data() + ref.offset, ref.size);
+  }
+
+  const std::string& Unpacked(std::uint32_t batch) {
+    if (batch > batches.size()) return open;
+    for (std::size_t i = 0; i < unpacked.size(); ++i)
+      if (unpacked[i].first == batch) {
+        std::rotate(unpacked.begin(), unpacked.begin() + static_cast<std::ptrdiff_t>(i),
+                    unpacked.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        return unpacked.front().second;
+      }
+    const Batch& b = batches[batch - 1];
+    std::string data(b.packed, '\0');
+    store.Read(b.at, data.size(), data.data());
+    std::string text;
+    if (!Unpack(data, b.size, text))
+      throw Error("Не удалось прочитать печатную форму из временного файла: сжатые страницы повреждены");
+    // Interleaved printing reads two places of a form by turns.
+    constexpr std::size_t kKept = 3;
+    if (unpacked.size() >= kKept) unpacked.pop_back();
+    unpacked.insert(unpacked.begin(), {batch, std::move(text)});
+    return unpacked.front().second;
+  }
+};
+
 void PreparedReport::NewFile() {
-  auto fresh = std::make_shared<TempStore>();
-  const std::string head = HeadText(*this);
-  fresh->Append(head);
+  auto fresh = std::make_shared<PageFile>(HeadText(*this));
   std::string page;
   std::vector<PageRef> pages = pages_;
   for (std::size_t i = 0; i < pages.size(); ++i) {
     PageTextAt(static_cast<int>(i), page);
-    pages[i].offset = fresh->Append(page);
+    pages[i] = fresh->Add(page);
   }
   file_ = std::move(fresh);
-  headSize_ = head.size();
   pages_ = std::move(pages);
 }
 
 void PreparedReport::AddPageText(std::string_view text) {
   // The file begins as the saved form does; a saved one is no longer the form's to add to.
-  if (!file_ || file_->Named()) NewFile();
-  PageRef ref;
-  ref.offset = file_->Append(text);
-  ref.size = static_cast<std::uint32_t>(text.size());
-  pages_.push_back(ref);
+  if (!file_ || file_->ended) NewFile();
+  pages_.push_back(file_->Add(text));
 }
 
 void PreparedReport::AddPage(const Page& page) {
@@ -398,9 +570,7 @@ void PreparedReport::ReorderPages(const std::vector<int>& order) {
 }
 
 void PreparedReport::PageTextAt(int index, std::string& text) const {
-  const PageRef& ref = pages_.at(static_cast<std::size_t>(index));
-  text.resize(ref.size);
-  file_->Read(ref.offset, ref.size, text.data());
+  file_->Text(pages_.at(static_cast<std::size_t>(index)), text);
 }
 
 Page PreparedReport::PageAt(int index) const {
@@ -450,34 +620,130 @@ std::string PreparedReport::ToText() const {
   return out;
 }
 
+namespace {
+
+// Hands a .frp text to a parser a line at a time, and the deflated pages it announces.
+class Reader {
+ public:
+  // `read(buffer, n)` gives up to n more bytes of the text, 0 at its end.
+  Reader(Parser& parser, std::function<std::size_t(char*, std::size_t)> read, std::string name)
+      : parser_(parser), read_(std::move(read)), name_(std::move(name)) {}
+
+  void Run() {
+    std::string_view line;
+    while (NextLine(line)) {
+      const std::size_t packed = parser_.Line(line);
+      if (packed == 0) continue;
+      Take(packed);
+      parser_.Packed(data_);
+    }
+    parser_.Finish();
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 1u << 20;
+
+  bool More() {
+    if (eof_) return false;
+    buf_.erase(0, start_);
+    start_ = 0;
+    const std::size_t had = buf_.size();
+    buf_.resize(had + kBlock);
+    const std::size_t got = read_(buf_.data() + had, kBlock);
+    buf_.resize(had + got);
+    eof_ = got == 0;
+    return !eof_;
+  }
+
+  bool NextLine(std::string_view& line) {
+    std::size_t from = start_;
+    while (true) {
+      const std::size_t nl = buf_.find('\n', from);
+      if (nl != std::string::npos) {
+        line = std::string_view(buf_).substr(start_, nl - start_);
+        start_ = nl + 1;
+        return true;
+      }
+      from = buf_.size() - start_;
+      if (!More()) break;
+    }
+    if (start_ >= buf_.size()) return false;
+    last_ = buf_.substr(start_);
+    start_ = buf_.size();
+    line = last_;
+    return true;
+  }
+
+  void Take(std::size_t n) {
+    data_.resize(n);
+    const std::size_t have = std::min(n, buf_.size() - start_);
+    std::memcpy(data_.data(), buf_.data() + start_, have);
+    start_ += have;
+    std::size_t done = have;
+    while (done < n && !eof_) {
+      const std::size_t got = read_(data_.data() + done, n - done);
+      eof_ = got == 0;
+      done += got;
+    }
+    if (done < n) throw Error("Печатная форма " + name_ + " записана не полностью (обрыв сжатых страниц)");
+  }
+
+  Parser& parser_;
+  std::function<std::size_t(char*, std::size_t)> read_;
+  std::string name_;
+  std::string buf_, last_, data_;
+  std::size_t start_ = 0;  // of the first byte not yet read
+  bool eof_ = false;
+};
+
+}  // namespace
+
 PreparedReport PreparedReport::FromText(std::string_view text, const std::string& name) {
   PreparedReport r;
   Parser parser(r, name);
-  parser.Lines(text);
-  parser.Finish();
+  std::size_t pos = 0;
+  Reader(parser,
+         [&](char* out, std::size_t n) {
+           const std::size_t k = std::min(n, text.size() - pos);
+           std::memcpy(out, text.data() + pos, k);
+           pos += k;
+           return k;
+         },
+         name)
+      .Run();
   return r;
 }
 
 bool PreparedReport::SaveByName(const std::filesystem::path& path) const {
-  if (!file_ || pages_.empty()) return false;
+  if (!file_ || pages_.empty() || pages_.size() != file_->pages) return false;
+  PageFile& f = *file_;
   const std::string head = HeadText(*this);
-  if (head.size() != headSize_) return false;
+  if (head.size() != f.headSize) return false;
   std::string stored(head.size(), '\0');
-  file_->Read(0, stored.size(), stored.data());
+  f.store.Read(0, stored.size(), stored.data());
   if (stored != head) return false;
-  std::uint64_t at = headSize_;
+  // The pages must be the file's own, every one in the order they were added.
+  std::uint64_t at = f.headSize;
+  std::uint32_t batch = 0;
+  std::uint64_t in = 0;  // of the batch
   for (const PageRef& p : pages_) {
-    if (p.offset != at) return false;
-    at += p.size;
+    if (p.batch == 0) {
+      if (batch != 0 || p.offset != at) return false;
+      at += p.size;
+    } else if (p.batch == batch && p.offset == in) {
+      in += p.size;
+    } else if (p.batch == batch + 1 && p.offset == 0 && (batch == 0 ? at == f.plainEnd : in == f.BatchSize(batch))) {
+      batch = p.batch;
+      in = p.size;
+    } else {
+      return false;
+    }
   }
-  constexpr std::string_view kEnd = "end\n";
-  if (file_->Named()) {
-    if (at + kEnd.size() != file_->Size()) return false;
-  } else {
-    if (at != file_->Size()) return false;
-    file_->Append(kEnd);
-  }
-  return file_->NameAs(path);
+  if (f.ended) return f.store.Named() && f.store.NameAs(path);
+  f.Pack();
+  f.store.Append("end\n");
+  f.ended = true;
+  return f.store.NameAs(path);
 }
 
 void SetPageFolder(const std::filesystem::path& folder) { SetTempStoreFolder(folder); }
@@ -487,21 +753,28 @@ void PreparedReport::Save(const std::filesystem::path& path) const {
   const std::string failure = "Не удалось записать печатную форму " + path.string();
   os::AtomicOutputFile file(path);
   if (!file.is_open()) throw WriteError(failure, file.error_number());
-  // Pages that lie one after another in the form's file are copied in one piece.
+  // Laid out as the form's own file: plain pages, then deflated batches.
   constexpr std::size_t kChunk = 1u << 20;
-  std::string buf = HeadText(*this);
-  std::size_t i = 0;
-  while (i < pages_.size()) {
-    std::uint64_t from = pages_[i].offset, to = from + pages_[i].size;
-    while (++i < pages_.size() && pages_[i].offset == to && to - from < kChunk) to += pages_[i].size;
-    const std::size_t had = buf.size();
-    buf.resize(had + static_cast<std::size_t>(to - from));
-    file_->Read(from, static_cast<std::size_t>(to - from), buf.data() + had);
+  std::string buf = HeadText(*this), batch, page;
+  std::uint64_t text = 0;
+  for (int i = 0; i < PageCount(); ++i) {
+    PageTextAt(i, page);
+    if (batch.empty() && text < kPlainUpTo) {
+      buf += page;
+    } else {
+      batch += page;
+      if (batch.size() >= kBatch) {
+        AppendPacked(buf, batch);
+        batch.clear();
+      }
+    }
+    text += page.size();
     if (buf.size() >= kChunk) {
       file.write(buf.data(), static_cast<std::streamsize>(buf.size()));
       buf.clear();
     }
   }
+  if (!batch.empty()) AppendPacked(buf, batch);
   buf += "end\n";
   file.write(buf.data(), static_cast<std::streamsize>(buf.size()));
   file.close();
@@ -515,29 +788,14 @@ PreparedReport PreparedReport::Load(const std::filesystem::path& asked) {
   const std::string name = path.filename().string();
   PreparedReport r;
   Parser parser(r, name);
-  std::string buf;
-  std::size_t start = 0;  // of the first line not yet read
-  constexpr std::size_t kBlock = 1u << 20;
-  while (true) {
-    buf.erase(0, start);
-    start = 0;
-    const std::size_t had = buf.size();
-    buf.resize(had + kBlock);
-    in.read(buf.data() + had, static_cast<std::streamsize>(kBlock));
-    buf.resize(had + static_cast<std::size_t>(in.gcount()));
-    const bool last = buf.size() == had;
-    if (in.bad()) throw Error("Не удалось прочитать печатную форму " + asked.string());
-    std::size_t nl;
-    while ((nl = buf.find('\n', start)) != std::string::npos) {
-      parser.Line(std::string_view(buf).substr(start, nl - start));
-      start = nl + 1;
-    }
-    if (last) {
-      if (start < buf.size()) parser.Line(std::string_view(buf).substr(start));
-      break;
-    }
-  }
-  parser.Finish();
+  Reader(parser,
+         [&](char* out, std::size_t n) {
+           in.read(out, static_cast<std::streamsize>(n));
+           if (in.bad()) throw Error("Не удалось прочитать печатную форму " + asked.string());
+           return static_cast<std::size_t>(in.gcount());
+         },
+         name)
+      .Run();
   return r;
 }
 

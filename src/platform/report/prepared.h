@@ -10,8 +10,10 @@
 // The pages are not held in memory: each page is written, as the .frp text of its
 // statements, to the form's own file (an unnamed temporary file, gone with the last copy of
 // the report; a form of under a megabyte stays in memory) as soon as it is finished, and
-// read back when it is shown, printed or exported. A form of a hundred thousand persons so
-// costs a few bytes a page in memory. The form's file is laid out as the saved file is, so
+// read back when it is shown, printed or exported. Beyond the first megabyte of text the
+// pages go to the file deflated a few hundred kilobytes of pages at a time (the last such
+// batch waits in memory until it is full). A form of a hundred thousand persons so costs a
+// few bytes a page in memory and a fraction of its text on the disk. The form's file is laid out as the saved file is, so
 // saving gives it the saved name rather than copying it (a form whose pages were reordered,
 // or whose file lies on another file system, is copied); saving it again under another name
 // makes a second name of the same file. Pages added after saving go to a new file.
@@ -24,7 +26,8 @@
 // File format (.frp): UTF-8 text, one statement a line, the first line
 // "tolmarix-prepared <version>"; the layout is described in prepared.cpp. Version 2 added
 // the alignment and the number of a text (for spreadsheet and word-processor exports),
-// version 3 the date of a text; a later program reads every earlier version.
+// version 3 the date of a text, version 4 the deflated pages of large forms; a later
+// program reads every earlier version.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -78,8 +81,6 @@ struct Page {
   friend bool operator==(const Page&, const Page&) = default;
 };
 
-class TempStore;  // temp_store.h
-
 class PreparedReport {
  public:
   std::string templateName;  // e.g. "szv_m.frf"
@@ -132,18 +133,21 @@ class PreparedReport {
   void AddPageText(std::string_view text);
 
  private:
+  // A page's text: at `offset` of the form's file when `batch` is 0, else at `offset` of
+  // the unpacked text of deflated batch number `batch` (from 1).
   struct PageRef {
     std::uint64_t offset = 0;
     std::uint32_t size = 0;
+    std::uint32_t batch = 0;
   };
+  struct PageFile;  // prepared.cpp
   void PageTextAt(int index, std::string& text) const;
   // Saves by naming the form's file when it holds exactly the saved form; false otherwise.
   bool SaveByName(const std::filesystem::path& path) const;
   // Starts a new form's file holding the head and the pages there are.
   void NewFile();
 
-  std::shared_ptr<TempStore> file_;
-  std::uint64_t headSize_ = 0;  // the head the form's file begins with
+  std::shared_ptr<PageFile> file_;
   std::vector<PageRef> pages_;
 };
 

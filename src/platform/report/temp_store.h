@@ -30,6 +30,11 @@ class TempStore {
   // Copies `size` bytes from `offset` (both within Size()) to `out`. Throws report::Error
   // when the temporary file cannot be read.
   void Read(std::uint64_t offset, std::size_t size, char* out) const;
+  // Writes what is held in memory to the file now (the file is made if there is none yet).
+  // Throws as Append.
+  void Spill() {
+    if (!tail_.empty()) Flush();
+  }
 
   // Puts the store's bytes, as they are, in place of the file `target` (synced, under a
   // temporary name renamed over the target, as AtomicOutputFile does) without writing them

@@ -119,7 +119,8 @@ TEST(PreparedReport, WritesEveryNumberInItsShortestForm) {
   }
 }
 
-// A form of many pages goes to the file in parts: the file holds the same text.
+// A form of many pages goes to the file in parts, its pages beyond the first megabyte
+// deflated: the file reads back as the same text, at a fraction of its size.
 TEST(PreparedReport, ALargeFormIsSavedWhole) {
   testsupport::TempDir dir;
   report::PreparedReport r;
@@ -131,10 +132,81 @@ TEST(PreparedReport, ALargeFormIsSavedWhole) {
   r.Save(dir / "big.frp");
   const std::string text = r.ToText();
   ASSERT_GT(text.size(), 3u << 20);
-  std::ifstream in(dir / "big.frp", std::ios::binary);
-  const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_TRUE(saved == text);
+  const std::string saved = testsupport::ReadFileBytes(dir / "big.frp");
+  EXPECT_TRUE(saved.compare(0, 1u << 19, text, 0, 1u << 19) == 0) << "the first pages stay plain text";
+  EXPECT_LT(saved.size(), text.size() / 5);
+  EXPECT_TRUE(report::PreparedReport::Load(dir / "big.frp").ToText() == text);
   EXPECT_EQ(report::PreparedReport::Load(dir / "big.frp"), r);
+}
+
+// The deflated pages of a saved form are checked as its text is: a file cut in them, damaged
+// data, a size beyond reason, or such pages in a file of an earlier version are refused.
+TEST(PreparedReport, RefusesDamagedDeflatedPages) {
+  testsupport::TempDir dir;
+  report::PreparedReport r;
+  r.title = "Реестр";
+  for (int i = 0; i < 4000; ++i) {
+    report::Page p;
+    for (int row = 0; row < 10; ++row) p.items.push_back(Text(10, row, "Д'Артаньян & \"Ко\" " + std::to_string(i)));
+    r.AddPage(p);
+  }
+  r.Save(dir / "1.frp");
+  const std::string good = testsupport::ReadFileBytes(dir / "1.frp");
+  const std::size_t packed = good.find("\ndeflate ");
+  ASSERT_NE(packed, std::string::npos);
+  const std::size_t data = good.find('\n', packed + 1) + 1;
+  std::string flipped = good;
+  for (std::size_t i = data + 100; i < data + 140; ++i) flipped[i] = static_cast<char>(flipped[i] ^ 0x5a);
+  std::string huge = good;
+  huge.replace(packed + 1, data - packed - 2, "deflate 9999999999 10");
+  std::string older = good;
+  older.replace(0, older.find('\n'), "tolmarix-prepared 3");
+  struct Case {
+    std::string bytes;
+    const char* message;
+  } cases[] = {
+      {good.substr(0, data + 50), "записана не полностью"},
+      {flipped, "сжатые страницы повреждены"},
+      {huge, "неверный размер сжатых страниц"},
+      {older, "неизвестное слово 'deflate'"},
+  };
+  for (const auto& c : cases) {
+    testsupport::WriteFileBytes(dir / "2.frp", c.bytes);
+    try {
+      report::PreparedReport::Load(dir / "2.frp");
+      ADD_FAILURE() << c.message;
+    } catch (const report::Error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("2.frp"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(report::PreparedReport::FromText(good, "1.frp"), r);
+}
+
+// A large form whose pages were reordered is copied into the saved file, laid out as the
+// form's own file is; the form itself can still be saved by naming its file.
+TEST(PreparedReport, ALargeReorderedFormSavesAndReadsBack) {
+  testsupport::TempDir dir;
+  report::PreparedReport r;
+  std::vector<int> order;
+  for (int i = 0; i < 3000; ++i) {
+    report::Page p;
+    for (int row = 0; row < 10; ++row) p.items.push_back(Text(10, row, "Ёлкина " + std::to_string(i)));
+    r.AddPage(p);
+    order.push_back(2999 - i);
+    order.push_back(i);
+  }
+  report::PreparedReport c = r;
+  c.ReorderPages(order);
+  c.Save(dir / "c.frp");
+  r.Save(dir / "r.frp");
+  const auto back = report::PreparedReport::Load(dir / "c.frp");
+  ASSERT_EQ(back.PageCount(), 6000);
+  EXPECT_EQ(back, c);
+  EXPECT_EQ(back.PageAt(0).items.at(0).text, "Ёлкина 2999");
+  EXPECT_EQ(back.PageAt(5999).items.at(0).text, "Ёлкина 2999");
+  EXPECT_EQ(report::PreparedReport::Load(dir / "r.frp"), r);
+  EXPECT_LT(std::filesystem::file_size(dir / "c.frp"), c.ToText().size() / 3);
 }
 
 TEST(PreparedReport, RefusesWhatItCannotRead) {
@@ -185,7 +257,7 @@ TEST(PreparedReport, ReadsTheFirstVersion) {
   EXPECT_EQ(it.text, "10123.45");
   EXPECT_EQ(it.align, report::HAlign::Left);
   EXPECT_FALSE(it.number.has_value());
-  EXPECT_EQ(r.ToText().rfind("tolmarix-prepared 3\n", 0), 0u);
+  EXPECT_EQ(r.ToText().rfind("tolmarix-prepared 4\n", 0), 0u);
 }
 
 TEST(PreparedReport, SavingIntoAMissingFolderFailsAndKeepsNothing) {
@@ -246,9 +318,8 @@ TEST(PreparedReport, ALargeFormReadsBackEveryPageFromItsFile) {
   });
   EXPECT_EQ(visited, 10);
   r.Save(dir / "big.frp");
-  std::ifstream in(dir / "big.frp", std::ios::binary);
-  const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_TRUE(saved == r.ToText());
+  EXPECT_TRUE(report::PreparedReport::Load(dir / "big.frp").ToText() == r.ToText());
+  EXPECT_LT(std::filesystem::file_size(dir / "big.frp"), r.ToText().size() * 3 / 5);
 }
 
 TEST(CsvExport, WritesOneLinePerBandInstance) {
