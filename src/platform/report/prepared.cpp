@@ -40,9 +40,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstring>
+#include <deque>
 #include <fstream>
-#include <limits>
+#include <future>
 #include <system_error>
 
 #include "platform/report/file_lookup.h"
@@ -112,6 +114,35 @@ bool Unpack(std::string_view packed, std::size_t size, std::string& out) {
   inflateEnd(&zs);
   return whole;
 }
+
+// Deflates batches of pages on threads of their own while the form goes on (deflating takes
+// about as long as making the pages), and hands their "deflate" statements back in the
+// order the batches were given.
+class Packer {
+ public:
+  void Put(std::string text) {
+    queue_.push_back(std::async(std::launch::async | std::launch::deferred, [text = std::move(text)] {
+      std::string record;
+      AppendPacked(record, text);
+      return record;
+    }));
+  }
+  // Hands the statements that are done to `take`, in order: all of them when `all`, else
+  // those ready, and the oldest ones while too many wait (memory stays bounded).
+  template <class Take>
+  void Collect(bool all, Take&& take) {
+    while (!queue_.empty() && (all || queue_.size() > kWaiting ||
+                               queue_.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
+      std::future<std::string> done = std::move(queue_.front());
+      queue_.pop_front();
+      take(done.get());
+    }
+  }
+
+ private:
+  static constexpr std::size_t kWaiting = 4;
+  std::deque<std::future<std::string>> queue_;
+};
 
 
 std::string HeadText(const PreparedReport& r) {
@@ -453,6 +484,9 @@ struct PreparedReport::PageFile {
   };
 
   TempStore store;
+  Packer packer;
+  std::size_t written = 0;     // batches whose statements are in the store
+  bool failed = false;         // a batch could not be deflated or written: its pages are lost
   std::uint64_t headSize = 0;
   std::uint64_t plainEnd = 0;  // where the plain pages end
   std::uint64_t text = 0;      // bytes of page text added
@@ -469,6 +503,7 @@ struct PreparedReport::PageFile {
   }
 
   PageRef Add(std::string_view page) {
+    ThrowIfFailed();
     PageRef ref;
     ref.size = static_cast<std::uint32_t>(page.size());
     if (batches.empty() && open.empty() && text < kPlainUpTo) {
@@ -485,20 +520,39 @@ struct PreparedReport::PageFile {
     return ref;
   }
 
-  // The open batch into the file, deflated; at once, so that the pages of a large form are
-  // on the disk as they are made.
+  void ThrowIfFailed() const {
+    if (failed) throw Error("Не удалось записать печатную форму во временную папку: страницы формы потеряны");
+  }
+
+  // The open batch to be deflated; batches done go into the file at once, so that the pages
+  // of a large form are on the disk as they are made.
   void Pack() {
     if (open.empty()) return;
-    std::string record;
-    AppendPacked(record, open);
-    const std::size_t line = record.find('\n') + 1;
     Batch b;
-    b.at = store.Append(record) + line;
-    b.packed = static_cast<std::uint32_t>(record.size() - line);
     b.size = static_cast<std::uint32_t>(open.size());
     batches.push_back(b);
-    open.clear();
-    store.Spill();
+    packer.Put(std::move(open));
+    open = std::string();
+    Collect(false);
+  }
+
+  // The statements of the batches deflated (every one when `all`) into the file.
+  void Collect(bool all) {
+    ThrowIfFailed();
+    const std::size_t had = written;
+    try {
+      packer.Collect(all, [this](const std::string& record) {
+        const std::size_t line = record.find('\n') + 1;
+        Batch& b = batches[written];
+        b.at = store.Append(record) + line;
+        b.packed = static_cast<std::uint32_t>(record.size() - line);
+        ++written;
+      });
+      if (written != had) store.Spill();
+    } catch (...) {
+      failed = true;
+      throw;
+    }
   }
 
   std::size_t BatchSize(std::uint32_t batch) const {
@@ -517,6 +571,7 @@ struct PreparedReport::PageFile {
 
   const std::string& Unpacked(std::uint32_t batch) {
     if (batch > batches.size()) return open;
+    if (batch > written) Collect(true);
     for (std::size_t i = 0; i < unpacked.size(); ++i)
       if (unpacked[i].first == batch) {
         std::rotate(unpacked.begin(), unpacked.begin() + static_cast<std::ptrdiff_t>(i),
@@ -741,6 +796,7 @@ bool PreparedReport::SaveByName(const std::filesystem::path& path) const {
   }
   if (f.ended) return f.store.Named() && f.store.NameAs(path);
   f.Pack();
+  f.Collect(true);
   f.store.Append("end\n");
   f.ended = true;
   return f.store.NameAs(path);
@@ -757,6 +813,8 @@ void PreparedReport::Save(const std::filesystem::path& path) const {
   constexpr std::size_t kChunk = 1u << 20;
   std::string buf = HeadText(*this), batch, page;
   std::uint64_t text = 0;
+  Packer packer;
+  auto put = [&buf](const std::string& record) { buf += record; };
   for (int i = 0; i < PageCount(); ++i) {
     PageTextAt(i, page);
     if (batch.empty() && text < kPlainUpTo) {
@@ -764,8 +822,9 @@ void PreparedReport::Save(const std::filesystem::path& path) const {
     } else {
       batch += page;
       if (batch.size() >= kBatch) {
-        AppendPacked(buf, batch);
-        batch.clear();
+        packer.Put(std::move(batch));
+        batch = std::string();
+        packer.Collect(false, put);
       }
     }
     text += page.size();
@@ -774,7 +833,8 @@ void PreparedReport::Save(const std::filesystem::path& path) const {
       buf.clear();
     }
   }
-  if (!batch.empty()) AppendPacked(buf, batch);
+  if (!batch.empty()) packer.Put(std::move(batch));
+  packer.Collect(true, put);
   buf += "end\n";
   file.write(buf.data(), static_cast<std::streamsize>(buf.size()));
   file.close();
