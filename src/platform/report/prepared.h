@@ -24,7 +24,8 @@
 // corner of the sheet. All of it runs on the program's one user-interface thread.
 //
 // File format (.frp): UTF-8 text, one statement a line, the first line
-// "tolmarix-prepared <version>"; the layout is described in prepared.cpp. Version 2 added
+// "tolmarix-prepared <version>", the later pages of a large form deflated in batches; the
+// layout is described in prepared.cpp. Version 2 added
 // the alignment and the number of a text (for spreadsheet and word-processor exports),
 // version 3 the date of a text, version 4 the deflated pages of large forms; a later
 // program reads every earlier version.
