@@ -102,7 +102,8 @@ bool Unpack(std::string_view packed, std::size_t size, std::string& out) {
   zs.next_out = reinterpret_cast<Bytef*>(out.data());
   zs.avail_out = static_cast<uInt>(out.size());
   int rc = inflate(&zs, Z_FINISH);
-  // A text of nothing leaves no room to write the end into.
+  // The text filled its room before the end of the data was seen: room for one byte more
+  // tells whether the data holds more than it says.
   if (rc == Z_BUF_ERROR && zs.avail_out == 0) {
     char extra = 0;
     zs.next_out = reinterpret_cast<Bytef*>(&extra);
