@@ -255,6 +255,20 @@ std::string ExpectedNames(const std::string& message) {
   return tx::Trim(out);
 }
 
+// The line, the expected names and the refused pattern, from libxml2's own message.
+void CompleteFromMessage(SchemaError& e) {
+  if (e.line < 0) e.line = 0;
+  if (e.kind == SchemaErrorKind::Missing || e.kind == SchemaErrorKind::Unexpected) e.expected = ExpectedNames(e.message);
+  if (e.kind == SchemaErrorKind::Pattern) {
+    // "... is not accepted by the pattern '<pattern>'." - the pattern may hold quotes itself.
+    static const std::string key = "by the pattern '";
+    const std::size_t at = e.message.find(key);
+    const std::size_t end = e.message.rfind('\'');
+    if (at != std::string::npos && end != std::string::npos && end >= at + key.size())
+      e.pattern = e.message.substr(at + key.size(), end - at - key.size());
+  }
+}
+
 SchemaErrorKind KindOf(int code, const std::string& message) {
   switch (code) {
     case XML_SCHEMAV_ELEMENT_CONTENT:
@@ -345,16 +359,7 @@ void OnValidityError(void* user, xmlErrorPtr err) {
   } else {
     e.line = err->line;
   }
-  if (e.line < 0) e.line = 0;
-  if (e.kind == SchemaErrorKind::Missing || e.kind == SchemaErrorKind::Unexpected) e.expected = ExpectedNames(e.message);
-  if (e.kind == SchemaErrorKind::Pattern) {
-    // "... is not accepted by the pattern '<pattern>'." - the pattern may hold quotes itself.
-    static const std::string key = "by the pattern '";
-    const std::size_t at = e.message.find(key);
-    const std::size_t end = e.message.rfind('\'');
-    if (at != std::string::npos && end != std::string::npos && end >= at + key.size())
-      e.pattern = e.message.substr(at + key.size(), end - at - key.size());
-  }
+  CompleteFromMessage(e);
   // One error per element or attribute: libxml2 follows a failed facet with the failed type.
   if (node != nullptr && element == c->lastNode && e.attribute == c->lastAttribute && e.line == c->lastLine) return;
   c->lastNode = element;
@@ -851,15 +856,7 @@ void OnStreamError(void* user, xmlErrorPtr err) {
   } else {
     e.line = err->line;
   }
-  if (e.line < 0) e.line = 0;
-  if (e.kind == SchemaErrorKind::Missing || e.kind == SchemaErrorKind::Unexpected) e.expected = ExpectedNames(e.message);
-  if (e.kind == SchemaErrorKind::Pattern) {
-    static const std::string key = "by the pattern '";
-    const std::size_t at = e.message.find(key);
-    const std::size_t end = e.message.rfind('\'');
-    if (at != std::string::npos && end != std::string::npos && end >= at + key.size())
-      e.pattern = e.message.substr(at + key.size(), end - at - key.size());
-  }
+  CompleteFromMessage(e);
   // One error per element or attribute: libxml2 follows a failed facet with the failed type.
   if (element != nullptr && element->id == s.lastId && e.attribute == s.c.lastAttribute && e.line == s.c.lastLine)
     return;
