@@ -11,29 +11,15 @@
 #include <string>
 #include <system_error>
 
+
+#include "fuzz_input.h"
 #include "app/Banners.h"
 #include "payroll/Import.h"
 #include "payroll/ImportSteps.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // The input goes to a file in a folder of this process, removed when the fuzzer exits.
-  struct Scratch {
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("tx-fuzz-export-" + std::to_string(getpid()));
-    Scratch() { std::filesystem::create_directories(dir); }
-    ~Scratch() {
-      std::error_code ec;
-      std::filesystem::remove_all(dir, ec);
-    }
-  };
-  static const Scratch scratch;
-  const std::filesystem::path& dir = scratch.dir;
-  {
-    std::FILE* f = std::fopen((dir / "pf.dbf").c_str(), "wb");
-    if (!f) return 0;
-    if (size) std::fwrite(data, 1, size, f);
-    std::fclose(f);
-  }
+  const std::filesystem::path& dir = fuzzinput::Folder("export");
+  if (!fuzzinput::Write(dir / "pf.dbf", data, size)) return 0;
   dbf::Table imp("ImpTable");
   std::string fault;
   auto period = banners::ReadExportPeriod(imp, dir, "pf.dbf", &fault);

@@ -10,29 +10,15 @@
 #include <string>
 #include <system_error>
 
+
+#include "fuzz_input.h"
 #include "app/Settings.h"
 #include "platform/vcl/ini.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // The input goes to a file in a folder of this process, removed when the fuzzer exits.
-  struct Scratch {
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("tx-fuzz-settings-" + std::to_string(getpid()));
-    Scratch() { std::filesystem::create_directories(dir); }
-    ~Scratch() {
-      std::error_code ec;
-      std::filesystem::remove_all(dir, ec);
-    }
-  };
-  static const Scratch scratch;
-  const std::filesystem::path& dir = scratch.dir;
+  const std::filesystem::path& dir = fuzzinput::Folder("settings");
   const std::filesystem::path file = dir / "input";
-  {
-    std::FILE* f = std::fopen(file.c_str(), "wb");
-    if (!f) return 0;
-    if (size) std::fwrite(data, 1, size, f);
-    std::fclose(f);
-  }
+  if (!fuzzinput::Write(file, data, size)) return 0;
   vcl::IniFile ini = vcl::IniFile::Load(file);
   (void)ini.Read("Update", "Server");
   (void)ini.Read("FormTrKng", "Left");

@@ -9,27 +9,13 @@
 #include <string>
 #include <system_error>
 
+
+#include "../../../fuzz/fuzz_input.h"
 #include "platform/dbf/table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // The input goes to a file in a folder of this process, removed when the fuzzer exits.
-  struct Scratch {
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("tx-fuzz-dbf-" + std::to_string(getpid()));
-    Scratch() { std::filesystem::create_directories(dir); }
-    ~Scratch() {
-      std::error_code ec;
-      std::filesystem::remove_all(dir, ec);
-    }
-  };
-  static const Scratch scratch;
-  const std::filesystem::path& dir = scratch.dir;
-  {
-    std::FILE* f = std::fopen((dir / "t.dbf").c_str(), "wb");
-    if (!f) return 0;
-    if (size) std::fwrite(data, 1, size, f);
-    std::fclose(f);
-  }
+  const std::filesystem::path& dir = fuzzinput::Folder("dbf");
+  if (!fuzzinput::Write(dir / "t.dbf", data, size)) return 0;
   try {
     dbf::Table t;
     t.SetDatabaseName(dir);
