@@ -644,6 +644,9 @@ int WriteRsvSection3(core::AccountList& main, const RsvRequest& request, int sta
         EmptySheetLines(main);
         hold.reset();
         quiet.reset();
+        // The forms are made: the rows stay in the file, and their memory is not held
+        // through the year archive that follows.
+        print.Close();
       });
   if (!finished) return 0;
   core::TellFilesMade({os::ResolveName(folder, RsvFragmentName(r, ".tmp")), countFile});

@@ -255,7 +255,7 @@ void Store::Refresh() {
     }
   } else {
     // Fewer rows: another tool rewrote the file. Everything anew, the old rows let go first.
-    std::vector<char>().swap(data_);
+    RowBuffer().swap(data_);
     data_.reserve(static_cast<std::size_t>(count) * recLen);
     ReadInto(fd_, header_.size(), 0, count, path_.string());
     rows_ = count;
@@ -918,8 +918,9 @@ UncountedTail ForeignTail(const std::string& tail, std::size_t recLen) {
 
 namespace {
 
-// The file's bytes and where its counted rows end; nothing when it is no table to look at.
-bool ReadForTail(int fd, std::string& bytes, std::uint64_t& end, std::uint64_t& recLen) {
+// Where the counted rows end and the bytes from `whole` ? the start : there on; nothing when
+// it is no table to look at or nothing lies past its rows.
+bool ReadForTail(int fd, bool whole, std::string& bytes, std::uint64_t& end, std::uint64_t& recLen) {
   struct stat st {};
   char h[32];
   if (::fstat(fd, &st) != 0 || ::pread(fd, h, 32, 0) != 32) return false;
@@ -929,9 +930,11 @@ bool ReadForTail(int fd, std::string& bytes, std::uint64_t& end, std::uint64_t& 
   end = headerLen + count * recLen;
   const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
   if (recLen < 2 || headerLen < 32 || size <= end) return false;  // nothing past, or not a table we read
-  bytes.assign(size, '\0');
-  for (std::uint64_t done = 0; done < size;) {
-    ssize_t r = ::pread(fd, bytes.data() + done, size - done, static_cast<off_t>(done));
+  // The quick look reads only the tail: opening a year looks at every table.
+  const std::uint64_t from = whole ? 0 : end;
+  bytes.assign(size - from, '\0');
+  for (std::uint64_t done = 0; done < size - from;) {
+    ssize_t r = ::pread(fd, bytes.data() + done, size - from - done, static_cast<off_t>(from + done));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) return false;
     done += static_cast<std::uint64_t>(r);
@@ -946,10 +949,10 @@ std::optional<UncountedTail> FindUncountedTail(const std::filesystem::path& tabl
   if (fd < 0) return std::nullopt;
   std::string bytes;
   std::uint64_t end = 0, recLen = 0;
-  const bool read = ReadForTail(fd, bytes, end, recLen);
+  const bool read = ReadForTail(fd, false, bytes, end, recLen);
   ::close(fd);
   if (!read) return std::nullopt;
-  UncountedTail found = ForeignTail(bytes.substr(end), recLen);
+  UncountedTail found = ForeignTail(bytes, recLen);
   if (found.bytes == 0) return std::nullopt;
   return found;
 }
@@ -966,7 +969,7 @@ std::optional<UncountedTail> SetAsideUncountedTail(const std::filesystem::path& 
   if (detail::TryLock(fd, detail::kWriteLock, true) == EAGAIN) return std::nullopt;
   std::string bytes;
   std::uint64_t end = 0, recLen = 0;
-  if (!ReadForTail(fd, bytes, end, recLen)) return std::nullopt;
+  if (!ReadForTail(fd, true, bytes, end, recLen)) return std::nullopt;
   UncountedTail found = ForeignTail(bytes.substr(end), recLen);
   if (found.bytes == 0) return std::nullopt;
 

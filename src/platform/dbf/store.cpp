@@ -777,18 +777,19 @@ std::shared_ptr<Store> Store::Load(const std::filesystem::path& path, std::optio
 }
 
 void Store::ReadInto(int fd, std::size_t headerLen, std::uint32_t from, std::uint32_t to, const std::string& what) const {
-  // Through a small buffer and appended: no zero-filling of the whole table first, and the
+  // Straight into the rows' own memory: no zero-filling of the whole table first, and the
   // file bytes are touched once.
   const std::size_t recLen = static_cast<std::size_t>(layout_.recordLength);
   const std::size_t bytes = static_cast<std::size_t>(to - from) * recLen;
   const off_t start = static_cast<off_t>(headerLen + static_cast<std::size_t>(from) * recLen);
-  std::vector<char> chunk(std::min<std::size_t>(bytes, std::size_t{256} << 10));
+  data_.reserve(data_.size() + bytes);
   std::size_t done = 0;
   while (done < bytes) {
-    ssize_t r = ::pread(fd, chunk.data(), std::min(chunk.size(), bytes - done), start + static_cast<off_t>(done));
+    const std::size_t piece = std::min(bytes - done, std::size_t{1} << 20);
+    ssize_t r = ::pread(fd, data_.data() + data_.size(), piece, start + static_cast<off_t>(done));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) throw Error(CannotRead(what, r == 0 ? std::string("файл короче, чем указано в заголовке") : Errno()));
-    data_.insert(data_.end(), chunk.data(), chunk.data() + r);
+    data_.commit(static_cast<std::size_t>(r));
     done += static_cast<std::size_t>(r);
   }
 }
@@ -901,7 +902,7 @@ void Store::ReplaceInMemory(std::uint32_t i, const char* rec) {
 void Store::AppendToMemory(const char* rec) {
   EnsureRows();
   const std::uint32_t i = rows_;
-  data_.insert(data_.end(), rec, rec + layout_.recordLength);
+  data_.append(rec, layout_.recordLength);
   ++rows_;
   if (IsDeleted(i)) ++deleted_;
   ForEachLiveTag([&](Tag& t) {
@@ -1051,7 +1052,7 @@ std::string Store::HeaderFor(std::uint32_t rows) const {
   return h;
 }
 
-void Store::Rewrite(const std::vector<char>& data, std::uint32_t rows) {
+void Store::Rewrite(const RowBuffer& data, std::uint32_t rows) {
   if (inMemory_) return;
   if (readOnly_) throw Error(ReadOnly(path_.string()));
   std::string h = HeaderFor(rows);
@@ -1070,7 +1071,7 @@ void Store::Rewrite(const std::vector<char>& data, std::uint32_t rows) {
 void Store::Zap() {
   if (inTx_) throw Error("Таблицу " + Describe() + " нельзя очистить во время изменения нескольких таблиц.");
   ExclusiveScope alone(*this, "очистить");
-  std::vector<char> none;
+  RowBuffer none;
   Rewrite(none, 0);
   data_.clear();
   data_.shrink_to_fit();
@@ -1102,12 +1103,12 @@ void Store::PackRows() {
   Refresh();  // what other programs wrote before they closed the file
   EnsureRows();
   const std::size_t recLen = layout_.recordLength;
-  std::vector<char> kept;
+  RowBuffer kept;
   kept.reserve(static_cast<std::size_t>(rows_ - deleted_) * recLen);
   std::uint32_t n = 0;
   for (std::uint32_t i = 0; i < rows_; ++i) {
     if (IsDeleted(i)) continue;
-    kept.insert(kept.end(), Row(i), Row(i) + recLen);
+    kept.append(Row(i), recLen);
     ++n;
   }
   Rewrite(kept, n);
@@ -1123,9 +1124,9 @@ void Store::Reorder(const std::vector<std::uint32_t>& newOrder) {
   if (newOrder.size() != rows_) throw Error("Таблицу " + Describe() + " изменила другая программа во время сортировки. Повторите действие.");
   EnsureRows();
   const std::size_t recLen = layout_.recordLength;
-  std::vector<char> d;
+  RowBuffer d;
   d.reserve(data_.size());
-  for (std::uint32_t i : newOrder) d.insert(d.end(), Row(i), Row(i) + recLen);
+  for (std::uint32_t i : newOrder) d.append(Row(i), recLen);
   Rewrite(d, rows_);
   data_ = std::move(d);
   RebuildTags();

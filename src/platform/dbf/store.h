@@ -27,6 +27,7 @@
 
 #include "platform/dbf/bytes.h"
 #include "platform/dbf/expr.h"
+#include "platform/dbf/row_buffer.h"
 #include "platform/dbf/table.h"
 
 namespace dbf::detail {
@@ -308,7 +309,7 @@ class Store : public std::enable_shared_from_this<Store> {
   }
   void Enroll();  // joins the open transaction before a change
   void MarkDirty();
-  void Rewrite(const std::vector<char>& data, std::uint32_t rows);
+  void Rewrite(const RowBuffer& data, std::uint32_t rows);
   std::string HeaderFor(std::uint32_t rows) const;
 
   std::filesystem::path path_;
@@ -317,7 +318,7 @@ class Store : public std::enable_shared_from_this<Store> {
   tx::CodePage cp_ = tx::CodePage::Cp866;
   Layout layout_;
   std::string header_;  // the file's header bytes as read
-  mutable std::vector<char> data_;
+  mutable RowBuffer data_;
   std::uint32_t rows_ = 0;
   mutable std::uint32_t deleted_ = 0;
   mutable std::uint32_t loaded_ = 0;  // rows read so far while not complete_

@@ -47,11 +47,11 @@ namespace {
 // and ended on a byte boundary, so that the blocks joined are one deflate stream (a file
 // of one block gets the very bytes libzip would write). Blocks wait in memory until
 // written, so they are deflated a group at a time.
-constexpr std::size_t kBlockBytes = 1u << 20;
+constexpr std::size_t kBlockBytes = 256u << 10;
 constexpr std::size_t kWindowBytes = 32u << 10;
 constexpr std::size_t kGroupBytes = 16u << 20;
 constexpr std::size_t kGroupBlocks = 256;  // so many files open at most
-constexpr unsigned kMaxThreads = 8;        // each keeps about 2.5 MB of buffers
+constexpr unsigned kMaxThreads = 8;        // each keeps about 1 MB of buffers
 constexpr int kDeflateLevel = 1;
 // General-purpose bits 1-2 say "fast" for deflate level 1 (what libzip writes for it), and the
 // bits a data source may set.
