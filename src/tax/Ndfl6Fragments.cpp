@@ -195,6 +195,8 @@ void WriteNdfl6Fragments(core::AccountList& main) {
   NdflWalk walk(main, "tag_okat", true);
   if (!walk.SeekFirstSelectedOrSay()) return;
   PrintTableRelease printRelease{table};
+  // The rows of forma_3.DBF are printed and let go within the command.
+  MemoryPrintTable printRows(table, "forma_3.DBF");
 
   const fs::path folder = os::ResolveName(st.ProgramDir, "exp_ndfl");
   os::CreateOutputFolder(folder);
@@ -229,8 +231,8 @@ void WriteNdfl6Fragments(core::AccountList& main) {
                                [&](core::PersonMarks& marks) {
                                  DocumentCounter = firstNumber;
                                  ResetSavedList();
-                                 OpenPrintTable(table, "forma_3.DBF");
-                                 dbf::AppendBatch printRows(table);
+                                 printRows.Open();
+                                 dbf::AppendBatch batch(table);
                                  std::optional<dbf::AppendBatch> listRows;
                                  if (FormIns && FormIns->InsTable->Active()) listRows.emplace(*FormIns->InsTable);
                                  for (const auto& [code, first] : fragment.codes) {
@@ -242,7 +244,7 @@ void WriteNdfl6Fragments(core::AccountList& main) {
                                    });
                                  }
                                  if (table.State() != dbf::TableState::Browse) table.Post();
-                                 printRows.Finish();
+                                 batch.Finish();
                                  if (listRows) listRows->Finish();
                                }))
       continue;  // said by its name; the next fragment still gets written

@@ -36,6 +36,32 @@ void ClosePrintTable(dbf::Table& t) {
   t.SetIndexName("");
 }
 
+void MemoryPrintTable::Release() {
+  if (!t_.InMemory()) return;
+  t_.Close();
+  t_.SetInFile();
+  t_.SetIndexName("");
+}
+
+void MemoryPrintTable::Open() {
+  Release();
+  OpenPrintTable(t_, file_);
+  std::vector<dbf::FieldDef> fields = t_.FieldDefs();
+  const tx::CodePage cp = t_.CodePage();
+  t_.Close();
+  t_.SetInMemory(std::move(fields));
+  t_.SetCodePage(cp);
+  t_.Open();
+}
+
+MemoryPrintTable::~MemoryPrintTable() {
+  try {
+    Release();
+  } catch (...) {
+    // The command is done: a component left in memory is pointed at the file by the next one.
+  }
+}
+
 PrintTableRelease::~PrintTableRelease() {
   try {
     ClosePrintTable(t);

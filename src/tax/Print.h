@@ -33,6 +33,24 @@ struct PrintTableRelease {
   ~PrintTableRelease();
 };
 
+// For a command that empties the print table when it ends: `file` of the report folder is
+// emptied as OpenPrintTable does, and its rows are kept in memory with the file's fields,
+// so that rows nobody reads after the command are never written. The end (or a new Open)
+// empties and closes it and points it at the file again.
+class MemoryPrintTable {
+ public:
+  MemoryPrintTable(dbf::Table& t, std::string file) : t_(t), file_(std::move(file)) {}
+  ~MemoryPrintTable();
+  MemoryPrintTable(const MemoryPrintTable&) = delete;
+  MemoryPrintTable& operator=(const MemoryPrintTable&) = delete;
+  void Open();
+
+ private:
+  void Release();
+  dbf::Table& t_;
+  std::string file_;
+};
+
 // The holds of the tax commands (reportout/CommandSupport.h).
 using AccountListHold = reportout::AccountTableHold;
 using reportout::CloseOutputFile;

@@ -838,8 +838,15 @@ void Store::WriteRowToFile(std::uint32_t i, const char* rec, bool appended) {
   auto fail = [&] { FailRowWrite(saved); };
   MarkDirty();
   if (!appended) {
+    // Only the bytes that change: a mark set on every account of a large table writes a few
+    // bytes a row, not the row (memory holds the row as the file has it).
+    const char* was = Row(i);
+    std::size_t from = 0, to = recLen;
+    while (from < recLen && rec[from] == was[from]) ++from;
+    while (to > from && rec[to - 1] == was[to - 1]) --to;
+    if (from == to) return;
     WriteStep();
-    if (!WriteAllAt(fd_, rec, recLen, off)) fail();
+    if (!WriteAllAt(fd_, rec + from, to - from, off + static_cast<off_t>(from))) fail();
     PutU32(&header_[kChangeCounterAt], GetU32(&header_[kChangeCounterAt]) + 1);
     StampDate(header_);
     if ((WriteStep(), !WriteAllAt(fd_, header_.data(), 32, 0))) fail();

@@ -996,6 +996,11 @@ void Table::SetInMemory(std::vector<FieldDef> fields) {
   impl_->inMemory = true;
   impl_->memFields = std::move(fields);
 }
+void Table::SetInFile() {
+  if (impl_->active) impl_->Fail("у открытой таблицы нельзя сменить состав полей");
+  impl_->inMemory = false;
+  impl_->memFields.clear();
+}
 bool Table::InMemory() const { return impl_->inMemory; }
 
 namespace {

@@ -212,6 +212,8 @@ class Table {
   // Turns the component into an in-memory table with these fields (no file). Open() then
   // starts it empty; Close() drops its rows.
   void SetInMemory(std::vector<FieldDef> fields);
+  // Turns it back into a table of its folder and name (closed only).
+  void SetInFile();
   bool InMemory() const;
 
   // Creates a new empty DBF file (replacing any file of that name).

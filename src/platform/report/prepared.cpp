@@ -41,11 +41,16 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <fstream>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "platform/report/file_lookup.h"
 #include "platform/report/page_text.h"
@@ -121,12 +126,35 @@ bool Unpack(std::string_view packed, std::size_t size, std::string& out) {
 // order the batches were given.
 class Packer {
  public:
+  Packer() = default;
+  Packer(const Packer&) = delete;
+  Packer& operator=(const Packer&) = delete;
+  ~Packer() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    ready_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
   void Put(std::string text) {
-    queue_.push_back(std::async(std::launch::async | std::launch::deferred, [text = std::move(text)] {
-      std::string record;
-      AppendPacked(record, text);
-      return record;
-    }));
+    auto job = std::make_shared<Job>();
+    job->text = std::move(text);
+    queue_.push_back(job->done.get_future());
+    {
+      std::lock_guard lock(mutex_);
+      jobs_.push_back(job);
+    }
+    // A few threads kept for the whole form: a thread a batch cost more than its pages.
+    if (threads_.size() < kThreads && threads_.size() < queue_.size()) {
+      try {
+        threads_.emplace_back([this] { Work(); });
+      } catch (const std::system_error&) {  // no thread to be had: the batch is done here
+      }
+    }
+    if (threads_.empty()) RunOne();
+    else ready_.notify_one();
   }
   // Hands the statements that are done to `take`, in order: all of them when `all`, else
   // those ready, and the oldest ones while too many wait (memory stays bounded).
@@ -141,8 +169,52 @@ class Packer {
   }
 
  private:
+  struct Job {
+    std::string text;
+    std::promise<std::string> done;
+  };
   static constexpr std::size_t kWaiting = 4;
+  static constexpr std::size_t kThreads = kWaiting + 1;
+
+  void Pack(Job& job) {
+    try {
+      std::string record;
+      AppendPacked(record, job.text);
+      job.done.set_value(std::move(record));
+    } catch (...) {
+      job.done.set_exception(std::current_exception());
+    }
+  }
+  void RunOne() {
+    std::shared_ptr<Job> job;
+    {
+      std::lock_guard lock(mutex_);
+      if (jobs_.empty()) return;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    Pack(*job);
+  }
+  void Work() {
+    for (;;) {
+      std::shared_ptr<Job> job;
+      {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
+        if (jobs_.empty()) return;
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      Pack(*job);
+    }
+  }
+
   std::deque<std::future<std::string>> queue_;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::shared_ptr<Job>> jobs_;
+  std::vector<std::thread> threads_;
+  bool stop_ = false;
 };
 
 
