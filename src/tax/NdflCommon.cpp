@@ -1,5 +1,7 @@
 #include "tax/NdflCommon.h"
 
+#include "platform/dbf/sharing.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -7,6 +9,7 @@
 #include "core/program_state.h"
 #include "core/tables.h"
 #include "core/utils.h"
+#include "platform/dbf/sharing.h"
 #include "platform/os/files.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
@@ -385,7 +388,10 @@ void NdflWalk::Release() {
 std::string OkatoOf(dbf::Table& acc) { return tx::Trim(acc.FieldByName("OKATO").AsString()); }
 
 bool ForSelectedOfOkato(dbf::Table& acc, const std::string& code, const std::function<void()>& write) {
+  // Each certificate may store its number in the account.
+  dbf::WriteLockInTurns lock(acc);
   for (; !acc.Eof(); acc.Next()) {
+    lock.Turn();
     if (!acc.FieldByName("PRIZ").AsBoolean() || IsSkippedPerson(acc)) continue;
     if (OkatoOf(acc) != code) return true;
     write();

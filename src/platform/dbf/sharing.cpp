@@ -873,6 +873,20 @@ std::vector<std::string> RecoverFolder(const std::filesystem::path& folder) {
 }
 
 namespace {
+thread_local std::vector<WriteLockInTurns*> t_walkLocks;
+}  // namespace
+
+WriteLockInTurns::WriteLockInTurns(Table& table) : table_(table) { t_walkLocks.push_back(this); }
+
+WriteLockInTurns::~WriteLockInTurns() {
+  t_walkLocks.erase(std::remove(t_walkLocks.begin(), t_walkLocks.end(), this), t_walkLocks.end());
+}
+
+void LetWalkLocksGo() {
+  for (WriteLockInTurns* w : t_walkLocks) w->lock_.reset();
+}
+
+namespace {
 
 // What past the counted rows is the user's: rows (or bytes) that are neither the engine's own
 // unfinished appends (rows marked deleted, or one row still behind the old end mark and

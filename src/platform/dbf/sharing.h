@@ -23,6 +23,7 @@
 // still in front of them, then the deletion mark '*', then the row count, then the row's own
 // deletion mark, so a killed append leaves no row (at most a deleted one) that any DBF reader
 // shows.
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <cstdint>
@@ -54,6 +55,37 @@ class WriteLock {
  private:
   std::shared_ptr<void> store_;
 };
+
+// The write lock of a walk that edits row after row, held in turns: Turn() at each row
+// keeps it for a few tens of milliseconds and then lets it go for a moment, so that the
+// walk's edits cost no lock and no check of the file each, and another program's edit
+// waits no longer than a turn.
+class WriteLockInTurns {
+ public:
+  explicit WriteLockInTurns(Table& table);
+  ~WriteLockInTurns();
+  WriteLockInTurns(const WriteLockInTurns&) = delete;
+  WriteLockInTurns& operator=(const WriteLockInTurns&) = delete;
+  void Turn() {
+    const auto now = std::chrono::steady_clock::now();
+    if (lock_ && now - since_ < kTurn) return;
+    lock_.reset();
+    lock_.emplace(table_);
+    since_ = now;
+  }
+
+ private:
+  friend void LetWalkLocksGo();
+  static constexpr std::chrono::milliseconds kTurn{50};
+  Table& table_;
+  std::optional<WriteLock> lock_;
+  std::chrono::steady_clock::time_point since_;
+};
+
+// Lets go of the locks of this thread's WriteLockInTurns until their next turn: whatever waits
+// for the user (a box, a modal window, a file dialog) calls it, so that no other program
+// waits on the user.
+void LetWalkLocksGo();
 
 // Appends of one walk written together: holds the write lock like WriteLock, and the rows
 // appended meanwhile reach the file in blocks of a few megabytes and at Finish, in the

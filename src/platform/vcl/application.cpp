@@ -114,6 +114,7 @@ std::string ButtonsText(int flags) {
 
 int MessageBox(std::string_view text, std::string_view caption, int flags) {
   MessageBoxInfo info{std::string(text), std::string(caption), flags};
+  dbf::LetWalkLocksGo();
   return App().GetBackend().ShowMessageBox(info);
 }
 
@@ -269,6 +270,7 @@ void Application::ShowException(const std::exception& e) {
   }
   if (text.empty()) text = "Неизвестная ошибка";
   MessageBoxInfo info{text, "Ошибка", MB_OK | MB_ICONERROR, true};
+  dbf::LetWalkLocksGo();
   GetBackend().ShowMessageBox(info);
 }
 

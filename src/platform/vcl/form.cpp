@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "platform/dbf/sharing.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/backend.h"
@@ -183,6 +184,7 @@ ModalResult Form::ShowModal() {
     detail::CommandLevelReset fresh;
     Show();
     for (;;) {
+      dbf::LetWalkLocksGo();
       App().GetBackend().RunModal(*this);
       if (modalResult_ == mrNone) continue;
       bool ok = false;

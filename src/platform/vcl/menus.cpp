@@ -1,5 +1,6 @@
 #include "platform/vcl/menus.h"
 
+#include "platform/dbf/sharing.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/backend.h"
@@ -194,7 +195,10 @@ ToolBar::ToolBar(Container* parent, std::string name) : Container(parent, std::m
 CommonDialog::CommonDialog(Form* owner, std::string name, Kind kind)
     : Component(owner, std::move(name)), kind_(kind) {}
 
-bool CommonDialog::Execute() { return App().GetBackend().ExecuteDialog(*this); }
+bool CommonDialog::Execute() {
+  dbf::LetWalkLocksGo();
+  return App().GetBackend().ExecuteDialog(*this);
+}
 
 std::optional<std::string> CommonDialog::GetProperty(std::string_view name) const {
   if (EqualsNoCase(name, "FileName")) return FileName;

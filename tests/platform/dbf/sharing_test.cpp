@@ -2,6 +2,7 @@
 // (fork) on real files.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -337,6 +338,47 @@ TEST(DbfSharing, ARowPostedWithNothingChangedWritesNothingAndKeepsAnotherProgram
   t.Post();
   EXPECT_EQ(Snapshot(dir.path(), "sps_ls.dbf"),
             "0.01|Ёлкина|1\n0.02|Нил-О'Нил|22\n0.03|Петров-Водкин|3\ncount 3\n");
+}
+
+// Whether another program could take the write lock of `file` now (its byte far past the
+// rows, sharing.h), asked through a description of its own.
+bool WriteLockFree(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+  struct flock l {};
+  l.l_type = F_WRLCK;
+  l.l_whence = SEEK_SET;
+  l.l_start = 0x7FFFFFF1;
+  l.l_len = 1;
+  const bool asked = fd >= 0 && ::fcntl(fd, F_OFD_GETLK, &l) == 0;
+  if (fd >= 0) ::close(fd);
+  return asked && l.l_type == F_UNLCK;
+}
+
+TEST(DbfSharing, AWalkHoldsTheWriteLockInTurnsAndLetsItGoWhenTheUserIsAsked) {
+  TempDir dir;
+  MakeTable(dir.path(), "sps_ls.dbf", Accounts(), ThreeAccounts());
+  const auto file = dir.path() / "sps_ls.dbf";
+  dbf::Table t;
+  OpenAt(t, dir.path(), "sps_ls.dbf");
+  {
+    dbf::WriteLockInTurns lock(t);
+    EXPECT_TRUE(WriteLockFree(file));  // nothing held before the first turn
+    int pos = 10;
+    for (t.First(); !t.Eof(); t.Next()) {
+      lock.Turn();
+      EXPECT_FALSE(WriteLockFree(file));
+      t.Edit();
+      t.FieldByName("POZ").SetAsInteger(pos++);
+    }
+    // A box or a modal window lets it go; the walk takes it again at its next turn.
+    dbf::LetWalkLocksGo();
+    EXPECT_TRUE(WriteLockFree(file));
+    lock.Turn();
+    EXPECT_FALSE(WriteLockFree(file));
+  }
+  EXPECT_TRUE(WriteLockFree(file));
+  EXPECT_EQ(Snapshot(dir.path(), "sps_ls.dbf"),
+            "0.01|Ёлкина|10\n0.02|О'Нил|11\n0.03|Петров-Водкин|12\ncount 3\n");
 }
 
 TEST(DbfSharing, AWalkOfANewCommandSeesRowsAnotherProgramAdded) {
