@@ -984,17 +984,22 @@ void Store::FlushAppends() {
   MarkDirty();
   // In the order of a single append: the rows as deleted behind the old end mark, the
   // count, then the rows' own deletion marks.
-  std::string block;
-  block.reserve(bytes + 1);  // room for the end mark: the block is not copied again
-  block.assign(Row(first), bytes);
+  // The rows are marked deleted in place for that first write, with the end mark just past
+  // them, and given their own marks back after it: the block is never copied.
+  data_.reserve(data_.size() + 1);
+  char* block = data_.data() + static_cast<std::size_t>(first) * recLen;
+  std::string marks(rows_ - first, ' ');
   bool anyLive = false;
-  for (std::size_t o = 0; o < bytes; o += recLen) {
+  for (std::size_t k = 0, o = 0; o < bytes; ++k, o += recLen) {
+    marks[k] = block[o];
     anyLive = anyLive || block[o] != '*';
     block[o] = '*';
   }
-  block += '\x1A';
+  block[bytes] = '\x1A';
   WriteStep();
-  if (!WriteAllAt(fd_, block.data(), block.size(), off)) fail();
+  const bool written = WriteAllAt(fd_, block, bytes + 1, off);
+  for (std::size_t k = 0, o = 0; o < bytes; ++k, o += recLen) block[o] = marks[k];
+  if (!written) fail();
   PutU32(&header_[4], rows_);
   StampDate(header_);
   if ((WriteStep(), !WriteAllAt(fd_, header_.data(), 32, 0))) fail();
