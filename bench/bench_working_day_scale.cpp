@@ -34,7 +34,9 @@
 // WorkingDayOpen/...: the opening of the day's year (start, the year chosen, the main window
 // with its tables) at 100 000 accounts; peak_MB is the memory it adds at its peak, table_MB
 // the size of the account table sps_ls.dbf, and peak_per_table their ratio (goal: at most
-// 1.25).
+// 1.25). The laid-out tables are synced to the disk first; cache_pass_ms is a read of the
+// account table from the page cache and per_cache_pass the opening's time over it (goal: at
+// most 8, and the slowest of --benchmark_repetitions=5 at most 1.5 times the fastest).
 //
 // TX_KEEP_TEMP=1 keeps the program folder of each run (its path goes to the standard error).
 #include <benchmark/benchmark.h>
@@ -502,6 +504,28 @@ void RunProcess(benchmark::State& state, const Day* day, const Command* command)
   state.counters["accounts"] = accounts;
 }
 
+// A pass over the account table as the page cache holds it (read through a 1 MiB buffer and
+// thrown away), in milliseconds: the least any opening of it costs.
+double CachePassMs(const fs::path& dir) {
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    if (!e.is_regular_file() || tx::Lower(e.path().filename().string()) != "sps_ls.dbf" ||
+        tx::Lower(e.path().parent_path().filename().string()) == "spr")
+      continue;
+    std::vector<char> buf(1u << 20);
+    const int fd = ::open(e.path().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    while (::read(fd, buf.data(), buf.size()) > 0) {
+    }  // the first pass brings it into the cache
+    const auto began = std::chrono::steady_clock::now();
+    ::lseek(fd, 0, SEEK_SET);
+    while (::read(fd, buf.data(), buf.size()) > 0) {
+    }
+    ::close(fd);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+  }
+  return 0;
+}
+
 // The opening of the day's year alone.
 void RunOpen(benchmark::State& state, const Day* day) {
   const int accounts = static_cast<int>(state.range(0));
@@ -509,6 +533,9 @@ void RunOpen(benchmark::State& state, const Day* day) {
   for (auto _ : state) {
     const fs::path dir = RunFolder();
     const std::string head = LayOutRun(*day, dir, accounts);
+    // The tables just laid out go to the disk first: their writeback is no part of an opening.
+    ::sync();
+    const double passMs = CachePassMs(dir);
     fs::current_path(dir);
     vcl::ScenarioHooks hooks = scenariotest::Hooks(dir);
     std::optional<benchmem::PeakMemory> peak;
@@ -541,6 +568,8 @@ void RunOpen(benchmark::State& state, const Day* day) {
     state.counters["peak_MB"] = peakMb;
     state.counters["table_MB"] = tableMb;
     state.counters["peak_per_table"] = tableMb > 0 ? peakMb / tableMb : 0;
+    state.counters["cache_pass_ms"] = passMs;
+    state.counters["per_cache_pass"] = passMs > 0 ? seconds * 1000 / passMs : 0;
   }
   state.counters["accounts"] = accounts;
 }
