@@ -1,7 +1,5 @@
 #include "reportout/CommandSupport.h"
 
-#include <malloc.h>
-
 #include "core/account_list.h"
 #include "core/layouts.h"
 #include "core/notices.h"
@@ -56,9 +54,6 @@ void OutputFileHold::TakeBack() noexcept {
 }
 
 bool OutputFileHold::Finish(const std::function<void()>& steps, const std::function<void()>& cleanup) {
-  // What the writing of the file let go goes back to the system before the print forms take
-  // their share.
-  ::malloc_trim(0);
   std::string failure;
   try {
     if (steps) steps();

@@ -10,6 +10,7 @@
 #include "reportout/PeriodOtchNdfl.h"
 #include "support/xsd.h"
 #include "tax/Ndfl6Fragments.h"
+#include "tax/Print.h"
 #include "tax_fixture.h"
 
 namespace {
@@ -317,6 +318,26 @@ TEST_F(Ndfl6, TheRegisterAndTheFragmentAreKeptOnceUnderEveryName) {
   for (const fs::path& frp : {archives[0] / "1.frp", forms / "1.frp", forms / "2.frp"})
     EXPECT_EQ(os::ReadFile(frp), report::PreparedReport::Load(frp).ToText()) << frp;
   EXPECT_EQ(os::ReadFile(forms / "1.frp"), os::ReadFile(archives[0] / "1.frp"));
+  // The print rows were kept in memory: the print table is its file again, empty as the
+  // command leaves it, and the next print fills that file.
+  dbf::Table& print = *Spisok_ls->IndsTable;
+  EXPECT_FALSE(print.InMemory());
+  EXPECT_FALSE(print.Active());
+  EXPECT_TRUE(tx::EqualsNoCase(print.TableName(), "forma_3.DBF"));
+  auto rowsInFile = [&] {
+    dbf::Table file;
+    file.SetDatabaseName(print.DatabaseName());
+    file.SetTableName(print.TableName());
+    file.Open();
+    return file.RecordCount();
+  };
+  EXPECT_EQ(rowsInFile(), 0);
+  tax::OpenPrintTable(print, "forma_3.DBF");
+  print.Append();
+  print.FieldByName("FAM").SetAsString("ОНИЛ");
+  print.Post();
+  print.Close();
+  EXPECT_EQ(rowsInFile(), 1);
   // Where the folder's file system gives unnamed files, the form's own file is named there.
   const int probe = ::open(forms.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
   if (probe >= 0) {

@@ -47,13 +47,15 @@ struct PatientSettings;
 // dbf::InUse when it does not end.
 class WriteLock {
  public:
-  explicit WriteLock(Table& table);
+  // `oneMark`: the change mark of the edits made under it is written once, as it ends.
+  explicit WriteLock(Table& table, bool oneMark = false);
   ~WriteLock();
   WriteLock(const WriteLock&) = delete;
   WriteLock& operator=(const WriteLock&) = delete;
 
  private:
   std::shared_ptr<void> store_;
+  bool oneMark_ = false;
 };
 
 // The write lock of a walk that edits row after row, held in turns: Turn() at each row
@@ -70,7 +72,7 @@ class WriteLockInTurns {
     const auto now = std::chrono::steady_clock::now();
     if (lock_ && now - since_ < kTurn) return;
     lock_.reset();
-    lock_.emplace(table_);
+    lock_.emplace(table_, true);
     since_ = now;
   }
 

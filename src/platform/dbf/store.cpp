@@ -785,8 +785,8 @@ void Store::ReadInto(int fd, std::size_t headerLen, std::uint32_t from, std::uin
   data_.reserve(data_.size() + bytes);
   std::size_t done = 0;
   while (done < bytes) {
-    const std::size_t piece = std::min(bytes - done, std::size_t{1} << 20);
-    ssize_t r = ::pread(fd, data_.data() + data_.size(), piece, start + static_cast<off_t>(done));
+    const std::size_t step = std::min(bytes - done, std::size_t{1} << 20);
+    ssize_t r = ::pread(fd, data_.data() + data_.size(), step, start + static_cast<off_t>(done));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) throw Error(CannotRead(what, r == 0 ? std::string("файл короче, чем указано в заголовке") : Errno()));
     data_.commit(static_cast<std::size_t>(r));
@@ -849,6 +849,10 @@ void Store::WriteRowToFile(std::uint32_t i, const char* rec, bool appended) {
     if (!WriteAllAt(fd_, rec + from, to - from, off + static_cast<off_t>(from))) fail();
     PutU32(&header_[kChangeCounterAt], GetU32(&header_[kChangeCounterAt]) + 1);
     StampDate(header_);
+    if (headerHeld_ > 0 && writeDepth_ > 0) {
+      headerOwed_ = true;
+      return;
+    }
     if ((WriteStep(), !WriteAllAt(fd_, header_.data(), 32, 0))) fail();
     return;
   }
@@ -868,6 +872,14 @@ void Store::WriteRowToFile(std::uint32_t i, const char* rec, bool appended) {
     WriteStep();
     if (!WriteAllAt(fd_, rec, 1, off)) fail();
   }
+}
+
+void Store::ReleaseHeader() {
+  if (headerHeld_ > 0) --headerHeld_;
+  if (headerHeld_ > 0 || !headerOwed_ || inMemory_ || fd_ < 0) return;
+  headerOwed_ = false;
+  WriteStep();
+  if (!WriteAllAt(fd_, header_.data(), 32, 0)) throw Error(CannotWriteRow(path_.string(), Errno()));
 }
 
 namespace {

@@ -255,6 +255,10 @@ class Store : public std::enable_shared_from_this<Store> {
   // The write lock (nests); taking it reads in other programs' changes.
   void LockWrites();
   void UnlockWrites();
+  // Under a held write lock no other program reads rows in, so the header's change mark of
+  // many edits can be written once, before the lock goes (HoldHeader ... ReleaseHeader).
+  void HoldHeader() { ++headerHeld_; }
+  void ReleaseHeader();
   // Reads in rows other programs added or changed.
   void Refresh();
   void RefreshIfStale() {
@@ -333,6 +337,8 @@ class Store : public std::enable_shared_from_this<Store> {
   // Other programs.
   int exclusiveDepth_ = 0;
   int writeDepth_ = 0;
+  int headerHeld_ = 0;
+  bool headerOwed_ = false;  // edits were written and their change mark not yet
   bool dirty_ = false;
   std::uint64_t checkedGen_ = 0;
   // The open transaction: rows before it, the old bytes of the rows it changed.

@@ -1208,14 +1208,25 @@ void testing::AfterFork() {
   OpenStores().clear();
 }
 
-WriteLock::WriteLock(Table& table) {
+WriteLock::WriteLock(Table& table, bool oneMark) : oneMark_(oneMark) {
   Table::Impl& im = *table.impl_;
   im.CheckActive();
   im.store->LockWrites();
+  if (oneMark_) im.store->HoldHeader();
   store_ = im.store;
 }
 
-WriteLock::~WriteLock() { static_cast<Store*>(store_.get())->UnlockWrites(); }
+WriteLock::~WriteLock() {
+  Store* s = static_cast<Store*>(store_.get());
+  if (oneMark_) {
+    try {
+      s->ReleaseHeader();
+    } catch (const Error&) {
+      // The rows are written; only other programs learn of them later.
+    }
+  }
+  s->UnlockWrites();
+}
 
 void Transaction::Lead(Table& table) {
   Table::Impl& im = *table.impl_;

@@ -360,6 +360,9 @@ TEST(DbfSharing, AWalkHoldsTheWriteLockInTurnsAndLetsItGoWhenTheUserIsAsked) {
   const auto file = dir.path() / "sps_ls.dbf";
   dbf::Table t;
   OpenAt(t, dir.path(), "sps_ls.dbf");
+  // The change mark other programs compare (header bytes 16-19).
+  auto mark = [&] { return testsupport::ReadFileBytes(file).substr(16, 4); };
+  const std::string before = mark();
   {
     dbf::WriteLockInTurns lock(t);
     EXPECT_TRUE(WriteLockFree(file));  // nothing held before the first turn
@@ -370,9 +373,11 @@ TEST(DbfSharing, AWalkHoldsTheWriteLockInTurnsAndLetsItGoWhenTheUserIsAsked) {
       t.Edit();
       t.FieldByName("POZ").SetAsInteger(pos++);
     }
-    // A box or a modal window lets it go; the walk takes it again at its next turn.
+    // A box or a modal window lets it go, with the change mark of the edits written; the
+    // walk takes it again at its next turn.
     dbf::LetWalkLocksGo();
     EXPECT_TRUE(WriteLockFree(file));
+    EXPECT_NE(mark(), before);
     lock.Turn();
     EXPECT_FALSE(WriteLockFree(file));
   }
