@@ -42,6 +42,10 @@ class RowBuffer {
     void* q = p_ ? ::mremap(p_, cap_, bytes, MREMAP_MAYMOVE)
                  : ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (q == MAP_FAILED) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    // A large table fills its room a row at a time: a fault per 2 MB, not per 4 KB.
+    if (bytes >= kHugeFrom) ::madvise(q, bytes, MADV_HUGEPAGE);
+#endif
     p_ = static_cast<char*>(q);
     cap_ = bytes;
   }
@@ -78,6 +82,7 @@ class RowBuffer {
   }
 
  private:
+  static constexpr std::size_t kHugeFrom = std::size_t{8} << 20;
   static std::size_t Pages(std::size_t n) {
     constexpr std::size_t kPage = 4096;
     return (n + kPage - 1) / kPage * kPage;
