@@ -1,10 +1,11 @@
 #include "platform/os/http.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <chrono>
 #include <memory>
-#include <mutex>
+#include <type_traits>
 
 #include "platform/os/files.h"
 #include "platform/os/internal.h"
@@ -13,9 +14,42 @@ namespace os {
 
 namespace {
 
-void GlobalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl, with the TLS and directory libraries it brings, is loaded at the first download
+// rather than with the program: most runs download nothing, and loaded they hold a few
+// megabytes and lengthen every start.
+struct CurlApi {
+  CURLcode (*global_init)(long);
+  CURL* (*easy_init)();
+  CURLcode (*easy_setopt)(CURL*, CURLoption, ...);
+  CURLcode (*easy_perform)(CURL*);
+  void (*easy_cleanup)(CURL*);
+  CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...);
+  const char* (*easy_strerror)(CURLcode);
+  curl_slist* (*slist_append)(curl_slist*, const char*);
+  void (*slist_free_all)(curl_slist*);
+};
+
+constexpr const char* kCurlLibrary = "libcurl.so.4";
+
+// The loaded library, or null when it cannot be had.
+const CurlApi* Curl() {
+  static const CurlApi* api = [] () -> const CurlApi* {
+    void* lib = ::dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (lib == nullptr) return nullptr;
+    static CurlApi a;
+    auto take = [&](auto& fn, const char* name) {
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(lib, name));
+      return fn != nullptr;
+    };
+    const bool all = take(a.global_init, "curl_global_init") && take(a.easy_init, "curl_easy_init") &&
+                     take(a.easy_setopt, "curl_easy_setopt") && take(a.easy_perform, "curl_easy_perform") &&
+                     take(a.easy_cleanup, "curl_easy_cleanup") && take(a.easy_getinfo, "curl_easy_getinfo") &&
+                     take(a.easy_strerror, "curl_easy_strerror") && take(a.slist_append, "curl_slist_append") &&
+                     take(a.slist_free_all, "curl_slist_free_all");
+    if (!all || a.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
+    return &a;
+  }();
+  return api;
 }
 
 // The address as it may appear in a message: without user name and password.
@@ -82,21 +116,25 @@ std::size_t OnData(char* ptr, std::size_t size, std::size_t nmemb, void* user) {
 }
 
 struct CurlDeleter {
-  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+  void operator()(CURL* c) const { Curl()->easy_cleanup(c); }
 };
 struct ListDeleter {
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+  void operator()(curl_slist* l) const { Curl()->slist_free_all(l); }
 };
 
 void Perform(const std::string& url, const HttpOptions& o, Sink& sink, const std::filesystem::path* target) {
-  GlobalInit();
-  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  const CurlApi* api = Curl();
+  if (api == nullptr)
+    throw HttpError(HttpFailure::Other, 0,
+                    "Не удается загрузить " + ShownUrl(url) + ": не найдена библиотека загрузки " + kCurlLibrary +
+                        "; установите пакет «libcurl4».");
+  std::unique_ptr<CURL, CurlDeleter> curl(api->easy_init());
   if (!curl) throw HttpError(HttpFailure::Other, 0, "Не удается загрузить " + ShownUrl(url) + ": не запускается библиотека загрузки.");
   CURL* c = curl.get();
 
   std::unique_ptr<curl_slist, ListDeleter> headers;
   for (const std::string& h : o.headers) {
-    curl_slist* next = curl_slist_append(headers.get(), h.c_str());
+    curl_slist* next = api->slist_append(headers.get(), h.c_str());
     if (next == nullptr) throw HttpError(HttpFailure::Other, 0, "Не удается загрузить " + ShownUrl(url) + ": недостаточно памяти.");
     headers.release();
     headers.reset(next);
@@ -105,32 +143,32 @@ void Perform(const std::string& url, const HttpOptions& o, Sink& sink, const std
   char errbuf[CURL_ERROR_SIZE] = {0};
   // What was asked over https must not arrive in the clear: its redirects stay on https.
   const bool secure = IsHttps(url);
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
-  if (!o.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, o.ca_file.c_str());
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, static_cast<long>(o.max_redirects));
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.connect_timeout.count()));
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(o.total_timeout.count()));
+  api->easy_setopt(c, CURLOPT_URL, url.c_str());
+  api->easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  api->easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+  if (!o.ca_file.empty()) api->easy_setopt(c, CURLOPT_CAINFO, o.ca_file.c_str());
+  api->easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  api->easy_setopt(c, CURLOPT_MAXREDIRS, static_cast<long>(o.max_redirects));
+  api->easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  api->easy_setopt(c, CURLOPT_FAILONERROR, 1L);
+  api->easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.connect_timeout.count()));
+  api->easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(o.total_timeout.count()));
   sink.idle_timeout = o.idle_timeout;
   sink.last_progress = std::chrono::steady_clock::now();
-  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
-  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &sink);
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnData);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
+  api->easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  api->easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  api->easy_setopt(c, CURLOPT_XFERINFODATA, &sink);
+  api->easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+  api->easy_setopt(c, CURLOPT_WRITEFUNCTION, OnData);
+  api->easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+  api->easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
 
-  CURLcode rc = curl_easy_perform(c);
+  CURLcode rc = api->easy_perform(c);
   if (rc == CURLE_OK) return;
 
   std::string prefix = "Не удается загрузить " + ShownUrl(url) + ": ";
   // The library's own words stay in quotes for whoever looks into the fault.
-  std::string reason = std::string("сообщение библиотеки: «") + (errbuf[0] != '\0' ? errbuf : curl_easy_strerror(rc)) + "»";
+  std::string reason = std::string("сообщение библиотеки: «") + (errbuf[0] != '\0' ? errbuf : api->easy_strerror(rc)) + "»";
   switch (rc) {
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
@@ -142,19 +180,19 @@ void Perform(const std::string& url, const HttpOptions& o, Sink& sink, const std
       [[fallthrough]];
     case CURLE_OPERATION_TIMEDOUT: {
       curl_off_t connected = 0;
-      curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connected);
+      api->easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connected);
       throw HttpError(connected > 0 ? HttpFailure::TimedOut : HttpFailure::ConnectFailed, 0,
                       prefix + "истекло время ожидания; повторите позже (" + reason + ").");
     }
     case CURLE_HTTP_RETURNED_ERROR: {
       long status = 0;
-      curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+      api->easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
       throw HttpError(HttpFailure::HttpStatus, status,
                       prefix + "сервер ответил кодом " + std::to_string(status) + ".");
     }
     case CURLE_UNSUPPORTED_PROTOCOL: {
       long redirects = 0;
-      curl_easy_getinfo(c, CURLINFO_REDIRECT_COUNT, &redirects);
+      api->easy_getinfo(c, CURLINFO_REDIRECT_COUNT, &redirects);
       if (secure && redirects > 0)
         throw HttpError(HttpFailure::Other, 0, prefix + "сервер перенаправил защищенный запрос на незащищенный адрес (" + reason + ").");
       throw HttpError(HttpFailure::Other, 0, prefix + reason + ".");
