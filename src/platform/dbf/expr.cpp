@@ -158,8 +158,14 @@ std::string XbaseStr(double v, int width, int decimals) {
   width = std::clamp(width, 1, 255);
   decimals = std::clamp(decimals, 0, 18);
   if (!std::isfinite(v)) return std::string(width, '*');
-  std::string out = tx::Format("%*.*f", width, decimals, v);
-  if (out.size() > static_cast<std::size_t>(width)) return std::string(width, '*');
+  // As "%*.*f" gives it (the same digits and rounding), without the formatting machinery:
+  // every number a row stores comes through here.
+  char digits[320];
+  const auto r = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed, decimals);
+  const std::size_t n = r.ec == std::errc() ? static_cast<std::size_t>(r.ptr - digits) : sizeof digits;
+  if (n > static_cast<std::size_t>(width)) return std::string(width, '*');
+  std::string out(static_cast<std::size_t>(width) - n, ' ');
+  out.append(digits, n);
   return out;
 }
 
