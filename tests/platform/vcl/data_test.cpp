@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <optional>
 #include <sstream>
 
+#include "platform/dbf/sharing.h"
 #include "platform/vcl/headless.h"
 #include "platform/vcl/scenario.h"
 #include "platform/vcl/vcl.h"
@@ -609,3 +613,33 @@ TEST_F(VclData, TypingInAListLooksTheSearchFieldUp) {
 }
 
 }  // namespace
+
+// A walk that edits account after account holds the table's write lock in turns; a box
+// shown in the middle of it lets the lock go, so another program never waits on the user.
+TEST_F(VclData, ABoxShownInAWalkLetsTheWalksWriteLockGo) {
+  const std::filesystem::path file = dir.path() / "sps_ls.dbf";
+  auto lockFree = [&] {
+    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    struct flock l {};
+    l.l_type = F_WRLCK;
+    l.l_whence = SEEK_SET;
+    l.l_start = 0x7FFFFFF1;  // the write lock's byte (platform/dbf/sharing.h)
+    l.l_len = 1;
+    const bool asked = fd >= 0 && ::fcntl(fd, F_OFD_GETLK, &l) == 0;
+    if (fd >= 0) ::close(fd);
+    return asked && l.l_type == F_UNLCK;
+  };
+  dbf::Table& t = list->AdsSpsLs;
+  dbf::WriteLockInTurns lock(t);
+  t.First();
+  lock.Turn();
+  ASSERT_FALSE(lockFree());
+  t.Edit();
+  t.FieldByName("STAG1").SetAsInteger(7);
+  h->QueueReply(vcl::IDOK);
+  vcl::MessageBox("Номер справки ТН: 3 отсутствует и будет равен 0!", "Сообщение", vcl::MB_OK);
+  EXPECT_TRUE(lockFree());
+  lock.Turn();
+  EXPECT_FALSE(lockFree());
+  t.Post();
+}
