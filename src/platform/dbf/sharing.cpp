@@ -932,8 +932,9 @@ UncountedTail ForeignTail(const std::string& tail, std::size_t recLen) {
 
 namespace {
 
-// Where the counted rows end and the bytes from `whole` ? the start : there on; nothing when
-// it is no table to look at or nothing lies past its rows.
+// Where the counted rows end, and the file's bytes: all of them when `whole`, else only
+// those past the counted rows. False when it is no table to look at or nothing lies past
+// its rows.
 bool ReadForTail(int fd, bool whole, std::string& bytes, std::uint64_t& end, std::uint64_t& recLen) {
   struct stat st {};
   char h[32];

@@ -995,9 +995,9 @@ void Store::FlushAppends() {
   };
   MarkDirty();
   // In the order of a single append: the rows as deleted behind the old end mark, the
-  // count, then the rows' own deletion marks.
-  // The rows are marked deleted in place for that first write, with the end mark just past
-  // them, and given their own marks back after it: the block is never copied.
+  // count, then the rows' own deletion marks. For the first write the rows are marked
+  // deleted in place, with the end mark just past them, and get their own marks back after
+  // it: the block is never copied.
   data_.reserve(data_.size() + 1);
   char* block = data_.data() + static_cast<std::size_t>(first) * recLen;
   std::string marks(rows_ - first, ' ');
