@@ -11,6 +11,7 @@
 #include <libxml/xpathInternals.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "platform/os/files.h"
@@ -655,6 +657,10 @@ namespace {
 struct Source {
   std::string_view before, bytes, after;
   int fd = -1;
+  // With `ranged`, the bytes of `fd` from `from` up to `to` (read with pread, so that
+  // several checks may share the descriptor); else the file from where it stands.
+  bool ranged = false;
+  std::uint64_t from = 0, to = 0;
   int readError = 0;
   std::size_t part = 0, pos = 0;
 
@@ -662,7 +668,12 @@ struct Source {
     while (part < 3) {
       if (part == 1 && fd >= 0) {
         for (;;) {
-          const ssize_t n = ::read(fd, out, static_cast<std::size_t>(len));
+          const std::size_t want =
+              ranged ? static_cast<std::size_t>(std::min<std::uint64_t>(to - from, static_cast<std::uint64_t>(len)))
+                     : static_cast<std::size_t>(len);
+          if (want == 0) break;
+          const ssize_t n = ranged ? ::pread(fd, out, want, static_cast<off_t>(from)) : ::read(fd, out, want);
+          if (n > 0 && ranged) from += static_cast<std::uint64_t>(n);
           if (n < 0 && errno == EINTR) continue;
           if (n < 0) {
             readError = errno;
@@ -977,6 +988,132 @@ struct FdCloser {
   }
 };
 
+// A fragment cut into `want` pieces of about equal size between its top-level elements, so
+// that the pieces can be checked at once: each piece's start and the newlines before it.
+// One piece (the whole) whenever the cut is in doubt: markup this scan does not follow (a
+// document type), an unclosed tag or element, a fragment too small to be worth it. The
+// single check then says what is wrong, as it always did.
+constexpr std::uint64_t kCheckThreads = 4;
+constexpr std::uint64_t kCheckPieceFrom = std::uint64_t{1} << 20;  // a piece is at least this large
+
+struct Piece {
+  std::uint64_t from = 0, to = 0;
+  int linesBefore = 0;
+};
+
+std::vector<Piece> TopLevelPieces(int fd, std::uint64_t size, unsigned want) {
+  std::vector<Piece> whole{Piece{0, size, 0}};
+  if (want < 2) return whole;
+  enum class St { Text, Open, Tag, Bang, Comment, CData, Instruction };
+  St st = St::Text;
+  int depth = 0;
+  bool endTag = false;  // the tag open is an end tag
+  char quote = 0;       // inside an attribute value
+  char last = 0;        // the last character of the tag before '>' (a '/' closes an empty element)
+  std::string bang;     // what follows "<!" until it says comment or CDATA
+  std::size_t tailMatch = 0;  // how much of "-->", "]]>" or "?>" has been seen
+  int lines = 0;
+  std::vector<Piece> pieces{Piece{0, 0, 0}};
+  const std::uint64_t step = size / want;
+  std::vector<char> buf(std::size_t{1} << 18);
+  std::uint64_t at = 0;
+  auto topLevelEnd = [&](std::uint64_t after) {
+    if (depth != 0 || pieces.size() >= want || after < pieces.back().from + step || after >= size) return;
+    pieces.back().to = after;
+    pieces.push_back(Piece{after, 0, lines});
+  };
+  while (at < size) {
+    const ssize_t n = ::pread(fd, buf.data(), std::min<std::uint64_t>(buf.size(), size - at), static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return whole;
+    const char* p = buf.data();
+    const char* end = p + n;
+    while (p < end) {
+      if (st == St::Text) {
+        const char* lt = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
+        const char* stop = lt != nullptr ? lt : end;
+        lines += static_cast<int>(std::count(p, stop, '\n'));
+        p = stop;
+        if (lt == nullptr) break;
+        st = St::Open;
+        ++p;
+        continue;
+      }
+      const char c = *p++;
+      if (c == '\n') ++lines;
+      switch (st) {
+        case St::Open:
+          if (c == '/') {
+            endTag = true;
+            st = St::Tag;
+          } else if (c == '!') {
+            bang.clear();
+            st = St::Bang;
+          } else if (c == '?') {
+            tailMatch = 0;
+            st = St::Instruction;
+          } else {
+            endTag = false;
+            st = St::Tag;
+          }
+          last = c;
+          quote = 0;
+          break;
+        case St::Tag:
+          if (quote != 0) {
+            if (c == quote) quote = 0;
+          } else if (c == '"' || c == '\'') {
+            quote = c;
+          } else if (c == '>') {
+            st = St::Text;
+            const std::uint64_t after = at + static_cast<std::uint64_t>(p - buf.data());
+            if (endTag) {
+              if (--depth < 0) return whole;
+              topLevelEnd(after);
+            } else if (last == '/') {
+              topLevelEnd(after);
+            } else {
+              ++depth;
+            }
+            break;
+          }
+          if (c != ' ' && c != '\t' && c != '\r' && c != '\n') last = c;
+          break;
+        case St::Bang:
+          bang += c;
+          if (bang == "--") {
+            tailMatch = 0;
+            st = St::Comment;
+          } else if (bang == "[CDATA[") {
+            tailMatch = 0;
+            st = St::CData;
+          } else if (std::string_view("--").substr(0, bang.size()) != bang &&
+                     std::string_view("[CDATA[").substr(0, bang.size()) != bang) {
+            return whole;  // a document type or a declaration: not cut
+          }
+          break;
+        case St::Comment:
+        case St::CData:
+        case St::Instruction: {
+          const std::string_view close = st == St::Comment ? "-->" : st == St::CData ? "]]>" : "?>";
+          if (c == close[tailMatch]) {
+            if (++tailMatch == close.size()) st = St::Text;
+          } else {
+            // "--->" and "]]]>" still close: the last characters may start the match again.
+            tailMatch = (c == close[0]) ? (tailMatch > 0 && close[0] == close[1] ? tailMatch : 1) : 0;
+          }
+          break;
+        }
+        case St::Text: break;
+      }
+    }
+    at += static_cast<std::uint64_t>(n);
+  }
+  if (st != St::Text || depth != 0 || pieces.size() < 2) return whole;
+  pieces.back().to = size;
+  return pieces;
+}
+
 // "<?xml ... encoding=...?><tx-fragment>": the declaration and the wrapper stand on the
 // fragment's first line, so that lines stay the fragment's own.
 std::string FragmentHead(std::string_view encoding) {
@@ -1009,11 +1146,56 @@ SchemaValidation XmlSchema::ValidateFragmentFile(const fs::path& fragment, std::
   FdCloser closer{fd};
   if (impl_->fragmentRoot) {
     const std::string head = FragmentHead(encoding), tail = FragmentTail();
-    Source source;
-    source.before = head;
-    source.fd = fd;
-    source.after = tail;
-    if (auto v = StreamCheck(impl_->schema, source, fragment.string(), &impl_->element)) return std::move(*v);
+    struct stat st {};
+    const std::uint64_t size = ::fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    // A large fragment is checked in pieces at once, each on a thread of its own: the check
+    // of every person is otherwise a good part of writing a report of thousands.
+    const std::string enc = tx::Lower(std::string(encoding));
+    const bool byteMarkup = enc.rfind("utf-16", 0) != 0 && enc.rfind("utf-32", 0) != 0 && enc.rfind("ucs", 0) != 0;
+    const unsigned want = byteMarkup ? static_cast<unsigned>(std::min<std::uint64_t>(
+                                           {kCheckThreads, std::max(1u, std::thread::hardware_concurrency()),
+                                            size / kCheckPieceFrom}))
+                                     : 1;
+    const std::vector<Piece> pieces = size > 0 ? TopLevelPieces(fd, size, want) : std::vector<Piece>{};
+    if (pieces.size() > 1) {
+      std::vector<std::optional<SchemaValidation>> results(pieces.size());
+      auto check = [&](std::size_t i) {
+        Source source;
+        source.before = head;
+        source.fd = fd;
+        source.ranged = true;
+        source.from = pieces[i].from;
+        source.to = pieces[i].to;
+        source.after = tail;
+        results[i] = StreamCheck(impl_->schema, source, fragment.string(), &impl_->element);
+      };
+      std::vector<std::thread> threads;
+      for (std::size_t i = 1; i < pieces.size(); ++i) threads.emplace_back(check, i);
+      check(0);
+      for (std::thread& t : threads) t.join();
+      if (std::all_of(results.begin(), results.end(), [](const auto& r) { return r.has_value(); })) {
+        // Lines as the fragment counts them; errors in its order, the first of a piece
+        // that is no XML alone (as one check would give it).
+        SchemaValidation merged;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+          SchemaValidation& r = *results[i];
+          for (SchemaError& e : r.errors)
+            if (e.line > 0) e.line += pieces[i].linesBefore;
+          if (r.total == 1 && r.errors.size() == 1 && r.errors[0].kind == SchemaErrorKind::NotWellFormed)
+            return std::move(r);
+          merged.total += r.total;
+          for (SchemaError& e : r.errors)
+            if (merged.errors.size() < kMaxErrors) merged.errors.push_back(std::move(e));
+        }
+        return merged;
+      }
+    } else {
+      Source source;
+      source.before = head;
+      source.fd = fd;
+      source.after = tail;
+      if (auto v = StreamCheck(impl_->schema, source, fragment.string(), &impl_->element)) return std::move(*v);
+    }
   }
   return ValidateFragment(ReadFile(fragment), encoding, fragment.string());
 }

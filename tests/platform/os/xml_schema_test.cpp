@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/os/files.h"
 #include "platform/text/codepage.h"
@@ -145,6 +146,71 @@ TEST(XmlSchema, FragmentsOfCertificatesAreCheckedAgainstTheirElement) {
   EXPECT_EQ(v.errors[0].value, "лишний текст &");
   // The 6-НДФЛ certificate element of its calculation's schema compiles as well.
   EXPECT_NO_THROW(os::XmlSchema::LoadElement(kSchemas / "fns/NO_NDFL6.2_1_231_00_05_05_02.xsd", "СправДох"));
+}
+
+// A large fragment file is checked in pieces at once; what it says must be what one pass
+// over the same bytes says: every error, its line, element, value and order, the count
+// past the kept ones, and a break of the XML late in the file.
+TEST(XmlSchema, ALargeFragmentFileSaysWhatOnePassSays) {
+  auto schema = os::XmlSchema::LoadElement(kSchemas / "fns/NO_RASCHSV_1_162_00_05_08_02.xsd", "ПерсСвСтрахЛиц");
+  auto person = [](const std::string& inn, const std::string& surname, const std::string& name) {
+    return "<ПерсСвСтрахЛиц>\r\n<ДанФЛПолуч ИННФЛ=\"" + inn +
+           "\" СНИЛС=\"112-233-445 95\" ДатаРожд=\"17.05.1980\" Гражд=\"643\" Пол=\"1\" КодВидДок=\"21\" "
+           "СерНомДок=\"45 01 123456\">\r\n<ФИО Фамилия=\"" +
+           surname + "\" Имя=\"" + name + "\"/>\r\n</ДанФЛПолуч>\r\n</ПерсСвСтрахЛиц>\r\n";
+  };
+  const std::string good = person("771234567890", "Ёлкина-Щукина", "Анна");
+  testsupport::TempDir dir;
+  struct Case {
+    const char* what;
+    int persons;
+    std::vector<int> bad;  // persons written wrong
+    std::string extra;     // something odd put after person 9000
+    std::string end;       // the last bytes
+  };
+  std::vector<int> many;
+  for (int i = 0; i < 18000; i += 50) many.push_back(i);
+  const std::vector<Case> cases = {
+      {"valid, with comments, CDATA-like text and quoted markup", 18000, {}, "<!-- a > b </ПерсСвСтрахЛиц> -->\r\n", ""},
+      {"errors at both ends and around the cuts", 18000, {0, 4499, 4500, 4501, 8999, 9000, 13500, 17999}, "", ""},
+      {"more errors than are kept", 18000, many, "", ""},
+      {"text between persons", 18000, {}, "лишний текст\r\n", ""},
+      {"a quote holding markup", 18000, {}, person("7712345", "A/>B<", "Ян"), ""},
+      {"broken at the end", 18000, {5}, "", "<ПерсСвСтрахЛиц>\r\n<ДанФЛПолуч"},
+      {"an element closed twice", 18000, {}, "</ПерсСвСтрахЛиц>\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text;
+    text.reserve(static_cast<std::size_t>(c.persons) * good.size() + 4096);
+    std::size_t next = 0;
+    for (int i = 0; i < c.persons; ++i) {
+      const bool bad = next < c.bad.size() && c.bad[next] == i;
+      if (bad) ++next;
+      text += bad ? person(i % 2 ? "77" : "771234567890", "Петров", i % 2 ? "Иван" : "") : good;
+      if (i == 9000) text += c.extra;
+    }
+    text += c.end;
+    const std::string bytes = tx::ToCp1251(text);
+    ASSERT_GT(bytes.size(), std::size_t{4} << 20);
+    const fs::path file = dir.path() / "fragment.tmp";
+    os::WriteFile(file, bytes);
+    const os::SchemaValidation one = schema->ValidateFragment(bytes, "windows-1251");
+    const os::SchemaValidation pieces = schema->ValidateFragmentFile(file, "windows-1251");
+    EXPECT_EQ(pieces.total, one.total);
+    ASSERT_EQ(pieces.errors.size(), one.errors.size());
+    for (std::size_t i = 0; i < one.errors.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(pieces.errors[i].line, one.errors[i].line);
+      EXPECT_EQ(pieces.errors[i].element, one.errors[i].element);
+      EXPECT_EQ(pieces.errors[i].attribute, one.errors[i].attribute);
+      EXPECT_EQ(pieces.errors[i].value, one.errors[i].value);
+      EXPECT_EQ(pieces.errors[i].path, one.errors[i].path);
+      EXPECT_EQ(pieces.errors[i].kind, one.errors[i].kind);
+    }
+    const bool clean = c.bad.empty() && c.end.empty() && c.extra.rfind("<!--", 0) == 0;
+    EXPECT_EQ(one.Valid(), clean);
+  }
 }
 
 }  // namespace
