@@ -35,6 +35,16 @@ if(CMAKE_STRIP)
                             \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tolmarix\")
   endif()")
 endif()
+# The window module goes into the program's own library folder, where main looks for it.
+if(TARGET tolmarix_qt)
+  install(TARGETS tolmarix_qt LIBRARY DESTINATION lib/tolmarix/qt PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  if(CMAKE_STRIP)
+    install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note --strip-unneeded
+                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/tolmarix/qt/tolmarix-qt.so\")
+    endif()")
+  endif()
+endif()
 install(DIRECTORY ${TX_TEMPLATE_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tolmarix/template)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/tolmarix.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/tolmarix.svg

@@ -1,3 +1,5 @@
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,10 +14,48 @@
 #include "app/ProgramFolder.h"
 #include "core/layouts.h"
 #include "core/program_state.h"
-#include "platform/vcl/application.h"
+#include "platform/os/process.h"
 #include "platform/report/preview.h"
-#include "platform/report/qt/preview_window.h"
-#include "platform/vcl/qt/qt_backend.h"
+#include "platform/vcl/application.h"
+#include "windows/windows_entry.h"
+
+namespace {
+
+// The window module, beside the program (a build) or in its private library folder (the
+// package: /usr/bin/tolmarix, /usr/lib/tolmarix/qt/tolmarix-qt.so). Only these two places are
+// looked at: code is loaded from where the program itself lies, never from the folder it is
+// started in. Null with the reason when it cannot be loaded.
+const windows::Entry* LoadWindows(std::string& error) {
+  namespace fs = std::filesystem;
+  fs::path bin;
+  try {
+    bin = os::ExecutablePath().parent_path();
+  } catch (const std::exception& e) {
+    error = e.what();
+    return nullptr;
+  }
+  for (const fs::path& file : {bin / windows::kModuleName, bin.parent_path() / "lib/tolmarix/qt" / windows::kModuleName}) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) continue;
+    void* module = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+      const char* why = ::dlerror();
+      error = file.string() + ": " + (why != nullptr ? why : "?");
+      return nullptr;
+    }
+    using EntryFn = const windows::Entry* (*)();
+    auto entry = reinterpret_cast<EntryFn>(::dlsym(module, windows::kEntryName));
+    if (entry == nullptr || entry() == nullptr) {
+      error = file.string() + ": " + windows::kEntryName;
+      return nullptr;
+    }
+    return entry();
+  }
+  error = std::string(windows::kModuleName) + " не найден рядом с программой";
+  return nullptr;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
@@ -60,14 +100,20 @@ int main(int argc, char** argv) {
   }
   if (int rc = vcl::ScenarioMain(argc, argv, app::MakeScenarioHooks()); rc >= 0) return rc;
 
+  std::string windowsError;
+  const windows::Entry* windows = LoadWindows(windowsError);
+  if (windows == nullptr) {
+    std::fputs(app::WindowsMissingText(windowsError).c_str(), stderr);
+    return 2;
+  }
   // A display that is named but does not answer is told as one that is missing (Qt would
   // abort there).
-  if (const vcl::qt::DisplayCheck display = vcl::qt::CheckDisplay(argc, argv); !display.available) {
+  if (const vcl::qt::DisplayCheck display = windows->checkDisplay(argc, argv); !display.available) {
     std::fputs(app::NoDisplayText(display.display).c_str(), stderr);
     return 2;
   }
   vcl::App().SetArgs(argc, argv);
-  vcl::qt::InstallQtBackend(argc, argv, [](const std::string& reason) {
+  windows->install(argc, argv, [](const std::string& reason) {
     std::fputs(app::WindowsFailedText(reason).c_str(), stderr);
   });
   if (!folderError.empty()) {
@@ -77,7 +123,7 @@ int main(int argc, char** argv) {
     vcl::App().UseHeadless();
     return 1;
   }
-  report::qt::InstallPreviewHandler();
+  windows->installPreview();
   report::SetErrorHandler([](const std::string& message) { vcl::MessageBox(message, "Ошибка", vcl::MB_OK); });
   CreateStartForms();
   int rc = vcl::App().Run();

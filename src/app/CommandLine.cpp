@@ -138,4 +138,9 @@ std::string WindowsFailedText(const std::string& reason) {
          ".\n" + kWithoutWindows;
 }
 
+std::string WindowsMissingText(const std::string& reason) {
+  return "tolmarix: модуль окон программы не загружается (" + reason +
+         ").\nПереустановите пакет tolmarix или выполните сценарий без окон:\n  tolmarix --scenario ФАЙЛ\n";
+}
+
 }  // namespace app

@@ -40,5 +40,7 @@ std::string NoDisplayText(const std::string& display);
 // What is said when the display answered but Qt's windows still cannot start; `reason` is
 // what Qt said (its first line is quoted).
 std::string WindowsFailedText(const std::string& reason);
+// The window module (tolmarix-qt.so) cannot be found or loaded: `reason` says which file and why.
+std::string WindowsMissingText(const std::string& reason);
 
 }  // namespace app

@@ -24,13 +24,13 @@ done
 
 # Nothing but the program, its shared files, the menu entry and its icons; no build or test leftovers.
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./||; s|/$||' >"$work/list"
-stray=$(grep -vE '^(usr|usr/bin|usr/bin/tolmarix|usr/share|usr/share/(tolmarix|applications|icons|doc|man|lintian)(/.*)?)?$' "$work/list" || true)
+stray=$(grep -vE '^(usr|usr/bin|usr/bin/tolmarix|usr/lib|usr/lib/tolmarix|usr/lib/tolmarix/qt|usr/lib/tolmarix/qt/tolmarix-qt\.so|usr/share|usr/share/(tolmarix|applications|icons|doc|man|lintian)(/.*)?)?$' "$work/list" || true)
 [ -z "$stray" ] || fail "the package holds files outside its places: $stray"
 stray=$(grep -iE 'CMakeFiles|\.o$|\.a$|_test|/tests?/|\.cmake$|/build/' "$work/list" || true)
 [ -z "$stray" ] || fail "the package holds build or test files: $stray"
 
 dpkg -x "$deb" "$work/root"
-for f in usr/bin/tolmarix usr/share/applications/tolmarix.desktop \
+for f in usr/bin/tolmarix usr/lib/tolmarix/qt/tolmarix-qt.so usr/share/applications/tolmarix.desktop \
          usr/share/icons/hicolor/scalable/apps/tolmarix.svg usr/share/icons/hicolor/48x48/apps/tolmarix.png \
          usr/share/tolmarix/template/.template.sha256 usr/share/tolmarix/template/help/index.html \
          usr/share/doc/tolmarix/copyright usr/share/doc/tolmarix/changelog.gz usr/share/man/man1/tolmarix.1.gz; do
@@ -57,6 +57,13 @@ if command -v lintian >/dev/null 2>&1; then
 else
   echo "package test: lintian is not installed (scripts/setup --tests installs it): the lintian check is skipped"
 fi
+
+# The windows load from the package's module: with no display, only the display is missing.
+nodisplay=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$work" "$work/root/usr/bin/tolmarix" 2>&1 || true)
+case "$nodisplay" in
+  "tolmarix: нет экрана для окон программы"*) ;;
+  *) fail "the unpacked program does not reach its windows: $nodisplay" ;;
+esac
 
 mkdir "$work/home"
 cd "$work/home"

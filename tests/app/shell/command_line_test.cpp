@@ -26,12 +26,14 @@ struct Ran {
 
 // Runs the built program in an empty folder, with no display of any kind unless `env`
 // names one ("DISPLAY=:97").
-Ran RunProgram(const std::string& env, const std::string& args) {
+// `setup` runs in that folder first.
+Ran RunProgram(const std::string& env, const std::string& args, const std::string& program = TX_PROGRAM,
+               const std::string& setup = "true") {
   testsupport::TempDir dir;
   const fs::path out = dir.path() / "out.txt", err = dir.path() / "err.txt";
-  const std::string command = "cd '" + dir.path().string() +
-                              "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE HOME='" +
-                              dir.path().string() + "' " + env + " '" TX_PROGRAM "' " + args + " >'" + out.string() +
+  const std::string command = "cd '" + dir.path().string() + "' && " + setup +
+                              " && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE HOME='" +
+                              dir.path().string() + "' " + env + " '" + program + "' " + args + " >'" + out.string() +
                               "' 2>'" + err.string() + "'";
   const int status = std::system(command.c_str());
   Ran r;
@@ -97,6 +99,41 @@ TEST(CommandLine, AMissingOrUnreachableDisplayIsToldClearly) {
     EXPECT_EQ(r.err, app::NoDisplayText(c.display));
     EXPECT_EQ(r.err.find("Reinstalling"), std::string::npos);
   }
+}
+
+// The windows are a module of their own, loaded from beside the program or from its
+// package's library folder, never from the folder the program is started in. Without it
+// the program says so and what still works; runs without windows do not need it.
+TEST(CommandLine, TheWindowsComeFromTheirModuleBesideTheProgram) {
+  const fs::path built = TX_PROGRAM;
+  const fs::path module = built.parent_path() / "tolmarix-qt.so";
+  ASSERT_TRUE(fs::exists(module));
+  testsupport::TempDir root;
+  const fs::path bin = root.path() / "usr/bin", lib = root.path() / "usr/lib/tolmarix/qt";
+  fs::create_directories(bin);
+  fs::copy_file(built, bin / "tolmarix");
+  const std::string program = (bin / "tolmarix").string();
+  const std::string dead = "DISPLAY=" + DeadDisplay();
+
+  Ran r = RunProgram(dead, "", program);
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err.rfind("tolmarix: модуль окон программы не загружается (tolmarix-qt.so", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find("tolmarix --scenario ФАЙЛ"), std::string::npos);
+  r = RunProgram(dead, "--version", program);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out.rfind("tolmarix ", 0), 0u);
+
+  // One in the folder the program is started in is not taken.
+  r = RunProgram(dead, "", program, "cp '" + module.string() + "' .");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("модуль окон"), std::string::npos) << r.err;
+
+  // As the package lays it out: the module loads, and only the display is missing.
+  fs::create_directories(lib);
+  fs::copy_file(module, lib / "tolmarix-qt.so");
+  r = RunProgram(dead, "", program);
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err, app::NoDisplayText(DeadDisplay()));
 }
 
 TEST(CommandLine, OnlyWhatLooksLikeAnOptionIsJudged) {
