@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace dbf::detail {
@@ -30,6 +31,14 @@ inline void PutU64(char* p, std::uint64_t v) {
 
 // Stored text without its trailing padding (blanks and zero bytes).
 inline std::string_view TrimPadding(std::string_view s) {
+  // Eight bytes at a time while they are all padding: a byte is a blank or a zero exactly
+  // when nothing but its 0x20 bit may be set. Wide fields are mostly padding.
+  while (s.size() >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + s.size() - 8, 8);
+    if ((w & 0xDFDFDFDFDFDFDFDFull) != 0) break;
+    s.remove_suffix(8);
+  }
   while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
   return s;
 }

@@ -778,20 +778,22 @@ std::shared_ptr<Store> Store::Load(const std::filesystem::path& path, std::optio
 
 void Store::ReadInto(int fd, std::size_t headerLen, std::uint32_t from, std::uint32_t to, const std::string& what) const {
   // Straight into the rows' own memory: no zero-filling of the whole table first, and the
-  // file bytes are touched once.
+  // file bytes are touched once. Nothing counts as read unless all of it is: a later try
+  // then reads the rows into their own places again.
   const std::size_t recLen = static_cast<std::size_t>(layout_.recordLength);
   const std::size_t bytes = static_cast<std::size_t>(to - from) * recLen;
   const off_t start = static_cast<off_t>(headerLen + static_cast<std::size_t>(from) * recLen);
   data_.reserve(data_.size() + bytes);
+  char* const base = data_.data() + data_.size();
   std::size_t done = 0;
   while (done < bytes) {
     const std::size_t step = std::min(bytes - done, std::size_t{1} << 20);
-    ssize_t r = ::pread(fd, data_.data() + data_.size(), step, start + static_cast<off_t>(done));
+    ssize_t r = ::pread(fd, base + done, step, start + static_cast<off_t>(done));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) throw Error(CannotRead(what, r == 0 ? std::string("файл короче, чем указано в заголовке") : Errno()));
-    data_.commit(static_cast<std::size_t>(r));
     done += static_cast<std::size_t>(r);
   }
+  data_.commit(bytes);
 }
 
 void Store::LoadRest() const {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/dbf/bytes.h"
 #include "platform/dbf/expr.h"
 #include "platform/dbf/table.h"
 #include "platform/text/format.h"
@@ -455,4 +456,26 @@ TEST(StoredNumbers, ReadAsFromCharsReadsThem) {
   const std::pair<const char*, double> damaged[] = {{"  +12.5", 12.5}, {"1,5", 1}, {"  12.", 12}, {"   .5", 0.5},
                                                     {"          ", 0}, {"12-", 12}};
   for (const auto& [t, v] : damaged) EXPECT_EQ(dbf::ParseStoredNumber(t, dbf::FieldType::Numeric), v) << t;
+}
+
+// Padding is blanks and zero bytes only, however long the run and wherever it starts: a
+// letter of windows-1251 ("ё" 0xB8, the non-breaking space 0xA0) or '@' stays.
+TEST(StoredText, PaddingIsTrimmedAsByteByByte) {
+  auto slow = [](std::string_view s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
+    return s;
+  };
+  const std::string alphabet = std::string(" \0@\xB8\xA0" "a!", 7);
+  std::uint32_t seed = 12345;
+  for (int n = 0; n < 20000; ++n) {
+    std::string s;
+    const int len = n % 41;
+    for (int i = 0; i < len; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      // Mostly padding, so that long runs of it come up.
+      const std::uint32_t r = (seed >> 16) % 16;
+      s += r < 13 ? (r % 2 ? ' ' : '\0') : alphabet[2 + r - 13];
+    }
+    ASSERT_EQ(dbf::detail::TrimPadding(s), slow(s)) << n;
+  }
 }

@@ -829,3 +829,57 @@ TEST(DbfTable, PerAccountFiltersMatchAScan) {
 }
 
 }  // namespace
+
+// A large table's rows arrive whole and in their places. A file cut short by another
+// program before its rows are first used is said so, and nothing of it counts as read: once
+// it is whole again, the rows are all there.
+TEST(DbfTable, ALargeTableIsReadWholeAndACutOneNotAtAll) {
+  TempDir dir;
+  const auto path = dir.path() / "sps_ls.dbf";
+  dbf::Table::CreateFile(path, {C("TN", 8), C("FAM", 250), C("IM", 250), C("OT", 250), C("ADR", 250)},
+                         tx::CodePage::Cp866);
+  std::string bytes = ReadFileBytes(path);
+  const std::size_t headerLen = static_cast<unsigned char>(bytes[8]) | (static_cast<unsigned char>(bytes[9]) << 8);
+  const std::size_t recLen = static_cast<unsigned char>(bytes[10]) | (static_cast<unsigned char>(bytes[11]) << 8);
+  ASSERT_EQ(recLen, 1009u);
+  const std::uint32_t rows = 30000;  // 30 MB
+  bytes.resize(headerLen);
+  for (std::uint32_t i = 0; i < rows; ++i) {
+    std::string row(recLen, ' ');
+    const std::string tn = std::to_string(i + 1);
+    row.replace(1, tn.size(), tn);
+    const std::string fam = "F" + std::to_string(i * 7 % 100003);
+    row.replace(9, fam.size(), fam);
+    row[recLen - 1] = static_cast<char>('A' + i % 26);  // the row's last byte
+    bytes += row;
+  }
+  bytes += '\x1A';
+  for (int k = 0; k < 4; ++k) bytes[4 + k] = static_cast<char>((rows >> (8 * k)) & 0xFF);
+  WriteFileBytes(path, bytes);
+
+  auto check = [&](dbf::Table& t) {
+    std::uint32_t n = 0;
+    for (t.First(); !t.Eof(); t.Next(), ++n) {
+      ASSERT_EQ(t.FieldByName("TN").AsString(), std::to_string(n + 1));
+      ASSERT_EQ(t.FieldByName("FAM").AsString(), "F" + std::to_string(n * 7 % 100003));
+      ASSERT_EQ(t.FieldByName("ADR").AsString(), std::string(249, ' ') + static_cast<char>('A' + n % 26));
+    }
+    EXPECT_EQ(n, rows);
+  };
+  {
+    dbf::Table t;
+    OpenAt(t, dir.path(), "sps_ls.dbf");
+    check(t);
+  }
+  dbf::Table t;
+  OpenAt(t, dir.path(), "sps_ls.dbf");
+  WriteFileBytes(path, bytes.substr(0, headerLen + recLen * (rows - 100)));
+  try {
+    t.Last();
+    ADD_FAILURE() << "a cut table was read";
+  } catch (const dbf::Error& e) {
+    EXPECT_NE(std::string(e.what()).find("файл короче, чем указано в заголовке"), std::string::npos) << e.what();
+  }
+  WriteFileBytes(path, bytes);
+  check(t);
+}
