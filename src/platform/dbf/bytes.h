@@ -33,10 +33,17 @@ inline void PutU64(char* p, std::uint64_t v) {
 inline std::string_view TrimPadding(std::string_view s) {
   // Eight bytes at a time while they are all padding: a byte is a blank or a zero exactly
   // when nothing but its 0x20 bit may be set. Wide fields are mostly padding.
+  constexpr std::uint64_t kNotPadding = 0xDFDFDFDFDFDFDFDFull;
+  while (s.size() >= 32) {
+    std::uint64_t w[4];
+    std::memcpy(w, s.data() + s.size() - 32, 32);
+    if (((w[0] | w[1] | w[2] | w[3]) & kNotPadding) != 0) break;
+    s.remove_suffix(32);
+  }
   while (s.size() >= 8) {
     std::uint64_t w;
     std::memcpy(&w, s.data() + s.size() - 8, 8);
-    if ((w & 0xDFDFDFDFDFDFDFDFull) != 0) break;
+    if ((w & kNotPadding) != 0) break;
     s.remove_suffix(8);
   }
   while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);

@@ -83,6 +83,18 @@ std::string EncodeWith(const Table& t, std::string_view utf8) {
       ++pos;
       continue;
     }
+    // Two bytes below U+0500 (Cyrillic, the Latin-1 signs) decoded here: the element names
+    // of the tax office's files are Cyrillic, every letter of them.
+    if ((c & 0xE0) == 0xC0 && c >= 0xC2 && pos + 1 < utf8.size() &&
+        (static_cast<unsigned char>(utf8[pos + 1]) & 0xC0) == 0x80) {
+      const char32_t cp = (static_cast<char32_t>(c & 0x1F) << 6) | (static_cast<unsigned char>(utf8[pos + 1]) & 0x3F);
+      if (cp < Table::kLow) {
+        const int b = t.low[cp];
+        *o++ = b < 0 ? '?' : static_cast<char>(b);
+        pos += 2;
+        continue;
+      }
+    }
     char32_t cp = NextCodePoint(utf8, pos);
     if (cp < Table::kLow) {
       const int b = t.low[cp];

@@ -469,7 +469,7 @@ TEST(StoredText, PaddingIsTrimmedAsByteByByte) {
   std::uint32_t seed = 12345;
   for (int n = 0; n < 20000; ++n) {
     std::string s;
-    const int len = n % 41;
+    const int len = n % 83;
     for (int i = 0; i < len; ++i) {
       seed = seed * 1103515245u + 12345u;
       // Mostly padding, so that long runs of it come up.

@@ -32,6 +32,10 @@ TEST(CodePage, UnmappableBecomesQuestionMarkWithoutCutting) {
   EXPECT_EQ(tx::ToCp1251("a漢b"), "a?b");
   EXPECT_EQ(tx::ToCp1251(std::string("x\xC3y", 3)), "x?y");  // broken UTF-8
   EXPECT_EQ(tx::ToCp866(std::string("\xE2\x82", 2)), "??");  // truncated sequence
+  // Two-byte letters either side of the Cyrillic block, and one cut at the end.
+  EXPECT_EQ(tx::ToCp1251("ĀёӿԀ"), "?\xB8??");
+  EXPECT_EQ(tx::ToCp1251(std::string("ж\xD0", 3)), "\xE6?");
+  EXPECT_EQ(tx::ToCp1251(std::string("\xD0ж", 3)), "?\xE6");
 }
 
 TEST(CodePage, CharCountsAndPrefixes) {
