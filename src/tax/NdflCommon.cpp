@@ -1,7 +1,5 @@
 #include "tax/NdflCommon.h"
 
-#include "platform/dbf/sharing.h"
-
 #include <algorithm>
 #include <vector>
 

@@ -3,16 +3,13 @@
 // of their own, tolmarix-qt.so, loaded only when the program opens windows: a run without
 // windows (a scenario, --version, --help) neither loads Qt nor the libraries Qt brings.
 //
-//   std::string error;
-//   const windows::Entry* w = windows::Load(os::ExecutablePath(), error);
-//   if (w == nullptr) ...say error...;
+// main.cpp opens it (dlopen) and takes the Entry from kEntryName:
 //   if (!w->checkDisplay(argc, argv).available) ...;
 //   w->install(argc, argv, onFailure);
 //   w->installPreview();
 //
 // The module uses the program's own layers (vcl::App(), the report engine) from the program
 // itself, which exports them: it holds only the Qt code.
-#include <filesystem>
 #include <functional>
 #include <string>
 

@@ -31,8 +31,8 @@ inline void PutU64(char* p, std::uint64_t v) {
 
 // Stored text without its trailing padding (blanks and zero bytes).
 inline std::string_view TrimPadding(std::string_view s) {
-  // Eight bytes at a time while they are all padding: a byte is a blank or a zero exactly
-  // when nothing but its 0x20 bit may be set. Wide fields are mostly padding.
+  // 32, then 8 bytes at a time while they are all padding: a byte is a blank or a zero
+  // exactly when nothing but its 0x20 bit may be set. Wide fields are mostly padding.
   constexpr std::uint64_t kNotPadding = 0xDFDFDFDFDFDFDFDFull;
   while (s.size() >= 32) {
     std::uint64_t w[4];
