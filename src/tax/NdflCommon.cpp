@@ -388,13 +388,18 @@ std::string OkatoOf(dbf::Table& acc) { return tx::Trim(acc.FieldByName("OKATO").
 bool ForSelectedOfOkato(dbf::Table& acc, const std::string& code, const std::function<void()>& write) {
   // Each certificate may store its number in the account.
   dbf::WriteLockInTurns lock(acc);
+  bool more = false;
   for (; !acc.Eof(); acc.Next()) {
     lock.Turn();
     if (!acc.FieldByName("PRIZ").AsBoolean() || IsSkippedPerson(acc)) continue;
-    if (OkatoOf(acc) != code) return true;
+    if (OkatoOf(acc) != code) {
+      more = true;
+      break;
+    }
     write();
   }
-  return false;
+  lock.Finish();
+  return more;
 }
 
 void WriteFilePerOkato(dbf::Table& acc, dbf::Table& print,

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -49,7 +50,7 @@ long DieAtFromEnvironment() {
 }
 
 long g_dieAt = DieAtFromEnvironment();
-long g_writes = 0;
+std::atomic<long> g_writes{0};  // the writer thread of edits counts too
 std::uint64_t g_generation = 1;
 
 std::vector<std::weak_ptr<Store>>& DirtyStores() {
@@ -60,8 +61,8 @@ std::vector<std::weak_ptr<Store>>& DirtyStores() {
 }  // namespace
 
 void WriteStep() {
-  ++g_writes;
-  if (g_dieAt > 0 && g_writes >= g_dieAt) ::_exit(86);
+  const long n = ++g_writes;
+  if (g_dieAt > 0 && n >= g_dieAt) ::_exit(86);
 }
 
 int TryLock(int fd, int which, bool exclusive) {
@@ -190,7 +191,9 @@ void Store::LockWrites() {
 
 void Store::UnlockWrites() {
   if (inMemory_ || fd_ < 0 || writeDepth_ == 0) return;
-  if (--writeDepth_ == 0) Unlock(fd_, kWriteLock);
+  if (--writeDepth_ > 0) return;
+  DrainEdits();  // other programs read nothing half written
+  Unlock(fd_, kWriteLock);
 }
 
 void Store::ReadRows(std::uint32_t first, std::uint32_t count, std::vector<char>& out) const {
@@ -208,6 +211,7 @@ void Store::ReadRows(std::uint32_t first, std::uint32_t count, std::vector<char>
 
 void Store::Refresh() {
   if (inMemory_ || fd_ < 0) return;
+  SettleEdits();
   FlushAppends();
   checkedGen_ = CommandGeneration();
   const bool lock = writeDepth_ == 0 && exclusiveDepth_ == 0;
@@ -269,6 +273,7 @@ void Store::Refresh() {
 }
 
 void Store::Sync() {
+  SettleEdits();
   FlushAppends();
   if (!dirty_ || fd_ < 0) return;
   if (::fsync(fd_) != 0) throw Error(ToDisk(path_.string(), Errno()));
@@ -458,7 +463,8 @@ void TxLead(TxState& tx, const std::shared_ptr<Store>& s) { tx.lead = s; }
 void Store::Enroll() {
   if (inMemory_ || inTx_) return;
   if (TxState* tx = ActiveTx()) {
-    FlushAppends();  // rows before the transaction are in the file
+    SettleEdits();  // rows before the transaction are in the file
+    FlushAppends();
     TxEnroll(*tx, shared_from_this());
   }
 }
@@ -521,7 +527,7 @@ void EndCommand() {
 
 namespace testing {
 void DieAtWrite(long n) { detail::g_dieAt = n; }
-long WritesSoFar() { return detail::g_writes; }
+long WritesSoFar() { return detail::g_writes.load(); }
 }  // namespace testing
 
 Transaction::Transaction(const std::filesystem::path& folder) {

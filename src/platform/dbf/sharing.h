@@ -68,19 +68,23 @@ class WriteLockInTurns {
   ~WriteLockInTurns();
   WriteLockInTurns(const WriteLockInTurns&) = delete;
   WriteLockInTurns& operator=(const WriteLockInTurns&) = delete;
+  // Throws dbf::Error when an edit of the turn before did not reach the file.
   void Turn() {
     const auto now = std::chrono::steady_clock::now();
     if (lock_ && now - since_ < kTurn) return;
-    lock_.reset();
-    lock_.emplace(table_, true);
-    since_ = now;
+    Relock(now);
   }
+  // The end of the walk: lets the lock go and throws dbf::Error when an edit of it did not
+  // reach the file. Without it (an exception) the fault is said by the next sync.
+  void Finish();
 
  private:
+  void Relock(std::chrono::steady_clock::time_point now);
   friend void LetWalkLocksGo();
   static constexpr std::chrono::milliseconds kTurn{50};
   Table& table_;
   std::optional<WriteLock> lock_;
+  std::shared_ptr<void> store_;  // of the turns so far, for their faults
   std::chrono::steady_clock::time_point since_;
 };
 

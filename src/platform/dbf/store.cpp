@@ -9,9 +9,14 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
+#include <deque>
+#include <mutex>
 #include <numeric>
+#include <optional>
+#include <thread>
 #include <utility>
 
 #include "platform/text/messages.h"
@@ -601,7 +606,122 @@ std::filesystem::path ResolveCaseInsensitive(const std::filesystem::path& folder
   return dir;
 }
 
+// The writer thread of a walk's edits (see HoldHeader). It is woken by a few dozen pieces at
+// once, or when the store waits for it, so that handing a piece over costs the walk no
+// system call either.
+struct EditWriter {
+  explicit EditWriter(int fd) : fd_(fd) {}
+  ~EditWriter() {
+    {
+      std::lock_guard l(m_);
+      stop_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+  }
+  EditWriter(const EditWriter&) = delete;
+  EditWriter& operator=(const EditWriter&) = delete;
+
+  void Put(off_t off, const char* p, std::size_t n) {
+    std::unique_lock l(m_);
+    queue_.push_back({off, std::string(p, n)});
+    ++put_;
+    if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    if (queue_.size() == kWakeAt) {
+      l.unlock();
+      wake_.notify_one();
+    }
+  }
+
+  // Waits for every piece given; how many reached the file before the first that did not
+  // (all when none failed), with the errno of the fault. Starts the count anew.
+  std::size_t Wait(int& err) {
+    std::unique_lock l(m_);
+    urgent_ = true;
+    wake_.notify_one();
+    done_.wait(l, [&] { return handled_ == put_; });
+    urgent_ = false;
+    const std::size_t written = failedAt_.value_or(put_);
+    err = err_;
+    put_ = handled_ = 0;
+    failedAt_.reset();
+    err_ = 0;
+    return written;
+  }
+
+ private:
+  static constexpr std::size_t kWakeAt = 64;
+  struct Piece {
+    off_t off;
+    std::string bytes;
+  };
+
+  void Run() {
+    std::unique_lock l(m_);
+    for (;;) {
+      wake_.wait(l, [&] { return stop_ || (!queue_.empty() && (urgent_ || queue_.size() >= kWakeAt)); });
+      if (queue_.empty()) return;  // stopped
+      std::deque<Piece> work;
+      work.swap(queue_);
+      const std::size_t base = handled_;
+      bool failed = failedAt_.has_value();
+      l.unlock();
+      std::optional<std::size_t> failedAt;
+      int err = 0;
+      for (std::size_t k = 0; k < work.size() && !failed; ++k) {
+        WriteStep();
+        if (!WriteAllAt(fd_, work[k].bytes.data(), work[k].bytes.size(), work[k].off)) {
+          err = errno;
+          failedAt = base + k;
+          failed = true;  // the later pieces stay out of the file too
+        }
+      }
+      l.lock();
+      if (failedAt && !failedAt_) failedAt_ = failedAt, err_ = err;
+      handled_ += work.size();
+      done_.notify_all();
+    }
+  }
+
+  const int fd_;
+  std::mutex m_;
+  std::condition_variable wake_, done_;
+  std::deque<Piece> queue_;
+  std::size_t put_ = 0, handled_ = 0;
+  std::optional<std::size_t> failedAt_;
+  int err_ = 0;
+  bool urgent_ = false, stop_ = false;
+  std::thread thread_;
+};
+
+void Store::DrainEdits() {
+  if (editUndo_.empty()) return;
+  int err = 0;
+  const std::size_t written = editWriter_->Wait(err);
+  if (written < editUndo_.size()) {
+    // What did not reach the file leaves memory too, the latest edit first.
+    const std::size_t recLen = layout_.recordLength;
+    std::string row;
+    for (std::size_t k = editUndo_.size(); k-- > written;) {
+      const EditUndo& u = editUndo_[k];
+      row.assign(Row(u.row), recLen);
+      row.replace(u.from, u.old.size(), u.old);
+      ReplaceInMemory(u.row, row.data());
+    }
+    if (editFault_.empty()) editFault_ = CannotWriteRow(path_.string(), tx::SystemReason(err));
+  }
+  editUndo_.clear();
+}
+
+void Store::ThrowEditFault() {
+  if (editFault_.empty()) return;
+  std::string fault;
+  fault.swap(editFault_);
+  throw Error(fault);
+}
+
 Store::~Store() {
+  editWriter_.reset();  // its last pieces first
   if (fd_ >= 0) {
     if (dirty_) ::fsync(fd_);
     ::close(fd_);
@@ -847,14 +967,20 @@ void Store::WriteRowToFile(std::uint32_t i, const char* rec, bool appended) {
     while (from < recLen && rec[from] == was[from]) ++from;
     while (to > from && rec[to - 1] == was[to - 1]) --to;
     if (from == to) return;
+    if (headerHeld_ > 0 && writeDepth_ > 0) {
+      // A walk's edit: the writer thread takes it (see HoldHeader).
+      if (!editWriter_) editWriter_ = std::make_unique<EditWriter>(fd_);
+      editUndo_.push_back({i, static_cast<std::uint32_t>(from), std::string(was + from, to - from)});
+      editWriter_->Put(off + static_cast<off_t>(from), rec + from, to - from);
+      PutU32(&header_[kChangeCounterAt], GetU32(&header_[kChangeCounterAt]) + 1);
+      StampDate(header_);
+      headerOwed_ = true;
+      return;
+    }
     WriteStep();
     if (!WriteAllAt(fd_, rec + from, to - from, off + static_cast<off_t>(from))) fail();
     PutU32(&header_[kChangeCounterAt], GetU32(&header_[kChangeCounterAt]) + 1);
     StampDate(header_);
-    if (headerHeld_ > 0 && writeDepth_ > 0) {
-      headerOwed_ = true;
-      return;
-    }
     if ((WriteStep(), !WriteAllAt(fd_, header_.data(), 32, 0))) fail();
     return;
   }
@@ -878,7 +1004,9 @@ void Store::WriteRowToFile(std::uint32_t i, const char* rec, bool appended) {
 
 void Store::ReleaseHeader() {
   if (headerHeld_ > 0) --headerHeld_;
-  if (headerHeld_ > 0 || !headerOwed_ || inMemory_ || fd_ < 0) return;
+  if (headerHeld_ > 0) return;
+  DrainEdits();
+  if (!headerOwed_ || inMemory_ || fd_ < 0) return;
   headerOwed_ = false;
   WriteStep();
   if (!WriteAllAt(fd_, header_.data(), 32, 0)) throw Error(CannotWriteRow(path_.string(), Errno()));
@@ -1081,6 +1209,8 @@ std::string Store::HeaderFor(std::uint32_t rows) const {
 void Store::Rewrite(const RowBuffer& data, std::uint32_t rows) {
   if (inMemory_) return;
   if (readOnly_) throw Error(ReadOnly(path_.string()));
+  SettleEdits();
+  editWriter_.reset();  // it writes to the old file
   std::string h = HeaderFor(rows);
   // The new file comes with the locks this store holds, so no other program slips in
   // between the rename and the locking.

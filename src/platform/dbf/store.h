@@ -161,6 +161,7 @@ bool LockWithin(int fd, int which, bool exclusive, int ms, const std::string& wh
 // The generation BeginCommand moves on.
 std::uint64_t CommandGeneration();
 class Store;
+struct EditWriter;  // store.cpp
 // Remembers a store with writes not yet synced, for EndCommand.
 void NoteDirty(const std::shared_ptr<Store>& s);
 // The open transaction's hooks (null when none).
@@ -257,8 +258,16 @@ class Store : public std::enable_shared_from_this<Store> {
   void UnlockWrites();
   // Under a held write lock no other program reads rows in, so the header's change mark of
   // many edits can be written once, before the lock goes (HoldHeader ... ReleaseHeader).
+  //
+  // The edits of such a walk reach the file from a writer thread, so that a walk storing a
+  // mark in every account does not wait for a system call a row; the walk goes on meanwhile
+  // and the release of the header waits for them. When one cannot be written, it and those
+  // after it leave memory too (the rows are as the file holds them) and the fault is kept
+  // for ThrowEditFault: the walk's next turn, or the next sync, says it.
   void HoldHeader() { ++headerHeld_; }
   void ReleaseHeader();
+  // Throws dbf::Error for edits that did not reach the file (once).
+  void ThrowEditFault();
   // Reads in rows other programs added or changed.
   void Refresh();
   void RefreshIfStale() {
@@ -312,6 +321,13 @@ class Store : public std::enable_shared_from_this<Store> {
     if (!complete_) LoadRest();
   }
   void Enroll();  // joins the open transaction before a change
+  // Waits for the writer thread's edits (a fault is kept, not thrown).
+  void DrainEdits();
+  // Waits for them and throws a fault of theirs: before the file is read, replaced or synced.
+  void SettleEdits() {
+    DrainEdits();
+    ThrowEditFault();
+  }
   void MarkDirty();
   void Rewrite(const RowBuffer& data, std::uint32_t rows);
   std::string HeaderFor(std::uint32_t rows) const;
@@ -348,6 +364,15 @@ class Store : public std::enable_shared_from_this<Store> {
   int batchDepth_ = 0;
   std::optional<std::uint32_t> pendingFrom_;
   std::map<std::uint32_t, std::string> txBefore_;
+  // Edits given to the writer thread and not yet waited for: the bytes they replace.
+  struct EditUndo {
+    std::uint32_t row;
+    std::uint32_t from;
+    std::string old;
+  };
+  std::unique_ptr<EditWriter> editWriter_;
+  std::vector<EditUndo> editUndo_;
+  std::string editFault_;
 };
 
 // The engine's faults in the words a user reads; `what` is the table's file, `reason` the

@@ -1228,6 +1228,19 @@ WriteLock::~WriteLock() {
   s->UnlockWrites();
 }
 
+void WriteLockInTurns::Relock(std::chrono::steady_clock::time_point now) {
+  lock_.reset();
+  if (store_) static_cast<Store*>(store_.get())->ThrowEditFault();
+  lock_.emplace(table_, true);
+  store_ = table_.impl_->store;
+  since_ = now;
+}
+
+void WriteLockInTurns::Finish() {
+  lock_.reset();
+  if (store_) static_cast<Store*>(store_.get())->ThrowEditFault();
+}
+
 void Transaction::Lead(Table& table) {
   Table::Impl& im = *table.impl_;
   im.CheckActive();

@@ -414,6 +414,7 @@ class Table {
  private:
   friend class Field;
   friend class WriteLock;
+  friend class WriteLockInTurns;
   friend class AppendBatch;
   friend class Transaction;
   friend void CopyRowsByName(Table& from, Table& to);

@@ -386,6 +386,72 @@ TEST(DbfSharing, AWalkHoldsTheWriteLockInTurnsAndLetsItGoWhenTheUserIsAsked) {
             "0.01|Ёлкина|10\n0.02|О'Нил|11\n0.03|Петров-Водкин|12\ncount 3\n");
 }
 
+// The descriptor this process has open on `file`.
+int OpenDescriptorOf(const std::filesystem::path& file) {
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (std::filesystem::read_symlink(e.path(), ec) == file) return std::stoi(e.path().filename().string());
+  }
+  return -1;
+}
+
+// A walk's edits reach the file from a writer thread. When they cannot (the disk is full),
+// none of them stays in memory either, and the walk's end, or the next sync when the walk
+// ended by an exception, says so in Russian with the file's name.
+TEST(DbfSharing, AWalksEditsThatCannotBeWrittenLeaveMemoryAndAreSaid) {
+  for (const bool finish : {true, false}) {
+    SCOPED_TRACE(finish ? "the walk's end" : "the next sync");
+    TempDir dir;
+    MakeTable(dir.path(), "sps_ls.dbf", Accounts(), ThreeAccounts());
+    const auto file = dir.path() / "sps_ls.dbf";
+    const std::string before = testsupport::ReadFileBytes(file);
+    std::string fault, inMemory;
+    {
+      dbf::BeginCommand();
+      dbf::Table t;
+      OpenAt(t, dir.path(), "sps_ls.dbf");
+      t.First();
+      const int fd = OpenDescriptorOf(file);
+      ASSERT_GE(fd, 0);
+      const int kept = ::dup(fd), full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+      ASSERT_GE(full, 0);
+      {
+        dbf::WriteLockInTurns lock(t);
+        lock.Turn();  // the lock and the check of the file, while it can be read
+        ::dup2(full, fd);  // every write from here on finds no room
+        int pos = 10;
+        for (t.First(); !t.Eof(); t.Next()) {
+          t.Edit();
+          t.FieldByName("POZ").SetAsInteger(pos++);
+        }
+        if (finish) {
+          try {
+            lock.Finish();
+          } catch (const dbf::Error& e) {
+            fault = e.what();
+          }
+        }
+      }
+      if (!finish) {
+        try {
+          dbf::EndCommand();
+        } catch (const dbf::Error& e) {
+          fault = e.what();
+        }
+      }
+      for (t.First(); !t.Eof(); t.Next()) inMemory += t.FieldByName("POZ").AsString() + " ";
+      ::dup2(kept, fd);
+      ::close(kept);
+      ::close(full);
+    }
+    EXPECT_NE(fault.find(file.string()), std::string::npos) << fault;
+    EXPECT_NE(fault.find("нет свободного места"), std::string::npos) << fault;
+    EXPECT_EQ(inMemory, "1 2 3 ");
+    EXPECT_EQ(testsupport::ReadFileBytes(file), before);
+    EXPECT_EQ(Snapshot(dir.path(), "sps_ls.dbf"), "0.01|Ёлкина|1\n0.02|О'Нил|2\n0.03|Петров-Водкин|3\ncount 3\n");
+  }
+}
+
 TEST(DbfSharing, AWalkOfANewCommandSeesRowsAnotherProgramAdded) {
   TempDir dir;
   MakeTable(dir.path(), "pn2010.dbf", Accounts(), ThreeAccounts());
