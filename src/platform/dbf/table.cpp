@@ -148,6 +148,9 @@ struct Table::Impl {
   std::string filterText;
   bool filtered = false;
   Expression filter;
+  // The filter before, of another shape: a walk that alternates two per-account filters
+  // (one with a second term) parses neither again.
+  Expression pastFilter;
   bool havePlan = false;
   Expression::EqualityTerm plan;
   // The rows the plan's field index gives, in walking order. Rows that left the filter
@@ -1121,6 +1124,7 @@ void Table::Open() {
     im.fieldsStamp = NewFieldsStamp();
     im.calcValues.assign(im.calcDefs.size(), Value{});
     im.filter = Expression();
+    im.pastFilter = Expression();  // bound to the fields of the file before
     if (!tx::TrimView(im.filterText).empty()) {
       im.filter = Expression::Parse(im.filterText, store->layout().defs, store->cp());
       if (im.filter.Type() != ExprType::Logical)
@@ -1804,10 +1808,12 @@ void Table::SetFilter(std::string_view expression) {
     if (!tx::TrimView(text).empty()) {
       // A per-account filter comes again with another value only: its parse is reused.
       std::optional<Expression> again = im.filter.Rebound(text);
+      if (!again) again = im.pastFilter.Rebound(text);
       e = again ? std::move(*again) : Expression::Parse(text, im.L().defs, im.store->cp());
       if (e.Type() != ExprType::Logical) im.Fail("фильтр \"" + text + "\" не является логическим выражением");
     }
     im.PostIfEditing();
+    if (!im.filter.Empty()) im.pastFilter = std::move(im.filter);
     im.filter = std::move(e);
     im.filterText = std::move(text);
     im.ComputePlan();

@@ -585,6 +585,8 @@ struct PreparedReport::PageFile {
     } else {
       ref.batch = static_cast<std::uint32_t>(batches.size() + 1);
       ref.offset = open.size();
+      // A batch is filled without copying it again as it grows.
+      if (open.empty()) open.reserve(kBatch + std::max<std::size_t>(page.size(), kBatch / 4));
       open += page;
       if (open.size() >= kBatch) Pack();
     }
