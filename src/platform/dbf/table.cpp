@@ -704,6 +704,22 @@ double Field::AsFloat() const {
   }
 }
 
+std::optional<double> Field::AsNumber() const {
+  auto& im = *table_->impl_;
+  if (index_ < im.DataCount()) {
+    const FieldType type = Type();
+    if (type == FieldType::Numeric || type == FieldType::Float) {
+      auto raw = RawOf(im, index_);
+      if (!raw) return std::nullopt;
+      const std::string_view digits = TrimPadding(*raw);
+      if (digits.empty()) return std::nullopt;
+      return ParseStoredNumber(digits, type);
+    }
+  }
+  if (IsNull()) return std::nullopt;
+  return AsFloat();
+}
+
 int Field::AsInteger() const {
   return RoundToInt(AsFloat());
 }

@@ -136,6 +136,8 @@ class Field {
   // The stored text as it stands, blank-padded (character fields).
   std::string AsRawString() const;
   double AsFloat() const;      // blank numbers read as 0
+  // The number, or none when the field IsNull: one look at the bytes for both.
+  std::optional<double> AsNumber() const;
   int AsInteger() const;       // rounded half away from zero
   bool AsBoolean() const;      // T, t, Y, y are true
   tx::Date AsDate() const;     // D and T fields; empty when blank

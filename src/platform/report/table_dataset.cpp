@@ -47,8 +47,10 @@ Value TableDataSet::FieldValue(int index) const {
     case dbf::FieldType::Numeric:
     case dbf::FieldType::Float:
     case dbf::FieldType::Double:
-    case dbf::FieldType::Currency:
-      return f.IsNull() ? Value() : Value(f.AsFloat());
+    case dbf::FieldType::Currency: {
+      const std::optional<double> v = f.AsNumber();
+      return v ? Value(*v) : Value();
+    }
     case dbf::FieldType::Date:
       return Value(f.AsDate());
     case dbf::FieldType::DateTime:

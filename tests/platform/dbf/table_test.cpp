@@ -79,6 +79,9 @@ TEST(DbfTable, EveryFieldTypeRoundTripsThroughTheFile) {
   EXPECT_EQ(t.FieldByName("COUNT_STG").AsInteger(), 90);
   EXPECT_EQ(t.FieldByName("COUNT_STG").Type(), FieldType::Integer) << "a file reports its 'I' fields as Integer";
   EXPECT_DOUBLE_EQ(t.FieldByName("KOEF").AsFloat(), 1.0 / 3);
+  EXPECT_EQ(t.FieldByName("SUMMA").AsNumber(), std::optional<double>(-1234.5));
+  EXPECT_EQ(t.FieldByName("NM_PCHK").AsNumber(), std::optional<double>(-70000));
+  EXPECT_EQ(t.FieldByName("KOEF").AsNumber(), std::optional<double>(1.0 / 3));
   EXPECT_TRUE(t.FieldByName("STAMP").IsNull());
   t.Edit();
   t.FieldByName("STAMP").SetAsDateTime(Ymd(2021, 3, 4).Serial() + 0.5);
@@ -89,6 +92,8 @@ TEST(DbfTable, EveryFieldTypeRoundTripsThroughTheFile) {
   t.Next();
   EXPECT_TRUE(t.FieldByName("SUMMA").IsNull());
   EXPECT_EQ(t.FieldByName("SUMMA").AsFloat(), 0);
+  EXPECT_EQ(t.FieldByName("SUMMA").AsNumber(), std::nullopt);
+  EXPECT_EQ(t.FieldByName("RATE").AsNumber(), std::nullopt);
   EXPECT_TRUE(t.FieldByName("DATA_N").AsDate().IsEmpty());
   EXPECT_EQ(t.FieldByName("DATA_N").AsString(), "");
   EXPECT_FALSE(t.FieldByName("PRIZ").AsBoolean());
