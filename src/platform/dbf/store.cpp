@@ -606,8 +606,8 @@ std::filesystem::path ResolveCaseInsensitive(const std::filesystem::path& folder
   return dir;
 }
 
-// The writer thread of a walk's edits (see HoldHeader). It is woken by a few dozen pieces at
-// once, or when the store waits for it, so that handing a piece over costs the walk no
+// The writer thread of a walk's edits (see HoldHeader). It is woken by a few dozen edits at
+// once, or when the store waits for it, so that handing an edit over costs the walk no
 // system call either.
 struct EditWriter {
   explicit EditWriter(int fd) : fd_(fd) {}
@@ -633,7 +633,7 @@ struct EditWriter {
     }
   }
 
-  // Waits for every piece given; how many reached the file before the first that did not
+  // Waits for every edit given; how many reached the file before the first that did not
   // (all when none failed), with the errno of the fault. Starts the count anew.
   std::size_t Wait(int& err) {
     std::unique_lock l(m_);
@@ -651,7 +651,7 @@ struct EditWriter {
 
  private:
   static constexpr std::size_t kWakeAt = 64;
-  struct Piece {
+  struct Chunk {
     off_t off;
     std::string bytes;
   };
@@ -661,7 +661,7 @@ struct EditWriter {
     for (;;) {
       wake_.wait(l, [&] { return stop_ || (!queue_.empty() && (urgent_ || queue_.size() >= kWakeAt)); });
       if (queue_.empty()) return;  // stopped
-      std::deque<Piece> work;
+      std::deque<Chunk> work;
       work.swap(queue_);
       const std::size_t base = handled_;
       bool failed = failedAt_.has_value();
@@ -673,7 +673,7 @@ struct EditWriter {
         if (!WriteAllAt(fd_, work[k].bytes.data(), work[k].bytes.size(), work[k].off)) {
           err = errno;
           failedAt = base + k;
-          failed = true;  // the later pieces stay out of the file too
+          failed = true;  // the later edits stay out of the file too
         }
       }
       l.lock();
@@ -686,7 +686,7 @@ struct EditWriter {
   const int fd_;
   std::mutex m_;
   std::condition_variable wake_, done_;
-  std::deque<Piece> queue_;
+  std::deque<Chunk> queue_;
   std::size_t put_ = 0, handled_ = 0;
   std::optional<std::size_t> failedAt_;
   int err_ = 0;
@@ -721,7 +721,7 @@ void Store::ThrowEditFault() {
 }
 
 Store::~Store() {
-  editWriter_.reset();  // its last pieces first
+  editWriter_.reset();  // its last edits first
   if (fd_ >= 0) {
     if (dirty_) ::fsync(fd_);
     ::close(fd_);
