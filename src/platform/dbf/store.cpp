@@ -16,6 +16,7 @@
 #include <mutex>
 #include <numeric>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -622,15 +623,23 @@ struct EditWriter {
   EditWriter(const EditWriter&) = delete;
   EditWriter& operator=(const EditWriter&) = delete;
 
-  void Put(off_t off, const char* p, std::size_t n) {
+  // False when no thread can be started: the caller writes the edit itself.
+  bool Put(off_t off, const char* p, std::size_t n) {
     std::unique_lock l(m_);
+    if (!thread_.joinable()) {
+      try {
+        thread_ = std::thread([this] { Run(); });
+      } catch (const std::system_error&) {
+        return false;
+      }
+    }
     queue_.push_back({off, std::string(p, n)});
     ++put_;
-    if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
     if (queue_.size() == kWakeAt) {
       l.unlock();
       wake_.notify_one();
     }
+    return true;
   }
 
   // Waits for every edit given; how many reached the file before the first that did not
@@ -970,12 +979,14 @@ void Store::WriteRowToFile(std::uint32_t i, const char* rec, bool appended) {
     if (headerHeld_ > 0 && writeDepth_ > 0) {
       // A walk's edit: the writer thread takes it (see HoldHeader).
       if (!editWriter_) editWriter_ = std::make_unique<EditWriter>(fd_);
-      editUndo_.push_back({i, static_cast<std::uint32_t>(from), std::string(was + from, to - from)});
-      editWriter_->Put(off + static_cast<off_t>(from), rec + from, to - from);
-      PutU32(&header_[kChangeCounterAt], GetU32(&header_[kChangeCounterAt]) + 1);
-      StampDate(header_);
-      headerOwed_ = true;
-      return;
+      std::string old(was + from, to - from);
+      if (editWriter_->Put(off + static_cast<off_t>(from), rec + from, to - from)) {
+        editUndo_.push_back({i, static_cast<std::uint32_t>(from), std::move(old)});
+        PutU32(&header_[kChangeCounterAt], GetU32(&header_[kChangeCounterAt]) + 1);
+        StampDate(header_);
+        headerOwed_ = true;
+        return;
+      }
     }
     WriteStep();
     if (!WriteAllAt(fd_, rec + from, to - from, off + static_cast<off_t>(from))) fail();
