@@ -1821,15 +1821,18 @@ void Table::SetFilter(std::string_view expression) {
   std::string text(expression);
   if (im.active) {
     Expression e;
+    bool sameShape = false;
     if (!tx::TrimView(text).empty()) {
       // A per-account filter comes again with another value only: its parse is reused.
       std::optional<Expression> again = im.filter.Rebound(text);
+      sameShape = again.has_value();
       if (!again) again = im.pastFilter.Rebound(text);
       e = again ? std::move(*again) : Expression::Parse(text, im.L().defs, im.store->cp());
       if (e.Type() != ExprType::Logical) im.Fail("фильтр \"" + text + "\" не является логическим выражением");
     }
     im.PostIfEditing();
-    if (!im.filter.Empty()) im.pastFilter = std::move(im.filter);
+    // The filter of the other shape stays when only the values changed.
+    if (!sameShape && !im.filter.Empty()) im.pastFilter = std::move(im.filter);
     im.filter = std::move(e);
     im.filterText = std::move(text);
     im.ComputePlan();

@@ -76,8 +76,10 @@ TempStore::~TempStore() {
 std::uint64_t TempStore::Append(std::string_view bytes) {
   if (named_) throw Error("Печатная форма уже сохранена и не может быть дополнена");
   const std::uint64_t at = Size();
-  // The tail is filled to its size without copying it again as it grows.
-  if (tail_.capacity() < kTail) tail_.reserve(kTail + std::max<std::size_t>(bytes.size(), kTail / 4));
+  // A large form's tail is filled to its size without copying it again as it grows; a
+  // small form's stays small.
+  if (tail_.size() + bytes.size() > tail_.capacity() && tail_.size() >= kTail / 16)
+    tail_.reserve(kTail + std::max<std::size_t>(bytes.size(), kTail / 4));
   tail_.append(bytes);
   if (tail_.size() >= kTail) Flush();
   return at;

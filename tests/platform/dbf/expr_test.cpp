@@ -389,9 +389,11 @@ TEST_F(ExprTables, FiltersGivenAgainWithOtherValuesAreRebound) {
     t->SetFilter(Format("Ident==%15.2f", ident));
     EXPECT_EQ(Walk(*t), rows) << ident;
   }
-  // Two shapes in turn, with and without a second term: each selects what a fresh parse does.
+  // Two shapes in turn, with and without a second term (that one twice running): each
+  // selects what a fresh parse does.
   for (double ident : {5.01, 0.01, 7.25, 5.01})
-    for (const std::string& text : {Format("Ident==%15.2f", ident), Format("Ident==%15.2f and Ident_stg==%i", ident, 1)}) {
+    for (const std::string& text : {Format("Ident==%15.2f", ident), Format("Ident==%15.2f and Ident_stg==%i", ident, 1),
+                                    Format("Ident==%15.2f and Ident_stg==%i", ident, 2)}) {
       t->SetFiltered(false);
       const auto fresh = t->Compile(text);
       std::vector<long> want;
