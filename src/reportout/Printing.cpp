@@ -216,6 +216,9 @@ void InstallReportHandlers(core::AccountList& form) {
   for (report::Report* r : {&form.frReport1, &form.frReport2}) {
     r->SetValueHandler(frReport1GetValue);
     r->SetFunctionHandler(frReport1UserFunction);
+    // The answers above are fixed through a print and the functions compute from their
+    // parameters alone: a large form may be laid out on several threads.
+    r->AllowParallelPreparation(true);
   }
   report::SetErrorHandler([](const std::string& message) {
     vcl::MessageBox(message, "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);

@@ -605,9 +605,10 @@ int Field::Decimals() const { return DefOf(*table_, *table_->impl_, index_).deci
 
 namespace {
 
-// Raw bytes of a stored field of the row being read; nullopt when there is no row.
-std::optional<std::string_view> RawOf(const Table::Impl& im, int i) {
-  const char* p = im.RowPtr();
+// Raw bytes of a stored field of the row being read (a reader's `row`, else the table's);
+// nullopt when there is no row.
+std::optional<std::string_view> RawOf(const Table::Impl& im, int i, const char* const* row) {
+  const char* p = row ? *row : im.RowPtr();
   if (!p) return std::nullopt;
   return std::string_view(p + im.store->layout().offsets[i], im.store->layout().lengths[i]);
 }
@@ -643,7 +644,7 @@ std::string Field::AsString() const {
     if (auto* d = std::get_if<tx::Date>(&v)) return d->ToDmy('.');
     return "";
   }
-  auto raw = RawOf(im, index_);
+  auto raw = RawOf(im, index_, row_);
   if (!raw) return "";
   switch (Type()) {
     case FieldType::Character: return tx::Decode(TrimPadding(*raw), im.store->cp());
@@ -675,7 +676,7 @@ std::string Field::AsString() const {
 std::string Field::AsRawString() const {
   auto& im = *table_->impl_;
   if (index_ < im.DataCount() && Type() == FieldType::Character) {
-    auto raw = RawOf(im, index_);
+    auto raw = RawOf(im, index_, row_);
     if (!raw) return std::string(Width(), ' ');
     std::string s(*raw);
     std::replace(s.begin(), s.end(), '\0', ' ');
@@ -694,7 +695,7 @@ double Field::AsFloat() const {
     if (auto* d = std::get_if<tx::Date>(&v)) return d->Serial();
     return 0;
   }
-  auto raw = RawOf(im, index_);
+  auto raw = RawOf(im, index_, row_);
   if (!raw) return 0;
   switch (Type()) {
     case FieldType::Character: return tx::ParseDouble(tx::Decode(TrimPadding(*raw), im.store->cp())).value_or(0);
@@ -709,7 +710,7 @@ std::optional<double> Field::AsNumber() const {
   if (index_ < im.DataCount()) {
     const FieldType type = Type();
     if (type == FieldType::Numeric || type == FieldType::Float) {
-      auto raw = RawOf(im, index_);
+      auto raw = RawOf(im, index_, row_);
       if (!raw) return std::nullopt;
       const std::string_view digits = TrimPadding(*raw);
       if (digits.empty()) return std::nullopt;
@@ -731,7 +732,7 @@ bool Field::AsBoolean() const {
     if (auto* b = std::get_if<bool>(&v)) return *b;
     return AsFloat() != 0;
   }
-  auto raw = RawOf(im, index_);
+  auto raw = RawOf(im, index_, row_);
   if (!raw) return false;
   switch (Type()) {
     case FieldType::Logical: return ParseStoredLogical(*raw);
@@ -750,7 +751,7 @@ tx::Date Field::AsDate() const {
     if (auto* d = std::get_if<double>(&v)) return tx::Date(DayNumber(*d));
     return {};
   }
-  auto raw = RawOf(im, index_);
+  auto raw = RawOf(im, index_, row_);
   if (!raw) return {};
   switch (Type()) {
     case FieldType::Date:
@@ -765,7 +766,7 @@ tx::Date Field::AsDate() const {
 double Field::AsDateTime() const {
   auto& im = *table_->impl_;
   if (index_ < im.DataCount() && Type() == FieldType::DateTime) {
-    auto raw = RawOf(im, index_);
+    auto raw = RawOf(im, index_, row_);
     if (!raw || raw->size() < 8) return 0;
     int day = ParseStoredDate(*raw, FieldType::DateTime);
     if (day == 0) return 0;
@@ -779,7 +780,7 @@ double Field::AsDateTime() const {
 bool Field::IsNull() const {
   auto& im = *table_->impl_;
   if (index_ >= im.DataCount()) return std::holds_alternative<std::monostate>(TX_CALC_VALUE(im, index_));
-  auto raw = RawOf(im, index_);
+  auto raw = RawOf(im, index_, row_);
   if (!raw) return true;
   switch (Type()) {
     case FieldType::Integer:
@@ -795,7 +796,7 @@ bool Field::IsNull() const {
 Value Field::AsValue() const {
   auto& im = *table_->impl_;
   if (index_ >= im.DataCount()) return TX_CALC_VALUE(im, index_);
-  if (!RawOf(im, index_)) return {};
+  if (!RawOf(im, index_, row_)) return {};
   switch (Type()) {
     case FieldType::Character: return AsString();
     case FieldType::Logical: return AsBoolean();
@@ -2071,6 +2072,32 @@ bool Table::Matches(std::string_view text) const {
 }
 
 // =======================================================================================
+// RowReader
+
+RowReader::RowReader(Table& table) : table_(&table) {
+  Table::Impl& im = *table.impl_;
+  im.CheckActive();
+  auto order = std::make_shared<std::vector<std::uint32_t>>(im.View());
+  // Rows a large file loads at their first reading are loaded here, on the table's thread.
+  if (im.store->rows() > 0) im.store->Row(static_cast<std::uint32_t>(im.store->rows() - 1));
+  order_ = std::move(order);
+  MakeFields();
+}
+
+RowReader::RowReader(const RowReader& other) : table_(other.table_), order_(other.order_) { MakeFields(); }
+
+void RowReader::MakeFields() {
+  const int stored = table_->impl_->DataCount();
+  fields_.clear();
+  fields_.reserve(static_cast<std::size_t>(stored));
+  for (int i = 0; i < stored; ++i) fields_.push_back(Field(table_, i, &row_));
+}
+
+void RowReader::Seek(std::size_t pos) {
+  row_ = pos < order_->size() ? table_->impl_->store->Row((*order_)[pos]) : nullptr;
+}
+
+// =======================================================================================
 // Views
 
 std::int64_t Table::ViewCount() const {
@@ -2152,7 +2179,7 @@ Value Table::ViewCellValue(std::int64_t pos, int fieldIndex) const {
 Value Table::RowCellValue(std::int64_t recno, int fieldIndex) const {
   Impl& im = *impl_;
   im.CheckActive();
-  if (recno < 1 || recno > static_cast<std::int64_t>(im.store->rows())) im.Fail("no row " + std::to_string(recno));
+  if (recno < 1 || recno > static_cast<std::int64_t>(im.store->rows())) im.Fail("нет строки " + std::to_string(recno));
   Field& f = const_cast<Table*>(this)->FieldAt(fieldIndex);
   const auto row = static_cast<std::uint32_t>(recno - 1);
   const char* saved = im.readOverride;
@@ -2174,7 +2201,7 @@ Value Table::RowCellValue(std::int64_t recno, int fieldIndex) const {
 bool Table::RowDeleted(std::int64_t recno) const {
   Impl& im = *impl_;
   im.CheckActive();
-  if (recno < 1 || recno > static_cast<std::int64_t>(im.store->rows())) im.Fail("no row " + std::to_string(recno));
+  if (recno < 1 || recno > static_cast<std::int64_t>(im.store->rows())) im.Fail("нет строки " + std::to_string(recno));
   return im.store->IsDeleted(static_cast<std::uint32_t>(recno - 1));
 }
 

@@ -158,9 +158,11 @@ class Field {
 
  private:
   friend class Table;
-  Field(Table* t, int index) : table_(t), index_(index) {}
+  friend class RowReader;
+  Field(Table* t, int index, const char* const* row = nullptr) : table_(t), index_(index), row_(row) {}
   Table* table_;
   int index_;
+  const char* const* row_;  // a reader's row (RowReader); null: the table's current row
 };
 
 enum class TableState { Inactive, Browse, Edit, Insert };
@@ -415,6 +417,7 @@ class Table {
 
  private:
   friend class Field;
+  friend class RowReader;
   friend class WriteLock;
   friend class WriteLockInTurns;
   friend class AppendBatch;
@@ -440,6 +443,33 @@ class ControlsHeld {
 
  private:
   std::vector<Table*> held_;
+};
+
+// The stored rows of an open table in the order a walk of it meets them (its tag and
+// filter), read without moving the table or firing its events: a print laid out on several
+// threads reads them this way. Made on the table's thread; a copy is a reader of its own
+// over the same rows, for another thread. Valid while the table stays open and nobody
+// changes its rows. Only the stored fields are read: calculated ones are left out.
+class RowReader {
+ public:
+  explicit RowReader(Table& table);  // throws dbf::Error when the table is not open
+  RowReader(const RowReader& other);
+  RowReader& operator=(const RowReader&) = delete;
+
+  std::size_t Size() const { return order_->size(); }
+  // Goes to row `pos` of the walk; Size() or beyond: no row (fields read as empty).
+  void Seek(std::size_t pos);
+  int FieldCount() const { return static_cast<int>(fields_.size()); }
+  // Field `index` of the row sought, read as the table's own FieldAt reads its current row.
+  const Field& FieldAt(int index) const { return fields_[static_cast<std::size_t>(index)]; }
+
+ private:
+  void MakeFields();
+
+  Table* table_;
+  std::shared_ptr<const std::vector<std::uint32_t>> order_;
+  const char* row_ = nullptr;
+  std::vector<Field> fields_;  // the stored ones, reading row_
 };
 
 // A check run on every file table a component loads (not on ReadFieldDefs): it gets the

@@ -7,6 +7,12 @@
 // of the current row by index. It looks indexes up once per preparation with FieldIndex.
 // It never changes the rows. Around a walk it calls SavePosition() and RestorePosition(),
 // so an implementation can put the cursor back where the program left it.
+//
+// A large form may be laid out on several threads (Report::AllowParallelPreparation): the
+// engine then asks the data set for a Snapshot of the rows its walk meets and reads them
+// through cursors of their own, one per thread. A data set that cannot give one is walked
+// on the program's thread as before.
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +20,8 @@
 #include "platform/report/value.h"
 
 namespace report {
+
+class RowSnapshot;
 
 class DataSet {
  public:
@@ -27,6 +35,19 @@ class DataSet {
   virtual Value FieldValue(int index) const = 0;
   virtual void SavePosition() {}
   virtual void RestorePosition() {}
+  // The rows a walk from First() meets now, in that order, to be read on other threads
+  // while nobody changes them; null when this data set cannot give them (the default).
+  // Asked on the program's thread.
+  virtual std::shared_ptr<const RowSnapshot> Snapshot() { return nullptr; }
+};
+
+class RowSnapshot {
+ public:
+  virtual ~RowSnapshot() = default;
+  virtual std::size_t Size() const = 0;
+  // A data set of its own over rows [begin, end) of the snapshot, for one thread: First()
+  // goes to row `begin`. It answers FieldIndex and FieldValue as the data set does.
+  virtual std::unique_ptr<DataSet> Cursor(std::size_t begin, std::size_t end) const = 0;
 };
 
 // Rows held in memory: a data set for tests, benchmarks and small lists the program
@@ -37,6 +58,8 @@ class MemoryDataSet : public DataSet {
   void AddRow(std::vector<Value> row) { rows_.push_back(std::move(row)); }
   void Clear() { rows_.clear(); }
   std::size_t RowCount() const { return rows_.size(); }
+  // Cell `index` of row `row`; null past the rows or the row's cells.
+  Value CellAt(std::size_t row, int index) const;
 
   void First() override { pos_ = 0; }
   void Next() override {
@@ -47,6 +70,7 @@ class MemoryDataSet : public DataSet {
   Value FieldValue(int index) const override;
   void SavePosition() override { saved_ = pos_; }
   void RestorePosition() override { pos_ = saved_; }
+  std::shared_ptr<const RowSnapshot> Snapshot() override;
 
  private:
   std::vector<std::string> columns_;

@@ -3,10 +3,17 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <ctime>
 #include <deque>
+#include <exception>
+#include <limits>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "platform/report/font_metrics.h"
@@ -201,11 +208,66 @@ class PositionGuard {
   std::vector<DataSet*> sets_;
 };
 
+// --- laying a form out on several threads ------------------------------------------------
+//
+// The pass that counts the pages notes the rows where the outermost group opens on a new
+// page: from such a row on, the pages depend only on the rows and on what the count had
+// counted so far. The pass that writes is then cut there into chunks, laid out by threads of
+// their own over cursors of the data set's snapshot, and the program's thread adds their
+// pages in order. Anything a thread cannot do as the program's thread would (a data set or
+// a name not known beforehand, a flow other than the count's) gives the pass back to the
+// program's thread, which makes it as before.
+
+constexpr std::size_t kNoRow = std::numeric_limits<std::size_t>::max();
+
+// A row where another thread may take the pass up, and what the count had counted before it.
+struct Restart {
+  std::size_t row = 0;
+  int page = 0;  // the page the row starts, from 0
+  long line = 0;
+  std::vector<long> rows, printed;  // by band
+};
+
+// What the threads share, fixed before they start.
+struct Shared {
+  std::string master;  // the name of the one data set
+  std::shared_ptr<const RowSnapshot> rows;
+  std::map<std::string, std::optional<Value>> names;  // the program's answers; none: nobody's
+  tx::Date today;
+  std::string time;
+  int totalPages = 0;
+  bool trustCloses = true;
+  bool closesKnown = false;
+  std::vector<char> closes;
+};
+
+// Rows [begin, end) of the pass: taken up at `start` (none: the pass's beginning) and handed
+// on at `next` (none: the pass's end).
+struct Chunk {
+  std::size_t begin = 0, end = 0;
+  const Restart* start = nullptr;
+  const Restart* next = nullptr;
+  // What its thread made: the pages' text one after another, their sizes, its warnings.
+  std::string text;
+  std::vector<std::size_t> sizes;
+  std::vector<std::string> warnings;
+  int lastPage = -1;
+  std::exception_ptr error;
+  bool declined = false;
+  bool done = false;
+};
+
+// A thread met what only the program's thread may do.
+struct Declined {};
+
 }  // namespace
 
 class EngineRun : public ExprContext, public Evaluator {
  public:
   EngineRun(Report::Impl& impl, std::vector<std::string>& warnings) : impl_(impl), tpl_(*impl.tpl), warnings_(warnings) {}
+  // A run that lays chunks of a pass out on a thread of its own.
+  EngineRun(Report::Impl& impl, std::vector<std::string>& warnings, const Shared& shared)
+      : impl_(impl), tpl_(*impl.tpl), warnings_(warnings), shared_(&shared) {}
 
   PreparedReport Run() {
     Compile();
@@ -221,14 +283,18 @@ class EngineRun : public ExprContext, public Evaluator {
     time_ = tx::Format("%02d:%02d", tm.tm_hour, tm.tm_min);
 
     totalPages_ = 0;
-    if (!usesPages_) return Pass();
+    const bool split = Splittable();
+    if (!usesPages_ && !split) return Pass();
     // A template that prints the number of pages is first walked only to count them: the
     // flow, not the texts. Then it is prepared with the count known; a third pass covers the
-    // rare case where the count itself changed the flow.
+    // rare case where the count itself changed the flow. A form to be split is counted too,
+    // for the rows where it may be cut.
     const std::size_t warnedBefore = warnings_.size();
     counting_ = true;
+    noteRestarts_ = split;
     Pass();
     counting_ = false;
+    noteRestarts_ = false;
     int count = pageIndex_ + 1;
     // Warnings of the count go after those of the pages made, in the order a full pass
     // would have met them.
@@ -241,7 +307,14 @@ class EngineRun : public ExprContext, public Evaluator {
       guard.Rewind();
       out = PreparedReport{};  // the pages of a pass go before the next pass makes its own
       try {
-        out = Pass();
+        std::optional<PreparedReport> made;
+        if (pass == 0 && split) made = SplitPass();
+        if (made) {
+          out = std::move(*made);
+        } else {
+          if (pass == 0 && split) guard.Rewind();  // the first chunk moved the data set
+          out = Pass();
+        }
       } catch (const FlowChanged&) {
         trustCloses_ = false;
         guard.Rewind();
@@ -256,10 +329,17 @@ class EngineRun : public ExprContext, public Evaluator {
 
   // --- ExprContext -----------------------------------------------------------------------
   Value NameValue(const Node& n) override {
-    Value v;
-    if (impl_.valueHandler && impl_.valueHandler(n.name, v)) return v;
-    auto it = impl_.variables.find(n.name);
-    if (it != impl_.variables.end()) return it->second;
+    if (shared_) {
+      // The program's answers were taken beforehand; a name met only now cannot be asked here.
+      auto known = shared_->names.find(n.name);
+      if (known == shared_->names.end()) throw Declined{};
+      if (known->second) return *known->second;
+    } else {
+      Value v;
+      if (impl_.valueHandler && impl_.valueHandler(n.name, v)) return v;
+      auto it = impl_.variables.find(n.name);
+      if (it != impl_.variables.end()) return it->second;
+    }
     const std::string& nm = n.name;
     if (tx::EqualsNoCase(nm, "PAGE")) return Value(static_cast<std::int64_t>(pageIndex_ + impl_.firstPage));
     if (tx::EqualsNoCase(nm, "PAGES")) return Value(static_cast<std::int64_t>(totalPages_));
@@ -336,8 +416,14 @@ class EngineRun : public ExprContext, public Evaluator {
       if (tx::Upper(bindings_[i].name) == up) return static_cast<int>(i);
     Binding b;
     b.name = name;
-    auto it = impl_.dataSets.find(name);
-    b.ds = it == impl_.dataSets.end() ? nullptr : it->second.get();
+    if (shared_) {
+      // A thread reads only its cursor over the one data set.
+      if (up != tx::Upper(shared_->master)) throw Declined{};
+      b.ds = cursor_.get();
+    } else {
+      auto it = impl_.dataSets.find(name);
+      b.ds = it == impl_.dataSets.end() ? nullptr : it->second.get();
+    }
     bindings_.push_back(std::move(b));
     return static_cast<int>(bindings_.size() - 1);
   }
@@ -393,7 +479,10 @@ class EngineRun : public ExprContext, public Evaluator {
   void Prepare(Node& root, CBand* owner, int line, bool flow = true) {
     VisitNodes(root, [&](Node& n) {
       if (n.op == Op::Field) Bind(n, owner, flow);
-      if (n.op == Op::Name && tx::EqualsNoCase(n.name, "PAGES")) usesPages_ = true;
+      if (n.op == Op::Name && tx::EqualsNoCase(n.name, "PAGES")) {
+        usesPages_ = true;
+        if (flow) pagesInFlow_ = true;
+      }
       if (n.op != Op::Aggregate) return;
       Agg a;
       a.fn = n.name;
@@ -566,6 +655,7 @@ class EngineRun : public ExprContext, public Evaluator {
   // --- one pass ---------------------------------------------------------------------------
 
   PreparedReport Pass() {
+    if (noteRestarts_) restarts_.clear();
     out_ = PreparedReport();
     out_.templateName = tpl_.name;
     out_.title = tpl_.title;
@@ -584,6 +674,255 @@ class EngineRun : public ExprContext, public Evaluator {
     return std::move(out_);
   }
 
+  // --- the split pass ---------------------------------------------------------------------
+
+  // A form the program lets be split, of one data set read by every band, whose count is
+  // the write's: no total of the whole report, no detail data, PAGES only in what is printed.
+  bool Splittable() const {
+    if (!impl_.parallel || sections_.size() != 1 || bindings_.size() != 1 || pagesInFlow_) return false;
+    const Section& s = *sections_.front();
+    if (!s.details.empty() || s.groupHeaders.empty()) return false;
+    for (const Agg& a : aggs_)
+      if (a.scope == Agg::Scope::Report) return false;
+    return std::thread::hardware_concurrency() > 1;
+  }
+
+  // The names the template asks the program for.
+  std::set<std::string> AskedNames() {
+    std::set<std::string> names;
+    auto add = [&](Node* root) {
+      if (root)
+        VisitNodes(*root, [&](Node& n) {
+          if (n.op == Op::Name) names.insert(n.name);
+        });
+    };
+    for (auto& b : bands_) {
+      add(b->condition.get());
+      add(b->key.get());
+      add(b->filter.get());
+      for (CObject& co : b->objs)
+        for (Segment& seg : co.segs) add(seg.expr.get());
+    }
+    return names;
+  }
+
+  // The pass that writes, made by threads chunk by chunk; none when it is better made here
+  // (too few restarts, no snapshot, no thread, a thread that declined).
+  std::optional<PreparedReport> SplitPass() {
+    Section& s = *sections_.front();
+    Binding& master = bindings_[s.master->binding];
+    std::vector<const Restart*> starts;
+    for (const Restart& r : restarts_)
+      if (r.row > 0 && (starts.empty() || r.row > starts.back()->row)) starts.push_back(&r);
+    const std::size_t threads = std::min<std::size_t>(std::thread::hardware_concurrency() - 1, kMaxThreads);
+    if (starts.size() < kMinRestarts || threads == 0) return std::nullopt;
+    Shared shared;
+    shared.rows = master.ds->Snapshot();
+    if (!shared.rows || shared.rows->Size() != walked_) return std::nullopt;
+    shared.master = master.name;
+    for (const std::string& name : AskedNames()) {
+      Value v;
+      if (impl_.valueHandler && impl_.valueHandler(name, v)) {
+        shared.names[name] = v;
+      } else if (auto it = impl_.variables.find(name); it != impl_.variables.end()) {
+        shared.names[name] = it->second;
+      } else {
+        shared.names[name] = std::nullopt;
+      }
+    }
+    shared.today = today_;
+    shared.time = time_;
+    shared.totalPages = totalPages_;
+    shared.trustCloses = trustCloses_;
+    shared.closesKnown = s.closesKnown;
+    shared.closes = s.closes;
+
+    // Chunks of a few dozen groups: small enough to keep every thread busy and the pages
+    // waiting for their turn few.
+    const std::size_t per = std::clamp<std::size_t>(starts.size() / (threads * 16), 1, 32);
+    std::vector<Chunk> chunks;
+    for (std::size_t i = 0; i <= starts.size(); i += per) {
+      Chunk c;
+      c.start = i == 0 ? nullptr : starts[i - 1];
+      c.begin = c.start ? c.start->row : 0;
+      c.next = i + per - 1 < starts.size() ? starts[i + per - 1] : nullptr;
+      c.end = c.next ? c.next->row : walked_;
+      chunks.push_back(std::move(c));
+    }
+
+    // `room`: a thread may take the next chunk; `ready`: a chunk is done (the program's
+    // thread waits for them in order).
+    std::mutex mutex;
+    std::condition_variable room, ready;
+    std::size_t taken = 1, added = 1;  // the first chunk is made here
+    bool stop = false;
+    const std::size_t window = threads * 4;
+    auto work = [&] {
+      std::vector<std::string> warnings;
+      std::optional<EngineRun> run;
+      try {
+        run.emplace(impl_, warnings, shared);
+        run->CompileChunks();
+      } catch (...) {
+        run.reset();  // not expected of a template compiled here: its chunks are declined
+      }
+      for (;;) {
+        Chunk* c = nullptr;
+        {
+          std::unique_lock lock(mutex);
+          room.wait(lock, [&] { return stop || taken >= chunks.size() || taken < added + window; });
+          if (stop || taken >= chunks.size()) return;
+          c = &chunks[taken++];
+        }
+        bool ok = run.has_value();
+        if (ok) {
+          try {
+            run->RunChunk(*c);
+          } catch (const Declined&) {
+            ok = false;
+          } catch (const FlowChanged&) {
+            ok = false;
+          } catch (...) {
+            c->error = std::current_exception();
+          }
+        }
+        std::lock_guard lock(mutex);
+        c->declined = !ok && !c->error;
+        c->done = true;
+        if (!ok || c->error) {
+          stop = true;
+          room.notify_all();
+        }
+        ready.notify_one();
+      }
+    };
+    std::vector<std::thread> pool;
+    // The threads stop and are joined however this pass ends.
+    struct Joiner {
+      std::vector<std::thread>& pool;
+      std::mutex& mutex;
+      std::condition_variable& room;
+      bool& stop;
+      ~Joiner() {
+        {
+          std::lock_guard lock(mutex);
+          stop = true;
+        }
+        room.notify_all();
+        for (std::thread& t : pool) t.join();
+      }
+    } joiner{pool, mutex, room, stop};
+    for (std::size_t i = 0; i < threads; ++i) {
+      try {
+        pool.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;  // the threads there are will do
+      }
+    }
+    if (pool.empty()) return std::nullopt;
+
+    // The first chunk reads what the program's data set shows before its walk (a title
+    // prints the row the data set is on): it is made here, over the data set itself.
+    if (!RunFirstChunk(chunks.front())) return std::nullopt;
+    PreparedReport made = std::move(out_);
+    std::vector<std::string> warned;
+    for (std::size_t i = 1; i < chunks.size(); ++i) {
+      Chunk& c = chunks[i];
+      {
+        std::unique_lock lock(mutex);
+        ready.wait(lock, [&] { return c.done; });
+      }
+      if (c.error) std::rethrow_exception(c.error);
+      if (c.declined || (c.next && c.lastPage != c.next->page - 1)) return std::nullopt;
+      std::size_t at = 0;
+      for (std::size_t size : c.sizes) {
+        made.AddPageText(std::string_view(c.text).substr(at, size));
+        at += size;
+      }
+      for (std::string& w : c.warnings) warned.push_back(std::move(w));
+      pageIndex_ = c.lastPage;
+      std::string().swap(c.text);
+      {
+        std::lock_guard lock(mutex);
+        added = i + 1;
+      }
+      room.notify_one();
+    }
+    for (const std::string& w : warned) Warn(w);
+    return made;
+  }
+
+  // The first chunk of the split pass, by this run over the bound data set, into out_;
+  // false when the flow is not the count's.
+  bool RunFirstChunk(const Chunk& c) {
+    struct Back {
+      EngineRun& run;
+      ~Back() { run.rowEnd_ = kNoRow, run.next_ = nullptr; }
+    } back{*this};
+    rowEnd_ = c.end;
+    next_ = c.next;
+    out_ = PreparedReport();
+    out_.templateName = tpl_.name;
+    out_.title = tpl_.title;
+    pageIndex_ = -1;
+    line_ = 0;
+    active_ = nullptr;
+    for (Agg& a : aggs_) a.Reset();
+    for (auto& b : bands_) b->rows = 0, b->printed = 0;
+    for (Binding& b : bindings_) b.frozen = false;
+    try {
+      StartPage();
+      for (CBand* b : titles_) PlaceBody(b);
+      RunSection(*sections_.front());
+    } catch (const Declined&) {
+      return false;
+    } catch (const FlowChanged&) {
+      return false;
+    }
+    return pageIndex_ == c.next->page - 1;
+  }
+
+  // A thread's run: compiled as the program's thread compiled the template, with its
+  // warnings (said there already) dropped.
+  void CompileChunks() {
+    cursor_ = shared_->rows->Cursor(0, 0);
+    Compile();
+    warnings_.clear();
+    today_ = shared_->today;
+    time_ = shared_->time;
+    totalPages_ = shared_->totalPages;
+    trustCloses_ = shared_->trustCloses;
+    Section& s = *sections_.front();
+    s.closes = shared_->closes;
+    s.closesKnown = shared_->closesKnown;
+  }
+
+  void RunChunk(Chunk& c) {
+    warnings_.clear();
+    sink_ = &c;
+    start_ = c.start;
+    next_ = c.next;
+    rowBegin_ = c.begin;
+    rowEnd_ = c.next ? c.end : kNoRow;
+    Section& s = *sections_.front();
+    cursor_ = shared_->rows->Cursor(c.begin, c.next ? c.end + 1 : shared_->rows->Size());
+    bindings_[s.master->binding].ds = cursor_.get();
+    line_ = 0;
+    active_ = nullptr;
+    for (Agg& a : aggs_) a.Reset();
+    for (auto& b : bands_) b->rows = 0, b->printed = 0;
+    for (Binding& b : bindings_) b.frozen = false;
+    RunSection(s);
+    if (!c.next) {
+      for (CBand* b : summaries_) PlaceBody(b);
+      EndPage();
+    }
+    c.lastPage = pageIndex_;
+    c.warnings = std::move(warnings_);
+    warnings_.clear();
+    sink_ = nullptr;
+  }
+
   bool Printable(CBand* b) {
     if (!b->condition) return true;
     try {
@@ -598,11 +937,21 @@ class EngineRun : public ExprContext, public Evaluator {
     DataSet& ds = *bind.ds;
     bind.frozen = false;
     openGroups_ = 0;
-    // The column header does not stay alone at the bottom of a page.
-    double need = s.master->src->height;
-    for (CBand* h : s.columnHeaders) need += h->src->height;
-    if (!s.columnHeaders.empty() && pageHasBody_ && curY_ + need > bodyBottom_ + kEps) NewPage();
-    for (CBand* h : s.columnHeaders) PlaceBody(h);
+    if (start_) {
+      // Taken up at a restart: where the count stood there, on the new page it starts.
+      for (std::size_t i = 0; i < bands_.size(); ++i) bands_[i]->rows = start_->rows[i], bands_[i]->printed = start_->printed[i];
+      pageIndex_ = start_->page - 1;
+      line_ = start_->line;
+      active_ = &s;
+      ds.First();  // the new page's header reads the row that starts it
+      StartPage();
+    } else {
+      // The column header does not stay alone at the bottom of a page.
+      double need = s.master->src->height;
+      for (CBand* h : s.columnHeaders) need += h->src->height;
+      if (!s.columnHeaders.empty() && pageHasBody_ && curY_ + need > bodyBottom_ + kEps) NewPage();
+      for (CBand* h : s.columnHeaders) PlaceBody(h);
+    }
     active_ = &s;
     std::vector<Value> keys(s.groupHeaders.size()), now(keys.size());
     bool first = true;
@@ -611,8 +960,9 @@ class EngineRun : public ExprContext, public Evaluator {
     const bool skip = !counting_ && trustCloses_ && s.closesKnown;
     if (note) s.closes.clear(), s.closesKnown = false;
     bool keptLast = true;  // the row before is in `snap`
-    std::size_t row = 0;
-    for (ds.First(); !ds.Eof(); ++row) {
+    std::size_t row = rowBegin_;
+    for (ds.First(); !ds.Eof() && row < rowEnd_; ++row) {
+      walkRow_ = row;
       for (std::size_t i = 0; i < keys.size(); ++i) now[i] = EvalKey(s.groupHeaders[i]);
       std::size_t changed = 0;
       if (!first) {
@@ -640,6 +990,11 @@ class EngineRun : public ExprContext, public Evaluator {
       ds.Next();
       first = false;
     }
+    if (next_) {
+      HandOn(s, keys, keptLast);
+      return;
+    }
+    walked_ = row;
     if (note) {
       if (!first) s.closes.push_back(1);
       s.closesKnown = true;
@@ -664,14 +1019,50 @@ class EngineRun : public ExprContext, public Evaluator {
     CBand* h = s.groupHeaders[level];
     openGroups_ = static_cast<int>(level);
     if (Printable(h)) {
+      bool newPage = false;
       if (h->src->newPage && h->printed > 0 && pageHasBody_) {
-        NewPage();
+        newPage = true;
       } else if (pageHasBody_ && curY_ + h->src->height + s.master->src->height > bodyBottom_ + kEps) {
-        NewPage();  // a group header stays with the group's first row
+        newPage = true;  // a group header stays with the group's first row
+      }
+      if (newPage) {
+        if (noteRestarts_ && level == 0) NoteRestart();
+        NewPage();
       }
       PlaceBody(h);
     }
     openGroups_ = static_cast<int>(level) + 1;
+  }
+
+  void NoteRestart() {
+    Restart r;
+    r.row = walkRow_;
+    r.page = pageIndex_ + 1;
+    r.line = line_;
+    for (auto& b : bands_) r.rows.push_back(b->rows), r.printed.push_back(b->printed);
+    restarts_.push_back(std::move(r));
+  }
+
+  // The end of a chunk: the row at `next_` closes the groups and the page, as the whole pass
+  // does there, and the thread that takes the pass up goes on from the new page. A flow
+  // other than the count's is given back.
+  void HandOn(Section& s, std::vector<Value>& keys, bool keptLast) {
+    Binding& bind = bindings_[s.master->binding];
+    if (!keptLast) throw FlowChanged{};
+    for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = EvalKey(s.groupHeaders[i]);
+    bind.frozen = true;
+    CloseGroups(s, 0);
+    bind.frozen = false;
+    bool same = pageHasBody_ && pageIndex_ == next_->page - 1 && line_ == next_->line;
+    for (std::size_t i = 0; same && i < bands_.size(); ++i)
+      same = bands_[i]->rows == next_->rows[i] && bands_[i]->printed == next_->printed[i];
+    if (!same) throw Declined{};
+    for (Agg& a : aggs_)
+      if (a.scope == Agg::Scope::Group && a.section == &s) a.Reset();
+    openGroups_ = 0;
+    if (!Printable(s.groupHeaders[0])) throw Declined{};
+    EndPage();
+    active_ = nullptr;
   }
 
   void CloseGroups(Section& s, std::size_t downTo) {
@@ -1077,7 +1468,13 @@ class EngineRun : public ExprContext, public Evaluator {
       y += h;
     }
     // The finished page goes to the form's file; only the page being made is in memory.
-    if (!counting_) out_.AddPageText(pageText_);
+    if (counting_) return;
+    if (sink_) {
+      sink_->text += pageText_;
+      sink_->sizes.push_back(pageText_.size());
+    } else {
+      out_.AddPageText(pageText_);
+    }
   }
 
   void NewPage() {
@@ -1098,7 +1495,21 @@ class EngineRun : public ExprContext, public Evaluator {
   std::vector<const Node*> calls_;
   std::unordered_map<std::string, NodePtr> adHoc_;
   bool usesPages_ = false;
+  bool pagesInFlow_ = false;  // PAGES read where it may move the flow (conditions, keys ...)
   bool counting_ = false;  // a pass that only counts the pages: no texts, nothing written
+  // The split pass: the count notes its restarts; a thread's run lays out the rows
+  // [rowBegin_, rowEnd_) of its chunk from `start_` and hands on at `next_` into `sink_`.
+  static constexpr std::size_t kMinRestarts = 64;
+  static constexpr std::size_t kMaxThreads = 4;
+  bool noteRestarts_ = false;
+  std::vector<Restart> restarts_;
+  std::size_t walkRow_ = 0, walked_ = 0;
+  const Shared* shared_ = nullptr;
+  std::unique_ptr<DataSet> cursor_;
+  Chunk* sink_ = nullptr;
+  const Restart* start_ = nullptr;
+  const Restart* next_ = nullptr;
+  std::size_t rowBegin_ = 0, rowEnd_ = kNoRow;
   bool trustCloses_ = true;  // the rows closing groups are those the count noted
 
   PreparedReport out_;

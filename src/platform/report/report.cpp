@@ -53,6 +53,7 @@ void Report::SetFunctionHandler(FunctionHandler handler) { impl_->functionHandle
 void Report::SetVariable(const std::string& name, Value value) { impl_->variables[name] = std::move(value); }
 void Report::ClearVariables() { impl_->variables.clear(); }
 void Report::SetFirstPageNumber(int number) { impl_->firstPage = number; }
+void Report::AllowParallelPreparation(bool allow) { impl_->parallel = allow; }
 
 void Report::Prepare() {
   impl_->prepared = PreparedReport();

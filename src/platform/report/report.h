@@ -90,6 +90,14 @@ class Report {
   void ClearVariables();
   // Number PAGE gives the first page (default 1).
   void SetFirstPageNumber(int number);
+  // Lets a large form be laid out on several threads. The program promises that its value
+  // handler answers each name the same through a whole preparation, whatever the row (it
+  // is then asked once, on this thread), and that its function handler computes from its
+  // parameters alone and may run on any thread. Off by default. Only a form of one data set
+  // read through groups is split, at the pages where its outermost group opens; any other,
+  // and any data set that cannot give a Snapshot, is prepared on this thread. The pages,
+  // their order and the warnings are the same either way.
+  void AllowParallelPreparation(bool allow);
 
   // --- preparing ------------------------------------------------------------------------
   // Throws report::Error: no template, a data band's data set not bound, an expression

@@ -20,6 +20,7 @@ struct Report::Impl {
   FunctionHandler functionHandler;
   std::map<std::string, Value> variables;
   int firstPage = 1;
+  bool parallel = false;  // AllowParallelPreparation
   PreparedReport prepared;
   std::vector<std::string> warnings;
 };

@@ -1,5 +1,9 @@
 #include "platform/report/table_dataset.h"
 
+#include <algorithm>
+
+#include "platform/text/strings.h"
+
 namespace report {
 
 void TableDataSet::First() {
@@ -32,12 +36,11 @@ const dbf::Field* TableDataSet::Cached(int index) const {
   return index >= 0 && static_cast<std::size_t>(index) < fields_.size() ? fields_[static_cast<std::size_t>(index)] : nullptr;
 }
 
-Value TableDataSet::FieldValue(int index) const {
-  if (Eof()) return Value();
-  const dbf::Field* field = Cached(index);
-  if (!field) return Value();
-  const dbf::Field& f = *field;
-  switch (types_[static_cast<std::size_t>(index)]) {
+namespace {
+
+// A field as a report reads it: see table_dataset.h.
+Value ReadField(const dbf::Field& f, dbf::FieldType type) {
+  switch (type) {
     case dbf::FieldType::Character:
     case dbf::FieldType::Memo:
       return Value(f.AsString());
@@ -59,6 +62,82 @@ Value TableDataSet::FieldValue(int index) const {
       return f.IsNull() ? Value() : Value::Bool(f.AsBoolean());
   }
   return Value();
+}
+
+// The rows of a table as its walk meets them, with the names and types of its fields
+// taken on the table's thread.
+class TableRows : public RowSnapshot {
+ public:
+  explicit TableRows(dbf::Table& t) : reader_(t) {
+    for (int i = 0; i < reader_.FieldCount(); ++i) {
+      names_.push_back(t.FieldAt(i).Name());
+      types_.push_back(t.FieldAt(i).Type());
+    }
+  }
+  std::size_t Size() const override { return reader_.Size(); }
+  std::unique_ptr<DataSet> Cursor(std::size_t begin, std::size_t end) const override;
+
+  int IndexOf(std::string_view name) const {
+    for (std::size_t i = 0; i < names_.size(); ++i)
+      if (tx::EqualsNoCase(names_[i], name)) return static_cast<int>(i);
+    return -1;
+  }
+  dbf::FieldType TypeOf(int index) const { return types_[static_cast<std::size_t>(index)]; }
+  const dbf::RowReader& Reader() const { return reader_; }
+
+ private:
+  dbf::RowReader reader_;
+  std::vector<std::string> names_;
+  std::vector<dbf::FieldType> types_;
+};
+
+class TableCursor : public DataSet {
+ public:
+  TableCursor(const TableRows& rows, std::size_t begin, std::size_t end)
+      : rows_(rows), reader_(rows.Reader()), begin_(begin), end_(std::min(end, rows.Size())) {}
+  void First() override { Go(begin_); }
+  void Next() override {
+    if (pos_ < end_) Go(pos_ + 1);
+  }
+  bool Eof() const override { return pos_ >= end_; }
+  int FieldIndex(std::string_view name) const override { return rows_.IndexOf(name); }
+  Value FieldValue(int index) const override {
+    if (Eof() || index < 0 || index >= reader_.FieldCount()) return Value();
+    return ReadField(reader_.FieldAt(index), rows_.TypeOf(index));
+  }
+
+ private:
+  void Go(std::size_t pos) {
+    pos_ = pos;
+    reader_.Seek(pos < end_ ? pos : rows_.Size());
+  }
+
+  const TableRows& rows_;
+  dbf::RowReader reader_;
+  std::size_t begin_, end_, pos_ = 0;
+};
+
+std::unique_ptr<DataSet> TableRows::Cursor(std::size_t begin, std::size_t end) const {
+  return std::make_unique<TableCursor>(*this, begin, end);
+}
+
+}  // namespace
+
+Value TableDataSet::FieldValue(int index) const {
+  if (Eof()) return Value();
+  const dbf::Field* field = Cached(index);
+  if (!field) return Value();
+  return ReadField(*field, types_[static_cast<std::size_t>(index)]);
+}
+
+std::shared_ptr<const RowSnapshot> TableDataSet::Snapshot() {
+  // Rows read elsewhere fire no AfterScroll and compute no calculated fields: a table that
+  // relies on either is walked as before.
+  if (!table_.Active() || table_.State() != dbf::TableState::Browse || table_.AfterScroll || table_.OnCalcFields)
+    return nullptr;
+  auto rows = std::make_shared<TableRows>(table_);
+  if (rows->Reader().FieldCount() != table_.FieldCount()) return nullptr;
+  return rows;
 }
 
 void TableDataSet::SavePosition() {

@@ -36,6 +36,7 @@ class TableDataSet : public DataSet {
   Value FieldValue(int index) const override;
   void SavePosition() override;
   void RestorePosition() override;
+  std::shared_ptr<const RowSnapshot> Snapshot() override;
 
   dbf::Table& table() { return table_; }
 

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "platform/dbf/table.h"
 #include "platform/report/report.h"
 #include "platform/report/table_dataset.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -81,6 +85,76 @@ band ReportSummary height=5
   EXPECT_TRUE(r.Warnings().empty());
   EXPECT_EQ(persons.RecNo(), before);
   EXPECT_GT(scrolls, 0);  // the program's scroll handlers ran during the walk
+}
+
+// A table another DBF tool wrote, walked in its tag's order under a filter, read on several
+// threads: the form is the one the walk makes on one. A table whose program follows its
+// scrolling is walked on one thread.
+TEST(ReportTableDataSet, ATableReadOnSeveralThreadsGivesTheFormItsWalkGives) {
+  if (testsupport::RunCommand("/usr/bin/python3 -c 'import dbf' 2>/dev/null").exitCode != 0)
+    GTEST_SKIP() << "python3-dbf is not installed";
+  testsupport::TempDir dir;
+  testsupport::WriteFileBytes(dir / "write.py", R"(import dbf, sys
+t = dbf.Table(sys.argv[1], 'TN C(6); FAM C(30); MES N(2,0); SUMMA N(12,2); DAT D; PRZ L', codepage='cp866', dbf_type='db3')
+t.open(dbf.READ_WRITE)
+names = ['Ёлкина', "О'Нил", 'Петров-Водкин', '"Рога & Копыта"', 'Smith', '<Ли>']
+for p in range(600, 0, -1):
+    for m in range(1, 2 + p % 3):
+        t.append(('%06d' % p, '%s %d' % (names[p % 6], p), m, None if p % 7 == 0 else p * 10.5 - m,
+                  None if p % 5 == 0 else dbf.Date(2023, 12, 31), None if p % 4 == 0 else p % 2 == 0))
+for r in list(t)[::50]:
+    dbf.delete(r)
+t.close()
+)");
+  auto made = testsupport::RunCommand("/usr/bin/python3 " + (dir / "write.py").string() + " " + (dir / "FORMA.DBF").string() + " 2>&1");
+  ASSERT_EQ(made.exitCode, 0) << made.output;
+
+  dbf::Table t("IndsTable");
+  t.SetDatabaseName(dir.path());
+  t.SetTableName("FORMA.DBF");
+  t.Open();
+  t.AddIndex({"tag_tn", "TN", "", false});
+  t.SetIndexName("tag_tn");
+  t.SetFilter("MES < 3");
+  t.SetFiltered(true);
+  const char* tpl = R"(tolmarix-report 1
+band GroupHeader key="IndsTable.TN" newpage height=8
+  text x=0 y=0 w=190 h=8 "[IndsTable.TN] [IndsTable.FAM] [MARK(1)]"
+band MasterData dataset=IndsTable height=5
+  text x=0 y=0 w=190 h=5 "[IndsTable.MES]|[FORMAT(IndsTable.SUMMA, '%.2f')]|[IndsTable.SUMMA]|[IndsTable.DAT]|[IndsTable.PRZ]"
+band PageFooter height=5
+  text x=0 y=0 w=190 h=5 "Лист [PAGE] из [PAGES]"
+)";
+  auto prepare = [&](bool allow, bool& otherThreads) {
+    report::Report r;
+    const std::thread::id self = std::this_thread::get_id();
+    auto other = std::make_shared<std::atomic<bool>>(false);
+    r.SetFunctionHandler([self, other](const std::string& name, const std::vector<std::string>&, report::Evaluator&,
+                                       Value& result) {
+      if (std::this_thread::get_id() != self) *other = true;
+      result = Value(name);
+      return true;
+    });
+    r.AllowParallelPreparation(allow);
+    report::BindTable(r, "IndsTable", t);
+    r.LoadFromText(tpl, "t.frf");
+    r.Prepare();
+    otherThreads = *other;
+    return r.Prepared().ToText();
+  };
+  bool split = false, one = false;
+  const std::string sequential = prepare(false, one);
+  EXPECT_FALSE(one);
+  EXPECT_NE(sequential.find("<Ли> 599"), std::string::npos);
+  EXPECT_EQ(sequential.find("Ёлкина 600"), std::string::npos) << "its one row is deleted";
+  EXPECT_TRUE(prepare(true, split) == sequential) << "the forms differ";
+  EXPECT_TRUE(split);
+
+  int scrolls = 0;
+  t.AfterScroll = [&](dbf::Table&) { ++scrolls; };
+  EXPECT_TRUE(prepare(true, split) == sequential);
+  EXPECT_FALSE(split);
+  EXPECT_GT(scrolls, 600);
 }
 
 TEST(ReportTableDataSet, AClosedTableReadsAsEmpty) {
