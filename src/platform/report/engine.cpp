@@ -247,6 +247,7 @@ struct Chunk {
   std::size_t begin = 0, end = 0;
   const Restart* start = nullptr;
   const Restart* next = nullptr;
+  std::size_t restarts = 0;  // the restarts it spans, `next` included
   // What its thread made: the pages' text one after another, their sizes, its warnings.
   std::string text;
   std::vector<std::size_t> sizes;
@@ -737,26 +738,33 @@ class EngineRun : public ExprContext, public Evaluator {
     shared.closesKnown = s.closesKnown;
     shared.closes = s.closes;
 
-    // Chunks of a few dozen groups: small enough to keep every thread busy and the pages
-    // waiting for their turn few.
-    const std::size_t per = std::clamp<std::size_t>(starts.size() / (threads * 16), 1, 32);
-    std::vector<Chunk> chunks;
-    for (std::size_t i = 0; i <= starts.size(); i += per) {
+    // Chunks are cut as they are taken, to about kChunkBytes of page text each by the text
+    // the chunks before made a restart: every thread stays busy, and the pages waiting for
+    // their turn stay few whether a restart starts a page of one person or of twenty.
+    // `room`: a thread may take the next chunk; `ready`: a chunk is done (the program's thread
+    // adds them in order).
+    std::deque<Chunk> chunks;  // elements stay where they are as chunks are added
+    std::size_t nextStart = 0;  // the restart the next chunk begins at (0: the pass's beginning)
+    std::size_t madeBytes = 0, madeStarts = 0;
+    auto cut = [&](std::size_t restarts) {
       Chunk c;
-      c.start = i == 0 ? nullptr : starts[i - 1];
+      c.start = nextStart == 0 ? nullptr : starts[nextStart - 1];
       c.begin = c.start ? c.start->row : 0;
-      c.next = i + per - 1 < starts.size() ? starts[i + per - 1] : nullptr;
+      const std::size_t last = nextStart + restarts - 1;
+      c.next = last < starts.size() ? starts[last] : nullptr;
       c.end = c.next ? c.next->row : walked_;
+      c.restarts = restarts;
+      nextStart = c.next ? last + 1 : starts.size() + 1;
       chunks.push_back(std::move(c));
-    }
-
-    // `room`: a thread may take the next chunk; `ready`: a chunk is done (the program's
-    // thread waits for them in order).
+      return &chunks.back();
+    };
+    auto cutAll = [&] { return nextStart > starts.size(); };
     std::mutex mutex;
     std::condition_variable room, ready;
-    std::size_t taken = 1, added = 1;  // the first chunk is made here
+    std::size_t added = 1;  // chunks added to the form; the first one is made here
     bool stop = false;
-    const std::size_t window = threads * 4;
+    const std::size_t window = threads + 1;
+    const Chunk& first = *cut(kFirstRestarts);
     auto work = [&] {
       std::vector<std::string> warnings;
       std::optional<EngineRun> run;
@@ -770,9 +778,11 @@ class EngineRun : public ExprContext, public Evaluator {
         Chunk* c = nullptr;
         {
           std::unique_lock lock(mutex);
-          room.wait(lock, [&] { return stop || taken >= chunks.size() || taken < added + window; });
-          if (stop || taken >= chunks.size()) return;
-          c = &chunks[taken++];
+          room.wait(lock, [&] { return stop || cutAll() || chunks.size() < added + window; });
+          if (stop || cutAll()) return;
+          const std::size_t per = madeStarts == 0 ? kFirstRestarts : kChunkBytes * madeStarts / std::max<std::size_t>(madeBytes, 1);
+          c = cut(std::clamp<std::size_t>(per, 1, 256));
+          c->text.reserve(madeStarts == 0 ? 0 : madeBytes / madeStarts * c->restarts * 9 / 8);
         }
         bool ok = run.has_value();
         if (ok) {
@@ -789,6 +799,8 @@ class EngineRun : public ExprContext, public Evaluator {
         std::lock_guard lock(mutex);
         c->declined = !ok && !c->error;
         c->done = true;
+        madeBytes += c->text.size();
+        madeStarts += c->restarts;
         if (!ok || c->error) {
           stop = true;
           room.notify_all();
@@ -823,15 +835,18 @@ class EngineRun : public ExprContext, public Evaluator {
 
     // The first chunk reads what the program's data set shows before its walk (a title
     // prints the row the data set is on): it is made here, over the data set itself.
-    if (!RunFirstChunk(chunks.front())) return std::nullopt;
+    if (!RunFirstChunk(first)) return std::nullopt;
     PreparedReport made = std::move(out_);
     std::vector<std::string> warned;
-    for (std::size_t i = 1; i < chunks.size(); ++i) {
-      Chunk& c = chunks[i];
+    for (std::size_t i = 1;; ++i) {
+      Chunk* next = nullptr;
       {
         std::unique_lock lock(mutex);
-        ready.wait(lock, [&] { return c.done; });
+        ready.wait(lock, [&] { return (i < chunks.size() && chunks[i].done) || (cutAll() && i >= chunks.size()); });
+        if (i >= chunks.size()) break;
+        next = &chunks[i];
       }
+      Chunk& c = *next;
       if (c.error) std::rethrow_exception(c.error);
       if (c.declined || (c.next && c.lastPage != c.next->page - 1)) return std::nullopt;
       std::size_t at = 0;
@@ -1500,6 +1515,8 @@ class EngineRun : public ExprContext, public Evaluator {
   // The split pass: the count notes its restarts; a thread's run lays out the rows
   // [rowBegin_, rowEnd_) of its chunk from `start_` and hands on at `next_` into `sink_`.
   static constexpr std::size_t kMinRestarts = 64;
+  static constexpr std::size_t kFirstRestarts = 4;  // before the text of a restart is known
+  static constexpr std::size_t kChunkBytes = 128u << 10;
   static constexpr std::size_t kMaxThreads = 4;
   bool noteRestarts_ = false;
   std::vector<Restart> restarts_;

@@ -147,7 +147,7 @@ class Packer {
       jobs_.push_back(job);
     }
     // A few threads kept for the whole form: a thread a batch cost more than its pages.
-    if (threads_.size() < maxThreads_ && threads_.size() < queue_.size()) {
+    if (threads_.size() < kThreads && threads_.size() < queue_.size()) {
       try {
         threads_.emplace_back([this] { Work(); });
       } catch (const std::system_error&) {  // no thread to be had: the batch is done here
@@ -160,7 +160,7 @@ class Packer {
   // those ready, and the oldest ones while too many wait (memory stays bounded).
   template <class Take>
   void Collect(bool all, Take&& take) {
-    while (!queue_.empty() && (all || queue_.size() > waiting_ ||
+    while (!queue_.empty() && (all || queue_.size() > kWaiting ||
                                queue_.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
       std::future<std::string> done = std::move(queue_.front());
       queue_.pop_front();
@@ -173,14 +173,8 @@ class Packer {
     std::string text;
     std::promise<std::string> done;
   };
-  // As many batches wait as there are cores to deflate them, within bounds: a form laid out
-  // on several threads makes its pages faster than one thread deflates them.
-  static std::size_t Waiting() {
-    static const std::size_t waiting = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 4, 8);
-    return waiting;
-  }
-  const std::size_t waiting_ = Waiting();
-  const std::size_t maxThreads_ = waiting_ + 1;
+  static constexpr std::size_t kWaiting = 4;
+  static constexpr std::size_t kThreads = kWaiting + 1;
 
   void Pack(Job& job) {
     try {

@@ -12,6 +12,10 @@
 // Text fields read without their trailing blanks, numeric fields as numbers (I fields as
 // whole numbers), dates and date-times as dates (an empty date as the empty date),
 // logicals as logicals; blank numeric and logical fields read as null (printed as nothing).
+//
+// Its Snapshot reads the rows of the walk through a dbf::RowReader, for a form laid out on
+// several threads; a table with AfterScroll, OnCalcFields or calculated fields, or one in
+// edit, gives none: its walk stays on the program's thread.
 #include <cstdint>
 #include <memory>
 #include <string>
