@@ -225,13 +225,14 @@ struct Restart {
   std::size_t row = 0;
   int page = 0;  // the page the row starts, from 0
   long line = 0;
-  std::vector<long> rows, printed;  // by band
+  std::size_t counts = 0;  // where its bands' rows and printed instances are noted
 };
 
 // What the threads share, fixed before they start.
 struct Shared {
   std::string master;  // the name of the one data set
   std::shared_ptr<const RowSnapshot> rows;
+  const std::vector<long>* counts = nullptr;  // of the restarts
   std::map<std::string, std::optional<Value>> names;  // the program's answers; none: nobody's
   tx::Date today;
   std::string time;
@@ -656,7 +657,7 @@ class EngineRun : public ExprContext, public Evaluator {
   // --- one pass ---------------------------------------------------------------------------
 
   PreparedReport Pass() {
-    if (noteRestarts_) restarts_.clear();
+    if (noteRestarts_) restarts_.clear(), restartCounts_.clear();
     out_ = PreparedReport();
     out_.templateName = tpl_.name;
     out_.title = tpl_.title;
@@ -721,6 +722,7 @@ class EngineRun : public ExprContext, public Evaluator {
     shared.rows = master.ds->Snapshot();
     if (!shared.rows || shared.rows->Size() != walked_) return std::nullopt;
     shared.master = master.name;
+    shared.counts = &restartCounts_;
     for (const std::string& name : AskedNames()) {
       Value v;
       if (impl_.valueHandler && impl_.valueHandler(name, v)) {
@@ -954,7 +956,8 @@ class EngineRun : public ExprContext, public Evaluator {
     openGroups_ = 0;
     if (start_) {
       // Taken up at a restart: where the count stood there, on the new page it starts.
-      for (std::size_t i = 0; i < bands_.size(); ++i) bands_[i]->rows = start_->rows[i], bands_[i]->printed = start_->printed[i];
+      const long* counts = CountsOf(*start_);
+      for (std::size_t i = 0; i < bands_.size(); ++i) bands_[i]->rows = counts[2 * i], bands_[i]->printed = counts[2 * i + 1];
       pageIndex_ = start_->page - 1;
       line_ = start_->line;
       active_ = &s;
@@ -1049,12 +1052,15 @@ class EngineRun : public ExprContext, public Evaluator {
     openGroups_ = static_cast<int>(level) + 1;
   }
 
+  const long* CountsOf(const Restart& r) const { return (shared_ ? *shared_->counts : restartCounts_).data() + r.counts; }
+
   void NoteRestart() {
     Restart r;
     r.row = walkRow_;
     r.page = pageIndex_ + 1;
     r.line = line_;
-    for (auto& b : bands_) r.rows.push_back(b->rows), r.printed.push_back(b->printed);
+    r.counts = restartCounts_.size();
+    for (auto& b : bands_) restartCounts_.push_back(b->rows), restartCounts_.push_back(b->printed);
     restarts_.push_back(std::move(r));
   }
 
@@ -1069,8 +1075,9 @@ class EngineRun : public ExprContext, public Evaluator {
     CloseGroups(s, 0);
     bind.frozen = false;
     bool same = pageHasBody_ && pageIndex_ == next_->page - 1 && line_ == next_->line;
+    const long* counts = CountsOf(*next_);
     for (std::size_t i = 0; same && i < bands_.size(); ++i)
-      same = bands_[i]->rows == next_->rows[i] && bands_[i]->printed == next_->printed[i];
+      same = bands_[i]->rows == counts[2 * i] && bands_[i]->printed == counts[2 * i + 1];
     if (!same) throw Declined{};
     for (Agg& a : aggs_)
       if (a.scope == Agg::Scope::Group && a.section == &s) a.Reset();
@@ -1520,6 +1527,7 @@ class EngineRun : public ExprContext, public Evaluator {
   static constexpr std::size_t kMaxThreads = 4;
   bool noteRestarts_ = false;
   std::vector<Restart> restarts_;
+  std::vector<long> restartCounts_;  // by restart, band by band: rows, printed
   std::size_t walkRow_ = 0, walked_ = 0;
   const Shared* shared_ = nullptr;
   std::unique_ptr<DataSet> cursor_;
