@@ -719,20 +719,26 @@ class EngineRun : public ExprContext, public Evaluator {
     const std::size_t threads = std::min<std::size_t>(std::thread::hardware_concurrency() - 1, kMaxThreads);
     if (starts.size() < kMinRestarts || threads == 0) return std::nullopt;
     Shared shared;
-    shared.rows = master.ds->Snapshot();
+    // Asked here of every name, also of one whose band never prints: whatever goes wrong is
+    // left to the pass made here, which meets it where the form does.
+    try {
+      shared.rows = master.ds->Snapshot();
+      for (const std::string& name : AskedNames()) {
+        Value v;
+        if (impl_.valueHandler && impl_.valueHandler(name, v)) {
+          shared.names[name] = v;
+        } else if (auto it = impl_.variables.find(name); it != impl_.variables.end()) {
+          shared.names[name] = it->second;
+        } else {
+          shared.names[name] = std::nullopt;
+        }
+      }
+    } catch (...) {
+      return std::nullopt;
+    }
     if (!shared.rows || shared.rows->Size() != walked_) return std::nullopt;
     shared.master = master.name;
     shared.counts = &restartCounts_;
-    for (const std::string& name : AskedNames()) {
-      Value v;
-      if (impl_.valueHandler && impl_.valueHandler(name, v)) {
-        shared.names[name] = v;
-      } else if (auto it = impl_.variables.find(name); it != impl_.variables.end()) {
-        shared.names[name] = it->second;
-      } else {
-        shared.names[name] = std::nullopt;
-      }
-    }
     shared.today = today_;
     shared.time = time_;
     shared.totalPages = totalPages_;

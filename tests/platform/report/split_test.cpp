@@ -105,6 +105,7 @@ class ReportSplit : public ::testing::Test {
       if (name == "org") v = Value("ООО \"Ёлка & <Ко>\"");
       else if (name == "year") v = Value(static_cast<std::int64_t>(2023));
       else if (name == "date_sozd") v = Value(tx::Date::YmdOrEmpty(2024, 1, 15));
+      else if (name == "never") throw report::Error("значение спрошено не к месту");
       else return false;
       return true;
     });
@@ -176,12 +177,16 @@ TEST_F(ReportSplit, AFewGroupsAreLaidOutOnOneThread) {
   EXPECT_EQ(m.text, Prepare(ds, kCertificates, false).text);
 }
 
+// A name only a thread meets, or one the program cannot answer where the form never asks
+// it, leaves the pass to one thread.
 TEST_F(ReportSplit, ANameMetOnlyOnAThreadGivesThePassBack) {
   const char* tpl = R"(tolmarix-report 1
 band GroupHeader key="IndsTable.TN" newpage height=7
   text x=0 y=0 w=190 h=7 "[IndsTable.FAM] [ASKS(1)]"
 band MasterData dataset=IndsTable height=5
   text x=0 y=0 w=50 h=5 "[IndsTable.SUMMA]"
+band GroupFooter height=5 if="IndsTable.NOM < 0"
+  text x=0 y=0 w=50 h=5 "[never]"
 )";
   auto ds = Staff(300);
   const Made many = Prepare(ds, tpl, true);
