@@ -2077,10 +2077,9 @@ bool Table::Matches(std::string_view text) const {
 RowReader::RowReader(Table& table) : table_(&table) {
   Table::Impl& im = *table.impl_;
   im.CheckActive();
-  auto order = std::make_shared<std::vector<std::uint32_t>>(im.View());
+  order_ = std::make_shared<const std::vector<std::uint32_t>>(im.View());
   // Rows a large file loads at their first reading are loaded here, on the table's thread.
   if (im.store->rows() > 0) im.store->Row(static_cast<std::uint32_t>(im.store->rows() - 1));
-  order_ = std::move(order);
   MakeFields();
 }
 

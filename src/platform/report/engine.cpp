@@ -656,18 +656,27 @@ class EngineRun : public ExprContext, public Evaluator {
 
   // --- one pass ---------------------------------------------------------------------------
 
-  PreparedReport Pass() {
-    if (noteRestarts_) restarts_.clear(), restartCounts_.clear();
+  // A new form with no page yet.
+  void BeginPass() {
     out_ = PreparedReport();
     out_.templateName = tpl_.name;
     out_.title = tpl_.title;
     pageIndex_ = -1;
+    ResetFlow();
+  }
+
+  // Nothing counted, totalled or frozen: the start of a pass or of a chunk of one.
+  void ResetFlow() {
     line_ = 0;
     active_ = nullptr;
     for (Agg& a : aggs_) a.Reset();
     for (auto& b : bands_) b->rows = 0, b->printed = 0;
     for (Binding& b : bindings_) b.frozen = false;
+  }
 
+  PreparedReport Pass() {
+    if (noteRestarts_) restarts_.clear(), restartCounts_.clear();
+    BeginPass();
     StartPage();
     for (CBand* b : titles_) PlaceBody(b);
     for (auto& s : sections_) RunSection(*s);
@@ -884,15 +893,7 @@ class EngineRun : public ExprContext, public Evaluator {
     } back{*this};
     rowEnd_ = c.end;
     next_ = c.next;
-    out_ = PreparedReport();
-    out_.templateName = tpl_.name;
-    out_.title = tpl_.title;
-    pageIndex_ = -1;
-    line_ = 0;
-    active_ = nullptr;
-    for (Agg& a : aggs_) a.Reset();
-    for (auto& b : bands_) b->rows = 0, b->printed = 0;
-    for (Binding& b : bindings_) b.frozen = false;
+    BeginPass();
     try {
       StartPage();
       for (CBand* b : titles_) PlaceBody(b);
@@ -930,11 +931,7 @@ class EngineRun : public ExprContext, public Evaluator {
     Section& s = *sections_.front();
     cursor_ = shared_->rows->Cursor(c.begin, c.next ? c.end + 1 : shared_->rows->Size());
     bindings_[s.master->binding].ds = cursor_.get();
-    line_ = 0;
-    active_ = nullptr;
-    for (Agg& a : aggs_) a.Reset();
-    for (auto& b : bands_) b->rows = 0, b->printed = 0;
-    for (Binding& b : bindings_) b.frozen = false;
+    ResetFlow();
     RunSection(s);
     if (!c.next) {
       for (CBand* b : summaries_) PlaceBody(b);
