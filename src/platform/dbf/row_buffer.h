@@ -39,13 +39,17 @@ class RowBuffer {
   void reserve(std::size_t n) {
     if (n <= cap_) return;
     const std::size_t bytes = Pages(n);
-    void* q = p_ ? ::mremap(p_, cap_, bytes, MREMAP_MAYMOVE)
-                 : ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (q == MAP_FAILED) throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-    // A large table fills its room a row at a time: a fault per 2 MB, not per 4 KB.
-    if (bytes >= kHugeFrom) ::madvise(q, bytes, MADV_HUGEPAGE);
-#endif
+    void* q = p_ ? ::mremap(p_, cap_, bytes, MREMAP_MAYMOVE) : MAP_FAILED;
+    if (q == MAP_FAILED) {
+      // No mapping yet, or one the kernel cannot grow in place (mremap refuses a range
+      // that is no longer one mapping): new pages, the bytes copied over.
+      q = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (q == MAP_FAILED) throw std::bad_alloc();
+      if (p_) {
+        std::memcpy(q, p_, size_);
+        ::munmap(p_, cap_);
+      }
+    }
     p_ = static_cast<char*>(q);
     cap_ = bytes;
   }
@@ -82,7 +86,6 @@ class RowBuffer {
   }
 
  private:
-  static constexpr std::size_t kHugeFrom = std::size_t{8} << 20;
   static std::size_t Pages(std::size_t n) {
     constexpr std::size_t kPage = 4096;
     return (n + kPage - 1) / kPage * kPage;

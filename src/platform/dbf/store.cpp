@@ -194,20 +194,15 @@ int OpenShared(const std::filesystem::path& path, bool readOnlyOk, bool& readOnl
   }
 }
 
-// Asks the kernel to back a large new buffer with huge pages and to map it in one go: a
-// table of hundreds of megabytes otherwise costs a page fault per 4 KB as it is filled.
-// The huge pages are not always at hand, so the time varies, but even its slowest load is
-// about as fast as a load without them (bench_dbf_scale). Only a hint; nothing changes
-// where the kernel does not offer it.
+// Asks the kernel to map a large new buffer in one go: a table of hundreds of megabytes
+// otherwise costs a page fault per 4 KB as it is filled. No other hint is given: one that
+// changes the pages' kind (huge pages) splits the mapping and a later growth of it fails.
 void PrepareForFill(char* p, std::size_t n) {
   const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
   if (n < (std::size_t{2} << 20) || page == 0) return;
   std::uintptr_t a = (reinterpret_cast<std::uintptr_t>(p) + page - 1) & ~(page - 1);
   std::uintptr_t e = (reinterpret_cast<std::uintptr_t>(p) + n) & ~(page - 1);
   if (e <= a) return;
-#ifdef MADV_HUGEPAGE
-  ::madvise(reinterpret_cast<void*>(a), e - a, MADV_HUGEPAGE);
-#endif
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23
 #endif
