@@ -2080,10 +2080,15 @@ RowReader::RowReader(Table& table) : table_(&table) {
   order_ = std::make_shared<const std::vector<std::uint32_t>>(im.View());
   // Rows a large file loads at their first reading are loaded here, on the table's thread.
   if (im.store->rows() > 0) im.store->Row(static_cast<std::uint32_t>(im.store->rows() - 1));
+  store_ = im.store;
+  version_ = im.store->version();
   MakeFields();
 }
 
-RowReader::RowReader(const RowReader& other) : table_(other.table_), order_(other.order_) { MakeFields(); }
+RowReader::RowReader(const RowReader& other)
+    : table_(other.table_), store_(other.store_), version_(other.version_), order_(other.order_) {
+  MakeFields();
+}
 
 void RowReader::MakeFields() {
   const int stored = table_->impl_->DataCount();
@@ -2093,7 +2098,12 @@ void RowReader::MakeFields() {
 }
 
 void RowReader::Seek(std::size_t pos) {
-  row_ = pos < order_->size() ? table_->impl_->store->Row((*order_)[pos]) : nullptr;
+  // An append may have moved the rows, an edit or another program's rows read in changed
+  // them: what the reader would read now is not what its order was made over. One
+  // comparison a row, so it is checked in every build.
+  if (store_->version() != version_ || table_->impl_->store != store_)
+    throw Error("Таблица " + store_->Describe() + " изменилась во время печати. Повторите печать.");
+  row_ = pos < order_->size() ? store_->Row((*order_)[pos]) : nullptr;
 }
 
 // =======================================================================================

@@ -119,6 +119,9 @@ using Value = std::variant<std::monostate, std::string, double, bool, tx::Date>;
 class Table;
 class WriteLock;
 class AppendBatch;
+namespace detail {
+class Store;
+}
 
 // One field of the current row. Objects are owned by the table and stay valid while it
 // is open. Reading a field of an empty view (Eof and Bof) gives the empty value.
@@ -448,8 +451,10 @@ class ControlsHeld {
 // The stored rows of an open table in the order a walk of it meets them (its tag and
 // filter), read without moving the table or firing its events: a print laid out on several
 // threads reads them this way. Made on the table's thread; a copy is a reader of its own
-// over the same rows, for another thread. Valid while the table stays open and nobody
-// changes its rows. Only the stored fields are read: calculated ones are left out.
+// over the same rows, for another thread. The rows are read in place, so nobody may change
+// them (nor close the table) while a reader reads: Seek checks that the table's rows are
+// still those the reader was made over and throws dbf::Error, naming the table, when they
+// changed. Only the stored fields are read: calculated ones are left out.
 class RowReader {
  public:
   explicit RowReader(Table& table);  // throws dbf::Error when the table is not open
@@ -457,7 +462,8 @@ class RowReader {
   RowReader& operator=(const RowReader&) = delete;
 
   std::size_t Size() const { return order_->size(); }
-  // Goes to row `pos` of the walk; Size() or beyond: no row (fields read as empty).
+  // Goes to row `pos` of the walk; Size() or beyond: no row (fields read as empty). Throws
+  // dbf::Error when the rows changed since the reader was made.
   void Seek(std::size_t pos);
   int FieldCount() const { return static_cast<int>(fields_.size()); }
   // Field `index` of the row sought, read as the table's own FieldAt reads its current row.
@@ -467,6 +473,8 @@ class RowReader {
   void MakeFields();
 
   Table* table_;
+  std::shared_ptr<const detail::Store> store_;  // the rows read, kept while the reader lives
+  std::uint64_t version_ = 0;                   // theirs when the order was made
   std::shared_ptr<const std::vector<std::uint32_t>> order_;
   const char* row_ = nullptr;
   std::vector<Field> fields_;  // the stored ones, reading row_
