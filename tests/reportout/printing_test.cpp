@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <new>
 
 #include "app/Spisok_ls.h"
 #include "core/utils.h"
 #include "platform/os/files.h"
 #include "platform/report/preview.h"
+#include "platform/report/split.h"
+#include "platform/vcl/application.h"
 #include "reportout/PerOtch.h"
 #include "reportout/Printing.h"
 #include "reportout_fixture.h"
+#include "support/env.h"
 
 namespace {
 
@@ -231,6 +236,76 @@ TEST_F(Printing, MissingOrFaultyTemplateIsSaidAndTheCommandGoesOn) {
   ASSERT_EQ(H().Boxes().size(), 1u);
   EXPECT_EQ(H().Boxes()[0].caption, "Ошибка");
   EXPECT_TRUE(report::PreviewLog().empty());
+}
+
+// A print of hundreds of persons is laid out on several threads with the pages of one; a
+// failure on one of those threads is the error box one thread gives: the command ends, the
+// program goes on, and the next print is whole.
+TEST_F(Printing, AFailureOfALargePrintOnAThreadIsAnErrorBox) {
+  WriteTemplate("certs.frf",
+                "band GroupHeader key=\"IndsTable.TN\" newpage height=10\n"
+                "  text x=0 y=0 w=190 h=5 \"[TRIM(name)] [nomer] [IndsTable.TN] [IndsTable.FAM]\"\n"
+                "band MasterData dataset=IndsTable height=5\n"
+                "  text x=0 y=0 w=60 h=5 \"[FORMATFLOAT1(IndsTable.SUMMA, 1)]\"\n"
+                "band PageFooter height=5\n"
+                "  text x=0 y=0 w=60 h=5 \"Лист [PAGE] из [PAGES]\"\n");
+  dbf::Table& inds = *Spisok_ls->IndsTable;
+  inds.SetInMemory({{"TN", dbf::FieldType::Character, 8, 0},
+                    {"FAM", dbf::FieldType::Character, 40, 0},
+                    {"SUMMA", dbf::FieldType::Numeric, 12, 2}});
+  inds.Open();
+  const char* names[] = {"Ёлкина", "О'Нил", "Петров-Водкин", "\"Рога & Копыта\"", "Smith", "<Ли>"};
+  for (int p = 1; p <= 200; ++p)
+    for (int m = 0; m <= p % 3; ++m) {
+      inds.Append();
+      inds.FieldByName("TN").SetAsString(Tn(p));
+      inds.FieldByName("FAM").SetAsString(names[p % 6]);
+      inds.FieldByName("SUMMA").SetValue(p % 7 == 0 ? -p * 10.5 : p * 100.25);
+      inds.Post();
+    }
+  auto print = [&] {
+    report::ClearPreviewLog();
+    H().ClearBoxes();
+    vcl::Guarded([&] { PreviewReport("\\certs.frf", inds, 1, 0); });
+    return Spisok_ls->frReport1.Prepared().ToText();
+  };
+  std::string one;
+  {
+    testsupport::ScopedEnv threads("TX_PRINT_THREADS", "1");
+    one = print();
+    EXPECT_EQ(Spisok_ls->frReport1.LastSplit().why, report::SplitWhy::OneThreadAsked);
+  }
+  testsupport::ScopedEnv threads("TX_PRINT_THREADS", "3");
+  EXPECT_TRUE(print() == one) << "the forms differ";
+  EXPECT_TRUE(Spisok_ls->frReport1.LastSplit().Split()) << Spisok_ls->frReport1.LastSplit().Text();
+  EXPECT_EQ(report::PreviewLog().size(), 1u);
+  EXPECT_TRUE(H().Boxes().empty());
+
+  struct Case {
+    const char* name;
+    std::function<void()> fail;
+    const char* box;
+  };
+  const Case cases[] = {
+      {"память", [] { throw std::bad_alloc(); },
+       "Недостаточно памяти для этого действия. Закройте другие программы и повторите."},
+      {"таблица", [] { throw dbf::Error("Таблица ind.dbf изменилась во время печати. Повторите печать."); },
+       "Таблица ind.dbf изменилась во время печати. Повторите печать."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    report::testing::SetWorkerHook([&](std::size_t job) {
+      if (job == 2) c.fail();
+    });
+    print();
+    report::testing::SetWorkerHook(nullptr);
+    ASSERT_EQ(H().Boxes().size(), 1u);
+    EXPECT_EQ(H().Boxes()[0].caption, "Ошибка");
+    EXPECT_EQ(H().Boxes()[0].text, c.box);
+    EXPECT_TRUE(report::PreviewLog().empty());
+    EXPECT_TRUE(print() == one);
+    EXPECT_TRUE(H().Boxes().empty());
+  }
 }
 
 }  // namespace

@@ -55,6 +55,6 @@ Value MemoryDataSet::CellAt(std::size_t row, int index) const {
   return static_cast<std::size_t>(index) < cells.size() ? cells[static_cast<std::size_t>(index)] : Value();
 }
 
-std::shared_ptr<const RowSnapshot> MemoryDataSet::Snapshot() { return std::make_shared<MemoryRows>(*this); }
+std::shared_ptr<const RowSnapshot> MemoryDataSet::Snapshot(std::string&) { return std::make_shared<MemoryRows>(*this); }
 
 }  // namespace report

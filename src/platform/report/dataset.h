@@ -36,9 +36,12 @@ class DataSet {
   virtual void SavePosition() {}
   virtual void RestorePosition() {}
   // The rows a walk from First() meets now, in that order, to be read on other threads
-  // while nobody changes them; null when this data set cannot give them (the default).
-  // Asked on the program's thread.
-  virtual std::shared_ptr<const RowSnapshot> Snapshot() { return nullptr; }
+  // while nobody changes them; null when this data set cannot give them (the default), with
+  // `whyNot` saying why in a few words. Asked on the program's thread.
+  virtual std::shared_ptr<const RowSnapshot> Snapshot(std::string& whyNot) {
+    whyNot = "набор данных читается только в основном потоке";
+    return nullptr;
+  }
 };
 
 class RowSnapshot {
@@ -70,7 +73,7 @@ class MemoryDataSet : public DataSet {
   Value FieldValue(int index) const override;
   void SavePosition() override { saved_ = pos_; }
   void RestorePosition() override { pos_ = saved_; }
-  std::shared_ptr<const RowSnapshot> Snapshot() override;
+  std::shared_ptr<const RowSnapshot> Snapshot(std::string& whyNot) override;
 
  private:
   std::vector<std::string> columns_;

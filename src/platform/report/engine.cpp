@@ -1,24 +1,19 @@
 // Preparation: walks the data bands over their data sets, evaluates the objects of every
 // band instance, lays their texts out and cuts the flow into pages.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <ctime>
 #include <deque>
-#include <exception>
 #include <limits>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <set>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 
 #include "platform/report/font_metrics.h"
 #include "platform/report/page_text.h"
 #include "platform/report/report_internal.h"
+#include "platform/report/split.h"
 #include "platform/text/format.h"
 
 namespace report {
@@ -216,7 +211,8 @@ class PositionGuard {
 // their own over cursors of the data set's snapshot, and the program's thread adds their
 // pages in order. Anything a thread cannot do as the program's thread would (a data set or
 // a name not known beforehand, a flow other than the count's) gives the pass back to the
-// program's thread, which makes it as before.
+// program's thread, which makes it as before. Whether a form is split, the threads and how
+// chunks are cut are split.h's; what a chunk is and how it is laid out are the engine's.
 
 constexpr std::size_t kNoRow = std::numeric_limits<std::size_t>::max();
 
@@ -254,22 +250,29 @@ struct Chunk {
   std::vector<std::size_t> sizes;
   std::vector<std::string> warnings;
   int lastPage = -1;
-  std::exception_ptr error;
+  // Its thread gave it back to the program's thread, and why (SplitWhy::Declined or
+  // FlowDiffers, with what it met).
   bool declined = false;
-  bool done = false;
+  SplitWhy why = SplitWhy::Split;
+  std::string detail;
 };
 
-// A thread met what only the program's thread may do.
-struct Declined {};
+// A thread met what only the program's thread may do: `what` says it.
+struct Declined {
+  std::string what;
+};
 
 }  // namespace
 
 class EngineRun : public ExprContext, public Evaluator {
  public:
   EngineRun(Report::Impl& impl, std::vector<std::string>& warnings) : impl_(impl), tpl_(*impl.tpl), warnings_(warnings) {}
-  // A run that lays chunks of a pass out on a thread of its own.
-  EngineRun(Report::Impl& impl, std::vector<std::string>& warnings, const Shared& shared)
-      : impl_(impl), tpl_(*impl.tpl), warnings_(warnings), shared_(&shared) {}
+  // A run that lays chunks of a pass out on a thread of its own: compiled as the program's
+  // thread compiled the template, with its warnings (said there already) dropped.
+  EngineRun(Report::Impl& impl, const Shared& shared)
+      : impl_(impl), tpl_(*impl.tpl), warnings_(chunkWarnings_), shared_(&shared) {
+    CompileChunks();
+  }
 
   PreparedReport Run() {
     Compile();
@@ -285,7 +288,9 @@ class EngineRun : public ExprContext, public Evaluator {
     time_ = tx::Format("%02d:%02d", tm.tm_hour, tm.tm_min);
 
     totalPages_ = 0;
-    const bool split = Splittable();
+    const FormShape shape = Shape();
+    impl_.split = PlanSplit(shape);
+    const bool split = impl_.split.Split();
     if (!usesPages_ && !split) return Pass();
     // A template that prints the number of pages is first walked only to count them: the
     // flow, not the texts. Then it is prepared with the count known; a third pass covers the
@@ -310,7 +315,8 @@ class EngineRun : public ExprContext, public Evaluator {
       out = PreparedReport{};  // the pages of a pass go before the next pass makes its own
       try {
         std::optional<PreparedReport> made;
-        if (pass == 0 && split) made = SplitPass();
+        if (pass == 0 && split) made = SplitPass(shape);
+        if (pass > 0 && impl_.split.Split()) impl_.split.OneThread(SplitWhy::FlowDiffers, "число страниц изменилось");
         if (made) {
           out = std::move(*made);
         } else {
@@ -334,7 +340,7 @@ class EngineRun : public ExprContext, public Evaluator {
     if (shared_) {
       // The program's answers were taken beforehand; a name met only now cannot be asked here.
       auto known = shared_->names.find(n.name);
-      if (known == shared_->names.end()) throw Declined{};
+      if (known == shared_->names.end()) throw Declined{"имя " + n.name};
       if (known->second) return *known->second;
     } else {
       Value v;
@@ -420,7 +426,7 @@ class EngineRun : public ExprContext, public Evaluator {
     b.name = name;
     if (shared_) {
       // A thread reads only its cursor over the one data set.
-      if (up != tx::Upper(shared_->master)) throw Declined{};
+      if (up != tx::Upper(shared_->master)) throw Declined{"набор данных " + name};
       b.ds = cursor_.get();
     } else {
       auto it = impl_.dataSets.find(name);
@@ -687,15 +693,21 @@ class EngineRun : public ExprContext, public Evaluator {
 
   // --- the split pass ---------------------------------------------------------------------
 
-  // A form the program lets be split, of one data set read by every band, whose count is
-  // the write's: no total of the whole report, no detail data, PAGES only in what is printed.
-  bool Splittable() const {
-    if (!impl_.parallel || sections_.size() != 1 || bindings_.size() != 1 || pagesInFlow_) return false;
-    const Section& s = *sections_.front();
-    if (!s.details.empty() || s.groupHeaders.empty()) return false;
+  // What the plan judges of this template (split.h).
+  FormShape Shape() const {
+    FormShape f;
+    f.allowed = impl_.parallel;
+    f.threads = PrintThreads();
+    f.sections = sections_.size();
+    f.dataSets = bindings_.size();
+    f.pagesInFlow = pagesInFlow_;
+    if (!sections_.empty()) {
+      f.detailData = !sections_.front()->details.empty();
+      f.groups = !sections_.front()->groupHeaders.empty();
+    }
     for (const Agg& a : aggs_)
-      if (a.scope == Agg::Scope::Report) return false;
-    return std::thread::hardware_concurrency() > 1;
+      if (a.scope == Agg::Scope::Report) f.reportTotal = true;
+    return f;
   }
 
   // The names the template asks the program for.
@@ -717,22 +729,26 @@ class EngineRun : public ExprContext, public Evaluator {
     return names;
   }
 
-  // The pass that writes, made by threads chunk by chunk; none when it is better made here
-  // (too few restarts, no snapshot, no thread, a thread that declined).
-  std::optional<PreparedReport> SplitPass() {
-    Section& s = *sections_.front();
-    Binding& master = bindings_[s.master->binding];
-    std::vector<const Restart*> starts;
-    for (const Restart& r : restarts_)
-      if (r.row > 0 && (starts.empty() || r.row > starts.back()->row)) starts.push_back(&r);
-    const std::size_t threads = std::min<std::size_t>(std::thread::hardware_concurrency() - 1, kMaxThreads);
-    if (starts.size() < kMinRestarts || threads == 0) return std::nullopt;
-    Shared shared;
-    // Asked here of every name, also of one whose band never prints: whatever goes wrong is
-    // left to the pass made here, which meets it where the form does.
+  // The rows of the master data set and the program's answers, taken for the threads; the
+  // plan of impl_.split says whether they will do.
+  void TakeShared(FormShape& shape, Shared& shared) {
+    SplitPlan& plan = impl_.split;
+    Binding& master = bindings_[sections_.front()->master->binding];
+    // Whatever goes wrong here is left to the pass made on this thread, which meets it
+    // where the form does.
+    std::string refused;
     try {
-      shared.rows = master.ds->Snapshot();
-      for (const std::string& name : AskedNames()) {
+      shared.rows = master.ds->Snapshot(refused);
+    } catch (const std::exception& e) {
+      shared.rows = nullptr, refused = e.what();
+    }
+    shape.rowsRefused = shared.rows ? std::string() : refused.empty() ? std::string("строк нет") : refused;
+    shape.rowsDiffer = shared.rows && shared.rows->Size() != walked_;
+    if (!(plan = PlanSplit(shape)).Split()) return;
+    // Asked here of every name, also of one whose band never prints.
+    shape.nameRefused = std::string();
+    for (const std::string& name : AskedNames()) {
+      try {
         Value v;
         if (impl_.valueHandler && impl_.valueHandler(name, v)) {
           shared.names[name] = v;
@@ -741,30 +757,39 @@ class EngineRun : public ExprContext, public Evaluator {
         } else {
           shared.names[name] = std::nullopt;
         }
+      } catch (...) {
+        shape.nameRefused = name;
+        break;
       }
-    } catch (...) {
-      return std::nullopt;
     }
-    if (!shared.rows || shared.rows->Size() != walked_) return std::nullopt;
+    if (!(plan = PlanSplit(shape)).Split()) return;
     shared.master = master.name;
     shared.counts = &restartCounts_;
     shared.today = today_;
     shared.time = time_;
     shared.totalPages = totalPages_;
     shared.trustCloses = trustCloses_;
-    shared.closesKnown = s.closesKnown;
-    shared.closes = s.closes;
+    shared.closesKnown = sections_.front()->closesKnown;
+    shared.closes = sections_.front()->closes;
+  }
 
-    // Chunks are cut as they are taken, to about kChunkBytes of page text each by the text
-    // the chunks before made a restart: every thread stays busy, and the pages waiting for
-    // their turn stay few whether a restart starts a page of one person or of twenty.
-    // `room`: a thread may take the next chunk; `ready`: a chunk is done (the program's thread
-    // adds them in order).
-    std::deque<Chunk> chunks;  // elements stay where they are as chunks are added
+  // The pass that writes, made by threads chunk by chunk; none when it is better made here,
+  // with impl_.split saying why.
+  std::optional<PreparedReport> SplitPass(FormShape shape) {
+    SplitPlan& plan = impl_.split;
+    std::vector<const Restart*> starts;
+    for (const Restart& r : restarts_)
+      if (r.row > 0 && (starts.empty() || r.row > starts.back()->row)) starts.push_back(&r);
+    shape.restarts = starts.size();
+    if (!(plan = PlanSplit(shape)).Split()) return std::nullopt;
+    Shared shared;
+    TakeShared(shape, shared);
+    if (!plan.Split()) return std::nullopt;
+
+    // Chunks are cut as threads take them (split.h: NextPartRestarts).
     std::size_t nextStart = 0;  // the restart the next chunk begins at (0: the pass's beginning)
     std::size_t madeBytes = 0, madeStarts = 0;
-    auto cut = [&](std::size_t restarts) {
-      Chunk c;
+    auto cut = [&](Chunk& c, std::size_t restarts) {
       c.start = nextStart == 0 ? nullptr : starts[nextStart - 1];
       c.begin = c.start ? c.start->row : 0;
       const std::size_t last = nextStart + restarts - 1;
@@ -772,100 +797,43 @@ class EngineRun : public ExprContext, public Evaluator {
       c.end = c.next ? c.next->row : walked_;
       c.restarts = restarts;
       nextStart = c.next ? last + 1 : starts.size() + 1;
-      chunks.push_back(std::move(c));
-      return &chunks.back();
     };
-    auto cutAll = [&] { return nextStart > starts.size(); };
-    std::mutex mutex;
-    std::condition_variable room, ready;
-    std::size_t added = 1;  // chunks added to the form; the first one is made here
-    bool stop = false;
-    const std::size_t window = threads + 1;
-    const Chunk& first = *cut(kFirstRestarts);
-    auto work = [&] {
-      std::vector<std::string> warnings;
-      std::optional<EngineRun> run;
-      try {
-        run.emplace(impl_, warnings, shared);
-        run->CompileChunks();
-      } catch (...) {
-        run.reset();  // not expected of a template compiled here: its chunks are declined
-      }
-      for (;;) {
-        Chunk* c = nullptr;
-        {
-          std::unique_lock lock(mutex);
-          room.wait(lock, [&] { return stop || cutAll() || chunks.size() < added + window; });
-          if (stop || cutAll()) return;
-          const std::size_t per = madeStarts == 0 ? kFirstRestarts : kChunkBytes * madeStarts / std::max<std::size_t>(madeBytes, 1);
-          c = cut(std::clamp<std::size_t>(per, 1, 256));
-          c->text.reserve(madeStarts == 0 ? 0 : madeBytes / madeStarts * c->restarts * 9 / 8);
-        }
-        bool ok = run.has_value();
-        if (ok) {
-          try {
-            run->RunChunk(*c);
-          } catch (const Declined&) {
-            ok = false;
-          } catch (const FlowChanged&) {
-            ok = false;
-          } catch (...) {
-            c->error = std::current_exception();
-          }
-        }
-        std::lock_guard lock(mutex);
-        c->declined = !ok && !c->error;
-        c->done = true;
-        madeBytes += c->text.size();
-        madeStarts += c->restarts;
-        if (!ok || c->error) {
-          stop = true;
-          room.notify_all();
-        }
-        ready.notify_one();
-      }
+    Chunk first;
+    cut(first, kFirstRestarts);
+    PreparedReport made;
+    std::vector<std::string> warned;
+    std::size_t parts = 1;
+    InOrder<Chunk>::Steps steps;
+    steps.worker = [&]() -> InOrder<Chunk>::Maker {
+      auto run = std::make_shared<EngineRun>(impl_, shared);
+      return [run](Chunk& c) { return run->MakeChunk(c); };
     };
-    std::vector<std::thread> pool;
-    // The threads stop and are joined however this pass ends.
-    struct Joiner {
-      std::vector<std::thread>& pool;
-      std::mutex& mutex;
-      std::condition_variable& room;
-      bool& stop;
-      ~Joiner() {
-        {
-          std::lock_guard lock(mutex);
-          stop = true;
-        }
-        room.notify_all();
-        for (std::thread& t : pool) t.join();
-      }
-    } joiner{pool, mutex, room, stop};
-    for (std::size_t i = 0; i < threads; ++i) {
-      try {
-        pool.emplace_back(work);
-      } catch (const std::system_error&) {
-        break;  // the threads there are will do
-      }
-    }
-    if (pool.empty()) return std::nullopt;
-
+    steps.cut = [&](Chunk& c) {
+      if (nextStart > starts.size()) return false;
+      cut(c, NextPartRestarts(madeBytes, madeStarts));
+      c.text.reserve(PartRoom(madeBytes, madeStarts, c.restarts));
+      return true;
+    };
+    steps.made = [&](const Chunk& c) {
+      madeBytes += c.text.size();
+      madeStarts += c.restarts;
+    };
     // The first chunk reads what the program's data set shows before its walk (a title
     // prints the row the data set is on): it is made here, over the data set itself.
-    if (!RunFirstChunk(first)) return std::nullopt;
-    PreparedReport made = std::move(out_);
-    std::vector<std::string> warned;
-    for (std::size_t i = 1;; ++i) {
-      Chunk* next = nullptr;
-      {
-        std::unique_lock lock(mutex);
-        ready.wait(lock, [&] { return (i < chunks.size() && chunks[i].done) || (cutAll() && i >= chunks.size()); });
-        if (i >= chunks.size()) break;
-        next = &chunks[i];
+    steps.here = [&] {
+      if (!RunFirstChunk(first)) return false;
+      made = std::move(out_);
+      return true;
+    };
+    steps.take = [&](Chunk& c) {
+      if (c.declined) {
+        plan.OneThread(c.why, std::move(c.detail));
+        return false;
       }
-      Chunk& c = *next;
-      if (c.error) std::rethrow_exception(c.error);
-      if (c.declined || (c.next && c.lastPage != c.next->page - 1)) return std::nullopt;
+      if (c.next && c.lastPage != c.next->page - 1) {
+        plan.OneThread(SplitWhy::FlowDiffers, RowsOf(c));
+        return false;
+      }
       std::size_t at = 0;
       for (std::size_t size : c.sizes) {
         made.AddPageText(std::string_view(c.text).substr(at, size));
@@ -874,18 +842,24 @@ class EngineRun : public ExprContext, public Evaluator {
       for (std::string& w : c.warnings) warned.push_back(std::move(w));
       pageIndex_ = c.lastPage;
       std::string().swap(c.text);
-      {
-        std::lock_guard lock(mutex);
-        added = i + 1;
-      }
-      room.notify_one();
-    }
+      ++parts;
+      return true;
+    };
+    const std::size_t workers = plan.threads - 1;
+    const auto end = InOrder<Chunk>::Run(workers, workers + 1, steps);
+    if (end == InOrder<Chunk>::End::NoWorker) plan.OneThread(SplitWhy::NoThread);
+    if (end != InOrder<Chunk>::End::Done) return std::nullopt;
     for (const std::string& w : warned) Warn(w);
+    plan.parts = parts;
     return made;
   }
 
+  static std::string RowsOf(const Chunk& c) {
+    return "строки с " + std::to_string(c.begin + 1) + " по " + std::to_string(c.end);
+  }
+
   // The first chunk of the split pass, by this run over the bound data set, into out_;
-  // false when the flow is not the count's.
+  // false, with impl_.split saying why, when the flow is not the count's.
   bool RunFirstChunk(const Chunk& c) {
     struct Back {
       EngineRun& run;
@@ -898,16 +872,16 @@ class EngineRun : public ExprContext, public Evaluator {
       StartPage();
       for (CBand* b : titles_) PlaceBody(b);
       RunSection(*sections_.front());
-    } catch (const Declined&) {
-      return false;
     } catch (const FlowChanged&) {
+      impl_.split.OneThread(SplitWhy::FlowDiffers, RowsOf(c));
       return false;
     }
-    return pageIndex_ == c.next->page - 1;
+    if (pageIndex_ == c.next->page - 1) return true;
+    impl_.split.OneThread(SplitWhy::FlowDiffers, RowsOf(c));
+    return false;
   }
 
-  // A thread's run: compiled as the program's thread compiled the template, with its
-  // warnings (said there already) dropped.
+  // A thread's run, set up as the program's thread set itself up for the pass.
   void CompileChunks() {
     cursor_ = shared_->rows->Cursor(0, 0);
     Compile();
@@ -919,6 +893,21 @@ class EngineRun : public ExprContext, public Evaluator {
     Section& s = *sections_.front();
     s.closes = shared_->closes;
     s.closesKnown = shared_->closesKnown;
+  }
+
+  // Lays a chunk out on a worker; false when it gives the pass back to the program's thread
+  // (the chunk says why). Any other failure is the chunk's, thrown where one thread meets it.
+  bool MakeChunk(Chunk& c) {
+    try {
+      RunChunk(c);
+      return true;
+    } catch (const Declined& d) {
+      c.why = SplitWhy::Declined, c.detail = d.what;
+    } catch (const FlowChanged&) {
+      c.why = SplitWhy::FlowDiffers, c.detail = RowsOf(c);
+    }
+    c.declined = true;
+    return false;
   }
 
   void RunChunk(Chunk& c) {
@@ -1081,11 +1070,11 @@ class EngineRun : public ExprContext, public Evaluator {
     const long* counts = CountsOf(*next_);
     for (std::size_t i = 0; same && i < bands_.size(); ++i)
       same = bands_[i]->rows == counts[2 * i] && bands_[i]->printed == counts[2 * i + 1];
-    if (!same) throw Declined{};
+    if (!same) throw FlowChanged{};
     for (Agg& a : aggs_)
       if (a.scope == Agg::Scope::Group && a.section == &s) a.Reset();
     openGroups_ = 0;
-    if (!Printable(s.groupHeaders[0])) throw Declined{};
+    if (!Printable(s.groupHeaders[0])) throw FlowChanged{};
     EndPage();
     active_ = nullptr;
   }
@@ -1524,15 +1513,12 @@ class EngineRun : public ExprContext, public Evaluator {
   bool counting_ = false;  // a pass that only counts the pages: no texts, nothing written
   // The split pass: the count notes its restarts; a thread's run lays out the rows
   // [rowBegin_, rowEnd_) of its chunk from `start_` and hands on at `next_` into `sink_`.
-  static constexpr std::size_t kMinRestarts = 64;
-  static constexpr std::size_t kFirstRestarts = 4;  // before the text of a restart is known
-  static constexpr std::size_t kChunkBytes = 128u << 10;
-  static constexpr std::size_t kMaxThreads = 4;
   bool noteRestarts_ = false;
   std::vector<Restart> restarts_;
   std::vector<long> restartCounts_;  // by restart, band by band: rows, printed
   std::size_t walkRow_ = 0, walked_ = 0;
   const Shared* shared_ = nullptr;
+  std::vector<std::string> chunkWarnings_;  // a thread's run: its warnings_
   std::unique_ptr<DataSet> cursor_;
   Chunk* sink_ = nullptr;
   const Restart* start_ = nullptr;

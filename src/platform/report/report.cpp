@@ -58,9 +58,17 @@ void Report::AllowParallelPreparation(bool allow) { impl_->parallel = allow; }
 void Report::Prepare() {
   impl_->prepared = PreparedReport();
   impl_->warnings.clear();
+  impl_->split = SplitPlan();
   if (!impl_->tpl) throw Error("Шаблон отчета не загружен");
   std::vector<std::string> warnings;
-  PreparedReport out = Engine::Run(*this, warnings);
+  PreparedReport out;
+  try {
+    out = Engine::Run(*this, warnings);
+  } catch (...) {
+    LogSplit(impl_->tpl->name, impl_->split);
+    throw;
+  }
+  LogSplit(impl_->tpl->name, impl_->split);
   impl_->prepared = std::move(out);
   impl_->warnings = std::move(warnings);
 }
@@ -79,6 +87,7 @@ bool Report::LoadAndPrepare(const std::filesystem::path& templatePath) {
 }
 
 const std::vector<std::string>& Report::Warnings() const { return impl_->warnings; }
+const SplitPlan& Report::LastSplit() const { return impl_->split; }
 const PreparedReport& Report::Prepared() const { return impl_->prepared; }
 PreparedReport& Report::Prepared() { return impl_->prepared; }
 

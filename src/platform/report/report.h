@@ -38,6 +38,7 @@
 #include "platform/report/dataset.h"
 #include "platform/report/expression.h"
 #include "platform/report/prepared.h"
+#include "platform/report/split.h"
 #include "platform/report/template.h"
 #include "platform/report/value.h"
 
@@ -96,8 +97,11 @@ class Report {
   // parameters alone and may run on any thread. Off by default. Only a form of one data set
   // read through groups is split, at the pages where its outermost group opens; any other,
   // and any data set that cannot give a Snapshot, is prepared on this thread. The pages,
-  // their order and the warnings are the same either way.
+  // their order, the warnings and the errors are the same either way. split.h says which
+  // forms are split, and the switch TX_PRINT_THREADS=1 that keeps every form on this thread.
   void AllowParallelPreparation(bool allow);
+  // How the last preparation laid its pages out: on how many threads, or why on this one.
+  const SplitPlan& LastSplit() const;
 
   // --- preparing ------------------------------------------------------------------------
   // Throws report::Error: no template, a data band's data set not bound, an expression

@@ -21,6 +21,7 @@ struct Report::Impl {
   std::map<std::string, Value> variables;
   int firstPage = 1;
   bool parallel = false;  // AllowParallelPreparation
+  SplitPlan split;        // of the last preparation
   PreparedReport prepared;
   std::vector<std::string> warnings;
 };

@@ -130,13 +130,21 @@ Value TableDataSet::FieldValue(int index) const {
   return ReadField(*field, types_[static_cast<std::size_t>(index)]);
 }
 
-std::shared_ptr<const RowSnapshot> TableDataSet::Snapshot() {
+std::shared_ptr<const RowSnapshot> TableDataSet::Snapshot(std::string& whyNot) {
   // Rows read elsewhere fire no AfterScroll and compute no calculated fields: a table that
   // relies on either is walked as before.
-  if (!table_.Active() || table_.State() != dbf::TableState::Browse || table_.AfterScroll || table_.OnCalcFields)
-    return nullptr;
+  const std::string& name = table_.ComponentName();
+  whyNot.clear();
+  if (!table_.Active()) whyNot = "таблица " + name + " закрыта";
+  else if (table_.State() != dbf::TableState::Browse) whyNot = "строка таблицы " + name + " в правке";
+  else if (table_.AfterScroll) whyNot = "у таблицы " + name + " есть AfterScroll";
+  else if (table_.OnCalcFields) whyNot = "у таблицы " + name + " есть OnCalcFields";
+  if (!whyNot.empty()) return nullptr;
   auto rows = std::make_shared<TableRows>(table_);
-  if (rows->Reader().FieldCount() != table_.FieldCount()) return nullptr;
+  if (rows->Reader().FieldCount() != table_.FieldCount()) {
+    whyNot = "у таблицы " + name + " есть вычисляемые поля";
+    return nullptr;
+  }
   return rows;
 }
 

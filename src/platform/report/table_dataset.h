@@ -40,7 +40,7 @@ class TableDataSet : public DataSet {
   Value FieldValue(int index) const override;
   void SavePosition() override;
   void RestorePosition() override;
-  std::shared_ptr<const RowSnapshot> Snapshot() override;
+  std::shared_ptr<const RowSnapshot> Snapshot(std::string& whyNot) override;
 
   dbf::Table& table() { return table_; }
 

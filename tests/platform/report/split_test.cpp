@@ -3,16 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/report/report.h"
+#include "platform/report/split.h"
 #include "platform/text/format.h"
+#include "support/env.h"
 
 namespace {
 
 using report::Value;
+using testsupport::ScopedEnv;
 
 // People of one, two or three rows each, with the names real staff lists hold.
 report::MemoryDataSet Staff(int persons) {
@@ -93,11 +99,29 @@ struct Made {
   std::vector<std::string> warnings;
   int pages = 0;
   bool otherThreads = false;  // the program's function ran off the preparing thread
+  report::SplitPlan plan;
+};
+
+// A data set that reads its rows only where it stands: it gives no snapshot.
+class OnlyHere : public report::DataSet {
+ public:
+  explicit OnlyHere(report::MemoryDataSet& rows) : rows_(rows) {}
+  void First() override { rows_.First(); }
+  void Next() override { rows_.Next(); }
+  bool Eof() const override { return rows_.Eof(); }
+  int FieldIndex(std::string_view name) const override { return rows_.FieldIndex(name); }
+  report::Value FieldValue(int index) const override { return rows_.FieldValue(index); }
+  void SavePosition() override { rows_.SavePosition(); }
+  void RestorePosition() override { rows_.RestorePosition(); }
+
+ private:
+  report::MemoryDataSet& rows_;
 };
 
 class ReportSplit : public ::testing::Test {
  protected:
-  Made Prepare(report::DataSet& ds, const char* tpl, bool allow, std::size_t position = 0) {
+  Made Prepare(report::DataSet& ds, const char* tpl, bool allow, std::size_t position = 0,
+               report::DataSet* sub = nullptr) {
     report::Report r("frReport1");
     const std::thread::id self = std::this_thread::get_id();
     auto other = std::make_shared<std::atomic<bool>>(false);
@@ -118,6 +142,7 @@ class ReportSplit : public ::testing::Test {
       }
       if (name == "CHECKED") {
         const double v = e.Evaluate(params.at(0)).ToNumber();
+        if (v == failAt && failWith) failWith();
         if (v == failAt) throw report::Error("справка " + tx::Format("%.0f", v) + " не сходится");
         result = Value("");
         return true;
@@ -130,14 +155,16 @@ class ReportSplit : public ::testing::Test {
     });
     r.AllowParallelPreparation(allow);
     r.BindDataSet("IndsTable", ds);
+    if (sub) r.BindDataSet("Sub", *sub);
     ds.First();
     for (std::size_t i = 0; i < position; ++i) ds.Next();
     r.LoadFromText(tpl, "form.frf");
     r.Prepare();
-    return {r.Prepared().ToText(), r.Warnings(), r.Prepared().PageCount(), *other};
+    return {r.Prepared().ToText(), r.Warnings(), r.Prepared().PageCount(), *other, r.LastSplit()};
   }
 
   double failAt = -1;
+  std::function<void()> failWith;  // what CHECKED throws at failAt instead of a report error
 };
 
 TEST_F(ReportSplit, AFormLaidOutOnSeveralThreadsIsTheFormLaidOutOnOne) {
@@ -211,6 +238,196 @@ TEST_F(ReportSplit, AFaultInALaterChunkIsTheFaultOfOneThread) {
   }
   EXPECT_NE(one.find("справка 650 не сходится"), std::string::npos) << one;
   EXPECT_EQ(many, one);
+}
+
+// TX_PRINT_THREADS=1 keeps every form on the calling thread; another number of threads lays
+// it out on that many whatever the processors. The pages are the same every way.
+TEST_F(ReportSplit, TheSwitchOfThreadsGivesTheSamePages) {
+  auto ds = Staff(700);
+  for (const char* tpl : {kCertificates, kList}) {
+    const Made one = Prepare(ds, tpl, false, 2);
+    for (const char* threads : {"1", "2", "3", "8"}) {
+      SCOPED_TRACE(threads);
+      ScopedEnv env("TX_PRINT_THREADS", threads);
+      const Made m = Prepare(ds, tpl, true, 2);
+      EXPECT_TRUE(m.text == one.text) << "the forms differ";
+      EXPECT_EQ(m.warnings, one.warnings);
+      if (std::string(threads) == "1") {
+        EXPECT_FALSE(m.otherThreads);
+        EXPECT_EQ(m.plan.why, report::SplitWhy::OneThreadAsked);
+        EXPECT_EQ(m.plan.Text(), "один поток: так задано в TX_PRINT_THREADS");
+      } else {
+        EXPECT_TRUE(m.otherThreads);
+        EXPECT_TRUE(m.plan.Split()) << m.plan.Text();
+        EXPECT_EQ(m.plan.threads, static_cast<unsigned>(std::stoi(threads)));
+        EXPECT_GT(m.plan.parts, 2u);
+      }
+    }
+  }
+  // What is no number of threads leaves it to the processors.
+  for (const char* wrong : {"", "0", "один", "2 ", "65", "-1"}) {
+    ScopedEnv env("TX_PRINT_THREADS", wrong);
+    EXPECT_FALSE(report::PrintThreads().switched) << "'" << wrong << "'";
+  }
+}
+
+// Every kind of form that stays on one thread says why, and is the form one thread makes.
+TEST_F(ReportSplit, ThePlanSaysWhyAFormStaysOnOneThread) {
+  // A person a page, with `header` added to the text of the group header and `more` after
+  // the data band.
+  auto personAPage = [](const char* header, const char* more) {
+    return std::string(R"(tolmarix-report 1
+band GroupHeader key="IndsTable.TN" newpage height=7
+  text x=0 y=0 w=190 h=7 "[IndsTable.FAM])") +
+           header + R"("
+band MasterData name=Rows dataset=IndsTable height=5
+  text x=0 y=0 w=50 h=5 "[IndsTable.SUMMA]"
+)" + more;
+  };
+  const std::string twoMasters = personAPage("", R"(band MasterData name=B dataset=IndsTable height=5
+  text x=0 y=0 w=50 h=5 "[IndsTable.MES]"
+)");
+  const std::string detail = personAPage("", R"(band DetailData dataset=Sub filter="Sub.NOM = IndsTable.NOM" height=5
+  text x=0 y=0 w=50 h=5 "[Sub.FAM]"
+)");
+  const std::string twoSets = personAPage("", R"(band PageHeader height=6
+  text x=0 y=0 w=190 h=6 "[Sub.FAM]"
+)");
+  const std::string unanswered = personAPage("", R"(band GroupFooter height=5 if="IndsTable.NOM < 0"
+  text x=0 y=0 w=50 h=5 "[never]"
+)");
+  const std::string metOnAThread = personAPage(" [ASKS(1)]", "");
+  const std::string noGroup = R"(tolmarix-report 1
+band MasterData dataset=IndsTable height=50
+  text x=0 y=0 w=50 h=5 "[IndsTable.FAM] [IndsTable.SUMMA]"
+)";
+  ScopedEnv env("TX_PRINT_THREADS", "3");
+  auto ds = Staff(300);
+  auto few = Staff(20);
+  auto sub = Staff(5);
+  OnlyHere onlyHere(ds);
+  struct Case {
+    const char* name;
+    report::DataSet& rows;
+    const char* tpl;
+    bool allow;
+    report::SplitWhy why;
+    const char* says;
+  };
+  using W = report::SplitWhy;
+  const Case cases[] = {
+      {"не разрешено программой", ds, kCertificates, false, W::NotAllowed, "программа не разрешила"},
+      {"два бэнда MasterData", ds, twoMasters.c_str(), true, W::NotOneSection, "не один бэнд MasterData"},
+      {"бэнд DetailData", ds, detail.c_str(), true, W::DetailData, "бэнд DetailData"},
+      {"второй набор данных", ds, twoSets.c_str(), true, W::NotOneDataSet, "не один набор данных"},
+      {"PAGES в условии", ds, kPagesInCondition, true, W::PagesInFlow, "PAGES"},
+      {"без группы", ds, noGroup.c_str(), true, W::NoGroup, "нет группы"},
+      {"итог всего отчета", ds, kReportTotal, true, W::ReportTotal, "итог всего отчета"},
+      {"двадцать справок", few, kCertificates, true, W::FewRestarts, "мест для разреза 19, нужно не меньше 64"},
+      {"набор без снимка", onlyHere, kCertificates, true, W::NoRows, "только в основном потоке"},
+      {"имя без ответа", ds, unanswered.c_str(), true, W::NameNotAnswered, "на имя never"},
+      {"имя только в потоке", ds, metOnAThread.c_str(), true, W::Declined, "имя org"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Made one = Prepare(c.rows, c.tpl, false, 0, &sub);
+    const Made m = Prepare(c.rows, c.tpl, c.allow, 0, &sub);
+    EXPECT_EQ(m.plan.why, c.why) << m.plan.Text();
+    EXPECT_EQ(m.plan.threads, 1u);
+    EXPECT_EQ(m.plan.Text().rfind("один поток: ", 0), 0u) << m.plan.Text();
+    EXPECT_NE(m.plan.Text().find(c.says), std::string::npos) << m.plan.Text();
+    if (c.why != W::Declined) {
+      EXPECT_FALSE(m.otherThreads);
+    }
+    EXPECT_TRUE(m.text == one.text) << "the forms differ";
+    EXPECT_EQ(m.warnings, one.warnings);
+  }
+  // The shapes no template shows: a machine of one processor, rows other than the count's;
+  // the first rule broken is the one said.
+  report::FormShape shape;
+  shape.allowed = true;
+  shape.threads = {1, false};
+  shape.sections = shape.dataSets = 1;
+  shape.groups = true;
+  EXPECT_EQ(report::PlanSplit(shape).Text(), "один поток: у машины один процессор");
+  shape.threads = {4, false};
+  shape.restarts = 100;
+  shape.rowsRefused = "";
+  shape.rowsDiffer = true;
+  EXPECT_EQ(report::PlanSplit(shape).why, W::RowsDiffer);
+  shape.reportTotal = true;
+  EXPECT_EQ(report::PlanSplit(shape).why, W::ReportTotal);
+  shape.reportTotal = shape.rowsDiffer = false;
+  const report::SplitPlan split = report::PlanSplit(shape);
+  EXPECT_TRUE(split.Split());
+  EXPECT_EQ(split.threads, 4u);
+}
+
+// A failure on a worker thread, also one no report makes (memory, a fault of the program),
+// is thrown on the calling thread as one thread throws it; nothing ends the program, and
+// the next preparation is whole.
+TEST_F(ReportSplit, AFailureOnAWorkerIsTheErrorOfOneThread) {
+  ScopedEnv env("TX_PRINT_THREADS", "3");
+  auto ds = Staff(700);
+  const Made one = Prepare(ds, kCertificates, false);
+  struct Case {
+    const char* name;
+    std::size_t job;
+    std::function<void()> fail;
+    const char* what;
+  };
+  const Case cases[] = {
+      {"память при разрезе", 3, [] { throw std::bad_alloc(); }, "std::bad_alloc"},
+      {"ошибка отчета", 1, [] { throw report::Error("ошибка в потоке"); }, "ошибка в потоке"},
+      {"иная ошибка", 5, [] { throw std::runtime_error("сбой программы"); }, "сбой программы"},
+      {"не исключение std", 2, [] { throw 42; }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<bool> hooked{false};
+    report::testing::SetWorkerHook([&](std::size_t job) {
+      if (job != c.job) return;
+      hooked = true;
+      c.fail();
+    });
+    std::string caught = "nothing";
+    try {
+      Prepare(ds, kCertificates, true);
+    } catch (const std::exception& e) {
+      caught = e.what();
+    } catch (int) {
+      caught = "";
+    }
+    report::testing::SetWorkerHook(nullptr);
+    EXPECT_TRUE(hooked);
+    EXPECT_EQ(caught, c.what);
+    const Made again = Prepare(ds, kCertificates, true);
+    EXPECT_TRUE(again.plan.Split()) << again.plan.Text();
+    EXPECT_TRUE(again.text == one.text);
+  }
+  // Out of memory while laying a person out, far past the first part: the error of one
+  // thread, which meets it at that person too.
+  failAt = 650;
+  failWith = [] { throw std::bad_alloc(); };
+  EXPECT_THROW(Prepare(ds, kCertificates, false), std::bad_alloc);
+  EXPECT_THROW(Prepare(ds, kCertificates, true), std::bad_alloc);
+}
+
+// TX_PRINT_LOG=1: a line a preparation, saying its threads or why it stayed on one.
+TEST_F(ReportSplit, ThePlanIsLoggedWhenAsked) {
+  ScopedEnv threads("TX_PRINT_THREADS", "3");
+  auto ds = Staff(700);
+  auto logged = [&](const char* tpl) {
+    ::testing::internal::CaptureStderr();
+    Prepare(ds, tpl, true);
+    return ::testing::internal::GetCapturedStderr();
+  };
+  EXPECT_EQ(logged(kReportTotal), "");
+  ScopedEnv log("TX_PRINT_LOG", "1");
+  EXPECT_EQ(logged(kReportTotal), "печать form.frf: один поток: в шаблоне итог всего отчета\n");
+  const std::string split = logged(kCertificates);
+  EXPECT_EQ(split.rfind("печать form.frf: 3 потока, ", 0), 0u) << split;
+  EXPECT_NE(split.find(" част"), std::string::npos) << split;
 }
 
 }  // namespace

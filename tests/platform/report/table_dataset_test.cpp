@@ -125,6 +125,7 @@ band MasterData dataset=IndsTable height=5
 band PageFooter height=5
   text x=0 y=0 w=190 h=5 "Лист [PAGE] из [PAGES]"
 )";
+  report::SplitPlan plan;
   auto prepare = [&](bool allow, bool& otherThreads) {
     report::Report r;
     const std::thread::id self = std::this_thread::get_id();
@@ -140,6 +141,7 @@ band PageFooter height=5
     r.LoadFromText(tpl, "t.frf");
     r.Prepare();
     otherThreads = *other;
+    plan = r.LastSplit();
     return r.Prepared().ToText();
   };
   bool split = false, one = false;
@@ -155,6 +157,7 @@ band PageFooter height=5
   EXPECT_TRUE(prepare(true, split) == sequential);
   EXPECT_FALSE(split);
   EXPECT_GT(scrolls, 600);
+  EXPECT_EQ(plan.Text(), "один поток: набор данных не отдает строк другим потокам: у таблицы IndsTable есть AfterScroll");
 }
 
 TEST(ReportTableDataSet, AClosedTableReadsAsEmpty) {
