@@ -19,8 +19,9 @@
 //                        threads that made it or why it stayed on one (SplitPlan::Text).
 //
 // Errors: a failure on a worker thread (a report::Error, a dbf::Error, std::bad_alloc, any
-// exception) is thrown on the calling thread as the pages of one thread would have met it
-// (the first in the order of the rows); it never ends the program.
+// exception) is thrown on the calling thread, as it is: one met laying rows out in the
+// order of the rows (the first one thread would meet), one met cutting a part at once. It
+// never ends the program.
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -37,7 +38,7 @@ namespace report {
 
 // --- threads -------------------------------------------------------------------------------
 
-constexpr unsigned kDefaultMaxThreads = 5;  // more gave no faster forms on our machines
+constexpr unsigned kDefaultMaxThreads = 5;  // the calling thread and at most four workers
 
 struct ThreadCount {
   unsigned threads = 1;   // the calling thread included
@@ -138,8 +139,8 @@ const std::function<void(std::size_t)>& WorkerHook();
 //
 // `workers` threads are started (those the system refuses are left out). Each makes itself
 // a maker (`worker`, once on its thread), then in turn cuts the next job (`cut`, under the
-// primitive's lock; false when none is left) and makes it (`make`; false when no later job
-// is worth making). Meanwhile the calling thread runs `here` (its own part, false to stop)
+// primitive's lock; false when none is left) and makes it with its maker (false when no
+// later job is worth making). Meanwhile the calling thread runs `here` (its own part, false to stop)
 // and then hands each job in order to `take` (false to stop); `made` counts a job made,
 // under the lock, for the cutting of later ones. At most `ahead` jobs wait made beyond the
 // one taken.
