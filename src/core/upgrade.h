@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/layouts.h"
 #include "platform/dbf/table.h"
@@ -42,7 +43,9 @@ struct UpgradeSteps {
 // `from` and `to` are the components the conversion works through (pointed at the two files
 // here, closed at the end, also on an error). The old table is opened exclusively: while
 // another program has it open, dbf::InUse naming it is thrown and nothing has changed.
-void UpgradeTable(const std::filesystem::path& file, const OlderLayout& older, const std::filesystem::path& programDir,
+// Returns the names of the old table's fields that today's layout lacks (an older layout
+// `withOthers`) and that held a value in some row: their values are in the copy in BAK only.
+std::vector<std::string> UpgradeTable(const std::filesystem::path& file, const OlderLayout& older, const std::filesystem::path& programDir,
                   const std::filesystem::path& yearDir, dbf::Table& from, dbf::Table& to,
                   const UpgradeSteps& steps = {});
 
