@@ -4,12 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/report/temp_store.h"
+#include "platform/report/value.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/headless.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -59,3 +70,82 @@ TEST(Notices, OneBoxAtTheEndNamingWhatTheCollectorNoted) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs `fn` in a child process whose files may not grow past `limit` bytes (as a full disk
+// refuses the writes) and gives back what it returned.
+std::string InChildWithFileLimit(rlim_t limit, const std::function<std::string()>& fn) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "pipe failed";
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    ::signal(SIGXFSZ, SIG_IGN);  // EFBIG instead of the end of the process
+    const rlimit r{limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &r);
+    const std::string out = fn();
+    for (std::size_t done = 0; done < out.size();) {
+      const ssize_t n = ::write(fds[1], out.data() + done, out.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string in;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) in.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return in;
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+}  // namespace
+
+// A print form whose pages cannot be written names the folder they were written to (the
+// year's folder, where the program keeps them, or the system's temporary folder when there
+// is none), and the message of a file not made says the reason once.
+TEST(Notices, APrintFormNotWrittenNamesItsFolderAndTheReasonOnce) {
+  testsupport::TempDir dir;
+  const fs::path year = dir / "2024";
+  const fs::path tmp = dir / "tmp";
+  fs::create_directories(year);
+  fs::create_directories(tmp);
+  struct Case {
+    fs::path pageFolder;  // empty: none set
+    std::string where;
+  };
+  const Case cases[] = {{year, "в папку " + year.string() + ":"}, {{}, "во временную папку " + tmp.string() + ":"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    const std::string said = InChildWithFileLimit(256 << 10, [&] {
+      ::setenv("TMPDIR", tmp.c_str(), 1);
+      report::SetTempStoreFolder(c.pageFolder);
+      try {
+        report::TempStore store;
+        const std::string page(64 << 10, 'x');
+        for (int i = 0; i < 64; ++i) store.Append(page);
+        return std::string("written");
+      } catch (const report::WriteError& e) {
+        return std::string(e.what()) + "\n" + core::FailureReason(e, dir.path());
+      }
+    });
+    const std::string engine = said.substr(0, said.find('\n'));
+    const std::string reason = said.substr(said.find('\n') + 1);
+    EXPECT_EQ(engine.rfind("Не удалось записать печатную форму " + c.where, 0), 0u) << engine;
+    EXPECT_EQ(reason.rfind("Не удалось записать печатную форму " + c.where, 0), 0u) << reason;
+    // The system's reason once, in the words of the messages.
+    EXPECT_EQ(Count(reason, "на диске нет места"), 1u) << reason;
+    EXPECT_EQ(Count(reason, "файл слишком велик"), 0u) << reason;
+    EXPECT_EQ(Count(core::FileTakenBackText("/out/ПФР_1.XML", reason), "на диске нет"), 1u);
+  }
+}

@@ -220,7 +220,7 @@ TEST(PreparedReport, RefusesWhatItCannotRead) {
     std::string text;
     const char* message;
   } cases[] = {
-      {"", "не является печатной формой"},
+      {"", "пуста (файл нулевой длины)"},
       {std::string("\x17\x00\x00FRP", 6), "не является печатной формой"},
       {cut, "записана не полностью"},
       {newer, "более новой версией"},
