@@ -61,20 +61,23 @@ void TSpisok_ls::ConvertAccountList(int n) {
       }
     }
   };
-  const std::vector<std::string> notTaken =
+  const core::UpgradeLosses lost =
       core::UpgradeTable(file, *older, st.ProgramDir, st.YearDir, *ConvTable, *ConvTable2, steps);
-  if (!sumsMissing && notTaken.empty()) return;
-  std::string text = "Список лицевых счетов переведен в новый формат";
+  if (!sumsMissing && !lost.Any()) return;
+  auto names = [](const std::vector<std::string>& fields) {
+    std::string out;
+    for (const std::string& f : fields) out += (out.empty() ? "" : ", ") + f;
+    return out;
+  };
+  std::string text = "Список лицевых счетов переведен в новый формат.";
   if (sumsMissing)
-    text += tx::Format(", но таблица месячных сумм %s не найдена: суммы за месяцы записаны нулями",
+    text += tx::Format(" Таблица месячных сумм %s не найдена: суммы за месяцы записаны нулями.",
                        (st.YearDir / older->sideTable).string().c_str());
-  if (!notTaken.empty()) {
-    std::string names;
-    for (const std::string& f : notTaken) names += (names.empty() ? "" : ", ") + f;
-    text += (sumsMissing ? ". Полей " : ", но полей ") + names +
-            " в новом формате нет: их значения в новый список не перенесены";
-  }
-  text += ". Прежний список сохранен в " + (st.YearDir / "BAK" / "sps_ls.dbf").string() + ".";
+  if (!lost.notTaken.empty())
+    text += " Полей " + names(lost.notTaken) + " в новом формате нет: их значения в новый список не перенесены.";
+  if (!lost.cut.empty())
+    text += " Значения полей " + names(lost.cut) + " длиннее, чем эти поля вмещают в новом формате: они записаны не полностью.";
+  text += " Прежний список сохранен в " + (st.YearDir / "BAK" / "sps_ls.dbf").string() + ".";
   vcl::MessageBox(text, "Предупреждение", vcl::MB_OK | vcl::MB_ICONWARNING);
 }
 

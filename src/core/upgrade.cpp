@@ -4,6 +4,7 @@
 
 #include "core/tables.h"
 #include "platform/os/files.h"
+#include "platform/text/codepage.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
 
@@ -77,9 +78,8 @@ void WriteWorkFile(const std::filesystem::path& work, const std::string& fileNam
 
 }  // namespace
 
-std::vector<std::string> UpgradeTable(const std::filesystem::path& file, const OlderLayout& older,
-                                      const std::filesystem::path& programDir, const std::filesystem::path& yearDir,
-                                      dbf::Table& from, dbf::Table& to, const UpgradeSteps& steps) {
+UpgradeLosses UpgradeTable(const std::filesystem::path& file, const OlderLayout& older, const std::filesystem::path& programDir,
+                           const std::filesystem::path& yearDir, dbf::Table& from, dbf::Table& to, const UpgradeSteps& steps) {
   const std::filesystem::path folder = file.parent_path();
   const std::string name = file.filename().string();
   const TableLayout& today = LayoutOf(older.fileName);
@@ -124,7 +124,12 @@ std::vector<std::string> UpgradeTable(const std::filesystem::path& file, const O
     else
       others.push_back(&f);
   }
-  std::vector<std::string> notTaken;
+  UpgradeLosses lost;
+  // Texts that may not fit today's narrower field.
+  std::vector<std::pair<dbf::Field*, int>> narrower;
+  for (auto [f, t] : pairs)
+    if (f->Type() == dbf::FieldType::Character && t->Type() == dbf::FieldType::Character && t->Width() < f->Width())
+      narrower.emplace_back(f, t->Width());
   std::vector<std::pair<dbf::Field*, dbf::Value>> values;  // starting, then reset
   for (const auto& [field, value] : older.starting)
     if (!from.FindField(field))
@@ -135,7 +140,10 @@ std::vector<std::string> UpgradeTable(const std::filesystem::path& file, const O
   auto copyRow = [&] {
     for (auto [f, t] : pairs) CopyValue(older, *f, *t);
     for (dbf::Field* f : others)
-      if (HoldsValue(*f) && !Named(notTaken, f->Name())) notTaken.push_back(f->Name());
+      if (HoldsValue(*f) && !Named(lost.notTaken, f->Name())) lost.notTaken.push_back(f->Name());
+    for (auto [f, width] : narrower)
+      if (tx::CharCount(tx::TrimRight(f->AsString())) > static_cast<std::size_t>(width) && !Named(lost.cut, f->Name()))
+        lost.cut.push_back(f->Name());
     for (auto& [t, v] : values) t->SetValue(v);
     if (steps.eachRow) steps.eachRow(from, to);
     to.Post();
@@ -163,7 +171,7 @@ std::vector<std::string> UpgradeTable(const std::filesystem::path& file, const O
   from.SetExclusive(false);
   // One rename over the old table: never a moment without it.
   os::ReplaceFile(work, file);
-  return notTaken;
+  return lost;
 }
 
 bool UpgradeIfOlder(const std::filesystem::path& folder, const std::string& fileName,

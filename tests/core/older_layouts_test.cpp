@@ -259,7 +259,9 @@ void ExpectListConverted(const std::vector<FieldDef>& fields, const std::vector<
   const OlderLayout* l = core::FindOlderLayout("sps_ls.dbf", defs);
   ASSERT_NE(l, nullptr);
   dbf::Table from("ConvTable"), to("ConvTable2");
-  EXPECT_EQ(core::UpgradeTable(file, *l, dir.path(), year, from, to), notTakenWanted);
+  const core::UpgradeLosses lost = core::UpgradeTable(file, *l, dir.path(), year, from, to);
+  EXPECT_EQ(lost.notTaken, notTakenWanted);
+  EXPECT_TRUE(lost.cut.empty());
 
   EXPECT_EQ(testsupport::ReadFileBytes(year / "BAK" / "sps_ls.dbf"), before);
   EXPECT_FALSE(os::FileExists(os::ResolveName(year, "bak.dbf")));
@@ -348,6 +350,41 @@ TEST(OlderLayouts, AccountListsWithFieldsMissingHereAndThereConvert) {
     ASSERT_LT(c.fields.size(), TodaysList().size());
     ExpectListConverted(c.fields, c.notTaken);
   }
+}
+
+// A text field wider than today's converts; a value longer than today's field holds is
+// written as far as it fits, and the conversion says which fields lost characters.
+TEST(OlderLayouts, AnAccountListsTextsTooLongForTodaysFieldsAreTold) {
+  testsupport::TempDir dir;
+  const core::TableLayout& today = core::LayoutOf("sps_ls.dbf");
+  dbf::Table::CreateFile(dir / "sps_ls.dbf", today.fields, today.codePage);
+  const fs::path year = dir / "2024";
+  const std::vector<FieldDef> fields = With(With(FirstFields(100), core::fields::C("DOLG", 80)), core::fields::C("FAM", 60));
+  WriteOld(year / "sps_ls.dbf", fields, today.codePage);
+  const std::string post = "Главный специалист отдела расчетов с персоналом и бюджетом";  // 58 characters
+  {
+    dbf::Table t("old");
+    t.SetDatabaseName(year);
+    t.SetTableName("sps_ls.dbf");
+    t.Open();
+    t.First();
+    t.Edit();
+    t.FieldByName("DOLG").SetAsString(post);
+    t.Post();
+  }
+  const OlderLayout* l = core::FindOlderLayout("sps_ls.dbf", dbf::Table::ReadFieldDefs(year / "sps_ls.dbf"));
+  ASSERT_NE(l, nullptr);
+  dbf::Table from("ConvTable"), to("ConvTable2");
+  const core::UpgradeLosses lost = core::UpgradeTable(year / "sps_ls.dbf", *l, dir.path(), year, from, to);
+  EXPECT_EQ(lost.cut, std::vector<std::string>{"DOLG"});  // FAM is wider too, but its names fit
+  EXPECT_TRUE(lost.notTaken.empty());
+  dbf::Table t("new");
+  t.SetDatabaseName(year);
+  t.SetTableName("sps_ls.dbf");
+  t.Open();
+  t.First();
+  EXPECT_EQ(t.FieldByName("DOLG").AsString(), tx::TrimRight(tx::LeftChars(post, 50)));
+  EXPECT_EQ(t.FieldByName("FAM").AsString(), "Ёлкин-О'Нил & <Co>");
 }
 
 TEST(OlderLayouts, AccountListsWithoutAFieldEveryGenerationHadAreDamage) {
