@@ -4,12 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -20,6 +14,7 @@
 #include "platform/report/value.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/headless.h"
+#include "support/file_limit.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -73,36 +68,6 @@ TEST(Notices, OneBoxAtTheEndNamingWhatTheCollectorNoted) {
 
 namespace {
 
-// Runs `fn` in a child process whose files may not grow past `limit` bytes (as a full disk
-// refuses the writes) and gives back what it returned.
-std::string InChildWithFileLimit(rlim_t limit, const std::function<std::string()>& fn) {
-  int fds[2];
-  if (::pipe(fds) != 0) return "pipe failed";
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    ::signal(SIGXFSZ, SIG_IGN);  // EFBIG instead of the end of the process
-    const rlimit r{limit, limit};
-    ::setrlimit(RLIMIT_FSIZE, &r);
-    const std::string out = fn();
-    for (std::size_t done = 0; done < out.size();) {
-      const ssize_t n = ::write(fds[1], out.data() + done, out.size() - done);
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  std::string in;
-  char buf[4096];
-  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) in.append(buf, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return in;
-}
-
 std::size_t Count(const std::string& text, const std::string& part) {
   std::size_t n = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
@@ -127,7 +92,7 @@ TEST(Notices, APrintFormNotWrittenNamesItsFolderAndTheReasonOnce) {
   const Case cases[] = {{year, "в папку " + year.string() + ":"}, {{}, "во временную папку " + tmp.string() + ":"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
-    const std::string said = InChildWithFileLimit(256 << 10, [&] {
+    const std::string said = testsupport::InChildWithFileLimit(256 << 10, [&] {
       ::setenv("TMPDIR", tmp.c_str(), 1);
       report::SetTempStoreFolder(c.pageFolder);
       try {
@@ -138,7 +103,7 @@ TEST(Notices, APrintFormNotWrittenNamesItsFolderAndTheReasonOnce) {
       } catch (const report::WriteError& e) {
         return std::string(e.what()) + "\n" + core::FailureReason(e, dir.path());
       }
-    });
+    }).output;
     const std::string engine = said.substr(0, said.find('\n'));
     const std::string reason = said.substr(said.find('\n') + 1);
     EXPECT_EQ(engine.rfind("Не удалось записать печатную форму " + c.where, 0), 0u) << engine;
