@@ -613,7 +613,7 @@ struct PreparedReport::PageFile {
   }
 
   void ThrowIfFailed() const {
-    if (failed) throw Error("Не удалось записать печатную форму во временную папку: страницы формы потеряны");
+    if (failed) throw Error("Не удалось записать страницы печатной формы на диск: они потеряны");
   }
 
   // The open batch to be deflated; batches done go into the file at once, so that the pages
