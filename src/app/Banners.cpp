@@ -14,6 +14,7 @@
 #include "reportout/FormSpkRsv.h"
 #include "packets/FormSpsPchk.h"
 #include "payroll/Import.h"
+#include "payroll/ImportSteps.h"
 #include "payroll/PayrollFolder.h"
 #include "reportout/PerOtch.h"
 #include "reportout/PerOtchPens2014.h"
@@ -34,7 +35,13 @@ std::optional<ExportPeriod> ReadExportPeriod(dbf::Table& imp, const std::filesys
     imp.Open();
     imp.First();
     ExportPeriod p;
-    p.year = imp.FieldByName("YEAR").AsInteger();
+    dbf::Field* year = imp.FindField("YEAR");
+    if (!year) {
+      imp.Close();
+      p.before44 = true;
+      return p;
+    }
+    p.year = year->AsInteger();
     if (dbf::Field* kvrt = imp.FindField("KVRT")) p.quarter = kvrt->AsInteger();
     if (reportYear != 0 && p.year == reportYear) p.damage = payroll::ExportDamage(imp, name, reportYear);
     imp.Close();
@@ -68,6 +75,11 @@ std::string DamagedExportText(const std::string& name, const std::string& reason
   return "Выгрузка " + name + " повреждена и не может быть принята: " + reason;
 }
 
+std::string Before44ExportText(const std::string& name, int reportYear) {
+  return "Выгрузка " + name + " сделана прежней версией программы Тескарон (в ней не указан год) и не может быть принята. " +
+         payroll::NoYearText(reportYear);
+}
+
 }  // namespace banners
 
 namespace {
@@ -91,7 +103,12 @@ void TSpisok_ls::ShowPayrollBanners() {
   std::string fault;
   auto pf = banners::ReadExportPeriod(*ImpTable, folder, "pf.dbf", &fault, st.ReportYear);
   if (pf && !pf->damage.empty()) fault = pf->damage;
-  if (pf && pf->year == st.ReportYear && fault.empty()) {
+  std::string refusal;  // what the banner says of an export that cannot be taken
+  if (pf && pf->before44)
+    refusal = banners::Before44ExportText("pf.dbf", st.ReportYear);
+  else if (!fault.empty())
+    refusal = banners::DamagedExportText("pf.dbf", fault);
+  if (pf && pf->year == st.ReportYear && refusal.empty()) {
     Label2->SetCaption(tx::Format(st.ReportYear > 2022
                                       ? "Сброшены данные для индивидуальных форм ПФ (ПСВ) за %i квартал!"
                                       : "Сброшены данные для индивидуальных форм ПФ за %i квартал!",
@@ -100,10 +117,10 @@ void TSpisok_ls::ShowPayrollBanners() {
       Button3->SetVisible(true);
     else
       Panel1->SetVisible(true);
-  } else if (!fault.empty()) {
-    // An export that cannot be read is told where its "Принять" would have been, and
+  } else if (!refusal.empty()) {
+    // An export that cannot be taken is told where its "Принять" would have been, and
     // offers nothing to take in.
-    const std::string text = banners::DamagedExportText("pf.dbf", fault);
+    const std::string& text = refusal;
     if (st.ReportYear > 2014 && (st.WorkMode == 1 || st.WorkMode == 2)) {
       Label6->SetCaption(text);
       Label6->SetVisible(true);
@@ -120,7 +137,11 @@ void TSpisok_ls::ShowPayrollBanners() {
   fault.clear();
   auto stg = banners::ReadExportPeriod(*ImpTable, folder, "pf_stg.dbf", &fault, st.ReportYear);
   if (stg && !stg->damage.empty()) fault = stg->damage;
-  if (!fault.empty()) {
+  if (stg && stg->before44) {
+    Label1->SetCaption(banners::Before44ExportText("pf_stg.dbf", st.ReportYear));
+    Button5->SetVisible(false);
+    Panel5->SetVisible(true);
+  } else if (!fault.empty()) {
     Label1->SetCaption(banners::DamagedExportText("pf_stg.dbf", fault));
     Button5->SetVisible(false);
     Panel5->SetVisible(true);

@@ -1,5 +1,6 @@
 // Opening a reporting year: folders, template copies, carry-over question, OLD folder,
 // vers.amb and the year's forms.
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "platform/report/prepared.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/form.h"
 
 namespace {
 
@@ -94,6 +96,18 @@ bool AccountTableFree(const fs::path& yearDir) {
   } catch (const dbf::Error&) {
     return true;
   }
+}
+
+// Hides the forms that were not among `before` and lets them go when the command ends, the
+// last made first.
+void DropFormsMadeSince(const std::vector<vcl::Form*>& before) {
+  const std::vector<vcl::Form*> now = vcl::App().Forms();
+  for (auto it = now.rbegin(); it != now.rend(); ++it) {
+    if (std::find(before.begin(), before.end(), *it) != before.end()) continue;
+    (*it)->Hide();
+    vcl::App().ReleaseForm(*it);
+  }
+  Spisok_ls = nullptr;
 }
 
 }  // namespace
@@ -188,7 +202,18 @@ void TPeriod::OpenReportYear() {
       os::DeleteFile(os::ResolveName(OldDir, cdx));
   }
 
-  CreateYearForms();
+  // A year whose forms cannot all be made (a table of it refused as damaged) does not open,
+  // as the refusal says: the forms made so far go, and the start window stays.
+  const std::vector<vcl::Form*> before = vcl::App().Forms();
+  try {
+    CreateYearForms();
+  } catch (...) {
+    DropFormsMadeSince(before);
+    CarryOverPending = 0;
+    CarryOverHold().Release();
+    os::SetCurrentFolder(ProgramDir);
+    throw;
+  }
   if (Spisok_ls && Spisok_ls->AdsSpsLs->Active()) Spisok_ls->AdsSpsLs->First();
   Hide();
   DateSeparator = '/';

@@ -76,7 +76,10 @@ void TSpisok_ls::Button5Click() {
   ImpTable->Open();
   ImpTable->First();
   dbf::Field* year = ImpTable->FindField("YEAR");
-  if ((year ? year->AsInteger() : 0) == core::State().ReportYear &&
+  const bool ofThisYear = (year ? year->AsInteger() : 0) == core::State().ReportYear;
+  // A damaged export of this year is refused before the user is asked to take it, and kept.
+  if (ofThisYear && payroll::RefusedAsDamaged(*ImpTable, "pf_stg.dbf", core::State().ReportYear)) return;
+  if (ofThisYear &&
       vcl::MessageBox("Принять данные для СЗВ_СТАЖ?", payroll::kConfirm, vcl::MB_OKCANCEL) == vcl::IDCANCEL) {
     ImpTable->Close();
     return;

@@ -13,13 +13,22 @@
 void TSpisok_ls::ConvertAccountList(int n) {
   auto& st = core::State();
   const std::filesystem::path file = os::ResolveName(st.YearDir, "SPS_LS.dbf");
-  const core::OlderLayout* older = core::FindOlderLayout("sps_ls.dbf", dbf::Table::ReadFieldDefs(file));
+  const auto defs = dbf::Table::ReadFieldDefs(file);
+  const core::OlderLayout* older = core::FindOlderLayout("sps_ls.dbf", defs);
   if (!older) return;  // refused by the layout check before
   vcl::Splash splash("Подождите!Идет конвертация списка ЛС!");
 
-  // The oldest lists kept their monthly sums in a table of their own. A year opened with a
-  // carry-over pending starts its sums from zero anyway.
-  const bool withSums = !older->sideTable.empty() && st.CarryOverPending != 1 && n < 68;
+  // The oldest lists kept their monthly sums in a table of their own; those the list holds
+  // itself stay as they are. A year opened with a carry-over pending starts its sums from
+  // zero anyway.
+  std::vector<std::string> ownSums;
+  for (int m = 1; m <= 12; ++m)
+    for (const char* stem : {"SUMMA", "SUM_B"}) {
+      const std::string f = stem + std::to_string(m);
+      for (const auto& d : defs)
+        if (tx::EqualsNoCase(d.name, f)) ownSums.push_back(f);
+    }
+  const bool withSums = !older->sideTable.empty() && st.CarryOverPending != 1 && n < 68 && ownSums.size() < 24;
   bool sumsMissing = false;
   if (withSums) {
     const std::filesystem::path sums = os::ResolveName(st.YearDir, older->sideTable);
@@ -47,19 +56,29 @@ void TSpisok_ls::ConvertAccountList(int n) {
     for (int m = 1; m <= 12; ++m) {
       for (const char* stem : {"SUMMA", "SUM_B"}) {
         const std::string f = stem + std::to_string(m);
-        // Sums a table of its own held already stay as they were.
         if (from.FindField(f)) continue;
         to.FieldByName(f).SetAsFloat(found ? ConvTable3->FieldByName(f).AsFloat() : 0.0);
       }
     }
   };
-  core::UpgradeTable(file, *older, st.ProgramDir, st.YearDir, *ConvTable, *ConvTable2, steps);
+  const core::UpgradeLosses lost =
+      core::UpgradeTable(file, *older, st.ProgramDir, st.YearDir, *ConvTable, *ConvTable2, steps);
+  if (!sumsMissing && !lost.Any()) return;
+  auto names = [](const std::vector<std::string>& fields) {
+    std::string out;
+    for (const std::string& f : fields) out += (out.empty() ? "" : ", ") + f;
+    return out;
+  };
+  std::string text = "Список лицевых счетов переведен в новый формат.";
   if (sumsMissing)
-    vcl::MessageBox(tx::Format("Список лицевых счетов переведен в новый формат, но таблица месячных сумм %s не "
-                               "найдена: суммы за месяцы записаны нулями. Прежний список сохранен в %s.",
-                               (st.YearDir / older->sideTable).string().c_str(),
-                               (st.YearDir / "BAK" / "sps_ls.dbf").string().c_str()),
-                    "Предупреждение", vcl::MB_OK | vcl::MB_ICONWARNING);
+    text += tx::Format(" Таблица месячных сумм %s не найдена: суммы за месяцы записаны нулями.",
+                       (st.YearDir / older->sideTable).string().c_str());
+  if (!lost.notTaken.empty())
+    text += " Полей " + names(lost.notTaken) + " в новом формате нет: их значения в новый список не перенесены.";
+  if (!lost.cut.empty())
+    text += " Значения полей " + names(lost.cut) + " длиннее, чем эти поля вмещают в новом формате: они записаны не полностью.";
+  text += " Прежний список сохранен в " + (st.YearDir / "BAK" / "sps_ls.dbf").string() + ".";
+  vcl::MessageBox(text, "Предупреждение", vcl::MB_OK | vcl::MB_ICONWARNING);
 }
 
 bool RecoverAccountListConversion(const std::filesystem::path& yearDir) {

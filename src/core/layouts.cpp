@@ -149,6 +149,9 @@ void CheckTableLayout(const std::filesystem::path& file, const std::vector<dbf::
   }
   if (!declared) return;
   if (IsOlderLayout(name, have)) return;  // the upgrade's
+  // A table of fewer fields is held against the older layouts it may be of: what they lack
+  // is the fault, not the fields later versions added.
+  if (const std::string older = OlderLayoutFault(name, have); !older.empty()) fault = older;
   throw dbf::Error("Таблица " + file.string() + " повреждена: " + fault +
                    ". Восстановите ее из архива года или другой копии; до тех пор год не открывается с этой таблицей.");
 }

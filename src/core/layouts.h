@@ -99,6 +99,9 @@ struct OlderLayout {
   bool inOrder = false;
   // A table of the layout may also hold any field of today's layout.
   bool withTodays = false;
+  // ... and fields of names today's layout does not have (their values are not taken over;
+  // the old table is kept in BAK).
+  bool withOthers = false;
   // The layout is told by fewer fields than `fewerThan` (0: fewer than today's layout has),
   // or, when `narrowField` is named, by that text field being `narrowWidth` wide whatever
   // the count.
@@ -114,7 +117,8 @@ struct OlderLayout {
   std::vector<std::pair<std::string, dbf::Value>> reset;
   // Old fields whose values are not taken (their meaning changed).
   std::vector<std::string> dropped;
-  // Old numbers that today's layout keeps as text, with the C format that writes them.
+  // Old numbers that today's layout keeps as text, with the C format that writes them (a
+  // whole-number field of such a name is taken whatever the table's layout).
   std::vector<std::pair<std::string, std::string>> numberAsText;
   // A table of this name whose rows give further fields (the monthly sums of the oldest
   // account lists); read by the table's own conversion.
@@ -132,6 +136,12 @@ const OlderLayout* FindOlderLayout(std::string_view fileName, const std::vector<
 // older layouts has, or the narrow field that tells one, whether or not they fit it. Such a
 // table is converted when it fits an older layout and refused as damaged when it does not.
 bool LooksOlder(std::string_view fileName, const std::vector<dbf::FieldDef>& have);
+
+// Why the fields `have`, which look like an older layout of `fileName` (LooksOlder), fit
+// none, in the words of the layout check ("в ней нет поля IDENT"); "" when they do not look
+// older or fit one, and when they hold a field of today's layout that the older one never
+// had (today's layout then names the fault better).
+std::string OlderLayoutFault(std::string_view fileName, const std::vector<dbf::FieldDef>& have);
 
 // True when FindOlderLayout finds one.
 bool IsOlderLayout(std::string_view fileName, const std::vector<dbf::FieldDef>& have);

@@ -62,20 +62,28 @@ void AccountLists(std::vector<OlderLayout>& out) {
   const std::vector<std::pair<std::string, dbf::Value>> starting = {
       {"PZ_NDFL", 0.0}, {"AVANS_PL1", 0.0}, {"AVANS_PL2", 0.0}, {"KR_NDFL", 0.0}, {"TP_NDFL", 1.0}};
 
+  // The fields every account list had, from the first versions on: the person, the key
+  // IDENT and the account's marks, up to the additional tariff. Every generation after added
+  // fields of its own (not always at the end), so a list of fewer fields than today's that
+  // holds these is taken by field name, whatever else it holds or lacks.
+  std::vector<std::string> always;
+  for (std::size_t i = 0; i < today.size() && today[i].name != "PR_RSCH"; ++i) always.push_back(today[i].name);
+
   // The first account lists: the document number a number, whole numbers as N, and the
   // monthly sums in a table of their own.
   OlderLayout early;
   early.fileName = "sps_ls.dbf";
   early.what = "account list of fewer than 68 fields: NOMER a number, the monthly sums in sps_sum.dbf";
-  for (std::size_t i = 0; i < today.size() && today[i].name != "PR_RSCH"; ++i) {
+  for (std::size_t i = 0; i < always.size(); ++i) {
     dbf::FieldDef f = today[i];
     if (f.name == "NOMER") f = N("NOMER", 10);
     if (f.type == dbf::FieldType::ShortInt || f.type == dbf::FieldType::Integer) f = N(f.name, 5);
     early.fields.push_back(f);
   }
-  early.required = NamesOf(early.fields);
+  early.required = always;
   for (const char* n : {"PR_RSCH", "PCHK", "SUM1", "SUM28"}) early.fields.push_back(*FieldOf(today, n));
   early.withTodays = true;
+  early.withOthers = true;
   early.fewerThan = 68;
   early.starting = starting;
   early.reset = {{"SUM1", 0.0}, {"SUM28", 0.0}, {"PR_RSCH", false}};
@@ -83,17 +91,19 @@ void AccountLists(std::vector<OlderLayout>& out) {
   early.sideTable = "sps_sum.dbf";
   out.push_back(early);
 
-  // The later ones: today's fields up to the date of the voluntary-contribution application,
-  // then the income-tax fields added one by one at the end; a field added to today's layout
-  // makes yesterday's one of them.
+  // The later ones, of 68 fields or more: today's fields but the last, the income-tax fields
+  // having been added one by one at the end; a field added to today's layout makes
+  // yesterday's one of them. Lists between the two generations hold a run of today's fields,
+  // or lack one here and there: taken alike.
   OlderLayout later;
   later.fileName = "sps_ls.dbf";
-  later.what = "account list of 127 fields or more, before the last fields were added at its end";
+  later.what = "account list of 68 to 131 fields, before the last fields were added";
   later.fields.assign(today.begin(), today.end() - 1);
-  const auto dbr = std::find_if(today.begin(), today.end(), [](const dbf::FieldDef& f) { return f.name == "DATA_DBR"; });
-  later.required = NamesOf(today, 0, static_cast<std::size_t>(dbr - today.begin()) + 1);
-  later.inOrder = true;
+  later.required = always;
+  later.withTodays = true;
+  later.withOthers = true;
   later.starting = starting;
+  later.numberAsText = {{"NOMER", "%6i"}};
   out.push_back(later);
 }
 
@@ -155,14 +165,15 @@ void AddOlderLayouts(std::vector<OlderLayout>& out) {
   AccountLists(out);
   ServiceTables(out);
 
-  // The enterprise card before its spare fields: today's fields from the first on.
+  // The enterprise card before its spare fields: fields of today's card, NAME among them. A
+  // field today's card has and the old one lacks starts empty.
   OlderLayout card;
   card.fileName = "tuning.dbf";
   card.what = "enterprise card of 27 fields or fewer";
   card.fields = Todays("tuning.dbf");
   card.fields.pop_back();
   card.required = {"NAME"};
-  card.inOrder = true;
+  card.withTodays = true;
   card.upgrade = UpgradeKind::CopyFirstRow;
   out.push_back(card);
 
@@ -210,6 +221,17 @@ std::size_t TodaysFieldCount(std::string_view fileName) { return LayoutOf(fileNa
 
 namespace {
 
+// A whole number that the conversion writes as today's text, in no more characters than
+// the text holds.
+bool WrittenAsText(const OlderLayout& l, const dbf::FieldDef& h) {
+  const bool declared = std::any_of(l.numberAsText.begin(), l.numberAsText.end(),
+                                    [&](const auto& p) { return UpperAscii(p.first) == UpperAscii(h.name); });
+  const dbf::FieldDef* t = FieldOf(Todays(l.fileName.c_str()), h.name);
+  if (!declared || !t || t->type != dbf::FieldType::Character) return false;
+  if (h.type == dbf::FieldType::ShortInt) return t->width >= 6;
+  return (h.type == dbf::FieldType::Numeric || h.type == dbf::FieldType::Float) && h.decimals == 0 && h.width <= t->width;
+}
+
 bool Told(const OlderLayout& l, const std::vector<dbf::FieldDef>& have) {
   if (!l.narrowField.empty()) {
     const dbf::FieldDef* f = FieldOf(have, l.narrowField);
@@ -218,33 +240,45 @@ bool Told(const OlderLayout& l, const std::vector<dbf::FieldDef>& have) {
   return have.size() < (l.fewerThan > 0 ? l.fewerThan : TodaysFieldCount(l.fileName));
 }
 
-bool Fits(const OlderLayout& l, const std::vector<dbf::FieldDef>& have) {
+// Why the fields `have` are not of the older layout `l`, in the words of the refusal ("в ней
+// нет поля IDENT"); "" when they are. `extra` tells a field of today's layout that the older
+// one never had.
+std::string Fault(const OlderLayout& l, const std::vector<dbf::FieldDef>& have, bool* extra = nullptr) {
   const std::vector<dbf::FieldDef>& today = LayoutOf(l.fileName).fields;
-  if (!Told(l, have)) return false;
-  // Every field is one of the layout's (or of today's), of a kind that holds its values.
-  for (const dbf::FieldDef& h : have) {
-    const dbf::FieldDef* w = FieldOf(l.fields, h.name);
-    if (w && FieldKindFault(*w, h).empty()) continue;
-    const dbf::FieldDef* t = l.withTodays ? FieldOf(today, h.name) : nullptr;
-    if (t && FieldKindFault(*t, h).empty()) continue;
-    return false;
-  }
+  if (!Told(l, have)) return "в ней не то число полей";
   const auto isRequired = [&](const std::string& name) {
     return l.required.empty() ||
            std::any_of(l.required.begin(), l.required.end(), [&](const std::string& r) { return UpperAscii(r) == UpperAscii(name); });
   };
-  bool gap = false;
+  std::string gap;  // the first field missing from the run
   for (const dbf::FieldDef& f : l.fields) {
     const bool there = FieldOf(have, f.name) != nullptr;
     if (isRequired(f.name)) {
-      if (!there) return false;
+      if (!there) return "в ней нет поля " + UpperAscii(f.name);
     } else if (l.inOrder) {
-      if (there && gap) return false;  // a field missing from the middle of the run
-      gap = gap || !there;
+      if (there && !gap.empty()) return "в ней нет поля " + UpperAscii(gap);  // missing from the middle
+      if (!there && gap.empty()) gap = f.name;
     }
   }
-  return true;
+  // Every field is one of the layout's (or of today's), of a kind that holds its values.
+  for (const dbf::FieldDef& h : have) {
+    const dbf::FieldDef* w = FieldOf(l.fields, h.name);
+    if (w && FieldKindFault(*w, h).empty()) continue;
+    const dbf::FieldDef* t = FieldOf(today, h.name);
+    if (l.withTodays && t && FieldKindFault(*t, h).empty()) continue;
+    if (WrittenAsText(l, h)) continue;
+    if (l.withOthers && !w && !t) continue;  // not taken over
+    if (w) return FieldKindFault(*w, h);
+    if (t && !FieldKindFault(*t, h).empty()) return FieldKindFault(*t, h);
+    if (!t) return "в ней есть поле " + UpperAscii(h.name) + ", которого нет в таблице этой программы";
+    // A field of today's layout that the older one never had: the table is of neither.
+    if (extra) *extra = true;
+    return "в ней есть поле " + UpperAscii(h.name) + ", которого не было в прежнем составе таблицы";
+  }
+  return "";
 }
+
+bool Fits(const OlderLayout& l, const std::vector<dbf::FieldDef>& have) { return Fault(l, have).empty(); }
 
 }  // namespace
 
@@ -260,6 +294,17 @@ bool LooksOlder(std::string_view fileName, const std::vector<dbf::FieldDef>& hav
   for (const OlderLayout& l : OlderLayouts())
     if (UpperAscii(l.fileName) == name && Told(l, have)) return true;
   return false;
+}
+
+std::string OlderLayoutFault(std::string_view fileName, const std::vector<dbf::FieldDef>& have) {
+  const std::string name = UpperAscii(fileName);
+  for (const OlderLayout& l : OlderLayouts())
+    if (UpperAscii(l.fileName) == name && Told(l, have)) {
+      bool extra = false;
+      std::string fault = Fault(l, have, &extra);
+      return extra ? std::string() : fault;
+    }
+  return "";
 }
 
 bool IsOlderLayout(std::string_view fileName, const std::vector<dbf::FieldDef>& have) {

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "platform/report/value.h"
+#include "platform/text/messages.h"
 #include "platform/vcl/application.h"
 
 namespace core {
@@ -59,9 +60,15 @@ std::string FailureReason(const std::exception& e, const fs::path& folder) {
   if (const auto* w = dynamic_cast<const report::WriteError*>(&e); w && reason.empty())
     reason = WriteFailureReason(w->code());
   std::string text = e.what();
-  // The engine's own words up to the system's (English) reason.
-  if (const auto* w = dynamic_cast<const report::WriteError*>(&e); w && text.rfind(": ") != std::string::npos)
-    text.erase(text.rfind(": "));
+  // The engine's own words without the system's reason, which `reason` says once.
+  if (const auto* w = dynamic_cast<const report::WriteError*>(&e)) {
+    const std::string said = ": " + tx::SystemReason(w->code());
+    if (text.size() > said.size() && text.compare(text.size() - said.size(), said.size(), said) == 0)
+      text.erase(text.size() - said.size());
+    else if (text.rfind(": ") != std::string::npos)
+      text.erase(text.rfind(": "));
+    if (reason.empty()) reason = tx::SystemReason(w->code());
+  }
   // A Cyrillic letter in UTF-8 starts with 0xD0 or 0xD1.
   const bool russian = text.find('\xD0') != std::string::npos || text.find('\xD1') != std::string::npos;
   if (!russian) return reason;

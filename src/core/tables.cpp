@@ -14,6 +14,16 @@
 
 namespace core {
 
+namespace {
+
+// Removes `folder` when it holds nothing.
+void RemoveIfEmpty(const std::filesystem::path& folder) {
+  std::error_code ec;
+  if (std::filesystem::is_empty(folder, ec) && !ec) std::filesystem::remove(folder, ec);
+}
+
+}  // namespace
+
 bool CopyTemplateIfMissing(const std::string& fileName, const std::filesystem::path& folder) {
   if (os::FileExists(os::ResolveName(folder, fileName))) return true;
   auto tmpl = os::ResolveName(State().ProgramDir, fileName);
@@ -190,21 +200,35 @@ std::vector<SetAsideTable> SetAsideUncountedRows(const std::filesystem::path& ye
       if (it->is_regular_file(ec) && tx::EqualsNoCase(it->path().extension().string(), ".dbf")) files.push_back(it->path());
   }
   std::sort(files.begin(), files.end());
-  std::filesystem::path bak;
+  std::filesystem::path bak = os::ResolveName(yearDir, "BAK");
+  if (!os::FolderExists(bak)) bak = yearDir / "BAK";
   for (const auto& file : files) {
     if (!dbf::FindUncountedTail(file)) continue;  // the usual case: nothing past the counted rows
-    if (bak.empty()) {
-      bak = os::ResolveName(yearDir, "BAK");
-      if (!os::FolderExists(bak)) bak = yearDir / "BAK";
+    // A table the opening refuses as damaged gets that one answer, and is left as it is.
+    try {
+      CheckTableLayout(file, dbf::Table::ReadFieldDefs(file));
+    } catch (const dbf::Error&) {
+      continue;
     }
     const std::string stem = file.stem().string() + "-" + tx::Date::Today().ToDbf();
     std::filesystem::path copy = bak / (stem + ".dbf");
     for (int n = 2; os::FileExists(os::ResolveName(bak, copy.filename().string())); ++n)
       copy = bak / (stem + "-" + std::to_string(n) + ".dbf");
-    // The folder is made only for a table that has something to set aside.
+    // The folder is made only for a table that has something to set aside, and goes again
+    // when nothing was.
+    const bool made = !os::FolderExists(bak);
     os::CreateFolder(bak);
-    std::optional<dbf::UncountedTail> tail = dbf::SetAsideUncountedTail(file, copy);
-    if (tail) out.push_back({file, copy, *tail});
+    std::optional<dbf::UncountedTail> tail;
+    try {
+      tail = dbf::SetAsideUncountedTail(file, copy);
+    } catch (...) {
+      if (made) RemoveIfEmpty(bak);
+      throw;
+    }
+    if (tail)
+      out.push_back({file, copy, *tail});
+    else if (made)
+      RemoveIfEmpty(bak);
   }
   return out;
 }
@@ -213,13 +237,21 @@ std::string SetAsideNotice(const std::vector<SetAsideTable>& tables) {
   std::string text =
       "В таблицах года за строками, которые учтены в заголовке таблицы, были записаны данные, не входящие в "
       "таблицу: так их оставляет другая программа, остановленная во время записи. Программа работает только "
-      "с учтенными строками. Лишние данные убраны из таблиц, прежние файлы сохранены целиком:";
+      "с учтенными строками. Прежние файлы сохранены целиком:";
+  bool cut = false, kept = false;
   for (const SetAsideTable& t : tables) {
     text += "\n" + t.table.filename().string() + ": ";
     text += t.tail.rows > 0 ? tx::Format("строк %u (байт %llu)", t.tail.rows, static_cast<unsigned long long>(t.tail.bytes))
                             : tx::Format("байт %llu", static_cast<unsigned long long>(t.tail.bytes));
     text += " — " + t.copy.string();
+    if (!t.tail.cut) text += " (таблица открыта в другой программе, лишние данные остались в ней)";
+    (t.tail.cut ? cut : kept) = true;
   }
+  if (cut) text += "\nЛишние данные убраны из таблиц.";
+  if (kept)
+    text += "\nИз таблиц, открытых в другой программе, лишние данные будут убраны при следующем открытии года, "
+            "когда таблицы не будут открыты в других программах; новая строка такой таблицы будет записана поверх "
+            "них, но они уже сохранены в копии.";
   text += "\nЕсли эти строки нужны, внесите их заново.";
   return text;
 }

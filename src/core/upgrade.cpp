@@ -4,6 +4,7 @@
 
 #include "core/tables.h"
 #include "platform/os/files.h"
+#include "platform/text/codepage.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
 
@@ -48,6 +49,18 @@ void CopyValue(const OlderLayout& older, dbf::Field& from, dbf::Field& to) {
   }
 }
 
+// True when the field of the current row holds more than a blank, a zero or false.
+bool HoldsValue(dbf::Field& f) {
+  if (f.IsNull()) return false;
+  switch (f.Type()) {
+    case dbf::FieldType::Character: return !tx::Trim(f.AsString()).empty();
+    case dbf::FieldType::Logical: return f.AsBoolean();
+    case dbf::FieldType::Date:
+    case dbf::FieldType::DateTime: return !f.AsDate().IsEmpty();
+    default: return dbf::IsNumberType(f.Type()) ? f.AsFloat() != 0.0 : !tx::Trim(f.AsRawString()).empty();
+  }
+}
+
 // The template to convert into: the program folder's, unless it is missing or itself old.
 void WriteWorkFile(const std::filesystem::path& work, const std::string& fileName, const std::filesystem::path& programDir) {
   const TableLayout& today = LayoutOf(fileName);
@@ -65,8 +78,8 @@ void WriteWorkFile(const std::filesystem::path& work, const std::string& fileNam
 
 }  // namespace
 
-void UpgradeTable(const std::filesystem::path& file, const OlderLayout& older, const std::filesystem::path& programDir,
-                  const std::filesystem::path& yearDir, dbf::Table& from, dbf::Table& to, const UpgradeSteps& steps) {
+UpgradeLosses UpgradeTable(const std::filesystem::path& file, const OlderLayout& older, const std::filesystem::path& programDir,
+                           const std::filesystem::path& yearDir, dbf::Table& from, dbf::Table& to, const UpgradeSteps& steps) {
   const std::filesystem::path folder = file.parent_path();
   const std::string name = file.filename().string();
   const TableLayout& today = LayoutOf(older.fileName);
@@ -102,11 +115,21 @@ void UpgradeTable(const std::filesystem::path& file, const OlderLayout& older, c
 
   // Old field -> new field, for the fields both have and the conversion takes.
   std::vector<std::pair<dbf::Field*, dbf::Field*>> pairs;
+  std::vector<dbf::Field*> others;  // of names today's layout lacks
   for (int i = 0; i < from.DataFieldCount(); ++i) {
     dbf::Field& f = from.FieldAt(i);
     if (Named(older.dropped, f.Name())) continue;
-    if (dbf::Field* t = to.FindField(f.Name())) pairs.emplace_back(&f, t);
+    if (dbf::Field* t = to.FindField(f.Name()))
+      pairs.emplace_back(&f, t);
+    else
+      others.push_back(&f);
   }
+  UpgradeLosses lost;
+  // Texts that may not fit today's narrower field.
+  std::vector<std::pair<dbf::Field*, int>> narrower;
+  for (auto [f, t] : pairs)
+    if (f->Type() == dbf::FieldType::Character && t->Type() == dbf::FieldType::Character && t->Width() < f->Width())
+      narrower.emplace_back(f, t->Width());
   std::vector<std::pair<dbf::Field*, dbf::Value>> values;  // starting, then reset
   for (const auto& [field, value] : older.starting)
     if (!from.FindField(field))
@@ -116,6 +139,11 @@ void UpgradeTable(const std::filesystem::path& file, const OlderLayout& older, c
 
   auto copyRow = [&] {
     for (auto [f, t] : pairs) CopyValue(older, *f, *t);
+    for (dbf::Field* f : others)
+      if (HoldsValue(*f) && !Named(lost.notTaken, f->Name())) lost.notTaken.push_back(f->Name());
+    for (auto [f, width] : narrower)
+      if (tx::CharCount(tx::TrimRight(f->AsString())) > static_cast<std::size_t>(width) && !Named(lost.cut, f->Name()))
+        lost.cut.push_back(f->Name());
     for (auto& [t, v] : values) t->SetValue(v);
     if (steps.eachRow) steps.eachRow(from, to);
     to.Post();
@@ -143,6 +171,7 @@ void UpgradeTable(const std::filesystem::path& file, const OlderLayout& older, c
   from.SetExclusive(false);
   // One rename over the old table: never a moment without it.
   os::ReplaceFile(work, file);
+  return lost;
 }
 
 bool UpgradeIfOlder(const std::filesystem::path& folder, const std::string& fileName,

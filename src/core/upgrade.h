@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/layouts.h"
 #include "platform/dbf/table.h"
@@ -42,7 +43,16 @@ struct UpgradeSteps {
 // `from` and `to` are the components the conversion works through (pointed at the two files
 // here, closed at the end, also on an error). The old table is opened exclusively: while
 // another program has it open, dbf::InUse naming it is thrown and nothing has changed.
-void UpgradeTable(const std::filesystem::path& file, const OlderLayout& older, const std::filesystem::path& programDir,
+// Returns what of the old values the new table does not hold whole: they are in the copy in
+// BAK only.
+struct UpgradeLosses {
+  // Fields today's layout lacks (an older layout `withOthers`) that held a value in some row.
+  std::vector<std::string> notTaken;
+  // Text fields narrower today whose value was cut in some row.
+  std::vector<std::string> cut;
+  bool Any() const { return !notTaken.empty() || !cut.empty(); }
+};
+UpgradeLosses UpgradeTable(const std::filesystem::path& file, const OlderLayout& older, const std::filesystem::path& programDir,
                   const std::filesystem::path& yearDir, dbf::Table& from, dbf::Table& to,
                   const UpgradeSteps& steps = {});
 

@@ -194,7 +194,10 @@ int AcceptBudgetExport() {
   imp.First();
   dbf::Field* year = imp.FindField("YEAR");
   dbf::Field* month = imp.FindField("MONTH");
-  if ((year ? year->AsInteger() : 0) == core::State().ReportYear &&
+  const bool ofThisYear = (year ? year->AsInteger() : 0) == core::State().ReportYear;
+  // A damaged export of this year is refused before the user is asked to take it, and kept.
+  if (ofThisYear && RefusedAsDamaged(imp, "budg.dbf", core::State().ReportYear)) return 0;
+  if (ofThisYear &&
       vcl::MessageBox(tx::Format("Принять данные для ЕФС-1 раздел 1.3 за %2.2i месяц!", month ? month->AsInteger() : 0),
                       kConfirm, vcl::MB_OKCANCEL) == vcl::IDCANCEL) {
     imp.Close();

@@ -4,6 +4,7 @@
 #include "core/program_state.h"
 #include "payroll/ExportFields.h"
 #include "payroll/ImportSteps.h"
+#include "payroll/PensionFundCommon.h"
 #include "platform/os/files.h"
 #include "platform/text/format.h"
 #include "platform/vcl/application.h"
@@ -47,9 +48,14 @@ bool AcceptPensionFundExport() {
   }
   imp.Open();
   const int reportYear = core::State().ReportYear;
-  // Without its year or quarter (the exports from 2010 on carry them) the export cannot be
-  // placed: refused as damaged and kept.
+  // Without its year (the payroll program's versions before 4.4) or its quarter (the exports
+  // from 2010 on carry them) the export cannot be placed: refused and kept.
   if (reportYear >= 2010) {
+    if (!imp.FindField("YEAR")) {
+      imp.Close();
+      vcl::MessageBox(NoYearText(reportYear), kMessage, vcl::MB_OK);
+      return false;
+    }
     ExportReads period;
     period.file = "pf.dbf";
     period.fields = {"YEAR", "KVRT"};
@@ -62,6 +68,9 @@ bool AcceptPensionFundExport() {
   int year = 0, quarter = 0;
   ReadPeriod(imp, year, quarter);
   if (year == reportYear) {
+    // An export of this year is taken with its own quarter: a damaged one (of a version the
+    // import takes) is refused before the user is asked to take it, and kept.
+    if (PensionFundVersionTaken(year, Columns(imp).Count()) && RefusedAsDamaged(imp, "pf.dbf", year)) return false;
     Spisok_ls->Label2->SetCaption(
         tx::Format(year <= 2016 ? "Подготовлены данные для индивидуальных форм ПФ за %i квартал!"
                                 : "Подготовлены данные для раздела 3 Персонифицированный учет %i квартал!",

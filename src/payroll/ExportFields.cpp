@@ -6,6 +6,7 @@
 #include "core/layouts.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
+#include "platform/vcl/application.h"
 
 namespace payroll {
 
@@ -218,6 +219,14 @@ std::string ExportDamage(dbf::Table& imp, const std::string& file, int reportYea
       first = 3 * period - 2, last = 3 * period;
   }
   return ExportFieldFault(exp, ReadsOf(file, reportYear), reportYear, first, last);
+}
+
+bool RefusedAsDamaged(dbf::Table& imp, const std::string& file, int reportYear) {
+  const std::string fault = ExportDamage(imp, file, reportYear);
+  if (fault.empty()) return false;
+  imp.Close();
+  vcl::MessageBox(DamagedExportMessage(file, fault), kWarning, vcl::MB_OK);
+  return true;
 }
 
 std::string DamagedExportMessage(const std::string& file, const std::string& fault) {

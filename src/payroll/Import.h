@@ -10,8 +10,9 @@
 // for its year, quarter, version or employer), the export file and its index file are
 // deleted from the import folder, so the payroll program has to export again. A damaged
 // export (a column the import reads missing or of another kind, see ExportFields.h) is
-// refused before anything is written, with the file and the column named, and stays in the
-// folder.
+// refused before anything is written and before the user is asked to take it, with the
+// file and the column named, and stays in the folder; so does an export without YEAR (of a
+// payroll version before 4.4), refused with the payroll program's advice.
 //
 // Messages go through the application's message box with the texts of the payroll
 // program's users (captions "Предупреждение", "Сообщение", "Ошибка", "Подтверждение").
@@ -55,6 +56,10 @@ struct ImportPersonState {
 // nothing is wrong. The monthly columns are wanted for every month the export carries and
 // for the months of its own period (the half-year or quarter of KVRT) when it has one.
 std::string ExportDamage(dbf::Table& imp, const std::string& file, int reportYear);
+
+// Before the user is asked to take the open export `imp`: when ExportDamage finds it
+// damaged, closes it, says why (the file kept) and returns true.
+bool RefusedAsDamaged(dbf::Table& imp, const std::string& file, int reportYear);
 
 // The card's Import folder through FindPayrollFolder; empty when the card or the field is
 // empty, or the folder is on an unmapped drive.

@@ -29,6 +29,12 @@ inline constexpr const char* kNoExportFile =
 inline constexpr const char* kBadImportPath = "Неверный путь к файлу приема!!";
 inline constexpr const char* kQuarterOnly = "С 2011 г. данные по перс.учету подаются за квартал!";
 inline constexpr const char* kOldVersion = "Обновите версию программы <<Тескарон>>!! ";
+// An export without YEAR: the payroll program's versions before 4.4 wrote none (before 4.0,
+// as the import of 2010-2012 tells it).
+inline constexpr const char* kBefore44 = "Обновите версию программы <<Тескарон>> до версии 4.4!! ";
+inline constexpr const char* kBefore40 = "Обновите версию программы <<Тескарон>> до версии 4.0!! ";
+// The text of an export without YEAR for the import of the reporting year `year`.
+inline const char* NoYearText(int year) { return year >= 2010 && year <= 2012 ? kBefore40 : kBefore44; }
 inline constexpr const char* kWrongPeriod =
     "Период пенсионного фонда не соответствует периоду <<Тескарон>>!! ";
 inline constexpr const char* kWrongEmployer =

@@ -39,6 +39,24 @@ bool LayoutAccepted(int fieldCount) {
   return false;
 }
 
+// Why the export of the import folder would be refused as damaged by the run below (a
+// layout of the payroll program's versions the run takes); "" when it would not, or when
+// there is no export to look at (the run tells that).
+std::string DamageBeforeAsking(int year) {
+  const std::filesystem::path folder = ImportFolder();
+  if (folder.empty() || !os::FileExists(os::ResolveName(folder, "fr01.dbf"))) return {};
+  dbf::Table& imp = *Spisok_ls->ImpTable;
+  PointImport(imp, folder, "fr01.dbf");
+  struct Closer {
+    dbf::Table& t;
+    ~Closer() { t.Close(); }
+  } closer{imp};
+  imp.Open();
+  const Columns row = ExportColumns(imp, "fr01.dbf", year);
+  if (!LayoutAccepted(row.Count())) return {};
+  return ExportFieldFault(row, ReadsOf("fr01.dbf", year), year);
+}
+
 dbf::Table& Acc() { return *Spisok_ls->AdsSpsLs; }
 
 void EnsureEditing(dbf::Table& t) {
@@ -365,6 +383,11 @@ void Walk(const Columns& row, ImportRunState& run, int year) {
 int ImportIncomeTaxData(int takeAll) {
   if (!Spisok_ls || !PerOtch || !FormNal) return 0;
   const int year = core::State().ReportYear;
+  // A damaged export is refused before the user is asked to take it, and kept.
+  if (const std::string fault = DamageBeforeAsking(year); !fault.empty()) {
+    vcl::MessageBox(DamagedExportMessage("fr01.dbf", fault), kWarning, vcl::MB_OK);
+    return 0;
+  }
   if (vcl::MessageBox(tx::Format("Вы хотите принять данные по НДФЛ за %i год?!", year), kConfirm,
                       vcl::MB_OKCANCEL) == vcl::IDCANCEL)
     return 0;

@@ -63,6 +63,7 @@ void ImportPensionFundData2010(int importMode) {
   PersonImportSpec spec;
   spec.periodChoice = PeriodOfEra;
   spec.periodText = "Период пенсиооного фонда не соответствует периоду <<Тескарон>>!! ";
+  spec.noYearText = kBefore40;
   spec.expectedQuarter = ChosenPeriodNumber;
   spec.account.missingNotice = false;
   spec.rules.overflowNotice = false;

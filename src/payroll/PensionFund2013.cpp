@@ -89,13 +89,8 @@ void ImportPensionFundData2013(int importMode) {
   const int year = core::State().ReportYear;
   PersonImportSpec spec;
   spec.periodChoice = QuarterChosen;
-  if (year <= 2013) {
-    spec.expectedQuarter = ChosenPeriodNumber;
-    spec.fieldCount = [](int n) { return n == 75; };
-  } else {
-    spec.expectedQuarter = QuarterFrom2014;
-    spec.fieldCount = [](int n) { return n >= 105; };
-  }
+  spec.expectedQuarter = year <= 2013 ? ChosenPeriodNumber : QuarterFrom2014;
+  spec.fieldCount = [year](int n) { return PensionFundVersionTaken(year, n); };
   spec.contract = ContractFlag::Optional;
   spec.personalData = [](const Columns& row, const ImportRunState& run, const ImportPersonState& p) {
     if (p.NewAccount || run.ImportMode == 6) {

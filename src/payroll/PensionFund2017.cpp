@@ -117,7 +117,7 @@ void ImportPensionFundData2017(int importMode) {
   PersonImportSpec spec;
   spec.periodChoice = QuarterChosen;
   spec.expectedQuarter = QuarterFrom2014;
-  spec.fieldCount = [](int n) { return n >= 105; };
+  spec.fieldCount = [](int n) { return PensionFundVersionTaken(2017, n); };
   spec.civil = CivilService::PerRow;
   spec.contract = ContractFlag::Required;
   spec.personalData = [](const Columns& row, const ImportRunState& run, const ImportPersonState& p) {

@@ -21,6 +21,12 @@ int QuarterFrom2014() {
   return q == 0 ? 4 : q;
 }
 
+bool PensionFundVersionTaken(int year, int fieldCount) {
+  if (year == 2013) return fieldCount == 75;
+  if (year >= 2014) return fieldCount >= 105;
+  return true;
+}
+
 bool SplitCategory(const std::string& category) {
   const std::string c = tx::Trim(category);
   return c == "НР" || c == "ВЖНР" || c == "ВПНР";

@@ -12,6 +12,9 @@ bool QuarterChosen();
 int QuarterFrom2014();
 // The period number of the chosen item itself (the quarter in 2010-2013).
 int ChosenPeriodNumber();
+// True when a pension-fund export of `fieldCount` fields is of a version the import of
+// `year` takes: 75 fields in 2013, 105 or more from 2014 (any before 2013).
+bool PensionFundVersionTaken(int year, int fieldCount);
 // The categories whose above-limit base takes part of the month's contribution ("НР",
 // "ВЖНР", "ВПНР").
 bool SplitCategory(const std::string& category);

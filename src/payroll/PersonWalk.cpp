@@ -14,49 +14,54 @@ namespace {
 
 enum class Content { Accepted, Refused, Damaged };
 
-// Step 6: the checks of the export's content; Refused or Damaged after the refusal's message.
-// Every column the import reads is checked before anything is written: one missing, or of
-// another kind, is damage. The export is refused as a whole rather than taken half (a
-// quarter's sums read as nothing, hiring dates dropped), and kept for another try; so is
-// one without its year or quarter. A year or quarter of another period, or an older
-// version by its field count, is refused as the payroll program's users know it.
-Content ContentAccepted(const PersonImportSpec& spec, const Columns& row, ImportRunState& run) {
+// What the checks of the export's content say, and the message that tells it.
+struct Verdict {
+  Content content = Content::Accepted;
+  std::string text;
+  const char* caption = kMessage;
+};
+
+// Step 6: the checks of the export's content. Every column the import reads is checked
+// before anything is written: one missing, or of another kind, is damage. The export is
+// refused as a whole rather than taken half (a quarter's sums read as nothing, hiring dates
+// dropped), and kept for another try; so is one without its quarter, and one without its
+// year (the payroll program's versions before 4.4 wrote none). A year or quarter of another
+// period, or an older version by its field count, is refused as the payroll program's users
+// know it.
+Verdict JudgeContent(const PersonImportSpec& spec, const Columns& row, ImportRunState& run) {
   dbf::Table& imp = row.Table();
   const int year = core::State().ReportYear;
   tx::Date s, e;
   spec.window(s, e);
   const bool inYear = s.Year() == year && e.Year() == year;
-  const std::string fault =
-      ExportFieldFault(row, ReadsOf(spec.file, year), year, inYear ? s.Month() : 1, inYear ? e.Month() : 12);
   auto damaged = [&](const std::string& why) {
-    imp.Close();
-    vcl::MessageBox(DamagedExportMessage(spec.file, why), kWarning, vcl::MB_OK);
-    return Content::Damaged;
+    return Verdict{Content::Damaged, DamagedExportMessage(spec.file, why), kWarning};
   };
   // The year and the quarter first: they are read before anything else.
+  if (!row.Has("YEAR")) return Verdict{Content::Damaged, spec.noYearText, kMessage};
   ExportReads period;
   period.file = spec.file;
   period.fields = {"YEAR"};
   if (spec.expectedQuarter) period.fields.push_back("KVRT");
   if (const std::string why = ExportFieldFault(row, period, year); !why.empty()) return damaged(why);
   imp.First();
-  if (row.Integer("YEAR") != year) {
-    vcl::MessageBox(spec.periodText, kMessage, vcl::MB_OK);
-    return Content::Refused;
-  }
+  if (row.Integer("YEAR") != year) return Verdict{Content::Refused, spec.periodText};
   if (spec.expectedQuarter) {
     run.Quarter = spec.expectedQuarter();
-    if (row.Integer("KVRT") != run.Quarter) {
-      vcl::MessageBox(spec.periodText, kMessage, vcl::MB_OK);
-      return Content::Refused;
-    }
+    if (row.Integer("KVRT") != run.Quarter) return Verdict{Content::Refused, spec.periodText};
   }
-  if (spec.fieldCount && !spec.fieldCount(row.Count())) {
-    vcl::MessageBox(kOldVersion, kMessage, vcl::MB_OK);
-    return Content::Refused;
-  }
+  if (spec.fieldCount && !spec.fieldCount(row.Count())) return Verdict{Content::Refused, kOldVersion};
+  const std::string fault =
+      ExportFieldFault(row, ReadsOf(spec.file, year), year, inYear ? s.Month() : 1, inYear ? e.Month() : 12);
   if (!fault.empty()) return damaged(fault);
-  return Content::Accepted;
+  return {};
+}
+
+// The verdict told; a kept export is closed first.
+Content Tell(const Verdict& v, dbf::Table& imp) {
+  if (v.content == Content::Damaged) imp.Close();
+  if (v.content != Content::Accepted) vcl::MessageBox(v.text, v.caption, vcl::MB_OK);
+  return v.content;
 }
 
 void Walk(const PersonImportSpec& spec, const Columns& row, ImportRunState& run) {
@@ -122,6 +127,13 @@ void RunPersonImport(const PersonImportSpec& spec, int importMode) {
   run.ImportMode = importMode;
   run.ReplaceSums = PerOtch->RadioGroup2->ItemIndex() != 0;
   BuildImportTag(imp, "imp_tn1", "TN+DTOS(DATA_N)");
+  // A damaged export is refused before the user is asked anything about it.
+  if (const Verdict v = JudgeContent(spec, ExportColumns(imp, spec.file, core::State().ReportYear), run);
+      v.content == Content::Damaged) {
+    Tell(v, imp);
+    DeleteExport(imp, {}, spec.file, spec.cdx);
+    return;
+  }
   run.RebuildPeriods = vcl::MessageBox(kRebuildQuestion, kConfirm, vcl::MB_OKCANCEL) != vcl::IDCANCEL;
 
   imp.First();
@@ -130,7 +142,7 @@ void RunPersonImport(const PersonImportSpec& spec, int importMode) {
   Content content = Content::Refused;
   WalkOnAccountList(imp, run, [&] {
     const Columns row = ExportColumns(imp, spec.file, core::State().ReportYear);
-    content = ContentAccepted(spec, row, run);
+    content = Tell(JudgeContent(spec, row, run), imp);
     if (content == Content::Accepted) Walk(spec, row, run);
   });
   if (content == Content::Damaged) {

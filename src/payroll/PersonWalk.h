@@ -1,8 +1,9 @@
 #pragma once
 // The run of an export whose rows are grouped into persons (pf.dbf of 2010 on, pf_stg.dbf):
-// index, rebuild question, checks of year, quarter and layout, the walk person by person
-// with the account, personal data, sums and service periods of each, and the end that
-// deletes the export. The importers give the settings and their own steps.
+// index, the check for damage (before any question), rebuild question, checks of year,
+// quarter and layout, the walk person by person with the account, personal data, sums and
+// service periods of each, and the end that deletes the export. The importers give the
+// settings and their own steps.
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ struct PersonImportSpec {
   // declares for `file` in the reporting year; without one of them the export is refused
   // as damaged and kept.
   const char* periodText = kWrongPeriod;
+  const char* noYearText = kBefore44;              // an export without YEAR
   std::function<int()> expectedQuarter;            // null: KVRT is not checked
   std::function<bool(int fieldCount)> fieldCount;  // null: no check
   // The walk.

@@ -68,8 +68,9 @@ bool ShowPreparedFile(const fs::path& file) {
     Spisok_ls->frReport1.LoadPrepared(file);
   } catch (const report::Error&) {
     // Our own print forms are text starting with their format line; anything else was
-    // kept by the program this one replaces.
-    if (tx::StartsWith(os::ReadFile(file), "tolmarix-prepared")) throw;
+    // kept by the program this one replaces. An empty file is neither: the engine says so.
+    const std::string head = os::ReadFile(file).substr(0, 32);
+    if (head.empty() || tx::StartsWith(head, "tolmarix-prepared")) throw;
     vcl::MessageBox("Печатная форма сохранена прежней версией программы и не может быть открыта!",
                     kWarning, vcl::MB_OK | vcl::MB_ICONWARNING);
     return false;

@@ -24,18 +24,30 @@ using core::TablePlace;
 using dbf::FieldDef;
 using dbf::FieldType;
 
-// The removals that leave an older layout the program converts itself: the last fields of the
-// account list, the enterprise card and the budget-sphere records; the fields the service
-// tables got with their last upgrade.
+// The removals that leave an older layout the program converts itself: any field of the
+// account list after those every generation had (up to DOP_TAR), any field of the enterprise
+// card but NAME, the last field of the budget-sphere records; the fields the service tables
+// got with their last upgrade.
+bool ConvertsWithout(const std::string& table, const std::string& field);
 const std::map<std::string, std::set<std::string>> kOlderLayouts = {
-    {"SPS_LS.DBF", {"TP_NDFL"}},
-    {"TUNING.DBF", {"RESERVE2"}},
     {"SPS_BUD.DBF", {"RESERVE"}},
     {"SPS_STG.DBF", {"VSL3", "KD_STV", "NM_RB", "IDENT_PDR", "DOLGN", "STAG0"}},
     {"SPS_LGOT.DBF",
      {"IDENT_STG", "TERR_USL", "POZ_SPS", "OSN_STG", "STAG3", "OSN_VSL", "VSL1", "VSL2", "VSL3", "KD_STV", "NM_RB",
       "IDENT_PDR", "DOLGN", "STAG0"}},
 };
+
+bool ConvertsWithout(const std::string& table, const std::string& field) {
+  if (table == "SPS_LS.DBF") {
+    for (const FieldDef& f : core::LayoutOf(table).fields) {
+      if (f.name == "PR_RSCH") return true;  // the first field a generation added
+      if (f.name == field) return false;
+    }
+  }
+  if (table == "TUNING.DBF") return field != "NAME";
+  auto older = kOlderLayouts.find(table);
+  return older != kOlderLayouts.end() && older->second.count(field) > 0;
+}
 
 bool Opened(const TableLayout& l) {
   return l.place == TablePlace::ProgramDir || l.place == TablePlace::OldDir || l.place == TablePlace::SprDir ||
@@ -148,8 +160,7 @@ TEST(DamagedTables, EveryFieldMissingOrOfAnotherKindIsRefusedNamedAndLeftAsItWas
       missing.erase(missing.begin() + static_cast<long>(i));
       std::vector<FieldDef> other = l.fields;
       other[i] = OtherKind(f);
-      auto older = kOlderLayouts.find(upper);
-      const bool isOlder = older != kOlderLayouts.end() && older->second.count(tx::Upper(f.name)) > 0;
+      const bool isOlder = ConvertsWithout(upper, tx::Upper(f.name));
       // Another DBF tool reads one table of each layout and damage back, as all are left.
       cases.push_back({l.fileName + " without " + f.name, dir / std::to_string(n++) / l.fileName, f.name, !isOlder, {},
                        i == 0});

@@ -4,12 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/report/temp_store.h"
+#include "platform/report/value.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/headless.h"
+#include "support/file_limit.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -59,3 +65,52 @@ TEST(Notices, OneBoxAtTheEndNamingWhatTheCollectorNoted) {
 }
 
 }  // namespace
+
+namespace {
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+}  // namespace
+
+// A print form whose pages cannot be written names the folder they were written to (the
+// year's folder, where the program keeps them, or the system's temporary folder when there
+// is none), and the message of a file not made says the reason once.
+TEST(Notices, APrintFormNotWrittenNamesItsFolderAndTheReasonOnce) {
+  testsupport::TempDir dir;
+  const fs::path year = dir / "2024";
+  const fs::path tmp = dir / "tmp";
+  fs::create_directories(year);
+  fs::create_directories(tmp);
+  struct Case {
+    fs::path pageFolder;  // empty: none set
+    std::string where;
+  };
+  const Case cases[] = {{year, "в папку " + year.string() + ":"}, {{}, "во временную папку " + tmp.string() + ":"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    const std::string said = testsupport::InChildWithFileLimit(256 << 10, [&] {
+      ::setenv("TMPDIR", tmp.c_str(), 1);
+      report::SetTempStoreFolder(c.pageFolder);
+      try {
+        report::TempStore store;
+        const std::string page(64 << 10, 'x');
+        for (int i = 0; i < 64; ++i) store.Append(page);
+        return std::string("written");
+      } catch (const report::WriteError& e) {
+        return std::string(e.what()) + "\n" + core::FailureReason(e, dir.path());
+      }
+    }).output;
+    const std::string engine = said.substr(0, said.find('\n'));
+    const std::string reason = said.substr(said.find('\n') + 1);
+    EXPECT_EQ(engine.rfind("Не удалось записать печатную форму " + c.where, 0), 0u) << engine;
+    EXPECT_EQ(reason.rfind("Не удалось записать печатную форму " + c.where, 0), 0u) << reason;
+    // The system's reason once, in the words of the messages.
+    EXPECT_EQ(Count(reason, "на диске нет места"), 1u) << reason;
+    EXPECT_EQ(Count(reason, "файл слишком велик"), 0u) << reason;
+    EXPECT_EQ(Count(core::FileTakenBackText("/out/ПФР_1.XML", reason), "на диске нет"), 1u);
+  }
+}

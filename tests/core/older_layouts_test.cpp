@@ -5,7 +5,9 @@
 // byte for byte in BAK of the year folder and no work file left behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "core/layouts.h"
 #include "core/upgrade.h"
@@ -208,10 +210,219 @@ TEST(OlderLayouts, YesterdaysAccountListIsAnOlderLayout) {
   yesterday.pop_back();
   const OlderLayout* l = core::FindOlderLayout("sps_ls.dbf", yesterday);
   ASSERT_NE(l, nullptr);
-  // A field missing in the middle is damage.
-  auto damaged = core::LayoutOf("sps_ls.dbf").fields;
-  damaged.erase(damaged.end() - 3);
-  EXPECT_EQ(core::FindOlderLayout("sps_ls.dbf", damaged), nullptr);
+}
+
+// --- account lists of every generation ------------------------------------------------
+// Not built from the declared older layouts: runs of today's fields of every length a list
+// of fewer fields can have, and lists with fields missing here and there. Every one that
+// holds the fields every generation had converts by field name with its values; a list
+// without one of those, or with a field of today's name that cannot hold its values, is
+// damage.
+
+const std::vector<FieldDef>& TodaysList() { return core::LayoutOf("sps_ls.dbf").fields; }
+
+std::vector<FieldDef> FirstFields(std::size_t n) {
+  return std::vector<FieldDef>(TodaysList().begin(), TodaysList().begin() + static_cast<long>(n));
+}
+
+std::vector<FieldDef> Without(std::vector<FieldDef> fields, std::initializer_list<const char*> names) {
+  for (const char* n : names)
+    fields.erase(std::remove_if(fields.begin(), fields.end(), [&](const FieldDef& f) { return f.name == n; }),
+                 fields.end());
+  return fields;
+}
+
+std::vector<FieldDef> With(std::vector<FieldDef> fields, const FieldDef& f) {
+  for (auto& d : fields)
+    if (d.name == f.name) {
+      d = f;
+      return fields;
+    }
+  fields.push_back(f);
+  return fields;
+}
+
+// Converts the list of `fields` (two rows of samples) as the year opening does and checks
+// every value and the starting values of the generation its field count tells.
+void ExpectListConverted(const std::vector<FieldDef>& fields, const std::vector<std::string>& notTakenWanted = {}) {
+  testsupport::TempDir dir;
+  const core::TableLayout& today = core::LayoutOf("sps_ls.dbf");
+  dbf::Table::CreateFile(dir / "sps_ls.dbf", today.fields, today.codePage);
+  const fs::path year = dir / "2024";
+  const fs::path file = year / "sps_ls.dbf";
+  WriteOld(file, fields, today.codePage);
+  const std::string before = testsupport::ReadFileBytes(file);
+  const auto defs = dbf::Table::ReadFieldDefs(file);
+  const std::size_t n = defs.size();
+
+  EXPECT_NO_THROW(core::CheckTableLayout(file, defs));
+  const OlderLayout* l = core::FindOlderLayout("sps_ls.dbf", defs);
+  ASSERT_NE(l, nullptr);
+  dbf::Table from("ConvTable"), to("ConvTable2");
+  const core::UpgradeLosses lost = core::UpgradeTable(file, *l, dir.path(), year, from, to);
+  EXPECT_EQ(lost.notTaken, notTakenWanted);
+  EXPECT_TRUE(lost.cut.empty());
+
+  EXPECT_EQ(testsupport::ReadFileBytes(year / "BAK" / "sps_ls.dbf"), before);
+  EXPECT_FALSE(os::FileExists(os::ResolveName(year, "bak.dbf")));
+  ASSERT_EQ(dbf::Table::ReadFieldDefs(file).size(), today.fields.size());
+  dbf::Table t("new");
+  t.SetDatabaseName(year);
+  t.SetTableName("sps_ls.dbf");
+  t.Open();
+  ASSERT_EQ(t.RecordCount(), 2);
+  t.First();
+  const std::set<std::string> reset = n < 68 ? std::set<std::string>{"SUM1", "SUM28", "PR_RSCH"} : std::set<std::string>{};
+  for (int row = 0; row < 2; ++row, t.Next()) {
+    SCOPED_TRACE("row " + std::to_string(row));
+    for (const FieldDef& f : fields) {
+      dbf::Field* now = t.FindField(f.name);
+      if (!now || reset.count(f.name)) continue;
+      SCOPED_TRACE(f.name);
+      const dbf::Value was = Sample(f, row);
+      if (dbf::IsNumberType(f.type) && now->Type() == FieldType::Character) {
+        EXPECT_EQ(now->AsRawString().substr(0, 6), tx::Format("%6i", static_cast<long long>(std::get<double>(was))));
+      } else if (dbf::IsNumberType(f.type)) {
+        EXPECT_DOUBLE_EQ(now->AsFloat(), std::get<double>(was));
+      } else if (f.type == FieldType::Character) {
+        EXPECT_EQ(now->AsString(), tx::TrimRight(std::get<std::string>(was)));
+      } else if (f.type == FieldType::Date) {
+        EXPECT_EQ(now->AsDate(), std::get<tx::Date>(was));
+      } else {
+        EXPECT_EQ(now->AsBoolean(), std::get<bool>(was));
+      }
+    }
+    // The generation's starting values, by the field count, for the fields the list lacked.
+    auto lacks = [&](const char* name) { return !Def(fields, name); };
+    if (lacks("TP_NDFL")) {
+      EXPECT_EQ(t.FieldByName("TP_NDFL").AsInteger(), 1);
+    }
+    for (const char* f : {"AVANS_PL1", "AVANS_PL2", "KR_NDFL"}) {
+      if (n < 131 && lacks(f)) {
+        EXPECT_EQ(t.FieldByName(f).AsValue(), dbf::Value(0.0)) << f;
+      }
+    }
+    if (n < 128 && lacks("PZ_NDFL")) {
+      EXPECT_EQ(t.FieldByName("PZ_NDFL").AsValue(), dbf::Value(0.0));
+    }
+    for (const std::string& f : reset) {
+      if (f == "PR_RSCH")
+        EXPECT_FALSE(t.FieldByName(f).AsBoolean());
+      else
+        EXPECT_EQ(t.FieldByName(f).AsValue(), dbf::Value(0.0)) << f;
+    }
+  }
+}
+
+TEST(OlderLayouts, AccountListsOfEveryFieldCountConvertWithTheirValues) {
+  // The fields every generation had: up to DOP_TAR, 39 of them.
+  std::size_t always = 0;
+  while (TodaysList()[always].name != "PR_RSCH") ++always;
+  ASSERT_EQ(always, 39u);
+  for (std::size_t n = always + 1; n < TodaysList().size(); ++n) {
+    SCOPED_TRACE("a run of " + std::to_string(n) + " fields");
+    ExpectListConverted(FirstFields(n));
+  }
+}
+
+TEST(OlderLayouts, AccountListsWithFieldsMissingHereAndThereConvert) {
+  struct Case {
+    const char* what;
+    std::vector<FieldDef> fields;
+    std::vector<std::string> notTaken;
+  };
+  const std::vector<FieldDef> whole = TodaysList();
+  const Case cases[] = {
+      {"131 fields, BL_D missing", Without(whole, {"BL_D"}), {}},
+      {"130 fields, OLDDNAL1 and TP_NDFL missing", Without(whole, {"OLDDNAL1", "TP_NDFL"}), {}},
+      {"131 fields, the first generation's PR_RSCH missing", Without(whole, {"PR_RSCH"}), {}},
+      {"99 fields, SUMMA7 missing", Without(FirstFields(100), {"SUMMA7"}), {}},
+      {"67 fields of the first generations, SUM_B3 missing", Without(FirstFields(68), {"SUM_B3"}), {}},
+      {"45 fields, PR_RSCH and SUMMA2 missing", Without(FirstFields(47), {"PR_RSCH", "SUMMA2"}), {}},
+      {"the fields every generation had and nothing else", FirstFields(39), {}},
+      {"100 fields and one of a name today's list lacks", With(FirstFields(99), core::fields::C("OLD_PRIM", 20)), {"OLD_PRIM"}},
+      {"100 fields, NOMER a number", With(FirstFields(100), core::fields::N("NOMER", 10)), {}},
+      {"60 fields, NOMER a number", With(FirstFields(60), core::fields::N("NOMER", 10)), {}},
+      {"100 fields, COUNT_STG a number of another kind", With(FirstFields(100), core::fields::N("COUNT_STG", 5)), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_LT(c.fields.size(), TodaysList().size());
+    ExpectListConverted(c.fields, c.notTaken);
+  }
+}
+
+// A text field wider than today's converts; a value longer than today's field holds is
+// written as far as it fits, and the conversion says which fields lost characters.
+TEST(OlderLayouts, AnAccountListsTextsTooLongForTodaysFieldsAreTold) {
+  testsupport::TempDir dir;
+  const core::TableLayout& today = core::LayoutOf("sps_ls.dbf");
+  dbf::Table::CreateFile(dir / "sps_ls.dbf", today.fields, today.codePage);
+  const fs::path year = dir / "2024";
+  const std::vector<FieldDef> fields = With(With(FirstFields(100), core::fields::C("DOLG", 80)), core::fields::C("FAM", 60));
+  WriteOld(year / "sps_ls.dbf", fields, today.codePage);
+  const std::string post = "Главный специалист отдела расчетов с персоналом и бюджетом";  // 58 characters
+  {
+    dbf::Table t("old");
+    t.SetDatabaseName(year);
+    t.SetTableName("sps_ls.dbf");
+    t.Open();
+    t.First();
+    t.Edit();
+    t.FieldByName("DOLG").SetAsString(post);
+    t.Post();
+  }
+  const OlderLayout* l = core::FindOlderLayout("sps_ls.dbf", dbf::Table::ReadFieldDefs(year / "sps_ls.dbf"));
+  ASSERT_NE(l, nullptr);
+  dbf::Table from("ConvTable"), to("ConvTable2");
+  const core::UpgradeLosses lost = core::UpgradeTable(year / "sps_ls.dbf", *l, dir.path(), year, from, to);
+  EXPECT_EQ(lost.cut, std::vector<std::string>{"DOLG"});  // FAM is wider too, but its names fit
+  EXPECT_TRUE(lost.notTaken.empty());
+  dbf::Table t("new");
+  t.SetDatabaseName(year);
+  t.SetTableName("sps_ls.dbf");
+  t.Open();
+  t.First();
+  EXPECT_EQ(t.FieldByName("DOLG").AsString(), tx::TrimRight(tx::LeftChars(post, 50)));
+  EXPECT_EQ(t.FieldByName("FAM").AsString(), "Ёлкин-О'Нил & <Co>");
+}
+
+TEST(OlderLayouts, AccountListsWithoutAFieldEveryGenerationHadAreDamage) {
+  struct Case {
+    const char* what;
+    std::vector<FieldDef> fields;
+    const char* field;  // named in the refusal
+  };
+  const std::vector<FieldDef> whole = TodaysList();
+  const Case cases[] = {
+      {"131 fields, IDENT missing", Without(whole, {"IDENT"}), "IDENT"},
+      {"100 fields, FAM missing", Without(FirstFields(100), {"FAM"}), "FAM"},
+      {"60 fields, DOP_TAR missing", Without(FirstFields(60), {"DOP_TAR"}), "DOP_TAR"},
+      {"100 fields, DATE_UVOL a text", With(FirstFields(100), core::fields::C("DATE_UVOL", 8)), "DATE_UVOL"},
+      {"100 fields, SUMMA1 without its kopecks", With(FirstFields(100), core::fields::N("SUMMA1", 15)), "SUMMA1"},
+      {"100 fields, NOMER a number wider than the text", With(FirstFields(100), core::fields::N("NOMER", 12)), "NOMER"},
+      {"100 fields, NOMER a number with decimals", With(FirstFields(100), core::fields::N("NOMER", 10, 2)), "NOMER"},
+      {"131 fields, IDENT without its decimals", With(Without(whole, {"TP_NDFL"}), core::fields::N("IDENT", 15)), "IDENT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    const fs::path file = dir / "2024" / "sps_ls.dbf";
+    // Written under another name: the program's own tables refuse to open a damaged list.
+    WriteOld(dir / "2024" / "written.dbf", c.fields, tx::CodePage::Cp866);
+    fs::rename(dir / "2024" / "written.dbf", file);
+    const std::string before = testsupport::ReadFileBytes(file);
+    const auto defs = dbf::Table::ReadFieldDefs(file);
+    EXPECT_TRUE(core::LooksOlder("sps_ls.dbf", defs));
+    EXPECT_EQ(core::FindOlderLayout("sps_ls.dbf", defs), nullptr);
+    try {
+      core::CheckTableLayout(file, defs);
+      ADD_FAILURE() << "taken";
+    } catch (const dbf::Error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.field), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(testsupport::ReadFileBytes(file), before);
+  }
 }
 
 }  // namespace

@@ -4,15 +4,13 @@
 // its print form and its archive copy, and one notice naming the file) or nothing is: one
 // Russian message says so, and no file the user could send is left in the output folder,
 // nor a copy of it in the report archive.
-#include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
 
 #include "efs1_fixture.h"
+#include "support/file_limit.h"
 
 namespace {
 
@@ -25,15 +23,7 @@ namespace fs = std::filesystem;
 // back the boxes it showed, "caption: text" each.
 std::vector<std::string> RunWithFileLimit(rlim_t limit, const std::function<void()>& command,
                                           const std::function<std::vector<std::string>()>& boxes) {
-  int fds[2];
-  if (::pipe(fds) != 0) return {"pipe failed"};
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead of ending the process
-    const rlimit r{limit, limit};
-    ::setrlimit(RLIMIT_FSIZE, &r);
+  const testsupport::LimitedRun run = testsupport::InChildWithFileLimit(limit, [&] {
     std::string out;
     try {
       command();
@@ -41,24 +31,12 @@ std::vector<std::string> RunWithFileLimit(rlim_t limit, const std::function<void
       out += std::string("exception: ") + e.what() + '\0';
     }
     for (const std::string& b : boxes()) out += b + '\0';
-    for (std::size_t done = 0; done < out.size();) {
-      const ssize_t n = ::write(fds[1], out.data() + done, out.size() - done);
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  std::string in;
-  char buf[4096];
-  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) in.append(buf, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+    return out;
+  });
   std::vector<std::string> shown;
-  for (std::size_t from = 0, at; (at = in.find('\0', from)) != std::string::npos; from = at + 1)
-    shown.push_back(in.substr(from, at - from));
-  if (!WIFEXITED(status)) shown.push_back("the child ended by signal " + std::to_string(WTERMSIG(status)));
+  for (std::size_t from = 0, at; (at = run.output.find('\0', from)) != std::string::npos; from = at + 1)
+    shown.push_back(run.output.substr(from, at - from));
+  if (!run.exited) shown.push_back("the child ended by signal " + std::to_string(run.signal));
   return shown;
 }
 

@@ -14,6 +14,7 @@
 #include "payroll/payroll_fixture.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/headless.h"
+#include "platform/text/messages.h"
 #include "reportout/PerOtch.h"
 
 namespace payrolltest {
@@ -34,6 +35,19 @@ std::vector<dbf::FieldDef> Retyped(std::vector<dbf::FieldDef> f, const std::stri
   for (auto& d : f)
     if (d.name == name) as.name = name, d = as;
   return f;
+}
+
+// The values of `row` that the fields of their names can hold (a field retyped keeps none).
+Row Fit(const std::vector<dbf::FieldDef>& fields, Row row) {
+  for (auto it = row.begin(); it != row.end();) {
+    const auto f = std::find_if(fields.begin(), fields.end(), [&](const dbf::FieldDef& d) { return d.name == it->first; });
+    const bool fits = f != fields.end() &&
+                      (std::holds_alternative<std::string>(it->second) ? f->type == dbf::FieldType::Character
+                       : std::holds_alternative<double>(it->second)    ? dbf::IsNumberType(f->type)
+                                                                        : f->type == dbf::FieldType::Date);
+    it = fits ? std::next(it) : row.erase(it);
+  }
+  return row;
 }
 
 class DamagedExport : public PayrollFixture {};
@@ -76,13 +90,14 @@ TEST_F(DamagedExport, APensionFundExportIsRefusedWholeAndKept) {
     // The import, as the menu runs it.
     PerOtch->ListBox1->SetItemIndex(4);
     PerOtch->RadioGroup2->SetItemIndex(1);
-    H().QueueReply(vcl::IDOK);  // the rebuild of the periods
+    // A damaged export is refused before the rebuild of the periods is asked.
+    if (!*c.fault) H().QueueReply(vcl::IDOK);  // the rebuild of the periods
     if (!*c.fault) H().QueueReply(vcl::IDOK);  // the export's first name
     payroll::PointImport(*Spisok_ls->ImpTable, Import(), "pf.dbf");
     payroll::ImportPensionFundData2017(6);
     const Row a = AccountOf(2022, "      1");
     if (*c.fault) {
-      EXPECT_EQ(Texts().back(), payroll::DamagedExportMessage("pf.dbf", c.fault));
+      EXPECT_EQ(Texts(), std::vector<std::string>{payroll::DamagedExportMessage("pf.dbf", c.fault)});
       EXPECT_EQ(testsupport::ReadFileBytes(Import() / "pf.dbf"), before) << "the export is kept as it was";
       EXPECT_TRUE(ExportLeft("pf.dbf"));
       EXPECT_EQ(Text(a.at("IMA")), "ИВАН");
@@ -118,24 +133,13 @@ TEST_F(DamagedExport, EveryOtherExportIsRefusedAndKept) {
          payroll::ImportSzv63Data();
        },
        "в нем нет поля SERIA"},
-      {"pf_stg.dbf", 2024, "DATA_UVOL", false,
-       [](vcl::HeadlessBackend& h) {
-         h.QueueReply(vcl::IDOK);
-         h.QueueReply(vcl::IDOK);
-         MainWindow->Button5Click();
-       },
+      // Refused before "Принять ...?" and the rebuild of the periods are asked (no reply queued:
+      // a question would end the test).
+      {"pf_stg.dbf", 2024, "DATA_UVOL", false, [](vcl::HeadlessBackend&) { MainWindow->Button5Click(); },
        "в нем нет поля DATA_UVOL"},
-      {"fr01.dbf", 2022, "DATE_R", true,
-       [](vcl::HeadlessBackend& h) {
-         h.QueueReply(vcl::IDOK);
-         payroll::ImportIncomeTaxData(1);
-       },
+      {"fr01.dbf", 2022, "DATE_R", true, [](vcl::HeadlessBackend&) { payroll::ImportIncomeTaxData(1); },
        "поле DATE_R содержит число, а должно содержать дату"},
-      {"budg.dbf", 2024, "DATA_N", true,
-       [](vcl::HeadlessBackend& h) {
-         h.QueueReply(vcl::IDOK);
-         payroll::AcceptBudgetExport();
-       },
+      {"budg.dbf", 2024, "DATA_N", true, [](vcl::HeadlessBackend&) { payroll::AcceptBudgetExport(); },
        "поле DATA_N содержит число, а должно содержать дату"},
       {"pf.dbf", 2008, "SUM_B3", false,
        [](vcl::HeadlessBackend& h) {
@@ -165,6 +169,90 @@ TEST_F(DamagedExport, EveryOtherExportIsRefusedAndKept) {
         << (texts.empty() ? "no message" : texts.back());
     EXPECT_EQ(testsupport::ReadFileBytes(Import() / c.file), before);
     EXPECT_EQ(Text(AccountOf(c.year, "      1").at("IMA")), "ИВАН");
+  }
+}
+
+// A damaged pf.dbf of the open year is refused before the user is asked anything: not
+// "Принять ...", not "Все записи стажа будут удалены ...?". Every column the import reads,
+// missing or of another kind, through the command a user gives ("Принять" of the menu);
+// nothing is queued to answer a question, so a question ends the test.
+TEST_F(DamagedExport, ADamagedExportIsRefusedBeforeAnyQuestion) {
+  const auto fields = LayoutFields("pf.dbf", 2022);
+  const payroll::ExportReads reads = payroll::ReadsOf("pf.dbf", 2022);
+  std::vector<std::pair<std::string, std::vector<dbf::FieldDef>>> cases;
+  for (const std::string& name : reads.Names()) {
+    const auto it = std::find_if(fields.begin(), fields.end(), [&](const dbf::FieldDef& f) { return f.name == name; });
+    // YEAR and KVRT place the export: without them it is another answer (below).
+    if (it == fields.end() || name == "YEAR" || name == "KVRT") continue;
+    // A month outside the export's quarter, left out whole, is no damage: one column of it is.
+    cases.push_back({name + " missing", Without(fields, name)});
+    const dbf::FieldDef other = it->type == dbf::FieldType::Character ? dbf::FieldDef{"", dbf::FieldType::Date, 8, 0}
+                                                                        : dbf::FieldDef{"", dbf::FieldType::Character, 8, 0};
+    cases.push_back({name + " of another kind", Retyped(fields, name, other)});
+  }
+  ASSERT_GT(cases.size(), 400u);
+  Card();
+  Accounts(2022, {Account("ИВАНОВ", "      1", 0.01, {{"IMA", std::string("ИВАН")}})});
+  int refused = 0;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto& [what, f] = cases[i];
+    SCOPED_TRACE(what);
+    ExportWith("pf.dbf", f, {Fit(f, PfRow(2022, 2, "      1", "ИВАНОВ", {{"IMA", std::string("ПЁТР")}}))});
+    const std::string before = testsupport::ReadFileBytes(Import() / "pf.dbf");
+    if (i == 0) StartYear(2022);
+    H().ClearBoxes();
+    H().ClearQueues();
+    MainWindow->N19Click();
+    ASSERT_EQ(H().Boxes().size(), 1u) << H().Boxes().back().text;
+    EXPECT_EQ(H().Boxes()[0].text.rfind("Файл приема pf.dbf поврежден: ", 0), 0u) << H().Boxes()[0].text;
+    EXPECT_EQ(testsupport::ReadFileBytes(Import() / "pf.dbf"), before);
+    ++refused;
+  }
+  EXPECT_EQ(refused, static_cast<int>(cases.size()));
+  EXPECT_EQ(Text(AccountOf(2022, "      1").at("IMA")), "ИВАН");
+}
+
+// An export without YEAR is one of a version of the payroll program before 4.4: refused
+// with the payroll program's own advice, before any question, and kept; the banner says it
+// in words, in the work mode of the payroll program's call too.
+TEST_F(DamagedExport, AnExportWithoutItsYearIsOfAVersionBefore44) {
+  const std::string advice = "Обновите версию программы <<Тескарон>> до версии 4.4!! ";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;  // the payroll program's call
+    std::function<void()> run;
+  } cases[] = {
+      {"\"Принять\" of the menu", {}, [] { MainWindow->N19Click(); }},
+      {"the import itself",
+       {},
+       [] {
+         PerOtch->ListBox1->SetItemIndex(4);
+         payroll::PointImport(*Spisok_ls->ImpTable, payroll::ImportFolder(), "pf.dbf");
+         payroll::ImportPensionFundData2017(6);
+       }},
+      {"the work mode's \"Принять\"", {"1", "2", "2022"}, [] { MainWindow->Button3Click(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Again();
+    Card();
+    Accounts(2022, {Account("ИВАНОВ", "      1", 0.01, {{"IMA", std::string("ИВАН")}})});
+    ExportWith("pf.dbf", Without(LayoutFields("pf.dbf", 2022), "YEAR"),
+               {PfRow(2022, 2, "      1", "ИВАНОВ", {{"IMA", std::string("ПЁТР")}})});
+    const std::string before = testsupport::ReadFileBytes(Import() / "pf.dbf");
+    StartYear(2022, c.args);
+    const std::string banner = c.args.empty() ? Spisok_ls->Label2->Caption() : Spisok_ls->Label6->Caption();
+    EXPECT_EQ(banner,
+              "Выгрузка pf.dbf сделана прежней версией программы Тескарон (в ней не указан год) и не может быть "
+              "принята. Обновите версию программы <<Тескарон>> до версии 4.4!! ");
+    EXPECT_TRUE(tx::LatinWords(banner).empty()) << banner;
+    H().ClearBoxes();
+    c.run();
+    ASSERT_EQ(H().Boxes().size(), 1u) << H().Boxes().back().text;
+    EXPECT_EQ(H().Boxes()[0].text, advice);
+    EXPECT_EQ(H().Boxes()[0].caption, "Сообщение");
+    EXPECT_EQ(testsupport::ReadFileBytes(Import() / "pf.dbf"), before);
+    EXPECT_EQ(Text(AccountOf(2022, "      1").at("IMA")), "ИВАН");
   }
 }
 

@@ -270,6 +270,14 @@ TEST_F(ExportColumns, AnExportWithAnyColumnMissingOrOfAnotherKindIsRefusedAndKep
         H().ClearQueues();
         ASSERT_FALSE(H().Boxes().empty());
         const std::string text = H().Boxes().back().text;
+        // An export of the pension fund without its year is of an older payroll version.
+        if (!retype && f.name == "YEAR" && (std::string(v.file) == "pf.dbf" || std::string(v.file) == "pf_stg.dbf")) {
+          EXPECT_EQ(text, payroll::NoYearText(v.year));
+          EXPECT_EQ(testsupport::ReadFileBytes(Import() / v.file), exportBytes) << "the export is kept as it was";
+          ASSERT_TRUE(YearFiles(v.year) == before) << "nothing is written";
+          ++cases;
+          continue;
+        }
         const std::string fault = retype ? "поле " + f.name + " содержит " : "в нем нет поля " + f.name;
         EXPECT_EQ(text.rfind("Файл приема " + std::string(v.file) + " поврежден: " + fault, 0), 0u) << text;
         if (!retype) {

@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [](PayrollFixture& f) {
                   f.ExportWith("pf.dbf", Without(PayrollFixture::LayoutFields("pf.dbf", 2022), "YEAR"), {kPerson});
                 },
-                3, {payroll::DamagedExportMessage("pf.dbf", "в нем нет поля YEAR")}, true},
+                3, {"Обновите версию программы <<Тескарон>> до версии 4.4!! "}, true},
         Refusal{"Fields104", [](PayrollFixture& f) { f.ExportWith("pf.dbf", Padded(104), {kPerson}); }, 3,
                 {"Обновите версию программы <<Тескарон>>!! "}, false},
         Refusal{"RequiredFieldMissing",

@@ -123,8 +123,9 @@ TEST_F(Pf2010, RefusalsKeepTheirOwnTexts) {
   noYear.erase(noYear.begin());
   ExportWith("pf.dbf", noYear, {PfRow(2011, 1, "      1", "ИВАНОВ")});
   Import(3);
-  // Without its year the export cannot be placed: refused as damaged and kept.
-  EXPECT_EQ(Texts().back(), payroll::DamagedExportMessage("pf.dbf", "в нем нет поля YEAR"));
+  // Without its year the export is of an older version of the payroll program: refused with
+  // its advice and kept.
+  EXPECT_EQ(Texts().back(), "Обновите версию программы <<Тескарон>> до версии 4.0!! ");
   EXPECT_TRUE(ExportLeft("pf.dbf"));
 }
 

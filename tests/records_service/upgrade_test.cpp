@@ -232,9 +232,10 @@ TEST_F(Upgrade, ItemsOfSeveralPeriodsFollowTheCounters) {
   }
 }
 
-// A table that merely lacks a field is no older layout: the opening refuses it with the file
-// and the field named, converts nothing and leaves it byte for byte as it was (no backup, no
-// work file), instead of rebuilding it with that column empty in every row.
+// A table that lacks a field every older layout of it had is no older layout: the opening
+// refuses it with the file and the field named, converts nothing and leaves it byte for byte
+// as it was (no backup, no work file), instead of rebuilding it with that column empty in
+// every row.
 TEST_F(Upgrade, ATableWithAFieldMissingIsRefusedAndLeftAsItWas) {
   struct Case {
     const char* file;
@@ -245,7 +246,7 @@ TEST_F(Upgrade, ATableWithAFieldMissingIsRefusedAndLeftAsItWas) {
   const Case cases[] = {
       {"SPS_STG.DBF", "2024", "IDENT", 2024},  {"SPS_STG.DBF", "2024", "RK", 2024},
       {"SPS_LGOT.DBF", "2024", "USL_WORK", 2024}, {"sps_ls.dbf", "2024", "FAM", 2024},
-      {"sps_ls.dbf", "2024", "STR_NOM", 2024},  {"TUNING.DBF", "spr", "INN", 2024},
+      {"sps_ls.dbf", "2024", "STR_NOM", 2024},  {"TUNING.DBF", "spr", "NAME", 2024},
       {"pay.dbf", "2024", "PROC2", 2024},       {"sps_bud.dbf", "2024", "KVAL", 2024},
   };
   for (const Case& c : cases) {

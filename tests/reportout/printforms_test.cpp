@@ -130,6 +130,20 @@ TEST_F(PrintForms, RegisterRowShowsItsFormsInOrderUntilTheFirstGap) {
   EXPECT_EQ(report::PreviewLog().size(), 2u);
 }
 
+// An empty form (its writing stopped before anything was written) is no form of an earlier
+// program: the box says it is empty and names it with its folder.
+TEST_F(PrintForms, AnEmptyPrintFormIsSaidEmpty) {
+  fs::create_directories(Otch() / "EMPTY");
+  std::ofstream(Otch() / "EMPTY" / "1.frp", std::ios::binary).flush();
+  vcl::Guarded([] { ShowSavedPrintForms("EMPTY.XML", "", 0); });
+  EXPECT_TRUE(report::PreviewLog().empty());
+  ASSERT_EQ(H().Boxes().size(), 1u);
+  const std::string text = H().Boxes()[0].text;
+  EXPECT_NE(text.find("пуста"), std::string::npos) << text;
+  EXPECT_NE(text.find((Otch() / "EMPTY" / "1.frp").string()), std::string::npos) << text;
+  EXPECT_EQ(text.find("прежней версией"), std::string::npos) << text;
+}
+
 TEST_F(PrintForms, APrintFormOfTheEarlierProgramIsSaidNotOpened) {
   fs::create_directories(Otch() / "OLD");
   std::ofstream(Otch() / "OLD" / "1.frp", std::ios::binary) << std::string("\x17\x00\x01FRF binary", 13);

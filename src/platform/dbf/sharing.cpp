@@ -940,8 +940,11 @@ namespace {
 
 // Where the counted rows end, and the file's bytes: all of them when `whole`, else only
 // those past the counted rows. False when it is no table to look at or nothing lies past
-// its rows.
-bool ReadForTail(int fd, bool whole, std::string& bytes, std::uint64_t& end, std::uint64_t& recLen) {
+// its rows. A header the opening refuses (a record length that does not hold the fields, a
+// header length that holds no field list) is damage, not rows past the count: such a table
+// is left whole for the opening to refuse.
+bool ReadForTail(int fd, const std::filesystem::path& table, bool whole, std::string& bytes, std::uint64_t& end,
+                 std::uint64_t& recLen) {
   struct stat st {};
   char h[32];
   if (::fstat(fd, &st) != 0 || ::pread(fd, h, 32, 0) != 32) return false;
@@ -951,6 +954,11 @@ bool ReadForTail(int fd, bool whole, std::string& bytes, std::uint64_t& end, std
   end = headerLen + count * recLen;
   const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
   if (recLen < 2 || headerLen < 32 || size <= end) return false;  // nothing past, or not a table we read
+  try {
+    detail::ReadFileHeader(fd, table.string());
+  } catch (const Error&) {
+    return false;
+  }
   // The quick look reads only the tail: opening a year looks at every table.
   const std::uint64_t from = whole ? 0 : end;
   bytes.assign(size - from, '\0');
@@ -970,7 +978,7 @@ std::optional<UncountedTail> FindUncountedTail(const std::filesystem::path& tabl
   if (fd < 0) return std::nullopt;
   std::string bytes;
   std::uint64_t end = 0, recLen = 0;
-  const bool read = ReadForTail(fd, false, bytes, end, recLen);
+  const bool read = ReadForTail(fd, table, false, bytes, end, recLen);
   ::close(fd);
   if (!read) return std::nullopt;
   UncountedTail found = ForeignTail(bytes, recLen);
@@ -985,12 +993,13 @@ std::optional<UncountedTail> SetAsideUncountedTail(const std::filesystem::path& 
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
-  // Alone, or not now: a program that has the table open may be appending to it.
-  if (detail::TryLock(fd, detail::kOpenLock, true) == EAGAIN) return std::nullopt;
-  if (detail::TryLock(fd, detail::kWriteLock, true) == EAGAIN) return std::nullopt;
+  // Cut only when alone; while another program has the table open, kept whole all the same
+  // (its next append goes where these bytes lie), between its writes.
+  const bool alone = detail::TryLock(fd, detail::kOpenLock, true) != EAGAIN;
+  if (!detail::LockWithin(fd, detail::kWriteLock, true, detail::kWriteWaitMs, table.string())) return std::nullopt;
   std::string bytes;
   std::uint64_t end = 0, recLen = 0;
-  if (!ReadForTail(fd, true, bytes, end, recLen)) return std::nullopt;
+  if (!ReadForTail(fd, table, true, bytes, end, recLen)) return std::nullopt;
   UncountedTail found = ForeignTail(bytes.substr(end), recLen);
   if (found.bytes == 0) return std::nullopt;
 
@@ -1006,6 +1015,10 @@ std::optional<UncountedTail> SetAsideUncountedTail(const std::filesystem::path& 
     throw Error("Не удается записать копию таблицы " + copy.string() + ": " + detail::Errno() + ".");
   }
   detail::FsyncFolder(copy.parent_path());
+  if (!alone) {
+    found.cut = false;
+    return found;
+  }
   const char eof = 0x1A;
   WriteStep();
   if (::ftruncate(fd, static_cast<off_t>(end)) != 0 || !detail::WriteAllAt(fd, &eof, 1, static_cast<off_t>(end)) ||

@@ -184,19 +184,26 @@ std::vector<std::string> RecoverFolder(const std::filesystem::path& folder);
 struct UncountedTail {
   std::uint64_t bytes = 0;   // past the counted rows, not counting one end mark
   std::uint32_t rows = 0;    // whole rows among them that are not marked deleted
+  bool cut = true;           // SetAsideUncountedTail: cut from the table, not only copied
 };
 
 // What lies in `table` past its counted rows that is more than the engine's own unfinished
 // appends, an end mark or padding; nothing when there is no such thing (or no such file). A
-// look without locks: SetAsideUncountedTail looks again with the file had alone.
+// table whose header the opening refuses as damaged (a record length that does not hold its
+// fields, a header length that holds no field list) has no such thing: its bytes past a
+// wrong count are damage, not rows. A look without locks: SetAsideUncountedTail looks again
+// under the write lock.
 std::optional<UncountedTail> FindUncountedTail(const std::filesystem::path& table);
 
 // Sets aside what lies in `table` past its counted rows when it is more than the engine's own
-// unfinished appends, an end mark or padding: the whole file is first written to `copy` (and
-// synced), then the table is cut after its counted rows (the end mark written after them);
-// the counted rows are not touched. Returns what was cut, or nothing when there was nothing
-// to set aside or another program has the table open (it is then left as it is, for a later
-// opening). Throws dbf::Error when the copy cannot be written (the table is then untouched).
+// unfinished appends, an end mark or padding (and the header is not damaged): the whole file
+// is first written to `copy` (and synced), then, when no other program has the table open,
+// the table is cut after its counted rows (the end mark written after them); the counted
+// rows are not touched. While another program has it open the table is left as it is (`cut`
+// false): the copy keeps the rows that the next append of any program writes over. Returns
+// what was set aside, or nothing when there was nothing to set aside or another program kept
+// writing to the table (it is then left as it is, for a later opening). Throws dbf::Error
+// when the copy cannot be written (the table is then untouched).
 std::optional<UncountedTail> SetAsideUncountedTail(const std::filesystem::path& table, const std::filesystem::path& copy);
 
 // The window layer calls these around every command. BeginCommand makes the next walk

@@ -276,7 +276,7 @@ class Parser {
       return 0;
     }
     if (line.empty()) return 0;
-    if (ended_) Fail("текст после end");
+    if (ended_) Fail("текст после завершающей строки");
     Split(line);
     if (t_.size() == 0) return 0;
     if (t_[0].text == kDeflate && version_ >= 4 && !unpacking_) {
@@ -303,8 +303,10 @@ class Parser {
 
   // The end of the text: the last page goes to the report.
   void Finish() {
-    if (!header_) throw Error("Файл " + std::string(name_) + " не является печатной формой этой программы (пустой файл)");
-    if (!ended_) throw Error("Печатная форма " + std::string(name_) + " записана не полностью (нет строки end)");
+    if (!header_)
+      throw Error("Печатная форма " + std::string(name_) +
+                  " пуста (файл нулевой длины) и не может быть открыта: сформируйте отчет заново");
+    if (!ended_) throw Error("Печатная форма " + std::string(name_) + " записана не полностью (нет завершающей строки)");
     FlushPage();
   }
 
@@ -380,7 +382,22 @@ class Parser {
     return k;
   }
   void Need(std::size_t n) const {
-    if (t_.size() != n) Fail("неверное число полей в '" + t_[0].text + "'");
+    if (t_.size() != n) Fail(std::string("неверное число полей в ") + StatementWords(t_[0].text));
+  }
+
+  // What a statement of the form's text is, in the words of the messages.
+  static const char* StatementWords(const std::string& kw) {
+    if (kw == "template") return "строке имени шаблона";
+    if (kw == "title") return "строке названия";
+    if (kw == "page") return "строке страницы";
+    if (kw == "text" || kw == "tl") return "строке текста";
+    if (kw == "line") return "строке линии";
+    if (kw == "align") return "строке выравнивания";
+    if (kw == "num") return "строке числа";
+    if (kw == "date") return "строке даты";
+    if (kw == "end") return "завершающей строке";
+    if (kw == kDeflate) return "строке сжатых страниц";
+    return "строке";
   }
 
   // The page read so far goes to the report as this program writes it.
@@ -470,7 +487,7 @@ class Parser {
       lastText_->format = Str(t_[2]);
       lastText_->date = kw == "date";
     } else if (kw == "tl") {
-      if (t_.size() != 3 && t_.size() != 4) Fail("неверное число полей в 'tl'");
+      if (t_.size() != 3 && t_.size() != 4) Fail(std::string("неверное число полей в ") + StatementWords(kw));
       if (!lastText_) Fail("строка текста без текста");
       lastText_->lines.push_back(TextLine{Num(t_[1]), Num(t_[2]), t_.size() == 4 ? Str(t_[3]) : lastText_->text});
     } else if (kw == "end" && !pageOnly_) {
@@ -596,7 +613,7 @@ struct PreparedReport::PageFile {
   }
 
   void ThrowIfFailed() const {
-    if (failed) throw Error("Не удалось записать печатную форму во временную папку: страницы формы потеряны");
+    if (failed) throw Error("Не удалось записать страницы печатной формы на диск: они потеряны");
   }
 
   // The open batch to be deflated; batches done go into the file at once, so that the pages
@@ -920,7 +937,8 @@ PreparedReport PreparedReport::Load(const std::filesystem::path& asked) {
   const std::filesystem::path path = FindFileNoCase(asked);
   std::ifstream in(path, std::ios::binary);
   if (!in || std::filesystem::is_directory(path)) throw Error("Не найдена печатная форма " + asked.string());
-  const std::string name = path.filename().string();
+  // Named with its folder: every archived report has its own "1.frp".
+  const std::string name = path.string();
   PreparedReport r;
   Parser parser(r, name);
   Reader(parser,

@@ -40,8 +40,11 @@ std::string Folder() {
   return dir && *dir ? std::string(dir) : std::string("/tmp");
 }
 
-[[noreturn]] void Fail(int err) {
-  throw WriteError("Не удалось записать печатную форму во временную папку " + Folder() + ": " + tx::SystemReason(err), err);
+// The form's pages could not be written into `dir`: the page folder or the target's folder
+// (a year or report folder of the program), or the system's temporary folder.
+[[noreturn]] void Fail(int err, const std::string& dir) {
+  const char* where = dir == Folder() ? "во временную папку " : "в папку ";
+  throw WriteError("Не удалось записать печатную форму " + std::string(where) + dir + ": " + tx::SystemReason(err), err);
 }
 
 // The name the system gives the open file (an unnamed one shows as "#inode"), for messages.
@@ -121,14 +124,15 @@ void TempStore::Flush(const std::filesystem::path& near) {
       fd_ = ::mkostemp(name.data(), O_CLOEXEC);
       if (fd_ >= 0) ::unlink(name.c_str());
     }
-    if (fd_ < 0) Fail(errno);
+    if (fd_ < 0) Fail(errno, dir);
     name_ = FileName(fd_, dir);
+    folder_ = dir;
   }
   std::size_t done = 0;
   while (done < tail_.size()) {
     const ssize_t n = ::pwrite(fd_, tail_.data() + done, tail_.size() - done, static_cast<off_t>(flushed_ + done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) Fail(n < 0 ? errno : ENOSPC);
+    if (n <= 0) Fail(n < 0 ? errno : ENOSPC, folder_);
     done += static_cast<std::size_t>(n);
   }
   flushed_ += tail_.size();

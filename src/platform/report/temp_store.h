@@ -55,6 +55,7 @@ class TempStore {
   std::uint64_t kicked_ = 0;   // bytes whose writeback was started
   std::string tail_;
   std::string name_;  // the file's name as the system shows it, for messages
+  std::string folder_;  // the folder it lies in, for messages
 };
 
 // The folder the unnamed files of stores go to (empty: the system's temporary folder).

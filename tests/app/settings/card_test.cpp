@@ -2,6 +2,7 @@
 // takeover from the payroll program, the conversion of an older card.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -323,6 +324,118 @@ TEST_F(Card, OlderCardIsConvertedWithItsValues) {
   EXPECT_EQ(FrmPrd->AdsTun->FieldByName("NM_PCHK").AsInteger(), 42);
   EXPECT_EQ(FrmPrd->AdsTun->RecordCount(), 1);
   EXPECT_FALSE(os::FileExists(os::ResolveName(Spr(), "bak.dbf")));
+}
+
+// Cards of older layouts lacking one field or another that today's card has: each converts
+// with the fields it has, the others empty; the year opens without a word and the old card
+// is kept in BAK of the year.
+TEST_F(Card, OlderCardsLackingFieldsConvertWithThoseFieldsEmpty) {
+  const auto& today = core::LayoutOf("TUNING.DBF").fields;
+  auto without = [&](std::initializer_list<const char*> names) {
+    std::vector<dbf::FieldDef> f;
+    for (const auto& d : today)
+      if (std::none_of(names.begin(), names.end(), [&](const char* n) { return d.name == n; })) f.push_back(d);
+    return f;
+  };
+  struct Case {
+    const char* what;
+    std::vector<dbf::FieldDef> fields;
+  };
+  const Case cases[] = {
+      {"26 fields without PR_TAR", without({"PR_TAR", "RESERVE2"})},
+      {"27 fields without INN", without({"INN"})},
+      {"the first 20 fields", std::vector<dbf::FieldDef>(today.begin(), today.begin() + 20)},
+      {"NAME alone", std::vector<dbf::FieldDef>(today.begin(), today.begin() + 1)},
+  };
+  int year = 2020;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(Spr() / "TUNING.DBF");
+    dbf::Table::CreateFile(Spr() / "TUNING.DBF", c.fields);
+    {
+      dbf::Table t("old");
+      t.SetDatabaseName(Spr());
+      t.SetTableName("TUNING.DBF");
+      t.Open();
+      Row row = {{"NAME", std::string("ООО \"Рога & Копыта\"")}};
+      for (const char* f : {"INN", "NOMER"})
+        if (t.FindField(f)) row[f] = std::string(f[0] == 'I' ? "7701234567" : "123456");
+      if (t.FindField("PR_TAR")) row["PR_TAR"] = true;
+      AppendRows(t, {row});
+    }
+    const std::string before = ReadFileBytes(Spr() / "TUNING.DBF");
+    year += 2;  // no year before it to carry over from
+    StartYear(year);
+    for (const auto& b : H().Boxes()) ADD_FAILURE() << b.caption << ": " << b.text;
+    ASSERT_NE(FrmPrd, nullptr);
+    ASSERT_TRUE(FrmPrd->AdsTun->Active());
+    EXPECT_EQ(FrmPrd->AdsTun->DataFieldCount(), static_cast<int>(today.size()));
+    EXPECT_EQ(FrmPrd->AdsTun->RecordCount(), 1);
+    EXPECT_EQ(CardField("NAME"), "ООО \"Рога & Копыта\"");
+    for (const auto& d : today) {
+      const bool had = std::any_of(c.fields.begin(), c.fields.end(), [&](const dbf::FieldDef& f) { return f.name == d.name; });
+      if (had) continue;
+      dbf::Field& f = FrmPrd->AdsTun->FieldByName(d.name);
+      if (d.type == dbf::FieldType::Character)
+        EXPECT_EQ(f.AsString(), "") << d.name;
+      else if (d.type == dbf::FieldType::Logical)
+        EXPECT_FALSE(f.AsBoolean()) << d.name;
+      else
+        EXPECT_EQ(f.AsFloat(), 0.0) << d.name;
+    }
+    if (std::any_of(c.fields.begin(), c.fields.end(), [](const dbf::FieldDef& f) { return f.name == "INN"; })) {
+      EXPECT_EQ(CardField("INN"), "7701234567");
+    }
+    EXPECT_EQ(ReadFileBytes(os::ResolveName(YearFolder(year) / "BAK", "tuning.dbf")), before);
+    EXPECT_FALSE(os::FileExists(os::ResolveName(Spr(), "bak.dbf")));
+    // "Карточка предприятия + настройки" shows the card.
+    H().QueueDialog("FrmPrd", DialogAnswer::Cancel());
+    OpenCard();
+    for (const auto& b : H().Boxes()) ADD_FAILURE() << b.caption << ": " << b.text;
+    H().ClearBoxes();
+    vcl::App().DestroyForms();
+    fs::current_path(Dir());
+  }
+}
+
+// A card that is damaged (a field of a kind that cannot hold its values, a field no card
+// ever had) is refused once, with the file and the field named, and the year does not open,
+// as the refusal says: no main window, the start window stays, the card is left as it was.
+TEST_F(Card, DamagedCardStopsTheOpeningAsItsRefusalSays) {
+  const auto& today = core::LayoutOf("TUNING.DBF").fields;
+  std::vector<dbf::FieldDef> otherKind(today.begin(), today.end() - 1);
+  for (auto& f : otherKind)
+    if (f.name == "PR_TAR") f = {"PR_TAR", dbf::FieldType::Character, 1, 0};
+  std::vector<dbf::FieldDef> foreign(today.begin(), today.end() - 2);
+  foreign.push_back({"OLD_FLD", dbf::FieldType::Character, 10, 0});
+  struct Case {
+    const char* what;
+    std::vector<dbf::FieldDef> fields;
+    const char* field;
+  };
+  const Case cases[] = {{"PR_TAR a text", otherKind, "PR_TAR"}, {"a field no card had", foreign, "OLD_FLD"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(Spr() / "TUNING.DBF");
+    dbf::Table::CreateFile(Spr() / "TUNING.DBF", c.fields);
+    const std::string before = ReadFileBytes(Spr() / "TUNING.DBF");
+    StartYear(2025);
+    ASSERT_EQ(H().Boxes().size(), 1u);
+    const std::string text = H().Boxes()[0].text;
+    EXPECT_NE(text.find("TUNING.DBF повреждена"), std::string::npos) << text;
+    EXPECT_NE(text.find(c.field), std::string::npos) << text;
+    EXPECT_NE(text.find("год не открывается"), std::string::npos) << text;
+    EXPECT_EQ(Spisok_ls, nullptr);
+    EXPECT_EQ(FrmPrd, nullptr);
+    ASSERT_NE(Period, nullptr);
+    EXPECT_TRUE(Period->Visible());
+    EXPECT_EQ(fs::current_path(), fs::canonical(Dir()));
+    EXPECT_EQ(ReadFileBytes(Spr() / "TUNING.DBF"), before);
+    EXPECT_FALSE(os::FileExists(os::ResolveName(YearFolder(2025) / "BAK", "tuning.dbf")));
+    H().ClearBoxes();
+    vcl::App().DestroyForms();
+    fs::current_path(Dir());
+  }
 }
 
 TEST_F(Card, CurrentCardIsOpenedAsItIs) {

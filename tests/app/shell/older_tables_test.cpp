@@ -6,6 +6,8 @@
 // sps_sum.dbf.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/Spisok_ls.h"
 #include "core/layouts.h"
 #include "core/tables.h"
@@ -119,6 +121,131 @@ TEST_F(OlderTables, MissingMonthlySumsAreToldNotHidden) {
   EXPECT_NE(H().Boxes()[0].text.find("sps_sum.dbf"), std::string::npos) << H().Boxes()[0].text;
   EXPECT_NE(H().Boxes()[0].text.find("BAK"), std::string::npos) << H().Boxes()[0].text;
   EXPECT_EQ(Spisok_ls->AdsSpsLs->DataFieldCount(), static_cast<int>(core::TodaysFieldCount("sps_ls.dbf")));
+}
+
+// Account lists of the generations between the first and yesterday's, as another DBF tool
+// keeps them (python3-dbf, dBase III: whole numbers as N): a run of today's fields of 68, 100,
+// 126, 127 or 131 fields, and lists with a field missing in the middle. The year opens without
+// a word; every value is kept, the fields the list lacked get the starting values of its
+// generation, and the old file is kept in BAK.
+const char* kListWriter = R"PY(
+import dbf, sys, datetime
+folder, spec = sys.argv[1], sys.argv[2]
+t = dbf.Table(folder + '/sps_ls.dbf', spec, codepage='cp866', dbf_type='db3')
+t.open(dbf.READ_WRITE)
+for row in range(2):
+    values = {}
+    for name in t.field_names:
+        kind, width, decimals = t.field_info(name)[0], t.field_info(name)[1], t.field_info(name)[2]
+        kind = chr(kind) if isinstance(kind, int) else str(kind)
+        if name == 'ident':
+            values[name] = 0.01 * (row + 1)
+        elif kind == 'C':
+            values[name] = ("Ёлкин-О'Нил & <Co>" if row == 0 else 'Smith')[:width]
+        elif kind == 'N':
+            values[name] = 12 + row + (0.25 if decimals >= 2 else 0)
+        elif kind == 'D':
+            values[name] = datetime.date(2024, 12, 31 - row)
+        elif kind == 'L':
+            values[name] = row == 0
+    t.append(values)
+t.close()
+)PY";
+
+// The python3-dbf field list of `fields` in dBase III kinds.
+std::string Db3Spec(const std::vector<dbf::FieldDef>& fields) {
+  std::string spec;
+  for (const auto& f : fields) {
+    if (!spec.empty()) spec += "; ";
+    spec += f.name + " ";
+    switch (f.type) {
+      case dbf::FieldType::Character: spec += "C(" + std::to_string(f.width) + ")"; break;
+      case dbf::FieldType::Date: spec += "D"; break;
+      case dbf::FieldType::Logical: spec += "L"; break;
+      case dbf::FieldType::ShortInt:
+      case dbf::FieldType::Integer: spec += "N(6,0)"; break;
+      default: spec += "N(" + std::to_string(f.width) + "," + std::to_string(f.decimals) + ")";
+    }
+  }
+  return spec;
+}
+
+TEST_F(OlderTables, AccountListsOfEveryLaterGenerationOpenAndConvert) {
+  if (!HavePythonDbf()) GTEST_SKIP() << "python3-dbf is not installed";
+  const auto& today = core::LayoutOf("sps_ls.dbf").fields;
+  auto run = [&](std::size_t n) { return std::vector<dbf::FieldDef>(today.begin(), today.begin() + static_cast<long>(n)); };
+  auto without = [](std::vector<dbf::FieldDef> f, const std::string& name) {
+    f.erase(std::remove_if(f.begin(), f.end(), [&](const dbf::FieldDef& d) { return d.name == name; }), f.end());
+    return f;
+  };
+  struct Case {
+    std::string what;
+    std::vector<dbf::FieldDef> fields;
+  };
+  const std::vector<Case> cases = {
+      {"68 fields", run(68)},
+      {"100 fields", run(100)},
+      {"126 fields", run(126)},
+      {"127 fields", run(127)},
+      {"131 fields", run(131)},
+      {"100 fields without BL_D", without(run(101), "BL_D")},
+      {"131 fields without OLDDNAL1", without(today, "OLDDNAL1")},
+  };
+  int year = 2001;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = YearFolder(++year);
+    fs::create_directories(folder);
+    testsupport::WriteFileBytes(Dir() / "writer.py", kListWriter);
+    auto r = testsupport::RunCommand("/usr/bin/python3 " + (Dir() / "writer.py").string() + " " + folder.string() +
+                                     " '" + Db3Spec(c.fields) + "' 2>&1");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::string before = testsupport::ReadFileBytes(folder / "sps_ls.dbf");
+    const std::size_t n = c.fields.size();
+
+    StartYear(year);
+    for (const auto& b : H().Boxes()) ADD_FAILURE() << b.caption << ": " << b.text;
+    H().ClearBoxes();
+    ASSERT_NE(Spisok_ls, nullptr);
+    auto& acc = *Spisok_ls->AdsSpsLs;
+    ASSERT_TRUE(acc.Active());
+    EXPECT_EQ(acc.DataFieldCount(), static_cast<int>(today.size()));
+    EXPECT_EQ(testsupport::ReadFileBytes(os::ResolveName(folder / "BAK", "sps_ls.dbf")), before);
+    for (int row = 0; row < 2; ++row) {
+      ASSERT_TRUE(acc.Locate("IDENT", {dbf::Value(0.01 * (row + 1))}));
+      for (const auto& f : c.fields) {
+        SCOPED_TRACE(f.name);
+        const dbf::Field& now = acc.FieldByName(f.name);
+        // The window counts an account's service periods itself when it moves to it.
+        if (f.name == "IDENT" || f.name == "COUNT_STG") continue;
+        if (f.type == dbf::FieldType::Character)
+          EXPECT_EQ(now.AsString(), tx::TrimRight(std::string(tx::LeftChars(row == 0 ? "Ёлкин-О'Нил & <Co>" : "Smith",
+                                                                              static_cast<std::size_t>(f.width)))));
+        else if (f.type == dbf::FieldType::Date)
+          EXPECT_EQ(now.AsDate(), *tx::Date::FromYmd(2024, 12, 31 - row));
+        else if (f.type == dbf::FieldType::Logical)
+          EXPECT_EQ(now.AsBoolean(), row == 0);
+        else
+          EXPECT_DOUBLE_EQ(now.AsFloat(), 12 + row + (f.decimals >= 2 ? 0.25 : 0));
+      }
+      auto lacks = [&](const char* name) {
+        return std::none_of(c.fields.begin(), c.fields.end(), [&](const dbf::FieldDef& d) { return d.name == name; });
+      };
+      if (lacks("TP_NDFL")) {
+        EXPECT_EQ(acc.FieldByName("TP_NDFL").AsInteger(), 1);
+      }
+      if (n < 128 && lacks("PZ_NDFL")) {
+        EXPECT_NE(acc.FieldByName("PZ_NDFL").AsRawString().find('0'), std::string::npos);
+      }
+      for (const char* f : {"AVANS_PL1", "AVANS_PL2", "KR_NDFL"}) {
+        if (n < 131 && lacks(f)) {
+          EXPECT_NE(acc.FieldByName(f).AsRawString().find('0'), std::string::npos) << f;
+        }
+      }
+    }
+    vcl::App().DestroyForms();
+    fs::current_path(Dir());
+  }
 }
 
 // Every older layout that the opening of a year converts, a table of it written as the

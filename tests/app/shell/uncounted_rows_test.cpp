@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "app/Spisok_ls.h"
 #include "core/layouts.h"
 #include "core/tables.h"
@@ -112,6 +114,130 @@ TEST_F(UncountedRows, RowsAnotherToolLeftPastTheCountAreKeptInBakAndTold) {
   H().ClearBoxes();
   StartYear(2024);
   EXPECT_TRUE(H().Boxes().empty());
+}
+
+// A header the opening refuses as damaged makes its bytes past a wrong count no rows: the
+// table gets one answer, the refusal, and is left byte for byte as it was, with no copy in
+// BAK and nothing cut.
+TEST_F(UncountedRows, ADamagedHeaderIsRefusedOnceAndLeftWhole) {
+  struct Case {
+    const char* what;
+    const char* table;
+    std::function<void(std::string&)> damage;
+    const char* told;
+  };
+  const Case cases[] = {
+      {"record length one byte short", "SPS_STG.DBF",
+       [](std::string& b) {
+         const int rec = static_cast<unsigned char>(b[10]) | (static_cast<unsigned char>(b[11]) << 8);
+         b[10] = static_cast<char>((rec - 1) & 0xFF), b[11] = static_cast<char>((rec - 1) >> 8);
+       },
+       "повреждена"},
+      {"header length 33", "SPS_STG.DBF", [](std::string& b) { b[8] = 33, b[9] = 0; }, "не является таблицей DBF"},
+      {"account list, record length one byte short", "sps_ls.dbf",
+       [](std::string& b) {
+         const int rec = static_cast<unsigned char>(b[10]) | (static_cast<unsigned char>(b[11]) << 8);
+         b[10] = static_cast<char>((rec - 1) & 0xFF), b[11] = static_cast<char>((rec - 1) >> 8);
+       },
+       "повреждена"},
+      {"account list, header length 33", "sps_ls.dbf", [](std::string& b) { b[8] = 33, b[9] = 0; },
+       "не является таблицей DBF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(YearFolder(2024));
+    WriteYear();
+    const fs::path file = YearFolder(2024) / c.table;
+    std::string bytes = ReadFileBytes(file);
+    c.damage(bytes);
+    testsupport::WriteFileBytes(file, bytes);
+    ASSERT_TRUE(!dbf::FindUncountedTail(file));
+
+    StartYear(2024);
+    ASSERT_EQ(H().Boxes().size(), 1u);
+    EXPECT_NE(H().Boxes()[0].text.find(c.told), std::string::npos) << H().Boxes()[0].text;
+    EXPECT_NE(H().Boxes()[0].text.find(c.table), std::string::npos) << H().Boxes()[0].text;
+    EXPECT_EQ(ReadFileBytes(file), bytes);
+    EXPECT_FALSE(fs::exists(YearFolder(2024) / "BAK"));
+    H().ClearBoxes();
+    vcl::App().DestroyForms();
+    fs::current_path(Dir());
+  }
+}
+
+// Rows another tool left past the count of the account list while another program has the
+// year open: the whole file is kept in BAK before anything else, the table is left as it is
+// (the other program may be reading it) and the user is told; an account added then is
+// written over rows that are kept. With the other program gone the next opening finds
+// nothing more to keep.
+TEST_F(UncountedRows, RowsPastTheCountOfATableAnotherProgramHasAreKeptBeforeAnAdd) {
+  if (testsupport::RunCommand("/usr/bin/python3 -c 'import dbf' 2>/dev/null").exitCode != 0)
+    GTEST_SKIP() << "python3-dbf is not installed";
+  WriteYear();
+  const fs::path ls = YearFolder(2024) / "sps_ls.dbf";
+  testsupport::WriteFileBytes(YearFolder(2024) / "add.py",
+                              "import dbf, sys\n"
+                              "t = dbf.Table(sys.argv[1])\n"
+                              "t.open(dbf.READ_WRITE)\n"
+                              "t.append({'fam': 'ДВЕСТИ', 'tn': '     200', 'ident': 0.03})\n"
+                              "t.append({'fam': 'ДВЕСТИ ОДИН', 'tn': '     201', 'ident': 0.04})\n"
+                              "t.close()\n");
+  auto r = testsupport::RunCommand("/usr/bin/python3 " + (YearFolder(2024) / "add.py").string() + " " + ls.string() + " 2>&1");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  fs::remove(YearFolder(2024) / "add.py");
+  std::string bytes = ReadFileBytes(ls);
+  ASSERT_EQ(CountOf(bytes), 4u);
+  SetCount(bytes, 2);
+  testsupport::WriteFileBytes(ls, bytes);
+
+  {
+    // Another program has the year open.
+    dbf::Table other("OtherProgram");
+    core::PointAt(other, YearFolder(2024), "sps_ls.dbf");
+    other.Open();
+
+    StartYear(2024);
+    ASSERT_EQ(H().Boxes().size(), 1u);
+    const std::string text = H().Boxes()[0].text;
+    const fs::path copy = YearFolder(2024) / "BAK" / "sps_ls-20250301.dbf";
+    EXPECT_NE(text.find("sps_ls.dbf: строк 2"), std::string::npos) << text;
+    EXPECT_NE(text.find(copy.string()), std::string::npos) << text;
+    EXPECT_NE(text.find("открыта в другой программе"), std::string::npos) << text;
+    EXPECT_TRUE(ReadFileBytes(copy) == bytes);
+    // The rows past the count are left to the other program as they are.
+    EXPECT_TRUE(ReadFileBytes(ls).substr(CountedEnd(bytes)) == bytes.substr(CountedEnd(bytes)));
+    H().ClearBoxes();
+
+    // An account added now is written where the rows of ТН 200 and 201 lay: they are kept.
+    H().QueueDialog("KadrPn", vcl::DialogAnswer::Ok({}));
+    MainWindow->N17Click();
+    EXPECT_EQ(Spisok_ls->AdsSpsLs->RecordCount(), 3);
+    const std::string kept = ReadFileBytes(copy);
+    EXPECT_NE(kept.find("     200"), std::string::npos);
+    EXPECT_NE(kept.find("     201"), std::string::npos);
+    for (const auto& b : H().Boxes()) ADD_FAILURE() << b.text;
+    vcl::App().DestroyForms();
+    fs::current_path(Dir());
+  }
+}
+
+// Nothing to keep (another program kept writing to the table until the wait was over): no
+// BAK folder is left behind.
+TEST_F(UncountedRows, NothingKeptLeavesNoFolder) {
+  WriteYear();
+  const fs::path stg = YearFolder(2024) / "SPS_STG.DBF";
+  std::string bytes = ReadFileBytes(stg);
+  SetCount(bytes, 1);
+  testsupport::WriteFileBytes(stg, bytes);
+  ASSERT_TRUE(dbf::FindUncountedTail(stg));
+  dbf::Table writer("Writer");
+  core::PointAt(writer, YearFolder(2024), "SPS_STG.DBF");
+  writer.Open();
+  dbf::WriteLock writing(writer);
+  dbf::PatientWait brief(50, {});
+  EXPECT_TRUE(core::SetAsideUncountedRows(YearFolder(2024)).empty());
+  EXPECT_FALSE(fs::exists(YearFolder(2024) / "BAK"));
+  EXPECT_EQ(ReadFileBytes(stg), bytes);
 }
 
 // The engine's own append killed at each of its writes leaves a row marked deleted or hidden

@@ -11,6 +11,7 @@
 #include "platform/report/prepared.h"
 #include "platform/report/value.h"
 #include "platform/text/codepage.h"
+#include "platform/text/messages.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -220,7 +221,7 @@ TEST(PreparedReport, RefusesWhatItCannotRead) {
     std::string text;
     const char* message;
   } cases[] = {
-      {"", "не является печатной формой"},
+      {"", "пуста (файл нулевой длины)"},
       {std::string("\x17\x00\x00FRP", 6), "не является печатной формой"},
       {cut, "записана не полностью"},
       {newer, "более новой версией"},
@@ -232,6 +233,11 @@ TEST(PreparedReport, RefusesWhatItCannotRead) {
        "неверное выравнивание"},
       {"tolmarix-prepared 2\npage 210 297\ntext 1 2 3 4 MasterData 0 \"A\" 9 - - 0.2 \"x\"\nnum 1x \"\"\nend\n",
        "неверное число"},
+      {"tolmarix-prepared 2\npage 210 297\ntext 1 2 3 MasterData 0 \"A\" 9 - - 0.2 \"x\"\nend\n",
+       "неверное число полей в строке текста"},
+      {"tolmarix-prepared 2\npage 210 297\nline 1 2 3 4 0.2 MasterData\nend\n", "неверное число полей в строке линии"},
+      {"tolmarix-prepared 2\npage 210 297\nend\npage 210 297\n", "текст после завершающей строки"},
+      {"tolmarix-prepared 2\npage 210 297\nend 1\n", "неверное число полей в завершающей строке"},
   };
   for (const auto& c : cases) {
     try {
@@ -239,7 +245,19 @@ TEST(PreparedReport, RefusesWhatItCannotRead) {
       ADD_FAILURE() << c.message;
     } catch (const report::Error& e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+      // The words of the form's own text (end, text, tl ...) are no words of a message.
+      EXPECT_TRUE(tx::LatinWords(e.what()).empty()) << e.what();
     }
+  }
+  // A form read from its file is named with its folder: every archived report has a 1.frp.
+  testsupport::TempDir dir;
+  std::filesystem::create_directories(dir / "otch" / "PACK1");
+  std::ofstream(dir / "otch" / "PACK1" / "1.frp", std::ios::binary) << cut;
+  try {
+    report::PreparedReport::Load(dir / "otch" / "PACK1" / "1.frp");
+    ADD_FAILURE() << "a cut form read";
+  } catch (const report::Error& e) {
+    EXPECT_NE(std::string(e.what()).find((dir / "otch" / "PACK1" / "1.frp").string()), std::string::npos) << e.what();
   }
   EXPECT_THROW(report::PreparedReport::Load("/nonexistent/1.frp"), report::Error);
 }
