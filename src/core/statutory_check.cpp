@@ -214,6 +214,10 @@ std::optional<DataProblem> SnilsProblem(std::string_view tn, std::string_view su
     form = i == 3 || i == 7 ? c == '-' : i == 11 ? c == ' ' : c >= '0' && c <= '9';
   }
   if (!form) return PersonProblem(tn, surname, ident, "СНИЛС", Quoted(snils) + " - неверный формат");
+  // Its control number fits (the small numbers are not controlled), but no such number is
+  // ever issued.
+  if (snils.find_first_not_of("0- ") == std::string::npos)
+    return PersonProblem(tn, surname, ident, "СНИЛС", Quoted(snils) + " - состоит из одних нулей");
   if (!InsuranceNumberValid(snils))
     return PersonProblem(tn, surname, ident, "СНИЛС", Quoted(snils) + " - неверное контрольное число");
   return std::nullopt;

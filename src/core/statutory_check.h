@@ -106,7 +106,8 @@ ProblemAnswer AskAboutDataProblems(const std::vector<DataProblem>& problems, std
 
 // What the offices refuse in a person's insurance number as the files write it (NormalizeSnils
 // of the stored text), in the field "СНИЛС": "не заполнено", "<number> - неверный формат"
-// (not "NNN-NNN-NNN NN") or "<number> - неверное контрольное число" (InsuranceNumberValid),
+// (not "NNN-NNN-NNN NN"), "<number> - состоит из одних нулей" (never issued, though its
+// control number fits) or "<number> - неверное контрольное число" (InsuranceNumberValid),
 // the number in quotes. Nothing when it is right.
 std::optional<DataProblem> SnilsProblem(std::string_view tn, std::string_view surname, double ident,
                                         std::string_view stored);
