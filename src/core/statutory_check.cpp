@@ -456,10 +456,17 @@ bool WriteStatutoryFileOfPersons(os::AtomicOutputFile& out, const StatutoryForma
     std::set<double> wrong;
     std::set<std::string> said;
     // One line per person and field: a value repeated in several months is one fault, and
-    // what the writer noted says it better than the schema's words for the same field.
+    // what the writer noted says it better than the schema's words for the same field (its
+    // element: "Дата рождения" is ДатаРождения).
+    auto key = [](double ident, std::string_view field) {
+      std::string k = tx::Format("%.2f|", ident);
+      for (char c : tx::Lower(field))
+        if (c != ' ') k += c;
+      return k;
+    };
     auto add = [&](DataProblem p) {
       wrong.insert(p.ident);
-      if (said.insert(tx::Format("%.2f|", p.ident) + p.field).second) problems.push_back(std::move(p));
+      if (said.insert(key(p.ident, p.field)).second) problems.push_back(std::move(p));
     };
     for (const DataProblem& p : marks.Problems())
       if (!p.IsCard() && p.ident != 0 && skipped.count(p.ident) == 0) add(p);
@@ -486,10 +493,10 @@ bool WriteStatutoryFileOfPersons(os::AtomicOutputFile& out, const StatutoryForma
         // (a setting of the card written into each block): the file is refused as a whole.
         // A field the writer found wrong in the person's own data is theirs.
         std::set<std::string> noted;
-        for (const DataProblem& p : marks.Problems()) noted.insert(tx::Format("%.2f|", p.ident) + p.field);
+        for (const DataProblem& p : marks.Problems()) noted.insert(key(p.ident, p.field));
         std::map<double, std::set<std::string>> byPerson;
         for (const FileError& e : errors)
-          if (!noted.count(tx::Format("%.2f|", e.ident) + fieldOf(e))) byPerson[e.ident].insert(e.element + "|" + e.text);
+          if (!noted.count(key(e.ident, fieldOf(e)))) byPerson[e.ident].insert(e.element + "|" + e.text);
         std::set<std::string> common;
         bool first = true, everyone = true;
         for (const PersonMarks::Mark& m : marks.Marks()) {

@@ -602,6 +602,10 @@ TEST_F(EfsServiceReport, EveryKindOfStaffDataGivesAValidFile) {
        "ТН 1 Brown: СНИЛС - не заполнено"},
       {"mistyped insurance number", "Опечаткин", {{"STR_NOM", "112-233-445 96"}}, nullptr,
        "ТН 1 Опечаткин: СНИЛС - \"112-233-445 96\" - неверное контрольное число"},
+      {"all-zero insurance number", "Нулёв", {{"STR_NOM", "000-000-000 00"}}, nullptr,
+       "ТН 1 Нулёв: СНИЛС - \"000-000-000 00\" - состоит из одних нулей"},
+      // No birth date is no date: never written as 1899-12-30.
+      {"no birth date", "Безродный", {{"DAT_BORN", tx::Date()}}, nullptr, "ТН 1 Безродный: Дата рождения - не заполнено"},
   };
   bool first = true;
   // Every year the format covers.
