@@ -21,7 +21,7 @@ namespace {
 
 std::string PersonLabel(const std::string& tn, const std::string& surname) {
   std::string out = "ТН " + tx::Trim(tn);
-  if (!tx::Trim(surname).empty()) out += " " + tx::Trim(surname);
+  if (!tx::Trim(surname).empty()) out += " " + tx::ControlsAsBlanks(tx::Trim(surname));
   return out;
 }
 
@@ -684,7 +684,10 @@ std::string PatternRefusal(std::string_view value, std::string_view pattern) {
   for (char32_t c : CodePoints(value)) {
     if (set->Has(c)) continue;
     const std::string allowed = DescribeCharacters(*set);
-    const std::string shown = c == U' ' ? std::string("пробел") : "знак " + Quoted(Utf8(c));
+    // A character the user cannot see is named by its code.
+    const std::string shown = c == U' '              ? std::string("пробел")
+                              : tx::IsUnseenChar(c) ? tx::Format("знак с кодом %u", static_cast<unsigned>(c))
+                                                    : "знак " + Quoted(Utf8(c));
     return shown + " недопустим" + (allowed.empty() ? std::string() : " — допускаются " + allowed);
   }
   return plain;
@@ -711,8 +714,9 @@ std::vector<std::string> NamePatterns(const StatutoryFormat* format, std::string
 std::optional<DataProblem> NameProblem(std::string_view tn, std::string_view surname, double ident,
                                        std::string_view part, std::string_view value,
                                        const std::vector<std::string>& patterns) {
-  const std::string v = tx::Trim(value);
-  if (v.empty() || patterns.empty()) return std::nullopt;
+  // The value as the files write it: a control character is a blank there (tx::XmlEscape).
+  const std::string v = tx::ControlsAsBlanks(tx::Trim(value));
+  if (tx::TrimView(v).empty() || patterns.empty()) return std::nullopt;
   for (const std::string& p : patterns)
     if (os::XsdPatternMatches(p, v)) return std::nullopt;
   return PersonProblem(tn, surname, ident, part, PatternRefusal(v, patterns.front()));

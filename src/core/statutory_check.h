@@ -226,7 +226,8 @@ bool WriteStatutoryFileOfPersons(os::AtomicOutputFile& out, const StatutoryForma
                                  std::ios::openmode reopen = std::ios::binary | std::ios::trunc);
 
 // Why `value` does not match the schema's pattern `pattern`, in the user's words: the first
-// character the pattern has no place for and what it takes ("знак "Q" недопустим -
+// character the pattern has no place for (one the user cannot see by its code, "знак с кодом
+// 160"; tx::IsUnseenChar) and what it takes ("знак "Q" недопустим -
 // допускаются русские буквы, пробел, дефис..."), or "значение "..." не соответствует
 // формату" when every character is one it takes but not in that order.
 std::string PatternRefusal(std::string_view value, std::string_view pattern);
@@ -237,7 +238,8 @@ std::string PatternRefusal(std::string_view value, std::string_view pattern);
 // names (StandIn::CodeListsAndNames). Read once per schema.
 std::vector<std::string> NamePatterns(const StatutoryFormat* format, std::string_view part);
 // The problem of a name part that none of `patterns` takes (nothing when it is empty or
-// taken): field `part`, the reason as PatternRefusal says it.
+// taken), judged as the files write it (a control character a blank, tx::XmlEscape): field
+// `part`, the reason as PatternRefusal says it.
 std::optional<DataProblem> NameProblem(std::string_view tn, std::string_view surname, double ident,
                                        std::string_view part, std::string_view value,
                                        const std::vector<std::string>& patterns);

@@ -66,6 +66,8 @@ std::vector<Person> People(Staff staff) {
       {"8", "Гусева", "Мария", "", {{"OKATO", kSub}, {"INN", std::string("7701234")}}},
       // All zero.
       {"9", "Нулев", "Ноль", "", {}, false},
+      // A tab and a bell typed into the names: a blank in every file and on paper alike.
+      {"10", "Таб\tов", "Бел\x07ла", "", {}},
   };
 }
 
@@ -639,6 +641,19 @@ TEST_P(PrintEqualsFileOf, ThePersonsAndSumsOfTheSavedFormsAreThoseOfTheFile) {
     const std::string differences = Differences(x.file, x.paper);
     EXPECT_TRUE(differences.empty()) << x.what << ":\n" << differences;
   }
+  if (staff != Staff::Hard) return;
+  // The person with a tab and a bell in the names is in every file, with blanks there and on
+  // paper, and no control character stands anywhere.
+  bool written = false;
+  for (const Compared& x : compared) {
+    for (const Content* side : {&x.file, &x.paper})
+      for (const std::string& line : *side) {
+        written = written || line.rfind("ТАБ ОВ БЕЛ ЛА", 0) == 0;
+        EXPECT_TRUE(std::none_of(line.begin(), line.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x20; }))
+            << x.what << ": " << line;
+      }
+  }
+  EXPECT_TRUE(written);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, PrintEqualsFileOf,
