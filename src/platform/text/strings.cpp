@@ -58,7 +58,8 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 }
 
 namespace {
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0'; }
+// A blank, and a control character, which stands for one (IsControlChar; those of one byte).
+bool IsBlank(char c) { return c == ' ' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
 }  // namespace
 
 std::string_view TrimLeftView(std::string_view s) {

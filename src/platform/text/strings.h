@@ -17,7 +17,8 @@ char32_t LowerChar(char32_t c);
 // Case-insensitive equality of two UTF-8 texts (Latin and Cyrillic).
 bool EqualsNoCase(std::string_view a, std::string_view b);
 
-// Trimming of blanks (spaces, tabs, CR, LF and the zero byte, as padded fields hold).
+// Trimming of blanks (spaces, and the control characters below U+0080 that stand for one:
+// tabs, CR, LF, the zero byte that padded fields hold).
 std::string_view TrimView(std::string_view s);
 std::string_view TrimLeftView(std::string_view s);
 std::string_view TrimRightView(std::string_view s);
