@@ -21,7 +21,7 @@ namespace {
 
 std::string PersonLabel(const std::string& tn, const std::string& surname) {
   std::string out = "ТН " + tx::Trim(tn);
-  if (!tx::Trim(surname).empty()) out += " " + tx::Trim(surname);
+  if (!tx::Trim(surname).empty()) out += " " + tx::ControlsAsBlanks(tx::Trim(surname));
   return out;
 }
 
@@ -214,6 +214,10 @@ std::optional<DataProblem> SnilsProblem(std::string_view tn, std::string_view su
     form = i == 3 || i == 7 ? c == '-' : i == 11 ? c == ' ' : c >= '0' && c <= '9';
   }
   if (!form) return PersonProblem(tn, surname, ident, "СНИЛС", Quoted(snils) + " - неверный формат");
+  // Its control number fits (the small numbers are not controlled), but no such number is
+  // ever issued.
+  if (snils.find_first_not_of("0- ") == std::string::npos)
+    return PersonProblem(tn, surname, ident, "СНИЛС", Quoted(snils) + " - состоит из одних нулей");
   if (!InsuranceNumberValid(snils))
     return PersonProblem(tn, surname, ident, "СНИЛС", Quoted(snils) + " - неверное контрольное число");
   return std::nullopt;
@@ -452,10 +456,17 @@ bool WriteStatutoryFileOfPersons(os::AtomicOutputFile& out, const StatutoryForma
     std::set<double> wrong;
     std::set<std::string> said;
     // One line per person and field: a value repeated in several months is one fault, and
-    // what the writer noted says it better than the schema's words for the same field.
+    // what the writer noted says it better than the schema's words for the same field (its
+    // element: "Дата рождения" is ДатаРождения).
+    auto key = [](double ident, std::string_view field) {
+      std::string k = tx::Format("%.2f|", ident);
+      for (char c : tx::Lower(field))
+        if (c != ' ') k += c;
+      return k;
+    };
     auto add = [&](DataProblem p) {
       wrong.insert(p.ident);
-      if (said.insert(tx::Format("%.2f|", p.ident) + p.field).second) problems.push_back(std::move(p));
+      if (said.insert(key(p.ident, p.field)).second) problems.push_back(std::move(p));
     };
     for (const DataProblem& p : marks.Problems())
       if (!p.IsCard() && p.ident != 0 && skipped.count(p.ident) == 0) add(p);
@@ -482,10 +493,10 @@ bool WriteStatutoryFileOfPersons(os::AtomicOutputFile& out, const StatutoryForma
         // (a setting of the card written into each block): the file is refused as a whole.
         // A field the writer found wrong in the person's own data is theirs.
         std::set<std::string> noted;
-        for (const DataProblem& p : marks.Problems()) noted.insert(tx::Format("%.2f|", p.ident) + p.field);
+        for (const DataProblem& p : marks.Problems()) noted.insert(key(p.ident, p.field));
         std::map<double, std::set<std::string>> byPerson;
         for (const FileError& e : errors)
-          if (!noted.count(tx::Format("%.2f|", e.ident) + fieldOf(e))) byPerson[e.ident].insert(e.element + "|" + e.text);
+          if (!noted.count(key(e.ident, fieldOf(e)))) byPerson[e.ident].insert(e.element + "|" + e.text);
         std::set<std::string> common;
         bool first = true, everyone = true;
         for (const PersonMarks::Mark& m : marks.Marks()) {
@@ -673,7 +684,10 @@ std::string PatternRefusal(std::string_view value, std::string_view pattern) {
   for (char32_t c : CodePoints(value)) {
     if (set->Has(c)) continue;
     const std::string allowed = DescribeCharacters(*set);
-    const std::string shown = c == U' ' ? std::string("пробел") : "знак " + Quoted(Utf8(c));
+    // A character the user cannot see is named by its code.
+    const std::string shown = c == U' '              ? std::string("пробел")
+                              : tx::IsUnseenChar(c) ? tx::Format("знак с кодом %u", static_cast<unsigned>(c))
+                                                    : "знак " + Quoted(Utf8(c));
     return shown + " недопустим" + (allowed.empty() ? std::string() : " — допускаются " + allowed);
   }
   return plain;
@@ -700,8 +714,9 @@ std::vector<std::string> NamePatterns(const StatutoryFormat* format, std::string
 std::optional<DataProblem> NameProblem(std::string_view tn, std::string_view surname, double ident,
                                        std::string_view part, std::string_view value,
                                        const std::vector<std::string>& patterns) {
-  const std::string v = tx::Trim(value);
-  if (v.empty() || patterns.empty()) return std::nullopt;
+  // The value as the files write it: a control character is a blank there (tx::XmlEscape).
+  const std::string v = tx::ControlsAsBlanks(tx::Trim(value));
+  if (tx::TrimView(v).empty() || patterns.empty()) return std::nullopt;
   for (const std::string& p : patterns)
     if (os::XsdPatternMatches(p, v)) return std::nullopt;
   return PersonProblem(tn, surname, ident, part, PatternRefusal(v, patterns.front()));

@@ -106,7 +106,8 @@ ProblemAnswer AskAboutDataProblems(const std::vector<DataProblem>& problems, std
 
 // What the offices refuse in a person's insurance number as the files write it (NormalizeSnils
 // of the stored text), in the field "СНИЛС": "не заполнено", "<number> - неверный формат"
-// (not "NNN-NNN-NNN NN") or "<number> - неверное контрольное число" (InsuranceNumberValid),
+// (not "NNN-NNN-NNN NN"), "<number> - состоит из одних нулей" (never issued, though its
+// control number fits) or "<number> - неверное контрольное число" (InsuranceNumberValid),
 // the number in quotes. Nothing when it is right.
 std::optional<DataProblem> SnilsProblem(std::string_view tn, std::string_view surname, double ident,
                                         std::string_view stored);
@@ -225,7 +226,8 @@ bool WriteStatutoryFileOfPersons(os::AtomicOutputFile& out, const StatutoryForma
                                  std::ios::openmode reopen = std::ios::binary | std::ios::trunc);
 
 // Why `value` does not match the schema's pattern `pattern`, in the user's words: the first
-// character the pattern has no place for and what it takes ("знак "Q" недопустим -
+// character the pattern has no place for (one the user cannot see by its code, "знак с кодом
+// 160"; tx::IsUnseenChar) and what it takes ("знак "Q" недопустим -
 // допускаются русские буквы, пробел, дефис..."), or "значение "..." не соответствует
 // формату" when every character is one it takes but not in that order.
 std::string PatternRefusal(std::string_view value, std::string_view pattern);
@@ -236,7 +238,8 @@ std::string PatternRefusal(std::string_view value, std::string_view pattern);
 // names (StandIn::CodeListsAndNames). Read once per schema.
 std::vector<std::string> NamePatterns(const StatutoryFormat* format, std::string_view part);
 // The problem of a name part that none of `patterns` takes (nothing when it is empty or
-// taken): field `part`, the reason as PatternRefusal says it.
+// taken), judged as the files write it (a control character a blank, tx::XmlEscape): field
+// `part`, the reason as PatternRefusal says it.
 std::optional<DataProblem> NameProblem(std::string_view tn, std::string_view surname, double ident,
                                        std::string_view part, std::string_view value,
                                        const std::vector<std::string>& patterns);

@@ -30,7 +30,6 @@ namespace fs = std::filesystem;
 
 void Line(std::ostream& out, const std::string& text) { WriteEfsLine(out, text); }
 
-std::string IsoDate(tx::Date d) { return d.IsEmpty() ? "1899-12-30" : d.ToIso(); }
 
 // Field readers that take a missing field (an older layout) as empty.
 std::string Text(dbf::Table& t, const char* name) {
@@ -95,13 +94,15 @@ std::vector<BudgetLine> ReadLines(dbf::Table& lines) {
 }
 
 void WriteRecord(std::ostream& out, const EfsPerson& p, const BudgetTables& tables, const BudgetSettings& s,
-                 dbf::Table* print) {
+                 dbf::Table* print, std::vector<std::string>* emptyDates) {
   dbf::Table& r = *tables.records;
   const int poz = Whole(r, "POZ");
   Line(out, "<УЗиЗП>");
   Line(out, "<Период>");
-  Line(out, "<УТ2:С>" + IsoDate(DateOf(r, "DATA_N")) + "</УТ2:С>");
-  Line(out, "<УТ2:По>" + IsoDate(DateOf(r, "DATA_F")) + "</УТ2:По>");
+  Line(out, "<УТ2:С>" + EfsDate(DateOf(r, "DATA_N"), "Дата начала периода условий занятости", emptyDates) +
+                "</УТ2:С>");
+  Line(out, "<УТ2:По>" + EfsDate(DateOf(r, "DATA_F"), "Дата окончания периода условий занятости", emptyDates) +
+                "</УТ2:По>");
   Line(out, "</Период>");
   Line(out, "<СтруктурноеПодразделение>");
   Line(out, EfsElement("Наименование", Text(r, "OTDEL")));
@@ -214,8 +215,8 @@ int AssessmentOfCategory(int kvalk) {
 }
 
 void WriteEfsBudgetPerson(std::ostream& out, const EfsPerson& p, const BudgetTables& tables, const BudgetSettings& s,
-                          dbf::Table* print, int& documentCounter) {
-  WriteEfsPersonHeader(out, p);
+                          dbf::Table* print, int& documentCounter, std::vector<std::string>* emptyDates) {
+  WriteEfsPersonHeader(out, p, emptyDates);
   ++documentCounter;
   Line(out, "<СЗПГос>");
   Line(out, "<ОтчетныйПериод>");
@@ -236,7 +237,7 @@ void WriteEfsBudgetPerson(std::ostream& out, const EfsPerson& p, const BudgetTab
       if (Whole(r, "MONTH") == s.month) month.push_back(r.GetBookmark());
     for (const dbf::Bookmark& b : month) {
       r.GotoBookmark(b);
-      WriteRecord(out, p, tables, s, print);
+      WriteRecord(out, p, tables, s, print, emptyDates);
     }
   }
   Line(out, "</СЗПГос>");
@@ -291,6 +292,7 @@ void WriteEfsBudgetReport(core::AccountList& main) {
   if (FormSpsBudg) tables = {FormSpsBudg->Budg, FormSpsBudg->SumBud, FormSpsBudg->ChsBud};
   // A person the Fund still refuses is listed; with "Да" the file is written again without
   // them. A file the schema rejects as a whole is not made: nothing printed or archived.
+  std::vector<std::string> emptyDates;
   const bool made = WriteEfsFileOfPersons(main, *file, skipped, [&](const std::set<double>& skip, core::PersonMarks& marks) {
     DocumentCounter = 1;
     // Emptied first as well, so that rows of an interrupted run are never printed.
@@ -306,8 +308,9 @@ void WriteEfsBudgetReport(core::AccountList& main) {
         const EfsPerson person = CurrentEfsPerson(main);
         if (skip.count(person.ident)) continue;
         marks.Begin(out, person.tn, person.fam, person.ident);
-        WriteEfsBudgetPerson(out, person, tables, settings, &print, DocumentCounter);
+        WriteEfsBudgetPerson(out, person, tables, settings, &print, DocumentCounter, &emptyDates);
         marks.End(out);
+        NoteEmptyDates(marks, person, emptyDates);
       }
       if (print.State() != dbf::TableState::Browse) print.Post();
       printRows.Finish();

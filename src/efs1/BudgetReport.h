@@ -42,9 +42,10 @@ int AssessmentOfCategory(int kvalk);
 
 // Writes the person's ЗЛ with its СЗПГос: one УЗиЗП per record of the month (the records
 // table filtered to the person, in its order), and print rows into `print` (when given).
-// Raises `documentCounter`.
+// Raises `documentCounter`. The dates written empty go to `emptyDates` (EfsDate).
 void WriteEfsBudgetPerson(std::ostream& out, const EfsPerson& person, const BudgetTables& tables,
-                          const BudgetSettings& s, dbf::Table* print, int& documentCounter);
+                          const BudgetSettings& s, dbf::Table* print, int& documentCounter,
+                          std::vector<std::string>* emptyDates = nullptr);
 
 // The template of the print form, the row's of the year: efs13.frf to 2023, efs131.frf
 // from 2024.

@@ -1,5 +1,7 @@
 #include "efs1/EfsFile.h"
 
+#include <algorithm>
+
 #include "core/account_list.h"
 #include "core/program_state.h"
 #include "pfr/CommandSupport.h"
@@ -20,6 +22,8 @@ void Line(std::ostream& out, const std::string& text) { WriteEfsLine(out, text);
 
 std::size_t Chars(std::string_view s) { return tx::CharCount(s); }
 
+constexpr const char* kBirthDate = "Дата рождения";
+
 std::string DigitsOf(std::string_view s) {
   std::string out;
   for (char c : s)
@@ -36,9 +40,6 @@ core::StatutoryFormatId EfsFormatId(EfsSection section) {
   }
   return core::StatutoryFormatId::Efs3;
 }
-
-// A date as the file writes it; the empty date is day 0 of the date scale.
-std::string IsoDate(tx::Date d) { return d.IsEmpty() ? "1899-12-30" : d.ToIso(); }
 
 }  // namespace
 
@@ -130,8 +131,9 @@ std::optional<EfsFile> OpenEfsFile(core::AccountList& main, EfsSection section, 
   EfsFile f;
   f.section = section;
   f.guid = pfr::NewFileGuid();
-  f.documentDate = documentDate;
-  f.fileName = EfsFileName(employer, documentDate, f.guid);
+  // The file is filled in today when the dialog's date was emptied.
+  f.documentDate = documentDate.IsEmpty() ? tx::Date::Today() : documentDate;
+  f.fileName = EfsFileName(employer, f.documentDate, f.guid);
   main.OutputFilePath = *folder;
   f.path = fs::path(*folder + f.fileName);
   if (!pfr::OpenOutputFile(main.OutputFile, f.path)) return std::nullopt;
@@ -169,6 +171,7 @@ std::vector<core::DataProblem> EfsPersonProblems(core::AccountList& main, bool& 
     const EfsPerson p = CurrentEfsPerson(main);
     const std::size_t before = out.size();
     if (tx::Trim(p.fam).empty()) out.push_back(core::PersonProblem(p.tn, p.fam, p.ident, "Фамилия", "не заполнено"));
+    if (p.born.IsEmpty()) out.push_back(core::PersonProblem(p.tn, p.fam, p.ident, kBirthDate, "не заполнено"));
     if (auto wrong = core::SnilsProblem(p.tn, p.fam, p.ident, p.snils)) out.push_back(std::move(*wrong));
     if (out.size() > before) ++wrong;
   }
@@ -199,6 +202,17 @@ bool EfsFiledFor(EfsSection section, int reportYear) {
   if (no.empty()) return true;
   pfr::Say(no, "Ошибка");
   return false;
+}
+
+std::string EfsDate(tx::Date d, std::string_view what, std::vector<std::string>* empty) {
+  if (d.IsEmpty() && empty && std::find(empty->begin(), empty->end(), what) == empty->end())
+    empty->emplace_back(what);
+  return d.ToIso();
+}
+
+void NoteEmptyDates(core::PersonMarks& marks, const EfsPerson& p, std::vector<std::string>& empty) {
+  for (const std::string& what : empty) marks.Note(core::PersonProblem(p.tn, p.fam, p.ident, what, "не заполнено"));
+  empty.clear();
 }
 
 void WriteEfsLine(std::ostream& out, std::string_view line) { pfr::WriteEdpfrLine(out, line); }
@@ -258,12 +272,12 @@ void WriteEfsHead(std::ostream& out, EfsSection section, const core::StatutoryFo
   if (withSzv) Line(out, "<СЗВ>");
 }
 
-void WriteEfsPersonHeader(std::ostream& out, const EfsPerson& p) {
+void WriteEfsPersonHeader(std::ostream& out, const EfsPerson& p, std::vector<std::string>* emptyDates) {
   Line(out, "<ЗЛ>");
   Line(out, EfsElement("УТ2:СНИЛС", p.snils));
   if (const std::string inn = tx::Trim(p.inn); Chars(inn) == 12) Line(out, EfsElement("ИНН", inn));
   pfr::WriteNameBlock(out, "УТ2:ФИО", p.fam, p.ima, p.otch);
-  Line(out, "<УТ2:ДатаРождения>" + IsoDate(p.born) + "</УТ2:ДатаРождения>");
+  Line(out, "<УТ2:ДатаРождения>" + EfsDate(p.born, kBirthDate, emptyDates) + "</УТ2:ДатаРождения>");
   Line(out, "<СтатусЗЛ>ГРФ</СтатусЗЛ>");
   Line(out, p.gragd >= 1 ? tx::Format("<Гражданство>%3.3i</Гражданство>", p.gragd)
                          : std::string("<Гражданство>643</Гражданство>"));
@@ -276,7 +290,7 @@ void WriteEfsTail(std::ostream& out, const EfsFile& file, const EfsEmployer& e, 
   pfr::WriteFioFromFullName(out, tx::Trim(e.fio), 1);
   Line(out, EfsElement("УТ2:Должность", tx::Upper(tx::Trim(e.dolg))));
   Line(out, "</Руководитель>");
-  Line(out, "<ДатаЗаполнения>" + IsoDate(file.documentDate) + "</ДатаЗаполнения>");
+  Line(out, "<ДатаЗаполнения>" + file.documentDate.ToIso() + "</ДатаЗаполнения>");
   Line(out, "</ЕФС-1>");
   pfr::WriteServiceInfo(out, file.guid, file.documentDate, pfr::ServiceInfoVariant::Af5, clock, version);
   Line(out, "</ЭДПФР>");

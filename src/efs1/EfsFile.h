@@ -14,7 +14,8 @@
 // escaped (EfsElement) before they go into a line.
 //
 // Where the published schema ЕФС-1 2024-01-01 takes no empty element, an empty value
-// leaves its optional element out (Отчество, ОГРНИП).
+// leaves its optional element out (Отчество, ОГРНИП). An empty date is never written as a
+// date (EfsDate): the person is named before the file is made.
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -97,10 +98,10 @@ const core::StatutoryFormat& EfsFormat(EfsSection section, int reportYear);
 // What the office refuses in the card of a ЕФС-1 file: an organisation's ОГРН that is not
 // 13 digits or is all zeros (core/statutory_check.h card problems).
 std::vector<core::DataProblem> EfsEmployerProblems(const EfsEmployer& e);
-// What the schema cannot take in the selected accounts (PRIZ) of `main`: no surname, an
-// insurance number missing, not of the form "NNN-NNN-NNN NN" or with control digits that do
-// not agree (core::SnilsProblem). `all` tells whether every selected
-// account is among them. Moves the account table's cursor.
+// What the schema cannot take in the selected accounts (PRIZ) of `main`: no surname, no
+// birth date, an insurance number missing, not of the form "NNN-NNN-NNN NN", all zeros or
+// with control digits that do not agree (core::SnilsProblem). `all` tells whether every
+// selected account is among them. Moves the account table's cursor.
 std::vector<core::DataProblem> EfsPersonProblems(core::AccountList& main, bool& all);
 // Asks about `problems` (and the card's, EfsEmployerProblems) before the file of `formatName`
 // is written; false when the command stops. When the user writes the file without the persons
@@ -120,6 +121,15 @@ bool WriteEfsFileOfPersons(core::AccountList& main, const EfsFile& file, std::se
 // false then.
 bool EfsFiledFor(EfsSection section, int reportYear);
 
+// A date of the data as an element's text: "YYYY-MM-DD". An empty date is no date and is
+// never written as one (day 0 of the date scale is nobody's date): the text is empty, and
+// `what` (the date as the person knows it, "Дата рождения") is added to `empty` when given,
+// for the command to name the person (NoteEmptyDates), also in a file no schema checks.
+std::string EfsDate(tx::Date d, std::string_view what, std::vector<std::string>* empty);
+// Notes each date of `empty` as a fault of `person` ("не заполнено"), which costs the
+// person the place in the file when the user agrees (core::PersonMarks::Note); empties it.
+void NoteEmptyDates(core::PersonMarks& marks, const EfsPerson& person, std::vector<std::string>& empty);
+
 // One line: through windows-1251 to UTF-8, then CR LF.
 void WriteEfsLine(std::ostream& out, std::string_view line);
 // "<name>value</name>" with the value escaped.
@@ -133,8 +143,8 @@ std::string EfsRootStartTag(EfsSection section, const core::StatutoryFormat& for
 // From the XML declaration to "<СЗВ>" (left out when `withSzv` is false).
 void WriteEfsHead(std::ostream& out, EfsSection section, const core::StatutoryFormat& format,
                   const EfsEmployer& employer, bool withSzv, std::string_view namespaceBase);
-// From "<ЗЛ>" to the Гражданство line.
-void WriteEfsPersonHeader(std::ostream& out, const EfsPerson& person);
+// From "<ЗЛ>" to the Гражданство line; an empty birth date goes to `emptyDates` (EfsDate).
+void WriteEfsPersonHeader(std::ostream& out, const EfsPerson& person, std::vector<std::string>* emptyDates = nullptr);
 // From "</СЗВ>" (left out when `withSzv` is false) to "</ЭДПФР>".
 void WriteEfsTail(std::ostream& out, const EfsFile& file, const EfsEmployer& employer, bool withSzv,
                   const pfr::LocalClock& clock, std::string_view version);

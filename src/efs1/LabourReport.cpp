@@ -29,8 +29,6 @@ namespace fs = std::filesystem;
 
 void Line(std::ostream& out, const std::string& text) { WriteEfsLine(out, text); }
 
-std::string IsoDate(tx::Date d) { return d.IsEmpty() ? "1899-12-30" : d.ToIso(); }
-
 bool Blank(std::string_view s) { return tx::TrimView(s).empty(); }
 
 // A part, point or sub-point of an act: its whole number when it is one, else the text.
@@ -99,9 +97,10 @@ void WriteDismissalBasis(std::ostream& out, const pfr::LabourEvent& e) {
   if (!Blank(e.uvol)) Line(out, EfsElement("ЕФС:Причина", e.uvol));
 }
 
-void WriteApplication(std::ostream& out, const char* element, const pfr::LabourBookApplication& a) {
+void WriteApplication(std::ostream& out, const char* element, const char* what, const pfr::LabourBookApplication& a,
+                      std::vector<std::string>* emptyDates) {
   Line(out, tx::Format("<%s>", element));
-  Line(out, "<Дата>" + IsoDate(tx::Date(static_cast<int>(a.date))) + "</Дата>");
+  Line(out, "<Дата>" + EfsDate(tx::Date(static_cast<int>(a.date)), what, emptyDates) + "</Дата>");
   // The status is a flag of the format: 1 made, 0 withdrawn.
   Line(out, tx::Format("<СтатусЗаявления>%i</СтатусЗаявления>", a.withdrawn ? 0 : 1));
   Line(out, tx::Format("</%s>", element));
@@ -209,16 +208,21 @@ std::string DismissalReasonCode(std::string_view article, std::string_view point
 }
 
 bool WriteEfsLabourPerson(std::ostream& out, const EfsPerson& p, const pfr::LabourBook& book,
-                          const LabourSettings& s, dbf::Table* print, int& documentCounter) {
+                          const LabourSettings& s, dbf::Table* print, int& documentCounter,
+                          std::vector<std::string>* emptyDates) {
   const std::vector<const pfr::LabourEvent*> chosen = pfr::ChooseLabourEvents(book, s.mode, s.month, s.year);
   if (chosen.empty()) return false;
   ++documentCounter;
-  WriteEfsPersonHeader(out, p);
+  WriteEfsPersonHeader(out, p, emptyDates);
   Line(out, "<СЗВ-ТД>");
   if (book.paper.present || book.electronic.present) {
     Line(out, "<Заявления>");
-    if (book.paper.present) WriteApplication(out, "ЗаявлениеОПродолжении", book.paper);
-    if (book.electronic.present) WriteApplication(out, "ЗаявлениеОПредоставлении", book.electronic);
+    if (book.paper.present)
+      WriteApplication(out, "ЗаявлениеОПродолжении", "Дата заявления о продолжении ведения трудовой книжки",
+                       book.paper, emptyDates);
+    if (book.electronic.present)
+      WriteApplication(out, "ЗаявлениеОПредоставлении",
+                       "Дата заявления о предоставлении сведений о трудовой деятельности", book.electronic, emptyDates);
     Line(out, "</Заявления>");
   }
   Line(out, "<ТД>");
@@ -229,7 +233,7 @@ bool WriteEfsLabourPerson(std::ostream& out, const EfsPerson& p, const pfr::Labo
         Blank(e.podr) || !s.departmentName ? std::string() : tx::Trim(s.departmentName(tx::Trim(e.podr)));
     Line(out, "<Мероприятие>");
     Line(out, EfsElement("ЕФС:UUID", s.newUuid ? s.newUuid() : os::NewGuid()));
-    Line(out, "<ЕФС:Дата>" + IsoDate(e.Date()) + "</ЕФС:Дата>");
+    Line(out, "<ЕФС:Дата>" + EfsDate(e.Date(), "Дата мероприятия", emptyDates) + "</ЕФС:Дата>");
     Line(out, tx::Format("<ЕФС:Вид>%i</ЕФС:Вид>", e.vid));
     if (!Blank(e.sever)) Line(out, EfsElement("ЕФС:РаботаКС", e.sever));
     if (!Blank(e.sved)) Line(out, EfsElement("ЕФС:Сведения", e.sved));
@@ -244,7 +248,8 @@ bool WriteEfsLabourPerson(std::ostream& out, const EfsPerson& p, const pfr::Labo
     if (!Blank(e.dokum)) {
       Line(out, "<ЕФС:Основание>");
       Line(out, EfsElement("ЕФС:Наименование", tx::Trim(e.dokum)));
-      Line(out, "<ЕФС:Дата>" + IsoDate(e.DocumentDate()) + "</ЕФС:Дата>");
+      Line(out, "<ЕФС:Дата>" + EfsDate(e.DocumentDate(), "Дата документа-основания мероприятия", emptyDates) +
+                    "</ЕФС:Дата>");
       if (!Blank(e.sDoc)) Line(out, EfsElement("ЕФС:Серия", tx::Trim(e.sDoc)));
       Line(out, EfsElement("ЕФС:Номер", tx::Trim(e.nDoc)));
       Line(out, "</ЕФС:Основание>");
@@ -315,6 +320,7 @@ void WriteEfsLabourReport(core::AccountList& main) {
   // as a whole is not made: nothing printed or archived.
   std::set<double> skipped;
   bool noEvents = false;
+  std::vector<std::string> emptyDates;
   const bool made = WriteEfsFileOfPersons(main, *file, skipped, [&](const std::set<double>& skip, core::PersonMarks& marks) {
     DocumentCounter = 0;
     noEvents = false;
@@ -331,10 +337,11 @@ void WriteEfsLabourReport(core::AccountList& main) {
         unreadable += (unreadable.empty() ? "" : ", ") + FormTrKng->BookPath().filename().string();
       const EfsPerson person = CurrentEfsPerson(main);
       marks.Begin(out, person.tn, person.fam, person.ident);
-      const bool written =
-          WriteEfsLabourPerson(out, person, LabourBookOfWindow(*FormTrKng), settings, &print, DocumentCounter);
+      const bool written = WriteEfsLabourPerson(out, person, LabourBookOfWindow(*FormTrKng), settings, &print,
+                                                DocumentCounter, &emptyDates);
       if (auto wrong = core::SnilsProblem(person.tn, person.fam, person.ident, person.snils); written && wrong)
         marks.Note(*wrong);
+      NoteEmptyDates(marks, person, emptyDates);
       marks.End(out);
     }
     if (print.State() != dbf::TableState::Browse) print.Post();

@@ -34,9 +34,11 @@ std::string DismissalReasonCode(std::string_view article, std::string_view point
 
 // Writes the person's ЗЛ with the chosen events and appends one print row per event to
 // `print` (trd2020.DBF, when given). Nothing, and `documentCounter` unchanged, when no
-// event is chosen. Returns whether the person was written.
+// event is chosen. Returns whether the person was written. The dates written empty go to
+// `emptyDates` (EfsDate).
 bool WriteEfsLabourPerson(std::ostream& out, const EfsPerson& person, const pfr::LabourBook& book,
-                          const LabourSettings& s, dbf::Table* print, int& documentCounter);
+                          const LabourSettings& s, dbf::Table* print, int& documentCounter,
+                          std::vector<std::string>* emptyDates = nullptr);
 
 // What the command says when no selected person has an event to report: no file is made
 // for that month (or for the marked events), and where the events come from.

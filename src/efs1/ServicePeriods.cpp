@@ -12,8 +12,6 @@ namespace {
 
 void Line(std::ostream& out, const std::string& text) { WriteEfsLine(out, text); }
 
-std::string IsoDate(tx::Date d) { return d.IsEmpty() ? "1899-12-30" : d.ToIso(); }
-
 // Coefficient and rate share are stored with two decimals; equal to the hundredth is equal.
 bool SameHundredths(double a, double b) { return std::llround(a * 100) == std::llround(b * 100); }
 
@@ -151,11 +149,12 @@ void WriteEfsPreferentialService(std::ostream& out, EfsServiceGroup& g, const Ef
 
 bool WriteEfsServicePerson(std::ostream& out, const EfsPerson& p, const std::vector<EfsServiceRow>& rows,
                            const EfsServiceSettings& s, dbf::Table* print, int& documentCounter,
-                           const std::function<void(const std::string&)>& warn) {
+                           const std::function<void(const std::string&)>& warn,
+                           std::vector<std::string>* emptyDates) {
   if (rows.empty()) return false;
   ++documentCounter;
   const int number = documentCounter;
-  WriteEfsPersonHeader(out, p);
+  WriteEfsPersonHeader(out, p, emptyDates);
   if (s.type == kTypeCancelling) {
     Line(out, "</ЗЛ>");
     return true;
@@ -173,8 +172,8 @@ bool WriteEfsServicePerson(std::ostream& out, const EfsPerson& p, const std::vec
       warn("ЛС ТН: " + tx::Trim(p.tn) + " " + tx::Trim(p.fam) + " Не верный стажевый период!");
     Line(out, "<СтажевыйПериод>");
     Line(out, "<Период>");
-    Line(out, "<УТ2:С>" + IsoDate(g.start) + "</УТ2:С>");
-    Line(out, "<УТ2:По>" + IsoDate(g.end) + "</УТ2:По>");
+    Line(out, "<УТ2:С>" + EfsDate(g.start, "Дата начала периода стажа", emptyDates) + "</УТ2:С>");
+    Line(out, "<УТ2:По>" + EfsDate(g.end, "Дата окончания периода стажа", emptyDates) + "</УТ2:По>");
     Line(out, "</Период>");
     WriteEfsPreferentialService(out, g, p, s, print, number);
   };

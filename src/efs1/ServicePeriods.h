@@ -70,9 +70,11 @@ void WriteEfsPreferentialService(std::ostream& out, EfsServiceGroup& group, cons
 // Writes the person's ЗЛ: nothing for a person without periods; otherwise advances
 // `documentCounter`, writes the header and, unless the form cancels, the person's
 // СЗВ-СТАЖ with the merged periods. `warn` gets the notice of a period outside the
-// reporting year. Returns whether the person was written.
+// reporting year; the dates written empty go to `emptyDates` (EfsDate). Returns whether the
+// person was written.
 bool WriteEfsServicePerson(std::ostream& out, const EfsPerson& person, const std::vector<EfsServiceRow>& rows,
                            const EfsServiceSettings& s, dbf::Table* print, int& documentCounter,
-                           const std::function<void(const std::string&)>& warn);
+                           const std::function<void(const std::string&)>& warn,
+                           std::vector<std::string>* emptyDates = nullptr);
 
 }  // namespace efs1

@@ -181,6 +181,7 @@ void WriteEfsServiceReport(core::AccountList& main) {
   dbf::Table* items = LgotStg ? LgotStg->LgotTable : nullptr;
   static dbf::Table none("none");
   std::set<std::string> warned;  // a second writing says nothing twice
+  std::vector<std::string> emptyDates;
   auto warn = [&](const std::string& text) {
     if (warned.insert(text).second) pfr::Say(text, "Сообщение");
   };
@@ -201,8 +202,9 @@ void WriteEfsServiceReport(core::AccountList& main) {
         dbf::Table& periods = FrmStg ? *FrmStg->AdsStag : none;
         marks.Begin(out, person.tn, person.fam, person.ident);
         WriteEfsServicePerson(out, person, ReadEfsServiceRows(periods, items, person.ident), settings, &print,
-                              DocumentCounter, warn);
+                              DocumentCounter, warn, &emptyDates);
         marks.End(out);
+        NoteEmptyDates(marks, person, emptyDates);
       }
       if (print.State() != dbf::TableState::Browse) print.Post();
       printRows.Finish();

@@ -28,7 +28,6 @@ namespace {
 
 void Line(std::ostream& out, const std::string& text) { WriteEfsLine(out, text); }
 
-std::string IsoDate(tx::Date d) { return d.IsEmpty() ? "1899-12-30" : d.ToIso(); }
 
 std::string Amount(double v) { return FormatAmount(v, core::State().ReportYear); }
 
@@ -96,15 +95,23 @@ int WriteVoluntaryContributionPerson(std::ostream& out, const EfsPerson& p, cons
   return 1;
 }
 
+std::string PaymentOrderDateFault(const PaymentOrder& order) {
+  if (!order.date.IsEmpty() && !order.executed.IsEmpty()) return "";
+  const char* missing = order.date.IsEmpty() && order.executed.IsEmpty() ? "не заполнены дата и дата исполнения"
+                        : order.date.IsEmpty()                           ? "не заполнена дата"
+                                                                         : "не заполнена дата исполнения";
+  return "В платежном поручении № " + order.number + " " + missing + "! Файл не сформирован.";
+}
+
 void WriteVoluntaryRegisterHead(std::ostream& out, const PaymentOrder& order, const VoluntaryTotalsT& totals,
                                 int reportYear, int registerNumber, int kind, int personCount) {
   Line(out, "<ДСВ>");
   Line(out, "<ПлатежноеПоручение>");
   Line(out, "<Реквизиты>");
-  Line(out, "<Дата>" + IsoDate(order.date) + "</Дата>");
+  Line(out, "<Дата>" + order.date.ToIso() + "</Дата>");
   Line(out, EfsElement("Номер", order.number));
   Line(out, "</Реквизиты>");
-  Line(out, "<ДатаИсполнения>" + IsoDate(order.executed) + "</ДатаИсполнения>");
+  Line(out, "<ДатаИсполнения>" + order.executed.ToIso() + "</ДатаИсполнения>");
   Line(out, EfsElement("СуммаИтогоПП", Amount(totals.employee + totals.employer)));
   Line(out, "</ПлатежноеПоручение>");
   Line(out, tx::Format("<Период>%i</Период>", reportYear));
@@ -130,6 +137,10 @@ void WriteEfsVoluntaryRegister(core::AccountList& main) {
   order.date = orders.FieldByName("DATE").AsDate();
   order.executed = orders.FieldByName("DATE_ISP").AsDate();
   VoluntaryOrderNumber = order.number;
+  if (const std::string fault = PaymentOrderDateFault(order); !fault.empty()) {
+    vcl::MessageBox(fault, "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
+    return;
+  }
 
   PerOtchDataPchk->CSpinEdit1->SetValue(1);
   if (PerOtchDataPchk->ShowModal() != vcl::mrOk) return;

@@ -35,6 +35,11 @@ struct PaymentOrder {
   tx::Date date, executed;
 };
 
+// Why no register can be made of the order: an empty date of the order or of its
+// execution, which a register never writes as a date ("В платежном поручении № 15 не
+// заполнена дата исполнения! Файл не сформирован."); "" when both are there.
+std::string PaymentOrderDateFault(const PaymentOrder& order);
+
 // An account's contributions under the order: its first row of `contributions` (DOBR.DBF)
 // with that order number; nothing when it has none or both amounts are 0.
 struct VoluntaryAmounts {

@@ -19,7 +19,7 @@ std::string Xml(std::string_view value) { return pfr::XmlText(value); }
 
 std::string Quoted(std::string_view value) {
   std::string s = "\"";
-  for (char c : value) s += c == '"' ? '\'' : c;
+  for (char c : tx::ControlsAsBlanks(value)) s += c == '"' ? '\'' : c;
   return s + "\"";
 }
 

@@ -180,7 +180,8 @@ void CopyIdDocument(dbf::Table& row, const char* codeField, dbf::Table& account,
 }
 
 void WriteFillDate(std::ostream& out, tx::Date date) {
-  Element(out, "ДатаЗаполнения", date.IsEmpty() ? "30.12.1899" : date.ToDmy('.'));
+  // A file is filled in the day it is made: an emptied date of the dialog is today.
+  Element(out, "ДатаЗаполнения", (date.IsEmpty() ? tx::Date::Today() : date).ToDmy('.'));
 }
 
 // The country name of a citizenship code other than 0 and 643 (Russia); "" for those, and

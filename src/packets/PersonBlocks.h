@@ -56,7 +56,7 @@ void CopyIdDocument(dbf::Table& row, const char* codeField, dbf::Table& account,
 // The series as the document block splits it: at the first "-", or else the first blank.
 void SplitSeries(std::string_view series, std::string& roman, std::string& russian);
 
-// <ДатаЗаполнения> as DD.MM.YYYY.
+// <ДатаЗаполнения> as DD.MM.YYYY; an empty date is today.
 void WriteFillDate(std::ostream& out, tx::Date date);
 
 // The short address of the print tables (records/PersonalData.h).

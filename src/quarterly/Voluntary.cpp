@@ -27,7 +27,11 @@ namespace {
 
 std::string Text(dbf::Table& t, const char* f) { return tx::Trim(t.FieldByName(f).AsString()); }
 
-tx::Date FillDate() { return PerOtch ? PerOtch->DateEdit1->Date() : tx::Date::Today(); }
+// The dialog's date; today when it was emptied (a file is filled in the day it is made).
+tx::Date FillDate() {
+  const tx::Date d = PerOtch ? PerOtch->DateEdit1->Date() : tx::Date();
+  return d.IsEmpty() ? tx::Date::Today() : d;
+}
 
 // The file name of these packs takes the open year: no correction left by another command
 // may name it after a year of its own.
@@ -179,6 +183,11 @@ void BuildDsv3Register(core::AccountList& main) {
   efs1::VoluntaryOrderNumber = tx::Trim(orders.FieldByName("NOMER").AsString());
   const tx::Date orderDate = orders.FieldByName("DATE").AsDate();
   const tx::Date executed = orders.FieldByName("DATE_ISP").AsDate();
+  if (const std::string fault = efs1::PaymentOrderDateFault({efs1::VoluntaryOrderNumber, orderDate, executed});
+      !fault.empty()) {
+    vcl::MessageBox(fault, "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
+    return;
+  }
   if (!AskPackNumber(main)) return;
 
   DocumentCounter = 0;
@@ -197,9 +206,9 @@ void BuildDsv3Register(core::AccountList& main) {
   const auto& totals = efs1::VoluntaryTotals;
   Line(out, "<РеестрДСВ>");
   Line(out, "<ПлатежноеПоручение>");
-  Line(out, "<ДатаПоручения>" + DmyText(orderDate) + "</ДатаПоручения>");
+  Line(out, "<ДатаПоручения>" + orderDate.ToDmy('.') + "</ДатаПоручения>");
   Element(out, "НомерПоручения", efs1::VoluntaryOrderNumber);
-  Line(out, "<ДатаИсполненияПоручения>" + DmyText(executed) + "</ДатаИсполненияПоручения>");
+  Line(out, "<ДатаИсполненияПоручения>" + executed.ToDmy('.') + "</ДатаИсполненияПоручения>");
   Line(out, "</ПлатежноеПоручение>");
   Line(out, tx::Format("<Год>%i</Год>", core::State().ReportYear));
   Line(out, tx::Format("<КоличествоСтрок>%i</КоличествоСтрок>", persons));

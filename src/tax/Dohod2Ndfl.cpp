@@ -17,6 +17,7 @@
 #include "tax/FormNal.h"
 #include "tax/NdflPrintRows.h"
 #include "tax/Print.h"
+#include "tax/TaxDataChecks.h"
 #include "tax/TaxFiles.h"
 
 namespace tax {
@@ -202,6 +203,13 @@ int WriteDohod2NdflCertificates(core::AccountList& main, std::ostream& out) {
 void WriteDohod2NdflFile(core::AccountList& main) {
   if (!PerOtch) return;
   if (PerOtch->ShowInMode(4) != vcl::mrOk) return;
+  // A certificate whose tax does not add up is named before writing; "Да" writes the others.
+  SkippedPersonsScope skip;
+  if (!CheckTaxData(main, "2-НДФЛ", {}, false, IncomeCheck::None, nullptr, false, RequiredNames::None,
+                    [](dbf::Table& acc) {
+                      return CertificateTaxProblems(acc, std::bitset<kRateGroups>().set(0).set(1).set(2));
+                    }))
+    return;
   dbf::Table& acc = *main.AdsSpsLs;
   AccountListHold hold(acc);
   acc.SetIndexName("tag_fam");
@@ -226,7 +234,8 @@ void WriteDohod2NdflFile(core::AccountList& main) {
                                kXsiNamespace, Xml(id), Xml(core::State().Version), format.version));
   main.FileGuid = id + ".XML";
   try {
-    main.ForEachSelectedAccount(nullptr, [&] { return WriteDohod2NdflCertificates(main, out); }, 0, 1);
+    main.ForEachSelectedAccount(
+        nullptr, [&] { return IsSkippedPerson(acc) ? 1 : WriteDohod2NdflCertificates(main, out); }, 0, 1);
   } catch (...) {
     ClosePrintTable(print);
     throw;

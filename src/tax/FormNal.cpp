@@ -478,7 +478,9 @@ void TFormNal::DeleteNotice() {
 }
 
 void TFormNal::CalcButtonClick() {
-  // Deductions first, so that the main group's base takes the deductions as they stand.
+  // The tax of groups 3..5 as typed into the window, then the deductions, so that the main
+  // group's base takes the deductions as they stand.
+  TakeSideValuesFromEdits();
   ComputeDeductionTotals(this);
   ComputeAllGroups();
   ComputeIncomeTotalsForRate(this, DoxControl->TabIndex());
@@ -492,66 +494,40 @@ void TFormNal::OkatoButtonClick() {
 void TFormNal::ReconcileRateGroup(int group) {
   dbf::Table* acc = Accounts();
   if (!acc || group < 0 || group >= tax::kRateGroups) return;
-  const double rate = tax::GroupRate(group, core::State().ReportYear, acc->FieldByName("REZ").AsBoolean());
-
+  const tax::GroupTaxBalance b = tax::RateGroupBalance(this, group);
   const std::string incomeText = tx::Format("%-12.2f", GroupIncomeTotal);
-  double base = GroupTaxableTotal;
-  if (group == 0) base -= StdDeductionTotal + PropertyDeductionTotal;
-  if (base < 0) base = 0;
-  const std::string baseText = tx::Format("%-12.2f", base);
-  double computed = tax::TaxOf(base, rate);
+  const std::string baseText = tx::Format("%-12.2f", b.base);
+  const std::string taxText = tx::Format("%-12.0f", b.computed);
 
-  auto field = [&](const char* stem) {
-    return acc->FieldByName(tx::Format("%s%i", stem, group + 1)).AsFloat();
-  };
   tax::RateSideValues* side = SideValues(group);
-  const double paid = side ? side->Withheld : field("PD_NAL");
-  double offset = 0;
-  if (group == 2) offset = acc->FieldByName("ZCH_NAL3").AsFloat();
-  if (group == 5) offset = acc->FieldByName("ZCH_NAL2").AsFloat();
-
-  if (Spisok_ls->MonthlyNdfl && rate != 13) computed = paid != 0 ? paid : GroupComputedTax;
-  const std::string taxText = tx::Format("%-12.0f", computed);
-
-  double advance = 0;
-  if (group == 0) {
-    advance = acc->FieldByName("AVANS_PL1").AsFloat();
-    if (advance > 0 && advance > computed - paid) advance = computed - paid;
-    if (advance < 0) advance = 0;
-  }
-
-  auto setAccount = [&](double notWithheld, double overWithheld) {
+  auto set = [&](double notWithheld, double overWithheld) {
+    if (side) {
+      side->NotWithheld = notWithheld;
+      side->OverWithheld = overWithheld;
+      SideEdit[group - 3][kRowNotWithheld]->SetValue(notWithheld);
+      SideEdit[group - 3][kRowOverWithheld]->SetValue(overWithheld);
+      return;
+    }
     if (acc->State() == dbf::TableState::Browse) acc->Edit();
     acc->FieldByName(tx::Format("PEREDNAL%i", group + 1)).SetAsFloat(notWithheld);
     acc->FieldByName(tx::Format("IZLNAL%i", group + 1)).SetAsFloat(overWithheld);
     acc->Post();
   };
-  auto setSide = [&](double notWithheld, double overWithheld) {
-    side->NotWithheld = notWithheld;
-    side->OverWithheld = overWithheld;
-    SideEdit[group - 3][kRowNotWithheld]->SetValue(notWithheld);
-    SideEdit[group - 3][kRowOverWithheld]->SetValue(overWithheld);
-  };
 
-  const double covered = paid + advance + offset;
-  if (covered < computed) {
+  const double covered = b.Covered();
+  if (SameAmount(covered, b.computed)) {
+    // Paid as computed: nothing is left not withheld or withheld in excess, whatever an
+    // earlier "Расчет" put there (a certificate would contradict itself otherwise). Equality
+    // asks nothing.
+    if (b.notWithheld != 0 || b.overWithheld != 0) set(0, 0);
+  } else if (covered < b.computed) {
     if (Ask("Начисленный налог больше уплаченного!Разница будет установлена в позицию "
-            "<<Сумма налога, не удержанная  налоговым агентом>>!")) {
-      if (side) {
-        setSide(computed - paid - offset, 0);
-      } else {
-        setAccount(computed - paid - advance - offset, 0);
-      }
-    }
-  } else if (covered > computed) {
+            "<<Сумма налога, не удержанная  налоговым агентом>>!"))
+      set(b.computed - covered, 0);
+  } else {
     if (Ask("Начисленный налог меньше уплаченного!Разница будет установлена в позицию "
-            "<<Сумма налога,излишне удержанная налоговым агентом>>!")) {
-      if (side) {
-        setSide(0, paid + offset - computed);
-      } else {
-        setAccount(0, covered - computed);
-      }
-    }
+            "<<Сумма налога,излишне удержанная налоговым агентом>>!"))
+      set(0, covered - b.computed);
   }
 
   IncomeText[group]->SetCaption(incomeText);
@@ -807,6 +783,45 @@ int CountNoticesOfKind(TFormNal* form, int kind) {
   for (t.First(); !t.Eof(); t.Next()) ++n;
   return n;
 }
+
+namespace tax {
+
+bool GroupTaxBalance::Contradicts() const {
+  if (notWithheld == 0 && overWithheld == 0) return false;
+  return std::fabs(computed - (Covered() + notWithheld - overWithheld)) >= 1;
+}
+
+GroupTaxBalance RateGroupBalance(TFormNal* form, int group) {
+  GroupTaxBalance b;
+  dbf::Table* acc = Account(form);
+  if (!acc || group < 0 || group >= kRateGroups) return b;
+  const double rate = GroupRate(group, core::State().ReportYear, acc->FieldByName("REZ").AsBoolean());
+  b.base = form->GroupTaxableTotal;
+  if (group == 0) b.base -= form->StdDeductionTotal + form->PropertyDeductionTotal;
+  if (b.base < 0) b.base = 0;
+  b.computed = TaxOf(b.base, rate);
+  auto field = [&](const char* stem) { return acc->FieldByName(tx::Format("%s%i", stem, group + 1)).AsFloat(); };
+  if (const RateSideValues* side = form->SideValues(group)) {
+    b.paid = side->Withheld;
+    b.notWithheld = side->NotWithheld;
+    b.overWithheld = side->OverWithheld;
+  } else {
+    b.paid = field("PD_NAL");
+    b.notWithheld = field("PEREDNAL");
+    b.overWithheld = field("IZLNAL");
+  }
+  if (group == 2) b.offset = acc->FieldByName("ZCH_NAL3").AsFloat();
+  if (group == 5) b.offset = acc->FieldByName("ZCH_NAL2").AsFloat();
+  if (Spisok_ls && Spisok_ls->MonthlyNdfl && rate != 13) b.computed = b.paid != 0 ? b.paid : form->GroupComputedTax;
+  if (group == 0) {
+    b.advance = acc->FieldByName("AVANS_PL1").AsFloat();
+    if (b.advance > 0 && b.advance > b.computed - b.paid) b.advance = b.computed - b.paid;
+    if (b.advance < 0) b.advance = 0;
+  }
+  return b;
+}
+
+}  // namespace tax
 
 void LoadRate30SideFile(TFormNal* form) {
   if (!form) return;

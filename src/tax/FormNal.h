@@ -203,6 +203,34 @@ void GroupDividendsByIncomeCode(TFormNal* form, int group);
 // payments, -1 all); the notice table stays filtered, at its end. 0 before 2015.
 int CountNoticesOfKind(TFormNal* form, int kind);
 
+namespace tax {
+
+// The tax of a rate group of the current account as the window reconciles it
+// (ReconcileRateGroup) and as a certificate states it: computed T, paid H (withheld), the
+// fixed advance payments Q the group takes, the profit tax S offset against it, and the two
+// positions stored, not withheld N and over-withheld O.
+struct GroupTaxBalance {
+  double base = 0;      // taxable income, for group 0 less the deductions; never negative
+  double computed = 0;  // T: the rate on the base; with monthly income tax at a rate other
+                        // than 13 % the withheld tax, or the rows' tax when none is withheld
+  double paid = 0;      // H: PD_NAL of groups 0..2, the side value Withheld of 3..5
+  double advance = 0;   // Q: group 0 only, AVANS_PL1 up to T - H
+  double offset = 0;    // S: ZCH_NAL3 of group 2, ZCH_NAL2 of group 5
+  double notWithheld = 0, overWithheld = 0;  // N, O as stored (PEREDNAL, IZLNAL or side values)
+  // H + Q + S: what covers the tax besides the two positions.
+  double Covered() const { return paid + advance + offset; }
+  // A certificate of the group would contradict itself: it states a position (N or O not 0)
+  // and T is not H + Q + S + N - O, by a rouble or more (the certificates state whole
+  // roubles). One that states neither position shows the computed and the withheld tax as
+  // they are and claims nothing of their difference.
+  bool Contradicts() const;
+};
+// Needs the deduction totals (group 0) and ComputeIncomeTotalsForRate of the group just
+// before; groups 3..5 read the form's side values as they stand.
+GroupTaxBalance RateGroupBalance(TFormNal* form, int group);
+
+}  // namespace tax
+
 // --- side files ----------------------------------------------------------------------------------
 void LoadRate30SideFile(TFormNal* form);
 void LoadRate15SideFiles(TFormNal* form);

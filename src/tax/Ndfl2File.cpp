@@ -290,7 +290,13 @@ void WriteNdfl2Files(core::AccountList& main) {
   // A refused run leaves no empty ndflYYYY folder.
   os::OutputFolderScope folders;
   SkippedPersonsScope skip;
-  if (!CheckTaxData(main, "2-НДФЛ", Ndfl2CardProblems(year), true, IncomeCheck::AllGroups)) return;
+  // A certificate whose tax does not add up is named too: from 2015 the dividends are in the
+  // main group's block unless they go apart.
+  const std::bitset<kRateGroups> groups = CertificateGroups(year < 2015 || !main.SeparateDividends);
+  if (!CheckTaxData(main, "2-НДФЛ", Ndfl2CardProblems(year), true, IncomeCheck::AllGroups, nullptr, false,
+                    RequiredNames::SurnameAndName,
+                    [&](dbf::Table& acc) { return CertificateTaxProblems(acc, groups); }))
+    return;
   SayCodesWithoutPersons(main, "2-НДФЛ");
 
   dbf::Table& acc = *main.AdsSpsLs;

@@ -186,7 +186,12 @@ void WriteNdfl6Fragments(core::AccountList& main) {
 
   SkippedPersonsScope skip;
   const core::StatutoryFormat& format = core::StatutoryFormatOf(core::StatutoryFormatId::Ndfl6Appendix, year);
-  if (!CheckTaxData(main, "6-НДФЛ (приложение 1)", {}, true, IncomeCheck::AllGroups, &format, false))
+  // A certificate whose tax does not add up is named too: before 2023 the dividends are in
+  // the main group's block unless they go apart.
+  const std::bitset<kRateGroups> groups = CertificateGroups(year >= 2023 || !main.SeparateDividends);
+  if (!CheckTaxData(main, "6-НДФЛ (приложение 1)", {}, true, IncomeCheck::AllGroups, &format, false,
+                    RequiredNames::SurnameAndName,
+                    [&](dbf::Table& acc) { return CertificateTaxProblems(acc, groups); }))
     return;
   SayCodesWithoutPersons(main, "6-НДФЛ (приложение 1)");
 

@@ -7,6 +7,7 @@
 #include "reportout/PeriodOtchNdfl.h"
 #include "tax/NdflPrintRows.h"
 #include "tax/Print.h"
+#include "tax/TaxDataChecks.h"
 
 namespace tax {
 
@@ -39,6 +40,11 @@ void PrintNdflReport(core::AccountList& main, int kind) {
   const core::ProgramState& st = core::State();
   NdflAttribute = NdflAttributeOf(PeriodOtchNdfl->NDFLGroup->ItemIndex(),
                                   PeriodOtchNdfl->RadioGroup1->ItemIndex(), st.ReportYear);
+  // The certificates (for the office and for the employee) are never printed with sums that
+  // do not add up; the register and the lists keep every person.
+  SkippedPersonsScope skip;
+  const bool certificates = kind == 0 || kind == 4;
+  if (certificates && !CheckCertificatesToPrint(main)) return;
 
   dbf::Table& t = *main.IndsTable;
   if (t.Active()) t.Close();
@@ -55,7 +61,8 @@ void PrintNdflReport(core::AccountList& main, int kind) {
   const std::string savedIndex = acc.IndexName();
   acc.SetIndexName("tag_fam");
   try {
-    main.ForEachSelectedAccount(nullptr, [&main] { return FillNdflPrintRows(main); }, 0, 1);
+    main.ForEachSelectedAccount(
+        nullptr, [&main, &acc] { return IsSkippedPerson(acc) ? 1 : FillNdflPrintRows(main); }, 0, 1);
     if (HasPrintRows(t)) {
       t.First();
       ShowTemplate(main, NdflPrintTemplate(kind, st.ReportYear));

@@ -108,8 +108,10 @@ void WriteProfitAppendixFile(core::AccountList& main) {
   std::vector<core::DataProblem> card =
       SignerProblems({main.SignerKind, Card("OTHET"), main.RepresentativeDocument, main.RepresentativeOrganisation});
   if (tx::Trim(main.Okved).empty()) card.insert(card.begin(), core::CardProblem("Код ОКВЭД", "не заполнено"));
+  // The certificates state the dividends: one whose tax does not add up is named too.
   if (!CheckTaxData(main, "декларации по налогу на прибыль (приложение 2)", std::move(card), true,
-                    IncomeCheck::Dividends))
+                    IncomeCheck::Dividends, nullptr, false, RequiredNames::SurnameAndName,
+                    [](dbf::Table& acc) { return CertificateTaxProblems(acc, std::bitset<kRateGroups>().set(2)); }))
     return;
   DocumentCounter = static_cast<int>(PerOtch->CSpinEdit1->Value()) - 1;
 

@@ -196,26 +196,22 @@ void WritePersonBlock(core::AccountList& main, std::ostream& out, const RsvReque
   // The payments go into a buffer first: the formats want at least one month line in them.
   std::ostringstream block;
   int monthLines = 0;
+  // The totals of the quarter (2017-2019) are those of the month lines written: a month the
+  // file goes without (no payer category, named before writing) counts neither in the file
+  // nor on the sheet, whose month rows and totals are the print row's.
   double sumNs = 0, sumSum = 0, sumSump = 0, sumNls = 0;
   std::string monthText;
-  // Before 2020 the totals of the quarter count every month, also one without a line: the
-  // sheet shows them from the amounts of every month (its month rows only those with a line).
-  struct Amounts {
-    double ns = 0, sum = 0, sump = 0, nls = 0;
-  };
-  std::vector<Amounts> months;
   for (int i = 1; i <= r.monthCount; ++i) {
     const int m = r.firstMonth + i - 1;
     const double ns = Month(rows.main, "NS", m), sum = Month(rows.main, "SUM", m), sump = Month(rows.main, "SUMP", m);
     const double nls = Month(rows.accrued, "NLS", m);
-    months.push_back({ns, sum, sump, nls});
+    const std::string tp = rows.main ? rows.main->FieldByName(ledgers::MonthColumn("TP", m)).AsString() : "";
+    if (!WritesCategory(tx::Trim(tp), r.categories)) continue;
+    ++monthLines;
     sumNs += ns;
     sumSum += sum;
     sumSump += sump;
     sumNls += nls;
-    const std::string tp = rows.main ? rows.main->FieldByName(ledgers::MonthColumn("TP", m)).AsString() : "";
-    if (!WritesCategory(tx::Trim(tp), r.categories)) continue;
-    ++monthLines;
     const std::string place = layout2020 ? tx::Format("%i", i) : tx::Format("%2.2i", m);
     monthText += tx::Format("<СвВыплМК Месяц=\"%s\" КодКатЛиц=\"%s\" СумВыпл=\"%s\" ВыплОПС=\"%s\" ВыплОПСДог=\"%s\" НачислСВ=\"%s\"/>\n",
                             place, Xml(tx::Trim(tp)), RsvAmount(ns), RsvAmount(sum), RsvAmount(sump), RsvAmount(nls));
@@ -249,15 +245,6 @@ void WritePersonBlock(core::AccountList& main, std::ostream& out, const RsvReque
   if (monthLines == 0) {
     WriteTaxLine(out, "</ПерсСвСтрахЛиц>\n");
     return;
-  }
-  if (print && !layout2020) {
-    for (int i = 1; i <= static_cast<int>(months.size()); ++i) {
-      const Amounts& a = months[static_cast<std::size_t>(i - 1)];
-      SetMonthRow(print, "NS", i, a.ns);
-      SetMonthRow(print, "SUM", i, a.sum);
-      SetMonthRow(print, "SUMP", i, a.sump);
-      SetMonthRow(print, "NLS", i, a.nls);
-    }
   }
   // Every additional-tariff line of the file is a row of the sheet (DopVznData by the
   // block's number), the quarter's totals of the layout of 2017-2019 first.

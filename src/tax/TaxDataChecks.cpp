@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <iterator>
 
 #include "core/account_list.h"
@@ -95,6 +96,96 @@ std::vector<core::DataProblem> NegativeIncomeProblems(dbf::Table& acc, IncomeChe
   return out;
 }
 
+std::bitset<kRateGroups> CertificateGroups(bool dividends) {
+  std::bitset<kRateGroups> groups;
+  groups.set();
+  groups.set(2, dividends);
+  return groups;
+}
+
+namespace {
+
+// A sum of the tax as the certificate states it: whole roubles, kopecks only when typed.
+std::string TaxSum(double v) { return tx::Format(std::fmod(v, 1) == 0 ? "%.0f" : "%.2f", v); }
+
+}  // namespace
+
+std::vector<core::DataProblem> CertificateTaxProblems(dbf::Table& acc, std::bitset<kRateGroups> groups) {
+  std::vector<core::DataProblem> out;
+  if (!FormNal || !FormNal->DoxTable->Active()) return out;
+  TFormNal& form = *FormNal;
+  // Most persons state neither position in any group: they are passed without a filter.
+  bool stated = false;
+  for (int g = 0; g < kRateGroups && !stated; ++g) {
+    if (!groups[static_cast<std::size_t>(g)]) continue;
+    if (g < 3) {
+      stated = acc.FieldByName(tx::Format("PEREDNAL%i", g + 1)).AsFloat() != 0 ||
+               acc.FieldByName(tx::Format("IZLNAL%i", g + 1)).AsFloat() != 0;
+    } else {
+      const RateSideValues v = ReadSideFile(core::State().YearDir, acc.FieldByName("TN").AsString(), g);
+      stated = v.NotWithheld != 0 || v.OverWithheld != 0;
+    }
+  }
+  if (!stated) return out;
+  const std::bitset<kRateGroups> present = IncomeGroupsOfAccount(&form) & groups;
+  if (present.none()) return out;
+  ComputeDeductionTotals(&form);
+  if (present[3]) LoadRate30SideFile(&form);
+  if (present[4] || present[5]) LoadRate15SideFiles(&form);
+  const std::string tn = Field(acc, "TN"), fam = Field(acc, "FAM");
+  const double ident = acc.FieldByName("IDENT").AsFloat();
+  const int year = core::State().ReportYear;
+  const bool resident = acc.FieldByName("REZ").AsBoolean();
+  for (int g = 0; g < kRateGroups; ++g) {
+    if (!present[static_cast<std::size_t>(g)]) continue;
+    ComputeIncomeTotalsForRate(&form, g);
+    const GroupTaxBalance b = RateGroupBalance(&form, g);
+    if (!b.Contradicts()) continue;
+    std::string sums = "исчислен " + TaxSum(b.computed) + ", удержан " + TaxSum(b.paid);
+    if (b.advance != 0) sums += ", фиксированные авансовые платежи " + TaxSum(b.advance);
+    if (b.offset != 0) sums += ", зачтен налог на прибыль " + TaxSum(b.offset);
+    sums += ", не удержан " + TaxSum(b.notWithheld) + ", излишне удержан " + TaxSum(b.overWithheld);
+    out.push_back(core::PersonProblem(
+        tn, fam, ident,
+        tx::Format(g == 2 || g == 5 ? "Налог с дивидендов по ставке %i%%" : "Налог по ставке %i%%",
+                   GroupRate(g, year, resident)),
+        sums + ": суммы не сходятся (выполните \"Расчет\" в окне \"Суммы для НДФЛ\")"));
+  }
+  return out;
+}
+
+bool CheckCertificatesToPrint(core::AccountList& main) {
+  SkippedPersons.clear();
+  std::vector<core::DataProblem> problems;
+  dbf::Table& acc = *main.AdsSpsLs;
+  int selected = 0, wrong = 0;
+  {
+    core::AccountHooksHeld quiet(acc);
+    AccountListHold hold(acc);
+    SideFileRun sideFiles;
+    for (acc.First(); !acc.Eof(); acc.Next()) {
+      if (!acc.FieldByName("PRIZ").AsBoolean()) continue;
+      ++selected;
+      std::vector<core::DataProblem> p = CertificateTaxProblems(acc, CertificateGroups(true));
+      if (p.empty()) continue;
+      ++wrong;
+      problems.insert(problems.end(), p.begin(), p.end());
+    }
+  }
+  if (problems.empty()) return true;
+  const std::string head = "В данных есть ошибки, справки с ними будут неверны!\n" + core::DescribeDataProblems(problems);
+  if (wrong == selected) {
+    vcl::MessageBox(head + "Исправьте данные лицевых счетов, справки не напечатаны!", "Ошибка",
+                    vcl::MB_OK | vcl::MB_ICONERROR);
+    return false;
+  }
+  if (vcl::MessageBox(head + "Да - напечатать справки без этих лиц, Нет - отказаться от печати!", "Подтверждение",
+                      vcl::MB_YESNO | vcl::MB_ICONQUESTION) != vcl::IDYES)
+    return false;
+  SkippedPersons = core::SkippedAccounts(problems);
+  return true;
+}
+
 std::vector<core::DataProblem> SignerProblems(const TaxSigner& signer, std::string_view field,
                                               std::string_view subdivision) {
   std::vector<core::DataProblem> out;
@@ -161,9 +252,11 @@ bool CheckTaxData(core::AccountList& main, std::string_view formatName, std::vec
   const PartPatterns patterns = form || snils ? PatternsOfParts(form) : PartPatterns{};
   {
     // The checks read the account's own fields and its income rows: the service tables
-    // need not follow every row.
+    // need not follow every row. The side files of the tax of groups 3..5 are read from one
+    // listing of the year folder.
     core::AccountHooksHeld quiet(acc);
     AccountListHold hold(acc);
+    SideFileRun sideFiles;
     for (acc.First(); !acc.Eof(); acc.Next()) {
       if (!acc.FieldByName("PRIZ").AsBoolean()) continue;
       any = true;

@@ -16,6 +16,7 @@
 //
 // After: the writer writes the file through WriteTaxFileOfPersons, noting each person's
 // block (BeginPersonMark); a person the schema refuses is asked about and left out on "Да".
+#include <bitset>
 #include <functional>
 #include <set>
 #include <string>
@@ -24,6 +25,7 @@
 
 #include "core/statutory_check.h"
 #include "core/statutory_formats.h"
+#include "tax/IncomeTax.h"
 #include "tax/TaxFiles.h"
 
 namespace core { class AccountList; }
@@ -75,6 +77,22 @@ enum class IncomeCheck {
 // The income codes of the current account whose year total (amount or allowance) is
 // below 0, one problem a code and rate group.
 std::vector<core::DataProblem> NegativeIncomeProblems(dbf::Table& acc, IncomeCheck which);
+// The rate groups a certificate states: every group, the dividends (group 2) only when
+// `dividends` (the certificate states them on their own or within the main group).
+std::bitset<kRateGroups> CertificateGroups(bool dividends);
+// The rate groups of `groups` in which the current account has income and whose tax
+// contradicts itself (GroupTaxBalance::Contradicts: a not withheld or over-withheld tax
+// stated, and computed is not withheld + advance payments + offset + not withheld -
+// over-withheld): a certificate would state sums that do not add up. One problem a group,
+// naming the sums and what to do ("Расчет" in "Суммы для НДФЛ"); the person is left out on
+// "Да".
+std::vector<core::DataProblem> CertificateTaxProblems(dbf::Table& acc, std::bitset<kRateGroups> groups);
+// Before the certificates are printed without a file: the selected persons of
+// CertificateTaxProblems (all groups) in one question, "Да" prints without them (their
+// Idents in SkippedPersons), "Нет" prints nothing; when they are every selected person,
+// nothing is printed and the box says so. False: print nothing.
+bool CheckCertificatesToPrint(core::AccountList& main);
+
 // What they cannot take in a signer: a name without a first name, a representative
 // without the authorising document. `field` names where the name comes from;
 // `subdivision` the separate subdivision whose row holds the signer ("" = the enterprise

@@ -117,6 +117,11 @@ TEST(StatutoryCheckWords, APatternRefusalNamesTheCharacterAndWhatThePatternTakes
       {"МС", "[А-Я]{2,4}", "значение \"МС\" не соответствует формату"},
       {"мс", "[А-Я]{2,4}", "знак \"м\" недопустим — допускаются заглавные русские буквы"},
       {"A B", "[A-Za-z]+", "пробел недопустим — допускаются латинские буквы"},
+      // A character the user cannot see is named by its code.
+      {"Иван\tов", "[А-Яа-я]+", "знак с кодом 9 недопустим — допускаются русские буквы"},
+      {"Иван\u00a0ов", name, "знак с кодом 160 недопустим" + takes},
+      {"Иван\u200bов", name, "знак с кодом 8203 недопустим" + takes},
+      {"Иван\u00adов", name, "знак с кодом 173 недопустим" + takes},
       // A pattern that takes any character somewhere says no more than the plain words.
       {"a@b", "[^@]+@[^\\.]+\\..+", "значение \"a@b\" не соответствует формату"},
   };
@@ -414,7 +419,11 @@ TEST_F(StatutoryCheck, NamesAreHeldToThePatternOfTheFormatsOwnSchema) {
   };
   const Case cases[] = {{"Сёмина", true},           {"Римская-Корсакова", true}, {"О'Нил", true},
                         {"Ким (Ли)", true}, {"Smith", false},           {"Смит & Ко", false},
-                        {"Иванов2", false},          {"", true}};
+                        {"Иванов2", false},          {"", true},
+                        // Held as the files write it: a control character is a blank there.
+                        {"Иван\tов", true},         {"Иван\x07ов", true},
+                        // Two blanks, as the file would have them: the pattern takes one.
+                        {"Иван\r\nов", false}};
   for (const Case& c : cases) {
     auto problem = core::NameProblem("5", c.value, 0.05, "Фамилия", c.value, surname);
     EXPECT_EQ(!problem.has_value(), c.taken) << c.value;

@@ -226,9 +226,12 @@ class EfsBudgetReport : public Efs1Fixture {
   std::vector<Row> Andreev() {
     return {Account("Андреев", Tn(2), 0.02, {{"PRIZ", true}, {"IMA", "Андрей"}, {"STR_NOM", "112-233-446 96"}})};
   }
+  // The accounts, each born on 2 January 1980 unless it says otherwise (a file takes no
+  // person without a birth date).
   void Open(int year, std::vector<Row> accounts) {
     WriteCard();
     InstallTemplates({"efs13.frf", "efs131.frf"});
+    for (Row& a : accounts) a.emplace("DAT_BORN", D(1980, 1, 2));
     WriteTable(YearFolder(year), "sps_ls.dbf", accounts);
     WriteTable(YearFolder(year), "sps_bud.dbf",
                {Budget(0.01, 3, 1, D(year, 3, 1)), Budget(0.01, 4, 1, D(year, 4, 1)), Budget(0.02, 3, 1, D(year, 3, 1)),
@@ -411,6 +414,10 @@ TEST_F(EfsBudgetReport, EveryKindOfStaffDataGivesAValidFile) {
        "ТН 1 Brown: СНИЛС - не заполнено"},
       {"mistyped insurance number", "Опечаткин", {{"STR_NOM", "112-233-445 96"}}, nullptr,
        "ТН 1 Опечаткин: СНИЛС - \"112-233-445 96\" - неверное контрольное число"},
+      {"all-zero insurance number", "Нулёв", {{"STR_NOM", "000-000-000 00"}}, nullptr,
+       "ТН 1 Нулёв: СНИЛС - \"000-000-000 00\" - состоит из одних нулей"},
+      // No birth date is no date: never written as 1899-12-30.
+      {"no birth date", "Безродный", {{"DAT_BORN", tx::Date()}}, nullptr, "ТН 1 Безродный: Дата рождения - не заполнено"},
   };
   bool first = true;
   for (int year : {2023, 2024}) {
@@ -433,6 +440,7 @@ TEST_F(EfsBudgetReport, EveryKindOfStaffDataGivesAValidFile) {
       account.emplace("PRIZ", true);
       account.emplace("IMA", std::string("Иван"));
       account.emplace("STR_NOM", std::string("112-233-445 95"));
+      account.emplace("DAT_BORN", D(1980, 1, 2));
       Open(year, {Account(c.fam, Tn(1), 0.01, account),
                   Account("Андреев", Tn(2), 0.02, {{"PRIZ", false}, {"IMA", "Андрей"}, {"STR_NOM", "123-456-789 64"}})});
       Queue(3);

@@ -160,11 +160,14 @@ TEST(EfsFrame, PersonHeader) {
     q.born = tx::Date();
     q.gragd = c.gragd;
     std::ostringstream o;
-    WriteEfsPersonHeader(o, q);
+    std::vector<std::string> empty;
+    WriteEfsPersonHeader(o, q, &empty);
     EXPECT_NE(o.str().find(c.expected), std::string::npos) << o.str();
     EXPECT_EQ(o.str().find("ИНН"), std::string::npos);
     EXPECT_EQ(o.str().find("Отчество"), std::string::npos);
-    EXPECT_NE(o.str().find("<УТ2:ДатаРождения>1899-12-30</УТ2:ДатаРождения>"), std::string::npos);
+    // No birth date is no date, never day 0 of the date scale: the writer is told.
+    EXPECT_NE(o.str().find("<УТ2:ДатаРождения></УТ2:ДатаРождения>"), std::string::npos);
+    EXPECT_EQ(empty, std::vector<std::string>{"Дата рождения"});
   }
 }
 

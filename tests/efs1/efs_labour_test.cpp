@@ -229,10 +229,13 @@ TEST(EfsLabour, ApplicationsAndPrintRows) {
 
 class EfsLabourReport : public Efs1Fixture {
  protected:
-  void Open(const std::vector<Row>& accounts) {
+  // The accounts, each born on 2 January 1980 unless it says otherwise (a file takes no
+  // person without a birth date).
+  void Open(std::vector<Row> accounts) {
     WriteCard();
     InstallTemplates({"sv_td4.frf"});
     WriteTable(Dir() / "spr", "OTDEL.DBF", {{{"NOMER", "5"}, {"NAME", "Бухгалтерия"}}});
+    for (Row& a : accounts) a.emplace("DAT_BORN", D(1980, 1, 2));
     WriteTable(YearFolder(year), "sps_ls.dbf", accounts);
     StartYear(year);
   }
@@ -423,6 +426,7 @@ TEST_F(EfsLabourReport, EveryKindOfStaffDataGivesAValidFile) {
     std::string snils = "";  // "": a right one of its own
     int gragd = 0;
     bool leapBorn = false;
+    bool noBirthDate = false;
   };
   const Case cases[] = {
       {"Ли", "", "", "", "<УТ2:Фамилия>Ли</УТ2:Фамилия>\r\n</"},
@@ -440,10 +444,15 @@ TEST_F(EfsLabourReport, EveryKindOfStaffDataGivesAValidFile) {
       // Refused by the Fund: listed, and left out on "Да".
       {"Brown", "Ann", "", "", nullptr, " "},
       {"Опечаткин", "Иван", "", "", nullptr, "112-233-445 96"},
+      {"Нулёв", "Иван", "", "", nullptr, "000-000-000 00"},
+      // No birth date is no date (never 1899-12-30): listed, and left out on "Да".
+      {"Безродный", "Иван", "", "", nullptr, "", 0, false, true},
   };
-  const std::string listed =
-      "ТН 12 Brown: СНИЛС - не заполнено\n"
-      "ТН 13 Опечаткин: СНИЛС - \"112-233-445 96\" - неверное контрольное число\n";
+  const std::vector<std::string> listed = {
+      "ТН 12 Brown: СНИЛС - не заполнено\n",
+      "ТН 13 Опечаткин: СНИЛС - \"112-233-445 96\" - неверное контрольное число\n",
+      "ТН 14 Нулёв: СНИЛС - \"000-000-000 00\" - состоит из одних нулей\n",
+      "ТН 15 Безродный: Дата рождения - не заполнено\n"};
   // Every year the format covers.
   for (int y : {2024, 2023}) {
     SCOPED_TRACE(y);
@@ -461,7 +470,7 @@ TEST_F(EfsLabourReport, EveryKindOfStaffDataGivesAValidFile) {
       rows.push_back(Account(c.fam, Tn(i), i * 0.01,
                              {{"PRIZ", true}, {"IMA", c.ima}, {"OTCH", c.otch}, {"INN", c.inn},
                               {"STR_NOM", c.snils.empty() ? Snils(i) : c.snils}, {"GRAGD", double(c.gragd)},
-                              {"DAT_BORN", c.leapBorn ? D(1984, 2, 29) : D(1980, 1, 2)}}));
+                              {"DAT_BORN", c.noBirthDate ? tx::Date() : c.leapBorn ? D(1984, 2, 29) : D(1980, 1, 2)}}));
     }
     Open(rows);
     for (int n = 1; n <= i; ++n) {
@@ -484,7 +493,8 @@ TEST_F(EfsLabourReport, EveryKindOfStaffDataGivesAValidFile) {
     MainWindow->N154Click();
     ASSERT_EQ(H().Boxes().size(), 2u);
     EXPECT_EQ(H().Boxes()[0].caption, "Подтверждение");
-    EXPECT_NE(H().Boxes()[0].text.find(listed), std::string::npos) << H().Boxes()[0].text;
+    for (const std::string& line : listed)
+      EXPECT_NE(H().Boxes()[0].text.find(line), std::string::npos) << line << H().Boxes()[0].text;
     auto files = EfsFiles(out, "20240405");
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(H().Boxes()[1].text, FileNotice(files));
@@ -502,6 +512,7 @@ TEST_F(EfsLabourReport, EveryKindOfStaffDataGivesAValidFile) {
     }
     EXPECT_EQ(bytes.find("<УТ2:Имя></УТ2:Имя>"), std::string::npos);
     EXPECT_EQ(bytes.find("<ИНН>1234567</ИНН>"), std::string::npos);
+    EXPECT_EQ(bytes.find("1899-12-30"), std::string::npos);
     std::size_t persons = 0;
     for (std::size_t at = bytes.find("<ЗЛ>"); at != std::string::npos; at = bytes.find("<ЗЛ>", at + 1)) ++persons;
     EXPECT_EQ(persons, std::size_t(written));

@@ -602,6 +602,10 @@ TEST_F(EfsServiceReport, EveryKindOfStaffDataGivesAValidFile) {
        "ТН 1 Brown: СНИЛС - не заполнено"},
       {"mistyped insurance number", "Опечаткин", {{"STR_NOM", "112-233-445 96"}}, nullptr,
        "ТН 1 Опечаткин: СНИЛС - \"112-233-445 96\" - неверное контрольное число"},
+      {"all-zero insurance number", "Нулёв", {{"STR_NOM", "000-000-000 00"}}, nullptr,
+       "ТН 1 Нулёв: СНИЛС - \"000-000-000 00\" - состоит из одних нулей"},
+      // No birth date is no date: never written as 1899-12-30.
+      {"no birth date", "Безродный", {{"DAT_BORN", tx::Date()}}, nullptr, "ТН 1 Безродный: Дата рождения - не заполнено"},
   };
   bool first = true;
   // Every year the format covers.
@@ -685,6 +689,27 @@ TEST_F(EfsServiceReport, APersonTheSchemaCannotTakeIsNamedBeforeWriting) {
   auto v = efs1_test::ValidateEfs(files[0]);
   EXPECT_TRUE(v.valid) << v.errors << bytes;
   EXPECT_EQ(Archives().size(), 1u);
+}
+
+// A person without a birth date: never written as 1899-12-30, but named with the person
+// before writing; "Да" writes the file without that person, and the schema takes it.
+TEST_F(EfsServiceReport, APersonWithoutABirthDateIsNamedAndLeftOutOnYes) {
+  Open({{"Андреев", {Year()}, every}, {"Безродный", {Year()}, every, true, {{"DAT_BORN", tx::Date()}}}});
+  Queue(kTypeOriginal);
+  H().QueueReply(vcl::IDYES);
+  MainWindow->N159Click();
+  ASSERT_FALSE(H().Boxes().empty());
+  EXPECT_EQ(H().Boxes()[0].caption, "Подтверждение");
+  EXPECT_NE(H().Boxes()[0].text.find("ТН 2 Безродный: Дата рождения - не заполнено\n"), std::string::npos)
+      << H().Boxes()[0].text;
+  auto files = Files();
+  ASSERT_EQ(files.size(), 1u) << H().Boxes().back().text;
+  const std::string bytes = os::ReadFile(files[0]);
+  EXPECT_NE(bytes.find("Андреев"), std::string::npos);
+  EXPECT_EQ(bytes.find("Безродный"), std::string::npos);
+  EXPECT_EQ(bytes.find("1899-12-30"), std::string::npos);
+  auto v = efs1_test::ValidateEfs(files[0]);
+  EXPECT_TRUE(v.valid) << v.errors << bytes;
 }
 
 // A value only the schema knows to be wrong (a code of conditions not in the Fund's list):

@@ -23,8 +23,10 @@ class EfsVoluntary : public Efs1Fixture {
     std::string fam, otch;
     std::vector<Row> contributions;  // without IDENT
     bool selected = true;
+    std::string snils = "";  // "": a right one of its own
   };
-  void Open(const std::vector<Person>& people) {
+  // The persons, and the payment orders 15 and 16 (or `orders`).
+  void Open(const std::vector<Person>& people, std::vector<Row> orders = {}) {
     WriteCard({{"NM_PCHK", 7.0}});
     InstallTemplates({"dsv2023.frf"});
     std::vector<Row> accounts, dobr;
@@ -34,7 +36,7 @@ class EfsVoluntary : public Efs1Fixture {
                                  {{"PRIZ", people[i].selected},
                                   {"IMA", "Имя"},
                                   {"OTCH", people[i].otch},
-                                  {"STR_NOM", Snils(int(i) + 1)}}));
+                                  {"STR_NOM", people[i].snils.empty() ? Snils(int(i) + 1) : people[i].snils}}));
       for (Row r : people[i].contributions) {
         r["IDENT"] = ident;
         dobr.push_back(r);
@@ -42,9 +44,10 @@ class EfsVoluntary : public Efs1Fixture {
     }
     WriteTable(YearFolder(2024), "sps_ls.dbf", accounts);
     WriteTable(YearFolder(2024), "dobr.dbf", dobr);
-    WriteTable(YearFolder(2024), "plat.dbf",
-               {{{"NOMER", "15"}, {"DATE", D(2024, 3, 5)}, {"DATE_ISP", D(2024, 3, 6)}},
-                {{"NOMER", "16"}, {"DATE", D(2024, 4, 5)}, {"DATE_ISP", D(2024, 4, 6)}}});
+    if (orders.empty())
+      orders = {{{"NOMER", "15"}, {"DATE", D(2024, 3, 5)}, {"DATE_ISP", D(2024, 3, 6)}},
+                {{"NOMER", "16"}, {"DATE", D(2024, 4, 5)}, {"DATE_ISP", D(2024, 4, 6)}}};
+    WriteTable(YearFolder(2024), "plat.dbf", orders);
     StartYear(2024);
   }
   static Row Order(const char* number, double employee, double employer) {
@@ -164,6 +167,56 @@ TEST_F(EfsVoluntary, RefusalsLeaveTheCard) {
   EXPECT_EQ(BoxTexts().back(), "Предупреждение: Неверный путь к файлу сброса!!");
   EXPECT_TRUE(fs::is_empty(out));
   EXPECT_EQ(NextPack(), 7);
+}
+
+// A person whose insurance number is all zeros (its control number fits, but no such number
+// is issued) is named before writing as the other faults of the number are; "Да" leaves
+// them out of the registers.
+TEST_F(EfsVoluntary, AnAllZeroInsuranceNumberIsNamed) {
+  Open({{"Андреев", "", {Order("15", 100, 50)}}, {"Нулёв", "", {Order("15", 200, 0)}, true, "000-000-000 00"}});
+  Queue(5);
+  H().QueueReply(vcl::IDYES);
+  MainWindow->N331Click();
+  ASSERT_FALSE(H().Boxes().empty());
+  EXPECT_EQ(H().Boxes()[0].caption, "Подтверждение");
+  EXPECT_NE(H().Boxes()[0].text.find("ТН 2 Нулёв: СНИЛС - \"000-000-000 00\" - состоит из одних нулей\n"),
+            std::string::npos)
+      << H().Boxes()[0].text;
+  const auto files = Files();
+  ASSERT_EQ(files.size(), 1u);
+  const std::string bytes = os::ReadFile(files[0]);
+  EXPECT_NE(bytes.find("Андреев"), std::string::npos);
+  EXPECT_EQ(bytes.find("Нулёв"), std::string::npos);
+  EXPECT_EQ(bytes.find("000-000-000 00"), std::string::npos);
+}
+
+// An order without its date or the date of its execution makes no register: a date is never
+// written as day 0 of the date scale (1899-12-30). The box names what is missing.
+TEST_F(EfsVoluntary, AnOrderWithoutItsDatesMakesNoRegister) {
+  struct Case {
+    tx::Date date, executed;
+    const char* text;
+  } cases[] = {
+      {tx::Date(), D(2024, 3, 6), "В платежном поручении № 15 не заполнена дата! Файл не сформирован."},
+      {D(2024, 3, 5), tx::Date(), "В платежном поручении № 15 не заполнена дата исполнения! Файл не сформирован."},
+      {tx::Date(), tx::Date(), "В платежном поручении № 15 не заполнены дата и дата исполнения! Файл не сформирован."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Open({{"Андреев", "", {Order("15", 100, 50)}}}, {{{"NOMER", "15"}, {"DATE", c.date}, {"DATE_ISP", c.executed}}});
+    Queue(5);
+    MainWindow->N331Click();
+    ASSERT_EQ(H().Boxes().size(), 1u);
+    EXPECT_EQ(H().Boxes()[0].caption, "Ошибка");
+    EXPECT_EQ(H().Boxes()[0].text, c.text);
+    EXPECT_TRUE(fs::is_empty(out));
+    EXPECT_EQ(NextPack(), 7);
+    // A fresh program folder's year and output for the next case.
+    TearDown();
+    fs::remove_all(YearFolder(2024));
+    fs::remove_all(out);
+    SetUp();
+  }
 }
 
 TEST(EfsVoluntaryAmounts, FirstRowOfTheOrderCounts) {

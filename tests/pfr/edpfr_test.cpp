@@ -81,8 +81,9 @@ TEST(EdpfrLine, EscapingAndBytes) {
   EXPECT_EQ(XmlText("A & B <C> \"q\" 'a'"), "A &amp; B &lt;C&gt; \"q\" 'a'");
   // Attributes are written between double quotes: the apostrophe needs no reference.
   EXPECT_EQ(XmlAttribute("A & \"q\" 'a' <"), "A &amp; &quot;q&quot; 'a' &lt;");
-  // Control characters would make the file ill-formed, a line break would split the line.
-  EXPECT_EQ(XmlText(std::string("a\x01") + "b\r\nc\td"), "a b  c\td");
+  // Control characters would make the file ill-formed, a line break would split the line, a
+  // tab is a blank nobody sees: each is a blank, as on paper.
+  EXPECT_EQ(XmlText(std::string("a\x01") + "b\r\nc\td"), "a b  c d");
 
   // UTF-8 without BOM, CR LF; a character the Windows Cyrillic code page lacks becomes "?".
   EXPECT_EQ(EdpfrLineBytes("<Имя>Ёлка №1</Имя>"), "<Имя>Ёлка №1</Имя>\r\n");

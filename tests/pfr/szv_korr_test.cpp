@@ -243,6 +243,8 @@ TEST_F(SzvKorrCommand, EveryKindOfStaffDataGivesAValidFile) {
        "ТН 1 Brown: СНИЛС - не заполнено"},
       {"mistyped insurance number", "Опечаткин", {{"STR_NOM", "112-233-445 96"}}, nullptr,
        "ТН 1 Опечаткин: СНИЛС - \"112-233-445 96\" - неверное контрольное число"},
+      {"all-zero insurance number", "Нулёв", {{"STR_NOM", "000-000-000 00"}}, nullptr,
+       "ТН 1 Нулёв: СНИЛС - \"000-000-000 00\" - состоит из одних нулей"},
   };
   for (int year : {2017, 2021, 2016}) {
     for (const Case& c : cases) {

@@ -387,7 +387,8 @@ TEST_F(SzvStag, EveryKindOfStaffDataGivesAValidFile) {
           {"Високосный", {whole}, every, true, {{"DAT_BORN", D(1984, 2, 29)}}},
           // Refused by the Fund: listed, and left out on "Да".
           {"Brown", {whole}, every, true, {{"IMA", "Ann"}, {"STR_NOM", " "}}},
-          {"Опечаткин", {whole}, every, true, {{"STR_NOM", "112-233-445 96"}}}});
+          {"Опечаткин", {whole}, every, true, {{"STR_NOM", "112-233-445 96"}}},
+          {"Нулёв", {whole}, every, true, {{"STR_NOM", "000-000-000 00"}}}});
     auto expectListed = [&] {
       // The question, then the notice of the file made.
       const auto& boxes = H().Boxes();
@@ -399,7 +400,9 @@ TEST_F(SzvStag, EveryKindOfStaffDataGivesAValidFile) {
       EXPECT_NE(text.find("ТН 16 Опечаткин: СНИЛС - \"112-233-445 96\" - неверное контрольное число\n"),
                 std::string::npos)
           << text;
-      EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << text;  // the head and two persons
+      EXPECT_NE(text.find("ТН 17 Нулёв: СНИЛС - \"000-000-000 00\" - состоит из одних нулей\n"), std::string::npos)
+          << text;
+      EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4) << text;  // the head and three persons
     };
     H().QueueReply(vcl::IDYES);
     if (y == 2022)  // the list of 2022 is the one shown
@@ -417,6 +420,7 @@ TEST_F(SzvStag, EveryKindOfStaffDataGivesAValidFile) {
     EXPECT_TRUE(v.valid) << v.errors << bytes;
     EXPECT_EQ(bytes.find("Brown"), std::string::npos);
     EXPECT_EQ(bytes.find("Опечаткин"), std::string::npos);
+    EXPECT_EQ(bytes.find("Нулёв"), std::string::npos);
     EXPECT_NE(bytes.find("<УТ2:Фамилия>Smith</УТ2:Фамилия>\r\n<УТ2:Имя>John</УТ2:Имя>"), std::string::npos);
     EXPECT_NE(bytes.find("<СНИЛС>112-233-445 95</СНИЛС>"), std::string::npos);
     EXPECT_NE(bytes.find(tx::Format("<УТ2:С>%i-03-01</УТ2:С>\r\n<УТ2:По>%i-03-31</УТ2:По>", y, y)), std::string::npos)

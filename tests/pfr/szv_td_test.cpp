@@ -317,10 +317,12 @@ TEST_F(SzvTdCommand, EveryKindOfStaffDataGivesAValidFile) {
       // Refused by the Fund: listed, and left out on "Да".
       {"Brown", "Ann", "", nullptr, " "},
       {"Опечаткин", "Иван", "", nullptr, "112-233-445 96"},
+      {"Нулёв", "Иван", "", nullptr, "000-000-000 00"},
   };
-  const std::string listed =
-      "ТН 12 Brown: СНИЛС - не заполнено\n"
-      "ТН 13 Опечаткин: СНИЛС - \"112-233-445 96\" - неверное контрольное число\n";
+  const std::vector<std::string> listed = {
+      "ТН 12 Brown: СНИЛС - не заполнено\n",
+      "ТН 13 Опечаткин: СНИЛС - \"112-233-445 96\" - неверное контрольное число\n",
+      "ТН 14 Нулёв: СНИЛС - \"000-000-000 00\" - состоит из одних нулей\n"};
   // Every year the format covers.
   for (int y : {2021, 2020, 2022}) {
     SCOPED_TRACE(y);
@@ -363,7 +365,8 @@ TEST_F(SzvTdCommand, EveryKindOfStaffDataGivesAValidFile) {
     MainWindow->N139Click();
     ASSERT_EQ(H().Boxes().size(), 2u);
     EXPECT_EQ(H().Boxes()[0].caption, "Подтверждение");
-    EXPECT_NE(H().Boxes()[0].text.find(listed), std::string::npos) << H().Boxes()[0].text;
+    for (const std::string& line : listed)
+      EXPECT_NE(H().Boxes()[0].text.find(line), std::string::npos) << line << H().Boxes()[0].text;
     auto files = FilesMatching(out / tx::Format("td-03-%i", y), tx::Format("ПФР_087-001-012345_СЗВ-ТД_%i0410_.*\\.XML", y));
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(H().Boxes()[1].text, FileNotice(files));

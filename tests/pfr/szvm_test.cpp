@@ -449,6 +449,8 @@ TEST_F(SzvmCommand, EveryKindOfStaffDataGivesAValidFile) {
       {"Smith", "John", "", "", " ", nullptr, "СНИЛС - не заполнено"},
       {"Опечаткин", "Иван", "", "", "112-233-445 96", nullptr,
        "СНИЛС - \"112-233-445 96\" - неверное контрольное число"},
+      // Its control number fits, but no such number is issued.
+      {"Нулёв", "Иван", "", "", "000-000-000 00", nullptr, "СНИЛС - \"000-000-000 00\" - состоит из одних нулей"},
   };
   // Every year the format covers.
   for (int y : {2021, 2016, 2022}) {

@@ -2,11 +2,13 @@
 // of (2-НДФЛ, the 6-НДФЛ appendix, РСВ section 3 in both layouts, ПСВ, СЗВ-СТАЖ), the
 // persons and sums of the print forms the command saved (.frp) are those of the file it
 // wrote, on clean staff and on the staff of real employers (one-word names, ё, quotes, "&"
-// and "<", Latin names, no СНИЛС or INN, insurance numbers typed as 11 digits, income
-// reversals, dismissal on 31 December, zero rows, several territory codes). Each command
+// and "<", Latin names, control characters in names, no СНИЛС or INN, insurance numbers typed
+// as 11 digits, income reversals, dismissal on 31 December, zero rows, several territory
+// codes). Each command
 // runs through the program's menu; every question is answered "Да", so the persons a file
 // cannot take leave the file and the paper alike.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <iterator>
@@ -64,6 +66,8 @@ std::vector<Person> People(Staff staff) {
       {"8", "Гусева", "Мария", "", {{"OKATO", kSub}, {"INN", std::string("7701234")}}},
       // All zero.
       {"9", "Нулев", "Ноль", "", {}, false},
+      // A tab and a bell typed into the names: a blank in every file and on paper alike.
+      {"10", "Таб\tов", "Бел\x07ла", "", {}},
   };
 }
 
@@ -185,8 +189,8 @@ class PrintEqualsFile : public TaxFixture {
       }
       // The ledgers of the first quarter: a category every month, pay at the additional
       // tariffs (two lines without a special assessment and one class) for the first person;
-      // the hard staff's seventh person has a month of pay without a category, whose pay
-      // the quarter's totals of 2017-2019 still count.
+      // the hard staff's seventh person has a month of pay without a category, which the file
+      // goes without: its pay counts in no total of 2017-2019, on the file or on paper.
       Row b{{"IDENT", ident}}, n{{"IDENT", ident}}, l14{{"IDENT", ident}}, m{{"IDENT", ident}};
       Row l17{{"IDENT", ident}, {"PR_PENS1", true}, {"PR_BOLN1", true}, {"PR_SOC1", true}};
       for (int month = 1; month <= 3; ++month) {
@@ -360,6 +364,31 @@ Content RsvOfPaper(const fs::path& frp) {
   }
   return Sorted(out);
 }
+// The quarter's totals of each person (2017-2019) from `lines` (RsvOfFile, RsvOfPaper), and
+// the sums of the person's month lines beside them: a total is the sum of the lines written
+// under it, in the file and on the sheet alike.
+std::pair<Content, Content> RsvTotalsAndLineSums(const Content& lines) {
+  Content totals;
+  std::map<std::string, std::array<double, 4>> sums;
+  std::set<std::string> persons;
+  for (const std::string& line : lines) {
+    const std::vector<std::string> f = tx::Split(line, '|');
+    if (f.size() == 6 && f[1] == "Итого") {
+      totals.push_back(line);
+      persons.insert(f[0]);
+    } else if (f.size() == 7 && IsNumber(f[1])) {
+      auto& s = sums[f[0]];
+      for (int i = 0; i < 4; ++i) s[static_cast<std::size_t>(i)] += std::stod(f[static_cast<std::size_t>(3 + i)]);
+    }
+  }
+  Content lineSums;
+  for (const std::string& who : persons) {
+    const auto& s = sums[who];
+    lineSums.push_back(who + tx::Format("|Итого|%.2f|%.2f|%.2f|%.2f", s[0], s[1], s[2], s[3]));
+  }
+  return {Sorted(totals), Sorted(lineSums)};
+}
+
 // The register of section 3: the person and the quarter's payments, base and contributions
 // (before 2020 the file's totals of the quarter, from 2020 the sum of its month lines).
 Content RsvRegisterOfFile(const std::string& text, int year) {
@@ -550,7 +579,14 @@ class PrintEqualsFileOf : public PrintEqualsFile, public ::testing::WithParamInt
         EXPECT_TRUE(fs::exists(file));
         const std::string text = fs::exists(file) ? ReadCp1251(file) : "";
         const fs::path forms = YearFolder(c.year) / "otch" / tx::Format("01-%i", c.year);
-        out.push_back({"sheets", RsvOfFile(text, c.year, 1), RsvOfPaper(forms / "1.frp")});
+        const Content ofFile = RsvOfFile(text, c.year, 1), ofPaper = RsvOfPaper(forms / "1.frp");
+        out.push_back({"sheets", ofFile, ofPaper});
+        if (c.form == Form::Rsv2017) {
+          const auto [fileTotals, fileLines] = RsvTotalsAndLineSums(ofFile);
+          out.push_back({"quarter totals against the month lines of the file", fileTotals, fileLines});
+          const auto [paperTotals, paperLines] = RsvTotalsAndLineSums(ofPaper);
+          out.push_back({"quarter totals against the month rows of the sheets", paperTotals, paperLines});
+        }
         out.push_back({"register", RsvRegisterOfFile(text, c.year), RsvRegisterOfPaper(forms / "2.frp")});
         break;
       }
@@ -605,6 +641,19 @@ TEST_P(PrintEqualsFileOf, ThePersonsAndSumsOfTheSavedFormsAreThoseOfTheFile) {
     const std::string differences = Differences(x.file, x.paper);
     EXPECT_TRUE(differences.empty()) << x.what << ":\n" << differences;
   }
+  if (staff != Staff::Hard) return;
+  // The person with a tab and a bell in the names is in every file, with blanks there and on
+  // paper, and no control character stands anywhere.
+  bool written = false;
+  for (const Compared& x : compared) {
+    for (const Content* side : {&x.file, &x.paper})
+      for (const std::string& line : *side) {
+        written = written || line.rfind("ТАБ ОВ БЕЛ ЛА", 0) == 0;
+        EXPECT_TRUE(std::none_of(line.begin(), line.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x20; }))
+            << x.what << ": " << line;
+      }
+  }
+  EXPECT_TRUE(written);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, PrintEqualsFileOf,

@@ -110,7 +110,7 @@ TEST_F(Rsv3, Year2019BlocksCountFileRowsAndInterleavedSheets) {
             "<ФИО Фамилия=\"АНДРЕЕВ\" Имя=\"Иван\" Отчество=\"Иванович\"/>\n"
             "</ДанФЛПолуч>\n"
             "<СвВыплСВОПС>\n"
-            "<СвВыпл СумВыплВс3=\"2200.50\" ВыплОПСВс3=\"2000.50\" ВыплОПСДогВс3=\"0.00\" НачислСВВс3=\"484.11\">\n"
+            "<СвВыпл СумВыплВс3=\"2000.50\" ВыплОПСВс3=\"2000.50\" ВыплОПСДогВс3=\"0.00\" НачислСВВс3=\"440.11\">\n"
             "<СвВыплМК Месяц=\"04\" КодКатЛиц=\"НР\" СумВыпл=\"1000.00\" ВыплОПС=\"1000.00\" ВыплОПСДог=\"0.00\" НачислСВ=\"220.00\"/>\n"
             "<СвВыплМК Месяц=\"06\" КодКатЛиц=\"НР\" СумВыпл=\"1000.50\" ВыплОПС=\"1000.50\" ВыплОПСДог=\"0.00\" НачислСВ=\"220.11\"/>\n"
             "</СвВыпл>\n"
@@ -138,7 +138,7 @@ TEST_F(Rsv3, Year2019BlocksCountFileRowsAndInterleavedSheets) {
 
   EXPECT_EQ(rows, (Table{{"1", "5", "6", "АНДРЕЕВ", "2", "643", "1", "2", "4", "", "6", "1000.00", "НР", "600.00", "20.00",
                           "24", "220.11"},
-                         {"2", "7", "8", "БОРИСОВ", "1", "643", "2", "2", "4", "", "", "50.00", "НР", "", "", "", "0.00"}}));
+                         {"2", "7", "8", "БОРИСОВ", "1", "643", "2", "2", "4", "", "", "50.00", "НР", "", "", "", ""}}));
   ASSERT_EQ(Previews().size(), 2u);
   EXPECT_EQ(Previews()[0].templateName, "ind20172.frf");
   EXPECT_EQ(Previews()[0].pageCount, 4);
@@ -151,12 +151,12 @@ TEST_F(Rsv3, Year2019BlocksCountFileRowsAndInterleavedSheets) {
     for (const auto& item : p.items)
       if (item.text.rfind("Стр. ", 0) == 0) pages.push_back(item.text);
   EXPECT_EQ(pages, (std::vector<std::string>{"Стр. 5", "Стр. 6", "Стр. 7", "Стр. 8"}));
-  // The sheets show every line of the file: the quarter's totals, which count May without a
-  // category, and each additional-tariff line of April with their totals.
+  // The sheets show every line of the file: the quarter's totals, those of the months written
+  // (May, left out, counts nowhere), and each additional-tariff line of April with their totals.
   std::string sheets;
   for (const auto& p : saved.Pages())
     for (const auto& item : p.items) sheets += item.text + "|";
-  for (const char* line : {"Итого за квартал|2200.50|2000.50|0.00|484.11|", "Итого||900.00|47.00|", "04|21|300.00|27.00|",
+  for (const char* line : {"Итого за квартал|2000.50|2000.50|0.00|440.11|", "Итого||900.00|47.00|", "04|21|300.00|27.00|",
                            "04|24|600.00|20.00|", "Итого за квартал|50.00|50.00|0.00|11.00|"})
     EXPECT_NE(sheets.find(line), std::string::npos) << line << "\n" << sheets;
   // May has no line: no month and no amounts of it on the sheet.

@@ -24,7 +24,7 @@ struct Kind {
   Row account;  // over the defaults of Accounts()
 };
 
-// TN 1 .. 9; the Idents are TN / 100.
+// TN 1 .. 10; the Idents are TN / 100.
 const std::vector<Kind>& Kinds() {
   static const std::vector<Kind> kinds = {
       {"ordinary", "1", "Семёнова", "Алёна", {}},
@@ -36,6 +36,9 @@ const std::vector<Kind>& Kinds() {
       {"namesake", "7", "Иванов", "Иван", {}},
       {"hired and dismissed in one month", "8", "Временный", "Пётр", {}},
       {"born 29 February", "9", "Високосный", "Олег", {{"DAT_BORN", tx::Date::FromYmd(1984, 2, 29).value()}}},
+      // Its control number fits, but no such number is issued.
+      {"all-zero number", "10", "Нулёв", "Иван",
+       {{"STR_NOM", std::string("000-000-000 00")}, {"NOMER", std::string("123406")}}},
   };
   return kinds;
 }
@@ -100,6 +103,7 @@ class TaxPersonKinds : public TaxFixture {
 
 const char* const kMistyped = "ТН 5 Опечаткин: СНИЛС - \"112-233-445 96\" - неверное контрольное число";
 const char* const kNoNumber = "ТН 3 Brown: СНИЛС - не заполнено";
+const char* const kAllZero = "ТН 10 Нулёв: СНИЛС - \"000-000-000 00\" - состоит из одних нулей";
 
 // The income files need no insurance number and take any letters in a name: every person is
 // written, the two namesakes as two certificates.
@@ -132,7 +136,7 @@ TEST_F(TaxPersonKinds, IncomeFilesWriteEveryKind) {
                 core::FileCheck::Valid);
     }
     const std::string text = ReadCp1251(files[0]);
-    ExpectWritten(text, {{"Smith", true}, {"Brown", true}, {"Опечаткин", true}, {"Високосный", true}});
+    ExpectWritten(text, {{"Smith", true}, {"Brown", true}, {"Опечаткин", true}, {"Нулёв", true}, {"Високосный", true}});
     EXPECT_EQ(Count(text, "Фамилия=\"Иванов\""), 2);
     EXPECT_NE(text.find("ДатаРожд=\"29.02.1984\""), std::string::npos);
     EXPECT_NE(text.find("Гражд=\"826\""), std::string::npos);
@@ -156,7 +160,7 @@ TEST_F(TaxPersonKinds, PsvListsWhomTheOfficeRefuses) {
                                "латинские I и V, пробел, дефис, точка, апостроф, запятая, скобки, косая черта",
       "ТН 3 Brown: Имя - знак \"A\" недопустим — допускаются русские буквы, латинские I и V, пробел, дефис, "
       "точка, апостроф, запятая, скобки, косая черта",
-      kMistyped};
+      kMistyped, kAllZero};
   for (int answer : {vcl::IDNO, vcl::IDYES}) {
     H().ClearBoxes();
     H().QueueReply(answer);
@@ -176,7 +180,8 @@ TEST_F(TaxPersonKinds, PsvListsWhomTheOfficeRefuses) {
   auto v = testsupport::ValidateAgainstSchema(files[0], "fns/NO_PERSSVFL_1_297_00_05_01_02.xsd");
   EXPECT_TRUE(v.valid) << v.errors;
   const std::string text = ReadCp1251(files[0]);
-  ExpectWritten(text, {{"Smith", false}, {"Brown", false}, {"Опечаткин", false}, {"Цой", true}, {"Временный", true}});
+  ExpectWritten(text, {{"Smith", false}, {"Brown", false}, {"Опечаткин", false}, {"Нулёв", false}, {"Цой", true},
+                       {"Временный", true}});
   EXPECT_EQ(Count(text, "Фамилия=\"Иванов\""), 2);
   EXPECT_NE(text.find("СНИЛС=\"112-233-445 95\""), std::string::npos);
   EXPECT_EQ(Count(text, "<ПерсСвФЛ "), 6);
@@ -199,9 +204,9 @@ TEST_F(TaxPersonKinds, RsvSection3ListsWhomTheOfficeRefuses) {
                                          "косая черта",
                 "ТН 3 Brown: Имя - знак \"A\" недопустим — допускаются русские буквы, латинские I и V, пробел, "
                 "дефис, точка, апостроф, запятая, скобки, косая черта",
-                kMistyped};
+                kMistyped, kAllZero};
     } else {
-      listed = {kNoNumber, kMistyped};
+      listed = {kNoNumber, kMistyped, kAllZero};
     }
     H().QueueReply(vcl::IDYES);
     H().QueueDialog("FormSpkRsv", vcl::DialogAnswer::Ok({{"RadioGroup1.ItemIndex", "0"},
@@ -216,7 +221,7 @@ TEST_F(TaxPersonKinds, RsvSection3ListsWhomTheOfficeRefuses) {
                                           files[0], v),
               core::FileCheck::Valid);
     const std::string text = ReadCp1251(files[0]);
-    ExpectWritten(text, {{"Smith", year < 2023}, {"Brown", false}, {"Опечаткин", false}, {"Цой", true}});
+    ExpectWritten(text, {{"Smith", year < 2023}, {"Brown", false}, {"Опечаткин", false}, {"Нулёв", false}, {"Цой", true}});
     EXPECT_EQ(Count(text, "Фамилия=\"Иванов\""), 2);
     EXPECT_NE(text.find("СНИЛС=\"112-233-445 95\""), std::string::npos);
     EXPECT_NE(text.find("ДатаРожд=\"29.02.1984\""), std::string::npos);

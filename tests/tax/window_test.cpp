@@ -1,4 +1,6 @@
 // The income-tax window "Суммы для НДФЛ" and the split of a person's tax by territory.
+#include <cmath>
+
 #include "tax/FormOkat.h"
 #include "records/FormSprav.h"
 #include "tax_fixture.h"
@@ -150,7 +152,7 @@ TEST_F(TaxWindow, DifferencesGoToNotWithheldOrOverWithheldOnRequest) {
     bool asked;
   } cases[] = {
       {500, 0, vcl::IDOK, 800, 0, true},       // 1300 computed
-      {500, 1000, vcl::IDOK, 9, 9, false},     // the advance covers the rest: nothing asked
+      {500, 1000, vcl::IDOK, 0, 0, false},     // the advance covers the rest: nothing asked, nothing left
       {500, 300, vcl::IDOK, 500, 0, true},
       {1500, 0, vcl::IDOK, 0, 200, true},
       {1500, 0, vcl::IDCANCEL, 9, 9, true},    // refused: nothing changes
@@ -168,6 +170,72 @@ TEST_F(TaxWindow, DifferencesGoToNotWithheldOrOverWithheldOnRequest) {
     EXPECT_EQ(Field("PEREDNAL1"), c.notWithheld);
     EXPECT_EQ(Field("IZLNAL1"), c.overWithheld);
     EXPECT_EQ(Acc().State(), dbf::TableState::Browse);
+    CloseProgram();
+  }
+}
+
+// Tax typed in as computed after an earlier "Расчет" put the difference into not withheld (or
+// over-withheld): "Расчет" again asks nothing and clears that position, in the account's
+// fields (groups 0..2) and in the edits and the side file (groups 3..5), so that no
+// certificate states the tax both withheld and not withheld.
+TEST_F(TaxWindow, TaxPaidAsComputedClearsWhatAnEarlierCalculationLeft) {
+  struct Case {
+    int group;
+    double income, computed;
+    double first;  // withheld at the first "Расчет": the difference goes to a position
+  } cases[] = {
+      {0, 235800, 30654, 0},      // the figures of the report: 30654 not withheld
+      {0, 10000, 1300, 2000},     // 700 over-withheld
+      {1, 1000, 350, 0},          // 35 %
+      {3, 1000, 300, 0},          // 30 %, a side file
+      {4, 1000, 150, 400},        // 15 %, a side file, 250 over-withheld
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "group " << c.group << " withheld " << c.first);
+    Row account{{"TN", std::string("     55")}};
+    if (c.group < 3) account[tx::Format("PD_NAL%i", c.group + 1)] = c.first;
+    Open(2024, account, {Income(0.01, c.group, 1, "2000", c.income)});
+    tax::DeleteSideFiles(YearFolder(2024), "55");  // the case before left its own
+    if (c.group >= 3) {
+      ASSERT_TRUE(tax::WriteSideFile(YearFolder(2024), "55", c.group, {c.first, c.first, 0, 0, 0}));
+    }
+    H().QueueReply(vcl::IDOK);
+    Show();
+    auto position = [&](bool over) {
+      if (c.group >= 3) return FormNal->SideEdit[c.group - 3][over ? 6 : 5]->Value();
+      return Field(tx::Format(over ? "IZLNAL%i" : "PEREDNAL%i", c.group + 1).c_str());
+    };
+    EXPECT_EQ(position(c.first > c.computed), std::fabs(c.computed - c.first));
+    // Withheld and transferred typed as computed, then "Расчет".
+    for (int row : {0, 1}) {
+      if (c.group >= 3) FormNal->SideEdit[c.group - 3][row]->UserSetValue(c.computed);
+      else FormNal->AccountEdit[c.group][row]->UserSetValue(c.computed);
+    }
+    if (c.group < 3) {
+      EXPECT_EQ(Field(tx::Format("PD_NAL%i", c.group + 1).c_str()), c.computed);
+    }
+    const std::size_t boxes = H().Boxes().size();
+    H().QueueReply(vcl::IDCANCEL);  // for a question that should not come
+    FormNal->CalcButton->UserClick();
+    EXPECT_EQ(H().Boxes().size(), boxes) << LastBox();
+    H().ClearQueues();
+    EXPECT_EQ(position(false), 0);
+    EXPECT_EQ(position(true), 0);
+    Close();
+    if (c.group >= 3) {
+      const tax::RateSideValues v = tax::ReadSideFile(YearFolder(2024), "55", c.group);
+      EXPECT_EQ(v.Withheld, c.computed);
+      EXPECT_EQ(v.NotWithheld, 0);
+      EXPECT_EQ(v.OverWithheld, 0);
+    } else {
+      const auto stored = FileRows(YearFolder(2024), "sps_ls.dbf",
+                                   {tx::Format("PD_NAL%i", c.group + 1), tx::Format("PEREDNAL%i", c.group + 1),
+                                    tx::Format("IZLNAL%i", c.group + 1)});
+      ASSERT_EQ(stored.size(), 1u);
+      EXPECT_EQ(std::stod(stored[0][0]), c.computed);
+      EXPECT_EQ(std::stod(stored[0][1]), 0);
+      EXPECT_EQ(std::stod(stored[0][2]), 0);
+    }
     CloseProgram();
   }
 }

@@ -57,7 +57,8 @@ TEST_F(TaxXmlValues, NamesAreEscapedAlikeWithAndWithoutASchema) {
     const std::string text = ReadCp1251(files[0]);
     EXPECT_NE(text.find("Фамилия=\"Ёлкина О'Нил\""), std::string::npos) << text;
     EXPECT_NE(text.find("Имя=\"Анна &amp; &lt;Мария&gt;\""), std::string::npos) << text;
-    EXPECT_NE(text.find("Отчество=\"&quot;Юг&quot;\tX\""), std::string::npos) << text;
+    // The tab is a blank, as in the Fund's files and on paper.
+    EXPECT_NE(text.find("Отчество=\"&quot;Юг&quot; X\""), std::string::npos) << text;
     // Well-formed: a parser reads the name back (the fragment inside a root of its own).
     std::string doc = os::ReadFile(files[0]);
     if (!c.schema) doc = "<?xml version=\"1.0\" encoding=\"windows-1251\"?><r>" + doc + "</r>";

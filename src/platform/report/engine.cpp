@@ -1225,8 +1225,8 @@ class EngineRun : public ExprContext, public Evaluator {
         }
         Value v = report::Evaluate(*s.expr, *this);
         // A text without a format prints as it is (what FormatValue gives), without a copy.
-        if (v.IsText() && o.format.empty()) co.text += v.Text();
-        else co.text += FormatValue(v, o.format, o.hideZero);
+        if (v.IsText() && o.format.empty()) AppendValueText(co.text, v.Text());
+        else AppendValueText(co.text, FormatValue(v, o.format, o.hideZero));
       }
     } catch (const Error& e) {
       Fail(o.sourceLine, e.what());
@@ -1260,8 +1260,8 @@ class EngineRun : public ExprContext, public Evaluator {
     } else {
       v = report::Evaluate(e, *this);
     }
-    if (v.IsText() && o.format.empty()) co.text += v.Text();
-    else co.text += FormatValue(v, o.format, o.hideZero);
+    if (v.IsText() && o.format.empty()) AppendValueText(co.text, v.Text());
+    else AppendValueText(co.text, FormatValue(v, o.format, o.hideZero));
     co.date = false;
     SheetCell cell = SheetValue(formatCall ? inner : v, formatCall ? innerFormat : o.format, co.text);
     if (cell.kind == SheetCell::Kind::Text) return;

@@ -180,6 +180,8 @@ bool FormatPlain(const Value& v, std::string_view format, std::string& out) {
 
 }  // namespace
 
+void AppendValueText(std::string& to, std::string_view text) { tx::AppendControlsAsBlanks(to, text); }
+
 std::string FormatValue(const Value& v, std::string_view format, bool hideZero) {
   if (hideZero) {
     if (v.IsNumeric() && v.ToNumber() == 0) return "";

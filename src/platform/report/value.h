@@ -97,6 +97,11 @@ class Value {
 //  - hideZero prints numeric zero (and the empty date) as "".
 std::string FormatValue(const Value& v, std::string_view format, bool hideZero = false);
 
+// Appends the text of a value to the text of a printed object: a control character of the
+// data (a tab or a line break typed into a name) is a blank, as in every file the program
+// writes (tx::ControlsAsBlanks). The template's own texts are no values: their line breaks stay.
+void AppendValueText(std::string& to, std::string_view text);
+
 // What a spreadsheet cell holds for a text that shows one value alone.
 struct SheetCell {
   enum class Kind { Text, Number, Date };

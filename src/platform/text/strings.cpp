@@ -58,7 +58,8 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 }
 
 namespace {
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0'; }
+// A blank, and a control character, which stands for one (IsControlChar; those of one byte).
+bool IsBlank(char c) { return c == ' ' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
 }  // namespace
 
 std::string_view TrimLeftView(std::string_view s) {
@@ -75,6 +76,52 @@ std::string_view TrimView(std::string_view s) { return TrimRightView(TrimLeftVie
 std::string Trim(std::string_view s) { return std::string(TrimView(s)); }
 std::string TrimLeft(std::string_view s) { return std::string(TrimLeftView(s)); }
 std::string TrimRight(std::string_view s) { return std::string(TrimRightView(s)); }
+
+bool IsControlChar(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+namespace {
+
+// The length of the control character at s[i] in UTF-8 (1 or 2 bytes), 0 when none starts there.
+std::size_t ControlAt(std::string_view s, std::size_t i) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  if (b < 0x20 || b == 0x7F) return 1;
+  // U+0080..U+009F: C2 80 .. C2 9F.
+  if (b == 0xC2 && i + 1 < s.size()) {
+    const auto n = static_cast<unsigned char>(s[i + 1]);
+    if (n >= 0x80 && n <= 0x9F) return 2;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void AppendControlsAsBlanks(std::string& to, std::string_view s) {
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t n = ControlAt(s, i);
+    if (n == 0) {
+      ++i;
+      continue;
+    }
+    to.append(s.substr(from, i - from));
+    to += ' ';
+    i += n;
+    from = i;
+  }
+  to.append(s.substr(from));
+}
+
+std::string ControlsAsBlanks(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  AppendControlsAsBlanks(out, s);
+  return out;
+}
+
+bool IsUnseenChar(char32_t c) {
+  return IsControlChar(c) || c == 0xA0 || c == 0xAD || (c >= 0x2000 && c <= 0x200F) ||
+         (c >= 0x2028 && c <= 0x202F) || (c >= 0x205F && c <= 0x206F) || c == 0x3000 || c == 0xFEFF;
+}
 
 std::string PadRight(std::string_view s, std::size_t width) {
   std::size_t n = CharCount(s);

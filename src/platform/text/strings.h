@@ -17,13 +17,28 @@ char32_t LowerChar(char32_t c);
 // Case-insensitive equality of two UTF-8 texts (Latin and Cyrillic).
 bool EqualsNoCase(std::string_view a, std::string_view b);
 
-// Trimming of blanks (spaces, tabs, CR, LF and the zero byte, as padded fields hold).
+// Trimming of blanks (spaces, and the control characters below U+0080 that stand for one:
+// tabs, CR, LF, the zero byte that padded fields hold).
 std::string_view TrimView(std::string_view s);
 std::string_view TrimLeftView(std::string_view s);
 std::string_view TrimRightView(std::string_view s);
 std::string Trim(std::string_view s);
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
+
+// Control characters (U+0000..U+001F, U+007F..U+009F: the tab and the line breaks among
+// them). No file and no print of the program shows one: every writer and every print takes
+// each for a blank, through ControlsAsBlanks (the XML writers through tx::XmlEscape), so a
+// tab typed into a name is the same blank in the Fund's file, the tax office's and on paper.
+bool IsControlChar(char32_t c);
+// `s` with each control character a blank (one blank per character).
+std::string ControlsAsBlanks(std::string_view s);
+// The same appended to `to`.
+void AppendControlsAsBlanks(std::string& to, std::string_view s);
+// A character a reader cannot see in a message: a control character, a space other than
+// the blank (no-break, zero-width and the like) and the soft hyphen. A message names such a
+// character by its code ("знак с кодом 9"), never by the character itself.
+bool IsUnseenChar(char32_t c);
 
 // Pads with blanks (or cuts) to exactly `width` characters.
 std::string PadRight(std::string_view s, std::size_t width);

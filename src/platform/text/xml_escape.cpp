@@ -1,9 +1,12 @@
 #include "platform/text/xml_escape.h"
 
+#include "platform/text/strings.h"
+
 namespace tx {
 
-std::string XmlEscape(std::string_view value, XmlEscapeMode mode) {
+std::string XmlEscape(std::string_view raw, XmlEscapeMode mode) {
   const bool attribute = mode == XmlEscapeMode::Attribute;
+  const std::string value = ControlsAsBlanks(raw);
   std::string out;
   out.reserve(value.size());
   for (char c : value) {
@@ -17,11 +20,7 @@ std::string XmlEscape(std::string_view value, XmlEscapeMode mode) {
         else
           out += c;
         break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 && c != '\t')
-          out += ' ';
-        else
-          out += c;
+      default: out += c;
     }
   }
   return out;

@@ -7,9 +7,10 @@
 //   "Фамилия=\"" + tx::XmlEscape(fam, tx::XmlEscapeMode::Attribute) + "\""
 //
 // & < > always become entity references; in an attribute value (written between double
-// quotes) the double quote too. A control character (below U+0020, tab aside) may not stand
-// in an XML 1.0 file, not even as a character reference, and a line break would split the
-// line the value is written in: each becomes a blank. Everything else (Cyrillic, ё, the
+// quotes) the double quote too. A control character (tx::IsControlChar: the tab and the
+// line breaks too) becomes a blank, as in every print: most may not stand in an XML 1.0
+// file, not even as a character reference, a line break would split the line the value is
+// written in, and a tab is a blank the reader cannot see. Everything else (Cyrillic, ё, the
 // apostrophe) is kept as it is.
 #include <string>
 #include <string_view>

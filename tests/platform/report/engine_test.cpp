@@ -552,3 +552,24 @@ band PageFooter height=5
   EXPECT_EQ(All(r.Prepared()), "Лицо1\nп1\nп2\nитог п2 01\nЛицо2\nп3\nп4\nитог п4 02\n"
                                "Лицо3\nп5\nп6\nитог п6 02\nЛист 1 из 1\n");
 }
+
+// A control character of the data (a tab, a bell, a line break typed into a name; the
+// controls above U+007F) prints as a blank, as every file of the program writes it, alone,
+// among other text and under a format; the line break of the template's own text stays.
+TEST_F(ReportEngine, ControlCharactersOfTheDataPrintAsBlanks) {
+  report::MemoryDataSet ds({"FAM", "IMA"});
+  ds.AddRow({Value("Иван\tов"), Value("Пет\x07р\r\nИванович\u0085")});
+  r.BindDataSet("IndsTable", ds);
+  r.LoadFromText(R"(tolmarix-report 1
+band MasterData dataset=IndsTable height=20
+  text x=0 y=0 w=100 h=5 "[IndsTable.FAM]"
+  text x=0 y=5 w=190 h=5 "Имя: [IndsTable.IMA]!"
+  text x=0 y=10 w=100 h=5 format="%s" "[IndsTable.FAM]"
+  text x=100 y=10 w=90 h=10 "Строка\nвторая"
+)", "t.frf");
+  r.Prepare();
+  std::vector<std::string> texts;
+  for (const auto& it : r.Prepared().PageAt(0).items)
+    if (it.kind == report::PageItem::Kind::Text) texts.push_back(it.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"Иван ов", "Имя: Пет р  Иванович !", "Иван ов", "Строка\nвторая"}));
+}

@@ -24,6 +24,19 @@ TEST(Trim, BlanksAndZeroBytes) {
   EXPECT_EQ(tx::TrimRight(std::string("abc\0\0", 5)), "abc");
   EXPECT_EQ(tx::TrimLeft("  x "), "x ");
   EXPECT_EQ(tx::Trim("   "), "");
+  // A control character stands for a blank, at the ends as well; inside it stays.
+  EXPECT_EQ(tx::Trim("\x07Иванов\t\x7f"), "Иванов");
+  EXPECT_EQ(tx::Trim("Иван\x07ов"), "Иван\x07ов");
+}
+
+TEST(ControlCharacters, AreBlanksOneForEachCharacter) {
+  EXPECT_EQ(tx::ControlsAsBlanks("a\tb\r\nc"), "a b  c");
+  EXPECT_EQ(tx::ControlsAsBlanks("a\x7f" "\xc2\x85" "b"), "a  b");
+  // U+00A0 and Cyrillic letters whose second byte lies in 80..9F are no controls.
+  EXPECT_EQ(tx::ControlsAsBlanks("\u00a0\u0410\u0451"), "\u00a0\u0410\u0451");
+  EXPECT_EQ(tx::ControlsAsBlanks(""), "");
+  for (char32_t c : {U'\t', U'\x7f', U'\x85', U'\xa0', U'\xad', U'\x200b', U'\xfeff'}) EXPECT_TRUE(tx::IsUnseenChar(c)) << int(c);
+  for (char32_t c : {U' ', U'a', U'Ж', U'№'}) EXPECT_FALSE(tx::IsUnseenChar(c)) << int(c);
 }
 
 TEST(Numbers, ParseIntAndDouble) {

@@ -23,11 +23,16 @@ TEST(XmlEscape, TextAndAttributeValues) {
       {"ООО \"Рога & копыта\"", "ООО \"Рога &amp; копыта\"", "ООО &quot;Рога &amp; копыта&quot;"},
       {"a<b>c", "a&lt;b&gt;c", "a&lt;b&gt;c"},
       {"&amp;", "&amp;amp;", "&amp;amp;"},
-      // A control character cannot stand in the file, not even as a reference; a tab can.
+      // A control character cannot stand in the file, not even as a reference; a tab, a
+      // line break, DEL and the controls above U+007F are blanks as well, one a character.
       {"Иванов\x01\x1f", "Иванов  ", "Иванов  "},
       {"строка\r\nвторая", "строка  вторая", "строка  вторая"},
-      {"a\tb", "a\tb", "a\tb"},
+      {"a\tb", "a b", "a b"},
+      {"a\x07" "b", "a b", "a b"},
+      {"a\x7f" "\xc2\x85" "\xc2\x9f" "b", "a   b", "a   b"},
       {std::string("x\0y", 3), "x y", "x y"},
+      // Characters beside the controls stay: the no-break space, ё, "А" (D0 90 holds 0x90).
+      {"a\u00a0б\u0451\u0410", "a\u00a0б\u0451\u0410", "a\u00a0б\u0451\u0410"},
       {"", "", ""},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,202 @@
+// No certificate states a tax both withheld and not withheld: a person whose not withheld
+// (or over-withheld) tax does not add up with the computed and the withheld tax is named in
+// the question before any certificate is made, in every file and print that holds
+// certificates, and "Да" makes them without that person. A not withheld tax that adds up
+// (the difference the window's "Расчет" put there) is written as it stands.
+#include <cmath>
+
+#include "core/statutory_check.h"
+#include "platform/os/xml_schema.h"
+#include "support/xsd.h"
+#include "tax/Dohod2Ndfl.h"
+#include "tax/NdflPrint.h"
+#include "tax_fixture.h"
+
+namespace {
+
+using taxtest::TaxFixture;
+using testsupport::Row;
+namespace fs = std::filesystem;
+using Sets = std::vector<std::pair<std::string, std::string>>;
+
+enum class Command { Ndfl2, Ndfl6, Certificates, EmployeeCertificate, ProfitAppendix, Dohod2Ndfl };
+
+struct Case {
+  const char* name;
+  Command command;
+  int year;
+  int group;  // the rate group of the income: 0 the main one, 2 the dividends
+  const char* schema = nullptr;  // published schema of the file, when there is one
+};
+
+class CertificateSums : public TaxFixture, public ::testing::WithParamInterface<Case> {
+ protected:
+  // The computed tax of an income of the case's group and year.
+  double TaxOfIncome(double income) const {
+    const Case& c = GetParam();
+    return tax::TaxOf(income, tax::GroupRate(c.group, c.year, true));
+  }
+  // Three persons with income of the case's group: АНДРЕЕВ with the tax of the report (the
+  // computed tax withheld, transferred and not withheld), БОРИСОВ withheld as computed,
+  // ВЛАСОВ with 300 not withheld of it.
+  void Open() {
+    const Case& c = GetParam();
+    fs::create_directories(Dir() / "out");
+    WriteCard({{"EXPORT", (Dir() / "out").string()}});
+    InstallTemplates();
+    const std::string n = std::to_string(c.group + 1);
+    auto person = [&](const std::string& fam, const std::string& tn, double ident, double withheld,
+                      double notWithheld) {
+      return Account(fam, tn, ident,
+                     {{"PRIZ", true}, {"REZ", true}, {"IMA", std::string("Иван")}, {"OTCH", std::string("Иванович")},
+                      {"DAT_BORN", D(1980, 5, 17)}, {"GRAGD", 643.0}, {"TYPE_DOC", std::string("21")},
+                      {"SERIA", std::string("45 01")}, {"NOMER", std::string("123456")}, {"TP_NDFL", 1.0},
+                      {"OKATO", std::string("45286575")}, {"PD_NAL" + n, withheld}, {"VZ_NAL" + n, withheld},
+                      {"PEREDNAL" + n, notWithheld}});
+    };
+    const double reported = TaxOfIncome(235800), ordinary = TaxOfIncome(10000);
+    WriteTable(YearFolder(c.year), "sps_ls.dbf",
+               {person("АНДРЕЕВ", "      1", 0.01, reported, reported),
+                person("БОРИСОВ", "      2", 0.02, ordinary, 0),
+                person("ВЛАСОВ", "      3", 0.03, ordinary - 300, 300)});
+    WriteTable(YearFolder(c.year), "NAL_SUM.DBF",
+               {Income(0.01, c.group, 1, "2000", 235800), Income(0.02, c.group, 1, "2000", 10000),
+                Income(0.03, c.group, 1, "2000", 10000)});
+    WriteTable(YearFolder(c.year), "SPS_VCH.DBF", {});
+    if (c.year >= 2015) WriteTable(YearFolder(c.year), "doc_vch.DBF", {});
+    StartYear(c.year);
+    Spisok_ls->SeparateDividends = c.command == Command::ProfitAppendix;
+    Spisok_ls->Okved = "85.11";
+  }
+  // Runs the case's command; returns what it made of each person: the file's text or the
+  // surnames of the print rows, "" when nothing was made.
+  std::string Run() {
+    const Case& c = GetParam();
+    const std::string date = "20.01." + std::to_string(c.year + 1);
+    const Sets dialog{{"DirectoryEdit1.Text", (Dir() / "out").string()}, {"CSpinEdit1.Value", "5"},
+                      {"DateEdit1.Text", date}, {"CheckBox2.Checked", "False"}, {"CheckBox3.Checked", "True"}};
+    std::string printed;
+    report::SetPreviewHandler([&](const report::PreparedReport&) {
+      for (const auto& row : Rows(*Spisok_ls->IndsTable, {"FAM"})) printed += row[0] + "\n";
+    });
+    switch (c.command) {
+      case Command::Ndfl2:
+        H().QueueDialog("PeriodOtchNdfl", vcl::DialogAnswer::Ok(dialog));
+        MainWindow->MainMenu1->FindItem("Отчеты/НДФЛ/Сброс в файл/Подготовка файла")->UserClick();
+        break;
+      case Command::Ndfl6:
+        H().QueueDialog("PeriodOtchNdfl", vcl::DialogAnswer::Ok(dialog));
+        MainWindow->MainMenu1->FindItem("Отчеты/НДФЛ/Сброс в файл/Приложение 1 НДФЛ6")->UserClick();
+        break;
+      case Command::Certificates:
+      case Command::EmployeeCertificate:
+        H().QueueDialog("PeriodOtchNdfl", vcl::DialogAnswer::Ok(dialog));
+        if (c.command == Command::Certificates)
+          MainWindow->N210Click();
+        else
+          MainWindow->N222Click();
+        break;
+      case Command::ProfitAppendix:
+        H().QueueDialog("PeriodOtchNdfl", vcl::DialogAnswer::Ok(dialog));
+        MainWindow->N221Click();
+        break;
+      case Command::Dohod2Ndfl:
+        H().QueueDialog("PerOtch", vcl::DialogAnswer::Ok({{"DateEdit1.Text", date}, {"CSpinEdit1.Value", "5"}}));
+        tax::WriteDohod2NdflFile(*Spisok_ls);
+        break;
+    }
+    report::SetPreviewHandler(nullptr);
+    if (c.command == Command::Certificates || c.command == Command::EmployeeCertificate) return printed;
+    std::vector<fs::path> files = FilesMatching(Dir() / "out", ".*\\.XML");
+    for (const fs::path& f : FilesMatching(Dir() / "exp_ndfl", ".*\\.tmp")) files.push_back(f);
+    EXPECT_LE(files.size(), 1u);
+    if (files.size() != 1) return "";
+    if (c.schema) {
+      auto v = testsupport::ValidateAgainstSchema(files[0], c.schema);
+      EXPECT_TRUE(v.valid) << v.errors;
+    } else if (c.command == Command::Ndfl6) {
+      os::SchemaValidation v;
+      EXPECT_EQ(core::ValidateStatutoryFile(
+                    core::FindStatutoryFormat(core::StatutoryFormatId::Ndfl6Appendix, c.year), files[0], v),
+                core::FileCheck::Valid);
+    }
+    return ReadCp1251(files[0]);
+  }
+  void TearDown() override {
+    report::SetPreviewHandler(nullptr);
+    TaxFixture::TearDown();
+  }
+};
+
+TEST_P(CertificateSums, APersonWhoseTaxDoesNotAddUpIsNamedAndLeftOutOnYes) {
+  const Case& c = GetParam();
+  Open();
+  const double reported = TaxOfIncome(235800);
+  const std::string line =
+      tx::Format("ТН 1 АНДРЕЕВ: %s по ставке %i%% - исчислен %.0f, удержан %.0f, не удержан %.0f, излишне удержан 0: "
+                 "суммы не сходятся (выполните \"Расчет\" в окне \"Суммы для НДФЛ\")\n",
+                 c.group == 2 ? "Налог с дивидендов" : "Налог", tax::GroupRate(c.group, c.year, true), reported,
+                 reported, reported);
+
+  // "Нет": nothing is made.
+  H().QueueReply(vcl::IDNO);
+  EXPECT_EQ(Run(), "");
+  ASSERT_FALSE(H().Boxes().empty());
+  EXPECT_EQ(H().Boxes()[0].caption, "Подтверждение");
+  EXPECT_NE(H().Boxes()[0].text.find(line), std::string::npos) << H().Boxes()[0].text;
+  // Only АНДРЕЕВ: the not withheld tax of ВЛАСОВ adds up.
+  EXPECT_EQ(H().Boxes()[0].text.find("ВЛАСОВ"), std::string::npos) << H().Boxes()[0].text;
+  EXPECT_EQ(H().Boxes()[0].text.find("БОРИСОВ"), std::string::npos) << H().Boxes()[0].text;
+
+  // "Да": made without АНДРЕЕВ.
+  H().ClearBoxes();
+  H().QueueReply(vcl::IDYES);
+  const std::string made = Run();
+  ASSERT_FALSE(made.empty());
+  ASSERT_FALSE(H().Boxes().empty());
+  EXPECT_NE(H().Boxes()[0].text.find(line), std::string::npos) << H().Boxes()[0].text;
+  for (std::size_t i = 1; i < H().Boxes().size(); ++i) EXPECT_FALSE(H().Boxes()[i].IsError()) << H().Boxes()[i].text;
+  EXPECT_EQ(made.find("АНДРЕЕВ"), std::string::npos) << made;
+  EXPECT_NE(made.find("БОРИСОВ"), std::string::npos) << made;
+  EXPECT_NE(made.find("ВЛАСОВ"), std::string::npos) << made;
+  // The 2-НДФЛ file states the not withheld tax that adds up as it stands.
+  if (c.command == Command::Ndfl2) {
+    EXPECT_NE(made.find("НалНеУдерж=\"300\""), std::string::npos) << made;
+  }
+}
+
+const Case kCases[] = {
+    {"Ndfl2_2020", Command::Ndfl2, 2020, 0, "fns/NO_NDFL2_1_399_00_05_06_01.xsd"},
+    {"Ndfl6_2024", Command::Ndfl6, 2024, 0},
+    {"Certificates_2020", Command::Certificates, 2020, 0},
+    {"EmployeeCertificate_2024", Command::EmployeeCertificate, 2024, 0},
+    {"ProfitAppendix_2018", Command::ProfitAppendix, 2018, 2},
+    {"Dohod2Ndfl_2009", Command::Dohod2Ndfl, 2009, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Commands, CertificateSums, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Where every selected person's certificate would contradict itself, there is nothing to
+// print: the box says so, and nothing is shown.
+TEST_F(TaxFixture, NoCertificateIsPrintedWhenEveryPersonsTaxDoesNotAddUp) {
+  WriteCard();
+  InstallTemplates();
+  WriteTable(YearFolder(2024), "sps_ls.dbf",
+             {Account("АНДРЕЕВ", "      1", 0.01,
+                      {{"PRIZ", true}, {"REZ", true}, {"PD_NAL1", 1300.0}, {"IZLNAL1", 1300.0}})});
+  WriteTable(YearFolder(2024), "NAL_SUM.DBF", {Income(0.01, 0, 1, "2000", 10000)});
+  StartYear(2024);
+  H().QueueDialog("PeriodOtchNdfl", vcl::DialogAnswer::Ok({{"CSpinEdit1.Value", "1"}}));
+  MainWindow->N210Click();
+  ASSERT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(H().Boxes()[0].caption, "Ошибка");
+  EXPECT_EQ(H().Boxes()[0].text,
+            "В данных есть ошибки, справки с ними будут неверны!\n"
+            "ТН 1 АНДРЕЕВ: Налог по ставке 13% - исчислен 1300, удержан 1300, не удержан 0, излишне удержан 1300: "
+            "суммы не сходятся (выполните \"Расчет\" в окне \"Суммы для НДФЛ\")\n"
+            "Исправьте данные лицевых счетов, справки не напечатаны!");
+  EXPECT_TRUE(Previews().empty());
+}
+
+}  // namespace
