@@ -7,7 +7,8 @@
 #                                          build machine has them (qt6-translations-l10n)
 #   <prefix>/share/applications/tolmarix.desktop
 #   <prefix>/share/icons/hicolor/{scalable,48x48,256x256}/apps/tolmarix.{svg,png}
-#   <prefix>/share/man/man1/tolmarix.1.gz
+#   <prefix>/share/man/man1/tolmarix.1.gz        the manual page, in Russian
+#   <prefix>/share/man/en/man1/tolmarix.1.gz     the same in English
 #   <prefix>/share/doc/tolmarix/{copyright,changelog.gz}
 #   <prefix>/share/lintian/overrides/tolmarix
 #
@@ -27,6 +28,19 @@ add_custom_command(
   VERBATIM)
 add_custom_target(program_template ALL DEPENDS ${CMAKE_BINARY_DIR}/template.stamp)
 
+# cmake --install copies what the build made and builds nothing: without the program, its
+# window module or the template it stops before the first file, naming the build to run
+# (scripts/run builds neither the template nor, in a folder without tests, anything else).
+set(tx_install_needs $<TARGET_FILE:tolmarix> ${CMAKE_BINARY_DIR}/template.stamp)
+if(TARGET tolmarix_qt)
+  list(APPEND tx_install_needs $<TARGET_FILE:tolmarix_qt>)
+endif()
+install(CODE "foreach(f ${tx_install_needs})
+  if(NOT EXISTS \"\${f}\")
+    message(FATAL_ERROR \"\${f} is missing: build the program and its template first, \"
+                        \"cmake --build ${CMAKE_BINARY_DIR} --target tolmarix program_template; nothing was installed\")
+  endif()
+endforeach()")
 install(TARGETS tolmarix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # A stripped install (the package's) also drops the compiler's notes, as Debian's packages do.
 if(CMAKE_STRIP)
@@ -67,22 +81,46 @@ else()
   message(STATUS "qtbase_ru.qm not found (package qt6-translations-l10n): the package goes without it")
 endif()
 
-# The manual page and the changelog carry the version of the project; both are compressed as
-# Debian wants them (gzip -9n: no name or time stamp inside).
+# The manual pages (Russian, and English beside it) and the changelog carry the version of the
+# project and its day (TX_VERSION_DATE); all three are compressed as Debian wants them (gzip -9n:
+# no name or time stamp inside), so that the same sources make the same package.
 set(TX_PACKAGE_MAINTAINER "Tolmarix maintainers <maintainers@tolmarix.org>" CACHE STRING
     "The Maintainer field of the package and the signer of its changelog entry")
-string(TIMESTAMP TX_MAN_DATE "%Y-%m-%d" UTC)
-string(TIMESTAMP TX_CHANGELOG_DATE "%a, %d %b %Y 00:00:00 +0000" UTC)
+string(REPLACE "-" ";" tx_day "${TX_VERSION_DATE}")
+list(GET tx_day 0 tx_y)
+list(GET tx_day 1 tx_m)
+list(GET tx_day 2 tx_d)
+math(EXPR tx_m "${tx_m}")  # "04" -> 4
+math(EXPR tx_d "${tx_d}")
+# The day of the week (days since 1970-01-01, a Thursday; the civil-calendar count of days).
+if(tx_m LESS_EQUAL 2)
+  math(EXPR tx_yy "${tx_y} - 1")
+  math(EXPR tx_mm "${tx_m} + 9")
+else()
+  set(tx_yy ${tx_y})
+  math(EXPR tx_mm "${tx_m} - 3")
+endif()
+math(EXPR tx_days "${tx_yy} * 365 + ${tx_yy} / 4 - ${tx_yy} / 100 + ${tx_yy} / 400 + (153 * ${tx_mm} + 2) / 5 + ${tx_d} - 1 - 719468")
+math(EXPR tx_wday "(${tx_days} + 4) % 7")
+set(tx_wdays "Sun;Mon;Tue;Wed;Thu;Fri;Sat")
+list(GET tx_wdays ${tx_wday} tx_wday_name)
+math(EXPR tx_month_index "${tx_m} - 1")
+set(tx_months "Jan;Feb;Mar;Apr;May;Jun;Jul;Aug;Sep;Oct;Nov;Dec")
+list(GET tx_months ${tx_month_index} tx_month_name)
+set(TX_MAN_DATE ${TX_VERSION_DATE})
+set(TX_CHANGELOG_DATE "${tx_wday_name}, ${tx_d} ${tx_month_name} ${tx_y} 00:00:00 +0000")
 set(tx_pkg_dir ${CMAKE_BINARY_DIR}/packaging)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/tolmarix.1.in ${tx_pkg_dir}/tolmarix.1 @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/tolmarix.en.1.in ${tx_pkg_dir}/en/tolmarix.1 @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${tx_pkg_dir}/changelog @ONLY)
-foreach(f tolmarix.1 changelog)
+foreach(f tolmarix.1 en/tolmarix.1 changelog)
   execute_process(COMMAND gzip -9 -n -c ${tx_pkg_dir}/${f} OUTPUT_FILE ${tx_pkg_dir}/${f}.gz RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "gzip of ${f} failed: ${rc}")
   endif()
 endforeach()
 install(FILES ${tx_pkg_dir}/tolmarix.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${tx_pkg_dir}/en/tolmarix.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/en/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${tx_pkg_dir}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
@@ -97,8 +135,10 @@ set(CPACK_PACKAGE_DESCRIPTION
     "Tolmarix keeps the personal accounts of staff (personnel data, service\n"
     "periods, pension contribution bases, income and income tax) and prepares\n"
     "the employer's statutory reports for the Pension (Social) Fund and the tax\n"
-    "office: XML files checked against the published schemas, fixed-layout\n"
-    "packets and printed forms.")
+    "office: XML files, fixed-layout packets and printed forms. A file whose\n"
+    "format has a published schema is checked against it before it is made,\n"
+    "and the few formats without one are written unchecked (the manual page\n"
+    "names them). The windows and messages are in Russian.")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

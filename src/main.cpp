@@ -14,6 +14,7 @@
 #include "app/ProgramFolder.h"
 #include "core/layouts.h"
 #include "core/program_state.h"
+#include "platform/os/files.h"
 #include "platform/os/process.h"
 #include "platform/report/preview.h"
 #include "platform/vcl/application.h"
@@ -89,14 +90,21 @@ int main(int argc, char** argv) {
     scenarioPath = std::filesystem::absolute(argv[2], ec).string();
     if (!ec) argv[2] = scenarioPath.data();
   }
-  // An installed program lays out its program folder (~/Tolmarix at a first start).
+  // An installed program lays out its program folder (~/Tolmarix at a first start); one
+  // without its template works only in a program folder it is started in, and elsewhere
+  // says so once and makes nothing (no year folders in whatever folder that was).
   std::string folderError;
   try {
-    app::PrepareInstalledProgramFolder();
+    if (app::PrepareInstalledProgramFolder().empty() && !app::IsProgramFolder(os::CurrentFolder()))
+      folderError = app::OutsideProgramFolderText(os::CurrentFolder());
   } catch (const std::exception& e) {
-    folderError = e.what();
-    std::fprintf(stderr, "tolmarix: the program folder cannot be laid out: %s\n", e.what());
-    if (!scenarioPath.empty()) return 1;
+    folderError = "Не удалось подготовить папку программы " + app::DefaultProgramFolder().string() + ": " + e.what();
+  }
+  // A scenario says it here; the windows say it in a box once they can (a missing display
+  // is told first).
+  if (!folderError.empty() && !scenarioPath.empty()) {
+    std::fprintf(stderr, "tolmarix: %s\n", folderError.c_str());
+    return 1;
   }
   if (int rc = vcl::ScenarioMain(argc, argv, app::MakeScenarioHooks()); rc >= 0) return rc;
 
@@ -117,9 +125,8 @@ int main(int argc, char** argv) {
     std::fputs(app::WindowsFailedText(reason).c_str(), stderr);
   });
   if (!folderError.empty()) {
-    vcl::MessageBox("Не удалось подготовить папку программы " + app::DefaultProgramFolder().string() + ": " +
-                        folderError,
-                    "Ошибка", vcl::MB_OK);
+    std::fprintf(stderr, "tolmarix: %s\n", folderError.c_str());
+    vcl::MessageBox(folderError, "Ошибка", vcl::MB_OK);
     vcl::App().UseHeadless();
     return 1;
   }

@@ -156,7 +156,7 @@ void CreateYearForms() {
     auto* b = Spisok_ls->Button4;
     b->SetBounds(panel->Width() - 224, b->Top(), b->Width(), b->Height());
   }
-  // The build date in Russian ("10 апреля 2024"), not the C library's English month.
+  // The version's day (CMakeLists.txt) in Russian ("10 апреля 2024"), not the C library's English month.
   const tx::Date built = tx::Date::YmdOrEmpty(core::kVersionDate[0], core::kVersionDate[1], core::kVersionDate[2]);
   Spisok_ls->Label5->SetCaption(" Верс. " + Period->Version + " от " +
                                 report::FormatValue(report::Value(built), "d mmmm yyyy"));

@@ -133,4 +133,11 @@ fs::path PrepareInstalledProgramFolder() {
   return folder;
 }
 
+std::string OutsideProgramFolderText(const fs::path& folder) {
+  return "Папка \"" + folder.string() +
+         "\" не папка программы (в ней нет папок spr и report), а шаблона, из которого папку программы можно "
+         "разложить, нет: программа не установлена. Ничего не создано. Запустите программу в папке программы "
+         "или установите пакет tolmarix.";
+}
+
 }  // namespace app

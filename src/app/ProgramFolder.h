@@ -42,7 +42,13 @@ std::filesystem::path DefaultProgramFolder();
 // Before the windows come up: when this program is an installed one, chooses its program
 // folder (the current folder when that is one, else DefaultProgramFolder()), lays it out
 // and makes it the current folder. Returns the folder, or an empty path when the program
-// is not installed (it then works in the current folder as it is). Throws os::Error.
+// is not installed (it then works in the current folder as it is, see
+// OutsideProgramFolderText). Throws os::Error.
 std::filesystem::path PrepareInstalledProgramFolder();
+
+// What a program without its template (one run from its build, or an installation that
+// stopped half way) says when it is started in `folder` and that is no program folder: it
+// has nowhere to work, and ends before it makes anything there (Russian, one line).
+std::string OutsideProgramFolderText(const std::filesystem::path& folder);
 
 }  // namespace app

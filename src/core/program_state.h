@@ -12,8 +12,8 @@ namespace core {
 // The version of the build: the project version of CMakeLists.txt, which the package
 // carries too (core/version.cpp).
 extern const char kVersion[];
-// The day this version was made: year, month, day.
-inline constexpr int kVersionDate[3] = {2024, 4, 10};
+// The day of this version, beside it in CMakeLists.txt: year, month, day.
+extern const int kVersionDate[3];
 
 struct ProgramState {
   ProgramState();

@@ -4,6 +4,8 @@
 # out ~/Tolmarix and opens a year.
 # Usage: package_test.sh BUILD_DIR SCENARIO
 set -eu
+# CPack writes the Cyrillic file names of the template only in a UTF-8 locale.
+export LC_ALL=C.UTF-8
 build=$1
 scenario=$2
 work=$(mktemp -d)
@@ -33,7 +35,8 @@ dpkg -x "$deb" "$work/root"
 for f in usr/bin/tolmarix usr/lib/tolmarix/qt/tolmarix-qt.so usr/share/applications/tolmarix.desktop \
          usr/share/icons/hicolor/scalable/apps/tolmarix.svg usr/share/icons/hicolor/48x48/apps/tolmarix.png \
          usr/share/tolmarix/template/.template.sha256 usr/share/tolmarix/template/help/index.html \
-         usr/share/doc/tolmarix/copyright usr/share/doc/tolmarix/changelog.gz usr/share/man/man1/tolmarix.1.gz; do
+         usr/share/doc/tolmarix/copyright usr/share/doc/tolmarix/changelog.gz usr/share/man/man1/tolmarix.1.gz \
+         usr/share/man/en/man1/tolmarix.1.gz; do
   [ -f "$work/root/$f" ] || fail "the package lacks $f"
 done
 grep -q '^Exec=tolmarix$' "$work/root/usr/share/applications/tolmarix.desktop" || fail "desktop entry without Exec"

@@ -17,35 +17,44 @@ HELPERS = os.path.join(ROOT, "cmake", "Helpers.cmake")
 CXX = sys.argv.pop(1) if len(sys.argv) > 1 else "c++"
 
 
+def write(root, folders, programs):
+    """Lays out a small project under root: folders {folder: (deps, {file name: source})} as
+    tx_library folders, programs {name: (main source, libraries it links)}."""
+    src = os.path.join(root, "src")
+    subdirs = []
+    for folder, (deps, files) in folders.items():
+        os.makedirs(os.path.join(src, folder))
+        subdirs.append(f"src/{folder}")
+        name = folder.replace("/", "_")
+        with open(os.path.join(src, folder, "CMakeLists.txt"), "w") as f:
+            f.write(f"tx_library({name} DEPS {' '.join(deps)})\n" if deps else f"tx_library({name})\n")
+        for file, text in files.items():
+            with open(os.path.join(src, folder, file), "w") as f:
+                f.write(text)
+    cmake = ("cmake_minimum_required(VERSION 3.25)\nproject(tiny CXX)\n"
+             f"include({HELPERS})\n" + "".join(f"add_subdirectory({d})\n" for d in subdirs))
+    for name, (main, top) in programs.items():
+        with open(os.path.join(root, f"{name}.cpp"), "w") as f:
+            f.write(main)
+        cmake += f"add_executable({name} {name}.cpp)\ntarget_link_libraries({name} PRIVATE {' '.join(top)})\n"
+    cmake += "tx_write_link_order(${CMAKE_BINARY_DIR}/link_order.txt)\n"
+    with open(os.path.join(root, "CMakeLists.txt"), "w") as f:
+        f.write(cmake)
+
+
+def configure(root):
+    generator = ["-G", "Ninja"] if shutil.which("ninja") else []
+    return subprocess.run(["cmake", "-S", root, "-B", os.path.join(root, "build"), f"-DCMAKE_CXX_COMPILER={CXX}",
+                           *generator], capture_output=True, text=True)
+
+
 def build(folders, programs):
-    """folders: {folder: (deps, {file name: source})}; programs: {name: (main source, libraries
-    it links)}. Builds the libraries and each program; returns ({program: (linked, output)},
+    """Builds the libraries of write() and each program; returns ({program: (linked, output)},
     check exit status, check output)."""
     with tempfile.TemporaryDirectory() as root:
-        src = os.path.join(root, "src")
-        subdirs = []
-        for folder, (deps, files) in folders.items():
-            os.makedirs(os.path.join(src, folder))
-            subdirs.append(f"src/{folder}")
-            name = folder.replace("/", "_")
-            with open(os.path.join(src, folder, "CMakeLists.txt"), "w") as f:
-                f.write(f"tx_library({name} DEPS {' '.join(deps)})\n" if deps else f"tx_library({name})\n")
-            for file, text in files.items():
-                with open(os.path.join(src, folder, file), "w") as f:
-                    f.write(text)
-        cmake = ("cmake_minimum_required(VERSION 3.25)\nproject(tiny CXX)\n"
-                 f"include({HELPERS})\n" + "".join(f"add_subdirectory({d})\n" for d in subdirs))
-        for name, (main, top) in programs.items():
-            with open(os.path.join(root, f"{name}.cpp"), "w") as f:
-                f.write(main)
-            cmake += f"add_executable({name} {name}.cpp)\ntarget_link_libraries({name} PRIVATE {' '.join(top)})\n"
-        cmake += "tx_write_link_order(${CMAKE_BINARY_DIR}/link_order.txt)\n"
-        with open(os.path.join(root, "CMakeLists.txt"), "w") as f:
-            f.write(cmake)
+        write(root, folders, programs)
         out = os.path.join(root, "build")
-        generator = ["-G", "Ninja"] if shutil.which("ninja") else []
-        conf = subprocess.run(["cmake", "-S", root, "-B", out, f"-DCMAKE_CXX_COMPILER={CXX}", *generator],
-                              capture_output=True, text=True)
+        conf = configure(root)
         if conf.returncode != 0:
             raise RuntimeError(conf.stdout + conf.stderr)
         # The libraries alone, then each program: the check reads the libraries either way.
@@ -60,6 +69,14 @@ def build(folders, programs):
         check = subprocess.run([sys.executable, SCRIPT, os.path.join(out, "link_order.txt")],
                                capture_output=True, text=True)
         return linked, check.returncode, check.stdout
+
+
+def configured(folders):
+    """(exit status, output) of the configuration of write()'s project, with no program."""
+    with tempfile.TemporaryDirectory() as root:
+        write(root, folders, {})
+        conf = configure(root)
+        return conf.returncode, " ".join((conf.stdout + conf.stderr).split())
 
 
 TEXT = ("platform/text", ([], {"strings.cpp": "int TextLength() { return 1; }\n"}))
@@ -108,6 +125,38 @@ class CheckLinks(unittest.TestCase):
         self.assertTrue(linked["prog"][0], linked["prog"][1])
         self.assertEqual(status, 1, report)
         self.assertIn("pfr uses CardCount() of records: records is not among its dependencies", report)
+
+    def test_a_dependency_declared_up_or_beside_is_refused_at_configuration(self):
+        # The order is src/layers.txt of the project: core < records < pfr < app.
+        core = ("core", (["platform_text"], {"utils.cpp": "int CoreRound() { return 1; }\n"}))
+        cases = [
+            # name, folders beside platform/text and core, what the configuration says (None: it passes)
+            ("downward", [("pfr", (["core"], {"Szvm.cpp": "int WriteSzvm() { return 2; }\n"}))], None),
+            # core "needs" pfr's WriteSzvm and declares it, as one would after an undefined reference.
+            ("core declares pfr",
+             [("pfr", (["core"], {"Szvm.cpp": "int WriteSzvm() { return 2; }\n"})),
+              ("core", (["pfr", "platform_text"], {"utils.cpp": "int WriteSzvm();\nint CoreRound() { return WriteSzvm(); }\n"}))],
+             "src/core/CMakeLists.txt: core declares pfr among its DEPS, but src/pfr stands above src/core"),
+            # Declared before the upper library is added (app comes first in src/CMakeLists.txt).
+            ("a library added later",
+             [("app", (["core"], {"Forms.cpp": "int Forms() { return 3; }\n"})),
+              ("records", (["app", "core"], {"Card.cpp": "int Card() { return 4; }\n"}))],
+             "src/records/CMakeLists.txt: records declares app among its DEPS, but src/app stands above src/records"),
+            ("a folder with no place in the order",
+             [("extras", (["core"], {"x.cpp": "int X() { return 5; }\n"}))],
+             "the folder of extras, src/extras, has no place in src/layers.txt"),
+        ]
+        for name, folders, said in cases:
+            with self.subTest(name):
+                tree = dict([TEXT, core])
+                tree.update(dict(folders))
+                status, output = configured(tree)
+                if said is None:
+                    self.assertEqual(status, 0, output)
+                else:
+                    self.assertNotEqual(status, 0, output)
+                    self.assertIn(said, output)
+                    self.assertIn("break the order of src/layers.txt", output)
 
 
 if __name__ == "__main__":

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/ProgramFolder.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -24,16 +26,14 @@ struct Ran {
   std::string out, err;
 };
 
-// Runs the built program in an empty folder, with no display of any kind unless `env`
-// names one ("DISPLAY=:97").
-// `setup` runs in that folder first.
-Ran RunProgram(const std::string& env, const std::string& args, const std::string& program = TX_PROGRAM,
-               const std::string& setup = "true") {
-  testsupport::TempDir dir;
-  const fs::path out = dir.path() / "out.txt", err = dir.path() / "err.txt";
-  const std::string command = "cd '" + dir.path().string() + "' && " + setup +
+// Runs the built program in `folder`, with no display of any kind unless `env` names one
+// ("DISPLAY=:97"); its output goes beside the folder. `setup` runs in that folder first.
+Ran RunProgramIn(const fs::path& folder, const std::string& env, const std::string& args,
+                 const std::string& program = TX_PROGRAM, const std::string& setup = "true") {
+  const fs::path out = folder.parent_path() / "out.txt", err = folder.parent_path() / "err.txt";
+  const std::string command = "cd '" + folder.string() + "' && " + setup +
                               " && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE HOME='" +
-                              dir.path().string() + "' " + env + " '" + program + "' " + args + " >'" + out.string() +
+                              folder.string() + "' " + env + " '" + program + "' " + args + " >'" + out.string() +
                               "' 2>'" + err.string() + "'";
   const int status = std::system(command.c_str());
   Ran r;
@@ -41,6 +41,22 @@ Ran RunProgram(const std::string& env, const std::string& args, const std::strin
   r.out = testsupport::ReadFileBytes(out);
   r.err = testsupport::ReadFileBytes(err);
   return r;
+}
+
+// The same in an empty folder of its own.
+Ran RunProgram(const std::string& env, const std::string& args, const std::string& program = TX_PROGRAM,
+               const std::string& setup = "true") {
+  testsupport::TempDir dir;
+  fs::create_directory(dir.path() / "work");
+  return RunProgramIn(dir.path() / "work", env, args, program, setup);
+}
+
+// The names in `folder`, sorted.
+std::vector<std::string> Names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 // A display number no X server listens on.
@@ -134,6 +150,31 @@ TEST(CommandLine, TheWindowsComeFromTheirModuleBesideTheProgram) {
   r = RunProgram(dead, "", program);
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(r.err, app::NoDisplayText(DeadDisplay()));
+}
+
+// The built program has no program-folder template: outside a program folder it has
+// nowhere to work, says so once and ends before it makes anything (no year folder, no
+// tables). In a program folder it goes on.
+TEST(CommandLine, AProgramWithoutTemplateOutsideAProgramFolderSaysSoAndMakesNothing) {
+  const std::string scenario = "printf 'today 2026-03-10\\nstart\\nclick Period.Button1\\n' >../s.scn";
+  testsupport::TempDir dir;
+  const fs::path work = dir.path() / "Документы и «отчеты»";
+  fs::create_directory(work);
+  Ran r = RunProgramIn(work, "", "--scenario ../s.scn", TX_PROGRAM, scenario);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "tolmarix: " + app::OutsideProgramFolderText(fs::canonical(work)) + "\n");
+  EXPECT_EQ(Names(work), std::vector<std::string>{});
+
+  // One of the two folders is not enough.
+  fs::create_directory(work / "SPR");
+  r = RunProgramIn(work, "", "--scenario ../s.scn", TX_PROGRAM, scenario);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(Names(work), std::vector<std::string>{"SPR"});
+
+  // Both, in any letter case: the program works there.
+  fs::create_directory(work / "Report");
+  r = RunProgramIn(work, "", "--scenario ../s.scn", TX_PROGRAM, scenario);
+  EXPECT_EQ(r.err.find("не папка программы"), std::string::npos) << r.err;
 }
 
 TEST(CommandLine, OnlyWhatLooksLikeAnOptionIsJudged) {

@@ -1,6 +1,8 @@
 // Program start, the start window and the opening of a year.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "app/Period.h"
 #include "app/Spisok_ls.h"
 #include "ledgers/Pens2014.h"
@@ -48,6 +50,19 @@ TEST_F(StartWindow, CommandLineValuesOutOfRangeBecomeZero) {
     EXPECT_EQ(s.WorkQuarter, c.quarter);
     EXPECT_EQ(s.CallerYear, c.year);
   }
+}
+
+// The main window names the version and its day as CMakeLists.txt gives them, the day in
+// Russian words.
+TEST_F(StartWindow, TheMainWindowShowsTheVersionAndItsDayOfTheProject) {
+  const std::string day = TX_PROJECT_VERSION_DATE;  // "2024-04-10"
+  const char* const months[] = {"января", "февраля", "марта",    "апреля",  "мая",    "июня",
+                                "июля",   "августа", "сентября", "октября", "ноября", "декабря"};
+  const std::string words = std::to_string(std::stoi(day.substr(8, 2))) + " " + months[std::stoi(day.substr(5, 2)) - 1] +
+                            " " + day.substr(0, 4);
+  StartYear(2025);
+  ASSERT_NE(Spisok_ls, nullptr);
+  EXPECT_EQ(Spisok_ls->Label5->Caption(), " Верс. " TX_PROJECT_VERSION " от " + words);
 }
 
 TEST_F(StartWindow, YearBefore1997IsRefused) {

@@ -2477,6 +2477,7 @@ void InstallQtBackend(int& argc, char** argv, const std::function<void(const std
     g_cannotStart = &cannotStart;
     g_startMessages = qInstallMessageHandler(&StartMessage);
     new QApplication(argc, argv);  // lives to the end of the program, as Qt wants
+    ReleaseDisplayProbe();         // Qt's own connection holds the display now
     qInstallMessageHandler(g_startMessages);
     g_cannotStart = nullptr;
     // The desktop finds the menu entry (and its icon) of the running program by this name.

@@ -38,7 +38,13 @@ struct DisplayCheck {
   bool available = false;
   std::string display;
 };
+// An X server that answered keeps the check's connection until InstallQtBackend has made
+// Qt's own (ReleaseDisplayProbe), so that the server, whose only client it may be, does not
+// reset in between (Xvfb and the servers of remote desktops reset when their last client
+// leaves, and Qt's connection would then fail).
 DisplayCheck CheckDisplay(int argc, char** argv);
+// Closes the connection CheckDisplay kept, if any.
+void ReleaseDisplayProbe();
 
 // Creates the QApplication (once; `argc`/`argv` must outlive it, as Qt requires) and
 // installs the Qt backend into vcl::App(). Live forms get windows when they next show.

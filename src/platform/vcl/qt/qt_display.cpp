@@ -34,13 +34,25 @@ std::string OptionValue(int argc, char** argv, std::string_view option) {
   return {};
 }
 
+#ifdef TX_HAVE_XCB
+// The connection of the last probe that was answered, held until Qt has its own: an X server
+// resets when its last client leaves (Xvfb, the servers of remote and virtual desktops), and
+// a probe that left before Qt came would let the server reset under Qt's connection.
+xcb_connection_t* g_probe = nullptr;
+#endif
+
 // True when the X server `display` (empty: DISPLAY) takes a connection, authorisation
 // included.
 bool XServerAnswers(const std::string& display) {
 #ifdef TX_HAVE_XCB
   xcb_connection_t* c = xcb_connect(display.empty() ? nullptr : display.c_str(), nullptr);
   const bool ok = c && xcb_connection_has_error(c) == 0;
-  if (c) xcb_disconnect(c);
+  if (ok) {
+    ReleaseDisplayProbe();
+    g_probe = c;
+  } else if (c) {
+    xcb_disconnect(c);
+  }
   return ok;
 #else
   (void)display;
@@ -104,6 +116,13 @@ DisplayCheck CheckDisplay(int argc, char** argv) {
   if (!xDisplay.empty() && XServerAnswers(xDisplay)) return {true, {}};
   if (!wayland.empty() && WaylandAnswers(wayland)) return {true, {}};
   return {false, !xDisplay.empty() ? xDisplay : wayland};
+}
+
+void ReleaseDisplayProbe() {
+#ifdef TX_HAVE_XCB
+  if (g_probe != nullptr) xcb_disconnect(g_probe);
+  g_probe = nullptr;
+#endif
 }
 
 bool DisplayAvailable() {
