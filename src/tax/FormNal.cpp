@@ -787,7 +787,6 @@ int CountNoticesOfKind(TFormNal* form, int kind) {
 namespace tax {
 
 bool GroupTaxBalance::Contradicts() const {
-  if (notWithheld == 0 && overWithheld == 0) return false;
   return std::fabs(computed - (Covered() + notWithheld - overWithheld)) >= 1;
 }
 

@@ -219,10 +219,9 @@ struct GroupTaxBalance {
   double notWithheld = 0, overWithheld = 0;  // N, O as stored (PEREDNAL, IZLNAL or side values)
   // H + Q + S: what covers the tax besides the two positions.
   double Covered() const { return paid + advance + offset; }
-  // A certificate of the group would contradict itself: it states a position (N or O not 0)
-  // and T is not H + Q + S + N - O, by a rouble or more (the certificates state whole
-  // roubles). One that states neither position shows the computed and the withheld tax as
-  // they are and claims nothing of their difference.
+  // A certificate of the group would contradict itself: T is not H + Q + S + N - O, by a
+  // rouble or more (the certificates state whole roubles). The tax office holds every
+  // certificate to that equality, also one that states neither position.
   bool Contradicts() const;
 };
 // Needs the deduction totals (group 0) and ComputeIncomeTotalsForRate of the group just
