@@ -36,7 +36,8 @@
 // the size of the account table sps_ls.dbf, and peak_per_table their ratio (goal: at most
 // 1.25). The laid-out tables are synced to the disk first; cache_pass_ms is a read of the
 // account table from the page cache and per_cache_pass the opening's time over it (goal: at
-// most 8, and the slowest of --benchmark_repetitions=5 at most 1.5 times the fastest).
+// most 8, and the slowest of --benchmark_repetitions=5 at most 1.5 times the fastest); cpu_ms
+// is its processor time, which a busy machine leaves as it is.
 //
 // TX_KEEP_TEMP=1 keeps the program folder of each run (its path goes to the standard error).
 #include <benchmark/benchmark.h>
@@ -540,14 +541,16 @@ void RunOpen(benchmark::State& state, const Day* day) {
     vcl::ScenarioHooks hooks = scenariotest::Hooks(dir);
     std::optional<benchmem::PeakMemory> peak;
     std::chrono::steady_clock::time_point began;
-    double seconds = 0, peakMb = 0, tableMb = 0;
+    double seconds = 0, peakMb = 0, tableMb = 0, cpuBegan = 0, cpuSeconds = 0;
     hooks.commands["bench"] = [&](const std::string& rest, std::ostream&) {
       if (rest == "begin") {
         peak.emplace();
         began = std::chrono::steady_clock::now();
+        cpuBegan = CpuSeconds();
         return;
       }
       seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+      cpuSeconds = CpuSeconds() - cpuBegan;
       peakMb = peak->GrowthMB();
     };
     std::ostringstream out;
@@ -570,6 +573,9 @@ void RunOpen(benchmark::State& state, const Day* day) {
     state.counters["peak_per_table"] = tableMb > 0 ? peakMb / tableMb : 0;
     state.counters["cache_pass_ms"] = passMs;
     state.counters["per_cache_pass"] = passMs > 0 ? seconds * 1000 / passMs : 0;
+    // The processor time of the opening (all its threads): on a busy machine it shows whether
+    // a slow opening did more work or waited for a processor.
+    state.counters["cpu_ms"] = cpuSeconds * 1000;
   }
   state.counters["accounts"] = accounts;
 }

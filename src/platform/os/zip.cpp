@@ -504,29 +504,58 @@ std::string ZipArchive::Check(const fs::path& path) {
     zip_error_fini(&ze);
     return reason;
   }
-  std::string fault;
-  std::vector<char> buf(64 * 1024);
   const zip_int64_t n = zip_get_num_entries(za, 0);
-  for (zip_int64_t i = 0; i < n && fault.empty(); ++i) {
-    const char* raw = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
-    const std::string name = raw ? tx::FromCp866(raw) : "#" + std::to_string(i);
-    zip_file_t* f = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
-    if (f == nullptr) {
-      fault = "элемент " + name + ": «" + zip_strerror(za) + "»";
-      break;
-    }
-    for (;;) {
-      const zip_int64_t r = zip_fread(f, buf.data(), buf.size());
-      if (r == 0) break;
-      if (r < 0) {
-        fault = "элемент " + name + ": «" + zip_file_strerror(f) + "»";
-        break;
+  // The entries are read through on several cores, each thread with the archive open on its
+  // own; the fault told is that of the first entry in the archive's order.
+  std::vector<std::string> faults(static_cast<std::size_t>(std::max<zip_int64_t>(n, 0)));
+  std::atomic<zip_int64_t> next{0};
+  std::atomic<zip_int64_t> firstFault{n};
+  auto readEntries = [&](zip_t* own) {
+    std::vector<char> buf(64 * 1024);
+    for (zip_int64_t i = next++; i < n && i < firstFault.load(); i = next++) {
+      const char* raw = zip_get_name(own, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+      const std::string name = raw ? tx::FromCp866(raw) : "#" + std::to_string(i);
+      std::string fault;
+      zip_file_t* f = zip_fopen_index(own, static_cast<zip_uint64_t>(i), 0);
+      if (f == nullptr) {
+        fault = "элемент " + name + ": «" + zip_strerror(own) + "»";
+      } else {
+        for (;;) {
+          const zip_int64_t r = zip_fread(f, buf.data(), buf.size());
+          if (r == 0) break;
+          if (r < 0) {
+            fault = "элемент " + name + ": «" + zip_file_strerror(f) + "»";
+            break;
+          }
+        }
+        if (zip_fclose(f) != 0 && fault.empty()) fault = "элемент " + name + ": «" + zip_strerror(own) + "»";
+      }
+      if (!fault.empty()) {
+        faults[static_cast<std::size_t>(i)] = std::move(fault);
+        for (zip_int64_t seen = firstFault.load(); i < seen && !firstFault.compare_exchange_weak(seen, i);) {
+        }
       }
     }
-    if (zip_fclose(f) != 0 && fault.empty()) fault = "элемент " + name + ": «" + zip_strerror(za) + "»";
+  };
+  const std::size_t workers = static_cast<std::size_t>(
+      std::min<zip_int64_t>(std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads), std::max<zip_int64_t>(n, 1)));
+  std::vector<zip_t*> opened;
+  std::vector<std::thread> threads;
+  try {
+    for (std::size_t t = 1; t < workers; ++t) {
+      zip_t* own = zip_open(path.c_str(), ZIP_RDONLY, &err);
+      if (own == nullptr) break;
+      opened.push_back(own);
+      threads.emplace_back(readEntries, own);
+    }
+  } catch (...) {  // no more threads to be had: the ones there are read the rest
   }
+  readEntries(za);
+  for (std::thread& t : threads) t.join();
+  for (zip_t* own : opened) zip_discard(own);
   zip_discard(za);
-  return fault;
+  const zip_int64_t first = firstFault.load();
+  return first < n ? faults[static_cast<std::size_t>(first)] : std::string();
 }
 
 ZipArchive::~ZipArchive() {
