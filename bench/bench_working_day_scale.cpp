@@ -31,6 +31,10 @@
 // times the peer's file_MB, and kib_per_account_over_tables (peak memory beyond the tables,
 // tables_MB, per account) at most 2.
 //
+// WorkingDayProcessArchivedBefore/...: the same at 20 000 and 100 000 accounts in a program
+// folder where the program archived the year the day before (untimed), as on a working day:
+// the command's year archive then compresses only what changed since.
+//
 // WorkingDayOpen/...: the opening of the day's year (start, the year chosen, the main window
 // with its tables) at 100 000 accounts; peak_MB is the memory it adds at its peak, table_MB
 // the size of the account table sps_ls.dbf, and peak_per_table their ratio (goal: at most
@@ -462,8 +466,10 @@ void RunPeer(benchmark::State& state, const Day* day, const Peer* peer) {
 }
 
 // The command run by the program itself as a whole process (start, the year opened, the
-// command), as its peer is run.
-void RunProcess(benchmark::State& state, const Day* day, const Command* command) {
+// command), as its peer is run. With `archivedBefore`, the program has archived the year the
+// day before (a working day's program folder holds the archives of the days before it),
+// untimed, so that the year archive that ends a command starts from that one.
+void RunProcess(benchmark::State& state, const Day* day, const Command* command, bool archivedBefore) {
   const int accounts = static_cast<int>(state.range(0));
   const fs::path program = TX_PROGRAM;
   const fs::path saved = fs::current_path();
@@ -486,13 +492,23 @@ void RunProcess(benchmark::State& state, const Day* day, const Command* command)
       break;
     }
     { std::ofstream(dir / "command.scn") << script; }
+    int archivedRc = 0;
+    if (archivedBefore) {
+      const auto date = tx::Date::ParseIso(tx::Trim(today.substr(today.find(' ') + 1)));
+      { std::ofstream(dir / "archive.scn") << "today " << (date ? date->AddDays(-1).ToIso() : std::string("2000-01-01"))
+                                           << "\nstart\nclick Period.Button1\nmenu Spisok_ls Справочники/Архивация\n"
+                                              "expect message \"Архив данных года сохранен:\\n*/arc/*.zip\" caption \"Сообщение\"\n"; }
+      archivedRc = RunChild(dir, {program.string(), "--scenario", (dir / "archive.scn").string()}).status;
+      ::sync();
+    }
     const double tablesMb = TablesMb(dir);
     const auto before = Outputs(dir);
     const ChildRun r = RunChild(dir, {program.string(), "--scenario", (dir / "command.scn").string()});
     const bool made = Outputs(dir) != before;
     Done(dir);
-    if (laidOut != 0 || r.status != 0 || !made) {
-      state.SkipWithError(laidOut != 0 ? "the day could not be laid out"
+    if (laidOut != 0 || archivedRc != 0 || r.status != 0 || !made) {
+      state.SkipWithError(laidOut != 0      ? "the day could not be laid out"
+                          : archivedRc != 0 ? "the year could not be archived the day before"
                           : r.status != 0 ? "the program failed (its scenario or a box)"
                                           : "the command wrote no file");
       break;
@@ -598,8 +614,16 @@ const bool registered = [] {
             ->Iterations(1)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("WorkingDayProcess/" + day->name + "/" + c.label).c_str(), RunProcess, day, &c)
+        benchmark::RegisterBenchmark(("WorkingDayProcess/" + day->name + "/" + c.label).c_str(), RunProcess, day, &c,
+                                     false)
             ->Arg(2000)
+            ->Arg(20000)
+            ->Arg(100000)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("WorkingDayProcessArchivedBefore/" + day->name + "/" + c.label).c_str(),
+                                     RunProcess, day, &c, true)
             ->Arg(20000)
             ->Arg(100000)
             ->Iterations(1)

@@ -1,7 +1,9 @@
 #include "tax/RsvSection3.h"
 
 #include <functional>
+#include <cmath>
 #include <map>
+#include <unordered_map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -64,6 +66,45 @@ RsvRows LocateRows(double ident, int year, dbf::Table* main = nullptr) {
   if (year >= 2020 && Pens2020) r.reduced = Located(Pens2020->Pn2010, ident);
   return r;
 }
+
+// The ledger rows of the persons of one run, searched once: the check before writing and
+// every writing of the file go to the rows it found (a command's tables keep their rows in
+// place while it runs). `main` of the rows is null for a person without sums.
+class PersonLedgerRows {
+ public:
+  explicit PersonLedgerRows(int year) : year_(year) {}
+  RsvRows Of(double ident) {
+    const long long key = std::llround(ident * 100);
+    if (auto it = found_.find(key); it != found_.end()) {
+      const Noted& n = it->second;
+      RsvRows r;
+      if (Pens2017) {
+        r.main = Goto(Pens2017->Pn2010, n.main);
+        r.accrued = Goto(Pens2017->Dop_pn, n.accrued);
+        r.tariffs = Goto(Pens2017->LgVzn, n.tariffs);
+        r.flags = Goto(Pens2017->Lgot2017, n.flags);
+      }
+      if (year_ >= 2020 && Pens2020) r.reduced = Goto(Pens2020->Pn2010, n.reduced);
+      return r;
+    }
+    const RsvRows r = LocateRows(ident, year_);
+    found_.emplace(key, Noted{Row(r.main), Row(r.accrued), Row(r.tariffs), Row(r.flags), Row(r.reduced)});
+    return r;
+  }
+
+ private:
+  struct Noted {
+    std::int64_t main, accrued, tariffs, flags, reduced;  // row numbers; 0 for none
+  };
+  static std::int64_t Row(dbf::Table* t) { return t ? t->RecNo() : 0; }
+  static dbf::Table* Goto(dbf::Table* t, std::int64_t row) {
+    if (!t || row <= 0 || !t->Active()) return nullptr;
+    t->SetRecNo(row);
+    return t;
+  }
+  int year_;
+  std::unordered_map<long long, Noted> found_;
+};
 
 double Col(dbf::Table* t, const std::string& column) { return t ? t->FieldByName(column).AsFloat() : 0; }
 double Month(dbf::Table* t, const char* stem, int m) { return Col(t, ledgers::MonthColumn(stem, m)); }
@@ -397,12 +438,11 @@ namespace {
 // no payer category (or, from 2020, a code the year does not know) gets no line; nor does
 // a reduced-tariff line without its own category. Each is a problem of a month, not of the
 // person, for the question before writing.
-std::vector<core::DataProblem> RsvMonthProblems(dbf::Table& acc, const RsvRequest& r) {
+std::vector<core::DataProblem> RsvMonthProblems(dbf::Table& acc, const RsvRequest& r, PersonLedgerRows& ledgers) {
   std::vector<core::DataProblem> out;
   const double ident = acc.FieldByName("IDENT").AsFloat();
-  dbf::Table* mainRow = Pens2017 ? Located(Pens2017->Pn2010, ident) : nullptr;
-  if (!mainRow) return out;  // the walk says the account has no sums
-  const RsvRows rows = LocateRows(ident, r.year, mainRow);
+  const RsvRows rows = ledgers.Of(ident);
+  if (!rows.main) return out;  // the walk says the account has no sums
   const std::string tn = T(acc, "TN"), fam = T(acc, "FAM");
   auto problem = [&](int m, const std::string& what, const char* part) {
     core::DataProblem p = core::PersonProblem(tn, fam, ident, kMonthNames[m - 1], what);
@@ -540,6 +580,7 @@ int WriteRsvSection3(core::AccountList& main, const RsvRequest& request, int sta
   // Put in place only with blocks in it, so a run that writes nothing leaves an earlier
   // fragment and its count file as they were.
   SkippedPersonsScope skip;
+  PersonLedgerRows ledgers(r.year);
   // Also the insurance number and the names the year's schema refuses, said before writing.
   // The months the file goes without are named there as well.
   {
@@ -548,7 +589,7 @@ int WriteRsvSection3(core::AccountList& main, const RsvRequest& request, int sta
                                      Pens2020 ? Pens2020->Pn2010 : nullptr};
     if (!CheckTaxData(main, "РСВ (раздел 3)", {}, true, IncomeCheck::None, &format, true,
                       FirstNameOptional(r.year) ? RequiredNames::Surname : RequiredNames::SurnameAndName,
-                      [&](dbf::Table& acc) { return RsvMonthProblems(acc, r); }))
+                      [&](dbf::Table& acc) { return RsvMonthProblems(acc, r, ledgers); }))
       return 0;
   }
   if (!OpenTaxOutputFile(main.OutputFile, target)) return 0;
@@ -578,8 +619,8 @@ int WriteRsvSection3(core::AccountList& main, const RsvRequest& request, int sta
         for (acc.First(); !acc.Eof(); acc.Next()) {
           if (!acc.FieldByName("PRIZ").AsBoolean() || IsSkippedPerson(acc)) continue;
           const double ident = acc.FieldByName("IDENT").AsFloat();
-          dbf::Table* mainRow = Pens2017 ? Located(Pens2017->Pn2010, ident) : nullptr;
-          if (!mainRow) {
+          const RsvRows rows = ledgers.Of(ident);
+          if (!rows.main) {
             if (withoutAmounts.insert(ident).second)
               vcl::MessageBox(tx::Format("Суммы по ТН %s отсутсвуют!", acc.FieldByName("TN").AsRawString()), "Ошибка",
                               vcl::MB_OK | vcl::MB_ICONERROR);
@@ -598,7 +639,7 @@ int WriteRsvSection3(core::AccountList& main, const RsvRequest& request, int sta
           }
           ++DocumentCounter;
           FillPersonColumns(main, print, r, page);
-          WritePersonBlock(main, main.OutputFile, r, annulled, &print, LocateRows(ident, r.year, mainRow));
+          WritePersonBlock(main, main.OutputFile, r, annulled, &print, rows);
           marks.End(main.OutputFile);
         }
         if (print.State() != dbf::TableState::Browse) print.Post();
