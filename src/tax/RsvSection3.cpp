@@ -6,7 +6,6 @@
 #include <unordered_map>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <vector>
 
 #include "core/account_list.h"
@@ -107,7 +106,31 @@ class PersonLedgerRows {
 };
 
 double Col(dbf::Table* t, const std::string& column) { return t ? t->FieldByName(column).AsFloat() : 0; }
-double Month(dbf::Table* t, const char* stem, int m) { return Col(t, ledgers::MonthColumn(stem, m)); }
+
+// The field of a month's column ("NS" and 3: NS3), looked up once for each opening of the
+// table (its FieldsStamp) rather than by name for every person. Window thread only.
+dbf::Field& MonthField(dbf::Table& t, const char* stem, int m) {
+  struct Key {
+    std::uint64_t stamp;
+    const char* stem;  // a literal: its address names it
+    int month;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const {
+      return std::hash<std::uint64_t>()(k.stamp * 31 + static_cast<std::uint64_t>(k.month)) ^
+             std::hash<const void*>()(k.stem);
+    }
+  };
+  static std::unordered_map<Key, dbf::Field*, KeyHash> fields;
+  const Key key{t.FieldsStamp(), stem, m};
+  if (auto it = fields.find(key); it != fields.end()) return *it->second;
+  if (fields.size() > 4096) fields.clear();  // openings long closed
+  dbf::Field& f = t.FieldByName(ledgers::MonthColumn(stem, m));
+  fields.emplace(key, &f);
+  return f;
+}
+double Month(dbf::Table* t, const char* stem, int m) { return t ? MonthField(*t, stem, m).AsFloat() : 0; }
 
 // The special-assessment classes in file order: the ledger subclass of the columns, the
 // Тариф of 2017-2019 and the code of the "пп 1" columns from 2020 (the "пп 2-18" code is
@@ -235,7 +258,7 @@ void WritePersonBlock(core::AccountList& main, std::ostream& out, const RsvReque
   WriteTaxLine(out, "</ДанФЛПолуч>\n");
 
   // The payments go into a buffer first: the formats want at least one month line in them.
-  std::ostringstream block;
+  std::string block;
   int monthLines = 0;
   double sumNs = 0, sumSum = 0, sumSump = 0, sumNls = 0;
   std::string monthText;
@@ -254,7 +277,7 @@ void WritePersonBlock(core::AccountList& main, std::ostream& out, const RsvReque
     sumSum += sum;
     sumSump += sump;
     sumNls += nls;
-    const std::string tp = rows.main ? rows.main->FieldByName(ledgers::MonthColumn("TP", m)).AsString() : "";
+    const std::string tp = rows.main ? MonthField(*rows.main, "TP", m).AsString() : "";
     if (!WritesCategory(tx::Trim(tp), r.categories)) continue;
     ++monthLines;
     const std::string place = layout2020 ? tx::Format("%i", i) : tx::Format("%2.2i", m);
@@ -269,7 +292,7 @@ void WritePersonBlock(core::AccountList& main, std::ostream& out, const RsvReque
       SetMonthText(print, "TP", i, tp);
     }
     if (layout2020 && rows.reduced) {
-      const std::string mtp = rows.reduced->FieldByName(ledgers::MonthColumn("TP", m)).AsString();
+      const std::string mtp = MonthField(*rows.reduced, "TP", m).AsString();
       if (WritesReducedCategory(tx::Trim(mtp), r.categories)) {
         const double rns = Month(rows.reduced, "NS", m), rsum = Month(rows.reduced, "SUM", m);
         const double rsump = Month(rows.reduced, "SUMP", m), rnls = Month(rows.reduced, "NLS", m);
@@ -315,14 +338,14 @@ void WritePersonBlock(core::AccountList& main, std::ostream& out, const RsvReque
     lines->FieldByName("DP2").SetAsFloat(contribution);
     lines->Post();
   };
-  block << "<СвВыплСВОПС>\n";
+  block += "<СвВыплСВОПС>\n";
   if (layout2020) {
-    block << "<СвВыпл>\n";
+    block += "<СвВыпл>\n";
   } else {
-    block << tx::Format("<СвВыпл СумВыплВс3=\"%s\" ВыплОПСВс3=\"%s\" ВыплОПСДогВс3=\"%s\" НачислСВВс3=\"%s\">\n",
+    block += tx::Format("<СвВыпл СумВыплВс3=\"%s\" ВыплОПСВс3=\"%s\" ВыплОПСДогВс3=\"%s\" НачислСВВс3=\"%s\">\n",
                         RsvAmount(sumNs), RsvAmount(sumSum), RsvAmount(sumSump), RsvAmount(sumNls));
   }
-  block << monthText << "</СвВыпл>\n";
+  block += monthText + "</СвВыпл>\n";
 
   if (rows.accrued && rows.flags) {
     double paid = 0, accrued = 0;
@@ -336,7 +359,7 @@ void WritePersonBlock(core::AccountList& main, std::ostream& out, const RsvReque
       }
     }
     if (paid > 0 || accrued > 0) {
-      block << (layout2020 ? std::string("<ВыплСВДоп>\n")
+      block += (layout2020 ? std::string("<ВыплСВДоп>\n")
                            : tx::Format("<ВыплСВДоп ВыплСВВс3=\"%s\" НачислСВВс3=\"%s\">\n", RsvAmount(paid),
                                         RsvAmount(accrued)));
       if (!layout2020) sheetLine("", "", "Итого", paid, accrued);
@@ -345,10 +368,10 @@ void WritePersonBlock(core::AccountList& main, std::ostream& out, const RsvReque
         auto line = [&](const std::string& code, double pay, double contribution) {
           const std::string month = layout2020 ? tx::Format("%i", i) : tx::Format("%2.2i", m);
           if (layout2020) {
-            block << tx::Format("<ВыплСВДопМТ Месяц=\"%s\" КодСтрахЛиц=\"%s\" ВыплСВ=\"%s\" НачислСВ=\"%s\"/>\n", month,
+            block += tx::Format("<ВыплСВДопМТ Месяц=\"%s\" КодСтрахЛиц=\"%s\" ВыплСВ=\"%s\" НачислСВ=\"%s\"/>\n", month,
                                 code, RsvAmount(pay), RsvAmount(contribution));
           } else {
-            block << tx::Format("<ВыплСВДопМТ Месяц=\"%s\" Тариф=\"%s\" ВыплСВ=\"%s\" НачислСВ=\"%s\"/>\n", month, code,
+            block += tx::Format("<ВыплСВДопМТ Месяц=\"%s\" Тариф=\"%s\" ВыплСВ=\"%s\" НачислСВ=\"%s\"/>\n", month, code,
                                 RsvAmount(pay), RsvAmount(contribution));
           }
           sheetLine(month, code, "", pay, contribution);
@@ -381,11 +404,11 @@ void WritePersonBlock(core::AccountList& main, std::ostream& out, const RsvReque
           }
         }
       }
-      block << "</ВыплСВДоп>\n";
+      block += "</ВыплСВДоп>\n";
     }
   }
-  block << "</СвВыплСВОПС>\n";
-  WriteTaxLine(out, block.str());
+  block += "</СвВыплСВОПС>\n";
+  WriteTaxLine(out, block);
   WriteTaxLine(out, "</ПерсСвСтрахЛиц>\n");
 }
 
@@ -451,7 +474,7 @@ std::vector<core::DataProblem> RsvMonthProblems(dbf::Table& acc, const RsvReques
   };
   for (int i = 1; i <= r.monthCount; ++i) {
     const int m = r.firstMonth + i - 1;
-    const std::string tp = tx::Trim(rows.main->FieldByName(ledgers::MonthColumn("TP", m)).AsString());
+    const std::string tp = tx::Trim(MonthField(*rows.main, "TP", m).AsString());
     const double ns = Month(rows.main, "NS", m), sum = Month(rows.main, "SUM", m);
     const double nls = Month(rows.accrued, "NLS", m);
     const bool pay = ns != 0 || sum != 0 || Month(rows.main, "SUMP", m) != 0 || nls != 0;
@@ -470,7 +493,7 @@ std::vector<core::DataProblem> RsvMonthProblems(dbf::Table& acc, const RsvReques
       continue;
     }
     if (!reducedPay || r.year < 2020) continue;
-    const std::string mtp = tx::Trim(rows.reduced->FieldByName(ledgers::MonthColumn("TP", m)).AsString());
+    const std::string mtp = tx::Trim(MonthField(*rows.reduced, "TP", m).AsString());
     if (WritesReducedCategory(mtp, r.categories)) continue;
     const std::string why = tx::CharCount(mtp) >= 2
                                 ? tx::Format("код категории пониженного тарифа \"%s\" не входит в перечень кодов %i года",
@@ -483,7 +506,13 @@ std::vector<core::DataProblem> RsvMonthProblems(dbf::Table& acc, const RsvReques
   return out;
 }
 
-void FillPersonColumns(core::AccountList& main, dbf::Table& print, const RsvRequest& r, int& page) {
+// The employer's registration number as the sheets print it ("REGION-RAION-NOMER" of the card).
+std::string SheetRegistrationNumber() {
+  return reportout::CardField("REGION") + "-" + reportout::CardField("RAION") + "-" + reportout::CardField("NOMER");
+}
+
+void FillPersonColumns(core::AccountList& main, dbf::Table& print, const RsvRequest& r, int& page,
+                       const std::string& registration) {
   dbf::Table& acc = *main.AdsSpsLs;
   auto set = [&](const char* f, const std::string& v) { print.FieldByName(f).SetAsString(v); };
   print.Append();
@@ -494,8 +523,7 @@ void FillPersonColumns(core::AccountList& main, dbf::Table& print, const RsvRequ
   print.FieldByName("POZ1").SetAsInteger(page++);
   if (r.year < 2020) print.FieldByName("POZ2").SetAsInteger(page++);
   set("NM_RBD", main.ShortName);
-  set("KOD_RBD", reportout::CardField("REGION") + "-" + reportout::CardField("RAION") + "-" +
-                     reportout::CardField("NOMER"));
+  set("KOD_RBD", registration);
   print.FieldByName("DAT_BORN").SetAsDate(acc.FieldByName("DAT_BORN").AsDate());
   set("SEX", acc.FieldByName("SEX").AsBoolean() ? "1" : "2");
   set("GRAGD", CitizenshipCode(acc.FieldByName("GRAGD").AsInteger()));
@@ -615,6 +643,7 @@ int WriteRsvSection3(core::AccountList& main, const RsvRequest& request, int sta
         EmptySheetLines(main);
         DocumentCounter = 0;
         int page = startPage;
+        const std::string registration = SheetRegistrationNumber();
         dbf::AppendBatch printRows(print);
         for (acc.First(); !acc.Eof(); acc.Next()) {
           if (!acc.FieldByName("PRIZ").AsBoolean() || IsSkippedPerson(acc)) continue;
@@ -638,7 +667,7 @@ int WriteRsvSection3(core::AccountList& main, const RsvRequest& request, int sta
             WriteRsvAnnulmentBlock(main, main.OutputFile, r);
           }
           ++DocumentCounter;
-          FillPersonColumns(main, print, r, page);
+          FillPersonColumns(main, print, r, page, registration);
           WritePersonBlock(main, main.OutputFile, r, annulled, &print, rows);
           marks.End(main.OutputFile);
         }
