@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <optional>
@@ -45,7 +46,8 @@ namespace {
 // Files are deflated here, ahead of libzip and on all cores, and libzip copies the result
 // as it is. A file is cut into blocks deflated apart, each primed with the 32 KiB before it
 // and ended on a byte boundary, so that the blocks joined are one deflate stream (a file
-// of one block gets the very bytes libzip would write). Blocks wait in memory until
+// of one block gets the very bytes libzip would write, unless it is compressed already:
+// such a block is stored). Blocks wait in memory until
 // written, so they are deflated a group at a time.
 constexpr std::size_t kBlockBytes = 256u << 10;
 constexpr std::size_t kWindowBytes = 32u << 10;
@@ -160,11 +162,19 @@ class BlockDeflater {
     unsigned char* data = in_.data() + window;
     block.crc = static_cast<zip_uint32_t>(crc32_z(crc32(0L, Z_NULL, 0), data, block.length));
 
-    // The stream libzip makes: raw deflate, 32 KiB window, the largest memory level.
+    // The stream libzip makes: raw deflate, 32 KiB window, the largest memory level. A block
+    // that is compressed already (the deflated pages of a print form) is stored as it is,
+    // not searched for repeats it does not have.
     int rc = ready_ ? deflateReset(&zs_)
                     : deflateInit2(&zs_, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL, Z_DEFAULT_STRATEGY);
     if (rc != Z_OK) return {ZIP_ER_ZLIB, rc};
     ready_ = true;
+    const int level = LooksCompressed(data, block.length) ? 0 : kDeflateLevel;
+    if (level != level_) {
+      rc = deflateParams(&zs_, level, Z_DEFAULT_STRATEGY);
+      if (rc != Z_OK) return {ZIP_ER_ZLIB, rc};
+      level_ = level;
+    }
     if (window > 0) rc = deflateSetDictionary(&zs_, in_.data(), static_cast<uInt>(window));
     const std::size_t bound = deflateBound(&zs_, static_cast<uLong>(block.length)) + 16;
     out_.Grow(bound);
@@ -188,8 +198,25 @@ class BlockDeflater {
   }
 
  private:
+  // Whether the bytes look compressed already: a sample of their start uses the byte values
+  // about evenly (more than 7.8 bits of information a byte), as no table or text does.
+  static bool LooksCompressed(const unsigned char* data, std::size_t length) {
+    constexpr std::size_t kSample = 4096;
+    if (length < 2 * kSample) return false;
+    unsigned counts[256] = {};
+    for (std::size_t i = 0; i < kSample; ++i) ++counts[data[i]];
+    double bits = 0;
+    for (unsigned c : counts)
+      if (c != 0) {
+        const double p = static_cast<double>(c) / kSample;
+        bits -= p * std::log2(p);
+      }
+    return bits > 7.8;
+  }
+
   z_stream zs_{};
   bool ready_ = false;
+  int level_ = kDeflateLevel;
   RawBuffer in_;
   RawBuffer out_;
 };
