@@ -31,12 +31,17 @@
 // times the peer's file_MB, and kib_per_account_over_tables (peak memory beyond the tables,
 // tables_MB, per account) at most 2.
 //
+// WorkingDayProcessArchivedBefore/...: the same at 20 000 and 100 000 accounts in a program
+// folder where the program archived the year the day before (untimed), as on a working day:
+// the command's year archive then compresses only what changed since.
+//
 // WorkingDayOpen/...: the opening of the day's year (start, the year chosen, the main window
 // with its tables) at 100 000 accounts; peak_MB is the memory it adds at its peak, table_MB
 // the size of the account table sps_ls.dbf, and peak_per_table their ratio (goal: at most
 // 1.25). The laid-out tables are synced to the disk first; cache_pass_ms is a read of the
 // account table from the page cache and per_cache_pass the opening's time over it (goal: at
-// most 8, and the slowest of --benchmark_repetitions=5 at most 1.5 times the fastest).
+// most 8, and the slowest of --benchmark_repetitions=5 at most 1.5 times the fastest); cpu_ms
+// is its processor time, which a busy machine leaves as it is.
 //
 // TX_KEEP_TEMP=1 keeps the program folder of each run (its path goes to the standard error).
 #include <benchmark/benchmark.h>
@@ -461,8 +466,10 @@ void RunPeer(benchmark::State& state, const Day* day, const Peer* peer) {
 }
 
 // The command run by the program itself as a whole process (start, the year opened, the
-// command), as its peer is run.
-void RunProcess(benchmark::State& state, const Day* day, const Command* command) {
+// command), as its peer is run. With `archivedBefore`, the program has archived the year the
+// day before (a working day's program folder holds the archives of the days before it),
+// untimed, so that the year archive that ends a command starts from that one.
+void RunProcess(benchmark::State& state, const Day* day, const Command* command, bool archivedBefore) {
   const int accounts = static_cast<int>(state.range(0));
   const fs::path program = TX_PROGRAM;
   const fs::path saved = fs::current_path();
@@ -485,13 +492,23 @@ void RunProcess(benchmark::State& state, const Day* day, const Command* command)
       break;
     }
     { std::ofstream(dir / "command.scn") << script; }
+    int archivedRc = 0;
+    if (archivedBefore) {
+      const auto date = tx::Date::ParseIso(tx::Trim(today.substr(today.find(' ') + 1)));
+      { std::ofstream(dir / "archive.scn") << "today " << (date ? date->AddDays(-1).ToIso() : std::string("2000-01-01"))
+                                           << "\nstart\nclick Period.Button1\nmenu Spisok_ls Справочники/Архивация\n"
+                                              "expect message \"Архив данных года сохранен:\\n*/arc/*.zip\" caption \"Сообщение\"\n"; }
+      archivedRc = RunChild(dir, {program.string(), "--scenario", (dir / "archive.scn").string()}).status;
+      ::sync();
+    }
     const double tablesMb = TablesMb(dir);
     const auto before = Outputs(dir);
     const ChildRun r = RunChild(dir, {program.string(), "--scenario", (dir / "command.scn").string()});
     const bool made = Outputs(dir) != before;
     Done(dir);
-    if (laidOut != 0 || r.status != 0 || !made) {
-      state.SkipWithError(laidOut != 0 ? "the day could not be laid out"
+    if (laidOut != 0 || archivedRc != 0 || r.status != 0 || !made) {
+      state.SkipWithError(laidOut != 0      ? "the day could not be laid out"
+                          : archivedRc != 0 ? "the year could not be archived the day before"
                           : r.status != 0 ? "the program failed (its scenario or a box)"
                                           : "the command wrote no file");
       break;
@@ -540,14 +557,16 @@ void RunOpen(benchmark::State& state, const Day* day) {
     vcl::ScenarioHooks hooks = scenariotest::Hooks(dir);
     std::optional<benchmem::PeakMemory> peak;
     std::chrono::steady_clock::time_point began;
-    double seconds = 0, peakMb = 0, tableMb = 0;
+    double seconds = 0, peakMb = 0, tableMb = 0, cpuBegan = 0, cpuSeconds = 0;
     hooks.commands["bench"] = [&](const std::string& rest, std::ostream&) {
       if (rest == "begin") {
         peak.emplace();
         began = std::chrono::steady_clock::now();
+        cpuBegan = CpuSeconds();
         return;
       }
       seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+      cpuSeconds = CpuSeconds() - cpuBegan;
       peakMb = peak->GrowthMB();
     };
     std::ostringstream out;
@@ -570,6 +589,9 @@ void RunOpen(benchmark::State& state, const Day* day) {
     state.counters["peak_per_table"] = tableMb > 0 ? peakMb / tableMb : 0;
     state.counters["cache_pass_ms"] = passMs;
     state.counters["per_cache_pass"] = passMs > 0 ? seconds * 1000 / passMs : 0;
+    // The processor time of the opening (all its threads): on a busy machine it shows whether
+    // a slow opening did more work or waited for a processor.
+    state.counters["cpu_ms"] = cpuSeconds * 1000;
   }
   state.counters["accounts"] = accounts;
 }
@@ -592,8 +614,16 @@ const bool registered = [] {
             ->Iterations(1)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("WorkingDayProcess/" + day->name + "/" + c.label).c_str(), RunProcess, day, &c)
+        benchmark::RegisterBenchmark(("WorkingDayProcess/" + day->name + "/" + c.label).c_str(), RunProcess, day, &c,
+                                     false)
             ->Arg(2000)
+            ->Arg(20000)
+            ->Arg(100000)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("WorkingDayProcessArchivedBefore/" + day->name + "/" + c.label).c_str(),
+                                     RunProcess, day, &c, true)
             ->Arg(20000)
             ->Arg(100000)
             ->Iterations(1)

@@ -1,7 +1,9 @@
 // The ZIP archive of the open year's folder ("Архивация" and the end of the quarterly work).
 #include "core/year_archive.h"
 
+#include <algorithm>
 #include <optional>
+#include <random>
 
 #include "core/account_list.h"
 #include "core/notices.h"
@@ -9,6 +11,7 @@
 #include "platform/os/files.h"
 #include "platform/os/zip.h"
 #include "platform/text/format.h"
+#include "platform/text/strings.h"
 #include "platform/vcl/application.h"
 
 namespace archive {
@@ -19,6 +22,48 @@ std::filesystem::path YearArchivePath(const std::filesystem::path& programDir, i
                                 today.Month(), today.Day());
   return os::ResolveName(os::ResolveName(programDir, "arc"), name);
 }
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The latest archive of the year made on another day (arc\RRYYMMDD.zip, the latest day by
+// its name), whose entries of files unchanged since can be taken on as they are; nothing
+// when there is none.
+std::optional<fs::path> EarlierArchive(const fs::path& arc, int reportYear, const fs::path& target) {
+  const std::string year = tx::Format("%2.2i", reportYear % 100);
+  const std::string own = tx::Lower(target.filename().string());
+  std::optional<fs::path> latest;
+  std::string latestDay;
+  for (const os::FolderEntry& e : os::ListFolder(arc)) {
+    const std::string name = tx::Lower(e.name);
+    if (e.is_folder || name.size() != 12 || name == own || name.compare(0, 2, year) != 0 ||
+        name.compare(8, 4, ".zip") != 0 ||
+        !std::all_of(name.begin(), name.begin() + 8, [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    const std::string day = name.substr(2, 6);
+    if (!latest || day > latestDay) {
+      latest = arc / e.name;
+      latestDay = day;
+    }
+  }
+  return latest;
+}
+
+// A name beside `target` that the cleaning of a year's opening takes for a killed run's
+// leftover ("<archive>.XXXXXX", as libzip names its own), not yet taken.
+fs::path LeftoverNameBeside(const fs::path& target) {
+  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::mt19937_64 rng{std::random_device{}()};
+  for (;;) {
+    std::string name = target.filename().string() + ".";
+    for (int i = 0; i < 6; ++i) name += kDigits[rng() % 36];
+    fs::path p = target.parent_path() / name;
+    if (!os::FileExists(p)) return p;
+  }
+}
+
+}  // namespace
 
 std::filesystem::path WriteYearArchive(const std::filesystem::path& programDir, int reportYear,
                                        tx::Date today) {
@@ -38,6 +83,28 @@ std::filesystem::path WriteYearArchive(const std::filesystem::path& programDir, 
       throw DamagedArchive("Архив " + target.string() + " поврежден (" + fault +
                            ") и оставлен без изменений; новый архив не создан. Перенесите поврежденный архив "
                            "в другую папку и повторите архивацию.");
+  }
+  // The first archive of a day starts from the latest one of an earlier day, when that one
+  // reads through whole: what did not change since is taken on as it is, not compressed
+  // again. It is made under a name of its own and takes the day's name when complete.
+  // A damaged earlier archive is left as it is and passed over.
+  if (!os::FileExists(target)) {
+    const std::optional<fs::path> earlier = EarlierArchive(arc, reportYear, target);
+    if (earlier && os::ZipArchive::Check(*earlier).empty()) {
+      const fs::path seeded = LeftoverNameBeside(target);
+      try {
+        os::CopyFile(*earlier, seeded);
+        os::ZipArchive zip(seeded, os::ZipNames::Oem);
+        zip.MirrorFolder(yearFolder, programDir);
+        zip.Close();
+        os::ReplaceFile(seeded, target);
+      } catch (...) {
+        std::error_code ec;
+        fs::remove(seeded, ec);
+        throw;
+      }
+      return target;
+    }
   }
   os::ZipArchive zip(target, os::ZipNames::Oem);
   zip.MirrorFolder(yearFolder, programDir);

@@ -26,7 +26,10 @@ class DamagedArchive : public os::Error {
 // archive of the same day is updated: it then holds the year's files as they are now and
 // nothing else (entries of files since deleted, of other folders, names leading out of the
 // folder, links are dropped); entries of files unchanged since are kept, not compressed again. An earlier archive whose entries do not read back is kept
-// untouched and DamagedArchive is thrown. Returns the archive's path. Throws os::Error when
+// untouched and DamagedArchive is thrown. The first archive of a day starts from the latest
+// archive of the year of an earlier day (by the day in its name) in the same way, when that
+// one reads through whole (a damaged one is passed over and left as it is), so a working day
+// compresses only what changed since the day before. Returns the archive's path. Throws os::Error when
 // the archive cannot be written (an earlier archive of that name stays as it was).
 std::filesystem::path WriteYearArchive(const std::filesystem::path& programDir, int reportYear,
                                        tx::Date today);

@@ -6,6 +6,7 @@
 #include "core/program_state.h"
 #include "core/tables.h"
 #include "platform/os/files.h"
+#include "platform/report/preview.h"
 #include "platform/vcl/application.h"
 #include "reportout/Printing.h"
 
@@ -55,6 +56,9 @@ void OutputFileHold::TakeBack() noexcept {
 
 bool OutputFileHold::Finish(const std::function<void()>& steps, const std::function<void()>& cleanup) {
   std::string failure;
+  // The previews the steps ask for come once the file has its name: the user looking at a
+  // print finds the file it shows in place, and a run that fails shows none.
+  report::PreviewsHeld previews;
   try {
     if (steps) steps();
   } catch (const std::exception& e) {
@@ -66,6 +70,12 @@ bool OutputFileHold::Finish(const std::function<void()>& steps, const std::funct
   }
   if (failure.empty()) {
     Keep();
+    try {
+      previews.Show();
+    } catch (...) {
+      if (cleanup) cleanup();
+      throw;
+    }
     if (cleanup) cleanup();
     return true;
   }
@@ -86,10 +96,10 @@ void OutputFileHold::CopyTo(const fs::path& to) {
       const std::string reason = core::WriteFailureReason(f_.error_number());
       throw os::Error("Ошибка записи файла " + path_.string() + (reason.empty() ? "" : ": " + reason));
     }
-    os::LinkOrCopyFile(f_.temp_path(), to);
+    os::CopyFile(f_.temp_path(), to);
     return;
   }
-  os::LinkOrCopyFile(path_, to);
+  os::CopyFile(path_, to);
 }
 
 void OpenEmptyPrintTable(dbf::Table& t, const std::string& fileName) {

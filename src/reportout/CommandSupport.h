@@ -59,17 +59,18 @@ class OutputFileHold {
 
   // The end of a run whose file is written and checked: `steps` print it and keep it in the
   // report archive, then the file, still open under its temporary name, is put under its
-  // name (a file the caller already closed stays as it is). When a step throws or the file
+  // name (a file the caller already closed stays as it is), and only then are the previews
+  // the steps asked for shown (report::PreviewsHeld), before `cleanup`. When a step throws or the file
   // cannot be put in place (a full disk: the print form, the copy, the list of accounts or
   // the file itself cannot be written), nothing of the run stays: the target keeps what it
   // held before, the run's archive folder is removed, one message ("Ошибка") names the file
   // and says it was not made, and false is returned; `cleanup` (emptying the print table)
   // still runs, its own failure then unsaid. Otherwise the file is kept, `cleanup` runs and
-  // true is returned.
+  // true is returned. A run that fails shows none of its previews.
   bool Finish(const std::function<void()>& steps, const std::function<void()>& cleanup = {});
-  // Puts the file's bytes written so far (from its temporary name while it is open) at `to`:
-  // a second name of the same file where the file system allows, else a copy; throws
-  // os::Error when they cannot be read or written. Nothing is written to the file after.
+  // Puts a copy of the file's bytes written so far (from its temporary name while it is
+  // open) at `to` (os::CopyFile: a file of its own, never a second name of the file sent);
+  // throws os::Error when they cannot be read or written.
   void CopyTo(const std::filesystem::path& to);
 
  private:

@@ -1,10 +1,11 @@
 #include "tax/RsvSection3.h"
 
 #include <functional>
+#include <cmath>
 #include <map>
+#include <unordered_map>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <vector>
 
 #include "core/account_list.h"
@@ -65,8 +66,71 @@ RsvRows LocateRows(double ident, int year, dbf::Table* main = nullptr) {
   return r;
 }
 
+// The ledger rows of the persons of one run, searched once: the check before writing and
+// every writing of the file go to the rows it found (a command's tables keep their rows in
+// place while it runs). `main` of the rows is null for a person without sums.
+class PersonLedgerRows {
+ public:
+  explicit PersonLedgerRows(int year) : year_(year) {}
+  RsvRows Of(double ident) {
+    const long long key = std::llround(ident * 100);
+    if (auto it = found_.find(key); it != found_.end()) {
+      const Noted& n = it->second;
+      RsvRows r;
+      if (Pens2017) {
+        r.main = Goto(Pens2017->Pn2010, n.main);
+        r.accrued = Goto(Pens2017->Dop_pn, n.accrued);
+        r.tariffs = Goto(Pens2017->LgVzn, n.tariffs);
+        r.flags = Goto(Pens2017->Lgot2017, n.flags);
+      }
+      if (year_ >= 2020 && Pens2020) r.reduced = Goto(Pens2020->Pn2010, n.reduced);
+      return r;
+    }
+    const RsvRows r = LocateRows(ident, year_);
+    found_.emplace(key, Noted{Row(r.main), Row(r.accrued), Row(r.tariffs), Row(r.flags), Row(r.reduced)});
+    return r;
+  }
+
+ private:
+  struct Noted {
+    std::int64_t main, accrued, tariffs, flags, reduced;  // row numbers; 0 for none
+  };
+  static std::int64_t Row(dbf::Table* t) { return t ? t->RecNo() : 0; }
+  static dbf::Table* Goto(dbf::Table* t, std::int64_t row) {
+    if (!t || row <= 0 || !t->Active()) return nullptr;
+    t->SetRecNo(row);
+    return t;
+  }
+  int year_;
+  std::unordered_map<long long, Noted> found_;
+};
+
 double Col(dbf::Table* t, const std::string& column) { return t ? t->FieldByName(column).AsFloat() : 0; }
-double Month(dbf::Table* t, const char* stem, int m) { return Col(t, ledgers::MonthColumn(stem, m)); }
+
+// The field of a month's column ("NS" and 3: NS3), looked up once for each opening of the
+// table (its FieldsStamp) rather than by name for every person. Window thread only.
+dbf::Field& MonthField(dbf::Table& t, const char* stem, int m) {
+  struct Key {
+    std::uint64_t stamp;
+    const char* stem;  // a literal: its address names it
+    int month;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const {
+      return std::hash<std::uint64_t>()(k.stamp * 31 + static_cast<std::uint64_t>(k.month)) ^
+             std::hash<const void*>()(k.stem);
+    }
+  };
+  static std::unordered_map<Key, dbf::Field*, KeyHash> fields;
+  const Key key{t.FieldsStamp(), stem, m};
+  if (auto it = fields.find(key); it != fields.end()) return *it->second;
+  if (fields.size() > 4096) fields.clear();  // openings long closed
+  dbf::Field& f = t.FieldByName(ledgers::MonthColumn(stem, m));
+  fields.emplace(key, &f);
+  return f;
+}
+double Month(dbf::Table* t, const char* stem, int m) { return t ? MonthField(*t, stem, m).AsFloat() : 0; }
 
 // The special-assessment classes in file order: the ledger subclass of the columns, the
 // Тариф of 2017-2019 and the code of the "пп 1" columns from 2020 (the "пп 2-18" code is
@@ -194,7 +258,7 @@ void WritePersonBlock(core::AccountList& main, std::ostream& out, const RsvReque
   WriteTaxLine(out, "</ДанФЛПолуч>\n");
 
   // The payments go into a buffer first: the formats want at least one month line in them.
-  std::ostringstream block;
+  std::string block;
   int monthLines = 0;
   // The totals of the quarter (2017-2019) are those of the month lines written: a month the
   // file goes without (no payer category, named before writing) counts neither in the file
@@ -205,7 +269,7 @@ void WritePersonBlock(core::AccountList& main, std::ostream& out, const RsvReque
     const int m = r.firstMonth + i - 1;
     const double ns = Month(rows.main, "NS", m), sum = Month(rows.main, "SUM", m), sump = Month(rows.main, "SUMP", m);
     const double nls = Month(rows.accrued, "NLS", m);
-    const std::string tp = rows.main ? rows.main->FieldByName(ledgers::MonthColumn("TP", m)).AsString() : "";
+    const std::string tp = rows.main ? MonthField(*rows.main, "TP", m).AsString() : "";
     if (!WritesCategory(tx::Trim(tp), r.categories)) continue;
     ++monthLines;
     sumNs += ns;
@@ -224,7 +288,7 @@ void WritePersonBlock(core::AccountList& main, std::ostream& out, const RsvReque
       SetMonthText(print, "TP", i, tp);
     }
     if (layout2020 && rows.reduced) {
-      const std::string mtp = rows.reduced->FieldByName(ledgers::MonthColumn("TP", m)).AsString();
+      const std::string mtp = MonthField(*rows.reduced, "TP", m).AsString();
       if (WritesReducedCategory(tx::Trim(mtp), r.categories)) {
         const double rns = Month(rows.reduced, "NS", m), rsum = Month(rows.reduced, "SUM", m);
         const double rsump = Month(rows.reduced, "SUMP", m), rnls = Month(rows.reduced, "NLS", m);
@@ -261,14 +325,14 @@ void WritePersonBlock(core::AccountList& main, std::ostream& out, const RsvReque
     lines->FieldByName("DP2").SetAsFloat(contribution);
     lines->Post();
   };
-  block << "<СвВыплСВОПС>\n";
+  block += "<СвВыплСВОПС>\n";
   if (layout2020) {
-    block << "<СвВыпл>\n";
+    block += "<СвВыпл>\n";
   } else {
-    block << tx::Format("<СвВыпл СумВыплВс3=\"%s\" ВыплОПСВс3=\"%s\" ВыплОПСДогВс3=\"%s\" НачислСВВс3=\"%s\">\n",
+    block += tx::Format("<СвВыпл СумВыплВс3=\"%s\" ВыплОПСВс3=\"%s\" ВыплОПСДогВс3=\"%s\" НачислСВВс3=\"%s\">\n",
                         RsvAmount(sumNs), RsvAmount(sumSum), RsvAmount(sumSump), RsvAmount(sumNls));
   }
-  block << monthText << "</СвВыпл>\n";
+  block += monthText + "</СвВыпл>\n";
 
   if (rows.accrued && rows.flags) {
     double paid = 0, accrued = 0;
@@ -282,7 +346,7 @@ void WritePersonBlock(core::AccountList& main, std::ostream& out, const RsvReque
       }
     }
     if (paid > 0 || accrued > 0) {
-      block << (layout2020 ? std::string("<ВыплСВДоп>\n")
+      block += (layout2020 ? std::string("<ВыплСВДоп>\n")
                            : tx::Format("<ВыплСВДоп ВыплСВВс3=\"%s\" НачислСВВс3=\"%s\">\n", RsvAmount(paid),
                                         RsvAmount(accrued)));
       if (!layout2020) sheetLine("", "", "Итого", paid, accrued);
@@ -291,10 +355,10 @@ void WritePersonBlock(core::AccountList& main, std::ostream& out, const RsvReque
         auto line = [&](const std::string& code, double pay, double contribution) {
           const std::string month = layout2020 ? tx::Format("%i", i) : tx::Format("%2.2i", m);
           if (layout2020) {
-            block << tx::Format("<ВыплСВДопМТ Месяц=\"%s\" КодСтрахЛиц=\"%s\" ВыплСВ=\"%s\" НачислСВ=\"%s\"/>\n", month,
+            block += tx::Format("<ВыплСВДопМТ Месяц=\"%s\" КодСтрахЛиц=\"%s\" ВыплСВ=\"%s\" НачислСВ=\"%s\"/>\n", month,
                                 code, RsvAmount(pay), RsvAmount(contribution));
           } else {
-            block << tx::Format("<ВыплСВДопМТ Месяц=\"%s\" Тариф=\"%s\" ВыплСВ=\"%s\" НачислСВ=\"%s\"/>\n", month, code,
+            block += tx::Format("<ВыплСВДопМТ Месяц=\"%s\" Тариф=\"%s\" ВыплСВ=\"%s\" НачислСВ=\"%s\"/>\n", month, code,
                                 RsvAmount(pay), RsvAmount(contribution));
           }
           sheetLine(month, code, "", pay, contribution);
@@ -327,11 +391,11 @@ void WritePersonBlock(core::AccountList& main, std::ostream& out, const RsvReque
           }
         }
       }
-      block << "</ВыплСВДоп>\n";
+      block += "</ВыплСВДоп>\n";
     }
   }
-  block << "</СвВыплСВОПС>\n";
-  WriteTaxLine(out, block.str());
+  block += "</СвВыплСВОПС>\n";
+  WriteTaxLine(out, block);
   WriteTaxLine(out, "</ПерсСвСтрахЛиц>\n");
 }
 
@@ -384,12 +448,11 @@ namespace {
 // no payer category (or, from 2020, a code the year does not know) gets no line; nor does
 // a reduced-tariff line without its own category. Each is a problem of a month, not of the
 // person, for the question before writing.
-std::vector<core::DataProblem> RsvMonthProblems(dbf::Table& acc, const RsvRequest& r) {
+std::vector<core::DataProblem> RsvMonthProblems(dbf::Table& acc, const RsvRequest& r, PersonLedgerRows& ledgers) {
   std::vector<core::DataProblem> out;
   const double ident = acc.FieldByName("IDENT").AsFloat();
-  dbf::Table* mainRow = Pens2017 ? Located(Pens2017->Pn2010, ident) : nullptr;
-  if (!mainRow) return out;  // the walk says the account has no sums
-  const RsvRows rows = LocateRows(ident, r.year, mainRow);
+  const RsvRows rows = ledgers.Of(ident);
+  if (!rows.main) return out;  // the walk says the account has no sums
   const std::string tn = T(acc, "TN"), fam = T(acc, "FAM");
   auto problem = [&](int m, const std::string& what, const char* part) {
     core::DataProblem p = core::PersonProblem(tn, fam, ident, kMonthNames[m - 1], what);
@@ -398,7 +461,7 @@ std::vector<core::DataProblem> RsvMonthProblems(dbf::Table& acc, const RsvReques
   };
   for (int i = 1; i <= r.monthCount; ++i) {
     const int m = r.firstMonth + i - 1;
-    const std::string tp = tx::Trim(rows.main->FieldByName(ledgers::MonthColumn("TP", m)).AsString());
+    const std::string tp = tx::Trim(MonthField(*rows.main, "TP", m).AsString());
     const double ns = Month(rows.main, "NS", m), sum = Month(rows.main, "SUM", m);
     const double nls = Month(rows.accrued, "NLS", m);
     const bool pay = ns != 0 || sum != 0 || Month(rows.main, "SUMP", m) != 0 || nls != 0;
@@ -417,7 +480,7 @@ std::vector<core::DataProblem> RsvMonthProblems(dbf::Table& acc, const RsvReques
       continue;
     }
     if (!reducedPay || r.year < 2020) continue;
-    const std::string mtp = tx::Trim(rows.reduced->FieldByName(ledgers::MonthColumn("TP", m)).AsString());
+    const std::string mtp = tx::Trim(MonthField(*rows.reduced, "TP", m).AsString());
     if (WritesReducedCategory(mtp, r.categories)) continue;
     const std::string why = tx::CharCount(mtp) >= 2
                                 ? tx::Format("код категории пониженного тарифа \"%s\" не входит в перечень кодов %i года",
@@ -430,7 +493,13 @@ std::vector<core::DataProblem> RsvMonthProblems(dbf::Table& acc, const RsvReques
   return out;
 }
 
-void FillPersonColumns(core::AccountList& main, dbf::Table& print, const RsvRequest& r, int& page) {
+// The employer's registration number as the sheets print it ("REGION-RAION-NOMER" of the card).
+std::string SheetRegistrationNumber() {
+  return reportout::CardField("REGION") + "-" + reportout::CardField("RAION") + "-" + reportout::CardField("NOMER");
+}
+
+void FillPersonColumns(core::AccountList& main, dbf::Table& print, const RsvRequest& r, int& page,
+                       const std::string& registration) {
   dbf::Table& acc = *main.AdsSpsLs;
   auto set = [&](const char* f, const std::string& v) { print.FieldByName(f).SetAsString(v); };
   print.Append();
@@ -441,8 +510,7 @@ void FillPersonColumns(core::AccountList& main, dbf::Table& print, const RsvRequ
   print.FieldByName("POZ1").SetAsInteger(page++);
   if (r.year < 2020) print.FieldByName("POZ2").SetAsInteger(page++);
   set("NM_RBD", main.ShortName);
-  set("KOD_RBD", reportout::CardField("REGION") + "-" + reportout::CardField("RAION") + "-" +
-                     reportout::CardField("NOMER"));
+  set("KOD_RBD", registration);
   print.FieldByName("DAT_BORN").SetAsDate(acc.FieldByName("DAT_BORN").AsDate());
   set("SEX", acc.FieldByName("SEX").AsBoolean() ? "1" : "2");
   set("GRAGD", CitizenshipCode(acc.FieldByName("GRAGD").AsInteger()));
@@ -527,6 +595,7 @@ int WriteRsvSection3(core::AccountList& main, const RsvRequest& request, int sta
   // Put in place only with blocks in it, so a run that writes nothing leaves an earlier
   // fragment and its count file as they were.
   SkippedPersonsScope skip;
+  PersonLedgerRows ledgers(r.year);
   // Also the insurance number and the names the year's schema refuses, said before writing.
   // The months the file goes without are named there as well.
   {
@@ -535,7 +604,7 @@ int WriteRsvSection3(core::AccountList& main, const RsvRequest& request, int sta
                                      Pens2020 ? Pens2020->Pn2010 : nullptr};
     if (!CheckTaxData(main, "РСВ (раздел 3)", {}, true, IncomeCheck::None, &format, true,
                       FirstNameOptional(r.year) ? RequiredNames::Surname : RequiredNames::SurnameAndName,
-                      [&](dbf::Table& acc) { return RsvMonthProblems(acc, r); }))
+                      [&](dbf::Table& acc) { return RsvMonthProblems(acc, r, ledgers); }))
       return 0;
   }
   if (!OpenTaxOutputFile(main.OutputFile, target)) return 0;
@@ -561,12 +630,13 @@ int WriteRsvSection3(core::AccountList& main, const RsvRequest& request, int sta
         EmptySheetLines(main);
         DocumentCounter = 0;
         int page = startPage;
+        const std::string registration = SheetRegistrationNumber();
         dbf::AppendBatch printRows(print);
         for (acc.First(); !acc.Eof(); acc.Next()) {
           if (!acc.FieldByName("PRIZ").AsBoolean() || IsSkippedPerson(acc)) continue;
           const double ident = acc.FieldByName("IDENT").AsFloat();
-          dbf::Table* mainRow = Pens2017 ? Located(Pens2017->Pn2010, ident) : nullptr;
-          if (!mainRow) {
+          const RsvRows rows = ledgers.Of(ident);
+          if (!rows.main) {
             if (withoutAmounts.insert(ident).second)
               vcl::MessageBox(tx::Format("Суммы по ТН %s отсутсвуют!", acc.FieldByName("TN").AsRawString()), "Ошибка",
                               vcl::MB_OK | vcl::MB_ICONERROR);
@@ -584,8 +654,8 @@ int WriteRsvSection3(core::AccountList& main, const RsvRequest& request, int sta
             WriteRsvAnnulmentBlock(main, main.OutputFile, r);
           }
           ++DocumentCounter;
-          FillPersonColumns(main, print, r, page);
-          WritePersonBlock(main, main.OutputFile, r, annulled, &print, LocateRows(ident, r.year, mainRow));
+          FillPersonColumns(main, print, r, page, registration);
+          WritePersonBlock(main, main.OutputFile, r, annulled, &print, rows);
           marks.End(main.OutputFile);
         }
         if (print.State() != dbf::TableState::Browse) print.Post();

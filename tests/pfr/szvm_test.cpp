@@ -297,6 +297,41 @@ TEST_F(SzvmCommand, WritesPrintsAndArchivesTheMonth) {
   EXPECT_EQ(H().Boxes()[0].caption, "Сообщение");
 }
 
+// The file takes its name before its print is shown: the preview finds the file in the
+// output folder under its name (and nothing else there), with its print form, its copy and
+// its list of accounts in the archive. The copy is a file of its own: whatever is done to the
+// file sent later (rewritten, emptied, appended to) leaves it as it was.
+TEST_F(SzvmCommand, ThePreviewFindsTheFileInPlaceAndTheArchiveKeepsACopyOfItsOwn) {
+  Open();
+  std::vector<std::string> outputAtPreview, archiveAtPreview;
+  report::SetPreviewHandler([&](const report::PreparedReport&) {
+    for (const auto& e : fs::recursive_directory_iterator(out)) outputAtPreview.push_back(e.path().filename().string());
+    for (const fs::path& folder : ArchiveFolders())
+      for (const auto& e : fs::directory_iterator(folder)) archiveAtPreview.push_back(e.path().filename().string());
+  });
+  Queue();
+  MainWindow->N120Click();
+  report::SetPreviewHandler(nullptr);
+
+  const auto files = FilesMatching(out / "szvm-03-2021", ".*");
+  ASSERT_EQ(files.size(), 1u);
+  const std::string name = files[0].filename().string();
+  ASSERT_EQ(report::PreviewLog().size(), 1u);
+  std::sort(outputAtPreview.begin(), outputAtPreview.end());
+  std::vector<std::string> expected{"szvm-03-2021", name};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(outputAtPreview, expected);
+  std::sort(archiveAtPreview.begin(), archiveAtPreview.end());
+  expected = {"1.amb", "1.frp", name};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(archiveAtPreview, expected);
+  EXPECT_EQ(H().Boxes().back().text, "Сформирован файл:\n" + files[0].lexically_normal().string());
+
+  const auto archives = ArchiveFolders();
+  ASSERT_EQ(archives.size(), 1u);
+  ExpectCopyOfItsOwn(files[0], archives[0] / name);
+}
+
 // The document walk leaves the service table alone; at its end the service table shows the
 // periods of the account the list comes back to, not those of the last person written.
 TEST_F(SzvmCommand, TheServiceTableFollowsTheAccountItComesBackTo) {

@@ -1,5 +1,7 @@
 #include "support_app/program_fixture.h"
 
+#include <fstream>
+
 #include "app/Forms.h"
 #include "app/Period.h"
 #include "core/layouts.h"
@@ -49,6 +51,25 @@ std::vector<std::string> ProgramFixture::ShownTexts() {
   std::vector<std::string> out;
   for (const auto& b : H().Boxes()) out.push_back(b.text);
   return out;
+}
+
+void ProgramFixture::ExpectCopyOfItsOwn(const std::filesystem::path& file, const std::filesystem::path& copy) {
+  namespace fs = std::filesystem;
+  SCOPED_TRACE(file.string() + " and its copy " + copy.string());
+  const std::string kept = os::ReadFile(copy);
+  ASSERT_FALSE(kept.empty());
+  EXPECT_EQ(os::ReadFile(file), kept);
+  {
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);  // in place, not truncated
+    f.write("XXXX", 4);
+  }
+  EXPECT_EQ(os::ReadFile(file).substr(0, 4), "XXXX");
+  EXPECT_EQ(os::ReadFile(copy), kept) << "rewritten";
+  fs::resize_file(file, 0);
+  EXPECT_EQ(os::ReadFile(copy), kept) << "emptied";
+  std::ofstream(file, std::ios::binary | std::ios::app) << "appended";
+  EXPECT_EQ(os::ReadFile(file), "appended");
+  EXPECT_EQ(os::ReadFile(copy), kept) << "appended to";
 }
 
 void ProgramFixture::UseShippedSpr() {

@@ -63,6 +63,10 @@ class ProgramFixture : public ::testing::Test {
   static std::string FileNotice(const std::vector<std::filesystem::path>& files);
   // The texts of the boxes shown so far, in order.
   std::vector<std::string> ShownTexts();
+  // Expects `copy` to be a file of its own beside `file` (an archive copy of a file sent):
+  // `file` is changed in place three ways in turn (its first bytes rewritten, emptied,
+  // appended to), and `copy` must hold what it held before after each.
+  static void ExpectCopyOfItsOwn(const std::filesystem::path& file, const std::filesystem::path& copy);
 
  private:
   TempDir dir_;

@@ -1,9 +1,6 @@
 // The 6-НДФЛ appendix-1 fragments for the payroll program: names, certificate blocks by
 // year, numbering, archives and print forms. A fragment of 2024 is put into a calculation
 // as the payroll program does and checked against the published schema.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <set>
 
 #include "platform/report/prepared.h"
@@ -301,7 +298,9 @@ TEST_F(Ndfl6, CodesOfOneRequisitesShareTheirFragmentArchiveAndPrintForms) {
 
 // The register kept in both archives is one file under two names, and the archive's copy of
 // the fragment is the fragment itself: each holds exactly the text of its form or file.
-TEST_F(Ndfl6, TheRegisterAndTheFragmentAreKeptOnceUnderEveryName) {
+// The fragment's copy in the archive and the register kept in ndfl2 and ndfl6 are files of
+// their own: nothing done later to one of them shows in another.
+TEST_F(Ndfl6, TheRegisterAndTheFragmentAreKeptAsCopiesOfTheirOwn) {
   Open(2024,
        {Person("ЁЛКИНА-ПЕТРОВА", "      1", 0.01), Person("ОНИЛ", "      2", 0.02),
         Person("Smith", "      3", 0.03, {{"INN", std::string("")}})},
@@ -314,7 +313,6 @@ TEST_F(Ndfl6, TheRegisterAndTheFragmentAreKeptOnceUnderEveryName) {
   const auto copies = FilesMatching(archives[0], ".*\\.xml");
   ASSERT_EQ(copies.size(), 1u);
   EXPECT_EQ(os::ReadFile(copies[0]), os::ReadFile(fragment));
-  EXPECT_TRUE(fs::equivalent(copies[0], fragment));
   for (const fs::path& frp : {archives[0] / "1.frp", forms / "1.frp", forms / "2.frp"})
     EXPECT_EQ(os::ReadFile(frp), report::PreparedReport::Load(frp).ToText()) << frp;
   EXPECT_EQ(os::ReadFile(forms / "1.frp"), os::ReadFile(archives[0] / "1.frp"));
@@ -338,12 +336,8 @@ TEST_F(Ndfl6, TheRegisterAndTheFragmentAreKeptOnceUnderEveryName) {
   print.Post();
   print.Close();
   EXPECT_EQ(rowsInFile(), 1);
-  // Where the folder's file system gives unnamed files, the form's own file is named there.
-  const int probe = ::open(forms.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
-  if (probe >= 0) {
-    ::close(probe);
-    EXPECT_TRUE(fs::equivalent(forms / "1.frp", archives[0] / "1.frp"));
-  }
+  ExpectCopyOfItsOwn(fragment, copies[0]);
+  ExpectCopyOfItsOwn(archives[0] / "1.frp", forms / "1.frp");
 }
 
 // The persons of the empty code are all left out, those of the card's own code are not:

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -365,6 +367,74 @@ void CreateOutputFolder(const fs::path& p) {
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) MadeOutputFolders().push_back(*it);
 }
 
+namespace {
+
+// Copies the whole content of `in` into the empty file `out`: a clone sharing the bytes
+// where the file system can (FICLONE), else copy_file_range, else read and write here.
+// `in`'s offset is left as it was. Returns 0 or the errno of the failure.
+int CopyContent(int in, int out) {
+  detail::WritePoint();
+  if (::ioctl(out, FICLONE, in) == 0) return 0;
+  struct stat st;
+  if (::fstat(in, &st) != 0) return errno;
+  const long long size = st.st_size;
+  long long done = 0, kicked = 0;
+  bool kernel = true;
+  while (done < size) {
+    if (kernel) {
+      loff_t from = done;
+      const ssize_t n = ::copy_file_range(in, &from, out, nullptr, static_cast<std::size_t>(std::min(size - done, 8LL << 20)), 0);
+      if (n > 0) {
+        done += n;
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else if (n < 0 && done == 0 &&
+                 (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL || errno == EBADF)) {
+        kernel = false;  // not between these two files: copied here
+        continue;
+      } else if (n < 0) {
+        return errno;
+      } else {
+        break;  // the file is shorter than it was
+      }
+    } else {
+      char buf[1 << 16];
+      const ssize_t n = ::pread(in, buf, sizeof buf, static_cast<off_t>(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return errno;
+      if (n == 0) break;
+      if (int err = detail::WriteAll(out, std::string_view(buf, static_cast<std::size_t>(n))); err != 0) return err;
+      done += n;
+    }
+    if (done - kicked >= detail::kWritebackStep) {
+      detail::StartWriteback(out, kicked, done - kicked);
+      kicked = done;
+    }
+  }
+  return 0;
+}
+
+// Copies the content of `in` into a temporary file beside `to` and renames it over `to`;
+// `source` (when given) lends its mode and times. Throws naming `shown`.
+void CopyInPlace(int in, const fs::path& shown, const fs::path& to, const struct stat* source) {
+  detail::TempFile tmp;
+  if (int terr = detail::CreateTempBeside(to, tmp); terr != 0)
+    FailErrno("Не удается скопировать файл " + shown.string() + " в", to, terr);
+  const int err = CopyContent(in, tmp.fd);
+  if (err == 0 && source != nullptr) {
+    ::fchmod(tmp.fd, (source->st_mode & 07777) | S_IWUSR);
+    struct timespec times[2] = {source->st_atim, source->st_mtim};
+    ::futimens(tmp.fd, times);
+  }
+  if (err != 0) {
+    detail::DiscardTemp(tmp.fd, tmp.path);
+    FailErrno("Не удается скопировать файл " + shown.string() + " в", to, err);
+  }
+  detail::CommitTemp(tmp.fd, tmp.path, to);
+}
+
+}  // namespace
+
 void CopyFile(const fs::path& from, const fs::path& to) {
   std::error_code ec;
   fs::file_status st = fs::status(from, ec);
@@ -375,41 +445,20 @@ void CopyFile(const fs::path& from, const fs::path& to) {
 
   int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) FailErrno("Не удается скопировать файл", from, errno);
-  detail::TempFile tmp;
-  if (int terr = detail::CreateTempBeside(to, tmp); terr != 0) {
-    ::close(in);
-    FailErrno("Не удается скопировать файл " + from.string() + " в", to, terr);
-  }
-  char buf[1 << 16];
-  int err = 0;
-  long long copied = 0, kicked = 0;
-  for (;;) {
-    ssize_t n = ::read(in, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-      break;
-    }
-    if (n == 0) break;
-    if ((err = detail::WriteAll(tmp.fd, std::string_view(buf, static_cast<std::size_t>(n)))) != 0) break;
-    copied += n;
-    if (copied - kicked >= detail::kWritebackStep) {
-      detail::StartWriteback(tmp.fd, kicked, copied - kicked);
-      kicked = copied;
-    }
-  }
   struct stat sst;
-  if (err == 0 && ::fstat(in, &sst) == 0) {
-    ::fchmod(tmp.fd, (sst.st_mode & 07777) | S_IWUSR);
-    struct timespec times[2] = {sst.st_atim, sst.st_mtim};
-    ::futimens(tmp.fd, times);
+  const bool known = ::fstat(in, &sst) == 0;
+  try {
+    CopyInPlace(in, from, to, known ? &sst : nullptr);
+  } catch (...) {
+    ::close(in);
+    throw;
   }
   ::close(in);
-  if (err != 0) {
-    detail::DiscardTemp(tmp.fd, tmp.path);
-    FailErrno("Не удается скопировать файл " + from.string() + " в", to, err);
-  }
-  detail::CommitTemp(tmp.fd, tmp.path, to);
+}
+
+void CopyOpenFile(int fd, const fs::path& shown, const fs::path& to) {
+  if (FolderExists(to)) FailErrno("Не удается скопировать файл в", to, EISDIR);
+  CopyInPlace(fd, shown, to, nullptr);
 }
 
 namespace {
@@ -449,17 +498,6 @@ int LinkInPlace(const fs::path& to, Link make) {
 }
 
 }  // namespace
-
-void LinkOrCopyFile(const fs::path& from, const fs::path& to) {
-  std::error_code ec;
-  const fs::file_status st = fs::status(from, ec);
-  if (ec) Fail("cannot copy", from, ec);
-  if (st.type() != fs::file_type::regular) FailErrno("cannot copy", from, EISDIR);
-  if (fs::equivalent(from, to, ec) && !ec) return;
-  if (FolderExists(to)) FailErrno("cannot copy to", to, EISDIR);
-  const int err = LinkInPlace(to, [&](const fs::path& tmp) { return ::link(from.c_str(), tmp.c_str()); });
-  if (err != 0) CopyFile(from, to);
-}
 
 bool NameOpenFile(int fd, const fs::path& to) {
   struct stat file, folder;

@@ -79,16 +79,16 @@ void CreateOutputFolder(const fs::path& p);
 // temporary name in the target folder and renamed, so `to` is never half written). Keeps
 // the source's modification time; the copy is writable by its owner. Throws when the
 // source is missing or not a file, the target folder is missing, or the write fails.
-// Copying a file onto itself changes nothing.
+// Copying a file onto itself changes nothing. The copy is a file of its own: nothing done
+// to one of the two later shows in the other. Where the file system can share the bytes
+// until one of them changes (a clone, as on btrfs or XFS) it does so; elsewhere the bytes
+// are copied inside the kernel, without passing through the program.
 void CopyFile(const fs::path& from, const fs::path& to);
 
-// Gives `to` the content of `from` as CopyFile does, but where the file system allows as a
-// second name of the same file (a hard link), so that the bytes are on disk once; elsewhere
-// (another file system, one without links) it copies. For files kept as they are, such as
-// the copies of a report in its archive folder: a change made in place under one name shows
-// under the other (a file replaced by a rename, as this program writes files, does not).
-// The name is put in place as CopyFile puts it. Throws as CopyFile.
-void LinkOrCopyFile(const fs::path& from, const fs::path& to);
+// The same for the content of the open file `fd` (from its start, whatever its offset;
+// the offset is left as it was), with `shown` naming it in a message. The mode is that of
+// an existing `to`, else 0644 less the umask.
+void CopyOpenFile(int fd, const fs::path& shown, const fs::path& to);
 
 // Puts the unnamed file open as `fd` (opened with O_TMPFILE, writable) in place of `to`: syncs
 // it to disk, gives it a hidden temporary name beside `to`, renames that over `to` and syncs

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <optional>
@@ -45,7 +46,8 @@ namespace {
 // Files are deflated here, ahead of libzip and on all cores, and libzip copies the result
 // as it is. A file is cut into blocks deflated apart, each primed with the 32 KiB before it
 // and ended on a byte boundary, so that the blocks joined are one deflate stream (a file
-// of one block gets the very bytes libzip would write). Blocks wait in memory until
+// of one block gets the very bytes libzip would write, unless it is compressed already:
+// such a block is stored). Blocks wait in memory until
 // written, so they are deflated a group at a time.
 constexpr std::size_t kBlockBytes = 256u << 10;
 constexpr std::size_t kWindowBytes = 32u << 10;
@@ -160,11 +162,19 @@ class BlockDeflater {
     unsigned char* data = in_.data() + window;
     block.crc = static_cast<zip_uint32_t>(crc32_z(crc32(0L, Z_NULL, 0), data, block.length));
 
-    // The stream libzip makes: raw deflate, 32 KiB window, the largest memory level.
+    // The stream libzip makes: raw deflate, 32 KiB window, the largest memory level. A block
+    // that is compressed already (the deflated pages of a print form) is stored as it is,
+    // not searched for repeats it does not have.
     int rc = ready_ ? deflateReset(&zs_)
                     : deflateInit2(&zs_, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL, Z_DEFAULT_STRATEGY);
     if (rc != Z_OK) return {ZIP_ER_ZLIB, rc};
     ready_ = true;
+    const int level = LooksCompressed(data, block.length) ? 0 : kDeflateLevel;
+    if (level != level_) {
+      rc = deflateParams(&zs_, level, Z_DEFAULT_STRATEGY);
+      if (rc != Z_OK) return {ZIP_ER_ZLIB, rc};
+      level_ = level;
+    }
     if (window > 0) rc = deflateSetDictionary(&zs_, in_.data(), static_cast<uInt>(window));
     const std::size_t bound = deflateBound(&zs_, static_cast<uLong>(block.length)) + 16;
     out_.Grow(bound);
@@ -188,8 +198,25 @@ class BlockDeflater {
   }
 
  private:
+  // Whether the bytes look compressed already: a sample of their start uses the byte values
+  // about evenly (more than 7.8 bits of information a byte), as no table or text does.
+  static bool LooksCompressed(const unsigned char* data, std::size_t length) {
+    constexpr std::size_t kSample = 4096;
+    if (length < 2 * kSample) return false;
+    unsigned counts[256] = {};
+    for (std::size_t i = 0; i < kSample; ++i) ++counts[data[i]];
+    double bits = 0;
+    for (unsigned c : counts)
+      if (c != 0) {
+        const double p = static_cast<double>(c) / kSample;
+        bits -= p * std::log2(p);
+      }
+    return bits > 7.8;
+  }
+
   z_stream zs_{};
   bool ready_ = false;
+  int level_ = kDeflateLevel;
   RawBuffer in_;
   RawBuffer out_;
 };
@@ -504,29 +531,58 @@ std::string ZipArchive::Check(const fs::path& path) {
     zip_error_fini(&ze);
     return reason;
   }
-  std::string fault;
-  std::vector<char> buf(64 * 1024);
   const zip_int64_t n = zip_get_num_entries(za, 0);
-  for (zip_int64_t i = 0; i < n && fault.empty(); ++i) {
-    const char* raw = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
-    const std::string name = raw ? tx::FromCp866(raw) : "#" + std::to_string(i);
-    zip_file_t* f = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
-    if (f == nullptr) {
-      fault = "элемент " + name + ": «" + zip_strerror(za) + "»";
-      break;
-    }
-    for (;;) {
-      const zip_int64_t r = zip_fread(f, buf.data(), buf.size());
-      if (r == 0) break;
-      if (r < 0) {
-        fault = "элемент " + name + ": «" + zip_file_strerror(f) + "»";
-        break;
+  // The entries are read through on several cores, each thread with the archive open on its
+  // own; the fault told is that of the first entry in the archive's order.
+  std::vector<std::string> faults(static_cast<std::size_t>(std::max<zip_int64_t>(n, 0)));
+  std::atomic<zip_int64_t> next{0};
+  std::atomic<zip_int64_t> firstFault{n};
+  auto readEntries = [&](zip_t* own) {
+    std::vector<char> buf(64 * 1024);
+    for (zip_int64_t i = next++; i < n && i < firstFault.load(); i = next++) {
+      const char* raw = zip_get_name(own, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+      const std::string name = raw ? tx::FromCp866(raw) : "#" + std::to_string(i);
+      std::string fault;
+      zip_file_t* f = zip_fopen_index(own, static_cast<zip_uint64_t>(i), 0);
+      if (f == nullptr) {
+        fault = "элемент " + name + ": «" + zip_strerror(own) + "»";
+      } else {
+        for (;;) {
+          const zip_int64_t r = zip_fread(f, buf.data(), buf.size());
+          if (r == 0) break;
+          if (r < 0) {
+            fault = "элемент " + name + ": «" + zip_file_strerror(f) + "»";
+            break;
+          }
+        }
+        if (zip_fclose(f) != 0 && fault.empty()) fault = "элемент " + name + ": «" + zip_strerror(own) + "»";
+      }
+      if (!fault.empty()) {
+        faults[static_cast<std::size_t>(i)] = std::move(fault);
+        for (zip_int64_t seen = firstFault.load(); i < seen && !firstFault.compare_exchange_weak(seen, i);) {
+        }
       }
     }
-    if (zip_fclose(f) != 0 && fault.empty()) fault = "элемент " + name + ": «" + zip_strerror(za) + "»";
+  };
+  const std::size_t workers = static_cast<std::size_t>(
+      std::min<zip_int64_t>(std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads), std::max<zip_int64_t>(n, 1)));
+  std::vector<zip_t*> opened;
+  std::vector<std::thread> threads;
+  try {
+    for (std::size_t t = 1; t < workers; ++t) {
+      zip_t* own = zip_open(path.c_str(), ZIP_RDONLY, &err);
+      if (own == nullptr) break;
+      opened.push_back(own);
+      threads.emplace_back(readEntries, own);
+    }
+  } catch (...) {  // no more threads to be had: the ones there are read the rest
   }
+  readEntries(za);
+  for (std::thread& t : threads) t.join();
+  for (zip_t* own : opened) zip_discard(own);
   zip_discard(za);
-  return fault;
+  const zip_int64_t first = firstFault.load();
+  return first < n ? faults[static_cast<std::size_t>(first)] : std::string();
 }
 
 ZipArchive::~ZipArchive() {

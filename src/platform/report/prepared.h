@@ -16,7 +16,7 @@
 // few bytes a page in memory and a fraction of its text on the disk. The form's file is laid out as the saved file is, so
 // saving gives it the saved name rather than copying it (a form whose pages were reordered,
 // or whose file lies on another file system, is copied); saving it again under another name
-// makes a second name of the same file. Pages added after saving go to a new file.
+// copies that file (a file of its own). Pages added after saving go to a new file.
 //
 // Copies share that file and cost a few bytes a page; a program may reorder the pages of
 // its copy or repeat them (the interleaved print of two-sheet forms). Adding pages to one

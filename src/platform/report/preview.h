@@ -31,6 +31,28 @@ void ShowPreview(const PreparedReport& report);
 const std::vector<PreviewRecord>& PreviewLog();
 void ClearPreviewLog();
 
+// Previews held back until the work that made them is done (a file is shown in its preview
+// only once it has its name). While a PreviewsHeld lives, ShowPreview keeps a copy of each
+// report it is given (a copy shares the report's pages, so it costs a few bytes a page)
+// instead of showing or recording it. Show() then shows them in the order they came (each
+// recorded as it is shown), or hands them to the hold it lies inside when there is one;
+// a hold that ends without Show() drops what it kept. Holds nest as scopes.
+class PreviewsHeld {
+ public:
+  PreviewsHeld();
+  ~PreviewsHeld();
+  PreviewsHeld(const PreviewsHeld&) = delete;
+  PreviewsHeld& operator=(const PreviewsHeld&) = delete;
+  // Ends the hold and shows what it kept; later ShowPreview calls go on as before it.
+  void Show();
+
+ private:
+  std::vector<PreparedReport> kept_;
+  PreviewsHeld* outer_ = nullptr;
+  bool ended_ = false;
+  friend void ShowPreview(const PreparedReport& report);
+};
+
 // Shows an error message of the engine (a missing template, a template fault).
 using ErrorHandler = std::function<void(const std::string& message)>;
 void SetErrorHandler(ErrorHandler handler);

@@ -148,11 +148,18 @@ bool TempStore::NameAs(const std::filesystem::path& target) {
   if (!unnamed_) return false;
   bool named = false;
   try {
+    if (named_) {
+      os::CopyOpenFile(fd_, name_, target);
+      return true;
+    }
     named = os::NameOpenFile(fd_, target);
   } catch (const std::exception& e) {
     throw Error("Не удалось записать печатную форму " + target.string() + ": " + e.what());
   }
-  if (named) named_ = true;
+  if (named) {
+    named_ = true;
+    name_ = target.string();
+  }
   return named;
 }
 

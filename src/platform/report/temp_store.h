@@ -41,7 +41,8 @@ class TempStore {
   // again, and takes no more bytes from then on. False, changing nothing, when the store's
   // file cannot be named there (it lies on another file system, or the system gives no
   // unnamed files); throws report::Error when the name cannot be put in place. A named
-  // store may be named again: the files are then one file under two names.
+  // store named again puts a copy of its file there, a file of its own: what is done later
+  // to one of them never shows in the other.
   bool NameAs(const std::filesystem::path& target);
   bool Named() const { return named_; }
 

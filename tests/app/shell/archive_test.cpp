@@ -156,6 +156,55 @@ TEST(YearArchive, ADamagedArchiveOfTheDayIsKeptAndTold) {
   EXPECT_EQ(os::ListFolder(dir / "arc").size(), 1u);
 }
 
+// The first archive of a day starts from the latest archive of an earlier day: it holds the
+// year as it is now (a table changed, one added, one deleted, one unchanged), reads through
+// whole, leaves the earlier archives as they were and nothing beside them. A damaged earlier
+// archive is passed over (and kept as it is): the day's archive is made afresh.
+TEST(YearArchive, AFreshDayStartsFromTheLatestEarlierArchive) {
+  testsupport::TempDir dir;
+  std::string table;
+  for (int i = 0; i < 20000; ++i) table += "Ёлкина-О'Нил " + std::to_string(i * 7919 % 10007) + "\n";
+  WriteFileBytes(dir / "2024/pn2012.dbf", table);
+  WriteFileBytes(dir / "2024/sps_ls.dbf", "accounts of the fourth");
+  WriteFileBytes(dir / "2024/gone.dbf", "deleted on the fifth");
+  const fs::path older = archive::WriteYearArchive(dir.path(), 2024, D(2025, 3, 4));
+  WriteFileBytes(dir / "2024/sps_ls.dbf", "accounts of the fifth");
+  const fs::path fourth = archive::WriteYearArchive(dir.path(), 2024, D(2025, 3, 5));
+  // Another year's archive of a later day is no starting point.
+  WriteFileBytes(dir / "2023/sps_ls.dbf", "last year");
+  archive::WriteYearArchive(dir.path(), 2023, D(2025, 3, 9));
+  const std::string olderBytes = testsupport::ReadFileBytes(older), fourthBytes = testsupport::ReadFileBytes(fourth);
+
+  WriteFileBytes(dir / "2024/sps_ls.dbf", "accounts of the sixth");
+  WriteFileBytes(dir / "2024/new.dbf", "new");
+  fs::remove(dir / "2024/gone.dbf");
+  const fs::path zip = archive::WriteYearArchive(dir.path(), 2024, D(2025, 3, 6));
+  EXPECT_EQ(zip, dir / "arc/24250306.zip");
+  EXPECT_EQ(Names(zip), (std::vector<std::string>{"2024/", "2024/new.dbf", "2024/pn2012.dbf", "2024/sps_ls.dbf"}));
+  EXPECT_EQ(Entry(zip, "2024/sps_ls.dbf"), "accounts of the sixth");
+  EXPECT_EQ(Entry(zip, "2024/pn2012.dbf"), table);
+  EXPECT_EQ(RunCommand("unzip -tq " + Quote(zip)).exitCode, 0);
+  EXPECT_EQ(testsupport::ReadFileBytes(older), olderBytes);
+  EXPECT_EQ(testsupport::ReadFileBytes(fourth), fourthBytes);
+  std::vector<std::string> arc;
+  for (const auto& e : os::ListFolder(dir / "arc")) arc.push_back(e.name);
+  EXPECT_EQ(arc, (std::vector<std::string>{"23250309.zip", "24250304.zip", "24250305.zip", "24250306.zip"}));
+
+  // The latest earlier archive damaged: passed over, kept as it is.
+  std::string damaged = testsupport::ReadFileBytes(zip);
+  const std::size_t data = damaged.find("2024/pn2012.dbf") + 40;
+  ASSERT_LT(data + 10, damaged.size());
+  damaged[data] = static_cast<char>(damaged[data] ^ 0x5A);
+  testsupport::WriteFileBytes(zip, damaged);
+  WriteFileBytes(dir / "2024/sps_ls.dbf", "accounts of the seventh");
+  const fs::path seventh = archive::WriteYearArchive(dir.path(), 2024, D(2025, 3, 7));
+  EXPECT_EQ(Entry(seventh, "2024/sps_ls.dbf"), "accounts of the seventh");
+  EXPECT_EQ(Entry(seventh, "2024/pn2012.dbf"), table);
+  EXPECT_EQ(RunCommand("unzip -tq " + Quote(seventh)).exitCode, 0);
+  EXPECT_EQ(testsupport::ReadFileBytes(zip), damaged);
+  EXPECT_EQ(os::ListFolder(dir / "arc").size(), 5u);
+}
+
 TEST(YearArchive, AFileInPlaceOfTheArcFolderIsAnError) {
   testsupport::TempDir dir;
   WriteFileBytes(dir / "2024/sps_ls.dbf", "accounts");

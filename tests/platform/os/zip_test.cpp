@@ -304,6 +304,34 @@ std::map<std::string, std::pair<long, long>> CompressedSizes(const fs::path& zip
   return out;
 }
 
+// A file compressed already (a print form's deflated pages between plain text) is archived
+// whole: its compressed parts are stored rather than deflated again, and the entry reads
+// back as the file, for Info-ZIP and Python alike; the text around them still shrinks.
+TEST_F(OsZipYearFolder, AFileCompressedAlreadyReadsBackWhole) {
+  const fs::path year = prog_ / "2024";
+  std::string noise;
+  std::uint64_t x = 88172645463325252ull;
+  for (std::size_t i = 0; i < (3u << 20); ++i) {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    noise += static_cast<char>(x & 0xFF);
+  }
+  const std::string mixed = RowsText(1u << 20, 5) + noise.substr(0, 1u << 20) + RowsText(700000, 6) + noise.substr(1u << 20);
+  WriteFileBytes(year / "1.frp", mixed);
+  WriteFileBytes(year / "noise.bin", noise.substr(0, 300000));
+  WriteFileBytes(year / "rows.dbf", RowsText(2u << 20, 7));
+  Archive(os::ZipNames::Oem);
+  EXPECT_EQ(os::ZipArchive::Check(zip_), "");
+  EXPECT_EQ(RunCommand("unzip -tq " + Quote(zip_)).exitCode, 0);
+  EXPECT_EQ(RunCommand("/usr/bin/python3 -m zipfile -t " + Quote(zip_)).exitCode, 0);
+  EXPECT_EQ(RunCommand("unzip -p " + Quote(zip_) + " 2024/1.frp").output, mixed);
+  EXPECT_EQ(RunCommand("unzip -p " + Quote(zip_) + " 2024/noise.bin").output, noise.substr(0, 300000));
+  const auto sizes = CompressedSizes(zip_);
+  EXPECT_LT(sizes.at("2024/1.frp").first, static_cast<long>(noise.size() + (1u << 20)));
+  EXPECT_LT(sizes.at("2024/noise.bin").first, 300000 + 1024);
+  EXPECT_LT(sizes.at("2024/rows.dbf").first, static_cast<long>(1u << 20));
+}
+
+
 // The day's archive updated: an entry of a file unchanged since keeps its compressed bytes
 // (here those of another tool's strongest compression, so that it shows); a file changed in
 // any way is compressed again, also one rewritten to the same size with its old time put
