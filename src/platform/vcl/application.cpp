@@ -1,6 +1,8 @@
 #include "platform/vcl/application.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <new>
 
@@ -18,6 +20,11 @@ namespace {
 int g_level = 0;
 int g_modalDepth = 0;  // modal loops running (each starts a command level of its own)
 std::vector<std::string> g_splashes;
+// The splashes shown so far (a new one shows its count at once) and when a count was last
+// handed to the backend.
+std::uint64_t g_splashesShown = 0, g_progressSplash = 0;
+std::int64_t g_progressAt = 0;
+constexpr std::int64_t kProgressEveryMs = 100;
 struct Pending {
   int depth;
   std::function<void()> fn;
@@ -123,6 +130,7 @@ void ShowMessage(std::string_view text) { MessageBox(text, "", MB_OK); }
 // --- splash -------------------------------------------------------------------------------------
 
 Splash::Splash(std::string text) : text_(std::move(text)) {
+  ++g_splashesShown;
   g_splashes.push_back(text_);
   App().GetBackend().SplashChanged(g_splashes);
 }
@@ -133,6 +141,21 @@ Splash::~Splash() {
 }
 
 const std::vector<std::string>& ActiveSplashes() { return g_splashes; }
+
+void ShowProgress(std::int64_t done, std::int64_t total) {
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count();
+  const bool last = total > 0 && done >= total;
+  if (g_progressSplash == g_splashesShown && now - g_progressAt < kProgressEveryMs && !last) return;
+  g_progressSplash = g_splashesShown;
+  g_progressAt = now;
+  App().GetBackend().SplashProgress(done, total);
+}
+
+SplashAside::SplashAside() { App().GetBackend().StepAside(true); }
+
+SplashAside::~SplashAside() { App().GetBackend().StepAside(false); }
 
 // --- Application --------------------------------------------------------------------------------
 

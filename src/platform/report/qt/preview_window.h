@@ -20,6 +20,7 @@
 #include "platform/report/prepared.h"
 #include "platform/report/rtf_export.h"
 
+class QBoxLayout;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -73,6 +74,9 @@ class PreviewWindow : public QDialog {
 
  private:
   void Refresh();
+  // The tool bars side by side when the window holds both, else one above the other.
+  void PlaceBars();
+  int BarsWidth() const;
   void ShowFault(const QString& text);
   // Asks where to save (adding `ext` when the name lacks it) and hands the path to `write`;
   // a failure is shown and the window stays.
@@ -89,6 +93,7 @@ class PreviewWindow : public QDialog {
   bool readFault_ = false;  // a box about an unreadable page is showing
   QString lastFind_;
 
+  QBoxLayout* bars_ = nullptr;
   PageView* view_ = nullptr;
   QScrollArea* scroll_ = nullptr;
   QSpinBox* pageBox_ = nullptr;
