@@ -99,7 +99,9 @@ const std::vector<std::string>& ActiveSplashes();
 // of `total`; `total` 0 when not known). While a splash shows, the window layer shows the
 // count in it and repaints the program's windows, a few times a second however often this
 // is called. Keys and clicks that come meanwhile are dropped: the work cannot be stopped
-// half way, and they must not reach the window that comes after it.
+// half way, and they must not reach the window that comes after it. Under a splash whose
+// walk gave a total, a step without one keeps that walk's count. Called from another
+// thread than the program's first, it does nothing.
 void ShowProgress(std::int64_t done, std::int64_t total = 0);
 
 // While it lives, a window of another layer shown modally over long work (the report
