@@ -1,5 +1,6 @@
 #include "platform/report/qt/preview_window.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,7 +14,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
-#include <QBoxLayout>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -53,7 +53,11 @@ QString AskFile(vcl::CommonDialog&& dialog, const QString& title, const QString&
     vclFilter += (vclFilter.empty() ? "" : "|") + (name + "|" + masks).toStdString();
   }
   dialog.Filter = vclFilter;
-  return dialog.Execute() ? QString::fromStdString(dialog.FileName) : QString();
+  try {
+    return dialog.Execute() ? QString::fromStdString(dialog.FileName) : QString();
+  } catch (const std::exception&) {
+    return {};  // no window layer that can ask (a run without windows): nothing chosen
+  }
 }
 }  // namespace
 
@@ -165,7 +169,6 @@ PreviewWindow::PreviewWindow(PreparedReport report, QWidget* parent) : QDialog(p
   layout->setSpacing(0);
   layout->addLayout(bars_);
   layout->addWidget(scroll_, 1);
-
 
   connect(pageBox_, qOverload<int>(&QSpinBox::valueChanged), this, [this](int v) { SetPage(v - 1); });
   connect(zoomBox_, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int i) {

@@ -49,8 +49,9 @@ class PreviewWindow : public QDialog {
   // through the pages; shows its page and marks it. False when there is none.
   bool Find(const QString& text);
 
-  // The commands of the toolbar; they ask for file names with the standard dialogs. The
-  // Excel and picture exports first ask for their options (ExportOptionsDialog).
+  // The commands of the tool bars; they ask for file names with the program's file dialog
+  // (through the window layer) and print through the system's print dialog. The Excel and
+  // picture exports first ask for their options (ExportOptionsDialog).
   void PrintWithDialog();
   void ExportPdfWithDialog();
   void ExportXlsxWithDialog();
@@ -60,7 +61,7 @@ class PreviewWindow : public QDialog {
   void SaveWithDialog();
   void OpenWithDialog();
 
-  // Asks where to save: the standard save dialog unless another chooser was set (a test
+  // Asks where to save: the program's save dialog unless another chooser was set (a test
   // answers without a dialog). An empty name cancels the command.
   using FileChooser = std::function<QString(const QString& title, const QString& filter)>;
   void SetFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
