@@ -48,6 +48,18 @@ AccountHooksHeld::~AccountHooksHeld() {
   }
 }
 
+std::int64_t AccountList::MarkedAccounts() const {
+  dbf::Table& t = *AdsSpsLs;
+  if (!t.Active()) return 0;
+  const int priz = t.FieldByName("PRIZ").Index();
+  std::int64_t n = 0;
+  for (std::int64_t i = 0, rows = t.ViewCount(); i < rows; ++i) {
+    const dbf::Value v = t.ViewCellValue(i, priz);
+    if (const bool* b = std::get_if<bool>(&v); b && *b) ++n;
+  }
+  return n;
+}
+
 void AccountList::RecountSelection() {
   AdsSpsLs->DisableControls();
   SelectedCount = 0;
@@ -96,10 +108,14 @@ int AccountList::ForEachSelectedAccount(const std::function<int()>& prologue,
       std::optional<dbf::AppendBatch> printRows;
       if (IndsTable && IndsTable->Active()) printRows.emplace(*IndsTable);
       AdsSpsLs->First();
+      const std::int64_t total = visitAll ? AdsSpsLs->ViewCount() : MarkedAccounts();
+      std::int64_t done = 0;
       while (!AdsSpsLs->Eof()) {
         bool visited = visitAll || AdsSpsLs->FieldByName("PRIZ").AsBoolean();
         if (visited) {
           if (perRecord() != 1) break;
+          ++done;
+          vcl::ShowProgress(done, done <= total ? total : 0);
           AdsSpsLs->Next();
         } else if (keepIndex) {
           AdsSpsLs->Next();

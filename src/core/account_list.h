@@ -138,6 +138,10 @@ class AccountList : public AppForm {
   }
   // SelectedCount from the PRIZ flags of every account.
   void RecountSelection();
+  // The accounts whose PRIZ is set, counted in the table's view without moving it (the
+  // count a long walk shows its progress against; SelectedCount may be one kept from an
+  // earlier run).
+  std::int64_t MarkedAccounts() const;
   // Flips the selection of the current account.
   void ToggleSelection();
   // "%   i / %i" of the rows and the selected accounts in the status bar.

@@ -247,6 +247,8 @@ void PersonMarks::BeginAt(std::uint64_t offset, std::string_view tn, std::string
   m.surname = tx::Trim(surname);
   m.ident = ident;
   marks_.push_back(std::move(m));
+  // Every writer of persons' blocks: the wait panel counts them and the windows repaint.
+  vcl::ShowProgress(static_cast<std::int64_t>(marks_.size()));
 }
 
 void PersonMarks::EndAt(std::uint64_t offset) {

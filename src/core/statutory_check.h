@@ -125,7 +125,8 @@ class PersonMarks {
     std::string tn, surname;
     double ident = 0;  // the account's Ident; 0 when the block cannot be left out alone
   };
-  // The person whose block starts at the stream's current position (tellp()).
+  // The person whose block starts at the stream's current position (tellp()); the wait
+  // panel of the command counts the persons begun (vcl::ShowProgress).
   void Begin(std::ostream& out, std::string_view tn, std::string_view surname, double ident = 0);
   // The block of the last Begin ends at the current position.
   void End(std::ostream& out);

@@ -146,7 +146,7 @@ bool TFrmStg::PrepareEditor(vcl::Form& editor) {
   if (PeriodCount() != 0) return true;
   if (vcl::MessageBox("Список стажа пуст! Добавить запись?", "Запрос", vcl::MB_OKCANCEL) != vcl::IDOK)
     return false;
-  AddServicePeriod();
+  if (AddServicePeriod()) records::FocusNewPeriod(editor);
   return true;
 }
 
@@ -285,7 +285,9 @@ void TFrmStg::PackServiceTables() {
   core::PackTable(*AdsStag);
 }
 
-void TFrmStg::N1Click() { AddServicePeriod(); }
+void TFrmStg::N1Click() {
+  if (AddServicePeriod()) records::FocusNewPeriod(*this);
+}
 
 void TFrmStg::N2Click() {
   if (!AdsStag->Active() || AdsStag->IsEmpty()) return;
@@ -326,6 +328,7 @@ void TFrmStg::N5Click() {
   t.FieldByName("VSL3").SetAsFloat(vsl3);
   t.FieldByName("POZ_SPS").SetAsString(pozSps);
   t.Post();
+  records::FocusNewPeriod(*this);  // the copy's dates are still to be typed
 }
 
 void TFrmStg::Button1Click() {

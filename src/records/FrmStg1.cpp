@@ -77,7 +77,7 @@ void TFrmStg1::FormShow() {
 void TFrmStg1::FormClose(vcl::CloseAction&) { records::ReleaseOldModeField(DBEdit7); }
 
 void TFrmStg1::N1Click() {
-  if (FrmStg) FrmStg->AddServicePeriod();
+  if (FrmStg && FrmStg->AddServicePeriod()) records::FocusNewPeriod(*this);
 }
 
 void TFrmStg1::N2Click() {
@@ -87,7 +87,10 @@ void TFrmStg1::N2Click() {
 // The same twelve values as the period window copies; dates, items and the special
 // assessment stay with the original.
 void TFrmStg1::N5Click() {
-  if (FrmStg) FrmStg->N5Click();
+  if (!FrmStg) return;
+  const int before = FrmStg->PeriodCount();
+  FrmStg->N5Click();
+  if (FrmStg->PeriodCount() != before) records::FocusNewPeriod(*this);
 }
 
 void TFrmStg1::Button1Click() {

@@ -158,7 +158,9 @@ void TLgotStg::DeletePreferentialItem() {
   }
 }
 
-void TLgotStg::N1Click() { AddPreferentialItem(); }
+void TLgotStg::N1Click() {
+  if (AddPreferentialItem()) records::FocusNewPeriod(*this);
+}
 
 void TLgotStg::N2Click() {
   if (!LgotTable->Active() || LgotTable->IsEmpty()) return;

@@ -74,7 +74,7 @@ void TLgotStg1::FormShow() {}
 void TLgotStg1::FormClose(vcl::CloseAction&) {}
 
 void TLgotStg1::N1Click() {
-  if (LgotStg) LgotStg->AddPreferentialItem();
+  if (LgotStg && LgotStg->AddPreferentialItem()) records::FocusNewPeriod(*this);
 }
 
 void TLgotStg1::N2Click() {

@@ -113,6 +113,26 @@ void PostIfModified(dbf::Table* t) {
   if (t && t->Active() && t->State() != dbf::TableState::Browse && t->Modified()) t->Post();
 }
 
+namespace {
+// The first control in `c`, in declared order, that a person can type or choose in.
+vcl::Control* FirstField(vcl::Container& c) {
+  for (vcl::Control* k : c.Controls()) {
+    if (!k->Visible() || !k->Enabled()) continue;
+    if (auto* inner = dynamic_cast<vcl::Container*>(k)) {
+      if (vcl::Control* f = FirstField(*inner)) return f;
+    } else if (k->TakesFocus() && !dynamic_cast<vcl::Button*>(k)) {
+      return k;
+    }
+  }
+  return nullptr;
+}
+}  // namespace
+
+void FocusNewPeriod(vcl::Form& window) {
+  auto* panel = dynamic_cast<vcl::Container*>(window.FindComponent("Panel1"));
+  if (vcl::Control* first = panel ? FirstField(*panel) : nullptr) first->SetFocus();
+}
+
 void ShowPreferentialItems(dbf::Table* periods, vcl::Form* items) {
   if (periods && periods->Active() && periods->State() != dbf::TableState::Browse) periods->Post();
   if (!items || !LgotStg) return;

@@ -57,6 +57,10 @@ void ReleaseOldModeField(vcl::DBEdit* edit);
 // change of their parameter edits). Nothing for a null or closed table.
 void PostIfModified(dbf::Table* t);
 
+// A period (or an item) just added: the cursor goes to the first field of the window's
+// detail panel Panel1 ("Дата начала" of a period), so that what is typed next goes into it.
+void FocusNewPeriod(vcl::Form& window);
+
 // "Льготный стаж" of a period window: the period being edited in `periods` is posted, the
 // item window `items` is shown over LgotStg's table, and an item left in edit is posted.
 void ShowPreferentialItems(dbf::Table* periods, vcl::Form* items);

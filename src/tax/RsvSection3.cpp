@@ -585,6 +585,10 @@ void InterleaveSheets(report::PreparedReport& target, report::PreparedReport&& s
 }  // namespace
 
 int WriteRsvSection3(core::AccountList& main, const RsvRequest& request, int startPage) {
+  // The persons are walked twice (the check, then the file) and their sheets prepared: on a
+  // large staff that takes seconds, shown with the count of persons. Boxes, dialogs and
+  // the previews step the panel aside.
+  vcl::Splash splash("Подождите!Идет обработка Лицевых счетов!");
   const core::ProgramState& st = core::State();
   RsvRequest r = request;
   r.categories = KnownCategories(r.year);
@@ -632,8 +636,13 @@ int WriteRsvSection3(core::AccountList& main, const RsvRequest& request, int sta
         int page = startPage;
         const std::string registration = SheetRegistrationNumber();
         dbf::AppendBatch printRows(print);
+        const std::int64_t marked = main.MarkedAccounts();
+        std::int64_t walked = 0;
         for (acc.First(); !acc.Eof(); acc.Next()) {
-          if (!acc.FieldByName("PRIZ").AsBoolean() || IsSkippedPerson(acc)) continue;
+          if (!acc.FieldByName("PRIZ").AsBoolean()) continue;
+          ++walked;
+          vcl::ShowProgress(walked, walked <= marked ? marked : 0);
+          if (IsSkippedPerson(acc)) continue;
           const double ident = acc.FieldByName("IDENT").AsFloat();
           const RsvRows rows = ledgers.Of(ident);
           if (!rows.main) {

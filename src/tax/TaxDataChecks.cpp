@@ -257,9 +257,13 @@ bool CheckTaxData(core::AccountList& main, std::string_view formatName, std::vec
     core::AccountHooksHeld quiet(acc);
     AccountListHold hold(acc);
     SideFileRun sideFiles;
+    const std::int64_t marked = main.MarkedAccounts();
+    std::int64_t checked = 0;
     for (acc.First(); !acc.Eof(); acc.Next()) {
       if (!acc.FieldByName("PRIZ").AsBoolean()) continue;
       any = true;
+      ++checked;
+      vcl::ShowProgress(checked, checked <= marked ? marked : 0);
       std::vector<core::DataProblem> p = PersonDataProblems(acc, names);
       std::vector<core::DataProblem> n = NegativeIncomeProblems(acc, income);
       p.insert(p.end(), n.begin(), n.end());

@@ -285,6 +285,35 @@ TEST_F(Rsv3, ARunWithoutBlocksLeavesTheEarlierFragment) {
   EXPECT_TRUE(FilesMatching(Dir() / "exp_rsv", ".*\\.part").empty());
 }
 
+// The walks over the persons (the check of their data, then the file) run under the wait
+// panel, which counts the persons up to all of the selected ones.
+TEST_F(Rsv3, TheWorkShowsTheCountOfPersons) {
+  std::vector<Row> persons, bases;
+  for (int i = 1; i <= 4; ++i) {
+    persons.push_back(Person("АНДРЕЕВ", tx::Format("%7i", i), i / 100.0, {{"STR_NOM", Snils(i)}}));
+    bases.push_back({{"IDENT", i / 100.0}, {"TP4", std::string("НР")}, {"NS4", 1000.0}});
+  }
+  persons.push_back(Person("БОРИСОВ", "      9", 0.09, {{"PRIZ", false}}));
+  Open(2019, persons, bases, {}, {}, {});
+  Run({{"RadioGroup1.ItemIndex", "1"}, {"DateEdit1.Text", "10.07.2019"}}, {});
+  const std::string wait = "Подождите!Идет обработка Лицевых счетов!";
+  EXPECT_EQ(H().SplashTexts().front(), wait);
+  // (Before them the selection is counted over all five accounts.)
+  std::vector<std::string> counts;
+  for (const auto& p : H().Progress())
+    if (p.splash == wait && p.total == 4) counts.push_back(std::to_string(p.done) + "/" + std::to_string(p.total));
+  // The panel shows the first person at once, and each walk its last one; those between as
+  // time goes.
+  ASSERT_GE(counts.size(), 3u);
+  EXPECT_EQ(counts.front(), "1/4");
+  EXPECT_EQ(counts.back(), "4/4");
+  for (const auto& p : H().Progress()) {
+    if (p.total > 0) {
+      EXPECT_LE(p.done, p.total) << p.splash;
+    }
+  }
+}
+
 TEST(RsvValues, AmountsNamesAndCountFile) {
   EXPECT_EQ(tax::RsvAmount(0), "0.00");
   EXPECT_EQ(tax::RsvAmount(1234.5), "1234.50");

@@ -1,8 +1,11 @@
 #include "platform/vcl/application.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <new>
+#include <thread>
 
 #include "platform/dbf/sharing.h"
 #include "platform/os/files.h"
@@ -18,6 +21,18 @@ namespace {
 int g_level = 0;
 int g_modalDepth = 0;  // modal loops running (each starts a command level of its own)
 std::vector<std::string> g_splashes;
+// The splashes shown so far (a new one shows its count at once) and when a count was last
+// handed to the backend.
+std::uint64_t g_splashesShown = 0, g_progressSplash = 0;
+std::int64_t g_progressAt = 0;
+constexpr std::int64_t kProgressEveryMs = 100;
+// The count last shown under the splash: a step without a total (a writer's person) under
+// a splash whose walk gave one keeps showing that walk's count.
+std::uint64_t g_countSplash = 0;
+std::int64_t g_countDone = 0, g_countTotal = 0;
+// Windows are drawn by the thread that started the program: other threads' steps show
+// nothing.
+const std::thread::id g_windowThread = std::this_thread::get_id();
 struct Pending {
   int depth;
   std::function<void()> fn;
@@ -123,6 +138,7 @@ void ShowMessage(std::string_view text) { MessageBox(text, "", MB_OK); }
 // --- splash -------------------------------------------------------------------------------------
 
 Splash::Splash(std::string text) : text_(std::move(text)) {
+  ++g_splashesShown;
   g_splashes.push_back(text_);
   App().GetBackend().SplashChanged(g_splashes);
 }
@@ -133,6 +149,30 @@ Splash::~Splash() {
 }
 
 const std::vector<std::string>& ActiveSplashes() { return g_splashes; }
+
+void ShowProgress(std::int64_t done, std::int64_t total) {
+  if (std::this_thread::get_id() != g_windowThread) return;
+  if (total > 0) {
+    g_countSplash = g_splashesShown;
+    g_countDone = done;
+    g_countTotal = total;
+  } else if (g_countSplash == g_splashesShown && g_countTotal > 0) {
+    done = g_countDone;
+    total = g_countTotal;
+  }
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count();
+  const bool last = total > 0 && done >= total;
+  if (g_progressSplash == g_splashesShown && now - g_progressAt < kProgressEveryMs && !last) return;
+  g_progressSplash = g_splashesShown;
+  g_progressAt = now;
+  App().GetBackend().SplashProgress(done, total);
+}
+
+SplashAside::SplashAside() { App().GetBackend().StepAside(true); }
+
+SplashAside::~SplashAside() { App().GetBackend().StepAside(false); }
 
 // --- Application --------------------------------------------------------------------------------
 

@@ -11,6 +11,7 @@
 //
 // Everything runs on one thread. The application keeps the forms made by CreateForm until
 // DestroyForms (or the end of the program) and knows every live form by name.
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -93,6 +94,26 @@ class Splash {
 };
 // Texts of the splashes showing now, outermost first.
 const std::vector<std::string>& ActiveSplashes();
+
+// Long work says how far it is: a walk over many persons calls this at each one (`done`
+// of `total`; `total` 0 when not known). While a splash shows, the window layer shows the
+// count in it and repaints the program's windows, a few times a second however often this
+// is called. Keys and clicks that come meanwhile are dropped: the work cannot be stopped
+// half way, and they must not reach the window that comes after it. Under a splash whose
+// walk gave a total, a step without one keeps that walk's count. Called from another
+// thread than the program's first, it does nothing.
+void ShowProgress(std::int64_t done, std::int64_t total = 0);
+
+// While it lives, a window of another layer shown modally over long work (the report
+// preview) is not covered by the splash: the splash steps aside as it does for message
+// boxes and dialogs, and comes back after.
+class SplashAside {
+ public:
+  SplashAside();
+  ~SplashAside();
+  SplashAside(const SplashAside&) = delete;
+  SplashAside& operator=(const SplashAside&) = delete;
+};
 
 // --- the application ----------------------------------------------------------------------------
 class Application {

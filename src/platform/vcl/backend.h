@@ -2,6 +2,7 @@
 // The interface between the window layer and what draws it (or pretends to). The program
 // never calls a backend directly; forms, boxes and splashes do. Two implementations exist:
 // the headless one (headless.h: queued answers, records) and the Qt one (qt/qt_backend.h).
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -42,6 +43,11 @@ class Backend {
   // A splash came or went; `stack` holds the texts showing now, outermost first (the last
   // one is shown; empty: no splash).
   virtual void SplashChanged(const std::vector<std::string>& stack) = 0;
+  // Long work is at `done` of `total` (0: not known); called a few times a second at most
+  // (ShowProgress). A backend with windows shows the count and repaints them.
+  virtual void SplashProgress(std::int64_t done, std::int64_t total) {}
+  // A window of another layer comes over the splash (true) or has gone (false).
+  virtual void StepAside(bool aside) {}
 
   // Hands a file or an address to the desktop's handler (xdg-open); throws as os::ShellOpen.
   // A backend with a message loop watches the handler and runs `failed` (inside the guard)

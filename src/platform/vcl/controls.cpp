@@ -1,6 +1,7 @@
 #include "platform/vcl/controls.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -49,6 +50,16 @@ std::string DropLastChar(const std::string& s) {
   if (s.empty()) return s;
   std::size_t n = tx::CharCount(s);
   return std::string(tx::LeftChars(s, n - 1));
+}
+
+// `text` once `ch` is typed at its end (a backspace takes the last character); nothing for
+// a key that types no character.
+std::optional<std::string> AfterTyping(const std::string& text, char32_t ch) {
+  if (ch == U'\b') return DropLastChar(text);
+  if (ch < 32) return std::nullopt;
+  std::string t = text;
+  tx::AppendUtf8(t, ch);
+  return t;
 }
 
 // Whether `i` is the index of an element of `v`.
@@ -125,6 +136,37 @@ std::optional<E> ParseEnum(const EnumName<E> (&names)[N], std::string_view text)
 }
 
 }  // namespace
+
+// --- picking an item by typing ---------------------------------------------------------------
+
+std::int64_t TypedItem(std::int64_t count, const std::function<std::string(std::int64_t)>& itemAt,
+                       std::string_view typed) {
+  if (typed.empty()) return -1;
+  const std::string want = tx::Upper(typed);
+  std::int64_t first = -1;
+  for (std::int64_t i = 0; i < count; ++i) {
+    const std::string item = tx::Upper(tx::Trim(itemAt(i)));
+    if (item == want) return i;
+    if (first < 0 && tx::StartsWith(item, want)) first = i;
+  }
+  return first;
+}
+
+int TypedItem(const std::vector<std::string>& items, std::string_view typed) {
+  return static_cast<int>(TypedItem(
+      static_cast<std::int64_t>(items.size()), [&](std::int64_t i) { return items[static_cast<std::size_t>(i)]; },
+      typed));
+}
+
+std::string TypeAhead::Next(char32_t ch) {
+  using Clock = std::chrono::steady_clock;
+  const std::int64_t now =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+  if (now - at_ > 1500) text_.clear();
+  at_ = now;
+  const std::optional<std::string> want = AfterTyping(text_, ch);
+  return want ? tx::Upper(*want) : std::string();
+}
 
 std::vector<std::string> SplitLines(std::string_view text) {
   std::vector<std::string> out;
@@ -340,13 +382,7 @@ void Edit::UserSetText(std::string_view text) {
 }
 
 void Edit::DoCharDefault(char32_t ch) {
-  if (ch == U'\b') {
-    ApplyTyped(DropLastChar(text_));
-  } else if (ch >= 32) {
-    std::string t = text_;
-    tx::AppendUtf8(t, ch);
-    ApplyTyped(t);
-  }
+  if (auto t = AfterTyping(text_, ch)) ApplyTyped(*t);
 }
 
 std::optional<std::string> Edit::GetProperty(std::string_view name) const {
@@ -621,14 +657,30 @@ void ComboBox::UserSetText(std::string_view text) {
       UserSelect(idx);
       return;
     }
-    std::string t = CutTo(ApplyCase(text, charCase_), MaxChars());
-    if (t == text_) return;
-    text_ = t;
-    itemIndex_ = FindItem(items_, text_);
-    Changed();
-    UserValueChanged();
-    Fire(OnChange);
+    TypeText(text);
   });
+}
+
+void ComboBox::TypeText(std::string_view text) {
+  std::string t = CutTo(ApplyCase(text, charCase_), MaxChars());
+  if (t == text_) return;
+  text_ = t;
+  itemIndex_ = FindItem(items_, text_);
+  Changed();
+  UserValueChanged();
+  Fire(OnChange);
+}
+
+void ComboBox::DoCharDefault(char32_t ch) {
+  if (style_ == ComboStyle::DropDown) {
+    if (auto t = AfterTyping(text_, ch)) TypeText(*t);
+    return;
+  }
+  const std::string want = typed_.Next(ch);
+  const int i = TypedItem(items_, want);
+  if (i < 0) return;
+  typed_.Found(want);
+  if (i != itemIndex_) UserSelect(i);
 }
 
 bool ComboBox::DoKeyDefault(Word key, ShiftState shift) {
@@ -856,6 +908,14 @@ bool ListBox::DoKeyDefault(Word key, ShiftState shift) {
   if (to < 0) return false;
   if (to != itemIndex_) UserSelect(to);
   return true;
+}
+
+void ListBox::DoCharDefault(char32_t ch) {
+  const std::string want = typed_.Next(ch);
+  const int i = TypedItem(items_, want);
+  if (i < 0) return;
+  typed_.Found(want);
+  if (i != itemIndex_) UserSelect(i);
 }
 
 std::optional<std::string> ListBox::GetProperty(std::string_view name) const {

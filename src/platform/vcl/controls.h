@@ -10,6 +10,8 @@
 // component.h) act as a person would and fire OnChange/OnClick. Every control answers to
 // the common properties (Visible, Showing, Enabled, Hint, Left, Top, Width, Height, Bold,
 // FontColor, FontName, FontSize, Color, Focused) and to those listed with it below.
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +20,37 @@
 #include "platform/vcl/component.h"
 
 namespace vcl {
+
+// --- picking an item by typing -------------------------------------------------------------
+// Every list a person picks from by typing (a combo box that takes no text of its own, a
+// lookup box, a list box, a grid's code picker) picks alike: the characters typed within
+// 1.5 s of each other make one text, and that text picks the item it equals (any case,
+// blanks around the item ignored), and only when no item equals it the first item that
+// begins with it. "НР" typed picks "НР", never "НРИВ" listed before it.
+
+// The item `typed` picks among `count` items (`itemAt` gives item i); -1 when none equals
+// or begins with it, or when `typed` is empty.
+std::int64_t TypedItem(std::int64_t count, const std::function<std::string(std::int64_t)>& itemAt,
+                       std::string_view typed);
+int TypedItem(const std::vector<std::string>& items, std::string_view typed);
+
+// The text typed so far into one list.
+class TypeAhead {
+ public:
+  // The text to seek once `ch` is typed: what was typed before (unless 1.5 s passed since),
+  // then `ch`; a backspace takes the last character back. Empty when nothing is left to
+  // seek or `ch` is no character to seek.
+  std::string Next(char32_t ch);
+  // The text found an item: the next character adds to it. A text that found nothing is
+  // not kept, so a mistyped character does not spoil the next one.
+  void Found(std::string text) { text_ = std::move(text); }
+  void Clear() { text_.clear(); }
+  const std::string& Text() const { return text_; }
+
+ private:
+  std::string text_;
+  std::int64_t at_ = 0;  // steady clock, milliseconds, of the last character
+};
 
 // Label. Properties: Caption, WordWrap. A caption may hold line breaks ("\n" or "\r\n").
 class Label : public Control {
@@ -222,7 +255,9 @@ enum class ComboStyle { DropDown, DropDownList };
 // SetItemIndex sets Text to the item; SetText selects the item equal to the text, or else
 // equal without regard to case (else -1, and a DropDownList box drops the text).
 // A user's choice or typing fires OnChange, and a choice from the list also OnSelect and
-// OnCloseUp. In DropDownList style a typed text must equal an item (PropertyError if not).
+// OnCloseUp. In DropDownList style a typed text must equal an item (PropertyError if not),
+// and characters typed into the box pick an item (TypeAhead); in DropDown style they are
+// added to the text, which selects the item it equals and never completes to a longer one.
 class ComboBox : public Control {
  public:
   ComboBox(Container* parent, std::string name);
@@ -254,6 +289,7 @@ class ComboBox : public Control {
   void UserSetText(std::string_view text);
 
   bool DoKeyDefault(Word key, ShiftState shift) override;
+  void DoCharDefault(char32_t ch) override;
   std::optional<std::string> GetProperty(std::string_view name) const override;
   void SetProperty(std::string_view name, std::string_view value) override;
   void UserSetProperty(std::string_view name, std::string_view value) override;
@@ -263,9 +299,11 @@ class ComboBox : public Control {
   virtual void UserValueChanged() {}
 
  private:
+  void TypeText(std::string_view text);
   std::vector<std::string> items_;
   int itemIndex_ = -1;
   std::string text_;
+  TypeAhead typed_;
   ComboStyle style_ = ComboStyle::DropDown;
   int maxLength_ = 0;
   CharCase charCase_ = CharCase::Normal;
@@ -352,6 +390,8 @@ class ListBox : public Control {
   void UserSelect(int index);
 
   bool DoKeyDefault(Word key, ShiftState shift) override;
+  // Typed characters pick an item (TypeAhead).
+  void DoCharDefault(char32_t ch) override;
   std::optional<std::string> GetProperty(std::string_view name) const override;
   void SetProperty(std::string_view name, std::string_view value) override;
   void UserSetProperty(std::string_view name, std::string_view value) override;
@@ -360,6 +400,7 @@ class ListBox : public Control {
  private:
   std::vector<std::string> items_;
   int itemIndex_ = -1;
+  TypeAhead typed_;
 };
 
 // Whole-number spin edit. Properties: Value, MinValue, MaxValue (both 0 = no limits),

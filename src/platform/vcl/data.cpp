@@ -425,6 +425,15 @@ bool LookupComboBox::DoKeyDefault(Word key, ShiftState shift) {
   return false;
 }
 
+void LookupComboBox::DoCharDefault(char32_t ch) {
+  if (readOnly_) return;
+  const std::string want = typed_.Next(ch);
+  const int i = TypedItem(Items(), want);
+  if (i < 0) return;
+  typed_.Found(want);
+  if (i != ItemIndex()) UserSelect(i);
+}
+
 std::optional<std::string> LookupComboBox::GetProperty(std::string_view name) const {
   if (auto v = LinkProperty(name)) return v;
   if (EqualsNoCase(name, "KeyValue")) return key_;

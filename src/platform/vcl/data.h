@@ -260,6 +260,8 @@ class LookupComboBox : public Control, public DataLink {
 
   void LinkEvent(dbf::TableEvent e, int field) override;
   bool DoKeyDefault(Word key, ShiftState shift) override;
+  // Typed characters pick a list row by its shown text (TypeAhead, controls.h).
+  void DoCharDefault(char32_t ch) override;
   std::optional<std::string> GetProperty(std::string_view name) const override;
   void SetProperty(std::string_view name, std::string_view value) override;
   void UserSetProperty(std::string_view name, std::string_view value) override;
@@ -273,6 +275,7 @@ class LookupComboBox : public Control, public DataLink {
   std::string listField_;
   std::string key_;
   bool readOnly_ = false;
+  TypeAhead typed_;
 };
 
 // Makes a lookup combo without data binding of its own (a plain lookup edit).

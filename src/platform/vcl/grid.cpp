@@ -1,7 +1,6 @@
 #include "platform/vcl/grid.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 #include "platform/text/codepage.h"
@@ -369,7 +368,7 @@ void DBGrid::TakeNewRow() {
     }
   }
   selected_ = first;
-  sought_.clear();
+  sought_.Clear();
   addedRecNo_ = t->RecNo();
   addedClean_ = true;
   f->SetActiveControl(this);
@@ -406,7 +405,7 @@ bool DBGrid::DoKeyDefault(Word key, ShiftState shift) {
   };
   // A key that moves starts the next search afresh.
   if (key == VK_DOWN || key == VK_UP || key == VK_NEXT || key == VK_PRIOR || key == VK_HOME || key == VK_END)
-    sought_.clear();
+    sought_.Clear();
   switch (key) {
     case VK_DOWN:
       // Down on the last row adds one, as Insert does; a new row nothing was typed into
@@ -471,33 +470,14 @@ void DBGrid::DoCharDefault(char32_t ch) {
   if (searchField_.empty() || !t || !t->Active() || CellEditable(selected_)) return;
   dbf::Field* f = t->FindField(searchField_);
   if (!f) return;
-  using Clock = std::chrono::steady_clock;
-  const std::int64_t now =
-      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
-  if (now - soughtAt_ > 1500) sought_.clear();
-  soughtAt_ = now;
-  std::string want = sought_;
-  if (ch == U'\b') {
-    if (want.empty()) return;
-    want = tx::Upper(std::string(tx::LeftChars(want, tx::CharCount(want) - 1)));
-  } else if (ch >= 32) {
-    tx::AppendUtf8(want, ch);
-    want = tx::Upper(want);
-  } else {
+  const std::string want = sought_.Next(ch);
+  const std::int64_t r = TypedItem(t->ViewCount(), [&](std::int64_t row) { return t->ViewCellText(row, f->Index()); }, want);
+  if (r < 0) {
+    if (want.empty()) sought_.Clear();
     return;
   }
-  if (want.empty()) {
-    sought_.clear();
-    return;
-  }
-  const std::int64_t rows = t->ViewCount();
-  for (std::int64_t r = 0; r < rows; ++r) {
-    if (tx::StartsWith(tx::Upper(tx::Trim(t->ViewCellText(r, f->Index()))), want)) {
-      sought_ = want;
-      if (Row() != r) t->GotoViewPosition(r);
-      return;
-    }
-  }
+  sought_.Found(want);
+  if (Row() != r) t->GotoViewPosition(r);
 }
 
 int DBGrid::ShownIndexOf(std::string_view ref) const {

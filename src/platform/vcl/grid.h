@@ -128,12 +128,13 @@ class DBGrid : public Control, public DataLink {
   void SetAppendOnDown(bool on) { appendOnDown_ = on; }
   // The field that typed characters look up when the grid is not edited in place: each
   // character extends the text sought (a pause of more than a second and a half, or any
-  // other key, starts a new one; Backspace takes one back) and the grid goes to the first
-  // row, in view order, whose field begins with it (blanks around and letter case aside).
-  // A character that no row continues is dropped. "" (the default): typing looks nothing up.
-  void SetSearchField(std::string field) { searchField_ = std::move(field), sought_.clear(); }
+  // other key, starts a new one; Backspace takes one back) and the grid goes to the row
+  // whose field equals it, else to the first row, in view order, whose field begins with it
+  // (blanks around and letter case aside; TypedItem in controls.h). A character that no row
+  // continues is dropped. "" (the default): typing looks nothing up.
+  void SetSearchField(std::string field) { searchField_ = std::move(field), sought_.Clear(); }
   const std::string& SearchField() const { return searchField_; }
-  const std::string& SoughtText() const { return sought_; }
+  const std::string& SoughtText() const { return sought_.Text(); }
 
   // --- events -----------------------------------------------------------------------------------------
   // Painting hook, called for every drawn cell (and by CellStyle). It must not move the
@@ -216,8 +217,7 @@ class DBGrid : public Control, public DataLink {
   int pageRows_ = 20;
   bool appendOnDown_ = true;
   std::string searchField_;
-  std::string sought_;
-  std::int64_t soughtAt_ = 0;  // steady clock, milliseconds, of the last character sought
+  TypeAhead sought_;
   bool newRowPending_ = false;
   // The row a command added last and whether it is still as it was added: Down there adds
   // no second empty row.

@@ -89,6 +89,13 @@ class HeadlessBackend : public Backend {
   bool BoxesLookedAt() const { return boxesLookedAt_; }
   // Every splash text shown, in order.
   const std::vector<std::string>& SplashTexts() const { return splashes_; }
+  // The counts of long work the splashes were given (ShowProgress), in order: the splash
+  // showing then, and done of total.
+  struct ProgressRecord {
+    std::string splash;
+    std::int64_t done = 0, total = 0;
+  };
+  const std::vector<ProgressRecord>& Progress() const { return progress_; }
   // What was handed to the desktop to open (files, addresses), in order; nothing is started.
   const std::vector<std::string>& ShellOpened() const { return shellOpened_; }
   // From now on every shell open fails as xdg-open does without a browser: the target is
@@ -113,6 +120,9 @@ class HeadlessBackend : public Backend {
   int ShowMessageBox(const MessageBoxInfo& box) override;
   bool ExecuteDialog(CommonDialog& dialog) override;
   void SplashChanged(const std::vector<std::string>& stack) override;
+  void SplashProgress(std::int64_t done, std::int64_t total) override {
+    progress_.push_back({ActiveSplashes().empty() ? std::string() : ActiveSplashes().back(), done, total});
+  }
   void ShellOpen(const std::string& target, std::function<void()> failed) override {
     shellOpened_.push_back(target);
     if (shellOpenFails_ && failed) Guarded(failed);
@@ -127,6 +137,7 @@ class HeadlessBackend : public Backend {
   std::vector<BoxRecord> boxes_;
   mutable bool boxesLookedAt_ = false;
   std::vector<std::string> splashes_;
+  std::vector<ProgressRecord> progress_;
   std::vector<std::string> modalForms_;
   std::vector<std::string> shellOpened_;
   bool shellOpenFails_ = false;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -47,6 +48,19 @@ inline void Menu(const char* path) {
   vcl::MenuItem* item = MainWindow->MainMenu1->FindItem(path);
   ASSERT_NE(item, nullptr) << path;
   item->UserClick();
+}
+
+// Chooses an item of a window's own menu bar with the mouse's action.
+inline void MenuOf(vcl::Form& f, const QString& caption) {
+  QWidget* w = vcl::qt::WidgetOf(f);
+  ASSERT_NE(w, nullptr);
+  for (QAction* a : w->findChildren<QAction*>()) {
+    if (a->text() == caption) {
+      a->trigger();
+      return;
+    }
+  }
+  FAIL() << f.Name() << " has no menu item " << caption.toStdString();
 }
 
 // Makes the Qt application of a test process (the first call makes it, later ones keep it),

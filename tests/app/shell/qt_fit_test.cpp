@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QStyleOptionGroupBox>
 #include <QAction>
 #include <QGroupBox>
 #include <QLabel>
@@ -17,6 +20,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <set>
@@ -111,6 +115,40 @@ std::vector<std::string> Misplaced(QWidget* w, const std::string& name) {
       out.push_back(name + ": button \"" + b->text().toStdString() + "\" at " + std::to_string(global.x()) + "," +
                     std::to_string(global.y()) + " is out of sight");
     }
+  }
+  // Every text whole: the title in the title bar, each label's text, each tool bar's
+  // commands (none behind the "»" of a bar too short for them).
+  if (vcl::qt::CaptionWidth(w->windowTitle()) > w->frameGeometry().width() &&
+      w->frameGeometry().width() < screen.width())
+    out.push_back(name + ": the title \"" + w->windowTitle().toStdString() + "\" is cut");
+  for (QLabel* l : w->findChildren<QLabel*>()) {
+    if (!l->isVisibleTo(w) || l->text().isEmpty() || !l->pixmap().isNull()) continue;
+    const bool whole = l->wordWrap() ? l->heightForWidth(l->width()) <= l->height() : l->width() >= l->sizeHint().width();
+    if (!whole)
+      out.push_back(name + ": the label \"" + l->text().toStdString() + "\" is cut (" + std::to_string(l->width()) +
+                    "x" + std::to_string(l->height()) + ")");
+  }
+  for (QGroupBox* g : w->findChildren<QGroupBox*>()) {
+    if (!g->isVisibleTo(w) || g->title().trimmed().isEmpty()) continue;
+    QStyleOptionGroupBox option;
+    option.initFrom(g);
+    option.text = g->title();
+    option.subControls = QStyle::SC_GroupBoxLabel;
+    const QRect title = g->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, g);
+    if (title.x() + g->fontMetrics().horizontalAdvance(g->title().trimmed()) > g->width())
+      out.push_back(name + ": the group title \"" + g->title().toStdString() + "\" is cut");
+  }
+  for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
+    if (!b->isVisibleTo(w) || b->text().isEmpty() || !(qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b) ||
+                                                        qobject_cast<QPushButton*>(b)))
+      continue;
+    if (b->width() < b->sizeHint().width())
+      out.push_back(name + ": the caption \"" + b->text().toStdString() + "\" is cut (" + std::to_string(b->width()) +
+                    " of " + std::to_string(b->sizeHint().width()) + ")");
+  }
+  for (QToolBar* bar : w->findChildren<QToolBar*>()) {
+    auto* more = bar->findChild<QToolButton*>("qt_toolbar_ext_button");
+    if (more && more->isVisibleTo(w)) out.push_back(name + ": the tool bar hides commands behind »");
   }
   // The window as it came out, for a reader to look at.
   fs::path shot = ShotFolder() / (name + ".png");

@@ -29,6 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using qtdrive::Menu;
+using qtdrive::MenuOf;
 using qtdrive::Press;
 using qtdrive::QtDriver;
 using qtdrive::Type;
@@ -186,19 +187,6 @@ TEST_F(QtGrids, ARowNotFilledInIsNeverSavedSilently) {
   EXPECT_EQ(Stored("NAL_SUM.DBF", {"MES", "DOXOD", "SUM_DOX"}),
             (std::vector<std::vector<std::string>>{
                 {"1.00", "2000", "10000.00"}, {"2.00", "2000", "10000.00"}, {"4.00", "", "700.00"}}));
-}
-
-// Chooses an item of a window's own menu bar with the mouse's action.
-void MenuOf(vcl::Form& f, const QString& caption) {
-  QWidget* w = vcl::qt::WidgetOf(f);
-  ASSERT_NE(w, nullptr);
-  for (QAction* a : w->findChildren<QAction*>()) {
-    if (a->text() == caption) {
-      a->trigger();
-      return;
-    }
-  }
-  FAIL() << f.Name() << " has no menu item " << caption.toStdString();
 }
 
 TEST_F(QtGrids, TheOtherGridsTakeTypedValues) {

@@ -119,6 +119,62 @@ TEST_F(VclControls, ComboBoxStyles) {
   EXPECT_EQ(*free->GetProperty("Items[1]"), "2");
 }
 
+// Typing into a list picks the item the text equals before one it only begins ("НР", not
+// the "НРИВ" listed before it); with no item equal, the first that begins with it. Alike in
+// a combo box that takes no text of its own, a list box, a lookup box and a code picker
+// (VclData.TypingInAListLooksTheSearchFieldUp).
+TEST(VclTyping, TheTextPicksTheItemItEqualsBeforeALongerOne) {
+  const std::vector<std::string> items = {"НРИВ", "НР", " нров ", "ХЗ", "Н Р"};
+  struct Case {
+    const char* typed;
+    int picked;
+  };
+  const Case cases[] = {{"Н", 0}, {"НР", 1}, {"нр", 1}, {"НРО", 2}, {"НРОВ", 2}, {"Х", 3},
+                        {"Н ", 4}, {"НРИ", 0}, {"Я", -1}, {"НРЯ", -1}, {"", -1}};
+  for (const Case& c : cases) EXPECT_EQ(vcl::TypedItem(items, c.typed), c.picked) << c.typed;
+
+  vcl::Form f("F");
+  auto* combo = f.Add<vcl::ComboBox>("Combo");
+  combo->SetStyle(vcl::ComboStyle::DropDownList);
+  combo->SetItems(items);
+  auto* list = f.Add<vcl::ListBox>("List");
+  list->SetItems(items);
+  auto* free = f.Add<vcl::ComboBox>("Free");
+  free->SetItems(items);
+  int changes = 0;
+  combo->OnChange = [&] { ++changes; };
+  f.Show();
+  // Each character typed goes where a person's key goes: the control's OnKeyPress, then
+  // the control.
+  auto type = [](vcl::Control* c, std::u32string keys) {
+    for (char32_t k : keys) c->UserChar(k);
+  };
+  auto picked = [&](vcl::Control* c) {
+    return c == combo ? combo->Text() : list->ItemIndex() < 0 ? std::string() : list->Items()[list->ItemIndex()];
+  };
+  for (vcl::Control* c : {static_cast<vcl::Control*>(combo), static_cast<vcl::Control*>(list)}) {
+    SCOPED_TRACE(c->Name());
+    type(c, U"Н");
+    EXPECT_EQ(picked(c), "НРИВ");  // nothing is "Н": the first that begins with it
+    type(c, U"Р");
+    EXPECT_EQ(picked(c), "НР");
+    type(c, U"Я");  // no item goes on so: dropped, the next key goes on from "НР"
+    EXPECT_EQ(picked(c), "НР");
+    type(c, U"о");
+    EXPECT_EQ(picked(c), " нров ");
+    type(c, U"\b\b");
+    EXPECT_EQ(picked(c), "НРИВ");
+  }
+  EXPECT_EQ(changes, 5);
+  // A box that takes text of its own keeps what is typed, and it selects the item it equals.
+  type(free, U"НР");
+  EXPECT_EQ(free->Text(), "НР");
+  EXPECT_EQ(free->ItemIndex(), 1);
+  type(free, U"\bЯ");
+  EXPECT_EQ(free->Text(), "НЯ");
+  EXPECT_EQ(free->ItemIndex(), -1);
+}
+
 TEST_F(VclControls, ReadOnlyControlsRefuseTheUser) {
   card->PageControl1->SetActivePageIndex(1);
   card->CheckBox1->SetReadOnly(true);

@@ -1,7 +1,7 @@
 #include "platform/report/qt/preview_window.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +28,7 @@
 #include "platform/report/value.h"
 #include "platform/report/xlsx_export.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/menus.h"
 
 #ifdef TX_REPORT_PRINT
 #include <QPrintDialog>
@@ -39,6 +40,25 @@ namespace report::qt {
 namespace {
 constexpr double kScreenDpi = 96.0;
 constexpr double kGap = 12;  // grey border around the sheet, pixels
+
+// Asks for a file with the window layer's dialog (the program's own file dialog, in
+// Russian). `filter` as Qt writes it: "PDF (*.pdf)", several joined by ";;".
+QString AskFile(vcl::CommonDialog&& dialog, const QString& title, const QString& filter) {
+  dialog.Title = title.toStdString();
+  std::string vclFilter;
+  for (const QString& f : filter.split(";;")) {
+    const qsizetype open = f.lastIndexOf('(');
+    const QString name = open > 0 ? f.left(open).trimmed() : f;
+    const QString masks = open > 0 ? f.mid(open + 1).chopped(1).split(' ', Qt::SkipEmptyParts).join(';') : "*";
+    vclFilter += (vclFilter.empty() ? "" : "|") + (name + "|" + masks).toStdString();
+  }
+  dialog.Filter = vclFilter;
+  try {
+    return dialog.Execute() ? QString::fromStdString(dialog.FileName) : QString();
+  } catch (const std::exception&) {
+    return {};  // no window layer that can ask (a run without windows): nothing chosen
+  }
+}
 }  // namespace
 
 class PageView : public QWidget {
@@ -81,8 +101,14 @@ PreviewWindow::PreviewWindow(PreparedReport report, QWidget* parent) : QDialog(p
     resize(want);
   }
 
+  // Two tool bars, side by side where the window is wide enough for both, else one above
+  // the other: no command hides behind the "»" of a bar too short for it.
   auto* bar = new QToolBar(this);
+  bar->setObjectName("PagesBar");
   bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  auto* commands = new QToolBar(this);
+  commands->setObjectName("CommandsBar");
+  commands->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   QStyle* st = style();
   bar->addAction(st->standardIcon(QStyle::SP_MediaSkipBackward), "", this, [this] { SetPage(0); })->setToolTip("Первая страница");
   bar->addAction(st->standardIcon(QStyle::SP_MediaSeekBackward), "", this, [this] { SetPage(page_ - 1); })->setToolTip("Предыдущая страница");
@@ -105,9 +131,8 @@ PreviewWindow::PreviewWindow(PreparedReport report, QWidget* parent) : QDialog(p
   bar->addAction("Найти", this, [this] {
     if (!Find(findEdit_->text())) QMessageBox::information(this, "Поиск", "Текст не найден");
   });
-  bar->addSeparator();
 #ifdef TX_REPORT_PRINT
-  bar->addAction("Печать", this, [this] { PrintWithDialog(); });
+  commands->addAction("Печать", this, [this] { PrintWithDialog(); });
 #endif
   auto* exportMenu = new QMenu(this);
   exportMenu->addAction("PDF…", this, [this] { ExportPdfWithDialog(); });
@@ -116,18 +141,22 @@ PreviewWindow::PreviewWindow(PreparedReport report, QWidget* parent) : QDialog(p
   exportMenu->addAction("RTF: тексты на своих местах…", this, [this] { ExportRtfWithDialog(RtfLayout::Frames); });
   exportMenu->addAction("RTF: таблица…", this, [this] { ExportRtfWithDialog(RtfLayout::Table); });
   exportMenu->addAction("CSV (разделитель ;)…", this, [this] { ExportCsvWithDialog(); });
-  auto* exportButton = new QToolButton(bar);
+  auto* exportButton = new QToolButton(commands);
   exportButton->setText("Экспорт");
   exportButton->setToolTip("Сохранить в PDF, Excel, рисунки, RTF или CSV");
   exportButton->setMenu(exportMenu);
   exportButton->setPopupMode(QToolButton::InstantPopup);
   exportButton->setObjectName("exportButton");
-  bar->addWidget(exportButton);
-  bar->addAction(st->standardIcon(QStyle::SP_DialogSaveButton), "", this, [this] { SaveWithDialog(); })->setToolTip("Сохранить отчет");
-  bar->addAction(st->standardIcon(QStyle::SP_DialogOpenButton), "", this, [this] { OpenWithDialog(); })->setToolTip("Открыть отчет");
-  bar->addSeparator();
-  bar->addAction("Помощь", this, [] { vcl::App().ShowHelp(0); })->setToolTip("Руководство пользователя (F1)");
-  bar->addAction("Закрыть", this, [this] { accept(); });
+  commands->addWidget(exportButton);
+  commands->addAction(st->standardIcon(QStyle::SP_DialogSaveButton), "", this, [this] { SaveWithDialog(); })->setToolTip("Сохранить отчет");
+  commands->addAction(st->standardIcon(QStyle::SP_DialogOpenButton), "", this, [this] { OpenWithDialog(); })->setToolTip("Открыть отчет");
+  commands->addSeparator();
+  commands->addAction("Помощь", this, [] { vcl::App().ShowHelp(0); })->setToolTip("Руководство пользователя (F1)");
+  commands->addAction("Закрыть", this, [this] { accept(); });
+  bars_ = new QBoxLayout(QBoxLayout::LeftToRight);
+  bars_->setSpacing(0);
+  bars_->addWidget(bar);
+  bars_->addWidget(commands);
 
   scroll_ = new QScrollArea(this);
   scroll_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -138,7 +167,7 @@ PreviewWindow::PreviewWindow(PreparedReport report, QWidget* parent) : QDialog(p
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addWidget(bar);
+  layout->addLayout(bars_);
   layout->addWidget(scroll_, 1);
 
   connect(pageBox_, qOverload<int>(&QSpinBox::valueChanged), this, [this](int v) { SetPage(v - 1); });
@@ -155,6 +184,18 @@ PreviewWindow::PreviewWindow(PreparedReport report, QWidget* parent) : QDialog(p
   connect(findEdit_, &QLineEdit::returnPressed, this, [this] { Find(findEdit_->text()); });
   scroll_->viewport()->installEventFilter(this);
   Refresh();
+  // As wide as both bars in one row where the screen allows (the page count widens them),
+  // measured in the style they are drawn in.
+  ensurePolished();
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    const int both = BarsWidth();
+    if (both > width() && width() < area.width()) {
+      resize(std::min(both, area.width()), height());
+      move(area.center().x() - width() / 2, y());
+    }
+  }
+  PlaceBars();
 }
 
 PreviewWindow::~PreviewWindow() { scroll_->viewport()->removeEventFilter(this); }
@@ -207,6 +248,7 @@ void PreviewWindow::Refresh() {
   const QSignalBlocker block(pageBox_);
   pageBox_->setValue(page_ + 1);
   pageCount_->setText(QString(" из %1 ").arg(report_.PageCount()));
+  if (bars_) PlaceBars();
 }
 
 bool PreviewWindow::Find(const QString& text) {
@@ -265,7 +307,7 @@ void PreviewWindow::PrintWithDialog() {
 
 void PreviewWindow::SaveAs(const QString& title, const QString& filter, const QString& ext,
                            const std::function<void(const std::filesystem::path&)>& write) {
-  QString f = chooser_ ? chooser_(title, filter) : QFileDialog::getSaveFileName(this, title, QString(), filter);
+  QString f = chooser_ ? chooser_(title, filter) : AskFile(vcl::SaveDialog(nullptr, "PreviewSave"), title, filter);
   if (f.isEmpty()) return;
   const bool jpeg = ext == ".jpg" && f.endsWith(".jpeg", Qt::CaseInsensitive);
   if (!f.endsWith(ext, Qt::CaseInsensitive) && !jpeg) f += ext;
@@ -318,7 +360,7 @@ void PreviewWindow::SaveWithDialog() {
 }
 
 void PreviewWindow::OpenWithDialog() {
-  QString f = QFileDialog::getOpenFileName(this, "Открыть отчет", QString(), "Отчет (*.frp)");
+  QString f = AskFile(vcl::OpenDialog(nullptr, "PreviewOpen"), "Открыть отчет", "Отчет (*.frp)");
   if (f.isEmpty()) return;
   try {
     report_ = PreparedReport::Load(f.toStdString());
@@ -344,8 +386,21 @@ void PreviewWindow::keyPressEvent(QKeyEvent* e) {
   else QDialog::keyPressEvent(e);
 }
 
+int PreviewWindow::BarsWidth() const {
+  int both = 0;
+  for (int i = 0; i < bars_->count(); ++i)
+    if (QWidget* w = bars_->itemAt(i)->widget()) both += w->sizeHint().width();
+  return both;
+}
+
+void PreviewWindow::PlaceBars() {
+  const auto direction = BarsWidth() <= width() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+  if (bars_->direction() != direction) bars_->setDirection(direction);
+}
+
 void PreviewWindow::resizeEvent(QResizeEvent* e) {
   QDialog::resizeEvent(e);
+  PlaceBars();
   if (fit_ != Fit::None) Refresh();
 }
 
@@ -357,6 +412,8 @@ bool PreviewWindow::eventFilter(QObject* watched, QEvent* e) {
 void InstallPreviewHandler() {
   SetPreviewHandler([](const PreparedReport& r) {
     EnsureApplication();
+    // A command's wait panel does not cover the pages it shows.
+    vcl::SplashAside aside;
     PreviewWindow w(r);
     w.exec();
   });

@@ -20,6 +20,7 @@
 #include "platform/report/prepared.h"
 #include "platform/report/rtf_export.h"
 
+class QBoxLayout;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -48,8 +49,9 @@ class PreviewWindow : public QDialog {
   // through the pages; shows its page and marks it. False when there is none.
   bool Find(const QString& text);
 
-  // The commands of the toolbar; they ask for file names with the standard dialogs. The
-  // Excel and picture exports first ask for their options (ExportOptionsDialog).
+  // The commands of the tool bars; they ask for file names with the program's file dialog
+  // (through the window layer) and print through the system's print dialog. The Excel and
+  // picture exports first ask for their options (ExportOptionsDialog).
   void PrintWithDialog();
   void ExportPdfWithDialog();
   void ExportXlsxWithDialog();
@@ -59,7 +61,7 @@ class PreviewWindow : public QDialog {
   void SaveWithDialog();
   void OpenWithDialog();
 
-  // Asks where to save: the standard save dialog unless another chooser was set (a test
+  // Asks where to save: the program's save dialog unless another chooser was set (a test
   // answers without a dialog). An empty name cancels the command.
   using FileChooser = std::function<QString(const QString& title, const QString& filter)>;
   void SetFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
@@ -73,6 +75,9 @@ class PreviewWindow : public QDialog {
 
  private:
   void Refresh();
+  // The tool bars side by side when the window holds both, else one above the other.
+  void PlaceBars();
+  int BarsWidth() const;
   void ShowFault(const QString& text);
   // Asks where to save (adding `ext` when the name lacks it) and hands the path to `write`;
   // a failure is shown and the window stays.
@@ -89,6 +94,7 @@ class PreviewWindow : public QDialog {
   bool readFault_ = false;  // a box about an unreadable page is showing
   QString lastFind_;
 
+  QBoxLayout* bars_ = nullptr;
   PageView* view_ = nullptr;
   QScrollArea* scroll_ = nullptr;
   QSpinBox* pageBox_ = nullptr;

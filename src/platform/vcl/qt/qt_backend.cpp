@@ -5,7 +5,11 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
+#include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFormLayout>
 #include <QFrame>
 #include <QGridLayout>
@@ -16,12 +20,14 @@
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -29,9 +35,11 @@
 #include <QScrollBar>
 #include <QScreen>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QAbstractSpinBox>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
@@ -39,6 +47,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTranslator>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -162,6 +171,9 @@ class WidgetPeer : public Peer {
       if (what == Change::Focus) {
         if (QWidget* f = widget_->focusProxy() ? widget_->focusProxy() : widget_.data()) {
           f->setFocus(Qt::OtherFocusReason);
+          // As when a window opens: the text is selected, and what is typed next replaces
+          // it from its first place (also in a date's mask).
+          if (auto* le = qobject_cast<QLineEdit*>(f)) le->selectAll();
         }
       } else {
         SyncCommon();
@@ -413,6 +425,8 @@ class FormPeer : public ContainerPeer {
     // Sizes as the style will draw them.
     win->ensurePolished();
     QSize need = host_->minimumSizeHint().expandedTo(host_->minimumSize());
+    // The title bar shows the whole caption ("Номер страницы для печати", not "Номер с…печати").
+    need.setWidth(std::max(need.width(), CaptionWidth(win->windowTitle())));
     QSize hint = host_->sizeHint().expandedTo(need);
     int extra = 0;
     if (!bar_->isHidden()) extra += bar_->sizeHint().height();
@@ -518,7 +532,12 @@ class FormPeer : public ContainerPeer {
  protected:
   bool OwnVisibility() const override { return true; }
   void Sync(Change what) override {
-    widget_->setWindowTitle(Q(form_.Caption()));
+    const QString title = Q(form_.Caption());
+    // A longer caption given to a shown window ("Стаж: " and the person's names) widens it.
+    if (title != widget_->windowTitle()) {
+      widget_->setWindowTitle(title);
+      RefitSoon();
+    }
     auto* win = static_cast<FormWindow*>(widget_.data());
     // The program moved or sized a shown form (a caption or any other property changing
     // leaves the window where it is).
@@ -571,6 +590,67 @@ void MenuPeer::Changed(Change) {
 
 // --- simple controls -------------------------------------------------------------------------------------
 
+// Where a control of a container that places its children itself goes: its Left, Top,
+// Width and Height (its own size where they are 0). A control with a caption grows to show
+// it whole, as the labels of the old platform sized themselves to their text (our type is
+// wider than the one the places were made for): a label one line as wide as its text (a
+// right-aligned one growing to the left) or wrapped lines as tall as they need; a check
+// box as wide as its caption; a radio group as large as its buttons; a group box as wide
+// as its title.
+QRect PlacedGeometry(const Control& k, QWidget* w) {
+  const QSize hint = w->sizeHint();
+  int left = k.Left();
+  int width = k.Width() > 0 ? k.Width() : hint.width();
+  int height = k.Height() > 0 ? k.Height() : hint.height();
+  if (auto* l = qobject_cast<QLabel*>(w); l && !l->text().isEmpty() && dynamic_cast<const Label*>(&k)) {
+    if (l->wordWrap()) {
+      height = std::max(height, l->heightForWidth(width));
+    } else if (hint.width() > width) {
+      if (l->alignment() & Qt::AlignRight) left -= hint.width() - width;
+      width = hint.width();
+    }
+  } else if (qobject_cast<QCheckBox*>(w)) {
+    width = std::max(width, hint.width());
+  } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+    if (dynamic_cast<const RadioGroup*>(&k) && g->layout()) {
+      const QSize need = g->minimumSizeHint();
+      width = std::max(width, need.width());
+      height = std::max(height, need.height());
+    }
+    if (!g->title().trimmed().isEmpty()) {
+      QStyleOptionGroupBox option;
+      option.initFrom(g);
+      option.text = g->title();
+      option.subControls = QStyle::SC_GroupBoxLabel;
+      const QRect title = g->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, g);
+      width = std::max(width, 2 * title.x() + g->fontMetrics().horizontalAdvance(g->title().trimmed()));
+    }
+  }
+  return QRect(std::max(0, left), k.Top(), width, height);
+}
+
+// After its caption changed: a control placed by position takes the size its caption needs
+// (PlacedGeometry), and the containers around it that place their children themselves
+// make room for it (the window then grows when it must).
+void FitPlaced(Control& c, QWidget* w) {
+  Container* parent = c.Parent();
+  if (!w || !parent || parent->AutoLayout()) return;
+  const QRect at = PlacedGeometry(c, w);
+  if (at == w->geometry()) return;
+  w->setGeometry(at);
+  for (QWidget* child = w; QWidget* host = child->parentWidget(); child = host) {
+    const QSize need(child->geometry().right() + 1, child->geometry().bottom() + 1);
+    if (host->minimumWidth() >= need.width() && host->minimumHeight() >= need.height()) break;
+    host->setMinimumSize(host->minimumSize().expandedTo(need));
+    // On up only through containers that place their children themselves.
+    auto* around = dynamic_cast<Container*>(ComponentOfObject(host));
+    if (!around || around->AutoLayout() || dynamic_cast<Form*>(around) || !around->Parent() ||
+        around->Parent()->AutoLayout())
+      break;
+  }
+  FormNeedsRoom(c);
+}
+
 class LabelPeer : public WidgetPeer {
  public:
   using WidgetPeer::WidgetPeer;
@@ -586,6 +666,7 @@ class LabelPeer : public WidgetPeer {
                       : lab.GetAlignment() == Alignment::Center ? Qt::AlignHCenter
                                                                 : Qt::AlignLeft;
     l->setAlignment(a | Qt::AlignVCenter);
+    FitPlaced(c_, l);
   }
 };
 
@@ -720,6 +801,9 @@ class ComboPeer : public WidgetPeer {
     if (cb->isEditable() == editable) return;
     cb->setEditable(editable);
     if (editable) {
+      // What is typed stays as typed: Qt's completion would turn "НР" into the first item
+      // beginning with it ("НРИВ").
+      cb->setCompleter(nullptr);
       QObject::connect(cb->lineEdit(), &QLineEdit::textEdited, cb, [this, &c](const QString& t) {
         if (!syncing_) Safe([&] { c.UserSetText(S(t)); });
       });
@@ -759,6 +843,7 @@ class CheckPeer : public WidgetPeer {
     auto& c = static_cast<CheckBox&>(c_);
     cb->setText(Q(c.Caption()));
     cb->setChecked(c.Checked());
+    FitPlaced(c_, cb);
   }
 };
 
@@ -798,6 +883,7 @@ class RadioPeer : public WidgetPeer {
       buttons_[i]->setChecked(static_cast<int>(i) == rg.ItemIndex());
       buttons_[i]->setAutoExclusive(true);
     }
+    FitPlaced(c_, box);
   }
 
  private:
@@ -889,8 +975,22 @@ class LeaveEditPeer : public WidgetPeer {
   void Sync(Change) override {
     auto* le = static_cast<QLineEdit*>(widget_.data());
     auto& ctl = static_cast<Ctl&>(c_);
-    le->setText(Q(ctl.Text()));
+    // Shown anew only when it shows something else: setting the text puts the cursor after
+    // it, where a date's mask takes no more typing.
+    const QString want = Q(ctl.Text());
+    if (Shown(*le) != want) {
+      le->setText(want);
+      if (le->window()->focusWidget() == le) le->selectAll();
+    }
     le->setReadOnly(ctl.ReadOnly());
+  }
+
+ private:
+  // The text as the control spells it: a mask without a digit typed is no text.
+  static QString Shown(const QLineEdit& le) {
+    QString t = le.text();
+    if (!le.inputMask().isEmpty() && !t.contains(QRegularExpression("[0-9]"))) t.clear();
+    return t;
   }
 };
 
@@ -1008,6 +1108,7 @@ class PanelPeer : public ContainerPeer {
     auto* panel = dynamic_cast<Panel*>(&c_);
     if (auto* gb = qobject_cast<QGroupBox*>(widget_.data()); gb && panel) {
       gb->setTitle(Q(panel->Caption()));
+      FitPlaced(c_, gb);
     } else if (caption_ && panel) {
       caption_->setText(Q(panel->Caption()));
     }
@@ -1294,6 +1395,7 @@ class CellDelegate : public QStyledItemDelegate {
     if (c < static_cast<int>(cols.size()) && !cols[c].pickList.empty()) {
       auto* cb = new QComboBox(parent);
       cb->setEditable(true);
+      cb->setCompleter(nullptr);  // the cell takes what is typed, never a longer item
       for (const auto& s : cols[c].pickList) cb->addItem(Q(s));
       editor = cb;
       line = cb->lineEdit();
@@ -1581,12 +1683,10 @@ void LayoutChildren(Container& cont, QWidget* host, QLayout* extraTop, QWidget* 
     for (Control* k : kids) {
       QWidget* w = W(k);
       if (!w) continue;
-      QSize hint = w->sizeHint();
-      int width = k->Width() > 0 ? k->Width() : hint.width();
-      int height = k->Height() > 0 ? k->Height() : hint.height();
-      w->setGeometry(k->Left(), k->Top(), width, height);
-      right = std::max(right, k->Left() + width);
-      bottom = std::max(bottom, k->Top() + height);
+      const QRect at = PlacedGeometry(*k, w);
+      w->setGeometry(at);
+      right = std::max(right, at.right() + 1);
+      bottom = std::max(bottom, at.bottom() + 1);
     }
     host->setMinimumSize(right, bottom);
     delete extraTop;
@@ -1867,19 +1967,96 @@ QLineEdit* LineOf(QWidget* editor) {
   return nullptr;
 }
 
+// What a person does to a window: dropped while long work repaints.
+bool IsUserAction(QObject* o, QEvent::Type t) {
+  switch (t) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+      return true;
+    case QEvent::Close:
+      return o->isWidgetType() && static_cast<QWidget*>(o)->isWindow();
+    default:
+      return false;
+  }
+}
+
 class EventFilter : public QObject {
  public:
+  explicit EventFilter(const QtBackend& backend) : backend_(backend) {}
   bool eventFilter(QObject* o, QEvent* e) override {
+    if (backend_.Busy() && IsUserAction(o, e->type())) {
+      e->ignore();
+      return true;
+    }
     if (e->type() == QEvent::KeyPress) return Key(o, static_cast<QKeyEvent*>(e));
     if (e->type() == QEvent::FocusIn) Focus(o);
+    if (e->type() == QEvent::Show) WidenToTitle(o);
     return false;
   }
 
  private:
   static Control* ControlOf(QObject* o) { return dynamic_cast<Control*>(ComponentOfObject(o)); }
 
+  // A dialog of Qt's or of the report layer (the preview, its export options, the file and
+  // print dialogs) as wide as its title, which the title bar would cut ("Сохранить в Ex…");
+  // message boxes and the forms' windows see to it themselves.
+  static void WidenToTitle(QObject* o) {
+    auto* d = qobject_cast<QDialog*>(o);
+    if (!d || !d->isWindow() || qobject_cast<QMessageBox*>(d)) return;
+    const QRect area = AvailableArea(d);
+    const QMargins frame = FrameMargins(d);
+    const int want = std::min(CaptionWidth(d->windowTitle()), InsideOfArea(area, frame).width());
+    if (d->width() >= want) return;
+    const int grow = want - d->width();
+    d->resize(want, d->height());
+    const int outer = want + frame.left() + frame.right();
+    d->move(std::clamp(d->x() - grow / 2, area.left(), std::max(area.left(), area.right() + 1 - outer)), d->y());
+  }
+
+  // A combo box, lookup box or list box that takes no text of its own.
+  static bool PicksByTyping(const Control* ctl) {
+    if (auto* cb = dynamic_cast<const ComboBox*>(ctl)) return cb->Style() == ComboStyle::DropDownList;
+    return dynamic_cast<const LookupComboBox*>(ctl) || dynamic_cast<const ListBox*>(ctl);
+  }
+
+  // A character typed into the open list of such a box moves the list's cursor by the same
+  // rule; Enter (or a click) then picks, as Qt does.
+  bool PopupKey(QObject* o, QWidget* popup, QKeyEvent* k) {
+    auto* combo = qobject_cast<QComboBox*>(popup->parentWidget());
+    if (!combo || combo->isEditable() || o != combo->view() || !PicksByTyping(ControlOf(combo))) return false;
+    const QString text = k->text();
+    if (text.isEmpty() || !(text[0].isPrint() || text[0] == QChar('\b')) ||
+        (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+      return false;
+    const auto ucs = text.toUcs4();
+    const std::string want = popupTyped_.Next(ucs.isEmpty() ? 0 : static_cast<char32_t>(ucs[0]));
+    QAbstractItemModel* m = combo->model();
+    const std::int64_t row = TypedItem(m->rowCount(), [&](std::int64_t r) {
+      return S(m->index(static_cast<int>(r), combo->modelColumn()).data().toString());
+    }, want);
+    if (row >= 0) {
+      popupTyped_.Found(want);
+      combo->view()->setCurrentIndex(m->index(static_cast<int>(row), combo->modelColumn()));
+    }
+    return true;
+  }
+
   bool Key(QObject* o, QKeyEvent* k) {
-    if (!o->isWidgetType() || QApplication::activePopupWidget()) return false;
+    if (!o->isWidgetType()) return false;
+    if (QWidget* popup = QApplication::activePopupWidget()) return PopupKey(o, popup, k);
     // A key the focus widget ignores travels up to its parents through this filter again;
     // it is handled once, where it was first delivered: at the focus widget, or (no widget
     // has the focus) at the first widget that got it.
@@ -1910,6 +2087,12 @@ class EventFilter : public QObject {
     char32_t ch = 0;
     if (!TypedChar(o, ctl, form, k, ch)) return true;
     if (!ch) return false;
+    // A list picked from by typing picks as the window layer does (the item the text
+    // equals before one it only begins), not as Qt's own search (the first that begins).
+    if (PicksByTyping(ctl)) {
+      Safe([&] { Guarded([&] { ctl->DoCharDefault(ch); }); });
+      return true;
+    }
     // A character typed on a grid's cell starts editing it with that character, as in a
     // spreadsheet; on a grid that cannot be edited there it looks a row up (a code picker).
     if (grid) {
@@ -1998,8 +2181,10 @@ class EventFilter : public QObject {
     }
   }
 
+  const QtBackend& backend_;
   const QKeyEvent* last_ = nullptr;
   QPointer<QWidget> lastReceiver_;
+  TypeAhead popupTyped_;
 
   void Focus(QObject* o) {
     Control* ctl = ControlOf(o);
@@ -2053,7 +2238,9 @@ constexpr int kShownListLines = 15;
 // its buttons out of reach. Its first line stays the box's text, the lines after it go into
 // a read-only scrollable list (that can also be copied), and a question's last line (what
 // "Да" and "Нет" do) stays below the list, where it is seen before a button is pressed. The
-// box keeps the whole text in the property "wholeText".
+// box keeps the whole text in the property "wholeText". The first line is a label of its own
+// ("MessageHead"): Qt sizes the box by its own label's line, which it no longer shows whole
+// beside the list.
 void ShowLongTextAsList(QMessageBox& mb, const std::string& text, bool question) {
   std::vector<std::string> lines = tx::Split(text, '\n');
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
@@ -2076,14 +2263,21 @@ void ShowLongTextAsList(QMessageBox& mb, const std::string& text, bool question)
   column->setContentsMargins(0, 0, 0, 0);
   delete grid->replaceWidget(label, body);
   label->setText(Q(head));
+  label->hide();
   column->addWidget(label);
+  auto* first = new QLabel(Q(head), body);
+  first->setObjectName("MessageHead");
+  first->setWordWrap(true);
+  first->setTextInteractionFlags(label->textInteractionFlags());
+  column->addWidget(first);
   auto* view = new QPlainTextEdit(body);
   view->setObjectName("MessageList");
   view->setReadOnly(true);
   view->setLineWrapMode(QPlainTextEdit::NoWrap);
   view->setPlainText(list.join('\n'));
   const QFontMetrics fm(view->font());
-  int widest = 0;
+  // As wide as the longest line, the first one too (in one line where the screen allows).
+  int widest = first->fontMetrics().horizontalAdvance(Q(head));
   for (const QString& l : list) widest = std::max(widest, fm.horizontalAdvance(l));
   const QScreen* screen = mb.screen() ? mb.screen() : QGuiApplication::primaryScreen();
   const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
@@ -2112,12 +2306,8 @@ QWidget* WidgetOf(const Component& c) {
 // never cover what it waits for. It comes back when the answer is given.
 class SplashAside {
  public:
-  explicit SplashAside(QtBackend& b) : b_(b) {
-    if (b_.splashAside_++ == 0 && b_.splash_) b_.splash_->hide();
-  }
-  ~SplashAside() {
-    if (--b_.splashAside_ == 0 && b_.splash_ && !ActiveSplashes().empty()) b_.splash_->show();
-  }
+  explicit SplashAside(QtBackend& b) : b_(b) { b_.StepAside(true); }
+  ~SplashAside() { b_.StepAside(false); }
   SplashAside(const SplashAside&) = delete;
   SplashAside& operator=(const SplashAside&) = delete;
 
@@ -2142,7 +2332,7 @@ static QWidget* DialogParent(QWidget* splash) {
 QtBackend::QtBackend() {
   QString platform = QGuiApplication::platformName();
   unattended_ = platform == "offscreen" || platform == "minimal";
-  filter_ = std::make_unique<EventFilter>();
+  filter_ = std::make_unique<EventFilter>(*this);
   qApp->installEventFilter(filter_.get());
   qApp->setQuitOnLastWindowClosed(false);
 }
@@ -2355,21 +2545,180 @@ bool QtBackend::ExecuteDialog(CommonDialog& d) {
   SplashAside aside(*this);
   QWidget* parent = DialogParent(splash_);
   QString start = Q(d.FileName.empty() ? d.InitialDir : d.FileName);
-  QString chosen;
-  switch (d.GetKind()) {
-    case CommonDialog::Kind::Folder:
-      chosen = QFileDialog::getExistingDirectory(parent, Q(d.Title), start);
-      break;
-    case CommonDialog::Kind::Open:
-      chosen = QFileDialog::getOpenFileName(parent, Q(d.Title), start, QtFilter(d.Filter));
-      break;
-    case CommonDialog::Kind::Save:
-      chosen = QFileDialog::getSaveFileName(parent, Q(d.Title), start, QtFilter(d.Filter));
-      break;
-  }
+  const FileChoice kind = d.GetKind() == CommonDialog::Kind::Folder ? FileChoice::Folder
+                          : d.GetKind() == CommonDialog::Kind::Open ? FileChoice::Open
+                                                                    : FileChoice::Save;
+  const QString chosen = ChooseFile(parent, kind, Q(d.Title), start, QtFilter(d.Filter));
   if (chosen.isEmpty()) return false;
   d.FileName = S(chosen);
   return true;
+}
+
+// --- the file dialog ---------------------------------------------------------------------------------------
+
+namespace {
+
+// "12 байт", "1,2 КБ", "3,4 МБ": the size column in Russian (Qt's own says "KiB" whatever
+// the language).
+QString SizeText(qint64 bytes) {
+  const QLocale ru(QLocale::Russian, QLocale::Russia);
+  if (bytes < 1024) return ru.toString(bytes) + " байт";
+  static const char* const units[] = {"КБ", "МБ", "ГБ", "ТБ"};
+  double v = static_cast<double>(bytes);
+  int u = -1;
+  do {
+    v /= 1024;
+    ++u;
+  } while (v >= 1024 && u < 3);
+  return ru.toString(v, 'f', v < 10 ? 1 : 0) + " " + QString::fromUtf8(units[u]);
+}
+
+// The size and date columns of the file list in Russian: Qt writes them in the language of
+// the system (often English: "16 Dec 2026 00:02:42").
+class FileColumnsDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const auto* model = qobject_cast<const QFileSystemModel*>(index.model());
+    if (!model) return;
+    if (index.column() == 1) {
+      option->text = model->isDir(index) ? QString() : SizeText(model->size(index));
+    } else if (index.column() == 3) {
+      option->text = QLocale(QLocale::Russian, QLocale::Russia).toString(model->lastModified(index), "dd.MM.yyyy HH:mm");
+    }
+  }
+};
+
+// The program's own file dialog: Qt's widgets, never the desktop's dialog (a GTK or portal
+// dialog speaks the language of the desktop and keeps its own sizes), with Qt's Russian
+// texts, its columns and places as wide as what they show, and as wide as they need on the
+// screen.
+class FileDialog : public QFileDialog {
+ public:
+  FileDialog(QWidget* parent, const QString& title, const QString& start, const QString& filter)
+      : QFileDialog(parent, title, start, filter) {
+    setOption(QFileDialog::DontUseNativeDialog, true);
+    setItemDelegate(new FileColumnsDelegate(this));
+  }
+
+ protected:
+  void showEvent(QShowEvent* e) override {
+    QFileDialog::showEvent(e);
+    Fit();
+    // The folder's entries are read after the dialog shows: fit them once they are there.
+    if (auto* model = findChild<QFileSystemModel*>(); model && !watching_) {
+      watching_ = true;
+      connect(model, &QFileSystemModel::directoryLoaded, this, [this] { Fit(); });
+    }
+  }
+
+ private:
+  bool watching_ = false;
+  // Columns (and the places at the left) as wide as their widest text, the dialog as wide
+  // as they need within the screen.
+  void Fit() {
+    auto* tree = findChild<QTreeView*>("treeView");
+    auto* places = findChild<QListView*>("sidebar");
+    auto* split = findChild<QSplitter*>("splitter");
+    if (!tree || !places || !split) return;
+    QHeaderView* head = tree->header();
+    const QFontMetrics fm(tree->font());
+    const int pad = 3 * fm.averageCharWidth() + 2 * tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin);
+    // What the size and date columns can hold at most; the kind column, its texts.
+    const int widths[] = {0, fm.horizontalAdvance(SizeText(1023 * 1024)), 0,
+                          fm.horizontalAdvance(QLocale().toString(QDateTime(QDate(2088, 8, 28), QTime(8, 8)), "dd.MM.yyyy HH:mm"))};
+    int columns = 0;
+    QAbstractItemModel* model = tree->model();
+    for (int c = 1; c < head->count(); ++c) {
+      int w = std::max(widths[std::min(c, 3)], head->sectionSizeHint(c));
+      if (c == 2) {
+        for (int r = 0; model && r < model->rowCount(tree->rootIndex()); ++r)
+          w = std::max(w, fm.horizontalAdvance(model->index(r, c, tree->rootIndex()).data().toString()));
+      }
+      w += pad;
+      if (head->sectionSize(c) < w) head->resizeSection(c, w);
+      if (!head->isSectionHidden(c)) columns += head->sectionSize(c);
+    }
+    int place = 0;
+    for (int r = 0; r < places->model()->rowCount(); ++r) {
+      const QModelIndex i = places->model()->index(r, 0);
+      place = std::max(place, places->sizeHintForIndex(i).width());
+    }
+    place += 2 * places->frameWidth() + places->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    QList<int> sizes = split->sizes();
+    const int nameColumn = std::max(head->sectionSize(0), 20 * fm.averageCharWidth());
+    if (sizes.size() == 2 && sizes[0] < place) {
+      sizes[1] = std::max(sizes[1] - (place - sizes[0]), 0);
+      sizes[0] = place;
+    }
+    const int want = place + nameColumn + columns + 2 * tree->frameWidth() +
+                     tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + (width() - split->width()) + 8;
+    const int most = InsideOfArea(AvailableArea(this), FrameMargins(this)).width();
+    if (width() < want) resize(std::min(want, most), height());
+    if (sizes.size() == 2) {
+      sizes[1] = std::max(split->width() - sizes[0], 0);
+      split->setSizes(sizes);
+    }
+  }
+};
+
+}  // namespace
+
+QString ChooseFile(QWidget* parent, FileChoice kind, const QString& title, const QString& start, const QString& filter) {
+  FileDialog dialog(parent, title, QString(), filter);
+  switch (kind) {
+    case FileChoice::Folder:
+      dialog.setFileMode(QFileDialog::Directory);
+      dialog.setOption(QFileDialog::ShowDirsOnly, true);
+      if (!start.isEmpty()) dialog.setDirectory(start);
+      break;
+    case FileChoice::Open:
+    case FileChoice::Save: {
+      dialog.setFileMode(kind == FileChoice::Open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+      dialog.setAcceptMode(kind == FileChoice::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+      const QFileInfo at(start);
+      if (start.isEmpty()) break;
+      if (at.isDir()) {
+        dialog.setDirectory(start);
+      } else {
+        dialog.setDirectory(at.absolutePath());
+        dialog.selectFile(at.fileName());
+      }
+      break;
+    }
+  }
+  if (dialog.exec() != QDialog::Accepted) return {};
+  const QStringList files = dialog.selectedFiles();
+  return files.isEmpty() ? QString() : files.front();
+}
+
+void QtBackend::MakeSplash() {
+  if (splash_) return;
+  auto* panel = new QFrame();
+  panel->setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
+  panel->setFrameShape(QFrame::Box);
+  auto* column = new QVBoxLayout(panel);
+  column->setContentsMargins(24, 24, 24, 24);
+  splashText_ = new QLabel(panel);
+  splashText_->setObjectName("SplashText");
+  splashText_->setAlignment(Qt::AlignCenter);
+  QFont f = splashText_->font();
+  f.setBold(true);
+  splashText_->setFont(f);
+  column->addWidget(splashText_);
+  splashCount_ = new QLabel(panel);
+  splashCount_->setObjectName("SplashCount");
+  splashCount_->setAlignment(Qt::AlignCenter);
+  column->addWidget(splashCount_);
+  auto* bar = new QProgressBar(panel);
+  bar->setObjectName("SplashBar");
+  bar->setTextVisible(false);
+  column->addWidget(bar);
+  splashBar_ = bar;
+  splash_ = panel;
 }
 
 void QtBackend::SplashChanged(const std::vector<std::string>& stack) {
@@ -2377,24 +2726,67 @@ void QtBackend::SplashChanged(const std::vector<std::string>& stack) {
     if (splash_) splash_->hide();
     return;
   }
-  if (!splash_) {
-    splash_ = new QLabel();
-    splash_->setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
-    splash_->setFrameShape(QFrame::Box);
-    splash_->setMargin(24);
-    splash_->setAlignment(Qt::AlignCenter);
-    QFont f = splash_->font();
-    f.setBold(true);
-    splash_->setFont(f);
-  }
-  splash_->setText(Q(stack.back()));
+  MakeSplash();
+  splashText_->setText(Q(stack.back()));
+  // A new text: its work has no count yet.
+  splashCount_->hide();
+  splashCount_->setMinimumWidth(0);
+  splashBar_->hide();
   splash_->adjustSize();
   CenterOnScreen(splash_);
   if (splashAside_ > 0) return;
   splash_->show();
   splash_->raise();
   splash_->repaint();
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  RepaintWhileBusy();
+}
+
+void QtBackend::SplashProgress(std::int64_t done, std::int64_t total) {
+  if (splash_ && !ActiveSplashes().empty()) {
+    const QLocale ru(QLocale::Russian, QLocale::Russia);
+    const QString count = total > 0 ? QString("Обработано %1 из %2").arg(ru.toString(done), ru.toString(total))
+                                    : QString("Обработано: %1").arg(ru.toString(done));
+    auto* bar = static_cast<QProgressBar*>(splashBar_.data());
+    const bool first = splashCount_->isHidden() || bar->isHidden() != (total <= 0);
+    splashCount_->setText(count);
+    splashCount_->show();
+    if (total > 0) {
+      bar->setRange(0, static_cast<int>(std::min<std::int64_t>(total, INT_MAX)));
+      bar->setValue(static_cast<int>(std::clamp<std::int64_t>(done, 0, bar->maximum())));
+    }
+    bar->setVisible(total > 0);
+    if (first) {
+      // As wide as the last count will be: the panel does not grow as the count does.
+      const QString widest = total > 0 ? QString("Обработано %1 из %1").arg(ru.toString(total))
+                                       : QString("Обработано: %1").arg(ru.toString(Q_INT64_C(99999999)));
+      splashCount_->setMinimumWidth(splashCount_->fontMetrics().horizontalAdvance(widest));
+      splash_->adjustSize();
+      CenterOnScreen(splash_);
+    }
+    if (splashAside_ == 0 && !splash_->isVisible()) {
+      splash_->show();
+      splash_->raise();
+    }
+    if (splash_->isVisible()) splash_->repaint();
+  }
+  RepaintWhileBusy();
+}
+
+void QtBackend::StepAside(bool aside) {
+  if (aside) {
+    if (splashAside_++ == 0 && splash_) splash_->hide();
+  } else if (--splashAside_ == 0 && splash_ && !ActiveSplashes().empty()) {
+    splash_->show();
+  }
+}
+
+void QtBackend::RepaintWhileBusy() {
+  ++busy_;
+  struct Leave {
+    int& n;
+    ~Leave() { --n; }
+  } leave{busy_};
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 QWidget* QtBackend::SplashWindow() const { return splash_.data(); }
@@ -2433,12 +2825,33 @@ void QtBackend::ShellOpen(const std::string& target, std::function<void()> faile
 
 // --- public entry points --------------------------------------------------------------------------------------
 
+namespace {
+
+// Texts of Qt that qtbase_ru.qm lacks: Qt 6 asks for the kind of a folder in the file
+// dialog under a context that Qt 5 did not have (QAbstractFileIconProvider), and the
+// Russian catalogue, made for the older one, says "Folder".
+class MissingQtTexts : public QTranslator {
+ public:
+  using QTranslator::QTranslator;
+  bool isEmpty() const override { return false; }
+  QString translate(const char* context, const char* source, const char*, int) const override {
+    if (qstrcmp(context, "QAbstractFileIconProvider") == 0 || qstrcmp(context, "QFileIconProvider") == 0) {
+      if (qstrcmp(source, "Folder") == 0) return QString::fromUtf8("Папка");
+      if (qstrcmp(source, "Drive") == 0) return QString::fromUtf8("Диск");
+    }
+    return {};
+  }
+};
+
+}  // namespace
+
 std::filesystem::path InstallQtRussianTexts(const std::vector<std::filesystem::path>& folders) {
   for (const auto& folder : folders) {
     if (folder.empty()) continue;
     auto translator = std::make_unique<QTranslator>(qApp);
     if (!translator->load(Q((folder / "qtbase_ru.qm").string()))) continue;
     QCoreApplication::installTranslator(translator.release());
+    QCoreApplication::installTranslator(new MissingQtTexts(qApp));
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     return folder / "qtbase_ru.qm";
   }

@@ -60,9 +60,10 @@ void InstallQtBackend(int& argc, char** argv,
                       const std::function<void(const std::string& reason)>& cannotStart = {});
 
 // Installs the first qtbase_ru.qm of `folders` that loads (a missing or broken file is
-// passed over) as the application's translation of Qt's texts, and makes Russian the
-// default locale of Qt. Returns the file taken, or an empty path when none loaded (Qt
-// then speaks English). Needs the QApplication.
+// passed over) as the application's translation of Qt's texts, with the few texts of Qt 6
+// that catalogue lacks (a folder's kind in the file dialog), and makes Russian the default
+// locale of Qt. Returns the file taken, or an empty path when none loaded (Qt then speaks
+// English). Needs the QApplication.
 std::filesystem::path InstallQtRussianTexts(const std::vector<std::filesystem::path>& folders);
 
 // Builds the window of a form (without running its events), lays it out, and writes a PNG

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 
@@ -43,6 +44,14 @@ QRect AvailableArea(const QWidget* w);
 // title type and room for the title bar's buttons.
 int CaptionWidth(const QString& caption);
 
+// Asks for a file to open or save, or a folder, with the program's own file dialog (Qt's
+// widgets in Russian, never the desktop's dialog; its columns as wide as what they show).
+// `start` is a folder or a file; `filter` as QFileDialog takes it ("Отчет (*.frp)").
+// Returns the path chosen, or an empty text when the user cancelled.
+enum class FileChoice { Open, Save, Folder };
+QString ChooseFile(QWidget* parent, FileChoice kind, const QString& title, const QString& start,
+                   const QString& filter = {});
+
 class QtBackend : public Backend {
  public:
   QtBackend();
@@ -58,6 +67,9 @@ class QtBackend : public Backend {
   int ShowMessageBox(const MessageBoxInfo& box) override;
   bool ExecuteDialog(CommonDialog& dialog) override;
   void SplashChanged(const std::vector<std::string>& stack) override;
+  // Shows the count in the wait panel and repaints the windows (RepaintWhileBusy).
+  void SplashProgress(std::int64_t done, std::int64_t total) override;
+  void StepAside(bool aside) override;
   // Starts xdg-open and watches it from the message loop: `failed` runs when it ends with
   // an error (no browser), so the user is told.
   void ShellOpen(const std::string& target, std::function<void()> failed) override;
@@ -71,14 +83,26 @@ class QtBackend : public Backend {
   bool Unattended() const { return unattended_; }
   // Tests that answer boxes and dialogs themselves (with a timer) let them be shown.
   void SetUnattended(bool on) { unattended_ = on; }
-  // The wait panel ("Подождите!..."), null before the first one.
+  // The wait panel ("Подождите!..."), null before the first one: its text, and below it
+  // the count of long work ("SplashCount") with a bar ("SplashBar") once there is one.
   QWidget* SplashWindow() const;
+  // Long work lets the windows repaint (a box that closed over them leaves no picture of
+  // itself behind): the events waiting are handled, but keys, clicks and requests to close
+  // a window are dropped, so that they neither act in the middle of the work nor reach the
+  // window that comes after it.
+  void RepaintWhileBusy();
+  // True while RepaintWhileBusy handles events.
+  bool Busy() const { return busy_ > 0; }
 
  private:
   friend class SplashAside;
+  void MakeSplash();
   std::map<Form*, QPointer<QEventLoop>> loops_;
-  QPointer<QLabel> splash_;
+  QPointer<QWidget> splash_;
+  QPointer<QLabel> splashText_, splashCount_;
+  QPointer<QWidget> splashBar_;
   int splashAside_ = 0;  // boxes and dialogs open over it: it stays hidden
+  int busy_ = 0;
   bool unattended_ = false;
   std::unique_ptr<QObject> filter_;
 };
