@@ -319,57 +319,120 @@ std::string DescribeFileErrors(const std::vector<FileError>& errors, std::size_t
   return out;
 }
 
+namespace {
+
+// The person's mark whose block holds each line of `v.lines` (every error counted, those past
+// the kept ones too), or nullptr for a line outside every block.
+std::vector<const PersonMarks::Mark*> MarksOfErrorLines(const os::SchemaValidation& v, const PersonMarks& marks,
+                                                       const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(file, ec);
+  std::string buf(1u << 20, '\0');
+  const auto lines = LinesOfPieces(
+      [&]() {
+        if (!in) return std::string_view();
+        in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
+        return std::string_view(buf.data(), static_cast<std::size_t>(in.gcount()));
+      },
+      BlockOffsets(marks, ec ? 0 : static_cast<std::uint64_t>(size)));
+  const auto& m = marks.Marks();
+  std::vector<const PersonMarks::Mark*> out;
+  out.reserve(v.lines.size());
+  for (int line : v.lines) {
+    // The blocks follow each other through the file: the last that begins at or before the line.
+    std::size_t lo = 0, hi = m.size();
+    while (lo < hi) {
+      const std::size_t mid = (lo + hi) / 2;
+      if (lines[2 * mid] <= line) lo = mid + 1;
+      else hi = mid;
+    }
+    const PersonMarks::Mark* mark = nullptr;
+    if (line > 0 && lo > 0 && line <= lines[2 * (lo - 1) + 1]) mark = &m[lo - 1];
+    out.push_back(mark);
+  }
+  return out;
+}
+
+}  // namespace
+
 fs::path FailedFileName(const fs::path& file) {
   fs::path out = file;
   out += ".ошибка";
   return out;
 }
 
-FileCheck ValidateStatutoryFile(const StatutoryFormat* format, const fs::path& file, os::SchemaValidation& result) {
+namespace {
+
+// The errors a row's schema raises that are not the file's: a later version standing in
+// for the file's own. Set aside before they are counted, so that no number of them refuses
+// a file (nor hides the file's own errors behind the cap of the list).
+os::SchemaErrorFilter SetAsideOf(const StatutoryFormat& format) {
+  if (format.standIn == StandIn::None) return {};
+  if (format.standIn == StandIn::VersionAttributes) {
+    // An attribute the file's version has and the schema's has not, or the other way round.
+    std::vector<std::string> names = tx::Split(format.versionAttributes ? format.versionAttributes : "", ',');
+    return [names = std::move(names)](const os::SchemaError& e) {
+      if (e.kind != os::SchemaErrorKind::Missing && e.kind != os::SchemaErrorKind::Unexpected) return false;
+      return std::any_of(names.begin(), names.end(), [&e](const std::string& n) {
+        return e.attribute == n || (e.attribute.empty() && e.message.find("'" + n + "'") != std::string::npos);
+      });
+    };
+  }
+  // A later version's code lists (and, where they came later, name patterns).
+  const bool names = format.standIn == StandIn::CodeListsAndNames;
+  return [names](const os::SchemaError& e) {
+    if (e.kind == os::SchemaErrorKind::NotInList) return true;
+    return names && e.kind == os::SchemaErrorKind::Pattern &&
+           IsNamePart(e.attribute.empty() ? Bare(e.element) : e.attribute);
+  };
+}
+
+// A path inside the program folder as the user finds it there ("schemas/pfr/...").
+std::string InProgramFolder(const fs::path& p) {
+  const fs::path rel = p.lexically_relative(SchemaFolder().parent_path());
+  return rel.empty() || *rel.begin() == ".." ? p.string() : rel.generic_string();
+}
+
+// The warning of a file that cannot be checked because the program folder's schema of its
+// format cannot be loaded: the file is made, but not as checked.
+void SayUnchecked(const StatutoryFormat& format, const fs::path& shown, const std::string& why) {
+  NoteFileUnchecked(shown);
+  vcl::MessageBox("Файл " + shown.filename().string() + " не проверен по схеме формата " + format.name + ": " + why +
+                      "!\nФайл сформирован без проверки. Переустановите программу, чтобы файлы проверялись перед "
+                      "отправкой!",
+                  "Предупреждение", vcl::MB_OK | vcl::MB_ICONWARNING);
+}
+
+}  // namespace
+
+FileCheck ValidateStatutoryFile(const StatutoryFormat* format, const fs::path& file, os::SchemaValidation& result,
+                                const fs::path& shownName) {
   result = {};
   if (format == nullptr || format->schema == nullptr) return FileCheck::NoSchema;
+  const fs::path shown = shownName.empty() ? file : shownName;
   const fs::path schemaFile = SchemaPath(*format);
   if (!os::FileExists(schemaFile)) {
-    vcl::MessageBox("Не найдена схема формата " + schemaFile.string() + "! Файл " + file.filename().string() +
-                        " не проверен!",
-                    "Предупреждение", vcl::MB_OK | vcl::MB_ICONWARNING);
+    SayUnchecked(*format, shown, "в папке программы нет файла схемы " + InProgramFolder(schemaFile));
     return FileCheck::NoSchema;
   }
   std::shared_ptr<const os::XmlSchema> schema;
   try {
     schema = format->element != nullptr ? os::XmlSchema::LoadElement(schemaFile, format->element)
                                         : os::XmlSchema::Load(schemaFile);
+  } catch (const os::MissingSchemaPart& e) {
+    SayUnchecked(*format, shown,
+                 "в папке программы нет файла " + InProgramFolder(e.Part()) + ", который импортирует схема " +
+                     InProgramFolder(schemaFile));
+    return FileCheck::NoSchema;
   } catch (const os::Error& e) {
-    vcl::MessageBox(std::string("Схема формата не читается: ") + e.what() + "! Файл " + file.filename().string() +
-                        " не проверен!",
-                    "Предупреждение", vcl::MB_OK | vcl::MB_ICONWARNING);
+    SayUnchecked(*format, shown, "схема " + InProgramFolder(schemaFile) + " не читается (" + e.what() + ")");
     return FileCheck::NoSchema;
   }
-  result = format->element != nullptr ? schema->ValidateFragmentFile(file, format->encoding)
-                                      : schema->ValidateFile(file);
-  if (format->standIn == StandIn::VersionAttributes) {
-    // An attribute the file's version has and the schema's has not, or the other way round.
-    const std::vector<std::string> names = tx::Split(format->versionAttributes ? format->versionAttributes : "", ',');
-    const std::size_t before = result.errors.size();
-    std::erase_if(result.errors, [&names](const os::SchemaError& e) {
-      if (e.kind != os::SchemaErrorKind::Missing && e.kind != os::SchemaErrorKind::Unexpected) return false;
-      return std::any_of(names.begin(), names.end(), [&e](const std::string& n) {
-        return e.attribute == n || (e.attribute.empty() && e.message.find("'" + n + "'") != std::string::npos);
-      });
-    });
-    result.total -= std::min(result.total, before - result.errors.size());
-  } else if (format->standIn != StandIn::None) {
-    // A later version's code lists (and, where they came later, name patterns) are not the
-    // file's own.
-    const bool names = format->standIn == StandIn::CodeListsAndNames;
-    const std::size_t before = result.errors.size();
-    std::erase_if(result.errors, [names](const os::SchemaError& e) {
-      if (e.kind == os::SchemaErrorKind::NotInList) return true;
-      return names && e.kind == os::SchemaErrorKind::Pattern &&
-             IsNamePart(e.attribute.empty() ? Bare(e.element) : e.attribute);
-    });
-    result.total -= std::min(result.total, before - result.errors.size());
-  }
+  NoteFileChecked(shown);
+  const os::SchemaErrorFilter setAside = SetAsideOf(*format);
+  result = format->element != nullptr ? schema->ValidateFragmentFile(file, format->encoding, setAside)
+                                      : schema->ValidateFile(file, setAside);
   return result.Valid() ? FileCheck::Valid : FileCheck::Invalid;
 }
 
@@ -420,7 +483,7 @@ bool CheckStatutoryFile(os::AtomicOutputFile& out, const StatutoryFormat* format
   out.flush();
   if (WriteFailed(out)) return false;
   os::SchemaValidation v;
-  if (ValidateStatutoryFile(format, out.temp_path(), v) != FileCheck::Invalid) return true;
+  if (ValidateStatutoryFile(format, out.temp_path(), v, out.path()) != FileCheck::Invalid) return true;
   return RejectOpen(out, *format, v, marks);
 }
 
@@ -463,13 +526,16 @@ bool WriteStatutoryFileOfPersons(os::AtomicOutputFile& out, const StatutoryForma
     if (format != nullptr && format->schema != nullptr) {
       out.flush();
       os::SchemaValidation v;
-      if (ValidateStatutoryFile(format, out.temp_path(), v) == FileCheck::Invalid) {
+      if (ValidateStatutoryFile(format, out.temp_path(), v, target) == FileCheck::Invalid) {
         const std::vector<FileError> errors = TranslateErrors(v, marks, out.temp_path());
+        // Every error counted, also past the kept ones: whose block each is in.
+        const std::vector<const PersonMarks::Mark*> owners = MarksOfErrorLines(v, marks, out.temp_path());
         // Only persons not yet left out can be: a writer that wrote one of them again, or an
         // error outside the persons, is a fault of the file.
-        const bool persons = std::all_of(errors.begin(), errors.end(), [&](const FileError& e) {
-          return e.ident != 0 && skipped.count(e.ident) == 0;
-        });
+        const bool persons =
+            !owners.empty() && std::all_of(owners.begin(), owners.end(), [&](const PersonMarks::Mark* m) {
+              return m != nullptr && m->ident != 0 && skipped.count(m->ident) == 0;
+            });
         if (!persons || errors.empty()) return RejectOpen(out, *format, v, marks);
         // "ФИО, Фамилия": the attribute is the field the person knows.
         auto fieldOf = [](const FileError& e) {
@@ -486,15 +552,18 @@ bool WriteStatutoryFileOfPersons(os::AtomicOutputFile& out, const StatutoryForma
         std::map<double, std::set<std::string>> byPerson;
         for (const FileError& e : errors)
           if (!noted.count(tx::Format("%.2f|", e.ident) + fieldOf(e))) byPerson[e.ident].insert(e.element + "|" + e.text);
+        std::set<double> withErrors;
+        for (const PersonMarks::Mark* m : owners) withErrors.insert(m->ident);
         std::set<std::string> common;
         bool first = true, everyone = true;
         for (const PersonMarks::Mark& m : marks.Marks()) {
           if (m.ident == 0 || (m.end != 0 && m.end <= m.begin) || skipped.count(m.ident)) continue;
-          auto it = byPerson.find(m.ident);
-          if (it == byPerson.end()) {
+          if (!withErrors.count(m.ident)) {
             everyone = false;
             break;
           }
+          auto it = byPerson.find(m.ident);
+          if (it == byPerson.end()) continue;  // its errors are past the ones kept
           if (first) {
             common = it->second;
             first = false;
@@ -504,6 +573,11 @@ bool WriteStatutoryFileOfPersons(os::AtomicOutputFile& out, const StatutoryForma
         }
         if (everyone && !common.empty()) return RejectOpen(out, *format, v, marks);
         for (const FileError& e : errors) add(PersonProblem(e.tn, e.surname, e.ident, fieldOf(e), e.text));
+        // The persons whose errors are past the ones kept are named too, by the line.
+        for (std::size_t i = 0; i < owners.size(); ++i)
+          if (!wrong.count(owners[i]->ident))
+            add(PersonProblem(owners[i]->tn, owners[i]->surname, owners[i]->ident,
+                              tx::Format("строка %i", v.lines[i]), "не соответствует формату"));
       }
     }
     if (problems.empty()) return true;
