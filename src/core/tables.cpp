@@ -77,16 +77,6 @@ bool EnsureLedgerRow(dbf::Table& t, double ident) {
   return true;
 }
 
-double LargestIdent(dbf::Table& accounts) {
-  dbf::Table probe("IdentProbe");  // shares the rows of `accounts`, with a cursor of its own
-  probe.SetDatabaseName(accounts.DatabaseName());
-  probe.SetTableName(accounts.TableName());
-  probe.Open();
-  double largest = 0;
-  for (probe.First(); !probe.Eof(); probe.Next()) largest = std::max(largest, probe.FieldByName("IDENT").AsFloat());
-  return largest;
-}
-
 std::vector<std::filesystem::path> AccountRowTables() {
   const auto& st = State();
   std::vector<std::filesystem::path> out;
@@ -130,9 +120,18 @@ void DeleteRowsOfAccount(double ident) {
 }
 
 double LargestIdentInUse(dbf::Table& accounts) {
-  double largest = LargestIdent(accounts);
+  // Deleted rows count: until a table is packed they are in the file, and a DBF tool that
+  // shows them would give them to the account that took their Ident.
+  dbf::Table probe("IdentProbe");  // shares the rows of `accounts`, with a cursor of its own
+  probe.SetDatabaseName(accounts.DatabaseName());
+  probe.SetTableName(accounts.TableName());
+  probe.SetShowDeleted(true);
+  probe.Open();
+  double largest = 0;
+  for (probe.First(); !probe.Eof(); probe.Next()) largest = std::max(largest, probe.FieldByName("IDENT").AsFloat());
   for (const auto& file : AccountRowTables()) {
     dbf::Table t("IdentProbe");
+    t.SetShowDeleted(true);
     if (!OpenRowTable(t, file)) continue;
     dbf::Field& f = t.FieldByName("IDENT");
     for (t.First(); !t.Eof(); t.Next()) largest = std::max(largest, f.AsFloat());
