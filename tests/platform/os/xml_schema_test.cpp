@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/os/files.h"
 #include "platform/text/codepage.h"
+#include "platform/text/strings.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -37,13 +39,27 @@ TEST(XmlSchema, EveryMainSchemaOfTheInstallationCompiles) {
   EXPECT_EQ(fns, 12);
 }
 
+// The program folder's schemas are the one copy the program and the tests read; each
+// folder's README records the SHA-256 of every file as published. Every file is listed
+// there and none differs from it.
 TEST(XmlSchema, TheInstalledSchemasAreThePublishedOnes) {
   for (const char* folder : {"pfr", "fns"}) {
-    for (const auto& e : fs::directory_iterator(fs::path(TX_SOURCE_DIR) / "tests/data/schemas" / folder)) {
-      if (e.path().extension() != ".xsd") continue;
-      SCOPED_TRACE(e.path().filename().string());
-      EXPECT_EQ(os::ReadFile(kSchemas / folder / e.path().filename()), os::ReadFile(e.path()));
-    }
+    SCOPED_TRACE(folder);
+    const std::string readme = os::ReadFile(kSchemas / folder / "README.md");
+    const std::size_t at = readme.find("## Checksums");
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t open = readme.find("```\n", at), close = readme.find("\n```", open + 4);
+    ASSERT_NE(close, std::string::npos);
+    std::map<std::string, std::string> recorded;  // file name -> SHA-256
+    for (const std::string& line : tx::Split(readme.substr(open + 4, close - open - 4), '\n'))
+      if (line.size() > 66) recorded[line.substr(66)] = line.substr(0, 64);
+    const auto r = testsupport::RunCommand("cd '" + (kSchemas / folder).string() + "' && sha256sum *.xsd");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::map<std::string, std::string> now;
+    for (const std::string& line : tx::Split(r.output, '\n'))
+      if (line.size() > 66) now[line.substr(66)] = line.substr(0, 64);
+    EXPECT_EQ(now, recorded);
+    EXPECT_GE(now.size(), 12u);
   }
 }
 
