@@ -321,10 +321,16 @@ std::string DescribeFileErrors(const std::vector<FileError>& errors, std::size_t
 
 namespace {
 
-// The person's mark whose block holds each line of `v.lines` (every error counted, those past
-// the kept ones too), or nullptr for a line outside every block.
-std::vector<const PersonMarks::Mark*> MarksOfErrorLines(const os::SchemaValidation& v, const PersonMarks& marks,
-                                                       const fs::path& file) {
+// Where each error counted stands (those past the kept ones too, `v.places`): the person's
+// mark whose block holds its line, or nullptr for a line outside every block; and whether
+// the block's own element, on its first line, is refused where it stands (no fault of the
+// person's data but of the file: one block more than the file may hold).
+struct ErrorOwners {
+  std::vector<const PersonMarks::Mark*> marks;
+  bool atBlockStart = false;  // a block's own element is refused where it stands
+};
+
+ErrorOwners MarksOfErrorLines(const os::SchemaValidation& v, const PersonMarks& marks, const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::error_code ec;
   const std::uintmax_t size = fs::file_size(file, ec);
@@ -337,9 +343,10 @@ std::vector<const PersonMarks::Mark*> MarksOfErrorLines(const os::SchemaValidati
       },
       BlockOffsets(marks, ec ? 0 : static_cast<std::uint64_t>(size)));
   const auto& m = marks.Marks();
-  std::vector<const PersonMarks::Mark*> out;
-  out.reserve(v.lines.size());
-  for (int line : v.lines) {
+  ErrorOwners out;
+  out.marks.reserve(v.places.size());
+  for (const os::SchemaValidation::Place& place : v.places) {
+    const int line = place.line;
     // The blocks follow each other through the file: the last that begins at or before the line.
     std::size_t lo = 0, hi = m.size();
     while (lo < hi) {
@@ -348,8 +355,12 @@ std::vector<const PersonMarks::Mark*> MarksOfErrorLines(const os::SchemaValidati
       else hi = mid;
     }
     const PersonMarks::Mark* mark = nullptr;
-    if (line > 0 && lo > 0 && line <= lines[2 * (lo - 1) + 1]) mark = &m[lo - 1];
-    out.push_back(mark);
+    if (line > 0 && lo > 0 && line <= lines[2 * (lo - 1) + 1]) {
+      mark = &m[lo - 1];
+      if (line == lines[2 * (lo - 1)] && place.kind == os::SchemaErrorKind::Unexpected && !place.attribute)
+        out.atBlockStart = true;
+    }
+    out.marks.push_back(mark);
   }
   return out;
 }
@@ -529,11 +540,15 @@ bool WriteStatutoryFileOfPersons(os::AtomicOutputFile& out, const StatutoryForma
       if (ValidateStatutoryFile(format, out.temp_path(), v, target) == FileCheck::Invalid) {
         const std::vector<FileError> errors = TranslateErrors(v, marks, out.temp_path());
         // Every error counted, also past the kept ones: whose block each is in.
-        const std::vector<const PersonMarks::Mark*> owners = MarksOfErrorLines(v, marks, out.temp_path());
-        // Only persons not yet left out can be: a writer that wrote one of them again, or an
-        // error outside the persons, is a fault of the file.
+        const ErrorOwners where = MarksOfErrorLines(v, marks, out.temp_path());
+        const std::vector<const PersonMarks::Mark*>& owners = where.marks;
+        // Only persons not yet left out can be: a writer that wrote one of them again, an
+        // error outside the persons, or a block refused as a whole (one block more than the
+        // file may hold: leaving its person out only makes the next one the refused one) is a
+        // fault of the file.
         const bool persons =
-            !owners.empty() && std::all_of(owners.begin(), owners.end(), [&](const PersonMarks::Mark* m) {
+            !owners.empty() && !where.atBlockStart &&
+            std::all_of(owners.begin(), owners.end(), [&](const PersonMarks::Mark* m) {
               return m != nullptr && m->ident != 0 && skipped.count(m->ident) == 0;
             });
         if (!persons || errors.empty()) return RejectOpen(out, *format, v, marks);
@@ -577,7 +592,7 @@ bool WriteStatutoryFileOfPersons(os::AtomicOutputFile& out, const StatutoryForma
         for (std::size_t i = 0; i < owners.size(); ++i)
           if (!wrong.count(owners[i]->ident))
             add(PersonProblem(owners[i]->tn, owners[i]->surname, owners[i]->ident,
-                              tx::Format("строка %i", v.lines[i]), "не соответствует формату"));
+                              tx::Format("строка %i", v.places[i].line), "не соответствует формату"));
       }
     }
     if (problems.empty()) return true;
@@ -751,6 +766,23 @@ std::string PatternRefusal(std::string_view value, std::string_view pattern) {
     return shown + " недопустим" + (allowed.empty() ? std::string() : " — допускаются " + allowed);
   }
   return plain;
+}
+
+std::optional<std::size_t> MaxBlocksPerFile(const StatutoryFormat* format, std::string_view element) {
+  if (format == nullptr || format->schema == nullptr) return std::nullopt;
+  static std::mutex mutex;
+  static std::map<std::string, std::optional<std::size_t>> cache;
+  const fs::path schema = SchemaPath(*format);
+  const std::string key = schema.string() + "|" + std::string(element);
+  std::lock_guard<std::mutex> lock(mutex);
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  std::optional<std::size_t> n;
+  try {
+    if (os::FileExists(schema)) n = os::SchemaMaxOccurs(schema, element);
+  } catch (const os::Error&) {
+    // A schema that cannot be read is said by the check after writing.
+  }
+  return cache[key] = n;
 }
 
 std::vector<std::string> NamePatterns(const StatutoryFormat* format, std::string_view part) {

@@ -248,6 +248,11 @@ std::optional<DataProblem> NameProblem(std::string_view tn, std::string_view sur
                                        std::string_view part, std::string_view value,
                                        const std::vector<std::string>& patterns);
 
+// How many blocks of the element `element` (a person's certificate "Документ") one file of
+// `format` may hold, as its schema says (maxOccurs); nothing when the format has no schema,
+// it sets no number, or the schema cannot be read. A writer starts another file beyond it.
+std::optional<std::size_t> MaxBlocksPerFile(const StatutoryFormat* format, std::string_view element);
+
 // The message of a rejected file (shown by the two calls above), for tests and for callers
 // that check without showing.
 std::string RejectedFileMessage(const StatutoryFormat& format, const std::filesystem::path& file,

@@ -622,6 +622,47 @@ TEST_F(StatutoryCheck, PersonsWrongPastTheKeptErrorsAreAskedAboutOnce) {
   }
 }
 
+// A person's block refused where it stands (one block more than the file may hold, or a
+// block in the wrong place) is no fault of the person's data: leaving the person out would
+// only make the next one the refused one. The file is refused as a whole, nothing asked.
+TEST_F(StatutoryCheck, ABlockRefusedWhereItStandsRefusesTheFileAsAWhole) {
+  const core::StatutoryFormat* td = core::FindStatutoryFormat(StatutoryFormatId::SzvTd, 2021);
+  // The valid file of two persons, and a third person after the closing lines of the form.
+  std::string text;
+  {
+    os::AtomicOutputFile scratch(dir.path() / "scratch.xml");
+    core::PersonMarks ignored;
+    TdFile(true, ignored, scratch);
+    scratch.flush();
+    text = os::ReadFile(scratch.temp_path());
+    scratch.discard();
+  }
+  const std::size_t close = text.find("</СЗВ-ТД>");
+  text.insert(close, "<ЗЛ>\r\n<УТ2:ФИО>\r\n<УТ2:Фамилия>СИДОРОВ</УТ2:Фамилия>\r\n</УТ2:ФИО>\r\n</ЗЛ>\r\n");
+  const fs::path target = dir.path() / "td.xml";
+  os::AtomicOutputFile out(target);
+  std::set<double> skipped;
+  int writes = 0;
+  EXPECT_FALSE(core::WriteStatutoryFileOfPersons(out, td, skipped, [&](const std::set<double>&, core::PersonMarks& marks) {
+    ++writes;
+    out << text;
+    const char* persons[3][2] = {{"12", "ИВАНОВ"}, {"7", "ПЕТРОВ"}, {"3", "СИДОРОВ"}};
+    std::size_t at = 0;
+    for (int i = 0; i < 3; ++i) {
+      at = text.find("<ЗЛ>", at);
+      marks.BeginAt(at, persons[i][0], persons[i][1], (i + 1) / 100.0);
+      at = text.find("</ЗЛ>", at) + 7;
+      marks.EndAt(at);
+    }
+  }));
+  EXPECT_EQ(writes, 1);
+  ASSERT_EQ(h->Boxes().size(), 1u);
+  EXPECT_EQ(h->Boxes()[0].caption, "Ошибка");
+  EXPECT_NE(h->Boxes()[0].text.find("ТН 3 СИДОРОВ, элемент ЗЛ: элемент здесь не допускается"), std::string::npos)
+      << h->Boxes()[0].text;
+  EXPECT_TRUE(fs::exists(dir.path() / "td.xml.ошибка"));
+}
+
 // A schema that cannot be loaded (missing, or missing a part it imports) is said naming the
 // file the user gets, never the temporary one being checked; the file is made unchecked and
 // the notice of the files made says so.

@@ -317,7 +317,7 @@ struct Collector {
 
 void Add(Collector& c, SchemaError e) {
   ++c.result.total;
-  c.result.lines.push_back(e.line);
+  c.result.places.push_back({e.line, e.kind, !e.attribute.empty()});
   if (c.result.errors.size() < XmlSchema::kMaxErrors) c.result.errors.push_back(std::move(e));
 }
 
@@ -436,7 +436,7 @@ xmlDocPtr ParseDocument(std::string_view bytes, std::string_view sourceName, Sch
 SchemaValidation NotXml(SchemaError e) {
   SchemaValidation v;
   v.total = 1;
-  v.lines.push_back(e.line);
+  v.places.push_back({e.line, e.kind, !e.attribute.empty()});
   v.errors.push_back(std::move(e));
   return v;
 }
@@ -521,6 +521,28 @@ std::vector<std::string> SchemaAttributePatterns(const fs::path& file, std::stri
   if (xmlNodePtr root = xmlDocGetRootElement(doc)) {
     if (xmlNodePtr t = FindNamedXsd(root, "complexType", type))
       if (xmlNodePtr a = FindNamedXsd(t, "attribute", attribute)) CollectPatterns(a, out);
+  }
+  xmlFreeDoc(doc);
+  return out;
+}
+
+std::optional<std::size_t> SchemaMaxOccurs(const fs::path& file, std::string_view element) {
+  xmlDocPtr doc = ReadSchemaDoc(file);
+  std::optional<std::size_t> out;
+  if (xmlNodePtr root = xmlDocGetRootElement(doc)) {
+    if (xmlNodePtr e = FindNamedXsd(root, "element", element)) {
+      if (xmlChar* v = xmlGetProp(e, reinterpret_cast<const xmlChar*>("maxOccurs"))) {
+        const std::string text = Str(v);
+        xmlFree(v);
+        std::size_t n = 0;
+        bool digits = !text.empty();
+        for (char c : text) {
+          if (c < '0' || c > '9') digits = false;
+          else n = n * 10 + static_cast<std::size_t>(c - '0');
+        }
+        if (digits) out = n;
+      }
+    }
   }
   xmlFreeDoc(doc);
   return out;
@@ -1249,9 +1271,9 @@ SchemaValidation XmlSchema::ValidateFragmentFile(const fs::path& fragment, std::
           SchemaValidation& r = *results[i];
           for (SchemaError& e : r.errors)
             if (e.line > 0) e.line += pieces[i].linesBefore;
-          for (int& line : r.lines)
-            if (line > 0) line += pieces[i].linesBefore;
-          merged.lines.insert(merged.lines.end(), r.lines.begin(), r.lines.end());
+          for (SchemaValidation::Place& place : r.places)
+            if (place.line > 0) place.line += pieces[i].linesBefore;
+          merged.places.insert(merged.places.end(), r.places.begin(), r.places.end());
           if (r.total == 1 && r.errors.size() == 1 && r.errors[0].kind == SchemaErrorKind::NotWellFormed)
             return std::move(r);
           merged.total += r.total;

@@ -40,6 +40,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,9 +98,14 @@ struct SchemaError {
 struct SchemaValidation {
   std::vector<SchemaError> errors;  // the first kMaxErrors, in document order
   std::size_t total = 0;            // all errors found (those set aside not among them)
-  // The line of every error counted, those past the kept ones too (0 where unknown), in
-  // document order: where each error is, when the errors are too many to keep whole.
-  std::vector<int> lines;
+  // Where every error counted stands, those past the kept ones too, in document order: when
+  // the errors are too many to keep whole, which blocks of the file they are in.
+  struct Place {
+    int line = 0;  // 0 where unknown
+    SchemaErrorKind kind = SchemaErrorKind::Other;
+    bool attribute = false;  // about an attribute rather than the element itself
+  };
+  std::vector<Place> places;
   std::size_t setAside = 0;         // errors the caller's filter set aside
   bool Valid() const { return total == 0; }
 };
@@ -157,6 +163,11 @@ bool XsdPatternMatches(std::string_view pattern, std::string_view value);
 // must match one of them. Throws os::Error when the file cannot be read or parsed.
 std::vector<std::string> SchemaAttributePatterns(const std::filesystem::path& file, std::string_view type,
                                                  std::string_view attribute);
+
+// How many times the first declaration of element `element` in the schema file `file` may
+// occur (its maxOccurs); nothing when it is unbounded, 1 by default, or not declared there.
+// Throws os::Error when the file cannot be read or parsed.
+std::optional<std::size_t> SchemaMaxOccurs(const std::filesystem::path& file, std::string_view element);
 
 // The percent-encoding used for schemaLocation values: every byte other than ASCII
 // letters, digits and - _ . ~ / : becomes %XX.
