@@ -146,9 +146,13 @@ bool FindAccountByTn(dbf::Table& accounts, std::string_view tn) {
   const dbf::Field& field = accounts.FieldByName("TN");
   const int width = accounts.FieldDefAt(field.Index()).width;
   const int chars = static_cast<int>(tx::CharCount(key));
-  for (const std::string& spelling :
-       {key, chars < width ? std::string(static_cast<std::size_t>(width - chars), ' ') + key : key})
+  // Every padding the number may have there: left-justified, right-aligned in seven
+  // characters as the card writes it, in the whole field as the payroll program does, and
+  // whatever lies between.
+  for (int blanks = 0; blanks <= std::max(0, width - chars); ++blanks) {
+    const std::string spelling = std::string(static_cast<std::size_t>(blanks), ' ') + key;
     if (spelling != tn && accounts.FindKey(dbf::Value(spelling))) return true;
+  }
   return false;
 }
 

@@ -101,8 +101,10 @@ std::string SetAsideNotice(const std::vector<SetAsideTable>& tables);
 
 // Positions the open account table on the account of the personnel number `tn`, whatever
 // blanks pad it there or in `tn` (see PersonKey): the spelling given is sought first, then
-// the number left-justified and right-aligned in the field, on the table's current tag,
-// which must be keyed on TN (tag_TN). False, the cursor unchanged, when there is none.
+// the number with every padding of the field (left-justified, right-aligned in seven
+// characters as the card writes it, in the whole field as the payroll program does), on the
+// table's current tag, which must be keyed on TN (tag_TN). False, the cursor unchanged,
+// when there is none.
 bool FindAccountByTn(dbf::Table& accounts, std::string_view tn);
 
 // "Удалить" of a grid edited in place: a row being added and never posted is only dropped;

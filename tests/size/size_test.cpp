@@ -179,7 +179,7 @@ void CheckNoRowWithoutAccount(CaseRun& run, const fs::path& year) {
 
 // The personnel numbers a box names, from its "ТН <number> <surname>" lines.
 std::vector<int> NamedPersons(const std::string& text) {
-  static const std::regex line("(^|\\n)ТН *([0-9]+)[ :]");
+  static const std::regex line("(^|\\n|ЛС |У )ТН:? *([0-9]+)[ :]");
   std::vector<int> out;
   for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it)
     out.push_back(std::stoi((*it)[2].str()));
@@ -199,8 +199,9 @@ void CheckBoxes(CaseRun& run) {
       ++seen[i];
       for (int tn : NamedPersons(b.text)) {
         named[i].insert(tn);
-        const StaffMember p = sizetest::StaffOf(tn, run.c.year);
-        if (tn < 1 || tn > run.accounts || !e.who || !e.who(p))
+        const StaffMember p = tn > run.accounts ? sizetest::NewcomerOf(tn, run.accounts, run.c.year)
+                                                : sizetest::StaffOf(tn, run.c.year);
+        if (tn < 1 || tn > run.accounts + 2 || !e.who || !e.who(p))
           run.Fault("the box names ТН " + std::to_string(tn) + " (" + p.fam + "), who is no such person: " +
                     b.text.substr(0, 300));
       }
@@ -484,8 +485,177 @@ std::vector<Case> FileCases() {
   return out;
 }
 
+// The accounts of a year: Ident in hundredths -> its row's fields.
+std::map<long, std::map<std::string, dbf::Value>> AccountRows(const fs::path& year) {
+  std::map<long, std::map<std::string, dbf::Value>> out;
+  for (auto& r : ReadLive(os::ResolveName(year, "sps_ls.dbf"), {"IDENT", "TN", "FAM", "STR_NOM"}).rows)
+    out[Hundredths(Num(r.at("IDENT")))] = r;
+  return out;
+}
+
+int CountOf(int accounts, int year, const Who& who) {
+  int n = 0;
+  for (int a = 1; a <= accounts; ++a) n += who(sizetest::StaffOf(a, year)) ? 1 : 0;
+  return n;
+}
+
+void ExpectAccounts(CaseRun& run, int year, std::size_t count) {
+  const auto rows = AccountRows(run.Year(year));
+  if (rows.size() != count)
+    run.Fault(tx::Format("%i holds %i accounts, not %i", year, static_cast<int>(rows.size()), static_cast<int>(count)));
+}
+
+// Finding ТН 777 first: the number is found however the table pads it (left-justified in
+// the year python3-dbf wrote).
+constexpr const char* kFind777 = "dialog FormFnd ok FMEdit.Text = 777;; menu Spisok_ls Навигация/Поиск/По ТН;; ";
+
+std::vector<Case> AccountCases() {
+  std::vector<Case> out;
+  auto add = [&out](std::string name, int year, std::string lines, std::vector<Box> boxes,
+                    std::function<void(CaseRun&)> check) -> Case& {
+    Case c;
+    c.name = std::move(name);
+    c.year = year;
+    c.years = {year};
+    c.today = std::to_string(year) + "-07-10";
+    c.lines = std::move(lines);
+    c.boxes = std::move(boxes);
+    c.check = std::move(check);
+    out.push_back(c);
+    return out.back();
+  };
+  add("CardAdd", 2024,
+      "dialog KadrPn ok DBEdit1.Text = \"новикова-щукина\"; DBEdit7.Text = {N+1}; DBEdit15.Text = \"123-456-789 64\";; "
+      "key Spisok_ls.DBGridEh1 F7",
+      {}, [](CaseRun& run) {
+        ExpectAccounts(run, 2024, run.accounts + 1);
+        const auto rows = AccountRows(run.Year(2024));
+        const auto it = rows.find(run.accounts + 1);  // the next Ident
+        if (it == rows.end() || tx::Trim(Str(it->second.at("TN"))) != std::to_string(run.accounts + 1) ||
+            tx::Trim(Str(it->second.at("FAM"))) != "НОВИКОВА-ЩУКИНА")
+          run.Fault("the new account is not the one typed, under the next Ident");
+      });
+  add("CardEdit", 2024,
+      std::string(kFind777) + "dialog KadrPn ok DBEdit1.Text = \"ёлкина-д'арк\";; menu Spisok_ls Лицевой счет/Кадровые данные",
+      {}, [](CaseRun& run) {
+        ExpectAccounts(run, 2024, run.accounts);
+        const auto rows = AccountRows(run.Year(2024));
+        int named = 0;
+        for (const auto& [ident, r] : rows) named += tx::Trim(Str(r.at("FAM"))) == "ЁЛКИНА-Д'АРК" ? 1 : 0;
+        if (named != 1 || tx::Trim(Str(rows.at(777).at("FAM"))) != "ЁЛКИНА-Д'АРК")
+          run.Fault("the card of ТН 777 is not the one changed");
+      });
+  add("Delete", 2024, std::string(kFind777) + "reply OK;; menu Spisok_ls Лицевой счет/Удалить",
+      {{"Подтверждение", "^Вы действительно хотите удалить ЛС\\?$", {}}},
+      [](CaseRun& run) {
+        ExpectAccounts(run, 2024, run.accounts - 1);
+        if (AccountRows(run.Year(2024)).count(777)) run.Fault("ТН 777 is still there");
+      });
+  // A second account of ТН 12, its insurance number typed as eleven digits.
+  const std::string duplicate = [] {
+    std::string digits;
+    for (char ch : sizetest::StaffOf(12, 2024).snils)
+      if (ch >= '0' && ch <= '9') digits += ch;
+    return "fixture 2024/sps_ls.dbf FAM=Дубль; IMA=Иван; TN={N+1}; IDENT={IDENT+1}; STR_NOM=" + digits + "; PRIZ=true;; ";
+  }();
+  Case& mergePf = add("MergePf", 2024,
+                 std::string(kFind777).replace(std::string(kFind777).find("777"), 3, "12") +
+                     "dialog FormUnLs ok ComboBox1.ItemIndex = 1; RadioGroup1.ItemIndex = 0;; menu Spisok_ls Лицевой "
+                     "счет/Обьеденить ЛС (ПФ)",
+                 {}, [](CaseRun& run) {
+                   ExpectAccounts(run, 2024, run.accounts);
+                   const auto rows = AccountRows(run.Year(2024));
+                   if (rows.count(12) + rows.count(run.accounts + 1) != 1) run.Fault("the two accounts of ТН 12 are not one");
+                 });
+  mergePf.open = duplicate + "fixture 2024/bs2017.dbf IDENT={IDENT+1}; TP1=НР; NS1=100; SUM1=100;; start;; click Period.Button6;; "
+                        "set Period.ComboBox1.Text = 2024;; click Period.Button1";
+  Case& ndfl = add("MergeNdfl", 2024,
+                   std::string(kFind777).replace(std::string(kFind777).find("777"), 3, "12") +
+                       "dialog FormUnLs ok ComboBox1.ItemIndex = 1;; menu Spisok_ls Лицевой счет/Обьеденить ЛС (НДФЛ)",
+                   {}, [](CaseRun& run) {
+                     ExpectAccounts(run, 2024, run.accounts);
+                     const auto rows = AccountRows(run.Year(2024));
+                     if (rows.count(12) + rows.count(run.accounts + 1) != 1)
+                       run.Fault("the two accounts of ТН 12 are not one");
+                   });
+  ndfl.open = duplicate + "fixture 2024/NAL_SUM.DBF IDENT={IDENT+1}; MES=1; DOXOD=2000; SUM_DOX=100;; start;; click "
+                          "Period.Button6;; set Period.ComboBox1.Text = 2024;; click Period.Button1";
+  // The next year: the accounts carried over, the dismissed of 31 December left behind.
+  Case& carry = add("CarryOver", 2025, "", {{"Сообщение", "^Перенести данные с предыдущего года\\? $", {}}},
+                    [](CaseRun& run) {
+                      ExpectAccounts(run, 2025,
+                                     run.accounts - CountOf(run.accounts, 2024, [](const StaffMember& p) { return p.dismissed; }));
+                    });
+  carry.years = {2024};
+  carry.today = "2025-03-01";
+  carry.open = "start;; click Period.Button6;; set Period.ComboBox1.Text = 2025;; reply Yes;; click Period.Button1";
+  // The year archive holds every table of the year.
+  add("Archive", 2024, "menu Spisok_ls Справочники/Архивация",
+      {{"Сообщение", "^Архив данных года сохранен:\\n.*/arc/[0-9]+\\.zip$", {}}}, [](CaseRun& run) {
+        fs::path zip;
+        for (const auto& e : fs::directory_iterator(run.dir / "arc"))
+          if (e.path().extension() == ".zip") zip = e.path();
+        const auto r = testsupport::RunCommand("unzip -Z1 '" + zip.string() + "'");
+        std::set<std::string> entries;
+        for (const std::string& l : tx::Split(r.output, '\n')) entries.insert(tx::Lower(tx::Trim(l)));
+        for (const auto& e : fs::directory_iterator(run.Year(2024)))
+          if (tx::Lower(e.path().extension().string()) == ".dbf" &&
+              !entries.count(tx::Lower("2024/" + e.path().filename().string())) &&
+              !entries.count(tx::Lower(e.path().filename().string())))
+            run.Fault("the archive lacks " + e.path().filename().string() + " (" + zip.string() + ")");
+      });
+
+  // --- the payroll program's exports, one of each era -----------------------------------
+  const std::string pf = "Массовая работа/Прием данных из программы \"Тескарон\"/Прием данных из программы \"Тескарон\" ПФ";
+  // The questions of an import, and the notice of each person whose insurance number neither
+  // the account nor the export holds.
+  const Box accept{"Подтверждение", "^Принять данные для ", {}};
+  const Box rebuild{"Подтверждение", "^Все записи стажа будут удалены и установлены по данным программы Тескарон\\?$", {}};
+  const Box noSnils = Persons("Сообщение", "^Страховой номер ЛС ТН: [0-9]+ в зарплате отсутствует", kWithoutSnils, false);
+  auto imported = [](int year, int more) {
+    return [year, more](CaseRun& run) {
+      ExpectAccounts(run, year, run.accounts + more);
+      for (const auto& e : fs::directory_iterator(run.dir / "import"))
+        if (tx::Lower(e.path().extension().string()) == ".dbf")
+          run.Fault("the export is still in the import folder: " + e.path().filename().string());
+    };
+  };
+  add("ImportPf2024", 2024, "export pf.dbf 2024 2;; reply OK OK;; menu Spisok_ls " + pf, {accept, rebuild, noSnils},
+      imported(2024, 2));
+  add("ImportPf2014", 2014, "export pf.dbf 2014 2;; reply OK OK;; menu Spisok_ls " + pf, {accept, rebuild, noSnils},
+      imported(2014, 2));
+  add("ImportPf2012", 2012,
+      "export pf.dbf 2012 2;; dialog PerOtch click Button4 RadioGroup2.ItemIndex = 0; ListBox1.ItemIndex = 4;; reply OK;; "
+      "menu Spisok_ls " + pf,
+      {rebuild, noSnils}, imported(2012, 2));
+  add("ImportPf2009", 2009,
+      "export pf.dbf 2009;; dialog PerOtch click Button3 RadioGroup2.ItemIndex = 1;; menu Spisok_ls " + pf, {noSnils},
+      imported(2009, 2));
+  Case& service =
+      add("ImportService2024", 2024, "reply OK OK;; click Spisok_ls.Button5", {accept, rebuild, noSnils}, imported(2024, 2));
+  service.open = "export pf_stg.dbf 2024;; start;; click Period.Button6;; set Period.ComboBox1.Text = 2024;; click "
+                 "Period.Button1";
+  add("ImportIncomeTax2024", 2024,
+      "export fr01.dbf 2024;; reply OK;; menu Spisok_ls Массовая работа/Прием данных из программы \"Тескарон\"/Прием "
+      "данных из программы \"Тескарон\" НДФЛ",
+      {{"Подтверждение", "^Вы хотите принять данные по НДФЛ за 2024 год\\?!$", {}}, noSnils,
+       Persons("Подтверждение", "^У ТН: [0-9]+ Фамилия ЛС .* Отсутствует ИНН!$",
+               [](const StaffMember& p) { return p.inn.empty(); }, false)},
+      imported(2024, 2));
+  add("ImportBudget2024", 2024,
+      "export budg.dbf 2024;; reply OK;; menu Spisok_ls Массовая работа/Прием данных из программы \"Тескарон\"/Прием "
+      "данных из программы \"Тескарон\"  ЕФС-1 1.3",
+      {accept, noSnils}, imported(2024, 2));
+  add("ImportLabourBooks2024", 2024,
+      "export trd.dbf 2024;; menu Spisok_ls Массовая работа/Прием данных из программы \"Тескарон\"/Прием данных из "
+      "программы \"Тескарон\"  СЗВ-ТД",
+      {noSnils}, imported(2024, 2));
+  return out;
+}
+
 std::vector<Case> Cases() {
   std::vector<Case> out = FileCases();
+  for (Case& c : AccountCases()) out.push_back(std::move(c));
   return out;
 }
 
@@ -508,20 +678,31 @@ TEST_P(Size, CommandOnAGeneratedYear) {
   fs::current_path(dir);
   CaseRun run{c, p.accounts, dir, {}, {}};
   vcl::ScenarioHooks hooks = scenariotest::Hooks(dir);
+  // "export FILE YEAR QUARTER": the payroll program's export of every person and two more.
+  hooks.commands["export"] = [&dir, &p](const std::string& rest, std::ostream&) {
+    const std::vector<std::string> w = tx::Split(rest, ' ');
+    sizetest::WriteExport(dir, w.at(0), std::stoi(w.at(1)), w.size() > 2 ? std::stoi(w[2]) : 0, p.accounts);
+  };
   hooks.commands["sizecheck"] = [&run](const std::string&, std::ostream&) {
     // The questions are answered "Да" as often as they come (one for each file a command
     // writes); how many came is the boxes' count to check.
     vcl::App().Headless()->ClearQueues();
     CheckBoxes(run);
     CheckFiles(run);
-    for (int y : run.c.years)
+    for (int y : sizetest::GeneratedYears())
       if (fs::exists(run.Year(y))) CheckNoRowWithoutAccount(run, run.Year(y));
     if (run.c.check) run.c.check(run);
   };
-  const std::string open = c.open.empty() ? "start\nclick Period.Button6\nset Period.ComboBox1.Text = " +
-                                                std::to_string(c.year) + "\nclick Period.Button1\n"
-                                          : ScenarioLines(c.open);
   std::string lines = ScenarioLines(c.lines);
+  std::string open = c.open.empty() ? "start\nclick Period.Button6\nset Period.ComboBox1.Text = " +
+                                          std::to_string(c.year) + "\nclick Period.Button1\n"
+                                    : ScenarioLines(c.open);
+  // {N+1}: the personnel number after the last account; {IDENT+1}: its Ident.
+  for (std::string* text : {&lines, &open})
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+             {"{N+1}", std::to_string(p.accounts + 1)}, {"{IDENT+1}", tx::Format("%.2f", (p.accounts + 1) / 100.0)}})
+      for (std::size_t at = text->find(key); at != std::string::npos; at = text->find(key, at))
+        text->replace(at, key.size(), value);
   if (const std::size_t at = lines.find(kEachAccountWithoutSums); at != std::string::npos) {
     std::string expects;
     for (int a = 1; a <= p.accounts; ++a)
@@ -555,6 +736,22 @@ std::vector<Param> Params() {
   for (int accounts : {1000, 5000})
     for (const Case& c : Cases()) out.push_back({accounts, c});
   return out;
+}
+
+// Every row of the formats table has its case, in one of the row's years: a new version of a
+// format joins the size tests by a case (or by the row's years reaching an existing one).
+TEST(SizeCases, EveryRowOfTheFormatsTableHasACase) {
+  std::set<std::string> generated;
+  for (int y : sizetest::GeneratedYears()) generated.insert(std::to_string(y));
+  for (const core::StatutoryFormat& f : core::StatutoryFormats()) {
+    bool found = false;
+    for (const Case& c : FileCases())
+      if (c.format == f.id && c.year >= f.firstYear && c.year <= f.lastYear) {
+        found = true;
+        EXPECT_TRUE(generated.count(std::to_string(c.year))) << c.name << ": the year is not generated";
+      }
+    EXPECT_TRUE(found) << f.name << " " << f.version << " " << f.firstYear << "-" << f.lastYear;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Years, Size, ::testing::ValuesIn(Params()), [](const ::testing::TestParamInfo<Param>& i) {

@@ -420,6 +420,24 @@ StaffMember StaffOf(int a, int year) {
   p.voluntary = a % 4 == 1 && !p.zero;
   p.dividends = a % 50 == 13 && !p.zero;
   p.wage = 20000 + (a * 37) % 30000 + (a % 100) / 100.0;
+  // In capitals, as the card and the payroll import keep names.
+  p.fam = tx::Upper(p.fam);
+  p.ima = tx::Upper(p.ima);
+  p.otch = tx::Upper(p.otch);
+  return p;
+}
+
+StaffMember NewcomerOf(int a, int accounts, int year) {
+  StaffMember p = StaffOf(a, year);
+  p.fam = a == accounts + 1 ? "НОВИКОВА-ЩУКИНА" : "ТАШКЕНТОВ";
+  p.ima = a == accounts + 1 ? "АЛЁНА" : "БАХТИЁР";
+  p.otch.clear();
+  p.foreign = a == accounts + 2;
+  p.noSnils = p.noBirth = p.oddName = false;
+  p.snils = p.foreign ? "" : "123-456-789 64";
+  p.inn.clear();
+  p.zero = false;
+  p.budget = p.labourBook = true;
   return p;
 }
 
@@ -468,6 +486,96 @@ fs::path GeneratedProgramFolder(int accounts) {
   ::flock(lock, LOCK_UN);
   ::close(lock);
   return dir;
+}
+
+void WriteExport(const fs::path& dir, const std::string& file, int year, int quarter, int accounts) {
+  const core::TableLayout* layout = core::FindLayout(file, year);
+  std::vector<dbf::FieldDef> fields = layout ? layout->fields : core::LayoutOf(file).fields;
+  // The income-tax export passes its version gate by its count of fields.
+  if (file == "fr01.dbf")
+    for (int i = 1; fields.size() < 147; ++i) fields.push_back({tx::Format("RES%i", i), dbf::FieldType::Character, 1, 0});
+  const fs::path folder = dir / "import";
+  fs::create_directories(folder);
+  dbf::Table::CreateFile(folder / file, fields, tx::CodePage::Cp866);
+  dbf::Table t("export");
+  t.SetDatabaseName(folder);
+  t.SetTableName(file);
+  t.SetCodePage(tx::CodePage::Cp866);
+  t.Open();
+  auto set = [&t](const std::string& field, const dbf::Value& v) {
+    if (dbf::Field* f = t.FindField(field)) f->SetValue(v);
+  };
+  const int first = quarter > 0 ? 3 * quarter - 2 : 1;
+  for (int a = 1; a <= accounts + 2; ++a) {
+    const StaffMember p = a > accounts ? NewcomerOf(a, accounts, year) : StaffOf(a, year);
+    if (p.zero) continue;
+    if (file == "budg.dbf" && !p.budget) continue;
+    if (file == "trd.dbf" && !p.labourBook) continue;
+    t.Append();
+    set("YEAR", static_cast<double>(year));
+    set("KVRT", static_cast<double>(quarter));
+    set("INNO", std::string("7701234567"));
+    set("TN", tx::Format("%8i", a));
+    // The payroll program writes the number in its one notation, also where the account
+    // holds it typed as eleven digits.
+    set("STR_NOM", StoredSnils(p.snils));
+    set("KOD_PENS", StoredSnils(p.snils));
+    // The names as the accounts hold them (the accounts were made from the exports).
+    set("FAM", p.fam);
+    set("IMA", p.ima);
+    set("NAME", p.ima);
+    set("OTCH", p.otch);
+    set("SEX", std::string(a % 2 ? "м" : "ж"));
+    set("MON", std::string("РУБ"));
+    set("KAT_PAY", std::string("НР"));
+    set("DATA_POST", Day(2015, 1, 12));
+    if (file == "pf.dbf") {
+      for (int m = first; m < first + 3; ++m) {
+        set(tx::Format("SUM%i", m), p.wage);
+        set(tx::Format("NS%i", m), p.wage);
+        set(tx::Format("TP%i", m), std::string("НР"));
+        set(tx::Format("NLS%i", m), Round2(p.wage * 0.22));
+        set(tx::Format("SUMMA%i", m), p.wage);
+      }
+    } else if (file == "pf_stg.dbf") {
+      set("DATA_N", Day(year, 1, 1));
+      set("DATA_F", Day(year, 12, 31));
+      set("GOS_SL", 0.0);
+    } else if (file == "fr01.dbf") {
+      set("PR", 0.0);
+      set("DATE_R", Day(1960 + a % 40, 1 + a % 12, 1 + a % 28));
+      set("KOD_DOC", std::string(p.foreign ? "10" : "21"));
+      set("PSP_SER", std::string(p.foreign ? "AA" : tx::Format("45 %02d", a % 100)));
+      set("PSPN", tx::Format("%06d", 100000 + a % 900000));
+      set("KOD_STATE", p.foreign ? 860.0 : 643.0);
+      set("REZID", 1.0);
+      set("INN", p.inn);
+      set("KOD_DOX1", std::string("2000"));
+      set("MES1", 1.0);
+      set("SUM_DOX1", p.wage);
+      set("NALOG", Round2(p.wage * 0.13));
+    } else if (file == "budg.dbf") {
+      set("MONTH", 3.0);
+      set("DATA_N", Day(year, 3, 1));
+      set("DATA_F", Day(year, 3, 31));
+      set("DOG", 0.0);
+      set("KOD", std::string("1"));
+      set("SUMMA", p.wage);
+    } else if (file == "trd.dbf") {
+      set("DOLG", std::string("Инженер"));
+      set("DATA", Day(year, 5, 31));
+      set("VID", 5.0);
+      set("DATE_PRIC", Day(year, 5, 31));
+      set("NOM_PRIC", tx::Format("%i-у", a));
+      set("DOKUM", std::string("Приказ"));
+      set("STAT", std::string("77"));
+      set("PUNKT", std::string("3"));
+    }
+    t.Post();
+  }
+  t.Close();
+  // The payroll program's index file lies beside its table.
+  os::WriteFile(folder / (fs::path(file).stem().string() + ".cdx"), "cdx");
 }
 
 void CopyProgramFolder(const fs::path& from, const fs::path& to, const std::vector<int>& years) {

@@ -51,6 +51,9 @@ struct StaffMember {
 };
 
 StaffMember StaffOf(int a, int year);
+// The two persons an export brings that the year has no account of: accounts+1, and
+// accounts+2 a foreign employee without insurance number.
+StaffMember NewcomerOf(int a, int accounts, int year);
 
 // Writes a whole program folder: the templates, the shipped report forms and reference
 // tables, the card, the subdivisions, the labour books and every year of GeneratedYears()
@@ -62,6 +65,14 @@ void MakeProgramFolder(const std::filesystem::path& dir, int accounts, bool dbas
 // in the build folder (made under a lock, so that the tests running at once wait for the one
 // that makes it). The 1 000 accounts' folder is the dBase III one.
 std::filesystem::path GeneratedProgramFolder(int accounts);
+
+// Writes the payroll program's export `file` ("pf.dbf", "pf_stg.dbf", "fr01.dbf", "budg.dbf",
+// "trd.dbf") of `year` (and `quarter` where it has one) into dir/import, in the layout of
+// its era: a row of every person of `accounts` the export is about, as the payroll program
+// writes it (personnel numbers right-aligned in the whole field), and two persons the year
+// has no account of (ТН accounts+1, and accounts+2 a foreign employee without insurance
+// number).
+void WriteExport(const std::filesystem::path& dir, const std::string& file, int year, int quarter, int accounts);
 
 // Copies the folder `from` into `to` (made anew) with the year folders of `years` only; the
 // schemas stay a link to the installation's.
