@@ -290,20 +290,28 @@ std::vector<FileError> TranslateErrors(const os::SchemaValidation& v, const Pers
   return TranslateErrorsAt(v, marks, lines);
 }
 
-std::vector<FileError> TranslateErrors(const os::SchemaValidation& v, const PersonMarks& marks,
-                                       const fs::path& file) {
+namespace {
+
+// The lines of the marks' blocks (BlockOffsets) in the file `file`, read a piece at a time.
+std::vector<int> BlockLinesOfFile(const PersonMarks& marks, const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::error_code ec;
   const std::uintmax_t size = fs::file_size(file, ec);
   std::string buf(1u << 20, '\0');
-  const auto lines = LinesOfPieces(
+  return LinesOfPieces(
       [&]() {
         if (!in) return std::string_view();
         in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
         return std::string_view(buf.data(), static_cast<std::size_t>(in.gcount()));
       },
       BlockOffsets(marks, ec ? 0 : static_cast<std::uint64_t>(size)));
-  return TranslateErrorsAt(v, marks, lines);
+}
+
+}  // namespace
+
+std::vector<FileError> TranslateErrors(const os::SchemaValidation& v, const PersonMarks& marks,
+                                       const fs::path& file) {
+  return TranslateErrorsAt(v, marks, BlockLinesOfFile(marks, file));
 }
 
 std::string DescribeFileErrors(const std::vector<FileError>& errors, std::size_t total) {
@@ -331,17 +339,7 @@ struct ErrorOwners {
 };
 
 ErrorOwners MarksOfErrorLines(const os::SchemaValidation& v, const PersonMarks& marks, const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::error_code ec;
-  const std::uintmax_t size = fs::file_size(file, ec);
-  std::string buf(1u << 20, '\0');
-  const auto lines = LinesOfPieces(
-      [&]() {
-        if (!in) return std::string_view();
-        in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
-        return std::string_view(buf.data(), static_cast<std::size_t>(in.gcount()));
-      },
-      BlockOffsets(marks, ec ? 0 : static_cast<std::uint64_t>(size)));
+  const std::vector<int> lines = BlockLinesOfFile(marks, file);
   const auto& m = marks.Marks();
   ErrorOwners out;
   out.marks.reserve(v.places.size());

@@ -430,27 +430,24 @@ std::vector<Case> FileCases() {
   out.push_back(FileCase("Ndfl2_2009", Ndfl2, 2009, "2010-01-20",
                          "dialog PerOtch ok CSpinEdit1.Value = 1;; menu Spisok_ls Отчеты/НДФЛ/Сброс в файл/Подготовка файла",
                          "", {}, {Notice("\\.XML")}));
-  for (int year : {2010, 2012, 2014, 2016, 2017, 2019}) {
-    const bool checked = core::FindStatutoryFormat(Ndfl2, year)->schema != nullptr;
-    std::vector<Box> boxes{Notice("NO_NDFL2[^\\n]*\\.XML")};
-    // A certificate for every selected account, with income or not.
+  // The income-tax certificates, one file per territory code: a certificate for every
+  // selected account, with income or not; the schema refuses an empty birth date.
+  auto certificates = [&out](const char* name, StatutoryFormatId id, int year, const std::string& dialog,
+                             const std::string& menu, const std::string& file, const std::string& element, Who must) {
+    const bool checked = core::FindStatutoryFormat(id, year)->schema != nullptr;
+    std::vector<Box> boxes{Notice(file)};
     if (checked) boxes.push_back(Question(kNoBirth, 0));
-    out.push_back(FileCase("Ndfl2_" + std::to_string(year), Ndfl2, year, std::to_string(year + 1) + "-01-20",
-                           "dialog PeriodOtchNdfl ok CSpinEdit1.Value = 5; DirectoryEdit1.Text = ..; CheckBox2.Checked = True;; " +
-                               std::string(checked ? std::string(kYes) : "") +
-                               "menu Spisok_ls Отчеты/НДФЛ/Сброс в файл/Подготовка файла",
-                           "", {}, boxes));
-  }
-  for (int year : {2016, 2019, 2021, 2024}) {
-    const bool checked = core::FindStatutoryFormat(Ndfl6Appendix, year)->schema != nullptr;
-    std::vector<Box> boxes{Notice("exp_ndfl/[^\\n]*\\.tmp")};
-    if (checked) boxes.push_back(Question(kNoBirth, 0));
-    out.push_back(FileCase("Ndfl6_" + std::to_string(year), Ndfl6Appendix, year, std::to_string(year + 1) + "-01-20",
-                           "dialog PeriodOtchNdfl ok CSpinEdit1.Value = 1; CheckBox3.Checked = True;; " +
-                               std::string(checked ? std::string(kYes) : "") +
-                               "menu Spisok_ls Отчеты/НДФЛ/Сброс в файл/Приложение 1 НДФЛ6",
-                           "<СправДох ", And(kClean, Not(kNoBirth)), boxes));
-  }
+    out.push_back(FileCase(name + std::to_string(year), id, year, std::to_string(year + 1) + "-01-20",
+                           "dialog PeriodOtchNdfl ok " + dialog + ";; " + (checked ? kYes : "") + "menu Spisok_ls " + menu,
+                           element, std::move(must), boxes));
+  };
+  for (int year : {2010, 2012, 2014, 2016, 2017, 2019})
+    certificates("Ndfl2_", Ndfl2, year, "CSpinEdit1.Value = 5; DirectoryEdit1.Text = ..; CheckBox2.Checked = True",
+                 "Отчеты/НДФЛ/Сброс в файл/Подготовка файла", "NO_NDFL2[^\\n]*\\.XML", "", {});
+  for (int year : {2016, 2019, 2021, 2024})
+    certificates("Ndfl6_", Ndfl6Appendix, year, "CSpinEdit1.Value = 1; CheckBox3.Checked = True",
+                 "Отчеты/НДФЛ/Сброс в файл/Приложение 1 НДФЛ6", "exp_ndfl/[^\\n]*\\.tmp", "<СправДох ",
+                 And(kClean, Not(kNoBirth)));
   for (int year : {2019, 2021, 2024, 2025}) {
     // The names are held to their pattern from 2023.
     const Who named = year >= 2023 ? Or(kWithoutSnils, oddName) : kWithoutSnils;

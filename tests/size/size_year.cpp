@@ -18,6 +18,7 @@
 #include "platform/text/codepage.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
+#include "scenarios/staff_numbers.h"
 #include "support/tempdir.h"
 
 namespace sizetest {
@@ -30,26 +31,6 @@ namespace {
 constexpr const char* kGeneratorVersion = "1";
 
 tx::Date Day(int y, int m, int d) { return *tx::Date::FromYmd(y, m, d); }
-
-// An insurance number of nine digits above the unchecked ones, with its control number.
-std::string InsuranceNumber(int a) {
-  const long n = 200000000L + a * 7L;
-  std::string s = tx::Format("%03ld-%03ld-%03ld 00", n / 1000000, n / 1000 % 1000, n % 1000);
-  return s.substr(0, 12) + tx::Format("%02d", InsuranceControlNumber(s));
-}
-
-// A person's INN: twelve digits, the last two the control digits.
-std::string PersonInn(int a) {
-  std::string s = tx::Format("77%08d", a);
-  auto control = [&s](std::initializer_list<int> weights) {
-    int sum = 0, k = 0;
-    for (int w : weights) sum += w * (s[k++] - '0');
-    return static_cast<char>('0' + sum % 11 % 10);
-  };
-  s += control({7, 2, 4, 10, 3, 5, 9, 4, 6, 8});
-  s += control({3, 7, 2, 4, 10, 3, 5, 9, 4, 6, 8});
-  return s;
-}
 
 // Letters only, so that a plain surname is one every format takes: the number spelled with
 // the letters А…К.
@@ -115,24 +96,37 @@ void WriteYear(const fs::path& dir, int year, int accounts) {
   std::vector<StaffMember> staff;
   for (int a = 1; a <= accounts; ++a) staff.push_back(StaffOf(a, year));
 
+  // The separate subdivisions 3 and 9, each of its own territory code and tax office.
   Write(y, "pdr2015.dbf", [](dbf::Table& t) {
-    t.Append();
-    t.FieldByName("NM_PDR").SetAsInteger(3);
-    Text(t, "OKATO", "45286580");
-    Text(t, "KPP", "770102001");
-    Text(t, "N_NAL", "7702");
-    Text(t, "PODR", "Филиал <Север>");
-    Text(t, "FIO", "Сидоров Петр");
-    t.Post();
-    t.Append();
-    t.FieldByName("NM_PDR").SetAsInteger(9);
-    Text(t, "OKATO", "46000000");
-    Text(t, "KPP", "500101001");
-    Text(t, "N_NAL", "5001");
-    Text(t, "PODR", "Филиал \"Юг\" & Ко");
-    Text(t, "FIO", "Ёлкин Пётр");
-    t.Post();
+    static const char* const subdivisions[2][6] = {
+        {"3", "45286580", "770102001", "7702", "Филиал <Север>", "Сидоров Петр"},
+        {"9", "46000000", "500101001", "5001", "Филиал \"Юг\" & Ко", "Ёлкин Пётр"}};
+    for (const auto& d : subdivisions) {
+      t.Append();
+      t.FieldByName("NM_PDR").SetAsInteger(std::stoi(d[0]));
+      Text(t, "OKATO", d[1]);
+      Text(t, "KPP", d[2]);
+      Text(t, "N_NAL", d[3]);
+      Text(t, "PODR", d[4]);
+      Text(t, "FIO", d[5]);
+      t.Post();
+    }
   });
+
+  using Who = std::function<bool(const StaffMember&)>;
+  // A row of `file` for each person `who` holds, its Ident set, the rest by `fill`.
+  auto Rows = [&](const std::string& file, const Who& who, const std::function<void(dbf::Table&, const StaffMember&)>& fill) {
+    Write(y, file, [&](dbf::Table& t) {
+      for (const StaffMember& p : staff) {
+        if (!who(p)) continue;
+        t.Append();
+        Number(t, "IDENT", p.ident);
+        fill(t, p);
+        t.Post();
+      }
+    });
+  };
+  const Who withPay = [](const StaffMember& p) { return !p.zero; };
 
   const bool ledgers = year >= 2017;
   Write(y, "sps_ls.dbf", [&](dbf::Table& t) {
@@ -165,153 +159,92 @@ void WriteYear(const fs::path& dir, int year, int accounts) {
   });
 
   Write(y, "NAL_SUM.DBF", [&](dbf::Table& t) {
-    for (const StaffMember& p : staff) {
-      if (p.zero) continue;
-      for (int m = p.hiredInMarch ? 3 : 1; m <= 12; ++m) {
-        t.Append();
-        Number(t, "IDENT", p.ident);
-        t.FieldByName("MES").SetAsInteger(m);
-        Text(t, "DOXOD", "2000");
-        Number(t, "SUM_DOX", p.wage);
-        t.FieldByName("PRZ").SetAsInteger(0);
-        t.Post();
-      }
-      if (p.dividends) {
-        t.Append();
-        Number(t, "IDENT", p.ident);
-        t.FieldByName("MES").SetAsInteger(3);
-        Text(t, "DOXOD", "1010");
-        Number(t, "SUM_DOX", 1000 + p.a);
-        t.FieldByName("PRZ").SetAsInteger(2);
-        t.Post();
-      }
-      if (p.reversal) {
-        // February's pay partly taken back in March.
-        t.Append();
-        Number(t, "IDENT", p.ident);
-        t.FieldByName("MES").SetAsInteger(3);
-        Text(t, "DOXOD", "2000");
-        Number(t, "SUM_DOX", -Round2(p.wage * 0.3));
-        t.FieldByName("PRZ").SetAsInteger(0);
-        t.Post();
-      }
-    }
-  });
-
-  Write(y, "SPS_VCH.DBF", [&](dbf::Table& t) {
-    for (const StaffMember& p : staff) {
-      if (p.zero || p.a % 2 == 0) continue;
+    auto income = [&t](const StaffMember& p, int month, const char* code, double sum, int group) {
       t.Append();
       Number(t, "IDENT", p.ident);
-      Text(t, "KOD_VCH", "126");
-      Number(t, "SUM_VCH", 1400);
+      t.FieldByName("MES").SetAsInteger(month);
+      Text(t, "DOXOD", code);
+      Number(t, "SUM_DOX", sum);
+      t.FieldByName("PRZ").SetAsInteger(group);
       t.Post();
+    };
+    for (const StaffMember& p : staff) {
+      if (p.zero) continue;
+      for (int m = p.hiredInMarch ? 3 : 1; m <= 12; ++m) income(p, m, "2000", p.wage, 0);
+      if (p.dividends) income(p, 3, "1010", 1000 + p.a, 2);
+      // February's pay partly taken back in March.
+      if (p.reversal) income(p, 3, "2000", -Round2(p.wage * 0.3), 0);
     }
   });
 
+  Rows("SPS_VCH.DBF", [](const StaffMember& p) { return !p.zero && p.a % 2 == 1; },
+       [](dbf::Table& t, const StaffMember&) {
+         Text(t, "KOD_VCH", "126");
+         Number(t, "SUM_VCH", 1400);
+       });
+
   if (ledgers) {
-    Write(y, "bs2017.dbf", [&](dbf::Table& t) {
-      for (const StaffMember& p : staff) {
-        if (p.zero) continue;
-        t.Append();
-        Number(t, "IDENT", p.ident);
-        for (int m = p.hiredInMarch ? 3 : 1; m <= 12; ++m) {
-          const double base = p.reversal && m == 3 ? Round2(p.wage * 0.7) : p.wage;
-          Text(t, tx::Format("TP%i", m).c_str(), p.smallBusiness ? "МС" : "НР");
-          Number(t, tx::Format("NS%i", m), base);
-          Number(t, tx::Format("SUM%i", m), base);
-        }
-        t.Post();
+    // The base of a month: March less what was taken back of February's pay.
+    auto base = [](const StaffMember& p, int m) { return p.reversal && m == 3 ? Round2(p.wage * 0.7) : p.wage; };
+    Rows("bs2017.dbf", withPay, [&](dbf::Table& t, const StaffMember& p) {
+      for (int m = p.hiredInMarch ? 3 : 1; m <= 12; ++m) {
+        Text(t, tx::Format("TP%i", m).c_str(), p.smallBusiness ? "МС" : "НР");
+        Number(t, tx::Format("NS%i", m), base(p, m));
+        Number(t, tx::Format("SUM%i", m), base(p, m));
       }
     });
-    Write(y, "pn2012.dbf", [&](dbf::Table& t) {
-      for (const StaffMember& p : staff) {
-        if (p.zero) continue;
-        t.Append();
-        Number(t, "IDENT", p.ident);
-        for (int m = p.hiredInMarch ? 3 : 1; m <= 12; ++m) {
-          const double base = p.reversal && m == 3 ? Round2(p.wage * 0.7) : p.wage;
-          Number(t, tx::Format("NLS%i", m), Round2(base * (p.smallBusiness ? 0.1 : 0.22)));
-        }
-        t.Post();
-      }
+    Rows("pn2012.dbf", withPay, [&](dbf::Table& t, const StaffMember& p) {
+      for (int m = p.hiredInMarch ? 3 : 1; m <= 12; ++m)
+        Number(t, tx::Format("NLS%i", m), Round2(base(p, m) * (p.smallBusiness ? 0.1 : 0.22)));
     });
     // Corrections of February's earnings (СЗВ-КОРР).
-    Write(y, "SPS_kor.DBF", [&](dbf::Table& t) {
-      for (const StaffMember& p : staff) {
-        if (p.zero || p.hiredInMarch || p.a % 6 != 5) continue;
-        t.Append();
-        Number(t, "IDENT", p.ident);
-        Number(t, "MONTH", 2);
-        Number(t, "SUMMA1", Round2(p.wage / 10));
-        Number(t, "SUMMA2", Round2(p.wage / 10));
-        t.Post();
-      }
-    });
-    Write(y, "SPS_STG.DBF", [&](dbf::Table& t) {
-      for (const StaffMember& p : staff) {
-        if (p.zero) continue;
-        t.Append();
-        Number(t, "IDENT", p.ident);
-        t.FieldByName("POZ").SetAsInteger(1);
-        t.FieldByName("DATA_N").SetAsDate(p.hiredInMarch ? Day(year, 3, 1) : Day(year, 1, 1));
-        t.FieldByName("DATA_E").SetAsDate(Day(year, 12, 31));
-        if (p.coefficient) {
-          Text(t, "TERR_USL", "РКС");
-          Number(t, "RK", 1.4);
-        }
-        t.Post();
+    Rows("SPS_kor.DBF", [](const StaffMember& p) { return !p.zero && !p.hiredInMarch && p.a % 6 == 5; },
+         [](dbf::Table& t, const StaffMember& p) {
+           Number(t, "MONTH", 2);
+           Number(t, "SUMMA1", Round2(p.wage / 10));
+           Number(t, "SUMMA2", Round2(p.wage / 10));
+         });
+    Rows("SPS_STG.DBF", withPay, [&](dbf::Table& t, const StaffMember& p) {
+      t.FieldByName("POZ").SetAsInteger(1);
+      t.FieldByName("DATA_N").SetAsDate(p.hiredInMarch ? Day(year, 3, 1) : Day(year, 1, 1));
+      t.FieldByName("DATA_E").SetAsDate(Day(year, 12, 31));
+      if (p.coefficient) {
+        Text(t, "TERR_USL", "РКС");
+        Number(t, "RK", 1.4);
       }
     });
   }
 
   if (year >= 2023) {
-    Write(y, "sps_bud.dbf", [&](dbf::Table& t) {
-      for (const StaffMember& p : staff) {
-        if (!p.budget) continue;
-        t.Append();
-        Number(t, "IDENT", p.ident);
-        Number(t, "MONTH", 3);
-        Number(t, "POZ", 1);
-        Number(t, "YEAR", year);
-        t.FieldByName("DATA_N").SetAsDate(Day(year, 3, 1));
-        t.FieldByName("DATA_F").SetAsDate(Day(year, 3, 31));
-        Text(t, "OTDEL", "Терапия");
-        Text(t, "DOLG", "В0101");
-        Text(t, "KAT_P", "101");
-        Text(t, "KVAL", "науч-305н");
-        Number(t, "STVK", 1);
-        Number(t, "CHAS", 168);
-        Number(t, "CHAS_R", 168);
-        t.Post();
-      }
+    const Who budget = [](const StaffMember& p) { return p.budget; };
+    Rows("sps_bud.dbf", budget, [&](dbf::Table& t, const StaffMember&) {
+      Number(t, "MONTH", 3);
+      Number(t, "POZ", 1);
+      Number(t, "YEAR", year);
+      t.FieldByName("DATA_N").SetAsDate(Day(year, 3, 1));
+      t.FieldByName("DATA_F").SetAsDate(Day(year, 3, 31));
+      Text(t, "OTDEL", "Терапия");
+      Text(t, "DOLG", "В0101");
+      Text(t, "KAT_P", "101");
+      Text(t, "KVAL", "науч-305н");
+      Number(t, "STVK", 1);
+      Number(t, "CHAS", 168);
+      Number(t, "CHAS_R", 168);
     });
-    Write(y, "sum_bud.dbf", [&](dbf::Table& t) {
-      for (const StaffMember& p : staff) {
-        if (!p.budget) continue;
-        t.Append();
-        Number(t, "IDENT", p.ident);
-        Number(t, "MONTH", 3);
-        Number(t, "POZ", 1);
-        Text(t, "KOD", "ОВ-01");
-        Number(t, "SUMMA", p.wage);
-        t.Post();
-      }
+    Rows("sum_bud.dbf", budget, [](dbf::Table& t, const StaffMember& p) {
+      Number(t, "MONTH", 3);
+      Number(t, "POZ", 1);
+      Text(t, "KOD", "ОВ-01");
+      Number(t, "SUMMA", p.wage);
     });
   }
   if (year >= 2024) {
     double total = 0;
-    Write(y, "dobr.dbf", [&](dbf::Table& t) {
-      for (const StaffMember& p : staff) {
-        if (!p.voluntary) continue;
-        t.Append();
-        Number(t, "IDENT", p.ident);
-        Text(t, "NOMER", "15");
-        Number(t, "SUM_R", 100);
-        Number(t, "SUM_S", 50);
-        t.Post();
-        total += 150;
-      }
+    Rows("dobr.dbf", [](const StaffMember& p) { return p.voluntary; }, [&total](dbf::Table& t, const StaffMember&) {
+      Text(t, "NOMER", "15");
+      Number(t, "SUM_R", 100);
+      Number(t, "SUM_S", 50);
+      total += 150;
     });
     Write(y, "plat.dbf", [&](dbf::Table& t) {
       t.Append();
@@ -398,7 +331,7 @@ StaffMember StaffOf(int a, int year) {
   p.noBirth = a % 20 == 9;
   p.elevenDigits = a % 20 == 5;
   if (!p.WithoutSnils()) {
-    p.snils = InsuranceNumber(a);
+    p.snils = scenariotest::InsuranceNumberOf(a);
     if (p.elevenDigits) {
       std::string digits;
       for (char c : p.snils)
@@ -406,7 +339,7 @@ StaffMember StaffOf(int a, int year) {
       p.snils = digits;
     }
   }
-  if (!p.foreign && a % 3 == 0) p.inn = PersonInn(a);
+  if (!p.foreign && a % 3 == 0) p.inn = scenariotest::PersonInnOf(a);
   if (p.foreign) p.otch = "";
   p.zero = a % 31 == 30;
   p.coefficient = a % 17 == 1 && !p.zero;
