@@ -408,7 +408,7 @@ std::string InProgramFolder(const fs::path& p) {
 void SayUnchecked(const StatutoryFormat& format, const fs::path& shown, const std::string& why) {
   NoteFileUnchecked(shown);
   vcl::MessageBox("Файл " + shown.filename().string() + " не проверен по схеме формата " + format.name + ": " + why +
-                      "!\nФайл сформирован без проверки. Переустановите программу, чтобы файлы проверялись перед "
+                      "!\nФайл будет сформирован без проверки. Переустановите программу, чтобы файлы проверялись перед "
                       "отправкой!",
                   "Предупреждение", vcl::MB_OK | vcl::MB_ICONWARNING);
 }

@@ -698,7 +698,7 @@ TEST_F(StatutoryCheck, ASchemaThatCannotBeLoadedIsSaidAndTheFileMadeUnchecked) {
     ASSERT_EQ(h->Boxes().size(), 1u);
     EXPECT_EQ(h->Boxes()[0].caption, "Предупреждение");
     EXPECT_EQ(h->Boxes()[0].text, std::string("Файл ПФР_СЗВ-ТД.XML не проверен по схеме формата СЗВ-ТД: ") + c.why +
-                                      "!\nФайл сформирован без проверки. Переустановите программу, чтобы файлы "
+                                      "!\nФайл будет сформирован без проверки. Переустановите программу, чтобы файлы "
                                       "проверялись перед отправкой!");
     EXPECT_EQ(core::MadeText("Сформирован файл", {target}),
               "Сформирован файл:\n" + core::ShownPath(target) + " (не проверен по схеме)");
