@@ -369,7 +369,7 @@ std::vector<Case> FileCases() {
     out.push_back(FileCase("SzvStag" + std::to_string(year), SzvStag, year, std::to_string(year + 1) + "-02-10",
                            "dialog FormSpkStag ok ComboBox2.ItemIndex = 0; DirectoryEdit1.Text = ..; CheckBox1.Checked = "
                            "True;; " + std::string(kYes) + "menu Spisok_ls СЗВ-СТАЖ (ОДВ-1)/Создать отчет",
-                           "", kClean,
+                           "<ФИО>", And(kClean, Not(coefficient)),
                            {Question(And(withPay, Or(kWithoutSnils, coefficient))), noService("СЗВ-СТАЖ"),
                             Notice("СЗВ-СТАЖ[^\\n]*\\.XML")}));
   out.push_back(FileCase("SzvStagKorr2019", SzvStagKorr, 2019, "2020-02-10",
@@ -387,25 +387,25 @@ std::vector<Case> FileCases() {
   out.push_back(FileCase("SzvTd2021", SzvTd, 2021, "2021-04-10",
                          "dialog FormSpkMonth1 ok RadioGroup1.ItemIndex = 0; " + labour +
                              ";; menu Spisok_ls Отчеты/Трудовые книжки/Трудовые книжки (СЗВ-ТД)",
-                         "", {}, {Notice("СЗВ-ТД[^\\n]*\\.XML")}));
+                         "<УТ2:ФИО>", book, {Notice("СЗВ-ТД[^\\n]*\\.XML")}));
   out.push_back(FileCase("StdR2021", StdR, 2021, "2021-04-10",
                          "dialog FormSpkMonth1 ok RadioGroup1.ItemIndex = 1; " + labour + ";; menu Spisok_ls " +
                              core::FindStatutoryFormat(StdR, 2021)->menuPath,
-                         "", {}, {Notice("СЗВ-ТД[^\\n]*\\.XML")}));
+                         "<УТ2:ФИО>", book, {Notice("СЗВ-ТД[^\\n]*\\.XML")}));
 
   // --- ЕФС-1 ------------------------------------------------------------------------------
   out.push_back(FileCase("StdR2024", StdR, 2024, "2024-04-10",
                          "dialog FormSpkMonth1 ok RadioGroup1.ItemIndex = 1; DateEdit1.Date = 05.04.2024; " + labour +
                              ";; menu Spisok_ls " + core::FindStatutoryFormat(StdR, 2024)->menuPath,
-                         "", {}, {Notice("\\.XML")}));
+                         "<УТ2:ФИО>", book, {Notice("\\.XML")}));
   out.push_back(FileCase("Efs11_2024", Efs11, 2024, "2024-04-10",
                          "dialog FormSpkMonth1 ok RadioGroup1.ItemIndex = 0; DateEdit1.Date = 05.04.2024; " + labour +
                              ";; menu Spisok_ls ЕФС-1 /1.1 (Трудовые книжки СЗВ-ТД)/Создать отчет",
-                         "", {}, {Notice("ЕФС-1[^\\n]*\\.XML")}));
+                         "<УТ2:ФИО>", book, {Notice("ЕФС-1[^\\n]*\\.XML")}));
   out.push_back(FileCase("Efs12_2024", Efs12, 2024, "2025-02-10",
                          "dialog FormSpkStag ok ComboBox1.ItemIndex = 0; DateEdit1.Date = 10.02.2025; DirectoryEdit1.Text = "
                          "..; CheckBox1.Checked = True;; " + std::string(kYes) + "menu Spisok_ls 1.2 Стаж/Создать отчет",
-                         "", kClean,
+                         "<УТ2:ФИО>", kClean,
                          {Question(And(withPay, Or(kWithoutSnils, kNoBirth))), noService("ЕФС-1 \\(подраздел 1\\.2\\)"),
                           Notice("ЕФС-1[^\\n]*\\.XML")}));
   // Issue 51 #3 (i51): an account without a birth date is written with 1899-12-30 instead of
@@ -420,7 +420,8 @@ std::vector<Case> FileCases() {
                            "DateEdit1.Date = 05.04." + std::to_string(year + 1) +
                                "; DirectoryEdit1.Text = ..; CheckBox1.Checked = True;; " + std::string(kYes) + "menu Spisok_ls 1.3 "
                                "(Бюджет)/Создать отчет",
-                           "", {}, {Question(And(budget, kWithoutSnils)), Notice("ЕФС-1[^\\n]*\\.XML")}));
+                           "<УТ2:ФИО>", And(budget, Not(kWithoutSnils)),
+                           {Question(And(budget, kWithoutSnils)), Notice("ЕФС-1[^\\n]*\\.XML")}));
   out.push_back(FileCase("Efs3_2024", Efs3, 2024, "2025-02-03",
                          "dialog FormpPlPor ok;; dialog PerOtchDataPchk ok CSpinEdit1.Value = 4; DateEdit1.Date = 03.02.2025;; "
                          "menu Spisok_ls Подраздел 3 (дсв-3 Добровольное страхование )",
@@ -468,17 +469,17 @@ std::vector<Case> FileCases() {
                          "dialog FormSpkMonth ok ComboBox1.ItemIndex = 2; DateEdit1.Text = 05.04.2024; DirectoryEdit1.Text = ..; "
                          "CheckBox1.Checked = True;; " + std::string(kYes) + "menu Spisok_ls Персонифицированные сведения о физических лицах "
                          "(ПСВ)/Создать отчет",
-                         "", {}, {Persons("Подтверждение", "^В данных есть ошибки, с ними файл ", Or(kWithoutSnils, oddName)),
-                                  Notice("NO_PERSSVFL[^\\n]*\\.XML")}));
+                         "<ПерсСвФЛ", And(kClean, Not(oddName)),
+                         {Persons("Подтверждение", "^В данных есть ошибки, с ними файл ", Or(kWithoutSnils, oddName)),
+                          Notice("NO_PERSSVFL[^\\n]*\\.XML")}));
   out.push_back(FileCase("Profit2024", ProfitAppendix, 2024, "2025-03-20",
                          "dialog PeriodOtchNdfl ok DirectoryEdit1.Text = ..; CSpinEdit1.Value = 5; DateEdit1.Text = 20.03.2025; "
                          "CheckBox2.Checked = False;; menu Spisok_ls Отчеты/НДФЛ/Сброс в декларацию о прибыли  (Приложение 2)",
-                         "", {}, {Notice("NO_PRIB[^\\n]*\\.XML")}));
+                         "<ФЛПолучДох", [](const StaffMember& p) { return p.dividends; }, {Notice("NO_PRIB[^\\n]*\\.XML")}));
   out.push_back(FileCase("Headcount2024", Headcount, 2024, "2025-01-15",
                          "dialog FormChsl ok RxCalcEdit1.Value = 1000;; menu Spisok_ls Отчеты/НДФЛ/Сведения о среднесписочной "
                          "численности",
                          "", {}, {Notice("NO_SRCHIS[^\\n]*\\.XML")}));
-  (void)book;
   return out;
 }
 
