@@ -72,8 +72,8 @@
 #include "platform/vcl/application.h"
 #include "platform/vcl/headless.h"
 #include "platform/vcl/scenario.h"
-#include "records/PersonalData.h"
 #include "scenarios/scenario_support.h"
+#include "scenarios/staff_numbers.h"
 #include "scenarios/working_days.h"
 #include "support/fixture.h"
 #include "support/peak_memory.h"
@@ -119,25 +119,8 @@ Row ParseFixture(const std::string& rest) {
   return row;
 }
 
-// An insurance number of nine digits above the unchecked ones, with its control number.
-std::string InsuranceNumber(int account) {
-  const long n = 200000000L + account * 7L;
-  std::string s = tx::Format("%03ld-%03ld-%03ld 00", n / 1000000, n / 1000 % 1000, n % 1000);
-  return s.substr(0, 12) + tx::Format("%02d", records::InsuranceControlNumber(s));
-}
-
-// A person's INN: twelve digits, the last two the control digits.
-std::string PersonInn(int account) {
-  std::string s = tx::Format("77%08d", account);
-  auto control = [&s](std::initializer_list<int> weights) {
-    int sum = 0, k = 0;
-    for (int w : weights) sum += w * (s[k++] - '0');
-    return static_cast<char>('0' + sum % 11 % 10);
-  };
-  s += control({7, 2, 4, 10, 3, 5, 9, 4, 6, 8});
-  s += control({3, 7, 2, 4, 10, 3, 5, 9, 4, 6, 8});
-  return s;
-}
+using scenariotest::InsuranceNumberOf;
+using scenariotest::PersonInnOf;
 
 dbf::Value ParseValue(const dbf::Field& f, const std::string& text) {
   switch (f.Type()) {
@@ -185,9 +168,9 @@ std::string WriteScaledHead(const Day& day, const fs::path& dir, int accounts) {
           } else if (field == "FAM") {
             f.SetAsString(benchfixture::MixedSurname(account, 100000));
           } else if (field == "STR_NOM") {
-            f.SetAsString(InsuranceNumber(account));
+            f.SetAsString(InsuranceNumberOf(account));
           } else if (field == "INN") {
-            f.SetAsString(PersonInn(account));
+            f.SetAsString(PersonInnOf(account));
           } else {
             f.SetValue(ParseValue(f, value));
           }

@@ -136,7 +136,7 @@ function(tx_test name)
   target_compile_definitions(${name} PRIVATE
     TX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TX_BINARY_DIR="${PROJECT_BINARY_DIR}"
-    TX_SCHEMA_DIR="${PROJECT_SOURCE_DIR}/tests/data/schemas")
+    TX_SCHEMA_DIR="${PROJECT_SOURCE_DIR}/install/schemas")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

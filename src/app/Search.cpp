@@ -1,20 +1,50 @@
 // Finding an account, moving to the next selected one, showing the selected ones only, and
 // the mass commands that write one value into every selected account.
+#include <algorithm>
+#include <cstdint>
+#include <set>
+
 #include "app/Spisok_ls.h"
+#include "core/account_list.h"
+#include "core/utils.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
 #include "reportout/FormFnd.h"
 
 bool TSpisok_ls::LocateAccount(int mode, const std::string& value) {
-  const char* field = mode == 4 ? "TN" : mode == 6 ? "STR_NOM" : "FAM";
-  dbf::LocateOptions opt;
-  opt.partialKey = true;
-  if (AdsSpsLs->Locate(field, {dbf::Value(value)}, opt)) return true;
-  // A year another DBF tool saved holds its personnel numbers left-justified: the number
-  // itself is then found whole.
-  const std::string key = tx::Trim(value);
-  return mode == 4 && !key.empty() && key != value && AdsSpsLs->Locate(field, {dbf::Value(key)});
+  dbf::Table& t = *AdsSpsLs;
+  if (mode != 4) {
+    const char* field = mode == 6 ? "STR_NOM" : "FAM";
+    dbf::LocateOptions opt;
+    opt.partialKey = true;
+    return t.Locate(field, {dbf::Value(value)}, opt);
+  }
+  // A personnel number is the same whatever blanks pad it, as every match of a person takes
+  // it (PersonKey in core/utils.h): the payroll import stores it right-aligned in the whole field, the
+  // cards in seven characters, another DBF tool left-justified.
+  const std::string key = PersonKey(value);
+  if (key.empty()) return t.Locate("TN", {dbf::Value(value)});
+  const int width = t.FieldDefAt(t.FieldByName("TN").Index()).width;
+  const int chars = static_cast<int>(tx::CharCount(key));
+  std::set<std::int64_t> found;
+  const dbf::Bookmark start = t.GetBookmark();
+  for (int blanks = 0; blanks <= std::max(0, width - chars); ++blanks)
+    if (t.Locate("TN", {dbf::Value(std::string(static_cast<std::size_t>(blanks), ' ') + key)})) found.insert(t.RecNo());
+  if (found.empty()) return false;
+  if (found.size() > 1) {
+    // Several spellings of one number: the first of them in the grid's order.
+    std::int64_t first = 0;
+    {
+      core::AccountHooksHeld quiet(t);
+      dbf::ControlsHeld still({&t});
+      for (t.First(); !t.Eof() && first == 0; t.Next())
+        if (found.count(t.RecNo())) first = t.RecNo();
+      if (t.BookmarkValid(start)) t.GotoBookmark(start);
+    }
+    t.SetRecNo(first);
+  }
+  return true;
 }
 
 void TSpisok_ls::FindAccount(int mode) {

@@ -1,6 +1,8 @@
 #include "core/notices.h"
 
 #include <cerrno>
+#include <mutex>
+#include <set>
 
 #include "platform/report/value.h"
 #include "platform/text/messages.h"
@@ -17,10 +19,35 @@ std::string ShownPath(const fs::path& p) {
   return whole.lexically_normal().string();
 }
 
+namespace {
+std::mutex& UncheckedMutex() {
+  static std::mutex m;
+  return m;
+}
+std::set<std::string>& Unchecked() {
+  static std::set<std::string> files;
+  return files;
+}
+}  // namespace
+
+void NoteFileUnchecked(const fs::path& file) {
+  std::lock_guard<std::mutex> lock(UncheckedMutex());
+  Unchecked().insert(ShownPath(file));
+}
+
+void NoteFileChecked(const fs::path& file) {
+  std::lock_guard<std::mutex> lock(UncheckedMutex());
+  Unchecked().erase(ShownPath(file));
+}
+
 std::string MadeText(std::string_view heading, const std::vector<fs::path>& paths) {
   std::string text(heading);
   text += ":";
-  for (const fs::path& p : paths) text += "\n" + ShownPath(p);
+  std::lock_guard<std::mutex> lock(UncheckedMutex());
+  for (const fs::path& p : paths) {
+    const std::string shown = ShownPath(p);
+    text += "\n" + shown + (Unchecked().count(shown) ? " (не проверен по схеме)" : "");
+  }
   return text;
 }
 

@@ -8,7 +8,8 @@
 //   core::TellMade("Архив данных года сохранен", {zip});
 //
 // A path is shown whole: absolute, with "." and ".." resolved. Every path is listed (a long
-// list scrolls in the box). Nothing is shown for an empty list.
+// list scrolls in the box). Nothing is shown for an empty list. A statutory file made
+// without its schema check is marked so (NoteFileUnchecked).
 //
 // A command whose files are completed deep inside (one pack after another) collects them:
 //
@@ -35,6 +36,12 @@ void TellFilesMade(const std::vector<std::filesystem::path>& files);
 
 // A path as the notices show it.
 std::string ShownPath(const std::filesystem::path& p);
+
+// A statutory file made without the check against its schema (the program folder's schema
+// could not be loaded): the notice that names it says so, " (не проверен по схеме)" after
+// its path, until the file of that name is checked again (NoteFileChecked).
+void NoteFileUnchecked(const std::filesystem::path& file);
+void NoteFileChecked(const std::filesystem::path& file);
 
 // Why a file could not be written, in the words of the messages, from the system's error
 // number: "на диске нет места" (ENOSPC, EDQUOT, EFBIG), "диск доступен только для чтения",

@@ -296,20 +296,28 @@ std::vector<FileError> TranslateErrors(const os::SchemaValidation& v, const Pers
   return TranslateErrorsAt(v, marks, lines);
 }
 
-std::vector<FileError> TranslateErrors(const os::SchemaValidation& v, const PersonMarks& marks,
-                                       const fs::path& file) {
+namespace {
+
+// The lines of the marks' blocks (BlockOffsets) in the file `file`, read a piece at a time.
+std::vector<int> BlockLinesOfFile(const PersonMarks& marks, const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::error_code ec;
   const std::uintmax_t size = fs::file_size(file, ec);
   std::string buf(1u << 20, '\0');
-  const auto lines = LinesOfPieces(
+  return LinesOfPieces(
       [&]() {
         if (!in) return std::string_view();
         in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
         return std::string_view(buf.data(), static_cast<std::size_t>(in.gcount()));
       },
       BlockOffsets(marks, ec ? 0 : static_cast<std::uint64_t>(size)));
-  return TranslateErrorsAt(v, marks, lines);
+}
+
+}  // namespace
+
+std::vector<FileError> TranslateErrors(const os::SchemaValidation& v, const PersonMarks& marks,
+                                       const fs::path& file) {
+  return TranslateErrorsAt(v, marks, BlockLinesOfFile(marks, file));
 }
 
 std::string DescribeFileErrors(const std::vector<FileError>& errors, std::size_t total) {
@@ -325,57 +333,121 @@ std::string DescribeFileErrors(const std::vector<FileError>& errors, std::size_t
   return out;
 }
 
+namespace {
+
+// Where each error counted stands (those past the kept ones too, `v.places`): the person's
+// mark whose block holds its line, or nullptr for a line outside every block; and whether
+// the block's own element, on its first line, is refused where it stands (no fault of the
+// person's data but of the file: one block more than the file may hold).
+struct ErrorOwners {
+  std::vector<const PersonMarks::Mark*> marks;
+  bool atBlockStart = false;  // a block's own element is refused where it stands
+};
+
+ErrorOwners MarksOfErrorLines(const os::SchemaValidation& v, const PersonMarks& marks, const fs::path& file) {
+  const std::vector<int> lines = BlockLinesOfFile(marks, file);
+  const auto& m = marks.Marks();
+  ErrorOwners out;
+  out.marks.reserve(v.places.size());
+  for (const os::SchemaValidation::Place& place : v.places) {
+    const int line = place.line;
+    // The blocks follow each other through the file: the last that begins at or before the line.
+    std::size_t lo = 0, hi = m.size();
+    while (lo < hi) {
+      const std::size_t mid = (lo + hi) / 2;
+      if (lines[2 * mid] <= line) lo = mid + 1;
+      else hi = mid;
+    }
+    const PersonMarks::Mark* mark = nullptr;
+    if (line > 0 && lo > 0 && line <= lines[2 * (lo - 1) + 1]) {
+      mark = &m[lo - 1];
+      if (line == lines[2 * (lo - 1)] && place.kind == os::SchemaErrorKind::Unexpected && !place.attribute)
+        out.atBlockStart = true;
+    }
+    out.marks.push_back(mark);
+  }
+  return out;
+}
+
+}  // namespace
+
 fs::path FailedFileName(const fs::path& file) {
   fs::path out = file;
   out += ".ошибка";
   return out;
 }
 
-FileCheck ValidateStatutoryFile(const StatutoryFormat* format, const fs::path& file, os::SchemaValidation& result) {
+namespace {
+
+// The errors a row's schema raises that are not the file's: a later version standing in
+// for the file's own. Set aside before they are counted, so that no number of them refuses
+// a file (nor hides the file's own errors behind the cap of the list).
+os::SchemaErrorFilter SetAsideOf(const StatutoryFormat& format) {
+  if (format.standIn == StandIn::None) return {};
+  if (format.standIn == StandIn::VersionAttributes) {
+    // An attribute the file's version has and the schema's has not, or the other way round.
+    std::vector<std::string> names = tx::Split(format.versionAttributes ? format.versionAttributes : "", ',');
+    return [names = std::move(names)](const os::SchemaError& e) {
+      if (e.kind != os::SchemaErrorKind::Missing && e.kind != os::SchemaErrorKind::Unexpected) return false;
+      return std::any_of(names.begin(), names.end(), [&e](const std::string& n) {
+        return e.attribute == n || (e.attribute.empty() && e.message.find("'" + n + "'") != std::string::npos);
+      });
+    };
+  }
+  // A later version's code lists (and, where they came later, name patterns).
+  const bool names = format.standIn == StandIn::CodeListsAndNames;
+  return [names](const os::SchemaError& e) {
+    if (e.kind == os::SchemaErrorKind::NotInList) return true;
+    return names && e.kind == os::SchemaErrorKind::Pattern &&
+           IsNamePart(e.attribute.empty() ? Bare(e.element) : e.attribute);
+  };
+}
+
+// A path inside the program folder as the user finds it there ("schemas/pfr/...").
+std::string InProgramFolder(const fs::path& p) {
+  const fs::path rel = p.lexically_relative(SchemaFolder().parent_path());
+  return rel.empty() || *rel.begin() == ".." ? p.string() : rel.generic_string();
+}
+
+// The warning of a file that cannot be checked because the program folder's schema of its
+// format cannot be loaded: the file is made, but not as checked.
+void SayUnchecked(const StatutoryFormat& format, const fs::path& shown, const std::string& why) {
+  NoteFileUnchecked(shown);
+  vcl::MessageBox("Файл " + shown.filename().string() + " не проверен по схеме формата " + format.name + ": " + why +
+                      "!\nФайл будет сформирован без проверки. Переустановите программу, чтобы файлы проверялись перед "
+                      "отправкой!",
+                  "Предупреждение", vcl::MB_OK | vcl::MB_ICONWARNING);
+}
+
+}  // namespace
+
+FileCheck ValidateStatutoryFile(const StatutoryFormat* format, const fs::path& file, os::SchemaValidation& result,
+                                const fs::path& shownName) {
   result = {};
   if (format == nullptr || format->schema == nullptr) return FileCheck::NoSchema;
+  const fs::path shown = shownName.empty() ? file : shownName;
   const fs::path schemaFile = SchemaPath(*format);
   if (!os::FileExists(schemaFile)) {
-    vcl::MessageBox("Не найдена схема формата " + schemaFile.string() + "! Файл " + file.filename().string() +
-                        " не проверен!",
-                    "Предупреждение", vcl::MB_OK | vcl::MB_ICONWARNING);
+    SayUnchecked(*format, shown, "в папке программы нет файла схемы " + InProgramFolder(schemaFile));
     return FileCheck::NoSchema;
   }
   std::shared_ptr<const os::XmlSchema> schema;
   try {
     schema = format->element != nullptr ? os::XmlSchema::LoadElement(schemaFile, format->element)
                                         : os::XmlSchema::Load(schemaFile);
+  } catch (const os::MissingSchemaPart& e) {
+    SayUnchecked(*format, shown,
+                 "в папке программы нет файла " + InProgramFolder(e.Part()) + ", который импортирует схема " +
+                     InProgramFolder(schemaFile));
+    return FileCheck::NoSchema;
   } catch (const os::Error& e) {
-    vcl::MessageBox(std::string("Схема формата не читается: ") + e.what() + "! Файл " + file.filename().string() +
-                        " не проверен!",
-                    "Предупреждение", vcl::MB_OK | vcl::MB_ICONWARNING);
+    SayUnchecked(*format, shown, "схема " + InProgramFolder(schemaFile) + " не читается (" + e.what() + ")");
     return FileCheck::NoSchema;
   }
-  result = format->element != nullptr ? schema->ValidateFragmentFile(file, format->encoding)
-                                      : schema->ValidateFile(file);
-  if (format->standIn == StandIn::VersionAttributes) {
-    // An attribute the file's version has and the schema's has not, or the other way round.
-    const std::vector<std::string> names = tx::Split(format->versionAttributes ? format->versionAttributes : "", ',');
-    const std::size_t before = result.errors.size();
-    std::erase_if(result.errors, [&names](const os::SchemaError& e) {
-      if (e.kind != os::SchemaErrorKind::Missing && e.kind != os::SchemaErrorKind::Unexpected) return false;
-      return std::any_of(names.begin(), names.end(), [&e](const std::string& n) {
-        return e.attribute == n || (e.attribute.empty() && e.message.find("'" + n + "'") != std::string::npos);
-      });
-    });
-    result.total -= std::min(result.total, before - result.errors.size());
-  } else if (format->standIn != StandIn::None) {
-    // A later version's code lists (and, where they came later, name patterns) are not the
-    // file's own.
-    const bool names = format->standIn == StandIn::CodeListsAndNames;
-    const std::size_t before = result.errors.size();
-    std::erase_if(result.errors, [names](const os::SchemaError& e) {
-      if (e.kind == os::SchemaErrorKind::NotInList) return true;
-      return names && e.kind == os::SchemaErrorKind::Pattern &&
-             IsNamePart(e.attribute.empty() ? Bare(e.element) : e.attribute);
-    });
-    result.total -= std::min(result.total, before - result.errors.size());
-  }
+  NoteFileChecked(shown);
+  const os::SchemaErrorFilter setAside = SetAsideOf(*format);
+  result = format->element != nullptr ? schema->ValidateFragmentFile(file, format->encoding, setAside)
+                                      : schema->ValidateFile(file, setAside);
   return result.Valid() ? FileCheck::Valid : FileCheck::Invalid;
 }
 
@@ -426,7 +498,7 @@ bool CheckStatutoryFile(os::AtomicOutputFile& out, const StatutoryFormat* format
   out.flush();
   if (WriteFailed(out)) return false;
   os::SchemaValidation v;
-  if (ValidateStatutoryFile(format, out.temp_path(), v) != FileCheck::Invalid) return true;
+  if (ValidateStatutoryFile(format, out.temp_path(), v, out.path()) != FileCheck::Invalid) return true;
   return RejectOpen(out, *format, v, marks);
 }
 
@@ -476,13 +548,20 @@ bool WriteStatutoryFileOfPersons(os::AtomicOutputFile& out, const StatutoryForma
     if (format != nullptr && format->schema != nullptr) {
       out.flush();
       os::SchemaValidation v;
-      if (ValidateStatutoryFile(format, out.temp_path(), v) == FileCheck::Invalid) {
+      if (ValidateStatutoryFile(format, out.temp_path(), v, target) == FileCheck::Invalid) {
         const std::vector<FileError> errors = TranslateErrors(v, marks, out.temp_path());
-        // Only persons not yet left out can be: a writer that wrote one of them again, or an
-        // error outside the persons, is a fault of the file.
-        const bool persons = std::all_of(errors.begin(), errors.end(), [&](const FileError& e) {
-          return e.ident != 0 && skipped.count(e.ident) == 0;
-        });
+        // Every error counted, also past the kept ones: whose block each is in.
+        const ErrorOwners where = MarksOfErrorLines(v, marks, out.temp_path());
+        const std::vector<const PersonMarks::Mark*>& owners = where.marks;
+        // Only persons not yet left out can be: a writer that wrote one of them again, an
+        // error outside the persons, or a block refused as a whole (one block more than the
+        // file may hold: leaving its person out only makes the next one the refused one) is a
+        // fault of the file.
+        const bool persons =
+            !owners.empty() && !where.atBlockStart &&
+            std::all_of(owners.begin(), owners.end(), [&](const PersonMarks::Mark* m) {
+              return m != nullptr && m->ident != 0 && skipped.count(m->ident) == 0;
+            });
         if (!persons || errors.empty()) return RejectOpen(out, *format, v, marks);
         // "ФИО, Фамилия": the attribute is the field the person knows.
         auto fieldOf = [](const FileError& e) {
@@ -499,15 +578,18 @@ bool WriteStatutoryFileOfPersons(os::AtomicOutputFile& out, const StatutoryForma
         std::map<double, std::set<std::string>> byPerson;
         for (const FileError& e : errors)
           if (!noted.count(key(e.ident, fieldOf(e)))) byPerson[e.ident].insert(e.element + "|" + e.text);
+        std::set<double> withErrors;
+        for (const PersonMarks::Mark* m : owners) withErrors.insert(m->ident);
         std::set<std::string> common;
         bool first = true, everyone = true;
         for (const PersonMarks::Mark& m : marks.Marks()) {
           if (m.ident == 0 || (m.end != 0 && m.end <= m.begin) || skipped.count(m.ident)) continue;
-          auto it = byPerson.find(m.ident);
-          if (it == byPerson.end()) {
+          if (!withErrors.count(m.ident)) {
             everyone = false;
             break;
           }
+          auto it = byPerson.find(m.ident);
+          if (it == byPerson.end()) continue;  // its errors are past the ones kept
           if (first) {
             common = it->second;
             first = false;
@@ -517,6 +599,11 @@ bool WriteStatutoryFileOfPersons(os::AtomicOutputFile& out, const StatutoryForma
         }
         if (everyone && !common.empty()) return RejectOpen(out, *format, v, marks);
         for (const FileError& e : errors) add(PersonProblem(e.tn, e.surname, e.ident, fieldOf(e), e.text));
+        // The persons whose errors are past the ones kept are named too, by the line.
+        for (std::size_t i = 0; i < owners.size(); ++i)
+          if (!wrong.count(owners[i]->ident))
+            add(PersonProblem(owners[i]->tn, owners[i]->surname, owners[i]->ident,
+                              tx::Format("строка %i", v.places[i].line), "не соответствует формату"));
       }
     }
     if (problems.empty()) return true;
@@ -693,6 +780,23 @@ std::string PatternRefusal(std::string_view value, std::string_view pattern) {
     return shown + " недопустим" + (allowed.empty() ? std::string() : " — допускаются " + allowed);
   }
   return plain;
+}
+
+std::optional<std::size_t> MaxBlocksPerFile(const StatutoryFormat* format, std::string_view element) {
+  if (format == nullptr || format->schema == nullptr) return std::nullopt;
+  static std::mutex mutex;
+  static std::map<std::string, std::optional<std::size_t>> cache;
+  const fs::path schema = SchemaPath(*format);
+  const std::string key = schema.string() + "|" + std::string(element);
+  std::lock_guard<std::mutex> lock(mutex);
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  std::optional<std::size_t> n;
+  try {
+    if (os::FileExists(schema)) n = os::SchemaMaxOccurs(schema, element);
+  } catch (const os::Error&) {
+    // A schema that cannot be read is said by the check after writing.
+  }
+  return cache[key] = n;
 }
 
 std::vector<std::string> NamePatterns(const StatutoryFormat* format, std::string_view part) {

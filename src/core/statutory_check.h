@@ -174,14 +174,21 @@ std::filesystem::path FailedFileName(const std::filesystem::path& file);
 
 enum class FileCheck {
   Valid,     // the schema accepts it
-  NoSchema,  // the format has no published schema (or it is not installed: said)
-  Invalid,   // rejected: said, the file not put in place
+  NoSchema,  // the format has no published schema, or its schema cannot be loaded (said)
+  Invalid,   // rejected
 };
 
 // Validates a file against `format` (nullptr: a format with no row, NoSchema). `file` is
-// the bytes on disk now; `shownName` the name the message gives. No message is shown.
+// the bytes on disk now (a temporary file, say); `shownName` the file the user will have
+// (empty: `file`). The errors of a schema that stands in for the file's own version are
+// set aside before anything is counted (see StandIn): however many there are, they never
+// make the file invalid.
+// When the program folder's schema or a file it imports is missing or does not compile, a
+// warning names `shownName`, the format and the file missing, says that the file is made
+// unchecked, and the file is noted so (NoteFileUnchecked): the notice of the files made
+// says it. NoSchema then. Otherwise no message is shown.
 FileCheck ValidateStatutoryFile(const StatutoryFormat* format, const std::filesystem::path& file,
-                                os::SchemaValidation& result);
+                                os::SchemaValidation& result, const std::filesystem::path& shownName = {});
 
 // The check after writing of a file still open in `out` (everything written, not yet
 // closed). Valid or NoSchema: true, `out` untouched (the caller closes it). Invalid: the
@@ -244,6 +251,11 @@ std::vector<std::string> NamePatterns(const StatutoryFormat* format, std::string
 std::optional<DataProblem> NameProblem(std::string_view tn, std::string_view surname, double ident,
                                        std::string_view part, std::string_view value,
                                        const std::vector<std::string>& patterns);
+
+// How many blocks of the element `element` (a person's certificate "Документ") one file of
+// `format` may hold, as its schema says (maxOccurs); nothing when the format has no schema,
+// it sets no number, or the schema cannot be read. A writer starts another file beyond it.
+std::optional<std::size_t> MaxBlocksPerFile(const StatutoryFormat* format, std::string_view element);
 
 // The message of a rejected file (shown by the two calls above), for tests and for callers
 // that check without showing.

@@ -87,16 +87,6 @@ bool EnsureLedgerRow(dbf::Table& t, double ident) {
   return true;
 }
 
-double LargestIdent(dbf::Table& accounts) {
-  dbf::Table probe("IdentProbe");  // shares the rows of `accounts`, with a cursor of its own
-  probe.SetDatabaseName(accounts.DatabaseName());
-  probe.SetTableName(accounts.TableName());
-  probe.Open();
-  double largest = 0;
-  for (probe.First(); !probe.Eof(); probe.Next()) largest = std::max(largest, probe.FieldByName("IDENT").AsFloat());
-  return largest;
-}
-
 std::vector<std::filesystem::path> AccountRowTables() {
   const auto& st = State();
   std::vector<std::filesystem::path> out;
@@ -140,9 +130,18 @@ void DeleteRowsOfAccount(double ident) {
 }
 
 double LargestIdentInUse(dbf::Table& accounts) {
-  double largest = LargestIdent(accounts);
+  // Deleted rows count: until a table is packed they are in the file, and a DBF tool that
+  // shows them would give them to the account that took their Ident.
+  dbf::Table probe("IdentProbe");  // shares the rows of `accounts`, with a cursor of its own
+  probe.SetDatabaseName(accounts.DatabaseName());
+  probe.SetTableName(accounts.TableName());
+  probe.SetShowDeleted(true);
+  probe.Open();
+  double largest = 0;
+  for (probe.First(); !probe.Eof(); probe.Next()) largest = std::max(largest, probe.FieldByName("IDENT").AsFloat());
   for (const auto& file : AccountRowTables()) {
     dbf::Table t("IdentProbe");
+    t.SetShowDeleted(true);
     if (!OpenRowTable(t, file)) continue;
     dbf::Field& f = t.FieldByName("IDENT");
     for (t.First(); !t.Eof(); t.Next()) largest = std::max(largest, f.AsFloat());
@@ -157,9 +156,13 @@ bool FindAccountByTn(dbf::Table& accounts, std::string_view tn) {
   const dbf::Field& field = accounts.FieldByName("TN");
   const int width = accounts.FieldDefAt(field.Index()).width;
   const int chars = static_cast<int>(tx::CharCount(key));
-  for (const std::string& spelling :
-       {key, chars < width ? std::string(static_cast<std::size_t>(width - chars), ' ') + key : key})
+  // Every padding the number may have there: left-justified, right-aligned in seven
+  // characters as the card writes it, in the whole field as the payroll program does, and
+  // whatever lies between.
+  for (int blanks = 0; blanks <= std::max(0, width - chars); ++blanks) {
+    const std::string spelling = std::string(static_cast<std::size_t>(blanks), ' ') + key;
     if (spelling != tn && accounts.FindKey(dbf::Value(spelling))) return true;
+  }
   return false;
 }
 

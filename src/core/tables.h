@@ -58,11 +58,6 @@ bool LocateLedgerRow(dbf::Table& t, double ident);
 // is none. Returns true when a row was appended. The table must be open.
 bool EnsureLedgerRow(dbf::Table& t, double ident);
 
-// The largest Ident among the live rows of the open account table `accounts` (its cursor,
-// tag, filter and edit buffer untouched); 0 when it has none. Read under a dbf::WriteLock,
-// it is the base of the next account's Ident that no other program can take meanwhile.
-double LargestIdent(dbf::Table& accounts);
-
 // The year tables other than sps_ls.dbf whose rows belong to an account by IDENT, as the
 // declared layouts give them: the year folder's tables and the pre-2002 tables of OLD. Only
 // files that exist are listed (found case-insensitively), each once.
@@ -73,10 +68,14 @@ std::vector<std::filesystem::path> AccountRowTables();
 // a table cannot be opened.
 void DeleteRowsOfAccount(double ident);
 
-// The largest Ident that an account or any row of AccountRowTables() carries; 0 when none.
-// A new account takes the next one, so that it never meets rows another person left behind
-// (rows of accounts deleted by earlier versions). Read it under the account table's
-// dbf::WriteLock, as LargestIdent.
+// The largest Ident that an account of the open account table `accounts` (its cursor, tag,
+// filter and edit buffer untouched) or any row of AccountRowTables() carries, deleted rows
+// included; 0 when none. A new account takes the next one, so that it never meets rows
+// another person left behind: rows of accounts deleted by earlier versions, and the deleted
+// rows a table keeps until it is packed (a pack waits while another program has the year
+// open), which a DBF tool showing deleted rows would give to the new account. Read under the
+// account table's dbf::WriteLock, it is the base of the next account's Ident that no other
+// program can take meanwhile.
 double LargestIdentInUse(dbf::Table& accounts);
 
 // A table of the year that held more than its header counts (what another DBF tool stopped
@@ -102,8 +101,10 @@ std::string SetAsideNotice(const std::vector<SetAsideTable>& tables);
 
 // Positions the open account table on the account of the personnel number `tn`, whatever
 // blanks pad it there or in `tn` (see PersonKey): the spelling given is sought first, then
-// the number left-justified and right-aligned in the field, on the table's current tag,
-// which must be keyed on TN (tag_TN). False, the cursor unchanged, when there is none.
+// the number with every padding of the field (left-justified, right-aligned in seven
+// characters as the card writes it, in the whole field as the payroll program does), on the
+// table's current tag, which must be keyed on TN (tag_TN). False, the cursor unchanged,
+// when there is none.
 bool FindAccountByTn(dbf::Table& accounts, std::string_view tn);
 
 // "Удалить" of a grid edited in place: a row being added and never posted is only dropped;

@@ -5,6 +5,7 @@
 #include "core/account_list.h"
 #include "core/notices.h"
 #include "core/program_state.h"
+#include "core/statutory_check.h"
 #include "core/statutory_formats.h"
 #include "platform/os/files.h"
 #include "platform/text/format.h"
@@ -309,6 +310,10 @@ void WriteNdfl2Files(core::AccountList& main) {
   const std::string subfolder =
       year > 2014 && PeriodOtchNdfl->CheckBox2->Checked() ? tx::Format("ndfl%4.4i", year) : std::string();
   std::vector<std::filesystem::path> made;
+  // A file of the versions 5.04 and 5.05 holds 3000 certificates at most: a code with more
+  // gets as many files as it needs.
+  const std::size_t perFile =
+      core::MaxBlocksPerFile(&core::StatutoryFormatOf(core::StatutoryFormatId::Ndfl2, year), "Документ").value_or(0);
   WriteFilePerOkato(acc, print, [&](const std::string& code, bool& more) {
     if (!ResolveTaxOutputFolder(main, reportout::CardField("EXPORT"), subfolder)) return false;
     const NdflRequisites req = ResolveNdflRequisites(main);
@@ -332,11 +337,14 @@ void WriteNdfl2Files(core::AccountList& main) {
           ResetSavedList();
           OpenPrintTable(print, "forma_3.DBF");
           WriteNdfl2Header(main, main.OutputFile, req);
-          more = ForSelectedOfOkato(acc, code, [&] {
-            BeginPersonMark(marks, main.OutputFile, acc);
-            WriteNdfl2Certificate(main, main.OutputFile, req);
-            marks.End(main.OutputFile);
-          });
+          more = ForSelectedOfOkato(
+              acc, code,
+              [&] {
+                BeginPersonMark(marks, main.OutputFile, acc);
+                WriteNdfl2Certificate(main, main.OutputFile, req);
+                marks.End(main.OutputFile);
+              },
+              perFile);
           WriteNdfl2Trailer(main.OutputFile, year);
         }))
       return true;  // said by its name; the walk goes on with the next code

@@ -385,18 +385,21 @@ void NdflWalk::Release() {
 
 std::string OkatoOf(dbf::Table& acc) { return tx::Trim(acc.FieldByName("OKATO").AsString()); }
 
-bool ForSelectedOfOkato(dbf::Table& acc, const std::string& code, const std::function<void()>& write) {
+bool ForSelectedOfOkato(dbf::Table& acc, const std::string& code, const std::function<void()>& write,
+                        std::size_t limit) {
   // Each certificate may store its number in the account.
   dbf::WriteLockInTurns lock(acc);
   bool more = false;
+  std::size_t written = 0;
   for (; !acc.Eof(); acc.Next()) {
     lock.Turn();
     if (!acc.FieldByName("PRIZ").AsBoolean() || IsSkippedPerson(acc)) continue;
-    if (OkatoOf(acc) != code) {
+    if (OkatoOf(acc) != code || (limit != 0 && written == limit)) {
       more = true;
       break;
     }
     write();
+    ++written;
   }
   lock.Finish();
   return more;

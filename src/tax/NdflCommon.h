@@ -163,11 +163,14 @@ class NdflWalk {
 // write one file per code.
 std::string OkatoOf(dbf::Table& acc);
 // Calls `write` for each selected account from the current one on while its OKATO is
-// `code`. True when the walk stopped at a selected account of another code (the first of
+// `code`, for `limit` accounts at most (0: no limit). True when the walk stopped at a
+// selected account of another code, or past the limit at one more of any code (the first of
 // the next file), false at the end of the list.
-bool ForSelectedOfOkato(dbf::Table& acc, const std::string& code, const std::function<void()>& write);
+bool ForSelectedOfOkato(dbf::Table& acc, const std::string& code, const std::function<void()>& write,
+                        std::size_t limit = 0);
 
-// One file per OKATO code of the selected accounts, from the current one on: `writeFile`
+// One file per OKATO code of the selected accounts (more, when a file may hold only so many),
+// from the current one on: `writeFile`
 // writes the file of `code`, its accounts through ForSelectedOfOkato, whose answer it
 // leaves in `more`, and gives false to stop at once (a fault every file would meet, such
 // as the output folder). A file refused on its own (its signer, its schema check) is said

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 
+#include "core/notices.h"
 #include "core/program_state.h"
 #include "platform/os/files.h"
 #include "platform/text/codepage.h"
@@ -66,6 +68,21 @@ TEST(StatutoryFormats, EveryRowIsWholeAndItsSchemaIsInstalled) {
             core::StandIn::CodeListsAndNames);
   EXPECT_EQ(core::FindStatutoryFormat(StatutoryFormatId::RsvSection3, 2024)->standIn, core::StandIn::CodeLists);
   EXPECT_EQ(core::FindStatutoryFormat(StatutoryFormatId::RsvSection3, 2025)->standIn, core::StandIn::None);
+}
+
+// Every row's schema loads, with every file it imports, from the program-folder template
+// the build lays out (what an installation ships), and each part it imports is there.
+TEST(StatutoryFormats, EveryRowsSchemaLoadsWithItsPartsFromTheInstalledTemplate) {
+  const fs::path installed = fs::path(TX_BINARY_DIR) / "template/schemas";
+  ASSERT_TRUE(fs::is_directory(installed)) << installed;
+  for (const core::StatutoryFormat& f : core::StatutoryFormats()) {
+    if (!f.schema) continue;
+    SCOPED_TRACE(std::string(f.name) + " " + f.version + " " + f.schema);
+    const fs::path schema = installed / f.schema;
+    ASSERT_TRUE(fs::exists(schema));
+    for (const fs::path& part : os::SchemaParts(schema)) EXPECT_TRUE(fs::exists(part)) << part;
+    EXPECT_NO_THROW(f.element ? os::XmlSchema::LoadElement(schema, f.element) : os::XmlSchema::Load(schema));
+  }
 }
 
 TEST(StatutoryFormats, AFormNotFiledForAYearSaysWhatIsFiledInstead) {
@@ -468,15 +485,244 @@ TEST_F(StatutoryCheck, AStandInSchemaChecksStructureButNotItsLaterCodeLists) {
             core::FileCheck::Invalid);
 }
 
-TEST_F(StatutoryCheck, AMissingSchemaIsSaidAndTheFileLeftUnchecked) {
-  fs::remove(dir.path() / "schemas");
+// A certificate of the 6-НДФЛ appendix as written for 2017-2020: НалПеречисл where the
+// schema of 5.05 that stands in has СумНалИнГос, two errors the check sets aside. With
+// `name` empty, an error of the file's own.
+std::string Certificate2020(int number, const std::string& name) {
+  return tx::Format("<СправДох НомСпр=\"%i\" НомКорр=\"00\">\r\n", number) +
+         "<ПолучДох Статус=\"1\" ДатаРожд=\"17.05.1980\" Гражд=\"643\">\r\n"
+         "<ФИО Фамилия=\"Ёлкина-О'Нил\" Имя=\"" + name + "\"/>\r\n"
+         "<УдЛичнФЛ КодУдЛичн=\"21\" СерНомДок=\"45 01 123456\"/>\r\n</ПолучДох>\r\n"
+         "<СведДох Ставка=\"13\" КБК =\"18210102010011000110\">\r\n"
+         "<СумИтНалПер СумДохОбщ=\"100.00\" НалБаза=\"100.00\" НалИсчисл=\"13\" АвансПлатФикс=\"0\" "
+         "СумНалПрибЗач=\"0\" НалПеречисл=\"13\" НалУдерж=\"13\" НалУдержЛиш=\"0\"></СумИтНалПер>\r\n"
+         "<ДохВыч>\r\n<СвСумДох Месяц=\"01\" КодДоход=\"2000\" СумДоход=\"100.00\"/>\r\n</ДохВыч>\r\n"
+         "</СведДох>\r\n</СправДох>\r\n";
+}
+
+// The errors a stand-in schema raises that are not the file's are set aside before they are
+// counted: a fragment of a thousand certificates of 2020 (two thousand such errors, far
+// past the cap of the list) and of a thousand РСВ persons of category МС of 2022 is made,
+// and a real error among them refuses the file naming that person, and no one else.
+TEST_F(StatutoryCheck, ErrorsSetAsideNeverDecideWhetherAFileIsMade) {
+  struct Case {
+    const char* what;
+    StatutoryFormatId id;
+    int year;
+    std::function<std::string(int, const std::string&)> person;
+  };
+  const Case cases[] = {
+      {"6-НДФЛ 2020", StatutoryFormatId::Ndfl6Appendix, 2020, Certificate2020},
+      {"РСВ 2022, МС", StatutoryFormatId::RsvSection3, 2022, [](int, const std::string& name) {
+         return "<ПерсСвСтрахЛиц>\r\n<ДанФЛПолуч СНИЛС=\"112-233-445 95\" ДатаРожд=\"17.05.1980\" Гражд=\"643\" "
+                "Пол=\"1\" КодВидДок=\"21\" СерНомДок=\"45 00 123456\">\r\n<ФИО Фамилия=\"Иванов\" Имя=\"" +
+                name +
+                "\"/>\r\n</ДанФЛПолуч>\r\n<СвВыплСВОПС>\r\n<СвВыпл>\r\n"
+                "<СвВыплМК Месяц=\"1\" КодКатЛиц=\"МС\" СумВыпл=\"100.00\" ВыплОПС=\"100.00\" НачислСВ=\"15.00\"/>\r\n"
+                "<СвВыплМК Месяц=\"2\" КодКатЛиц=\"МС\" СумВыпл=\"100.00\" ВыплОПС=\"100.00\" НачислСВ=\"15.00\"/>\r\n"
+                "<СвВыплМК Месяц=\"3\" КодКатЛиц=\"МС\" СумВыпл=\"100.00\" ВыплОПС=\"100.00\" НачислСВ=\"15.00\"/>\r\n"
+                "</СвВыпл>\r\n</СвВыплСВОПС>\r\n</ПерсСвСтрахЛиц>\r\n";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const core::StatutoryFormat* format = core::FindStatutoryFormat(c.id, c.year);
+    ASSERT_NE(format, nullptr);
+    ASSERT_NE(format->standIn, core::StandIn::None);
+    const fs::path target = dir.path() / (std::to_string(c.year) + "-7701-770101001-45000000.tmp");
+    auto write = [&](os::AtomicOutputFile& out, core::PersonMarks& marks, int wrong) {
+      for (int i = 1; i <= 1000; ++i) {
+        marks.Begin(out, tx::Format("%7i", i), "Ёлкина", i / 100.0);
+        out << tx::ToCp1251(c.person(i, i == wrong ? "" : "Анна"));
+        marks.End(out);
+      }
+    };
+    {
+      os::AtomicOutputFile out(target);
+      core::PersonMarks marks;
+      write(out, marks, 0);
+      ASSERT_TRUE(core::CheckStatutoryFile(out, format, marks)) << h->Boxes().back().text;
+      out.close();
+      EXPECT_TRUE(fs::exists(target));
+      os::SchemaValidation v;
+      EXPECT_EQ(core::ValidateStatutoryFile(format, target, v), core::FileCheck::Valid);
+      EXPECT_GE(v.setAside, 1000u);
+      EXPECT_TRUE(h->Boxes().empty());
+    }
+    {
+      fs::remove(target);
+      os::AtomicOutputFile out(target);
+      core::PersonMarks marks;
+      write(out, marks, 700);
+      EXPECT_FALSE(core::CheckStatutoryFile(out, format, marks));
+      EXPECT_FALSE(fs::exists(target));
+      ASSERT_EQ(h->Boxes().size(), 1u);
+      const std::string name = target.filename().string();
+      EXPECT_EQ(h->Boxes()[0].text, "Файл " + name + " не соответствует формату " + format->name +
+                                        " и не будет принят!\nТН 700 Ёлкина, элемент ФИО, Имя: пустое значение\n"
+                                        "Файл не сформирован, его содержимое оставлено в " + name + ".ошибка!");
+      EXPECT_TRUE(fs::remove(core::FailedFileName(target)));
+      h->ClearBoxes();
+    }
+  }
+}
+
+// More persons wrong than the check keeps errors of: one question names every one of them,
+// "Да" leaves them all out at once and the file is made; and a fault shared by every person
+// refuses the file as a whole, whatever their number.
+TEST_F(StatutoryCheck, PersonsWrongPastTheKeptErrorsAreAskedAboutOnce) {
+  const core::StatutoryFormat* td = core::FindStatutoryFormat(StatutoryFormatId::SzvTd, 2021);
   const fs::path target = dir.path() / "td.xml";
-  os::WriteFile(target, "<x/>");
-  EXPECT_TRUE(core::CheckWrittenStatutoryFile(target, core::FindStatutoryFormat(StatutoryFormatId::SzvTd, 2021),
-                                              core::PersonMarks{}));
+  const int persons = 600, wrongFrom = 101;  // persons 101..600 without a first name
+  int writes = 0;
+  auto writer = [&](os::AtomicOutputFile& out, bool everyoneWrong) {
+    return [&, everyoneWrong](const std::set<double>& skip, core::PersonMarks& marks) {
+      ++writes;
+      auto line = [&](const std::string& l) { out << l << "\r\n"; };
+      line("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+      line("<ЭДПФР xmlns:АФ5=\"http://пф.рф/АФ/2018-12-07\" xmlns:УТ2=\"http://пф.рф/УТ/2017-08-21\" "
+           "xmlns=\"http://пф.рф/СЗВ-ТД/2020-09-26\">");
+      line("<СЗВ-ТД>\r\n<Работодатель>\r\n<УТ2:РегНомер>087-001-012345</УТ2:РегНомер>");
+      line("<НаименованиеОрганизации>ООО</НаименованиеОрганизации>\r\n<УТ2:ИНН>7701234567</УТ2:ИНН>\r\n</Работодатель>");
+      for (int i = 1; i <= persons; ++i) {
+        const double ident = i / 100.0;
+        if (skip.count(ident)) continue;
+        marks.Begin(out, tx::Format("%7i", i), "ПЕТРОВ", ident);
+        line("<ЗЛ>\r\n<УТ2:ФИО>\r\n<УТ2:Фамилия>ПЕТРОВ</УТ2:Фамилия>");
+        line(std::string("<УТ2:Имя>") + (i >= wrongFrom ? "" : "ПЁТР") + "</УТ2:Имя>\r\n</УТ2:ФИО>");
+        line("<ДатаРождения>1980-05-17</ДатаРождения>\r\n<УТ2:СНИЛС>112-233-445 95</УТ2:СНИЛС>");
+        line("<ТрудоваяДеятельность>\r\n<Мероприятие>\r\n<UUID>01234567-89ab-cdef-0123-456789abcdef</UUID>");
+        line(std::string("<Дата>2021-03-01</Дата>\r\n<Вид>1</Вид>\r\n<Должность>") + (everyoneWrong ? "" : "БУХГАЛТЕР") +
+             "</Должность>");
+        line("<Основание>\r\n<Наименование>ПРИКАЗ</Наименование>\r\n<Дата>2021-03-01</Дата>\r\n<Номер>1</Номер>");
+        line("</Основание>\r\n</Мероприятие>\r\n</ТрудоваяДеятельность>\r\n</ЗЛ>");
+        marks.End(out);
+      }
+      line("<ДатаЗаполнения>2021-03-02</ДатаЗаполнения>");
+      line("<Руководитель><УТ2:ФИО><УТ2:Фамилия>ИВАНОВ</УТ2:Фамилия></УТ2:ФИО><УТ2:Должность>ДИРЕКТОР"
+           "</УТ2:Должность></Руководитель>\r\n</СЗВ-ТД>");
+      line("<СлужебнаяИнформация><АФ5:GUID>01234567-89AB-CDEF-0123-456789ABCDEF</АФ5:GUID>"
+           "<АФ5:ДатаВремя>2021-03-02T10:00:00+03:00</АФ5:ДатаВремя></СлужебнаяИнформация>\r\n</ЭДПФР>");
+    };
+  };
+  {
+    os::AtomicOutputFile out(target);
+    std::set<double> skipped;
+    h->QueueReply(vcl::IDYES);
+    ASSERT_TRUE(core::WriteStatutoryFileOfPersons(out, td, skipped, writer(out, false)));
+    EXPECT_EQ(writes, 2);
+    EXPECT_EQ(skipped.size(), static_cast<std::size_t>(persons - wrongFrom + 1));
+    ASSERT_EQ(h->Boxes().size(), 1u);
+    const std::string& text = h->Boxes()[0].text;
+    for (int i : {wrongFrom, 300, persons}) EXPECT_NE(text.find(tx::Format("ТН %i ПЕТРОВ", i)), std::string::npos) << i;
+    EXPECT_EQ(text.find(tx::Format("ТН %i ПЕТРОВ", wrongFrom - 1)), std::string::npos);
+    out.close();
+  }
+  {
+    h->ClearBoxes();
+    os::WriteFile(target, "earlier");
+    os::AtomicOutputFile out(target);
+    std::set<double> skipped;
+    EXPECT_FALSE(core::WriteStatutoryFileOfPersons(out, td, skipped, writer(out, true)));
+    ASSERT_EQ(h->Boxes().size(), 1u);
+    EXPECT_EQ(h->Boxes()[0].caption, "Ошибка");
+    EXPECT_NE(h->Boxes()[0].text.find("не соответствует формату СЗВ-ТД"), std::string::npos);
+    EXPECT_EQ(os::ReadFile(target), "earlier");
+  }
+}
+
+// A person's block refused where it stands (one block more than the file may hold, or a
+// block in the wrong place) is no fault of the person's data: leaving the person out would
+// only make the next one the refused one. The file is refused as a whole, nothing asked.
+TEST_F(StatutoryCheck, ABlockRefusedWhereItStandsRefusesTheFileAsAWhole) {
+  const core::StatutoryFormat* td = core::FindStatutoryFormat(StatutoryFormatId::SzvTd, 2021);
+  // The valid file of two persons, and a third person after the closing lines of the form.
+  std::string text;
+  {
+    os::AtomicOutputFile scratch(dir.path() / "scratch.xml");
+    core::PersonMarks ignored;
+    TdFile(true, ignored, scratch);
+    scratch.flush();
+    text = os::ReadFile(scratch.temp_path());
+    scratch.discard();
+  }
+  const std::size_t close = text.find("</СЗВ-ТД>");
+  text.insert(close, "<ЗЛ>\r\n<УТ2:ФИО>\r\n<УТ2:Фамилия>СИДОРОВ</УТ2:Фамилия>\r\n</УТ2:ФИО>\r\n</ЗЛ>\r\n");
+  const fs::path target = dir.path() / "td.xml";
+  os::AtomicOutputFile out(target);
+  std::set<double> skipped;
+  int writes = 0;
+  EXPECT_FALSE(core::WriteStatutoryFileOfPersons(out, td, skipped, [&](const std::set<double>&, core::PersonMarks& marks) {
+    ++writes;
+    out << text;
+    const char* persons[3][2] = {{"12", "ИВАНОВ"}, {"7", "ПЕТРОВ"}, {"3", "СИДОРОВ"}};
+    std::size_t at = 0;
+    for (int i = 0; i < 3; ++i) {
+      at = text.find("<ЗЛ>", at);
+      marks.BeginAt(at, persons[i][0], persons[i][1], (i + 1) / 100.0);
+      at = text.find("</ЗЛ>", at) + 7;
+      marks.EndAt(at);
+    }
+  }));
+  EXPECT_EQ(writes, 1);
   ASSERT_EQ(h->Boxes().size(), 1u);
-  EXPECT_EQ(h->Boxes()[0].caption, "Предупреждение");
-  EXPECT_NE(h->Boxes()[0].text.find("не проверен!"), std::string::npos);
+  EXPECT_EQ(h->Boxes()[0].caption, "Ошибка");
+  EXPECT_NE(h->Boxes()[0].text.find("ТН 3 СИДОРОВ, элемент ЗЛ: элемент здесь не допускается"), std::string::npos)
+      << h->Boxes()[0].text;
+  EXPECT_TRUE(fs::exists(dir.path() / "td.xml.ошибка"));
+}
+
+// A schema that cannot be loaded (missing, or missing a part it imports) is said naming the
+// file the user gets, never the temporary one being checked; the file is made unchecked and
+// the notice of the files made says so.
+TEST_F(StatutoryCheck, ASchemaThatCannotBeLoadedIsSaidAndTheFileMadeUnchecked) {
+  const core::StatutoryFormat* td = core::FindStatutoryFormat(StatutoryFormatId::SzvTd, 2021);
+  fs::remove(dir.path() / "schemas");
+  const fs::path schemas = dir.path() / "schemas";
+  fs::create_directories(schemas / "pfr");
+  for (const auto& e : fs::directory_iterator(fs::path(TX_SOURCE_DIR) / "install/schemas/pfr"))
+    if (e.path().filename() != "УнифТипы_2022-07-14.xsd") fs::copy_file(e.path(), schemas / "pfr" / e.path().filename());
+  const fs::path target = dir.path() / "ПФР_СЗВ-ТД.XML";
+  struct Case {
+    const char* what;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"an imported part missing",
+       "в папке программы нет файла schemas/pfr/УнифТипы_2022-07-14.xsd, который импортирует схема "
+       "schemas/pfr/СЗВ-ТД_2020-09-26.xsd"},
+      {"the schema missing", "в папке программы нет файла схемы schemas/pfr/СЗВ-ТД_2020-09-26.xsd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (std::string(c.what) == "the schema missing") fs::remove(schemas / "pfr/СЗВ-ТД_2020-09-26.xsd");
+    {
+      core::PersonMarks marks;
+      os::AtomicOutputFile out(target);
+      TdFile(false, marks, out);
+      EXPECT_TRUE(core::CheckStatutoryFile(out, td, marks));
+      out.close();
+    }
+    EXPECT_TRUE(fs::exists(target));
+    ASSERT_EQ(h->Boxes().size(), 1u);
+    EXPECT_EQ(h->Boxes()[0].caption, "Предупреждение");
+    EXPECT_EQ(h->Boxes()[0].text, std::string("Файл ПФР_СЗВ-ТД.XML не проверен по схеме формата СЗВ-ТД: ") + c.why +
+                                      "!\nФайл будет сформирован без проверки. Переустановите программу, чтобы файлы "
+                                      "проверялись перед отправкой!");
+    EXPECT_EQ(core::MadeText("Сформирован файл", {target}),
+              "Сформирован файл:\n" + core::ShownPath(target) + " (не проверен по схеме)");
+    h->ClearBoxes();
+  }
+  // Checked again once the folder is whole: the notice no longer says it.
+  fs::remove_all(schemas);
+  fs::create_directory_symlink(fs::path(TX_SOURCE_DIR) / "install/schemas", schemas);
+  core::PersonMarks marks;
+  os::AtomicOutputFile out(target);
+  TdFile(true, marks, out);
+  EXPECT_TRUE(core::CheckStatutoryFile(out, td, marks));
+  out.discard();
+  EXPECT_TRUE(h->Boxes().empty());
+  EXPECT_EQ(core::MadeText("Сформирован файл", {target}), "Сформирован файл:\n" + core::ShownPath(target));
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ inline testsupport::XsdResult ValidateBlock(const std::vector<std::string>& bloc
   // A folder per block: the validator keeps a copy of each schema folder it has seen.
   const fs::path folder = dir.path() / std::to_string(++n);
   fs::create_directories(folder);
-  fs::copy_file(fs::path(TX_SCHEMA_DIR) / "pfr-legacy" / "ТипыОбщие.xsd", folder / "types.xsd");
+  fs::copy_file(fs::path(TX_SOURCE_DIR) / "tests/packets/schemas/ТипыОбщие.xsd", folder / "types.xsd");
   const std::string schema =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns=\"http://schema.pfr.ru\" "

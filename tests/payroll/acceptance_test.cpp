@@ -39,6 +39,28 @@ TEST_F(Acceptance, ExportsUpTo2016TakeTheTextsOfTheIndividualForms) {
   EXPECT_EQ(Periods(2015, 0.01).size(), 1u);
 }
 
+// The payroll program writes a personnel number right-aligned in the whole field ("       7"),
+// the card in seven characters ("      7"), another DBF tool left-justified ("9"): each is one
+// person, and the import adds no account for a person it has.
+TEST_F(Acceptance, APersonnelNumberIsOnePersonWhateverBlanksPadIt) {
+  Card();
+  Accounts(2024, {Account("ИВАНОВ", "      7", 0.01, {{"IMA", std::string("ИВАН")}, {"OTCH", std::string("ИВАНОВИЧ")}}),
+                  Account("ПЕТРОВ", "9", 0.02, {{"IMA", std::string("ИВАН")}, {"OTCH", std::string("ИВАНОВИЧ")}}),
+                  Account("СИДОРОВ", "    12", 0.03, {{"IMA", std::string("ИВАН")}, {"OTCH", std::string("ИВАНОВИЧ")}})});
+  Export("pf.dbf", 2024,
+         {PfRow(2024, 2, "       7", "ИВАНОВ", {{"SUM4", 70.0}, {"STR_NOM", std::string("112-233-445 95")}}),
+          PfRow(2024, 2, "       9", "ПЕТРОВ", {{"SUM4", 90.0}, {"STR_NOM", std::string("123-456-789 64")}}),
+          PfRow(2024, 2, "      12", "СИДОРОВ", {{"SUM4", 12.0}, {"STR_NOM", std::string("112-233-446 96")}})});
+  StartYear(2024);
+  H().QueueReply(vcl::IDOK);
+  H().QueueReply(vcl::IDOK);
+  MainWindow->N19Click();
+  EXPECT_EQ(Rows(2024, "sps_ls.dbf").size(), 3u);
+  EXPECT_DOUBLE_EQ(Num(RowOf(2024, "bs2017.dbf", 0.01).at("SUM4")), 70.0);
+  EXPECT_DOUBLE_EQ(Num(RowOf(2024, "bs2017.dbf", 0.02).at("SUM4")), 90.0);
+  EXPECT_DOUBLE_EQ(Num(RowOf(2024, "bs2017.dbf", 0.03).at("SUM4")), 12.0);
+}
+
 TEST_F(Acceptance, ExportOfAnotherYearIsRefusedWithoutTheQuestion) {
   Export("pf.dbf", 2017, {PfRow(2017, 1, "      1", "ИВАНОВ")});
   Open(2018);

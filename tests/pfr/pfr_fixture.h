@@ -21,20 +21,10 @@ namespace pfr_test {
 
 namespace fs = std::filesystem;
 
-// The published СЗВ-М schema with УнифТипы_2014-01-01 and xmldsig, beside the stand-ins of
-// ТипыОбщие and ТипыАФ_2017-01-01, in one folder for the length of the test program.
+// The published СЗВ-М schema with the stand-ins of ТипыОбщие and ТипыАФ_2017-01-01 that the
+// program folder ships beside it (see schemas/pfr/README.md).
 inline testsupport::XsdResult ValidateSzvm(const fs::path& xml) {
-  static testsupport::TempDir dir;
-  static bool ready = false;
-  if (!ready) {
-    const fs::path published = fs::path(TX_SCHEMA_DIR) / "pfr";
-    for (const char* f : {"СЗВ-М_2017-01-01.xsd", "УнифТипы_2014-01-01.xsd", "xmldsig_core_schema.xsd"})
-      fs::copy_file(published / f, dir.path() / f);
-    for (const char* f : {"ТипыОбщие.xsd", "ТипыАФ_2017-01-01.xsd"})
-      fs::copy_file(fs::path(TX_PFR_SCHEMA_PATCH_DIR) / f, dir.path() / f);
-    ready = true;
-  }
-  return testsupport::ValidateAgainstSchema(xml, (dir.path() / "СЗВ-М_2017-01-01.xsd").string());
+  return testsupport::ValidateAgainstSchema(xml, "pfr/СЗВ-М_2017-01-01.xsd");
 }
 
 // The published schemas that compile as they are: "СЗВ-СТАЖ", "СЗВ-КОРР", "СЗВ-ТД".

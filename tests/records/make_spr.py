@@ -15,7 +15,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SPR = os.path.normpath(os.path.join(HERE, "..", "..", "install", "spr"))
-SCHEMAS = os.path.normpath(os.path.join(HERE, "..", "data", "schemas"))
+SCHEMAS = os.path.normpath(os.path.join(HERE, "..", "..", "install", "schemas"))
 CODES = os.path.join(HERE, "spr_codes")
 sys.path.insert(0, HERE)
 import spr_lists  # noqa: E402

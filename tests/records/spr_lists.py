@@ -1,5 +1,5 @@
 """Names of the codes written by make_spr.py; the codes themselves come from the published
-schemas in tests/data/schemas (see install/spr/README.md). A code of a schema without a name
+schemas in install/schemas (see install/spr/README.md). A code of a schema without a name
 here stops make_spr.py, so a newer schema cannot slip in unnamed codes.
 """
 

@@ -14,7 +14,7 @@
 #include "support/tempdir.h"
 
 #ifndef TX_SCHEMA_DIR
-#define TX_SCHEMA_DIR "../shared/schemas"
+#define TX_SCHEMA_DIR "install/schemas"
 #endif
 
 namespace testsupport {

@@ -1,8 +1,9 @@
 #pragma once
 // Validation of written XML files against the published schemas of the Pension Fund and
-// the tax office (../shared/schemas). The schemas import each other by Cyrillic file
-// names, which libxml2 cannot turn into URIs; the validator works on a private copy of
-// the schema folder in which only the schemaLocation values are percent-encoded.
+// the tax office, as the program folder ships them (install/schemas, TX_SCHEMA_DIR), by
+// libxml2 alone: a peer of the program's own check. The schemas import each other by
+// Cyrillic file names, which libxml2 cannot turn into URIs; the validator works on a private
+// copy of the schema folder in which only the schemaLocation values are percent-encoded.
 #include <filesystem>
 #include <string>
 

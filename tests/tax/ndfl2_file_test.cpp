@@ -3,7 +3,9 @@
 #include <set>
 
 #include "core/program_state.h"
+#include "core/statutory_check.h"
 #include "core/statutory_formats.h"
+#include "platform/text/format.h"
 #include "reportout/PerOtch.h"
 #include "support/xsd.h"
 #include "tax/Ndfl2File.h"
@@ -412,6 +414,45 @@ TEST(Ndfl2Values, FormatVersionStatusAndCitizenship) {
   EXPECT_EQ(tax::CitizenshipCode(0), "643");
   EXPECT_EQ(tax::CitizenshipCode(40), "040");
   EXPECT_EQ(tax::CitizenshipCode(860), "860");
+}
+
+// A file of the versions 5.04 and 5.05 holds 3000 certificates at most: a territory code
+// with more gets another file for the rest, each valid and named in the notice, the
+// numbers running on; no person is left out and nothing is asked. 5.06 sets no number.
+TEST_F(Ndfl2File, ACodeOfMoreCertificatesThanAFileMayHoldGetsSeveralFiles) {
+  EXPECT_EQ(core::MaxBlocksPerFile(core::FindStatutoryFormat(core::StatutoryFormatId::Ndfl2, 2016), "Документ"), 3000u);
+  EXPECT_EQ(core::MaxBlocksPerFile(core::FindStatutoryFormat(core::StatutoryFormatId::Ndfl2, 2017), "Документ"), 3000u);
+  EXPECT_EQ(core::MaxBlocksPerFile(core::FindStatutoryFormat(core::StatutoryFormatId::Ndfl2, 2019), "Документ"),
+            std::nullopt);
+  std::vector<Row> accounts, income;
+  for (int i = 1; i <= 3002; ++i) {
+    accounts.push_back(Person(i % 2 ? "Ёлкина" : "О'Нил", tx::Format("%7i", i), i / 100.0,
+                              {{"OKATO", std::string(i == 3002 ? "9" : "45286575")}}));
+    income.push_back(Income(i / 100.0, 0, 1, "2000", 1000 + i));
+  }
+  Open(2016, accounts, income);
+  Run();
+  const auto files = Files(Dir() / "out");
+  ASSERT_EQ(files.size(), 3u);
+  int certificates = 0;
+  std::set<std::string> numbers;
+  for (const fs::path& f : files) {
+    ExpectValid(f);
+    const std::string text = ReadCp1251(f);
+    int inFile = 0;
+    for (std::size_t at = text.find("<Документ "); at != std::string::npos; at = text.find("<Документ ", at + 1)) {
+      ++inFile;
+      const std::size_t n = text.find("НомСпр=\"", at) + std::string("НомСпр=\"").size();
+      numbers.insert(text.substr(n, text.find('"', n) - n));
+    }
+    EXPECT_LE(inFile, 3000) << f;
+    certificates += inFile;
+  }
+  EXPECT_EQ(certificates, 3002);
+  EXPECT_EQ(numbers.size(), 3002u);
+  ASSERT_EQ(H().Boxes().size(), 1u) << H().Boxes()[0].text.substr(0, 500);
+  EXPECT_EQ(H().Boxes()[0].text.rfind("Сформированы файлы:\n", 0), 0u);
+  for (const fs::path& f : files) EXPECT_NE(H().Boxes()[0].text.find(f.filename().string()), std::string::npos);
 }
 
 // Every row of the formats table for 2-НДФЛ, at both ends of its years, through the command:

@@ -312,11 +312,30 @@ struct Collector {
   int lastLine = -1;
   const xmlNode* skipRoot = nullptr;  // the wrapper of a fragment, left out of paths
   int lineOffset = 0;
+  const SchemaErrorFilter* setAside = nullptr;  // the caller's, or none
 };
 
 void Add(Collector& c, SchemaError e) {
   ++c.result.total;
+  c.result.places.push_back({e.line, e.kind, !e.attribute.empty()});
   if (c.result.errors.size() < XmlSchema::kMaxErrors) c.result.errors.push_back(std::move(e));
+}
+
+// Whether the caller sets `e` aside: counted as such and nothing more. Before any count or
+// cap, so that no number of such errors can make a file invalid.
+bool SetAside(Collector& c, const SchemaError& e) {
+  if (c.setAside == nullptr || !*c.setAside || !(*c.setAside)(e)) return false;
+  ++c.result.setAside;
+  return true;
+}
+
+// The validator said the document is invalid and nothing was told: one error says so, unless
+// what was told was all set aside.
+void AddIfSilent(Collector& c, bool invalid, std::string message) {
+  if (!invalid || c.result.total != 0 || c.result.setAside != 0) return;
+  SchemaError e;
+  e.message = std::move(message);
+  Add(c, std::move(e));
 }
 
 void OnValidityError(void* user, xmlErrorPtr err) {
@@ -367,6 +386,7 @@ void OnValidityError(void* user, xmlErrorPtr err) {
   c->lastNode = element;
   c->lastAttribute = e.attribute;
   c->lastLine = e.line;
+  if (SetAside(*c, e)) return;
   Add(*c, std::move(e));
 }
 
@@ -416,6 +436,7 @@ xmlDocPtr ParseDocument(std::string_view bytes, std::string_view sourceName, Sch
 SchemaValidation NotXml(SchemaError e) {
   SchemaValidation v;
   v.total = 1;
+  v.places.push_back({e.line, e.kind, !e.attribute.empty()});
   v.errors.push_back(std::move(e));
   return v;
 }
@@ -505,6 +526,28 @@ std::vector<std::string> SchemaAttributePatterns(const fs::path& file, std::stri
   return out;
 }
 
+std::optional<std::size_t> SchemaMaxOccurs(const fs::path& file, std::string_view element) {
+  xmlDocPtr doc = ReadSchemaDoc(file);
+  std::optional<std::size_t> out;
+  if (xmlNodePtr root = xmlDocGetRootElement(doc)) {
+    if (xmlNodePtr e = FindNamedXsd(root, "element", element)) {
+      if (xmlChar* v = xmlGetProp(e, reinterpret_cast<const xmlChar*>("maxOccurs"))) {
+        const std::string text = Str(v);
+        xmlFree(v);
+        std::size_t n = 0;
+        bool digits = !text.empty();
+        for (char c : text) {
+          if (c < '0' || c > '9') digits = false;
+          else n = n * 10 + static_cast<std::size_t>(c - '0');
+        }
+        if (digits) out = n;
+      }
+    }
+  }
+  xmlFreeDoc(doc);
+  return out;
+}
+
 std::string PercentEncodeLocation(std::string_view location) {
   static const char* hex = "0123456789ABCDEF";
   std::string out;
@@ -518,6 +561,52 @@ std::string PercentEncodeLocation(std::string_view location) {
       out.push_back(hex[c >> 4]);
       out.push_back(hex[c & 15]);
     }
+  }
+  return out;
+}
+
+MissingSchemaPart::MissingSchemaPart(fs::path schema, fs::path part)
+    : Error("Схема " + schema.string() + " импортирует файл " + part.string() + ", которого нет. Переустановите программу."),
+      schema_(std::move(schema)),
+      part_(std::move(part)) {}
+
+std::vector<fs::path> SchemaParts(const fs::path& file) {
+  std::vector<fs::path> out;
+  std::set<std::string> seen{AbsoluteFile(file).string()};
+  std::vector<fs::path> todo{AbsoluteFile(file)};
+  while (!todo.empty()) {
+    const fs::path at = todo.back();
+    todo.pop_back();
+    std::string text;
+    try {
+      text = ReadFile(at);
+    } catch (const Error& e) {
+      if (at == AbsoluteFile(file)) throw Error(std::string("Не удается прочитать схему: ") + e.what());
+      continue;  // a missing part is listed; it names nothing
+    }
+    xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
+                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (doc == nullptr) {
+      if (at == AbsoluteFile(file)) throw Error("Схема " + at.string() + " повреждена: это не правильный XML.");
+      continue;
+    }
+    std::vector<fs::path> named;
+    if (xmlNodePtr root = xmlDocGetRootElement(doc)) {
+      for (xmlNodePtr c = root->children; c != nullptr; c = c->next) {
+        if (!IsXsd(c, "import") && !IsXsd(c, "include") && !IsXsd(c, "redefine")) continue;
+        xmlChar* loc = xmlGetProp(c, reinterpret_cast<const xmlChar*>("schemaLocation"));
+        const std::string location = Str(loc);
+        xmlFree(loc);
+        if (location.empty() || location.find("://") != std::string::npos) continue;
+        named.push_back((at.parent_path() / location).lexically_normal());
+      }
+    }
+    xmlFreeDoc(doc);
+    // Depth first, in the order named.
+    for (auto it = named.rbegin(); it != named.rend(); ++it)
+      if (seen.insert(it->string()).second) todo.push_back(*it);
+    for (const fs::path& p : named)
+      if (std::find(out.begin(), out.end(), p) == out.end()) out.push_back(p);
   }
   return out;
 }
@@ -539,6 +628,8 @@ std::shared_ptr<const XmlSchema> XmlSchema::Compile(const fs::path& file, const 
     if (it != Cache().end()) return it->second;
   }
   if (!FileExists(abs)) throw Error("Не найдена схема " + abs.string() + ". Переустановите программу.");
+  for (const fs::path& part : SchemaParts(abs))
+    if (!FileExists(part)) throw MissingSchemaPart(abs, part);
   RegisterFolder(abs);
   // The schema's document with `element` made global and, when `wrap`, the fragment's
   // wrapper declared (`wrapped` says whether it could be).
@@ -621,21 +712,20 @@ std::shared_ptr<const XmlSchema> XmlSchema::LoadElement(const fs::path& file, st
 namespace {
 
 // The check over a tree of the whole document: for what the streaming check leaves to it.
-SchemaValidation TreeValidate(xmlSchemaPtr schema, std::string_view bytes, std::string_view sourceName) {
+SchemaValidation TreeValidate(xmlSchemaPtr schema, std::string_view bytes, std::string_view sourceName,
+                              const SchemaErrorFilter& setAside) {
   SchemaError problem;
   xmlDocPtr doc = ParseDocument(bytes, sourceName, problem);
   if (doc == nullptr) return NotXml(problem);
   Collector c;
+  c.setAside = &setAside;
   xmlSchemaValidCtxtPtr vctx = xmlSchemaNewValidCtxt(schema);
   xmlSchemaSetValidStructuredErrors(vctx, OnValidityError, &c);
   int rc = xmlSchemaValidateDoc(vctx, doc);
   xmlSchemaFreeValidCtxt(vctx);
   xmlFreeDoc(doc);
-  if (rc != 0 && c.result.total == 0) {
-    SchemaError e;
-    e.message = std::string(sourceName) + ": the validation failed (libxml2 code " + std::to_string(rc) + ")";
-    Add(c, e);
-  }
+  AddIfSilent(c, rc != 0,
+              std::string(sourceName) + ": the validation failed (libxml2 code " + std::to_string(rc) + ")");
   return c.result;
 }
 
@@ -877,6 +967,7 @@ void OnStreamError(void* user, xmlErrorPtr err) {
   // The text of a leaf: whole when its end is the event, else known at its end.
   const bool leafValue = element != nullptr && e.attribute.empty() && !element->hasChildElements;
   if (leafValue && element == &s.closed) e.value = tx::Trim(element->text);
+  if (SetAside(s.c, e)) return;
   const bool wait = leafValue && element != &s.closed && s.c.result.errors.size() < XmlSchema::kMaxErrors;
   if (wait) const_cast<OpenElement*>(element)->waiting.push_back(s.c.result.errors.size());
   Add(s.c, std::move(e));
@@ -902,7 +993,7 @@ int StreamLine(void* user, const char** file, unsigned long* line) {
 // Checks what `source` gives against `schema` in one pass. Nothing when the tree check must
 // tell the result instead (a document type declaration, a fragment holding another element).
 std::optional<SchemaValidation> StreamCheck(xmlSchemaPtr schema, Source& source, std::string_view sourceName,
-                                            const std::string* fragmentElement) {
+                                            const std::string* fragmentElement, const SchemaErrorFilter& setAside) {
   xmlSAXHandler sax;
   std::memset(&sax, 0, sizeof sax);
   sax.initialized = XML_SAX2_MAGIC;
@@ -916,6 +1007,7 @@ std::optional<SchemaValidation> StreamCheck(xmlSchemaPtr schema, Source& source,
   sax.internalSubset = OnDtd;
   sax.externalSubset = OnDtd;
   StreamState s;
+  s.c.setAside = &setAside;
   s.fragment = fragmentElement != nullptr;
   if (fragmentElement != nullptr) s.fragmentElement = *fragmentElement;
   xmlParserCtxtPtr ctxt = xmlCreateIOParserCtxt(&sax, &s, ReadSource, CloseSource, &source, XML_CHAR_ENCODING_NONE);
@@ -958,11 +1050,7 @@ std::optional<SchemaValidation> StreamCheck(xmlSchemaPtr schema, Source& source,
                                              : std::string("not well-formed XML"));
     return NotXml(problem);
   }
-  if (!valid && s.c.result.total == 0) {
-    SchemaError e;
-    e.message = std::string(sourceName) + ": the validation failed";
-    Add(s.c, e);
-  }
+  AddIfSilent(s.c, !valid, std::string(sourceName) + ": the validation failed");
   return std::move(s.c.result);
 }
 
@@ -1123,24 +1211,26 @@ std::string FragmentTail() { return std::string("</") + kFragmentRoot + ">"; }
 
 }  // namespace
 
-SchemaValidation XmlSchema::ValidateFile(const fs::path& xml) const {
+SchemaValidation XmlSchema::ValidateFile(const fs::path& xml, const SchemaErrorFilter& setAside) const {
   int fd = -1;
   if (auto failed = OpenForCheck(xml, fd)) return *failed;
   FdCloser closer{fd};
   Source source;
   source.fd = fd;
-  if (auto v = StreamCheck(impl_->schema, source, xml.string(), nullptr)) return std::move(*v);
-  return ValidateBytes(ReadFile(xml), xml.string());
+  if (auto v = StreamCheck(impl_->schema, source, xml.string(), nullptr, setAside)) return std::move(*v);
+  return ValidateBytes(ReadFile(xml), xml.string(), setAside);
 }
 
-SchemaValidation XmlSchema::ValidateBytes(std::string_view bytes, std::string_view sourceName) const {
+SchemaValidation XmlSchema::ValidateBytes(std::string_view bytes, std::string_view sourceName,
+                                          const SchemaErrorFilter& setAside) const {
   Source source;
   source.bytes = bytes;
-  if (auto v = StreamCheck(impl_->schema, source, sourceName, nullptr)) return std::move(*v);
-  return TreeValidate(impl_->schema, bytes, sourceName);
+  if (auto v = StreamCheck(impl_->schema, source, sourceName, nullptr, setAside)) return std::move(*v);
+  return TreeValidate(impl_->schema, bytes, sourceName, setAside);
 }
 
-SchemaValidation XmlSchema::ValidateFragmentFile(const fs::path& fragment, std::string_view encoding) const {
+SchemaValidation XmlSchema::ValidateFragmentFile(const fs::path& fragment, std::string_view encoding,
+                                                 const SchemaErrorFilter& setAside) const {
   int fd = -1;
   if (auto failed = OpenForCheck(fragment, fd)) return *failed;
   FdCloser closer{fd};
@@ -1167,7 +1257,7 @@ SchemaValidation XmlSchema::ValidateFragmentFile(const fs::path& fragment, std::
         source.from = pieces[i].from;
         source.to = pieces[i].to;
         source.after = tail;
-        results[i] = StreamCheck(impl_->schema, source, fragment.string(), &impl_->element);
+        results[i] = StreamCheck(impl_->schema, source, fragment.string(), &impl_->element, setAside);
       };
       std::vector<std::thread> threads;
       for (std::size_t i = 1; i < pieces.size(); ++i) threads.emplace_back(check, i);
@@ -1181,9 +1271,13 @@ SchemaValidation XmlSchema::ValidateFragmentFile(const fs::path& fragment, std::
           SchemaValidation& r = *results[i];
           for (SchemaError& e : r.errors)
             if (e.line > 0) e.line += pieces[i].linesBefore;
+          for (SchemaValidation::Place& place : r.places)
+            if (place.line > 0) place.line += pieces[i].linesBefore;
+          merged.places.insert(merged.places.end(), r.places.begin(), r.places.end());
           if (r.total == 1 && r.errors.size() == 1 && r.errors[0].kind == SchemaErrorKind::NotWellFormed)
             return std::move(r);
           merged.total += r.total;
+          merged.setAside += r.setAside;
           for (SchemaError& e : r.errors)
             if (merged.errors.size() < kMaxErrors) merged.errors.push_back(std::move(e));
         }
@@ -1194,14 +1288,15 @@ SchemaValidation XmlSchema::ValidateFragmentFile(const fs::path& fragment, std::
       source.before = head;
       source.fd = fd;
       source.after = tail;
-      if (auto v = StreamCheck(impl_->schema, source, fragment.string(), &impl_->element)) return std::move(*v);
+      if (auto v = StreamCheck(impl_->schema, source, fragment.string(), &impl_->element, setAside))
+        return std::move(*v);
     }
   }
-  return ValidateFragment(ReadFile(fragment), encoding, fragment.string());
+  return ValidateFragment(ReadFile(fragment), encoding, fragment.string(), setAside);
 }
 
 SchemaValidation XmlSchema::ValidateFragment(std::string_view bytes, std::string_view encoding,
-                                             std::string_view sourceName) const {
+                                             std::string_view sourceName, const SchemaErrorFilter& setAside) const {
   const std::string& element = impl_->element;
   const std::string head = FragmentHead(encoding), tail = FragmentTail();
   if (impl_->fragmentRoot) {
@@ -1209,7 +1304,7 @@ SchemaValidation XmlSchema::ValidateFragment(std::string_view bytes, std::string
     source.before = head;
     source.bytes = bytes;
     source.after = tail;
-    if (auto v = StreamCheck(impl_->schema, source, sourceName, &element)) return std::move(*v);
+    if (auto v = StreamCheck(impl_->schema, source, sourceName, &element, setAside)) return std::move(*v);
   }
   // The tree check: each element of the fragment on its own.
   std::string whole = head;
@@ -1219,6 +1314,7 @@ SchemaValidation XmlSchema::ValidateFragment(std::string_view bytes, std::string
   xmlDocPtr doc = ParseDocument(whole, sourceName, problem);
   if (doc == nullptr) return NotXml(problem);
   Collector c;
+  c.setAside = &setAside;
   xmlNodePtr root = xmlDocGetRootElement(doc);
   c.skipRoot = root;
   xmlSchemaValidCtxtPtr vctx = xmlSchemaNewValidCtxt(impl_->schema);
@@ -1248,8 +1344,9 @@ SchemaValidation XmlSchema::ValidateFragment(std::string_view bytes, std::string
       Add(c, e);
       continue;
     }
+    const std::size_t told = c.result.total + c.result.setAside;
     int rc = xmlSchemaValidateOneElement(vctx, n);
-    if (rc != 0 && c.result.total == 0) {
+    if (rc != 0 && c.result.total + c.result.setAside == told) {
       SchemaError e;
       e.element = e.path = QualifiedName(n);
       e.line = static_cast<int>(xmlGetLineNo(n));

@@ -21,6 +21,12 @@
 // error (kind NotWellFormed) with the line where known. Errors come in document order, at
 // most kMaxErrors of them (more are counted in `total`).
 //
+// A caller that knows some errors are none of the file's (a later version of a schema
+// standing in for the file's own) passes a filter: an error it sets aside is neither kept
+// nor counted in `total`, however many there are, so that `total` alone says whether the
+// file is valid. The filter sees an error as far as it is known when it is raised (the text
+// of an element may still be empty then); it may be called from several threads at once.
+//
 //   auto schema = os::XmlSchema::Load(program / "schemas/pfr/СЗВ-ТД_2020-09-26.xsd");
 //   os::SchemaValidation v = schema->ValidateFile(written);
 //   for (const os::SchemaError& e : v.errors) std::cout << e.line << " " << e.element << "\n";
@@ -32,7 +38,9 @@
 // Schemas, compiled, may be used by several threads at once.
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +64,25 @@ enum class SchemaErrorKind {
   WrongValue,     // not a value of the type (a date, a number, a range)
 };
 
+// Thrown by XmlSchema::Load and LoadElement when a file the schema imports or includes
+// (directly or through another part) is not there: Part() is that file. A part that is
+// there but does not compile gives a plain os::Error.
+class MissingSchemaPart : public Error {
+ public:
+  MissingSchemaPart(std::filesystem::path schema, std::filesystem::path part);
+  const std::filesystem::path& Schema() const { return schema_; }
+  const std::filesystem::path& Part() const { return part_; }
+
+ private:
+  std::filesystem::path schema_, part_;
+};
+
+// The files `file` imports or includes, directly or through the parts it names, each once,
+// in the order first named (relative schemaLocation values taken from the naming file's
+// folder; absolute addresses left out). Files missing are listed too: they name nothing
+// further. Throws os::Error when `file` itself cannot be read or parsed.
+std::vector<std::filesystem::path> SchemaParts(const std::filesystem::path& file);
+
 struct SchemaError {
   int line = 0;                  // line in the file, 0 when unknown
   std::string element;           // the element as written ("УТ2:Имя"); empty for NotWellFormed
@@ -70,9 +97,21 @@ struct SchemaError {
 
 struct SchemaValidation {
   std::vector<SchemaError> errors;  // the first kMaxErrors, in document order
-  std::size_t total = 0;            // all errors found
+  std::size_t total = 0;            // all errors found (those set aside not among them)
+  // Where every error counted stands, those past the kept ones too, in document order: when
+  // the errors are too many to keep whole, which blocks of the file they are in.
+  struct Place {
+    int line = 0;  // 0 where unknown
+    SchemaErrorKind kind = SchemaErrorKind::Other;
+    bool attribute = false;  // about an attribute rather than the element itself
+  };
+  std::vector<Place> places;
+  std::size_t setAside = 0;         // errors the caller's filter set aside
   bool Valid() const { return total == 0; }
 };
+
+// True for an error that is not the file's (see above).
+using SchemaErrorFilter = std::function<bool(const SchemaError&)>;
 
 class XmlSchema {
  public:
@@ -87,16 +126,19 @@ class XmlSchema {
   static std::shared_ptr<const XmlSchema> LoadElement(const std::filesystem::path& file, std::string_view element);
 
   // Validates a whole document.
-  SchemaValidation ValidateFile(const std::filesystem::path& xml) const;
-  SchemaValidation ValidateBytes(std::string_view bytes, std::string_view sourceName = "XML text") const;
+  SchemaValidation ValidateFile(const std::filesystem::path& xml, const SchemaErrorFilter& setAside = {}) const;
+  SchemaValidation ValidateBytes(std::string_view bytes, std::string_view sourceName = "XML text",
+                                 const SchemaErrorFilter& setAside = {}) const;
 
   // Validates a fragment: elements one after the other with no XML declaration and no
   // root, in `encoding` ("windows-1251", "UTF-8"). Each top-level element is validated on
   // its own against the schema's global declarations; text other than white space between
   // them is an error. An empty fragment is valid. Line numbers are the fragment's own.
-  SchemaValidation ValidateFragmentFile(const std::filesystem::path& fragment, std::string_view encoding) const;
+  SchemaValidation ValidateFragmentFile(const std::filesystem::path& fragment, std::string_view encoding,
+                                        const SchemaErrorFilter& setAside = {}) const;
   SchemaValidation ValidateFragment(std::string_view bytes, std::string_view encoding,
-                                    std::string_view sourceName = "XML fragment") const;
+                                    std::string_view sourceName = "XML fragment",
+                                    const SchemaErrorFilter& setAside = {}) const;
 
   const std::filesystem::path& File() const { return file_; }
 
@@ -121,6 +163,11 @@ bool XsdPatternMatches(std::string_view pattern, std::string_view value);
 // must match one of them. Throws os::Error when the file cannot be read or parsed.
 std::vector<std::string> SchemaAttributePatterns(const std::filesystem::path& file, std::string_view type,
                                                  std::string_view attribute);
+
+// How many times the first declaration of element `element` in the schema file `file` may
+// occur (its maxOccurs); nothing when it is unbounded, 1 by default, or not declared there.
+// Throws os::Error when the file cannot be read or parsed.
+std::optional<std::size_t> SchemaMaxOccurs(const std::filesystem::path& file, std::string_view element);
 
 // The percent-encoding used for schemaLocation values: every byte other than ASCII
 // letters, digits and - _ . ~ / : becomes %XX.

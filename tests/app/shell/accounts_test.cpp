@@ -1,6 +1,9 @@
 // Adding and deleting personal accounts.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
+
 #include "app/Period.h"
 #include "app/Spisok_ls.h"
 #include "core/layouts.h"
@@ -134,7 +137,9 @@ TEST_F(Accounts, AccountAddedAfterADeletionMeetsNoRowsOfTheDeletedPerson) {
   H().QueueReply(vcl::IDOK);
   MainWindow->MainMenu1->FindItem("Лицевой счет/Удалить")->UserClick();
   Add(vcl::mrOk);
-  ASSERT_TRUE(T().Locate("IDENT", {dbf::Value(0.02)}));
+  // The deleted account's row stays in sps_ls.dbf until the table is packed at the close:
+  // the new account takes the Ident above it.
+  ASSERT_TRUE(T().Locate("IDENT", {dbf::Value(0.03)}));
   EXPECT_EQ(Spisok_ls->StatusBar1->PanelText(1), " 2 / 0");
   EXPECT_EQ(H().Boxes().size(), 1u);  // the question only
 
@@ -163,5 +168,52 @@ TEST_F(Accounts, NewIdentStaysAboveRowsLeftByEarlierDeletions) {
   EXPECT_FALSE(T().Locate("IDENT", {dbf::Value(0.02)}));
   EXPECT_EQ(T().RecordCount(), 2);
 }
+
+// Deleted rows stay in a table until it is packed (a pack waits while another program holds
+// the year), and a DBF tool that shows them would give them to the account that took their
+// Ident: a new account's Ident is above them too, whichever table holds them.
+struct DeletedRowsCase {
+  const char* file;
+  Row row;
+};
+void PrintTo(const DeletedRowsCase& c, std::ostream* os) { *os << c.file; }
+
+class NewIdentAboveDeletedRows : public Accounts, public ::testing::WithParamInterface<DeletedRowsCase> {};
+
+TEST_P(NewIdentAboveDeletedRows, InAnyTable) {
+  const DeletedRowsCase& c = GetParam();
+  const auto year = YearFolder(2025);
+  std::vector<Row> rows{c.row};
+  if (std::string(c.file) == "sps_ls.dbf") rows.insert(rows.begin(), Account("Остался", "      1", 0.01));
+  else WriteTable(year, "sps_ls.dbf", {Account("Остался", "      1", 0.01)});
+  WriteTable(year, c.file, rows);
+  {
+    dbf::Table t("deleting");
+    t.SetDatabaseName(year);
+    t.SetTableName(c.file);
+    t.Open();
+    ASSERT_TRUE(t.Locate("IDENT", {dbf::Value(0.09)}));
+    t.Delete();
+  }
+  StartYear(2025);
+  Add(vcl::mrOk);
+  EXPECT_TRUE(T().Locate("IDENT", {dbf::Value(0.10)}));
+  EXPECT_FALSE(T().Locate("IDENT", {dbf::Value(0.02)}));
+  EXPECT_EQ(T().RecordCount(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Accounts, NewIdentAboveDeletedRows,
+    ::testing::Values(DeletedRowsCase{"sps_ls.dbf",
+                                      {{"IDENT", 0.09}, {"FAM", std::string("Удален")}, {"TN", std::string("      9")}}},
+                      DeletedRowsCase{"SPS_STG.DBF", {{"IDENT", 0.09}, {"POZ", 1.0}}},
+                      DeletedRowsCase{"SPS_LGOT.DBF", {{"IDENT", 0.09}}},
+                      DeletedRowsCase{"NAL_SUM.DBF", {{"IDENT", 0.09}, {"MES", 3.0}, {"SUM_DOX", 100.0}}}),
+    [](const ::testing::TestParamInfo<DeletedRowsCase>& i) {
+      std::string name;
+      for (char ch : std::string(i.param.file))
+        if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
+      return name;
+    });
 
 }  // namespace

@@ -53,6 +53,44 @@ TEST_F(Search, PersonnelNumberIsRightAligned) {
   EXPECT_EQ(H().Boxes()[0].caption, "Сообщение");
 }
 
+// A personnel number is found whatever blanks pad it, as every match of a person takes it:
+// the payroll import stores it right-aligned in the whole field (8 characters), another DBF
+// tool left-justified. A number is never found by a longer one that begins with it, and of
+// two spellings of one number the first in the grid's order is found.
+TEST_F(Search, PersonnelNumberIsFoundWhateverBlanksPadIt) {
+  dbf::Table& t = T();
+  auto add = [&t](const char* fam, const char* tn, double ident) {
+    t.Append();
+    t.FieldByName("FAM").SetAsString(fam);
+    t.FieldByName("TN").SetAsString(tn);
+    t.FieldByName("IDENT").SetAsFloat(ident);
+    t.Post();
+  };
+  add("ЖУКОВ", "      15", 0.06);   // the payroll import
+  add("ЗАЙЦЕВ", "21", 0.07);        // python3-dbf
+  add("ЯКОВЛЕВ", "      33", 0.08);
+  add("ЕГОРОВ", "     33", 0.09);
+  struct Case {
+    const char* typed;
+    const char* found;  // nullptr: not found
+  };
+  for (const Case& c : {Case{"15", "ЖУКОВ"}, Case{" 21 ", "ЗАЙЦЕВ"}, Case{"33", "ЕГОРОВ"}, Case{"1", nullptr},
+                        Case{"12", "ИВАНОВА"}}) {
+    SCOPED_TRACE(c.typed);
+    t.First();
+    H().ClearBoxes();
+    Find("По ТН", {{"FMEdit.Text", c.typed}});
+    if (c.found) {
+      EXPECT_EQ(Current(), c.found);
+      EXPECT_TRUE(H().Boxes().empty());
+    } else {
+      EXPECT_EQ(Current(), "АНДРЕЕВ");
+      ASSERT_EQ(H().Boxes().size(), 1u);
+      EXPECT_EQ(H().Boxes()[0].text, "ТН       1 не найден");
+    }
+  }
+}
+
 TEST_F(Search, TabDecidesTheKindAndMessagesNameIt) {
   // Opened as a surname search, switched to the insurance-number tab.
   Find("По фамилии", {{"TabControl1.TabIndex", "2"}, {"FMEdit.Text", "987-654"}});

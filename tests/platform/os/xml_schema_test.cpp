@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/os/files.h"
 #include "platform/text/codepage.h"
+#include "platform/text/strings.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -36,13 +39,27 @@ TEST(XmlSchema, EveryMainSchemaOfTheInstallationCompiles) {
   EXPECT_EQ(fns, 12);
 }
 
+// The program folder's schemas are the one copy the program and the tests read; each
+// folder's README records the SHA-256 of every file as published. Every file is listed
+// there and none differs from it.
 TEST(XmlSchema, TheInstalledSchemasAreThePublishedOnes) {
   for (const char* folder : {"pfr", "fns"}) {
-    for (const auto& e : fs::directory_iterator(fs::path(TX_SOURCE_DIR) / "tests/data/schemas" / folder)) {
-      if (e.path().extension() != ".xsd") continue;
-      SCOPED_TRACE(e.path().filename().string());
-      EXPECT_EQ(os::ReadFile(kSchemas / folder / e.path().filename()), os::ReadFile(e.path()));
-    }
+    SCOPED_TRACE(folder);
+    const std::string readme = os::ReadFile(kSchemas / folder / "README.md");
+    const std::size_t at = readme.find("## Checksums");
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t open = readme.find("```\n", at), close = readme.find("\n```", open + 4);
+    ASSERT_NE(close, std::string::npos);
+    std::map<std::string, std::string> recorded;  // file name -> SHA-256
+    for (const std::string& line : tx::Split(readme.substr(open + 4, close - open - 4), '\n'))
+      if (line.size() > 66) recorded[line.substr(66)] = line.substr(0, 64);
+    const auto r = testsupport::RunCommand("cd '" + (kSchemas / folder).string() + "' && sha256sum *.xsd");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::map<std::string, std::string> now;
+    for (const std::string& line : tx::Split(r.output, '\n'))
+      if (line.size() > 66) now[line.substr(66)] = line.substr(0, 64);
+    EXPECT_EQ(now, recorded);
+    EXPECT_GE(now.size(), 12u);
   }
 }
 
@@ -146,6 +163,97 @@ TEST(XmlSchema, FragmentsOfCertificatesAreCheckedAgainstTheirElement) {
   EXPECT_EQ(v.errors[0].value, "лишний текст &");
   // The 6-НДФЛ certificate element of its calculation's schema compiles as well.
   EXPECT_NO_THROW(os::XmlSchema::LoadElement(kSchemas / "fns/NO_NDFL6.2_1_231_00_05_05_02.xsd", "СправДох"));
+}
+
+// Errors the caller sets aside are neither kept nor counted, however many there are: a file
+// of a thousand of them and nothing else is valid, whether checked whole, in one pass or in
+// pieces at once, and a real error among them is the first one told. The filter sees the
+// error's kind, element and attribute.
+TEST(XmlSchema, ErrorsSetAsideAreNeitherKeptNorCountedWhateverTheirNumber) {
+  auto schema = os::XmlSchema::LoadElement(kSchemas / "fns/NO_RASCHSV_1_162_00_05_08_02.xsd", "ПерсСвСтрахЛиц");
+  auto person = [](const std::string& category, const std::string& name) {
+    return "<ПерсСвСтрахЛиц>\r\n<ДанФЛПолуч СНИЛС=\"112-233-445 95\" ДатаРожд=\"17.05.1980\" Гражд=\"643\" Пол=\"1\" "
+           "КодВидДок=\"21\" СерНомДок=\"45 01 123456\">\r\n<ФИО Фамилия=\"Ёлкина\" Имя=\"" +
+           name + "\"/>\r\n</ДанФЛПолуч>\r\n<СвВыплСВОПС>\r\n<СвВыпл>\r\n<СвВыплМК Месяц=\"1\" КодКатЛиц=\"" + category +
+           "\" СумВыпл=\"100.00\" ВыплОПС=\"100.00\" НачислСВ=\"22.00\"/>\r\n</СвВыпл>\r\n</СвВыплСВОПС>\r\n"
+           "</ПерсСвСтрахЛиц>\r\n";
+  };
+  const os::SchemaErrorFilter codeLists = [](const os::SchemaError& e) {
+    return e.kind == os::SchemaErrorKind::NotInList && e.attribute == "КодКатЛиц";
+  };
+  testsupport::TempDir dir;
+  struct Case {
+    const char* what;
+    int persons;  // each of category МС, which the later list does not hold
+  };
+  for (const Case& c : {Case{"a thousand, checked in one pass", 1000}, Case{"twelve thousand, checked in pieces", 12000}}) {
+    SCOPED_TRACE(c.what);
+    std::string text;
+    for (int i = 0; i < c.persons; ++i) text += person("МС", "Анна");
+    const std::string bytes = tx::ToCp1251(text);
+    const fs::path file = dir.path() / "fragment.tmp";
+    os::WriteFile(file, bytes);
+    // Without the filter they are the file's errors, past the cap of the list.
+    os::SchemaValidation v = schema->ValidateFragmentFile(file, "windows-1251");
+    EXPECT_EQ(v.total, static_cast<std::size_t>(c.persons));
+    EXPECT_EQ(v.errors.size(), os::XmlSchema::kMaxErrors);
+    for (const os::SchemaValidation& set :
+         {schema->ValidateFragmentFile(file, "windows-1251", codeLists),
+          schema->ValidateFragment(bytes, "windows-1251", "fragment", codeLists)}) {
+      EXPECT_TRUE(set.Valid());
+      EXPECT_TRUE(set.errors.empty());
+      EXPECT_EQ(set.setAside, static_cast<std::size_t>(c.persons));
+    }
+    // One error of the file's own after them all is told, first.
+    os::WriteFile(file, bytes + tx::ToCp1251(person("МС", "")));
+    v = schema->ValidateFragmentFile(file, "windows-1251", codeLists);
+    ASSERT_EQ(v.total, 1u);
+    ASSERT_EQ(v.errors.size(), 1u);
+    EXPECT_EQ(v.errors[0].attribute, "Имя");
+    EXPECT_EQ(v.errors[0].line, c.persons * 10 + 3);
+    EXPECT_EQ(v.setAside, static_cast<std::size_t>(c.persons) + 1);
+  }
+  // A whole document: the same through the tree check and the streaming one.
+  auto td = os::XmlSchema::Load(kSchemas / "pfr/СЗВ-ТД_2020-09-26.xsd");
+  const std::string doc =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<ЭДПФР xmlns=\"http://пф.рф/СЗВ-ТД/2020-09-26\" xmlns:УТ2=\"http://пф.рф/УТ/2017-08-21\">\n"
+      "<СЗВ-ТД>\n<Работодатель>\n<УТ2:РегНомер>087-001-01234</УТ2:РегНомер>\n</Работодатель>\n</СЗВ-ТД>\n</ЭДПФР>\n";
+  const os::SchemaValidation all = td->ValidateBytes(doc, "doc", [](const os::SchemaError&) { return true; });
+  EXPECT_TRUE(all.Valid());
+  EXPECT_GE(all.setAside, 2u);
+  const os::SchemaValidation some = td->ValidateBytes(doc, "doc", [](const os::SchemaError& e) {
+    return e.element == "УТ2:РегНомер";
+  });
+  EXPECT_EQ(some.setAside, 1u);
+  ASSERT_FALSE(some.Valid());
+  EXPECT_NE(some.errors[0].element, "УТ2:РегНомер");
+}
+
+// A schema whose imported part is missing is refused naming the part, also a part imported
+// through another one, and the parts of every schema are listed once.
+TEST(XmlSchema, AMissingImportedPartIsNamed) {
+  testsupport::TempDir tmp;
+  const fs::path folder = tmp.path() / "schemas";
+  fs::create_directories(folder);
+  for (const auto& e : fs::directory_iterator(kSchemas / "pfr")) fs::copy_file(e.path(), folder / e.path().filename());
+  const std::vector<fs::path> parts = os::SchemaParts(folder / "СЗВ-ТД_2020-09-26.xsd");
+  for (const char* part : {"УнифТипы_2017-08-21.xsd", "ТипыЭТК_2020-09-26.xsd", "ТипыАФ_2018-12-07.xsd",
+                           "xmldsig_core_schema.xsd", "УнифТипы_2022-07-14.xsd"})
+    EXPECT_EQ(std::count(parts.begin(), parts.end(), folder / part), 1) << part;
+  EXPECT_EQ(parts.size(), 5u);
+  // УнифТипы_2022-07-14 is imported by УнифТипы_2017-08-21 only.
+  fs::remove(folder / "УнифТипы_2022-07-14.xsd");
+  try {
+    os::XmlSchema::Load(folder / "СЗВ-ТД_2020-09-26.xsd");
+    ADD_FAILURE() << "loaded without a part";
+  } catch (const os::MissingSchemaPart& e) {
+    EXPECT_EQ(e.Part(), folder / "УнифТипы_2022-07-14.xsd");
+    EXPECT_NE(std::string(e.what()).find("УнифТипы_2022-07-14.xsd"), std::string::npos);
+  }
+  EXPECT_THROW(os::XmlSchema::LoadElement(folder / "ЕФС-1_2024-01-01.xsd", "ЗЛ"), os::MissingSchemaPart);
+  // A schema of no imports loads as before.
+  EXPECT_NO_THROW(os::XmlSchema::Load(folder / "УнифТипы_2014-01-01.xsd"));
 }
 
 // A large fragment file is checked in pieces at once; what it says must be what one pass
