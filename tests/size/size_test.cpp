@@ -408,10 +408,6 @@ std::vector<Case> FileCases() {
                          "<УТ2:ФИО>", kClean,
                          {Question(And(withPay, Or(kWithoutSnils, kNoBirth))), noService("ЕФС-1 \\(подраздел 1\\.2\\)"),
                           Notice("ЕФС-1[^\\n]*\\.XML")}));
-  // Issue 51 #3 (i51): an account without a birth date is written with 1899-12-30 instead of
-  // being named in the question.
-  out.back().knownFaults = {{"holds the date 1899-12-30", "issue 51 #3, ЕФС-1 1.2 invents a birth date"},
-                            {"persons unnamed (the first ТН 9)", "issue 51 #3, the same persons are not named"}};
   const Who budget = [](const StaffMember& p) { return p.budget; };
   for (int year : {2023, 2024})
     out.push_back(FileCase("Efs13_" + std::to_string(year), Efs13, year, std::to_string(year + 1) + "-03-01",
