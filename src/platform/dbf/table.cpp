@@ -197,8 +197,14 @@ struct Table::Impl {
     return (folder / tableName).string();
   }
   [[noreturn]] void Fail(const std::string& what) const { throw Error("Таблица " + Name() + ": " + what + "."); }
+  // Says which file is not open, never the component's inner name; a table never pointed
+  // at a file (its opening was refused earlier) says what the user can do.
   void CheckActive() const {
-    if (!active) throw Error("Таблица " + Name() + " не открыта (" + self->componentName_ + ").");
+    if (active) return;
+    if (inMemory || tableName.empty())
+      throw Error("Нужная для этого действия таблица не открыта: при открытии года она не была принята. "
+                  "Исправьте ее и откройте год снова.");
+    throw Error("Таблица " + Name() + " не открыта. Закройте год и откройте его снова.");
   }
   const Layout& L() const { return store->layout(); }
   int DataCount() const { return store ? static_cast<int>(L().defs.size()) : 0; }

@@ -888,3 +888,30 @@ TEST(DbfTable, ALargeTableIsReadWholeAndACutOneNotAtAll) {
   WriteFileBytes(path, bytes);
   check(t);
 }
+
+// A table that is not open says which file it is, or, never pointed at one, what the user can
+// do; never the component's inner name or a blank.
+TEST(DbfTable, ATableNotOpenNamesItsFileNotTheComponent) {
+  TempDir dir;
+  MakeTable(dir.path(), "tuning.dbf", People(), FivePeople());
+  auto message = [](dbf::Table& t) {
+    try {
+      t.First();
+    } catch (const dbf::Error& e) {
+      return std::string(e.what());
+    }
+    return std::string("(no error)");
+  };
+  dbf::Table never("AdsTun");
+  const std::string blank = message(never);
+  EXPECT_EQ(blank.find("AdsTun"), std::string::npos) << blank;
+  EXPECT_EQ(blank.find("Таблица  "), std::string::npos) << blank;
+  EXPECT_NE(blank.find("откройте год снова"), std::string::npos) << blank;
+
+  dbf::Table closed("AdsTun");
+  closed.SetDatabaseName(dir.path());
+  closed.SetTableName("tuning.dbf");
+  const std::string named = message(closed);
+  EXPECT_EQ(named.find("AdsTun"), std::string::npos) << named;
+  EXPECT_NE(named.find((dir.path() / "tuning.dbf").string()), std::string::npos) << named;
+}
