@@ -274,7 +274,7 @@ TEST(DbfSharing, APackIfAloneAsksOnceAndLeavesTheRowsWhileAnotherProgramHasTheTa
               u.Post();
             }),
             0);
-  dbf::BeginCommand();
+  CommandScope command;
   t.First();
   t.Last();
   EXPECT_EQ(t.RecordCount(), 3);
@@ -407,7 +407,7 @@ TEST(DbfSharing, AWalksEditsThatCannotBeWrittenLeaveMemoryAndAreSaid) {
     const std::string before = testsupport::ReadFileBytes(file);
     std::string fault, inMemory;
     {
-      dbf::BeginCommand();
+      CommandScope command;
       dbf::Table t;
       OpenAt(t, dir.path(), "sps_ls.dbf");
       t.First();
@@ -434,7 +434,7 @@ TEST(DbfSharing, AWalksEditsThatCannotBeWrittenLeaveMemoryAndAreSaid) {
       }
       if (!finish) {
         try {
-          dbf::EndCommand();
+          command.End();
         } catch (const dbf::Error& e) {
           fault = e.what();
         }
@@ -471,7 +471,7 @@ TEST(DbfSharing, AWalkOfANewCommandSeesRowsAnotherProgramAdded) {
               u.Post();
             }),
             0);
-  dbf::BeginCommand();
+  CommandScope command;
   t.First();
   ASSERT_FALSE(t.Eof());
   EXPECT_EQ(t.FieldByName("FAM").AsString(), "Новиков");
@@ -519,7 +519,7 @@ TEST(DbfSharing, ALargeTableReadPastItsFirstRowsLaterSeesWhatTheFileHolds) {
             }),
             0);
   EXPECT_EQ(t.RecordCount(), 5998) << "rows of the open, less the deleted ones of the whole file";
-  dbf::BeginCommand();
+  CommandScope command;
   std::string walk;
   for (t.First(); !t.Eof(); t.Next())
     walk += t.FieldByName("IDENT").AsString() + "|" + t.FieldByName("FAM").AsString() + "|" +
