@@ -452,6 +452,9 @@ struct PutBackRun {
 
   void PutEdit(Target& t, const NoteEntry& e) {
     if (e.row >= t.count) return;
+    // Memory takes the row as the file holds it, written now or not: a commit that failed
+    // half way left rows in memory that never reached the file.
+    t.touched.insert(e.row);
     const NotedFile& n = f.files[e.file];
     const char* before = f.bytes.data() + e.at;
     const char* after = before + e.count;
@@ -474,12 +477,13 @@ struct PutBackRun {
     while (from < to && put[from] == cur[from]) ++from;
     while (to > from && put[to - 1] == cur[to - 1]) --to;
     if (from == to) return;
-    if (Write(t, put.data() + from, to - from, off + static_cast<off_t>(from))) t.touched.insert(e.row);
+    Write(t, put.data() + from, to - from, off + static_cast<off_t>(from));
   }
 
   void PutAppend(Target& t, const NoteEntry& e) {
     for (std::uint32_t r = e.row + e.count; r-- > e.row;) {
       if (r >= t.count) continue;
+      t.touched.insert(r);
       const off_t off = static_cast<off_t>(t.headerLen + static_cast<std::size_t>(r) * t.recLen);
       char mark = 0;
       if (::pread(Fd(t), &mark, 1, off) != 1) {
@@ -493,7 +497,6 @@ struct PutBackRun {
         const char star = '*';
         if (!Write(t, &star, 1, off)) return;
       }
-      t.touched.insert(r);
       if (r + 1 == t.count) {
         t.count = r;
         t.cut = true;

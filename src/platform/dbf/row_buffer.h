@@ -10,10 +10,6 @@
 
 namespace dbf::detail {
 
-// Fault injection (testing::RefuseMemoryAt): the growths still to go before one is refused;
-// 0: none is.
-inline long g_growthsToRefusal = 0;
-
 // The rows of a table in memory: its own pages, grown in place by the kernel (mremap), so
 // that a growing table is never copied and never held twice, and reserved room costs no
 // memory until it is written.
@@ -42,7 +38,6 @@ class RowBuffer {
 
   void reserve(std::size_t n) {
     if (n <= cap_) return;
-    if (g_growthsToRefusal > 0 && --g_growthsToRefusal == 0) throw std::bad_alloc();
     const std::size_t bytes = Pages(n);
     void* q = p_ ? ::mremap(p_, cap_, bytes, MREMAP_MAYMOVE) : MAP_FAILED;
     if (q == MAP_FAILED) {

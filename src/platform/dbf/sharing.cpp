@@ -539,7 +539,7 @@ void FailAtWrite(long n, long count) {
   detail::g_failFrom = n;
   detail::g_failTo = n > 0 && count > 0 ? (count > LONG_MAX - n ? LONG_MAX : n + count) : 0;
 }
-void RefuseMemoryAt(long n) { detail::g_growthsToRefusal = n > 0 ? n : 0; }
+void RefuseMemoryAt(long n) { detail::g_rowsToRefusal = n > 0 ? n : 0; }
 }  // namespace testing
 
 Transaction::Transaction(const std::filesystem::path& folder) {

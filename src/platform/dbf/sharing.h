@@ -259,7 +259,7 @@ long WritesSoFar();
 // counts them, n >= 1; 0 switches it off) fail as on a full disk (ENOSPC), so the engine
 // throws dbf::Error as a real fault would.
 void FailAtWrite(long n, long count = 1);
-// The n-th growth of a table's rows in memory from now on (n >= 1; 0 switches it off) is
+// The n-th row a table takes into its memory from now on (n >= 1; 0 switches it off) is
 // refused as an allocation the system refuses (std::bad_alloc).
 void RefuseMemoryAt(long n);
 // In a child made by fork(): forgets the tables the parent had open, so that the child opens

@@ -1085,9 +1085,12 @@ void Store::ReplaceInMemory(std::uint32_t i, const char* rec) {
   ++version_;
 }
 
+long g_rowsToRefusal = 0;
+
 void Store::AppendToMemory(const char* rec) {
   EnsureRows();
   const std::uint32_t i = rows_;
+  if (g_rowsToRefusal > 0 && --g_rowsToRefusal == 0) throw std::bad_alloc();
   data_.append(rec, layout_.recordLength);  // a refusal here changes nothing
   ++rows_;
   if (IsDeleted(i)) ++deleted_;

@@ -148,6 +148,9 @@ inline constexpr int kPendingMarkAt = 20;
 // process when the kill hook says so, and returns false (errno ENOSPC) when the failure hook
 // says this write fails: the caller then takes its path for a failed write.
 bool WriteStep();
+// Fault injection (testing::RefuseMemoryAt): the rows still to take into a table's memory
+// before one is refused; 0: none is.
+extern long g_rowsToRefusal;
 // Byte-range locks of sharing.h (sharing.cpp). `which` is kOpenLock or kWriteLock.
 inline constexpr int kOpenLock = 0;
 inline constexpr int kWriteLock = 1;
