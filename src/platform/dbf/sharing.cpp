@@ -895,6 +895,7 @@ std::vector<std::string> RecoverFolder(const std::filesystem::path& folder) {
 
 namespace {
 thread_local std::vector<WriteLockInTurns*> t_walkLocks;
+thread_local std::vector<EditBatch*> t_editBatches;
 }  // namespace
 
 WriteLockInTurns::WriteLockInTurns(Table& table) : table_(table) { t_walkLocks.push_back(this); }
@@ -905,6 +906,35 @@ WriteLockInTurns::~WriteLockInTurns() {
 
 void LetWalkLocksGo() {
   for (WriteLockInTurns* w : t_walkLocks) w->lock_.reset();
+  for (EditBatch* b : t_editBatches) {
+    try {
+      if (b->store_) static_cast<Store*>(b->store_.get())->ReleaseGather();
+    } catch (const Error&) {
+      // Kept for the walk's end or the next sync.
+    }
+  }
+}
+
+void EditBatch::Enlist() { t_editBatches.push_back(this); }
+
+void EditBatch::Turn() {
+  if (store_) static_cast<Store*>(store_.get())->GatherTurn();
+}
+
+EditBatch::~EditBatch() {
+  t_editBatches.erase(std::remove(t_editBatches.begin(), t_editBatches.end(), this), t_editBatches.end());
+  try {
+    Finish();
+  } catch (const Error&) {
+  }
+}
+
+void EditBatch::Finish() {
+  if (!store_) return;
+  std::shared_ptr<void> s = std::move(store_);  // ended whatever the outcome
+  Store& store = *static_cast<Store*>(s.get());
+  store.EndGather();
+  store.ThrowEditFault();
 }
 
 namespace {

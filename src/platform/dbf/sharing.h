@@ -112,6 +112,34 @@ class AppendBatch {
   std::shared_ptr<void> store_;
 };
 
+// Edits of one walk written together: while it lives, the rows the walk edits in `table`
+// change in memory at once and reach the file sorted by row, rows near each other in one
+// write, at the end of a turn of about a second (the write lock is held from the walk's
+// first edit to then: Turn at every step), when the walk lets its locks go
+// (LetWalkLocksGo) and at Finish. A
+// walk that marks every account so writes the table in a few writes instead of two a mark,
+// and another program waits for the lock no longer than a turn. A walk that edits nothing
+// takes no lock. Without Finish (an exception) the destructor writes them, keeping quiet
+// about a fault (the next sync says it).
+class EditBatch {
+ public:
+  explicit EditBatch(Table& table);
+  ~EditBatch();
+  // At each step of the walk: the edits are written and the lock let go once it was held
+  // for a turn, also while the walk edits nothing (a long print after a mark).
+  void Turn();
+  // Writes the edits and lets the lock go; throws dbf::Error when one did not reach the file
+  // (it leaves memory too).
+  void Finish();
+  EditBatch(const EditBatch&) = delete;
+  EditBatch& operator=(const EditBatch&) = delete;
+
+ private:
+  friend void LetWalkLocksGo();
+  void Enlist();  // for LetWalkLocksGo
+  std::shared_ptr<void> store_;
+};
+
 // A change of several tables that happens as a whole. While a transaction is open, the rows
 // posted, appended and deleted in file tables change in memory at once (every component of
 // this process sees them) but reach the files only at Commit: the journal (a file

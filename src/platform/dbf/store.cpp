@@ -698,6 +698,7 @@ struct EditWriter {
 };
 
 void Store::DrainEdits() {
+  FlushGathered();
   if (editUndo_.empty()) return;
   int err = 0;
   const std::size_t written = editWriter_->Wait(err);
@@ -714,6 +715,81 @@ void Store::DrainEdits() {
     if (editFault_.empty()) editFault_ = CannotWriteRow(path_.string(), tx::SystemReason(err));
   }
   editUndo_.clear();
+}
+
+namespace {
+// Gathered edits on the same or on neighbouring pages of the file go in one write: the bytes
+// between them, as the file holds them, lie on pages an edit makes dirty anyway, so the write
+// costs the disk no page more than the edits one by one.
+constexpr std::size_t kPageBytes = 4096;
+// A walk holds the write lock for its gathered edits about this long before it writes them
+// and lets the lock go for a moment.
+constexpr std::chrono::milliseconds kGatherTurn{1000};
+}  // namespace
+
+void Store::FlushGathered() {
+  if (gathered_.empty()) return;
+  std::vector<Gathered> edits;
+  edits.swap(gathered_);
+  const std::size_t recLen = layout_.recordLength;
+  struct Span {
+    std::size_t from, to;  // bytes of the rows, from the first row's start
+    std::size_t edit;      // its place among the edits as they came
+  };
+  std::vector<Span> spans;
+  spans.reserve(edits.size());
+  for (std::size_t k = 0; k < edits.size(); ++k) {
+    const std::size_t at = static_cast<std::size_t>(edits[k].row) * recLen + edits[k].from;
+    spans.push_back({at, at + edits[k].old.size(), k});
+  }
+  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.from < b.from; });
+  // Runs of spans on pages next to each other, one write each.
+  const std::size_t base = header_.size();
+  auto page = [&](std::size_t at) { return (base + at) / kPageBytes; };
+  std::size_t failedFrom = spans.size();
+  int err = 0;
+  for (std::size_t a = 0; a < spans.size() && failedFrom == spans.size();) {
+    std::size_t to = spans[a].to, b = a + 1;
+    while (b < spans.size() && page(spans[b].from) <= page(to - 1) + 1) to = std::max(to, spans[b++].to);
+    const std::size_t from = spans[a].from;
+    if (!WriteStep() || !WriteAllAt(fd_, data_.data() + from, to - from, static_cast<off_t>(base + from))) {
+      err = errno;
+      failedFrom = a;
+    }
+    a = b;
+  }
+  if (failedFrom == spans.size()) return;
+  // What did not reach the file leaves memory too: the file holds those bytes as they were
+  // (a failed write may have written part of a run, put back by the command's record).
+  std::vector<std::uint8_t> lost(edits.size(), 0);
+  for (std::size_t k = failedFrom; k < spans.size(); ++k) lost[spans[k].edit] = 1;
+  std::string row;
+  for (std::size_t k = edits.size(); k-- > 0;) {
+    if (!lost[k]) continue;
+    const Gathered& g = edits[k];
+    row.assign(Row(g.row), recLen);
+    row.replace(g.from, g.old.size(), g.old);
+    ReplaceInMemory(g.row, row.data());
+  }
+  if (editFault_.empty()) editFault_ = CannotWriteRow(path_.string(), tx::SystemReason(err));
+}
+
+void Store::EndGather() {
+  if (gather_ > 0 && --gather_ == 0) ReleaseGather();
+}
+
+void Store::GatherTurn() {
+  if (gatherLocked_ && std::chrono::steady_clock::now() - gatherSince_ >= kGatherTurn) ReleaseGather();
+}
+
+void Store::ReleaseGather() {
+  if (!gatherLocked_) return;
+  gatherLocked_ = false;
+  struct Unlock {
+    Store& s;
+    ~Unlock() { s.UnlockWrites(); }
+  } unlock{*this};
+  ReleaseHeader();
 }
 
 void Store::ThrowEditFault() {
@@ -999,6 +1075,14 @@ void Store::WriteRowToFile(std::uint32_t i, const char* rec, bool appended) {
     while (to > from && rec[to - 1] == was[to - 1]) --to;
     if (from == to) return;
     NoteEdit(i, from, to, was, rec);
+    if (gatherLocked_) {
+      // A walk's edit: written with the others of its turn (see BeginGather).
+      gathered_.push_back({i, static_cast<std::uint32_t>(from), std::string(was + from, to - from)});
+      PutU32(&header_[kChangeCounterAt], GetU32(&header_[kChangeCounterAt]) + 1);
+      StampDate(header_);
+      headerOwed_ = true;
+      return;
+    }
     if (headerHeld_ > 0 && writeDepth_ > 0) {
       // A walk's edit: the writer thread takes it (see HoldHeader).
       if (!editWriter_) editWriter_ = std::make_unique<EditWriter>(fd_);
@@ -1125,6 +1209,13 @@ void Store::Update(std::uint32_t i, const char* recIn, const char* base) {
   // The caller changed nothing: whatever the file holds now stays, so neither the lock nor
   // a write is needed (a walk posting rows it only read costs no system calls).
   if (base && std::memcmp(recIn, base, recLen) == 0) return;
+  if (gather_ > 0 && !gatherLocked_ && !inMemory_ && fd_ >= 0 && !ActiveTx()) {
+    // A walk's first edit: the lock for its edits to come.
+    LockWrites();
+    HoldHeader();
+    gatherLocked_ = true;
+    gatherSince_ = std::chrono::steady_clock::now();
+  }
   WriteScope w(*this);  // reads in other programs' changes first
   Enroll();
   const char* rec = recIn;
@@ -1148,6 +1239,7 @@ void Store::Update(std::uint32_t i, const char* recIn, const char* base) {
   // A row a batch gathered and has not written yet reaches the file with the batch, as it
   // is by then.
   ReplaceInMemory(i, rec);
+  GatherTurn();
 }
 
 namespace {

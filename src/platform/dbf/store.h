@@ -14,6 +14,7 @@
 //   I int32 LE, B double LE, Y int64 LE of ten-thousandths, T int32 Julian day + int32
 //   milliseconds.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -294,6 +295,18 @@ class Store : public std::enable_shared_from_this<Store> {
   // for ThrowEditFault: the walk's next turn, or the next sync, says it.
   void HoldHeader() { ++headerHeld_; }
   void ReleaseHeader();
+  // The edits of a walk that marks row after row (EditBatch of sharing.h), gathered while
+  // they come: from the first edit the write lock is held and the edits stay in memory; at
+  // the end of a turn of about a second, when the walk lets its locks go (a box), or at its
+  // end, they reach the file sorted by row, rows that lie near each other in one write (the
+  // bytes between them as the file holds them), so that a walk marking every account writes
+  // the table in a few writes, not two per mark. Gathers nest.
+  void BeginGather() { ++gather_; }
+  void EndGather();
+  // Writes the gathered edits and lets the lock go; the next edit takes it again.
+  void ReleaseGather();
+  // The same once the lock was held for a turn.
+  void GatherTurn();
   // Throws dbf::Error for edits that did not reach the file (once).
   void ThrowEditFault();
   // Reads in rows other programs added or changed.
@@ -420,6 +433,18 @@ class Store : public std::enable_shared_from_this<Store> {
   std::unique_ptr<EditWriter> editWriter_;
   std::vector<EditUndo> editUndo_;
   std::string editFault_;
+  // The walk's gathered edits (BeginGather): the bytes they replace, in the order they came.
+  struct Gathered {
+    std::uint32_t row;
+    std::uint32_t from;
+    std::string old;
+  };
+  int gather_ = 0;
+  bool gatherLocked_ = false;
+  std::chrono::steady_clock::time_point gatherSince_;
+  std::vector<Gathered> gathered_;
+  // Writes them (DrainEdits); a fault is kept as the writer thread's are.
+  void FlushGathered();
   // Where the command's record keeps this file (command.cpp): the frame and its entry.
   std::uint64_t noteFrame_ = 0;
   std::uint32_t noteTable_ = 0;

@@ -1312,6 +1312,14 @@ void Transaction::Lead(Table& table) {
   if (detail::TxState* tx = detail::ActiveTx()) detail::TxLead(*tx, im.store);
 }
 
+EditBatch::EditBatch(Table& table) {
+  Table::Impl& im = *table.impl_;
+  im.CheckActive();
+  im.store->BeginGather();
+  store_ = im.store;
+  Enlist();
+}
+
 AppendBatch::AppendBatch(Table& table) {
   Table::Impl& im = *table.impl_;
   im.CheckActive();

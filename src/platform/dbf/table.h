@@ -119,6 +119,7 @@ using Value = std::variant<std::monostate, std::string, double, bool, tx::Date>;
 class Table;
 class WriteLock;
 class AppendBatch;
+class EditBatch;
 
 // One field of the current row. Objects are owned by the table and stay valid while it
 // is open. Reading a field of an empty view (Eof and Bof) gives the empty value.
@@ -421,6 +422,7 @@ class Table {
   friend class WriteLock;
   friend class WriteLockInTurns;
   friend class AppendBatch;
+  friend class EditBatch;
   friend class Transaction;
   friend void CopyRowsByName(Table& from, Table& to);
   std::string componentName_;
