@@ -113,20 +113,16 @@ class Crash : public ServiceFixture {
     }
     return out;
   }
-  // Kills a run of `command` at its 1st, 2nd, ... table write until it runs through. At every
-  // kill no reader of the files sees a row of a per-account table without its account; then
-  // the year is opened again (which finishes or drops the journal) and every table must be
-  // as before the command or as after it. `prepare` lays out what the command needs besides
-  // the year (kept, like the year, for every run).
-  void KillAtEveryWrite(const std::function<void()>& command, const std::function<void()>& prepare = nullptr) {
+  // Lays out the year and what `prepare` adds (besides the year), keeps a copy of the year
+  // and the import folder in `pristine`, and returns what lays the copy out again.
+  std::function<void()> PristineYear(const std::function<void()>& prepare, const fs::path& pristine) {
     WriteYear();
     if (prepare) prepare();
-    const fs::path pristine = Dir().parent_path() / (Dir().filename().string() + "-pristine");
     const fs::path import = Dir() / "import";
     fs::create_directories(pristine);
     fs::copy(YearFolder(2024), pristine / "year", fs::copy_options::recursive);
     if (fs::exists(import)) fs::copy(import, pristine / "import", fs::copy_options::recursive);
-    auto restore = [&] {
+    return [this, pristine, import] {
       fs::remove_all(YearFolder(2024));
       fs::copy(pristine / "year", YearFolder(2024), fs::copy_options::recursive);
       if (fs::exists(pristine / "import")) {
@@ -134,6 +130,15 @@ class Crash : public ServiceFixture {
         fs::copy(pristine / "import", import, fs::copy_options::recursive);
       }
     };
+  }
+  // Kills a run of `command` at its 1st, 2nd, ... table write until it runs through. At every
+  // kill no reader of the files sees a row of a per-account table without its account; then
+  // the year is opened again (which finishes or drops the journal) and every table must be
+  // as before the command or as after it. `prepare` lays out what the command needs besides
+  // the year (kept, like the year, for every run).
+  void KillAtEveryWrite(const std::function<void()>& command, const std::function<void()>& prepare = nullptr) {
+    const fs::path pristine = Dir().parent_path() / (Dir().filename().string() + "-pristine");
+    const auto restore = PristineYear(prepare, pristine);
     auto run = [&](long dieAt) {
       return InChild([&] {
         StartYear(2024);
@@ -208,21 +213,8 @@ class Crash : public ServiceFixture {
   // the account table after each failure and counts the accounts of before.
   void FailAtEveryStep(const std::function<void()>& command, const std::function<void(long)>& arm,
                        const std::function<void()>& prepare = nullptr, bool peer = false, bool putBackSaid = true) {
-    WriteYear();
-    if (prepare) prepare();
     const fs::path pristine = Dir().parent_path() / (Dir().filename().string() + "-pristine");
-    const fs::path import = Dir() / "import";
-    fs::create_directories(pristine);
-    fs::copy(YearFolder(2024), pristine / "year", fs::copy_options::recursive);
-    if (fs::exists(import)) fs::copy(import, pristine / "import", fs::copy_options::recursive);
-    auto restore = [&] {
-      fs::remove_all(YearFolder(2024));
-      fs::copy(pristine / "year", YearFolder(2024), fs::copy_options::recursive);
-      if (fs::exists(pristine / "import")) {
-        fs::remove_all(import);
-        fs::copy(pristine / "import", import, fs::copy_options::recursive);
-      }
-    };
+    const auto restore = PristineYear(prepare, pristine);
     auto open = [&] {
       StartYear(2024);
       Select({0.01, 0.03});

@@ -192,16 +192,9 @@ void Store::NoteEdit(std::uint32_t i, std::size_t from, std::size_t to, const ch
     f->overflow = true;
     return;
   }
-  NoteEntry e;
-  e.kind = NoteEntry::kEdit;
-  e.file = k;
-  e.row = i;
-  e.count = len;
-  e.from = start;
-  e.at = f->bytes.size();
+  f->entries.push_back({NoteEntry::kEdit, k, i, len, start, f->bytes.size()});
   f->bytes.append(before + start, len);
   f->bytes.append(after + start, len);
-  f->entries.push_back(e);
 }
 
 void Store::NoteAppend(std::uint32_t first, std::uint32_t count) {
@@ -215,12 +208,7 @@ void Store::NoteAppend(std::uint32_t first, std::uint32_t count) {
       return;
     }
   }
-  NoteEntry e;
-  e.kind = NoteEntry::kAppend;
-  e.file = k;
-  e.row = first;
-  e.count = count;
-  f->entries.push_back(e);
+  f->entries.push_back({NoteEntry::kAppend, k, first, count});
 }
 
 void Store::NoteTransaction(bool gains, bool losses) {
@@ -256,6 +244,8 @@ void NoteReplacing(const std::filesystem::path& path) {
   // The first file of a chain is kept: the later ones are this command's own.
   const int had = FindNoted(*f, st.st_dev, st.st_ino);
   if (had >= 0 && f->files[static_cast<std::size_t>(had)].epoch > 0) return;
+  // Copies of this table that a program which ended in a command left go first.
+  RemoveLeftKeptCopies(path.parent_path(), "." + path.filename().string() + ".");
   const std::filesystem::path copy =
       path.parent_path() / ("." + path.filename().string() + "." + std::to_string(::getpid()) + "-" +
                             std::to_string(f->id) + "-" + std::to_string(f->kept.size()) + ".undo~");
@@ -295,13 +285,9 @@ void NoteReplaced(const std::filesystem::path& path, int fd, const std::string& 
   n.epoch = f->files[static_cast<std::size_t>(old)].epoch + 1;
   n.lastHeader = header.substr(0, 32);
   f->files.push_back(std::move(n));
-  NoteEntry e;
-  e.kind = NoteEntry::kRewrite;
-  e.file = static_cast<std::uint32_t>(old);
-  e.row = static_cast<std::uint32_t>(f->files.size() - 1);
-  e.count = f->replacingKept;
-  f->entries.push_back(e);
-  if (e.count == ~0u && f->files[static_cast<std::size_t>(old)].epoch == 0 && f->lost.empty())
+  f->entries.push_back(
+      {NoteEntry::kRewrite, static_cast<std::uint32_t>(old), static_cast<std::uint32_t>(f->files.size() - 1), f->replacingKept});
+  if (f->replacingKept == ~0u && f->files[static_cast<std::size_t>(old)].epoch == 0 && f->lost.empty())
     f->lost = "Прежнюю копию таблицы " + path.string() +
               " сохранить не удалось (в этой папке нельзя создавать жесткие ссылки), таблица осталась в новом виде.";
 }
@@ -309,11 +295,8 @@ void NoteReplaced(const std::filesystem::path& path, int fd, const std::string& 
 void NoteJournal(const std::filesystem::path& journal) {
   CommandFrame* f = ActiveFrame();
   if (!f) return;
-  NoteEntry e;
-  e.kind = NoteEntry::kJournal;
-  e.row = static_cast<std::uint32_t>(f->journals.size());
+  f->entries.push_back({NoteEntry::kJournal, 0, static_cast<std::uint32_t>(f->journals.size())});
   f->journals.push_back(journal);
-  f->entries.push_back(e);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -759,11 +742,12 @@ void KeepCommandWrites() {
 namespace detail {
 
 // Copies of replaced tables that programs which ended (or were killed) in a command left.
-void RemoveLeftKeptCopies(const std::filesystem::path& folder) {
+void RemoveLeftKeptCopies(const std::filesystem::path& folder, const std::string& prefix) {
   std::error_code ec;
   for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (name.size() < 7 || name[0] != '.' || name.compare(name.size() - 6, 6, ".undo~") != 0) continue;
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
     const int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) continue;
     if (TryLock(fd, kKeptLock, true) != EAGAIN) ::unlink(it->path().c_str());

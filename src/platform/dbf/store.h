@@ -479,8 +479,8 @@ class ExclusiveScope {
 // True when `folder` holds a journal no running program is writing (sharing.cpp).
 bool DeadJournalIn(const std::filesystem::path& folder);
 // Removes the copies of replaced tables (command.cpp) that programs which ended in the
-// middle of a command left in `folder`.
-void RemoveLeftKeptCopies(const std::filesystem::path& folder);
+// middle of a command left in `folder` (those whose names begin with `prefix`).
+void RemoveLeftKeptCopies(const std::filesystem::path& folder, const std::string& prefix = ".");
 
 // Finds `name` in `folder` without regard to case; the joined path when none matches.
 std::filesystem::path ResolveCaseInsensitive(const std::filesystem::path& folder, const std::string& name);

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "platform/dbf/fixtures.h"
+#include "platform/dbf/programs.h"
 #include "platform/dbf/sharing.h"
 #include "platform/dbf/table.h"
 #include "platform/text/strings.h"
@@ -22,38 +23,6 @@ using namespace dbftest;
 using testsupport::TempDir;
 
 namespace {
-
-std::vector<FieldDef> Accounts() { return {N("IDENT", 15, 2), C("FAM", 20), N("POZ", 6), L("PRIZ")}; }
-
-std::vector<Row> ThreeAccounts() {
-  return {{{"IDENT", 0.01}, {"FAM", std::string("Ёлкина")}, {"POZ", 1.0}},
-          {{"IDENT", 0.02}, {"FAM", std::string("О'Нил")}, {"POZ", 2.0}},
-          {{"IDENT", 0.03}, {"FAM", std::string("Петров-Водкин")}, {"POZ", 3.0}}};
-}
-
-void OpenAt(dbf::Table& t, const std::filesystem::path& dir, const std::string& file) {
-  t.SetDatabaseName(dir);
-  t.SetTableName(file);
-  t.Open();
-}
-
-int InChild(const std::function<void()>& body) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    dbf::testing::AfterFork();
-    int rc = 0;
-    try {
-      body();
-    } catch (const std::exception& e) {
-      fprintf(stderr, "child: %s\n", e.what());
-      rc = 2;
-    }
-    _exit(rc);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 // The table as its file holds it: the header's count, then every counted row (deleted ones
 // marked "*") as IDENT|FAM|POZ|PRIZ.
@@ -85,6 +54,20 @@ void AddRow(dbf::Table& t, double ident, const std::string& fam) {
   t.FieldByName("IDENT").SetAsFloat(ident);
   t.FieldByName("FAM").SetAsString(fam);
   t.Post();
+}
+
+// In one transaction led by the accounts: the first account and its ledger row go, a new
+// account comes with its ledger row.
+void ReplaceAccount(dbf::Table& acc, dbf::Table& led, const std::filesystem::path& dir) {
+  dbf::Transaction tx(dir);
+  tx.Lead(acc);
+  led.SetRecNo(1);
+  led.Delete();
+  acc.SetRecNo(1);
+  acc.Delete();
+  AddRow(acc, 0.04, "Новикова");
+  AddRow(led, 0.04, "Новикова");
+  tx.Commit();
 }
 
 // No copy of a replaced table is left beside it.
@@ -326,29 +309,11 @@ TEST(DbfCommand, WhatCannotBePutBackIsSaidAndTheRestIs) {
   t.Delete();
   t.Pack();
   // Another program opens the packed table and keeps it open.
-  int ready[2], go[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(go), 0);
-  pid_t holder = fork();
-  if (holder == 0) {
-    dbf::testing::AfterFork();
-    close(ready[0]);
-    close(go[1]);
-    dbf::Table u;
-    OpenAt(u, dir.path(), "sps_ls.dbf");
-    char c = 'r';
-    if (write(ready[1], &c, 1) != 1) _exit(3);
-    if (read(go[0], &c, 1) < 0) _exit(4);
-    _exit(0);
+  dbf::TakenBack back;
+  {
+    Holder other(dir.path(), "sps_ls.dbf");
+    back = dbf::FailCommand();
   }
-  close(ready[1]);
-  close(go[0]);
-  char c;
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
-  close(ready[0]);
-  const dbf::TakenBack back = dbf::FailCommand();
-  close(go[1]);
-  waitpid(holder, nullptr, 0);
   EXPECT_TRUE(back.wrote);
   EXPECT_FALSE(back.whole);
   EXPECT_NE(back.fault.find((dir / "sps_ls.dbf").string()), std::string::npos) << back.fault;
@@ -392,17 +357,7 @@ TEST(DbfCommand, ACommandFailingAtAnyWriteLeavesTheTablesAsBefore) {
     OpenAt(acc, dir, "sps_ls.dbf");
     OpenAt(led, dir, "pn2010.dbf");
     Edit(acc, 3, "PRIZ", true);
-    {
-      dbf::Transaction tx(dir);
-      tx.Lead(acc);
-      led.SetRecNo(1);
-      led.Delete();
-      acc.SetRecNo(1);
-      acc.Delete();
-      AddRow(acc, 0.04, "Новикова");
-      AddRow(led, 0.04, "Новикова");
-      tx.Commit();
-    }
+    ReplaceAccount(acc, led, dir);
     Edit(led, 2, "POZ", 200.0);
     dbf::AppendBatch batch(led);
     for (int i = 0; i < 5; ++i) AddRow(led, 0.04, "Строка-" + std::to_string(i));
@@ -491,17 +446,7 @@ TEST(DbfCommand, APutBackKilledAtAnyWriteShowsNoRowWithoutItsAccount) {
       OpenAt(acc, dir.path(), "sps_ls.dbf");
       OpenAt(led, dir.path(), "pn2010.dbf");
       dbf::BeginCommand();
-      {
-        dbf::Transaction tx(dir.path());
-        tx.Lead(acc);
-        led.SetRecNo(1);
-        led.Delete();
-        acc.SetRecNo(1);
-        acc.Delete();
-        AddRow(acc, 0.04, "Новикова");
-        AddRow(led, 0.04, "Новикова");
-        tx.Commit();
-      }
+      ReplaceAccount(acc, led, dir.path());
       dbf::testing::DieAtWrite(dbf::testing::WritesSoFar() + n);
       if (!dbf::FailCommand().whole) _exit(5);
     });
@@ -514,4 +459,44 @@ TEST(DbfCommand, APutBackKilledAtAnyWriteShowsNoRowWithoutItsAccount) {
     ASSERT_EQ(rc, 86);
     ASSERT_LT(n, 60);
   }
+}
+
+// A command that catches a fault itself takes back what it wrote since the part it keeps:
+// KeepCommandWrites makes the writes so far final, TakeBackCommand puts back the later ones
+// and the command goes on.
+TEST(DbfCommand, ACommandKeepsOnePartAndTakesBackTheNext) {
+  TempDir dir;
+  MakeTable(dir.path(), "sps_ls.dbf", Accounts(), ThreeAccounts());
+  dbf::Table t;
+  OpenAt(t, dir.path(), "sps_ls.dbf");
+  dbf::BeginCommand();
+  Edit(t, 1, "POZ", 10.0);
+  dbf::KeepCommandWrites();
+  Edit(t, 2, "POZ", 20.0);
+  AddRow(t, 0.04, "Новикова");
+  const dbf::TakenBack back = dbf::TakeBackCommand();
+  EXPECT_TRUE(back.wrote && back.whole) << back.fault;
+  Edit(t, 3, "POZ", 30.0);
+  EXPECT_TRUE(dbf::FailCommand().whole);
+  EXPECT_EQ(Shown(t), "0.01|10 0.02|2 0.03|3 ");
+  EXPECT_EQ(testsupport::ReadDiskTable(dir / "sps_ls.dbf").count, 3u);
+}
+
+// The copy of a replaced table that a program killed in the middle of its command left is
+// removed when the year is opened, once no running program holds it.
+TEST(DbfCommand, ACopyAKilledProgramKeptIsRemovedWhenTheYearOpens) {
+  TempDir dir;
+  MakeTable(dir.path(), "sps_ls.dbf", Accounts(), ThreeAccounts());
+  ASSERT_EQ(InChild([&] {
+              dbf::Table t;
+              OpenAt(t, dir.path(), "sps_ls.dbf");
+              dbf::BeginCommand();
+              t.Zap();
+              if (KeptCopies(dir.path()).empty()) _exit(5);
+              _exit(0);  // killed before its command ended
+            }),
+            0);
+  EXPECT_NE(KeptCopies(dir.path()), "");
+  dbf::RecoverFolder(dir.path());
+  EXPECT_EQ(KeptCopies(dir.path()), "");
 }
