@@ -387,8 +387,14 @@ struct PutBackRun {
       s->Refresh();  // other programs' changes first: memory is the file before we write
     } else {
       t.fd = ::open(now.path.c_str(), O_RDWR | O_CLOEXEC);
-      if (t.fd < 0 || ::fstat(t.fd, &st) != 0 || !SameFile(now, st.st_dev, st.st_ino)) {
-        Fault("Таблица " + now.path.string() + " заменена или удалена после изменения, ее прежние строки не возвращены.");
+      if (t.fd < 0) {
+        // Gone (a work file the command renamed or removed): nothing of it to put back.
+        if (errno != ENOENT) Fault(CannotPutBack(now.path.string(), Errno()));
+        t.skip = true;
+        return;
+      }
+      if (::fstat(t.fd, &st) != 0 || !SameFile(now, st.st_dev, st.st_ino)) {
+        Fault("Таблица " + now.path.string() + " заменена после изменения, ее прежние строки не возвращены.");
         t.skip = true;
         return;
       }
