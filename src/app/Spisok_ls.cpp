@@ -268,8 +268,9 @@ void TSpisok_ls::AdsSpsLsAfterOpen() {
   }
   if (AdsSpsLs->State() != dbf::TableState::Browse) AdsSpsLs->Post();
   st.CarryOverPending = 0;
-  // The carried-over rows are on disk before the mark goes.
-  dbf::EndCommand();
+  // The carried-over rows are on disk before the mark goes, and stay whatever the rest of
+  // the opening does.
+  dbf::KeepCommandWrites();
   EndCarryOver(st.YearDir);
 }
 

@@ -107,10 +107,14 @@ int AccountList::ForEachSelectedAccount(const std::function<int()>& prologue,
       // epilogue prints them.
       std::optional<dbf::AppendBatch> printRows;
       if (IndsTable && IndsTable->Active()) printRows.emplace(*IndsTable);
+      // The walk's marks (and other edits of the accounts) reach the file a few writes at a
+      // time, not two writes a mark.
+      dbf::EditBatch marks(*AdsSpsLs);
       AdsSpsLs->First();
       const std::int64_t total = visitAll ? AdsSpsLs->ViewCount() : MarkedAccounts();
       std::int64_t done = 0;
       while (!AdsSpsLs->Eof()) {
+        marks.Turn();
         bool visited = visitAll || AdsSpsLs->FieldByName("PRIZ").AsBoolean();
         if (visited) {
           if (perRecord() != 1) break;
@@ -123,6 +127,7 @@ int AccountList::ForEachSelectedAccount(const std::function<int()>& prologue,
           break;  // under tag_insert no selected row follows an unselected one
         }
       }
+      marks.Finish();
       if (printRows) printRows->Finish();
     }
     if (epilogue) epilogue();

@@ -150,11 +150,12 @@ void RunPersonImport(const PersonImportSpec& spec, int importMode) {
     DeleteExport(imp, {}, spec.file, spec.cdx);
     return;
   }
-  DeleteExport(imp, folder, spec.file, spec.cdx);
   if (spec.renumberAtEnd) {
     const QuietWindows quiet;
     records::RenumberServiceOfAllAccounts();
   }
+  // Last: an import that fails before is put back whole and can be taken again.
+  DeleteExport(imp, folder, spec.file, spec.cdx);
 }
 
 }  // namespace payroll

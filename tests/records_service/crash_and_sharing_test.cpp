@@ -1,7 +1,9 @@
 // The program killed at every table write of a merge of duplicates, of an account deletion
-// and of a payroll import, two programs adding accounts in one year at once, and damaged
-// tables at the opening of a year. Every run of the program is a child process (fork) of the test, so
-// that the test itself never holds a table and reads the files as they are.
+// and of a payroll import, the same commands failing at every table write (a full disk) and
+// when a table's memory cannot grow, two programs adding accounts in one year at once, and
+// damaged tables at the opening of a year. Every run of the program is a child process
+// (fork) of the test, so that the test itself never holds a table and reads the files as
+// they are.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -18,7 +20,9 @@
 #include "platform/vcl/application.h"
 #include "platform/text/strings.h"
 #include "records/FormUnLs.h"
+#include "platform/vcl/menus.h"
 #include "service_fixture.h"
+#include "support/disk_table.h"
 
 namespace {
 
@@ -47,6 +51,10 @@ int InChild(const std::function<void()>& body) {
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool HavePythonDbfread() {
+  return testsupport::RunCommand("/usr/bin/python3 -c 'import dbfread' 2>/dev/null").exitCode == 0;
 }
 
 class Crash : public ServiceFixture {
@@ -105,20 +113,16 @@ class Crash : public ServiceFixture {
     }
     return out;
   }
-  // Kills a run of `command` at its 1st, 2nd, ... table write until it runs through. At every
-  // kill no reader of the files sees a row of a per-account table without its account; then
-  // the year is opened again (which finishes or drops the journal) and every table must be
-  // as before the command or as after it. `prepare` lays out what the command needs besides
-  // the year (kept, like the year, for every run).
-  void KillAtEveryWrite(const std::function<void()>& command, const std::function<void()>& prepare = nullptr) {
+  // Lays out the year and what `prepare` adds (besides the year), keeps a copy of the year
+  // and the import folder in `pristine`, and returns what lays the copy out again.
+  std::function<void()> PristineYear(const std::function<void()>& prepare, const fs::path& pristine) {
     WriteYear();
     if (prepare) prepare();
-    const fs::path pristine = Dir().parent_path() / (Dir().filename().string() + "-pristine");
     const fs::path import = Dir() / "import";
     fs::create_directories(pristine);
     fs::copy(YearFolder(2024), pristine / "year", fs::copy_options::recursive);
     if (fs::exists(import)) fs::copy(import, pristine / "import", fs::copy_options::recursive);
-    auto restore = [&] {
+    return [this, pristine, import] {
       fs::remove_all(YearFolder(2024));
       fs::copy(pristine / "year", YearFolder(2024), fs::copy_options::recursive);
       if (fs::exists(pristine / "import")) {
@@ -126,6 +130,15 @@ class Crash : public ServiceFixture {
         fs::copy(pristine / "import", import, fs::copy_options::recursive);
       }
     };
+  }
+  // Kills a run of `command` at its 1st, 2nd, ... table write until it runs through. At every
+  // kill no reader of the files sees a row of a per-account table without its account; then
+  // the year is opened again (which finishes or drops the journal) and every table must be
+  // as before the command or as after it. `prepare` lays out what the command needs besides
+  // the year (kept, like the year, for every run).
+  void KillAtEveryWrite(const std::function<void()>& command, const std::function<void()>& prepare = nullptr) {
+    const fs::path pristine = Dir().parent_path() / (Dir().filename().string() + "-pristine");
+    const auto restore = PristineYear(prepare, pristine);
     auto run = [&](long dieAt) {
       return InChild([&] {
         StartYear(2024);
@@ -168,6 +181,157 @@ class Crash : public ServiceFixture {
     EXPECT_GT(finished, 1) << "some kills come after the journal was complete";
     fs::remove_all(pristine);
   }
+
+  // The tables of State() as their files hold them, read from the bytes: a program that
+  // runs the command reads its own files so, not through the rows it keeps in memory.
+  std::string DiskState() {
+    std::string out;
+    for (auto [file, cols] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {"sps_ls.dbf", {"IDENT", "FAM", "PRIZ", "TN"}},
+             {"bs2017.dbf", {"IDENT", "NS4", "SUM6", "NS7"}},
+             {"lg2014.dbf", {"IDENT", "S415", "S3416"}},
+             {"ml2020.dbf", {"IDENT", "NLS4"}},
+             {"SPS_STG.DBF", {"IDENT", "POZ"}}}) {
+      const testsupport::DiskTable t = testsupport::ReadDiskTable(os::ResolveName(YearFolder(2024), file));
+      out += file + ":";
+      for (const auto& r : t.rows) {
+        if (r.deleted) continue;
+        for (auto& c : cols) out += " " + tx::Trim(r.fields.at(c));
+        out += ";";
+      }
+      out += "\n";
+    }
+    return out;
+  }
+
+  // Runs `command` (through the window layer, as a user gives it) in a fresh program with a
+  // fault armed by `arm` (n: the n-th write or memory growth of the command), once for each
+  // n until the command runs through. Whenever the command fails, its box says it was not
+  // done and nothing changed, the files read back are as before the command, the window
+  // shows as many accounts as before, and the same command given again makes exactly what
+  // a run without the fault makes (one new account, not two). `peer`: python3-dbfread reads
+  // the account table after each failure and counts the accounts of before.
+  void FailAtEveryStep(const std::function<void()>& command, const std::function<void(long)>& arm,
+                       const std::function<void()>& prepare = nullptr, bool peer = false, bool putBackSaid = true) {
+    const fs::path pristine = Dir().parent_path() / (Dir().filename().string() + "-pristine");
+    const auto restore = PristineYear(prepare, pristine);
+    auto open = [&] {
+      StartYear(2024);
+      Select({0.01, 0.03});
+      H().ClearBoxes();
+    };
+    ASSERT_EQ(InChild(open), 0);
+    const std::string before = State(), beforeDisk = DiskState();
+    const std::size_t accountsBefore = ReadRows(2024, "sps_ls.dbf", {"IDENT"}).size();
+    restore();
+    // A run without a fault: what it makes, and how many writes it takes.
+    const fs::path steps = Dir().parent_path() / (Dir().filename().string() + "-steps");
+    ASSERT_EQ(InChild([&] {
+                open();
+                const long writes = dbf::testing::WritesSoFar();
+                command();
+                for (auto& b : H().Boxes())
+                  if (b.IsError()) ADD_FAILURE() << "the command without a fault: " << b.text;
+                testsupport::WriteFileBytes(steps, std::to_string(dbf::testing::WritesSoFar() - writes));
+              }),
+              0);
+    const long writes = std::stol(testsupport::ReadFileBytes(steps));
+    fs::remove(steps);
+    const std::string after = State();
+    ASSERT_NE(before, after);
+    int failed = 0, putBack = 0;
+    for (long n = 1;; ++n) {
+      restore();
+      const int rc = InChild([&] {
+        open();
+        const std::int64_t shown = Accounts().RecordCount();
+        arm(n);
+        command();
+        dbf::testing::FailAtWrite(0);
+        dbf::testing::RefuseMemoryAt(0);
+        const vcl::BoxRecord* error = nullptr;
+        for (auto& b : H().Boxes())
+          if (b.IsError()) error = &b;
+        if (!error) _exit(20);  // the fault came after the command's last write
+        // Said when the command had written something (and then put back); a command
+        // that failed before it wrote says only its fault.
+        const std::string tail = "\n\nДействие не выполнено, данные не изменены.";
+        const bool said = error->text.size() > tail.size() &&
+                          error->text.compare(error->text.size() - tail.size(), tail.size(), tail) == 0;
+        EXPECT_EQ(error->text.find("Действие не выполнено"), said ? error->text.size() - tail.size() + 2 : std::string::npos)
+            << error->text;
+        EXPECT_EQ(DiskState(), beforeDisk) << error->text;
+        EXPECT_EQ(Accounts().RecordCount(), shown) << "the window";
+        if (peer) {
+          const auto r = testsupport::RunCommand(
+              "/usr/bin/python3 -c \"import dbfread,sys; print(len(list(dbfread.DBF(sys.argv[1], encoding='cp866'))))\" " +
+              os::ResolveName(YearFolder(2024), "sps_ls.dbf").string() + " 2>&1");
+          EXPECT_EQ(tx::Trim(r.output), std::to_string(accountsBefore)) << "python3-dbfread";
+        }
+        // Given again.
+        H().ClearBoxes();
+        H().ClearQueues();
+        command();
+        for (auto& b : H().Boxes())
+          if (b.IsError()) ADD_FAILURE() << "given again: " << b.text;
+        _exit(::testing::Test::HasFailure() ? 3 : said ? 11 : 10);
+      });
+      if (rc == 20) {
+        // No failure to see: the fault missed the command, or hit a write whose failure
+        // changes nothing (it is then as made without a fault).
+        EXPECT_EQ(State(), after) << "a fault at step " << n << " that the command did not say";
+        if (n > writes) break;
+        continue;
+      }
+      ASSERT_TRUE(rc == 10 || rc == 11) << "at step " << n << ": " << rc;
+      EXPECT_EQ(State(), after) << "the command given again after the fault at step " << n;
+      EXPECT_EQ(Orphans(), "") << "at step " << n;
+      ++failed;
+      putBack += rc == 11;
+      ASSERT_LT(n, 400);
+    }
+    EXPECT_GT(failed, 0);
+    if (putBackSaid) {
+      EXPECT_GT(putBack, 0) << "no fault came after a write the command had made";
+    }
+    fs::remove_all(pristine);
+  }
+  void FailAtEveryWrite(const std::function<void()>& command, const std::function<void()>& prepare = nullptr,
+                        bool peer = false) {
+    FailAtEveryStep(command, [](long n) { dbf::testing::FailAtWrite(dbf::testing::WritesSoFar() + n); }, prepare, peer);
+  }
+
+  void AddByCard() {
+    H().QueueDialog("KadrPn", DialogAnswer::Ok({{"DBEdit1.Text", "НОВИКОВА-ЁЛКИНА"}, {"DBEdit7.Text", "77"}}));
+    MainWindow->DBGridEh1->UserKey(vcl::ParseShortCut("F7"));
+  }
+  void ImportQuarter() {
+    H().QueueReply(vcl::IDOK);  // "Принять данные для Персонифицированный учет РСВ за 2 квартал!"
+    H().QueueReply(vcl::IDOK);  // the periods rebuilt from the export
+    MainWindow->Find<vcl::MenuItem>("N19")->UserClick();
+  }
+  // The quarter's export of the payroll program: one known person and two new ones.
+  void QuarterExport() {
+    WriteTable(Dir() / "spr", "TUNING.DBF", {{{"IMPORT", (Dir() / "import").string()}, {"INN", std::string("7701234567")}}});
+    auto person = [](const std::string& tn, const std::string& fam, const std::string& snils, Row more) {
+      Row r{{"YEAR", 2024.0},        {"KVRT", 2.0},          {"INNO", std::string("7701234567")},
+            {"TN", tn},              {"STR_NOM", snils},     {"FAM", fam},
+            {"SEX", std::string("м")}, {"MON", std::string("РУБ")}, {"KAT_PAY", std::string("НР")},
+            {"DATA_POST", D(2020, 1, 1)}};
+      for (int m = 4; m <= 6; ++m) {
+        r["TP" + std::to_string(m)] = std::string("НР");
+        r["SUM" + std::to_string(m)] = 50000.0;
+        r["NS" + std::to_string(m)] = 50000.0;
+      }
+      for (auto& [k, v] : more) r[k] = v;
+      return r;
+    };
+    WriteTable(Dir() / "import", "pf.dbf",
+               {person("      1", "ПЕРВЫЙ", kSnils, {}),
+                person("      5", "НОВИКОВА", Snils(5), {{"IMA", std::string("ЁЛКА")}, {"DATA_N", D(2024, 5, 1)},
+                                                          {"DATA_F", D(2024, 5, 31)}, {"TP_BL", std::string("ДЕТИ")}}),
+                person("      6", "О'НОВЫЙ", Snils(6), {{"IMA", std::string("ПЁТР")}})});
+  }
 };
 
 TEST_F(Crash, AMergeKilledAtAnyWriteLeavesEveryTableBeforeOrAfter) {
@@ -194,27 +358,43 @@ TEST_F(Crash, APayrollImportKilledAtAnyWriteNeverShowsARowWithoutItsAccount) {
         ASSERT_TRUE(payroll::AcceptPensionFundExport());
         EXPECT_EQ(H().Boxes().size(), 2u) << "no box but the two questions";
       },
-      [&] {
-        WriteTable(Dir() / "spr", "TUNING.DBF", {{{"IMPORT", (Dir() / "import").string()}, {"INN", std::string("7701234567")}}});
-        auto person = [](const std::string& tn, const std::string& fam, const std::string& snils, Row more) {
-          Row r{{"YEAR", 2024.0},        {"KVRT", 2.0},          {"INNO", std::string("7701234567")},
-                {"TN", tn},              {"STR_NOM", snils},     {"FAM", fam},
-                {"SEX", std::string("м")}, {"MON", std::string("РУБ")}, {"KAT_PAY", std::string("НР")},
-                {"DATA_POST", D(2020, 1, 1)}};
-          for (int m = 4; m <= 6; ++m) {
-            r["TP" + std::to_string(m)] = std::string("НР");
-            r["SUM" + std::to_string(m)] = 50000.0;
-            r["NS" + std::to_string(m)] = 50000.0;
-          }
-          for (auto& [k, v] : more) r[k] = v;
-          return r;
-        };
-        WriteTable(Dir() / "import", "pf.dbf",
-                   {person("      1", "ПЕРВЫЙ", kSnils, {}),
-                    person("      5", "НОВИКОВА", Snils(5), {{"IMA", std::string("ЁЛКА")}, {"DATA_N", D(2024, 5, 1)},
-                                                              {"DATA_F", D(2024, 5, 31)}, {"TP_BL", std::string("ДЕТИ")}}),
-                    person("      6", "О'НОВЫЙ", Snils(6), {{"IMA", std::string("ПЁТР")}})});
-      });
+      [&] { QuarterExport(); });
+}
+
+// A full disk at any write of a command, as the user gives it: adding an account by the card
+// (F7), the quarter's import of two new persons, the deletion of an account, the merge of
+// duplicates.
+TEST_F(Crash, TheCardFailingAtAnyWriteLeavesTheTablesAndAddsOneAccountWhenGivenAgain) {
+  FailAtEveryWrite([&] { AddByCard(); }, nullptr, HavePythonDbfread());
+}
+
+TEST_F(Crash, AnImportFailingAtAnyWriteLeavesTheTablesAndTakesTheQuarterOnceWhenGivenAgain) {
+  FailAtEveryWrite([&] { ImportQuarter(); }, [&] { QuarterExport(); });
+}
+
+TEST_F(Crash, ADeletionFailingAtAnyWriteLeavesTheAccountWithItsRows) {
+  FailAtEveryWrite([&] {
+    GoToAccount(0.03);
+    H().QueueReply(vcl::IDOK);  // "Вы действительно хотите удалить ЛС?"
+    MainWindow->MainMenu1->FindItem("Лицевой счет/Удалить")->UserClick();
+  });
+}
+
+TEST_F(Crash, AMergeFailingAtAnyWriteLeavesTheDuplicatesAndTheirSums) {
+  FailAtEveryWrite([&] {
+    GoToAccount(0.01);
+    H().QueueDialog("FormUnLs", DialogAnswer::Ok({{"ComboBox1.ItemIndex", "1"}, {"RadioGroup1.ItemIndex", "1"}}));
+    MainWindow->Find<vcl::MenuItem>("N144")->UserClick();
+  });
+}
+
+// The memory of a table refused as it must grow (the fault the huge-page hint caused at some
+// sizes): the card and the import say so and leave the files as they were.
+TEST_F(Crash, ACommandWhoseTableCannotGrowInMemoryWritesNothing) {
+  auto arm = [](long n) { dbf::testing::RefuseMemoryAt(n); };
+  FailAtEveryStep([&] { AddByCard(); }, arm, nullptr, false, false);
+  fs::remove_all(YearFolder(2024));
+  FailAtEveryStep([&] { ImportQuarter(); }, arm, [&] { QuarterExport(); }, false, false);
 }
 
 TEST_F(Crash, TwoProgramsAddingAccountsInOneYearGiveEachItsOwnIdent) {

@@ -10,9 +10,9 @@
 
 namespace dbf::detail {
 
-// The rows of a table in memory: its own pages, grown in place by the kernel (mremap), so
-// that a growing table is never copied and never held twice, and reserved room costs no
-// memory until it is written.
+// The rows of a table in memory: its own pages, grown in place by the kernel (mremap) where
+// it can, so that a growing table is copied at most when the kernel cannot and is never held
+// twice, and reserved room costs no memory until it is written.
 class RowBuffer {
  public:
   RowBuffer() = default;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -51,6 +52,8 @@ long DieAtFromEnvironment() {
 
 long g_dieAt = DieAtFromEnvironment();
 std::atomic<long> g_writes{0};  // the writer thread of edits counts too
+// The writes that fail (testing::FailAtWrite): [g_failFrom, g_failTo).
+std::atomic<long> g_failFrom{0}, g_failTo{0};
 std::uint64_t g_generation = 1;
 
 std::vector<std::weak_ptr<Store>>& DirtyStores() {
@@ -60,9 +63,14 @@ std::vector<std::weak_ptr<Store>>& DirtyStores() {
 
 }  // namespace
 
-void WriteStep() {
+bool WriteStep() {
   const long n = ++g_writes;
   if (g_dieAt > 0 && n >= g_dieAt) ::_exit(86);
+  if (n >= g_failFrom.load() && n < g_failTo.load()) {
+    errno = ENOSPC;
+    return false;
+  }
+  return true;
 }
 
 int TryLock(int fd, int which, bool exclusive) {
@@ -406,8 +414,7 @@ struct TxOps {
     const off_t start = static_cast<off_t>(s.header_.size());
     for (const auto& [i, before] : s.txBefore_) {
       if (!withLosses && Vanishes(s, i, before)) continue;
-      WriteStep();
-      if (!WriteAllAt(s.fd_, s.Row(i), recLen, start + static_cast<off_t>(i * recLen)))
+      if (!WriteStep() || !WriteAllAt(s.fd_, s.Row(i), recLen, start + static_cast<off_t>(i * recLen)))
         throw Error(CannotWriteRow(s.path_.string(), Errno()));
     }
     // New rows in the order of a single append: behind the old end mark as deleted rows, the
@@ -423,18 +430,14 @@ struct TxOps {
         tail[o] = '*';
       }
       tail += '\x1A';
-      WriteStep();
-      if (!WriteAllAt(s.fd_, tail.data(), tail.size(), tailAt))
+      if (!WriteStep() || !WriteAllAt(s.fd_, tail.data(), tail.size(), tailAt))
         throw Error(CannotWriteRow(s.path_.string(), Errno()));
     }
     PutU32(&s.header_[4], s.rows_);
     PutU32(&s.header_[kChangeCounterAt], GetU32(&s.header_[kChangeCounterAt]) + 1);
     s.WriteHeader32();
-    if (anyLive) {
-      WriteStep();
-      if (!WriteAllAt(s.fd_, s.Row(s.txRows_), bytes, tailAt))
-        throw Error(CannotWriteRow(s.path_.string(), Errno()));
-    }
+    if (anyLive && (!WriteStep() || !WriteAllAt(s.fd_, s.Row(s.txRows_), bytes, tailAt)))
+      throw Error(CannotWriteRow(s.path_.string(), Errno()));
     if (::fsync(s.fd_) != 0) throw Error(ToDisk(s.path_.string(), Errno()));
   }
 
@@ -445,8 +448,7 @@ struct TxOps {
     bool any = false;
     for (const auto& [i, before] : s.txBefore_) {
       if (!Vanishes(s, i, before)) continue;
-      WriteStep();
-      if (!WriteAllAt(s.fd_, s.Row(i), recLen, start + static_cast<off_t>(i * recLen)))
+      if (!WriteStep() || !WriteAllAt(s.fd_, s.Row(i), recLen, start + static_cast<off_t>(i * recLen)))
         throw Error(CannotWriteRow(s.path_.string(), Errno()));
       any = true;
     }
@@ -507,10 +509,12 @@ PatientWait::~PatientWait() {
   delete settings_;
 }
 
-void BeginCommand() { ++detail::g_generation; }
+namespace detail {
 
-void EndCommand() {
-  auto& v = detail::DirtyStores();
+void NextGeneration() { ++g_generation; }
+
+void SyncWritten() {
+  auto& v = DirtyStores();
   std::vector<std::weak_ptr<Store>> list;
   list.swap(v);
   std::string failed;
@@ -525,9 +529,17 @@ void EndCommand() {
   if (!failed.empty()) throw Error(failed);
 }
 
+}  // namespace detail
+
 namespace testing {
 void DieAtWrite(long n) { detail::g_dieAt = n; }
 long WritesSoFar() { return detail::g_writes.load(); }
+void FailAtWrite(long n, long count) {
+  detail::g_failTo = 0;
+  detail::g_failFrom = n;
+  detail::g_failTo = n > 0 && count > 0 ? (count > LONG_MAX - n ? LONG_MAX : n + count) : 0;
+}
+void RefuseMemoryAt(long n) { detail::g_rowsToRefusal = n > 0 ? n : 0; }
 }  // namespace testing
 
 Transaction::Transaction(const std::filesystem::path& folder) {
@@ -537,7 +549,7 @@ Transaction::Transaction(const std::filesystem::path& folder) {
   }
   g_tx = new TxState{folder, {}, 1, false, {}};
   outer_ = true;
-  BeginCommand();  // walks inside read what other programs wrote
+  detail::NextGeneration();  // walks inside read what other programs wrote
 }
 
 namespace {
@@ -609,12 +621,10 @@ void Transaction::Commit() {
     jfd = -1;
   };
   try {
-    WriteStep();
-    jfd = ::open(journal.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    jfd = WriteStep() ? ::open(journal.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
     if (jfd < 0) throw Error(detail::JournalFault(journal.string(), detail::Errno()));
     detail::TryLock(jfd, detail::kOpenLock, true);  // tells RecoverFolder this program is alive
-    WriteStep();
-    if (!detail::WriteAllAt(jfd, body.data(), body.size(), 0) || ::fsync(jfd) != 0)
+    if (!WriteStep() || !detail::WriteAllAt(jfd, body.data(), body.size(), 0) || ::fsync(jfd) != 0)
       throw Error(detail::JournalFault(journal.string(), detail::Errno()));
     detail::FsyncFolder(folder);
     // The marks before the journal is complete: then no program writes a table the journal
@@ -623,10 +633,16 @@ void Transaction::Commit() {
       TxOps::SetMark(*s, true);
       ::fsync(TxOps::Fd(*s));
     }
-    WriteStep();
-    if (!detail::WriteAllAt(jfd, trailer.data(), trailer.size(), static_cast<off_t>(body.size())) || ::fsync(jfd) != 0)
+    if (!WriteStep() ||
+        !detail::WriteAllAt(jfd, trailer.data(), trailer.size(), static_cast<off_t>(body.size())) ||
+        ::fsync(jfd) != 0)
       throw Error(detail::JournalFault(journal.string(), detail::Errno()));
     complete = true;
+    // The command's record in the order the tables are written, so that a failed command
+    // puts the lead's losses back first and takes its gains back last.
+    detail::NoteJournal(journal);
+    for (std::size_t k = 0; k < changed.size(); ++k) changed[k]->NoteTransaction(true, !(leading && k == 0));
+    if (leading) changed.front()->NoteTransaction(false, true);
     for (std::size_t k = 0; k < changed.size(); ++k) TxOps::Apply(*changed[k], !(leading && k == 0));
     if (leading) TxOps::ApplyLosses(*changed.front());
     WriteStep();
@@ -742,8 +758,7 @@ struct RawTable {
     return true;
   }
   void WriteHeader() {
-    WriteStep();
-    if (!detail::WriteAllAt(fd, header, 32, 0))
+    if (!WriteStep() || !detail::WriteAllAt(fd, header, 32, 0))
       throw Error("Не удается записать заголовок таблицы " + what + ": " + detail::Errno() + ".");
   }
   void ClearMark() {
@@ -758,6 +773,7 @@ struct RawTable {
 }  // namespace
 
 std::vector<std::string> RecoverFolder(const std::filesystem::path& folder) {
+  detail::RemoveLeftKeptCopies(folder);
   std::vector<std::string> written;
   std::vector<std::filesystem::path> journals;
   std::error_code ec;
@@ -824,8 +840,8 @@ std::vector<std::string> RecoverFolder(const std::filesystem::path& folder) {
       const off_t start = jt.headerLen;
       auto at = [&](std::uint32_t row) { return start + static_cast<off_t>(row) * jt.recLen; };
       auto write = [&](const char* p, std::size_t n, off_t off) {
-        WriteStep();
-        if (!detail::WriteAllAt(t->fd, p, n, off)) throw Error(detail::CannotWriteRow(t->what, detail::Errno()));
+        if (!WriteStep() || !detail::WriteAllAt(t->fd, p, n, off))
+          throw Error(detail::CannotWriteRow(t->what, detail::Errno()));
       };
       // Rows the header does not count yet go in as a single append does: as deleted rows
       // first, then the count, then their own marks.
@@ -863,9 +879,8 @@ std::vector<std::string> RecoverFolder(const std::filesystem::path& folder) {
     if (!losses.empty()) {
       RawTable& t = *open.front();
       for (const auto* r : losses) {
-        WriteStep();
-        if (!detail::WriteAllAt(t.fd, r->second.data(), r->second.size(),
-                                lossesStart + static_cast<off_t>(r->first) * lossesLen))
+        if (!WriteStep() || !detail::WriteAllAt(t.fd, r->second.data(), r->second.size(),
+                                                lossesStart + static_cast<off_t>(r->first) * lossesLen))
           throw Error(detail::CannotWriteRow(t.what, detail::Errno()));
       }
       if (::fsync(t.fd) != 0) throw Error(detail::ToDisk(t.what, detail::Errno()));
@@ -880,6 +895,7 @@ std::vector<std::string> RecoverFolder(const std::filesystem::path& folder) {
 
 namespace {
 thread_local std::vector<WriteLockInTurns*> t_walkLocks;
+thread_local std::vector<EditBatch*> t_editBatches;
 }  // namespace
 
 WriteLockInTurns::WriteLockInTurns(Table& table) : table_(table) { t_walkLocks.push_back(this); }
@@ -890,6 +906,35 @@ WriteLockInTurns::~WriteLockInTurns() {
 
 void LetWalkLocksGo() {
   for (WriteLockInTurns* w : t_walkLocks) w->lock_.reset();
+  for (EditBatch* b : t_editBatches) {
+    try {
+      if (b->store_) static_cast<Store*>(b->store_.get())->ReleaseGather();
+    } catch (const Error&) {
+      // Kept for the walk's end or the next sync.
+    }
+  }
+}
+
+void EditBatch::Enlist() { t_editBatches.push_back(this); }
+
+void EditBatch::Turn() {
+  if (store_) static_cast<Store*>(store_.get())->GatherTurn();
+}
+
+EditBatch::~EditBatch() {
+  t_editBatches.erase(std::remove(t_editBatches.begin(), t_editBatches.end(), this), t_editBatches.end());
+  try {
+    Finish();
+  } catch (const Error&) {
+  }
+}
+
+void EditBatch::Finish() {
+  if (!store_) return;
+  std::shared_ptr<void> s = std::move(store_);  // ended whatever the outcome
+  Store& store = *static_cast<Store*>(s.get());
+  store.EndGather();
+  store.ThrowEditFault();
 }
 
 namespace {

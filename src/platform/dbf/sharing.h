@@ -112,6 +112,34 @@ class AppendBatch {
   std::shared_ptr<void> store_;
 };
 
+// Edits of one walk written together: while it lives, the rows the walk edits in `table`
+// change in memory at once and reach the file sorted by row, rows near each other in one
+// write, at the end of a turn of about a second (the write lock is held from the walk's
+// first edit to then: Turn at every step), when the walk lets its locks go
+// (LetWalkLocksGo) and at Finish. A
+// walk that marks every account so writes the table in a few writes instead of two a mark,
+// and another program waits for the lock no longer than a turn. A walk that edits nothing
+// takes no lock. Without Finish (an exception) the destructor writes them, keeping quiet
+// about a fault (the next sync says it).
+class EditBatch {
+ public:
+  explicit EditBatch(Table& table);
+  ~EditBatch();
+  // At each step of the walk: the edits are written and the lock let go once it was held
+  // for a turn, also while the walk edits nothing (a long print after a mark).
+  void Turn();
+  // Writes the edits and lets the lock go; throws dbf::Error when one did not reach the file
+  // (it leaves memory too).
+  void Finish();
+  EditBatch(const EditBatch&) = delete;
+  EditBatch& operator=(const EditBatch&) = delete;
+
+ private:
+  friend void LetWalkLocksGo();
+  void Enlist();  // for LetWalkLocksGo
+  std::shared_ptr<void> store_;
+};
+
 // A change of several tables that happens as a whole. While a transaction is open, the rows
 // posted, appended and deleted in file tables change in memory at once (every component of
 // this process sees them) but reach the files only at Commit: the journal (a file
@@ -206,11 +234,54 @@ std::optional<UncountedTail> FindUncountedTail(const std::filesystem::path& tabl
 // when the copy cannot be written (the table is then untouched).
 std::optional<UncountedTail> SetAsideUncountedTail(const std::filesystem::path& table, const std::filesystem::path& copy);
 
-// The window layer calls these around every command. BeginCommand makes the next walk
-// (First/Last) of every table look for changes of other programs; EndCommand syncs the
-// files written since (fsync), so a command's edits are on disk when it ends.
+// Commands. The window layer runs every command between BeginCommand and EndCommand, or
+// FailCommand when the command failed. BeginCommand makes the next walk (First/Last) of every
+// table look for changes of other programs, and starts the command's record of what it writes
+// to table files: the bytes of every row it changes as they were and as it wrote them, the
+// rows it appends, and the file a whole-table rewrite (Zap, Pack, SortOn, CreateFile) replaced
+// (kept under a hidden name beside the table until the command ends). Commands nest (a modal
+// window's buttons are commands of their own): each has its own record, and what an inner
+// command wrote stays when it ends, whatever its outer command does later. Memory tables are
+// no part of the record: they hold a command's own work, not the year's data.
+//
+// EndCommand syncs the files written since (fsync), so a command's edits are on disk when it
+// ends, and drops its record: what it wrote stays. Throws dbf::Error when a file cannot be
+// synced (the record is dropped all the same).
 void BeginCommand();
 void EndCommand();
+
+// What putting back the writes of a failed command came to.
+struct TakenBack {
+  bool wrote = false;  // the command had written to table files
+  // Everything it wrote is as it was before it (a field another program, or a later command,
+  // changed since stays as that one left it). False: see `fault`.
+  bool whole = true;
+  std::string fault;  // what could not be put back and why, in the user's words; empty when whole
+};
+
+// Ends the innermost command as failed: puts every table file it wrote back as it was before
+// the command, newest change first, under each table's write lock, and drops its record.
+//   - An edited field is put back only where the file still holds the bytes this program
+//     wrote; a later edit of another program (or of a later command) stays.
+//   - Rows it appended are cut off while the table still ends with them, and marked deleted
+//     where other rows follow them.
+//   - A file it replaced as a whole is put back when no other program wrote to the new one
+//     or has it open; the rows of the new one are then gone as the command's other changes.
+//   - A transaction it committed is taken back the same way (also one whose commit failed
+//     half way, whose journal is then removed).
+// Every component on a table put back shows the rows as the file holds them then, and a
+// row left in edit or insert state since the command began is cancelled. Never throws: a
+// table that cannot be written or locked is said in `fault`, the others are put back.
+// Without a command running it does nothing.
+TakenBack FailCommand();
+// The same for a command that catches a fault itself and then says that it failed: puts
+// back what the command wrote so far; the command goes on with an empty record. Call it
+// outside any Transaction, AppendBatch and WriteLockInTurns.
+TakenBack TakeBackCommand();
+// Makes what the innermost command wrote so far final: syncs the files as EndCommand does
+// and empties its record, so that a later failure of the command leaves it. For a step that
+// must stay whatever follows (the carry-over into a new year, marked done on disk).
+void KeepCommandWrites();
 
 namespace testing {
 // Fault injection for kill tests: the process ends with _exit(86) just before its n-th
@@ -219,6 +290,13 @@ namespace testing {
 void DieAtWrite(long n);
 // Writes done so far (counted whether or not a fault is set).
 long WritesSoFar();
+// Fault injection for failed commands: the writes numbered n to n + count - 1 (as WritesSoFar
+// counts them, n >= 1; 0 switches it off) fail as on a full disk (ENOSPC), so the engine
+// throws dbf::Error as a real fault would.
+void FailAtWrite(long n, long count = 1);
+// The n-th row a table takes into its memory from now on (n >= 1; 0 switches it off) is
+// refused as an allocation the system refuses (std::bad_alloc).
+void RefuseMemoryAt(long n);
 // In a child made by fork(): forgets the tables the parent had open, so that the child opens
 // files anew (with locks of its own) like a separate program.
 void AfterFork();

@@ -136,21 +136,20 @@ int WriteWholeFile(const std::filesystem::path& path, const std::string& header,
                    bool keep = false, bool writeLocked = false) {
   std::filesystem::path tmp = path;
   tmp += ".tmp~";
-  WriteStep();
-  int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = WriteStep() ? ::open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
   if (fd < 0) throw Error("Не удается записать новую копию таблицы " + path.string() + ": " + Errno() + ".");
   if (keep) {
     TryLock(fd, kOpenLock, true);
     if (writeLocked) TryLock(fd, kWriteLock, true);
   }
-  WriteStep();
-  bool ok = WriteAllAt(fd, header.data(), header.size(), 0) &&
+  bool ok = WriteStep() && WriteAllAt(fd, header.data(), header.size(), 0) &&
             (bytes == 0 || WriteAllAt(fd, data, bytes, static_cast<off_t>(header.size())));
   char eof = 0x1A;
   ok = ok && WriteAllAt(fd, &eof, 1, static_cast<off_t>(header.size() + bytes));
   std::string err = ok ? "" : Errno();
   if (ok && ::fsync(fd) != 0) ok = false, err = Errno();
-  if (ok) WriteStep();
+  if (ok && !WriteStep()) ok = false, err = Errno();
+  if (ok) NoteReplacing(path);  // the file there stays for the command until it ends
   if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false, err = Errno();
   if (!ok) {
     ::close(fd);
@@ -158,6 +157,7 @@ int WriteWholeFile(const std::filesystem::path& path, const std::string& header,
     throw Error("Не удается записать таблицу " + path.string() + ": " + err + ".");
   }
   FsyncFolder(path.parent_path());
+  NoteReplaced(path, fd, header);
   if (keep) return fd;
   ::close(fd);
   return -1;
@@ -673,8 +673,7 @@ struct EditWriter {
       std::optional<std::size_t> failedAt;
       int err = 0;
       for (std::size_t k = 0; k < work.size() && !failed; ++k) {
-        WriteStep();
-        if (!WriteAllAt(fd_, work[k].bytes.data(), work[k].bytes.size(), work[k].off)) {
+        if (!WriteStep() || !WriteAllAt(fd_, work[k].bytes.data(), work[k].bytes.size(), work[k].off)) {
           err = errno;
           failedAt = base + k;
           failed = true;  // the later edits stay out of the file too
@@ -699,6 +698,7 @@ struct EditWriter {
 };
 
 void Store::DrainEdits() {
+  FlushGathered();
   if (editUndo_.empty()) return;
   int err = 0;
   const std::size_t written = editWriter_->Wait(err);
@@ -715,6 +715,81 @@ void Store::DrainEdits() {
     if (editFault_.empty()) editFault_ = CannotWriteRow(path_.string(), tx::SystemReason(err));
   }
   editUndo_.clear();
+}
+
+namespace {
+// Gathered edits on the same or on neighbouring pages of the file go in one write: the bytes
+// between them, as the file holds them, lie on pages an edit makes dirty anyway, so the write
+// costs the disk no page more than the edits one by one.
+constexpr std::size_t kPageBytes = 4096;
+// A walk holds the write lock for its gathered edits about this long before it writes them
+// and lets the lock go for a moment.
+constexpr std::chrono::milliseconds kGatherTurn{1000};
+}  // namespace
+
+void Store::FlushGathered() {
+  if (gathered_.empty()) return;
+  std::vector<Gathered> edits;
+  edits.swap(gathered_);
+  const std::size_t recLen = layout_.recordLength;
+  struct Span {
+    std::size_t from, to;  // bytes of the rows, from the first row's start
+    std::size_t edit;      // its place among the edits as they came
+  };
+  std::vector<Span> spans;
+  spans.reserve(edits.size());
+  for (std::size_t k = 0; k < edits.size(); ++k) {
+    const std::size_t at = static_cast<std::size_t>(edits[k].row) * recLen + edits[k].from;
+    spans.push_back({at, at + edits[k].old.size(), k});
+  }
+  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.from < b.from; });
+  // Runs of spans on pages next to each other, one write each.
+  const std::size_t base = header_.size();
+  auto page = [&](std::size_t at) { return (base + at) / kPageBytes; };
+  std::size_t failedFrom = spans.size();
+  int err = 0;
+  for (std::size_t a = 0; a < spans.size() && failedFrom == spans.size();) {
+    std::size_t to = spans[a].to, b = a + 1;
+    while (b < spans.size() && page(spans[b].from) <= page(to - 1) + 1) to = std::max(to, spans[b++].to);
+    const std::size_t from = spans[a].from;
+    if (!WriteStep() || !WriteAllAt(fd_, data_.data() + from, to - from, static_cast<off_t>(base + from))) {
+      err = errno;
+      failedFrom = a;
+    }
+    a = b;
+  }
+  if (failedFrom == spans.size()) return;
+  // What did not reach the file leaves memory too: the file holds those bytes as they were
+  // (a failed write may have written part of a run, put back by the command's record).
+  std::vector<std::uint8_t> lost(edits.size(), 0);
+  for (std::size_t k = failedFrom; k < spans.size(); ++k) lost[spans[k].edit] = 1;
+  std::string row;
+  for (std::size_t k = edits.size(); k-- > 0;) {
+    if (!lost[k]) continue;
+    const Gathered& g = edits[k];
+    row.assign(Row(g.row), recLen);
+    row.replace(g.from, g.old.size(), g.old);
+    ReplaceInMemory(g.row, row.data());
+  }
+  if (editFault_.empty()) editFault_ = CannotWriteRow(path_.string(), tx::SystemReason(err));
+}
+
+void Store::EndGather() {
+  if (gather_ > 0 && --gather_ == 0) ReleaseGather();
+}
+
+void Store::GatherTurn() {
+  if (gatherLocked_ && std::chrono::steady_clock::now() - gatherSince_ >= kGatherTurn) ReleaseGather();
+}
+
+void Store::ReleaseGather() {
+  if (!gatherLocked_) return;
+  gatherLocked_ = false;
+  struct Unlock {
+    Store& s;
+    ~Unlock() { s.UnlockWrites(); }
+  } unlock{*this};
+  ReleaseHeader();
 }
 
 void Store::ThrowEditFault() {
@@ -933,13 +1008,41 @@ void Store::LoadRest() const {
   complete_ = true;
 }
 
+void Store::ReadAllFrom(int fd) {
+  FileHeader h = ReadFileHeader(fd, path_.string());
+  if (h.bytes.size() != header_.size() || h.layout.recordLength != layout_.recordLength)
+    throw Error("Другая программа изменила состав полей таблицы " + path_.string() + ". Закройте год и откройте его заново.");
+  editWriter_.reset();  // it wrote to the file this one replaces
+  editUndo_.clear();
+  headerOwed_ = false;
+  pendingFrom_.reset();
+  const std::size_t recLen = layout_.recordLength;
+  RowBuffer().swap(data_);
+  data_.reserve(static_cast<std::size_t>(h.count) * recLen);
+  ReadInto(fd, h.bytes.size(), 0, h.count, path_.string());
+  if (fd_ >= 0 && fd_ != fd) ::close(fd_);
+  fd_ = fd;
+  header_ = std::move(h.bytes);
+  rows_ = loaded_ = h.count;
+  complete_ = true;
+  deleted_ = 0;
+  for (std::uint32_t i = 0; i < rows_; ++i)
+    if (IsDeleted(i)) ++deleted_;
+  RebuildTags();
+}
+
 // ---------------------------------------------------------------------------------------
 // Writes
 
 void Store::WriteHeader32() {
   FlushAppends();
-  WriteStep();
-  if (!WriteAllAt(fd_, header_.data(), 32, 0)) throw Error("Не удается записать заголовок таблицы " + path_.string() + ": " + Errno() + ".");
+  if (!PutHeader()) throw Error("Не удается записать заголовок таблицы " + path_.string() + ": " + Errno() + ".");
+}
+
+bool Store::PutHeader() {
+  if (!WriteStep() || !WriteAllAt(fd_, header_.data(), 32, 0)) return false;
+  NoteHeader();
+  return true;
 }
 
 void Store::MarkDirty() {
@@ -971,6 +1074,15 @@ void Store::WriteRowToFile(std::uint32_t i, const char* rec, bool appended) {
     while (from < recLen && rec[from] == was[from]) ++from;
     while (to > from && rec[to - 1] == was[to - 1]) --to;
     if (from == to) return;
+    NoteEdit(i, from, to, was, rec);
+    if (gatherLocked_) {
+      // A walk's edit: written with the others of its turn (see BeginGather).
+      gathered_.push_back({i, static_cast<std::uint32_t>(from), std::string(was + from, to - from)});
+      PutU32(&header_[kChangeCounterAt], GetU32(&header_[kChangeCounterAt]) + 1);
+      StampDate(header_);
+      headerOwed_ = true;
+      return;
+    }
     if (headerHeld_ > 0 && writeDepth_ > 0) {
       // A walk's edit: the writer thread takes it (see HoldHeader).
       if (!editWriter_) editWriter_ = std::make_unique<EditWriter>(fd_);
@@ -983,28 +1095,32 @@ void Store::WriteRowToFile(std::uint32_t i, const char* rec, bool appended) {
         return;
       }
     }
-    WriteStep();
-    if (!WriteAllAt(fd_, rec + from, to - from, off + static_cast<off_t>(from))) fail();
+    if (!WriteStep() || !WriteAllAt(fd_, rec + from, to - from, off + static_cast<off_t>(from))) fail();
     PutU32(&header_[kChangeCounterAt], GetU32(&header_[kChangeCounterAt]) + 1);
     StampDate(header_);
-    if ((WriteStep(), !WriteAllAt(fd_, header_.data(), 32, 0))) fail();
+    if (!PutHeader()) fail();
     return;
   }
   // The row behind the old end mark, then deleted, then counted, then live: a reader of any
   // kind sees no half-written row at any moment.
+  NoteAppend(i, 1);
   std::string body(rec + 1, recLen - 1);
   body += '\x1A';
-  WriteStep();
-  if (!WriteAllAt(fd_, body.data(), body.size(), off + 1)) fail();
+  if (!WriteStep() || !WriteAllAt(fd_, body.data(), body.size(), off + 1)) fail();
   const char star = '*';
-  WriteStep();
-  if (!WriteAllAt(fd_, &star, 1, off)) fail();
+  if (!WriteStep() || !WriteAllAt(fd_, &star, 1, off)) fail();
   PutU32(&header_[4], i + 1);
   StampDate(header_);
-  if ((WriteStep(), !WriteAllAt(fd_, header_.data(), 32, 0))) fail();
-  if (rec[0] != '*') {
-    WriteStep();
-    if (!WriteAllAt(fd_, rec, 1, off)) fail();
+  if (!PutHeader()) fail();
+  if (rec[0] != '*' && (!WriteStep() || !WriteAllAt(fd_, rec, 1, off))) {
+    // The file counts the row, deleted: memory takes it so, and the append fails.
+    const std::string err = Errno();
+    if (i < rows_) {
+      std::string deleted(rec, recLen);
+      deleted[0] = '*';
+      ReplaceInMemory(i, deleted.data());
+    }
+    throw Error(CannotWriteRow(path_.string(), err));
   }
 }
 
@@ -1014,8 +1130,7 @@ void Store::ReleaseHeader() {
   DrainEdits();
   if (!headerOwed_ || inMemory_ || fd_ < 0) return;
   headerOwed_ = false;
-  WriteStep();
-  if (!WriteAllAt(fd_, header_.data(), 32, 0)) throw Error(CannotWriteRow(path_.string(), Errno()));
+  if (!PutHeader()) throw Error(CannotWriteRow(path_.string(), Errno()));
 }
 
 namespace {
@@ -1054,17 +1169,38 @@ void Store::ReplaceInMemory(std::uint32_t i, const char* rec) {
   ++version_;
 }
 
+long g_rowsToRefusal = 0;
+
 void Store::AppendToMemory(const char* rec) {
   EnsureRows();
   const std::uint32_t i = rows_;
-  data_.append(rec, layout_.recordLength);
+  if (g_rowsToRefusal > 0 && --g_rowsToRefusal == 0) throw std::bad_alloc();
+  data_.append(rec, layout_.recordLength);  // a refusal here changes nothing
   ++rows_;
   if (IsDeleted(i)) ++deleted_;
-  ForEachLiveTag([&](Tag& t) {
-    t.keys.resize(static_cast<std::size_t>(rows_) * t.width, ' ');
-    t.in.push_back(0);
-    UpdateTagRow(t, i, true);
-  });
+  try {
+    ForEachLiveTag([&](Tag& t) {
+      t.keys.resize(static_cast<std::size_t>(rows_) * t.width, ' ');
+      t.in.push_back(0);
+      UpdateTagRow(t, i, true);
+    });
+  } catch (...) {
+    DropRowsFrom(i);  // the row and the tags as they were
+    throw;
+  }
+  ++version_;
+}
+
+void Store::DropRowsFrom(std::uint32_t first) {
+  EnsureRows();
+  if (first >= rows_) return;
+  data_.resize(static_cast<std::size_t>(first) * layout_.recordLength);
+  rows_ = first;
+  deleted_ = 0;
+  for (std::uint32_t i = 0; i < rows_; ++i)
+    if (IsDeleted(i)) ++deleted_;
+  if (pendingFrom_ && *pendingFrom_ >= rows_) pendingFrom_.reset();
+  RebuildTags();
   ++version_;
 }
 
@@ -1073,6 +1209,13 @@ void Store::Update(std::uint32_t i, const char* recIn, const char* base) {
   // The caller changed nothing: whatever the file holds now stays, so neither the lock nor
   // a write is needed (a walk posting rows it only read costs no system calls).
   if (base && std::memcmp(recIn, base, recLen) == 0) return;
+  if (gather_ > 0 && !gatherLocked_ && !inMemory_ && fd_ >= 0 && !ActiveTx()) {
+    // A walk's first edit: the lock for its edits to come.
+    LockWrites();
+    HoldHeader();
+    gatherLocked_ = true;
+    gatherSince_ = std::chrono::steady_clock::now();
+  }
   WriteScope w(*this);  // reads in other programs' changes first
   Enroll();
   const char* rec = recIn;
@@ -1096,6 +1239,7 @@ void Store::Update(std::uint32_t i, const char* recIn, const char* base) {
   // A row a batch gathered and has not written yet reaches the file with the batch, as it
   // is by then.
   ReplaceInMemory(i, rec);
+  GatherTurn();
 }
 
 namespace {
@@ -1118,18 +1262,13 @@ void Store::FlushAppends() {
   // a later write never lands on another program's rows (the lock goes with the batch).
   auto fail = [&] {
     const int err = errno;
-    data_.resize(static_cast<std::size_t>(first) * recLen);
-    rows_ = first;
-    deleted_ = 0;
-    for (std::uint32_t i = 0; i < rows_; ++i)
-      if (IsDeleted(i)) ++deleted_;
-    RebuildTags();
-    ++version_;
     pendingFrom_.reset();
+    DropRowsFrom(first);
     errno = err;
     FailRowWrite(saved);
   };
   MarkDirty();
+  NoteAppend(first, rows_ - first);
   // In the order of a single append: the rows as deleted behind the old end mark, the
   // count, then the rows' own deletion marks. For the first write the rows are marked
   // deleted in place, with the end mark just past them, and get their own marks back after
@@ -1144,15 +1283,14 @@ void Store::FlushAppends() {
     block[o] = '*';
   }
   block[bytes] = '\x1A';
-  WriteStep();
-  const bool written = WriteAllAt(fd_, block, bytes + 1, off);
+  const bool written = WriteStep() && WriteAllAt(fd_, block, bytes + 1, off);
   for (std::size_t k = 0, o = 0; o < bytes; ++k, o += recLen) block[o] = marks[k];
   if (!written) fail();
   PutU32(&header_[4], rows_);
   StampDate(header_);
-  if ((WriteStep(), !WriteAllAt(fd_, header_.data(), 32, 0))) fail();
+  if (!PutHeader()) fail();
   pendingFrom_.reset();
-  if (anyLive && (WriteStep(), !WriteAllAt(fd_, Row(first), bytes, off))) {
+  if (anyLive && (!WriteStep() || !WriteAllAt(fd_, Row(first), bytes, off))) {
     const std::string err = Errno();
     // The file counts the rows as deleted: so does memory.
     for (std::uint32_t i = first; i < rows_; ++i) {
@@ -1190,8 +1328,18 @@ std::uint32_t Store::Append(const char* rec) {
     if (static_cast<std::size_t>(rows_ - *pendingFrom_) * layout_.recordLength >= kAppendBlockBytes) FlushAppends();
     return i;
   }
-  if (!inTx_) WriteRowToFile(i, rec, true);
+  // Memory first: a refused allocation then leaves the file as it was. A row the file did
+  // not take leaves memory again; one it counts as deleted stays so.
+  if (!inTx_) FlushAppends();
   AppendToMemory(rec);
+  if (!inTx_) {
+    try {
+      WriteRowToFile(i, rec, true);
+    } catch (...) {
+      if (!inMemory_ && GetU32(&header_[4]) <= i) DropRowsFrom(i);
+      throw;
+    }
+  }
   return i;
 }
 
@@ -1224,6 +1372,7 @@ void Store::Rewrite(const RowBuffer& data, std::uint32_t rows) {
                           writeDepth_ > 0);
   ::close(fd_);
   fd_ = fd;
+  noteFrame_ = 0;  // a new file for the command's record
   dirty_ = false;
   pendingFrom_.reset();  // the new file holds every row
   header_ = std::move(h);

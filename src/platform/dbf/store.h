@@ -14,6 +14,7 @@
 //   I int32 LE, B double LE, Y int64 LE of ten-thousandths, T int32 Julian day + int32
 //   milliseconds.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -144,9 +145,13 @@ struct Tag {
 inline constexpr int kChangeCounterAt = 16;
 inline constexpr int kPendingMarkAt = 20;
 
-// Fault injection (sharing.cpp): counts one write to a table or journal file and ends the
-// process when the test hook says so.
-void WriteStep();
+// Fault injection (sharing.cpp): counts one write to a table or journal file, ends the
+// process when the kill hook says so, and returns false (errno ENOSPC) when the failure hook
+// says this write fails: the caller then takes its path for a failed write.
+bool WriteStep();
+// Fault injection (testing::RefuseMemoryAt): the rows still to take into a table's memory
+// before one is refused; 0: none is.
+extern long g_rowsToRefusal;
 // Byte-range locks of sharing.h (sharing.cpp). `which` is kOpenLock or kWriteLock.
 inline constexpr int kOpenLock = 0;
 inline constexpr int kWriteLock = 1;
@@ -158,10 +163,34 @@ void Unlock(int fd, int which);
 // dbf::PatientWait a shared lock, or the write lock, is waited for up to the wait's bound
 // instead, and the wait's notice is told `what` (the table's file) while it lasts.
 bool LockWithin(int fd, int which, bool exclusive, int ms, const std::string& what = {});
-// The generation BeginCommand moves on.
+// The generation BeginCommand moves on (NextGeneration).
 std::uint64_t CommandGeneration();
+void NextGeneration();
+// Syncs every file written since the last call (fsync); throws dbf::Error naming the first
+// that cannot be synced, after trying all.
+void SyncWritten();
 class Store;
 struct EditWriter;  // store.cpp
+
+// The record of the command running now (command.cpp, see dbf::BeginCommand): a store notes
+// each change of its file just before it writes it, so that a failed command can be put back.
+struct CommandFrame;
+// The innermost command's record; null when no command runs.
+CommandFrame* ActiveFrame();
+// Its number, 0 when none: numbers grow, so an inner command's is above its outer one's.
+std::uint64_t ActiveFrameId();
+// A whole-table rewrite (WriteWholeFile) about to rename its new file over `path` keeps the
+// file there for the command's record; after the rename it notes the new file (`fd`) and the
+// header it wrote.
+void NoteReplacing(const std::filesystem::path& path);
+void NoteReplaced(const std::filesystem::path& path, int fd, const std::string& header);
+// The journal of a transaction whose changes are being written (sharing.cpp).
+void NoteJournal(const std::filesystem::path& journal);
+// Implemented where the components live (table.cpp): the store this process has open on
+// `path` (null when none), and what the components do once a failed command's tables are
+// put back (cancel the edits begun since it started, show the rows as they are).
+std::shared_ptr<Store> OpenStoreOf(const std::filesystem::path& path);
+void AfterTakeBack(std::uint64_t frameId, const std::vector<Store*>& stores);
 // Remembers a store with writes not yet synced, for EndCommand.
 void NoteDirty(const std::shared_ptr<Store>& s);
 // The open transaction's hooks (null when none).
@@ -266,6 +295,18 @@ class Store : public std::enable_shared_from_this<Store> {
   // for ThrowEditFault: the walk's next turn, or the next sync, says it.
   void HoldHeader() { ++headerHeld_; }
   void ReleaseHeader();
+  // The edits of a walk that marks row after row (EditBatch of sharing.h), gathered while
+  // they come: from the first edit the write lock is held and the edits stay in memory; at
+  // the end of a turn of about a second, when the walk lets its locks go (a box), or at its
+  // end, they reach the file sorted by row, rows that lie near each other in one write (the
+  // bytes between them as the file holds them), so that a walk marking every account writes
+  // the table in a few writes, not two per mark. Gathers nest.
+  void BeginGather() { ++gather_; }
+  void EndGather();
+  // Writes the gathered edits and lets the lock go; the next edit takes it again.
+  void ReleaseGather();
+  // The same once the lock was held for a turn.
+  void GatherTurn();
   // Throws dbf::Error for edits that did not reach the file (once).
   void ThrowEditFault();
   // Reads in rows other programs added or changed.
@@ -287,6 +328,17 @@ class Store : public std::enable_shared_from_this<Store> {
   // Transactions (sharing.cpp).
   friend struct TxOps;
 
+  // The command's record (command.cpp): noted before each write of the change to the file.
+  // An edit of bytes [from, to) of row i (its bytes before and after, whole rows), rows
+  // appended, a transaction's changes as its commit writes them (`gains`: edits that keep a
+  // row and new rows; `losses`: rows it deletes), and a header as written.
+  void NoteEdit(std::uint32_t i, std::size_t from, std::size_t to, const char* before, const char* after);
+  void NoteAppend(std::uint32_t first, std::uint32_t count);
+  void NoteTransaction(bool gains, bool losses);
+  void NoteHeader();
+  friend struct UndoOps;
+  friend struct PutBackRun;
+
  private:
   Store() = default;
   // Fills the tags from the rows in one pass.
@@ -307,7 +359,15 @@ class Store : public std::enable_shared_from_this<Store> {
   // A row write failed: the header goes back to `savedHeader` and dbf::Error says why.
   [[noreturn]] void FailRowWrite(const std::string& savedHeader);
   void WriteHeader32();  // the first 32 header bytes as header_ holds them
+  // Every other write of the header goes through here: counted, and noted for the command.
+  bool PutHeader();
   void AppendToMemory(const char* rec);
+  // Rows from `first` on leave memory (a failed append, or rows a failed command's put-back
+  // cut from the file); the tags are filled again.
+  void DropRowsFrom(std::uint32_t first);
+  // Reads every row again from `fd`, a file put back in place of the one this store had; the
+  // store takes it over (the locks it holds are taken on it).
+  void ReadAllFrom(int fd);
   void ReplaceInMemory(std::uint32_t i, const char* rec);
   void ReadRows(std::uint32_t first, std::uint32_t count, std::vector<char>& out) const;
   // A file is read at its load only as far as its first rows: a table that is opened and
@@ -373,6 +433,21 @@ class Store : public std::enable_shared_from_this<Store> {
   std::unique_ptr<EditWriter> editWriter_;
   std::vector<EditUndo> editUndo_;
   std::string editFault_;
+  // The walk's gathered edits (BeginGather): the bytes they replace, in the order they came.
+  struct Gathered {
+    std::uint32_t row;
+    std::uint32_t from;
+    std::string old;
+  };
+  int gather_ = 0;
+  bool gatherLocked_ = false;
+  std::chrono::steady_clock::time_point gatherSince_;
+  std::vector<Gathered> gathered_;
+  // Writes them (DrainEdits); a fault is kept as the writer thread's are.
+  void FlushGathered();
+  // Where the command's record keeps this file (command.cpp): the frame and its entry.
+  std::uint64_t noteFrame_ = 0;
+  std::uint32_t noteTable_ = 0;
 };
 
 // The engine's faults in the words a user reads; `what` is the table's file, `reason` the
@@ -403,6 +478,9 @@ class ExclusiveScope {
 
 // True when `folder` holds a journal no running program is writing (sharing.cpp).
 bool DeadJournalIn(const std::filesystem::path& folder);
+// Removes the copies of replaced tables (command.cpp) that programs which ended in the
+// middle of a command left in `folder` (those whose names begin with `prefix`).
+void RemoveLeftKeptCopies(const std::filesystem::path& folder, const std::string& prefix = ".");
 
 // Finds `name` in `folder` without regard to case; the joined path when none matches.
 std::filesystem::path ResolveCaseInsensitive(const std::filesystem::path& folder, const std::string& name);

@@ -42,6 +42,12 @@ std::map<std::string, std::vector<IndexDef>>& Catalog() {
   return *m;
 }
 
+// Every component of the process, for the put-back of a failed command.
+std::vector<Table::Impl*>& Components() {
+  static auto* v = new std::vector<Table::Impl*>;
+  return *v;
+}
+
 std::function<void(const std::filesystem::path&, const std::vector<FieldDef>&)>& LayoutCheck() {
   static auto* f = new std::function<void(const std::filesystem::path&, const std::vector<FieldDef>&)>;
   return *f;
@@ -165,6 +171,7 @@ struct Table::Impl {
   bool showDeleted = false;
 
   TableState state = TableState::Inactive;
+  std::uint64_t editCommand = 0;  // the command the edit or insert began in (ActiveFrameId)
   std::string buf;
   std::string orig;  // the row as Edit read it: Post writes back only the fields changed since
   std::int64_t prevCur = -1;
@@ -975,9 +982,16 @@ void Field::Clear() {
 
 Table::Table(std::string componentName) : componentName_(std::move(componentName)), impl_(std::make_unique<Impl>()) {
   impl_->self = this;
+  std::lock_guard lock(RegistryMutex());
+  Components().push_back(impl_.get());
 }
 
 Table::~Table() {
+  {
+    std::lock_guard lock(RegistryMutex());
+    auto& v = Components();
+    v.erase(std::remove(v.begin(), v.end(), impl_.get()), v.end());
+  }
   try {
     Close();
   } catch (...) {
@@ -1220,6 +1234,36 @@ void SetLayoutCheck(std::function<void(const std::filesystem::path&, const std::
   LayoutCheck() = std::move(check);
 }
 
+std::shared_ptr<Store> detail::OpenStoreOf(const std::filesystem::path& path) { return OpenHere(path); }
+
+void detail::AfterTakeBack(std::uint64_t frameId, const std::vector<Store*>& stores) {
+  std::vector<Table::Impl*> all;
+  {
+    std::lock_guard lock(RegistryMutex());
+    all = Components();
+  }
+  for (Table::Impl* im : all) {
+    if (!im->active) continue;
+    const bool shown = std::find(stores.begin(), stores.end(), im->store.get()) != stores.end();
+    // An edit or insert begun by the failed command is no row the user gave: it goes.
+    const bool cancel = im->Editing() && frameId != 0 && im->editCommand >= frameId;
+    if (!shown && !cancel) continue;
+    try {
+      if (cancel) im->self->Cancel();
+      if (shown) {
+        ++im->cfg;
+        if (!im->CurValid() && !im->Editing()) {
+          im->cur = -1;
+          im->eof = im->bof = true;
+        }
+        im->Notify(TableEvent::DataChanged);
+      }
+    } catch (...) {
+      // A handler of the window failed: the rows are right, the view follows at its next look.
+    }
+  }
+}
+
 std::vector<std::filesystem::path> testing::OpenFiles() {
   std::lock_guard lock(RegistryMutex());
   std::vector<std::filesystem::path> out;
@@ -1272,6 +1316,14 @@ void Transaction::Lead(Table& table) {
   Table::Impl& im = *table.impl_;
   im.CheckActive();
   if (detail::TxState* tx = detail::ActiveTx()) detail::TxLead(*tx, im.store);
+}
+
+EditBatch::EditBatch(Table& table) {
+  Table::Impl& im = *table.impl_;
+  im.CheckActive();
+  im.store->BeginGather();
+  store_ = im.store;
+  Enlist();
 }
 
 AppendBatch::AppendBatch(Table& table) {
@@ -1731,6 +1783,7 @@ void Table::Append() {
   im.prevCur = im.cur;
   im.buf = im.L().blank;
   im.state = TableState::Insert;
+  im.editCommand = detail::ActiveFrameId();
   im.eof = im.bof = false;
   im.Calc();
   im.Notify(TableEvent::StateChanged);
@@ -1746,6 +1799,7 @@ void Table::Edit() {
   im.buf.assign(im.store->Row(static_cast<std::uint32_t>(im.cur)), im.L().recordLength);
   im.orig = im.buf;
   im.state = TableState::Edit;
+  im.editCommand = detail::ActiveFrameId();
   im.Notify(TableEvent::StateChanged);
 }
 

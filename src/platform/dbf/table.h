@@ -122,6 +122,7 @@ class AppendBatch;
 namespace detail {
 class Store;
 }
+class EditBatch;
 
 // One field of the current row. Objects are owned by the table and stay valid while it
 // is open. Reading a field of an empty view (Eof and Bof) gives the empty value.
@@ -424,6 +425,7 @@ class Table {
   friend class WriteLock;
   friend class WriteLockInTurns;
   friend class AppendBatch;
+  friend class EditBatch;
   friend class Transaction;
   friend void CopyRowsByName(Table& from, Table& to);
   std::string componentName_;

@@ -62,22 +62,37 @@ void Guarded(const std::function<void()>& fn) {
   } leave;
   // A command that ends before writing into the folder it made leaves no empty folder.
   os::OutputFolderScope folders;
+  // Every command sees what other programs wrote to the tables, and leaves its own writes
+  // on disk when it ends. A command that fails, whatever the fault, leaves the tables as it
+  // found them: what it wrote is put back before the box says so.
+  bool begun = false;
+  bool failed = false;
   try {
-    // Every command sees what other programs wrote to the tables, and leaves its own
-    // writes on disk when it ends.
     dbf::BeginCommand();
+    begun = true;
     fn();
   } catch (const ScriptFailure&) {
+    try {
+      if (begun) dbf::EndCommand();
+    } catch (...) {
+    }
     throw;
   } catch (const std::exception& e) {
-    App().ShowException(e);
+    failed = true;
+    if (begun) App().ShowException(e, dbf::FailCommand());
+    else App().ShowException(e);
   } catch (...) {
-    App().ShowException(std::runtime_error("Неизвестная ошибка"));
+    failed = true;
+    const std::runtime_error unknown("Неизвестная ошибка");
+    if (begun) App().ShowException(unknown, dbf::FailCommand());
+    else App().ShowException(unknown);
   }
-  try {
-    dbf::EndCommand();
-  } catch (const std::exception& e) {
-    App().ShowException(e);
+  if (begun && !failed) {
+    try {
+      dbf::EndCommand();
+    } catch (const std::exception& e) {
+      App().ShowException(e);
+    }
   }
   if (g_level == 1) App().FlushReleased();
   if (g_level == 1 && !g_after.empty()) {
@@ -297,9 +312,12 @@ void Application::Terminate() {
 
 void Application::ProcessMessages() { backend_->ProcessMessages(); }
 
-void Application::ShowException(const std::exception& e) {
+namespace {
+
+// The box's text for an exception. The faults of the standard library speak English: the
+// box says them in Russian.
+std::string ExceptionText(const std::exception& e) {
   std::string text = e.what();
-  // The faults of the standard library speak English: the box says them in Russian.
   if (dynamic_cast<const std::bad_alloc*>(&e)) {
     text = "Недостаточно памяти для этого действия. Закройте другие программы и повторите.";
   } else if (const auto* fe = dynamic_cast<const std::filesystem::filesystem_error*>(&e)) {
@@ -309,6 +327,23 @@ void Application::ShowException(const std::exception& e) {
     text += ": " + tx::SystemReason(fe->code()) + ".";
   }
   if (text.empty()) text = "Неизвестная ошибка";
+  return text;
+}
+
+}  // namespace
+
+void Application::ShowException(const std::exception& e) {
+  MessageBoxInfo info{ExceptionText(e), "Ошибка", MB_OK | MB_ICONERROR, true};
+  dbf::LetWalkLocksGo();
+  GetBackend().ShowMessageBox(info);
+}
+
+void Application::ShowException(const std::exception& e, const dbf::TakenBack& back) {
+  std::string text = ExceptionText(e);
+  if (back.wrote) {
+    text += back.whole ? "\n\nДействие не выполнено, данные не изменены."
+                       : "\n\nДействие не выполнено, и его изменения отменены не полностью. " + back.fault;
+  }
   MessageBoxInfo info{text, "Ошибка", MB_OK | MB_ICONERROR, true};
   dbf::LetWalkLocksGo();
   GetBackend().ShowMessageBox(info);

@@ -23,6 +23,10 @@
 
 #include "platform/vcl/types.h"
 
+namespace dbf {
+struct TakenBack;
+}
+
 namespace vcl {
 
 class Backend;
@@ -179,6 +183,10 @@ class Application {
   // --- errors ------------------------------------------------------------------------------
   // The standard error box for an exception: caption "Ошибка", the message, OK.
   void ShowException(const std::exception& e);
+  // The same for a command that failed, once what it wrote to the tables was put back
+  // (dbf::FailCommand): the box also says that the command was not done, and whether the
+  // tables are as they were before it.
+  void ShowException(const std::exception& e, const dbf::TakenBack& back);
 
   // --- the user's guide ------------------------------------------------------------------------
   // Opens the guide at a help topic (0: its contents). F1 in any window asks for the

@@ -132,6 +132,28 @@ TEST_F(CarryOverKill, EveryWriteOfTheCarryOverLeavesNoYearOrAWholeOne) {
   EXPECT_GE(rows, 5) << "every account the carry-over changes is a kill point";
 }
 
+// A full disk at any table write of the start that carries the year over: the start says
+// so, and the next one ends with the whole carry-over (the rows the failed start had
+// written in the new year were put back, and the carry-over is done again from them).
+TEST_F(CarryOverKill, AFullDiskAtAnyWriteOfTheCarryOverLeavesItForTheNextStart) {
+  int faults = 0;
+  for (long n = 1;; ++n) {
+    const int status = StartIn2025([&] { dbf::testing::FailAtWrite(dbf::testing::WritesSoFar() + n); });
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status << " at write " << n;
+    const bool failed = WEXITSTATUS(status) == 5;  // a box: the fault's
+    ASSERT_TRUE(failed || WEXITSTATUS(status) == 0) << "status " << status << " at write " << n;
+    const int again = StartIn2025([] {});
+    EXPECT_TRUE(WIFEXITED(again) && WEXITSTATUS(again) == 0) << "the start after the fault at write " << n;
+    EXPECT_EQ(Accounts2025(), (std::vector<std::string>{"Ёлкина-О'Нил", "Smith & Co", "Ли"})) << "write " << n;
+    EXPECT_FALSE(fs::exists(YearFolder(2025) / "carry-over.pending")) << "write " << n;
+    fs::remove_all(YearFolder(2025));
+    if (!failed) break;
+    ++faults;
+    ASSERT_LT(n, 300);
+  }
+  EXPECT_GE(faults, 5) << "every account the carry-over changes is a write that can fail";
+}
+
 TEST_F(CarryOverKill, AYearFolderLeftEmptyByAnEarlierVersionIsMadeAgain) {
   fs::create_directories(YearFolder(2025));
   ASSERT_EQ(StartIn2025([] {}), 0);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dbf/sharing.h"
 #include "platform/dbf/table.h"
 #include "support/tempdir.h"
 
@@ -49,5 +50,30 @@ inline std::vector<long> Walk(dbf::Table& t) {
 }
 
 inline tx::Date Ymd(int y, int m, int d) { return tx::Date::YmdOrEmpty(y, m, d); }
+
+// A command of the program for the length of a scope (dbf::BeginCommand ... EndCommand), as
+// the window layer runs one: a test that starts one also ends it, so that the next test does
+// not run inside it.
+class CommandScope {
+ public:
+  CommandScope() { dbf::BeginCommand(); }
+  ~CommandScope() {
+    try {
+      End();
+    } catch (const dbf::Error&) {
+    }
+  }
+  // Ends it now (dbf::EndCommand throws what a sync finds).
+  void End() {
+    if (ended_) return;
+    ended_ = true;
+    dbf::EndCommand();
+  }
+  CommandScope(const CommandScope&) = delete;
+  CommandScope& operator=(const CommandScope&) = delete;
+
+ private:
+  bool ended_ = false;
+};
 
 }  // namespace dbftest

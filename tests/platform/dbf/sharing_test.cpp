@@ -7,14 +7,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <set>
+#include <thread>
 
 #include "platform/dbf/fixtures.h"
+#include "platform/dbf/programs.h"
 #include "platform/dbf/sharing.h"
 #include "platform/dbf/table.h"
 #include "platform/text/strings.h"
+#include "support/disk_table.h"
 
 using namespace dbftest;
 using testsupport::RunCommand;
@@ -22,73 +26,6 @@ using testsupport::TempDir;
 
 namespace {
 
-std::vector<FieldDef> Accounts() { return {N("IDENT", 15, 2), C("FAM", 20), N("POZ", 6), L("PRIZ")}; }
-
-void OpenAt(dbf::Table& t, const std::filesystem::path& dir, const std::string& file) {
-  t.SetDatabaseName(dir);
-  t.SetTableName(file);
-  t.Open();
-}
-
-// Runs `body` in a child process; returns its exit status (86: stopped by the fault hook).
-int InChild(const std::function<void()>& body) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    dbf::testing::AfterFork();
-    int rc = 0;
-    try {
-      body();
-    } catch (const std::exception& e) {
-      fprintf(stderr, "child: %s\n", e.what());
-      rc = 2;
-    }
-    _exit(rc);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-// A child that opens `file` and keeps it open until the returned pipe is closed.
-struct Holder {
-  pid_t pid = -1;
-  int release = -1;
-  Holder(const std::filesystem::path& dir, const std::string& file) {
-    int ready[2], go[2];
-    if (pipe(ready) != 0 || pipe(go) != 0) throw std::runtime_error("pipe");
-    pid = fork();
-    if (pid == 0) {
-      dbf::testing::AfterFork();
-      close(ready[0]);
-      close(go[1]);
-      dbf::Table t;
-      OpenAt(t, dir, file);
-      char c = 'r';
-      if (write(ready[1], &c, 1) != 1) _exit(3);
-      if (read(go[0], &c, 1) < 0) _exit(4);
-      _exit(0);
-    }
-    close(ready[1]);
-    close(go[0]);
-    char c;
-    if (read(ready[0], &c, 1) != 1) throw std::runtime_error("the holder did not open the table");
-    close(ready[0]);
-    release = go[1];
-  }
-  ~Holder() { Release(); }
-  void Release() {
-    if (pid < 0) return;
-    close(release);
-    waitpid(pid, nullptr, 0);
-    pid = -1;
-  }
-};
-
-std::vector<Row> ThreeAccounts() {
-  return {{{"IDENT", 0.01}, {"FAM", std::string("Ёлкина")}, {"POZ", 1.0}},
-          {{"IDENT", 0.02}, {"FAM", std::string("О'Нил")}, {"POZ", 2.0}},
-          {{"IDENT", 0.03}, {"FAM", std::string("Петров-Водкин")}, {"POZ", 3.0}}};
-}
 
 // (IDENT, FAM, POZ) of the live rows in file order, read by a fresh process so that no
 // store of this one is reused.
@@ -274,7 +211,7 @@ TEST(DbfSharing, APackIfAloneAsksOnceAndLeavesTheRowsWhileAnotherProgramHasTheTa
               u.Post();
             }),
             0);
-  dbf::BeginCommand();
+  CommandScope command;
   t.First();
   t.Last();
   EXPECT_EQ(t.RecordCount(), 3);
@@ -407,7 +344,7 @@ TEST(DbfSharing, AWalksEditsThatCannotBeWrittenLeaveMemoryAndAreSaid) {
     const std::string before = testsupport::ReadFileBytes(file);
     std::string fault, inMemory;
     {
-      dbf::BeginCommand();
+      CommandScope command;
       dbf::Table t;
       OpenAt(t, dir.path(), "sps_ls.dbf");
       t.First();
@@ -434,7 +371,7 @@ TEST(DbfSharing, AWalksEditsThatCannotBeWrittenLeaveMemoryAndAreSaid) {
       }
       if (!finish) {
         try {
-          dbf::EndCommand();
+          command.End();
         } catch (const dbf::Error& e) {
           fault = e.what();
         }
@@ -450,6 +387,89 @@ TEST(DbfSharing, AWalksEditsThatCannotBeWrittenLeaveMemoryAndAreSaid) {
     EXPECT_EQ(testsupport::ReadFileBytes(file), before);
     EXPECT_EQ(Snapshot(dir.path(), "sps_ls.dbf"), "0.01|Ёлкина|1\n0.02|О'Нил|2\n0.03|Петров-Водкин|3\ncount 3\n");
   }
+}
+
+// A walk that marks rows under an EditBatch writes them a few writes at a time, sorted by row,
+// with the change mark once; the file then holds what memory does. A box lets the lock go
+// with the marks written; another program waits no longer than a turn. Marks that cannot
+// be written leave memory too and Finish says so.
+TEST(DbfSharing, AWalksMarksReachTheFileInAFewWritesAndAreSaidWhenTheyCannot) {
+  TempDir dir;
+  std::vector<Row> rows;
+  for (int i = 1; i <= 3000; ++i)
+    rows.push_back({{"IDENT", i * 0.01}, {"FAM", "Фамилия-" + std::to_string((i * 7919) % 3000)}, {"POZ", double(i)},
+                    {"PRIZ", i % 2 == 0}});
+  MakeTable(dir.path(), "sps_ls.dbf", Accounts(), rows);
+  const auto file = dir.path() / "sps_ls.dbf";
+  dbf::Table t;
+  OpenAt(t, dir.path(), "sps_ls.dbf");
+  t.AddIndex({"tag_fam", "FAM", "", false});
+  t.SetIndexName("tag_fam");  // the walk meets the rows out of their file order
+  auto invert = [&] {
+    dbf::EditBatch marks(t);
+    EXPECT_TRUE(WriteLockFree(file)) << "no lock before the first edit";
+    for (t.First(); !t.Eof(); t.Next()) {
+      t.Edit();
+      t.FieldByName("PRIZ").SetAsBoolean(!t.FieldByName("PRIZ").AsBoolean());
+    }
+    t.Post();
+    EXPECT_FALSE(WriteLockFree(file));
+    marks.Finish();
+  };
+  const long writes = dbf::testing::WritesSoFar();
+  invert();
+  EXPECT_LE(dbf::testing::WritesSoFar() - writes, 5) << "3000 marks in a few writes and the change mark";
+  EXPECT_TRUE(WriteLockFree(file));
+  std::string marks;
+  for (const auto& r : testsupport::ReadDiskTable(file).rows) marks += r.fields.at("PRIZ");
+  std::string expected;
+  for (int i = 1; i <= 3000; ++i) expected += i % 2 == 0 ? "F" : "T";
+  EXPECT_EQ(marks, expected);
+
+  // A box in the middle of the walk: the marks so far are in the file, the lock is free.
+  {
+    dbf::EditBatch batch(t);
+    t.First();
+    t.Edit();
+    t.FieldByName("POZ").SetAsInteger(77);
+    t.Post();
+    dbf::LetWalkLocksGo();
+    EXPECT_TRUE(WriteLockFree(file));
+    EXPECT_NE(Snapshot(dir.path(), "sps_ls.dbf").find("|77\n"), std::string::npos);
+    // A walk that goes on without editing lets the lock go after its turn.
+    t.Edit();
+    t.FieldByName("POZ").SetAsInteger(78);
+    t.Post();
+    EXPECT_FALSE(WriteLockFree(file));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    batch.Turn();
+    EXPECT_TRUE(WriteLockFree(file));
+    EXPECT_NE(Snapshot(dir.path(), "sps_ls.dbf").find("|78\n"), std::string::npos);
+    batch.Finish();
+  }
+
+  // The disk full when the marks are written: memory is as the file, and Finish says it.
+  const std::string before = testsupport::ReadFileBytes(file);
+  std::string fault;
+  try {
+    dbf::EditBatch batch(t);
+    for (t.First(); !t.Eof(); t.Next()) {
+      t.Edit();
+      t.FieldByName("PRIZ").SetAsBoolean(true);
+    }
+    t.Post();
+    dbf::testing::FailAtWrite(dbf::testing::WritesSoFar() + 1, 1000);
+    batch.Finish();
+  } catch (const dbf::Error& e) {
+    fault = e.what();
+  }
+  dbf::testing::FailAtWrite(0);
+  EXPECT_NE(fault.find(file.string()), std::string::npos) << fault;
+  EXPECT_NE(fault.find("нет свободного места"), std::string::npos) << fault;
+  EXPECT_TRUE(testsupport::ReadFileBytes(file) == before) << "the file changed";
+  int marked = 0;
+  for (t.First(); !t.Eof(); t.Next()) marked += t.FieldByName("PRIZ").AsBoolean();
+  EXPECT_EQ(marked, 1500);
 }
 
 TEST(DbfSharing, AWalkOfANewCommandSeesRowsAnotherProgramAdded) {
@@ -471,7 +491,7 @@ TEST(DbfSharing, AWalkOfANewCommandSeesRowsAnotherProgramAdded) {
               u.Post();
             }),
             0);
-  dbf::BeginCommand();
+  CommandScope command;
   t.First();
   ASSERT_FALSE(t.Eof());
   EXPECT_EQ(t.FieldByName("FAM").AsString(), "Новиков");
@@ -519,7 +539,7 @@ TEST(DbfSharing, ALargeTableReadPastItsFirstRowsLaterSeesWhatTheFileHolds) {
             }),
             0);
   EXPECT_EQ(t.RecordCount(), 5998) << "rows of the open, less the deleted ones of the whole file";
-  dbf::BeginCommand();
+  CommandScope command;
   std::string walk;
   for (t.First(); !t.Eof(); t.Next())
     walk += t.FieldByName("IDENT").AsString() + "|" + t.FieldByName("FAM").AsString() + "|" +

@@ -1,0 +1,766 @@
+// The record of what a command writes to table files, and the put-back of a command that
+// failed (see BeginCommand and FailCommand in sharing.h).
+//
+// A store notes each change just before it writes it: an edit as the bytes of the fields it
+// touches before and after, appended rows by their numbers, a whole-table rewrite by the
+// file it replaced (kept under a hidden name by a hard link, which costs no copy), the
+// journal of a transaction being written. The record is a list in the order of the writes;
+// the put-back walks it from the end, so that rows refer to their account at every moment
+// as they did at the writes (ledger rows go before the account they were added with, a
+// deleted account comes back before its rows).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "platform/dbf/sharing.h"
+#include "platform/dbf/store.h"
+#include "platform/text/messages.h"
+
+namespace dbf {
+
+namespace detail {
+
+namespace {
+
+// A record that grows past this stops: such a command is not put back (nothing of it is,
+// so that no row is left without the rows it came with).
+constexpr std::size_t kMostNotedBytes = std::size_t{512} << 20;
+// The lock a kept file carries while its command lives (RecoverFolder removes those of
+// programs that ended).
+constexpr int kKeptLock = 2;
+constexpr int kWriteWaitMs = 10000;
+
+std::string Errno() { return tx::SystemReason(errno); }
+
+std::string CannotPutBack(const std::string& what, const std::string& reason) {
+  return "Не удается вернуть прежние строки таблицы " + what + ": " + reason + ".";
+}
+
+}  // namespace
+
+// One table file a command wrote. A whole-table rewrite starts another: the file that
+// replaced it, at the same path.
+struct NotedFile {
+  std::filesystem::path path;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  std::uint32_t headerLen = 0;
+  std::uint32_t recLen = 0;
+  // Where the fields start in a row: 0 (the deletion mark), each field, and recLen at the end.
+  std::vector<std::uint32_t> starts;
+  std::string lastHeader;  // the 32 header bytes as this program last wrote or read them
+  std::weak_ptr<Store> store;
+  int chain = -1;  // the files one path held one after another: put back together
+  int epoch = 0;   // 0 for the first of its chain, 1 for the file that replaced it ...
+};
+
+struct NoteEntry {
+  enum Kind : std::uint8_t { kEdit, kAppend, kRewrite, kJournal };
+  Kind kind = kEdit;
+  std::uint32_t file = 0;   // kRewrite: the file replaced
+  std::uint32_t row = 0;    // kEdit: the row; kAppend: the first row; kRewrite: the file that
+                            // replaced it; kJournal: the journal
+  std::uint32_t count = 0;  // kEdit: bytes; kAppend: rows; kRewrite: the kept copy (or ~0u)
+  std::uint32_t from = 0;   // kEdit: the first byte in the row
+  std::size_t at = 0;       // kEdit: bytes before at [at, at+count), after at [at+count, at+2*count)
+};
+
+struct KeptCopy {
+  std::filesystem::path path;  // the table
+  std::filesystem::path copy;  // the hard link to the file a rewrite replaced
+  int fd = -1;                 // open with kKeptLock while the command lives
+};
+
+struct CommandFrame {
+  std::uint64_t id = 0;
+  std::vector<NotedFile> files;
+  std::vector<NoteEntry> entries;
+  std::string bytes;
+  std::vector<KeptCopy> kept;
+  std::vector<std::filesystem::path> journals;
+  // A rewrite about to rename its file over a path: the file there (NoteReplacing).
+  bool replacing = false;
+  dev_t replacingDev = 0;
+  ino_t replacingIno = 0;
+  std::uint32_t replacingKept = ~0u;
+  bool overflow = false;  // the record stopped growing: the command cannot be put back
+  std::string lost;       // a change noted as one that cannot be put back, and why
+  int chains = 0;
+};
+
+namespace {
+
+std::vector<std::unique_ptr<CommandFrame>>& Frames() {
+  static auto* v = new std::vector<std::unique_ptr<CommandFrame>>;
+  return *v;
+}
+std::uint64_t g_nextFrame = 1;
+
+void LetKeptGo(CommandFrame& f) {
+  for (KeptCopy& k : f.kept) {
+    if (!k.copy.empty()) ::unlink(k.copy.c_str());
+    if (k.fd >= 0) ::close(k.fd);
+    k.fd = -1;
+  }
+  f.kept.clear();
+}
+
+// Empties a record: what it noted stays written.
+void Forget(CommandFrame& f) {
+  LetKeptGo(f);
+  f.files.clear();
+  f.entries.clear();
+  std::string().swap(f.bytes);
+  f.journals.clear();
+  f.replacing = false;
+  f.overflow = false;
+  f.lost.clear();
+  f.chains = 0;
+}
+
+bool SameFile(const NotedFile& n, dev_t dev, ino_t ino) { return n.dev == dev && n.ino == ino; }
+
+// The first noted file of `f` that is the file (dev, ino), the newest first; -1 when none.
+int FindNoted(const CommandFrame& f, dev_t dev, ino_t ino) {
+  for (std::size_t k = f.files.size(); k-- > 0;)
+    if (SameFile(f.files[k], dev, ino)) return static_cast<int>(k);
+  return -1;
+}
+
+}  // namespace
+
+CommandFrame* ActiveFrame() { return Frames().empty() ? nullptr : Frames().back().get(); }
+std::uint64_t ActiveFrameId() { return Frames().empty() ? 0 : Frames().back()->id; }
+
+// Private parts of Store that the record and the put-back work on.
+struct UndoOps {
+  // The noted file of the store's file in `f`, made at its first note.
+  static std::uint32_t FileOf(CommandFrame& f, Store& s) {
+    if (s.noteFrame_ == f.id && s.noteTable_ < f.files.size()) return s.noteTable_;
+    struct stat st {};
+    ::fstat(s.fd_, &st);
+    int k = FindNoted(f, st.st_dev, st.st_ino);
+    if (k < 0) {
+      NotedFile n;
+      n.path = s.path_;
+      n.dev = st.st_dev;
+      n.ino = st.st_ino;
+      n.chain = f.chains++;
+      f.files.push_back(std::move(n));
+      k = static_cast<int>(f.files.size()) - 1;
+    }
+    NotedFile& n = f.files[static_cast<std::size_t>(k)];
+    if (n.starts.empty()) {
+      // Its shape: a file a rewrite made is noted before any store reads it.
+      n.headerLen = static_cast<std::uint32_t>(s.header_.size());
+      n.recLen = static_cast<std::uint32_t>(s.layout_.recordLength);
+      n.starts.push_back(0);
+      for (int o : s.layout_.offsets) n.starts.push_back(static_cast<std::uint32_t>(o));
+      n.starts.push_back(n.recLen);
+      std::sort(n.starts.begin(), n.starts.end());
+      n.starts.erase(std::unique(n.starts.begin(), n.starts.end()), n.starts.end());
+      if (n.lastHeader.empty()) n.lastHeader = s.header_.substr(0, 32);
+    }
+    n.store = s.weak_from_this();
+    s.noteFrame_ = f.id;
+    s.noteTable_ = static_cast<std::uint32_t>(k);
+    return s.noteTable_;
+  }
+
+  static bool Noting(const Store& s) { return !s.inMemory_ && s.fd_ >= 0; }
+};
+
+void Store::NoteEdit(std::uint32_t i, std::size_t from, std::size_t to, const char* before, const char* after) {
+  CommandFrame* f = ActiveFrame();
+  if (!f || f->overflow || !UndoOps::Noting(*this)) return;
+  const std::uint32_t k = UndoOps::FileOf(*f, *this);
+  const NotedFile& n = f->files[k];
+  // Whole fields: a field is put back or left as one.
+  auto a = std::upper_bound(n.starts.begin(), n.starts.end(), static_cast<std::uint32_t>(from)) - 1;
+  auto b = std::lower_bound(n.starts.begin(), n.starts.end(), static_cast<std::uint32_t>(to));
+  const std::uint32_t start = *a, end = b == n.starts.end() ? n.recLen : *b;
+  const std::uint32_t len = end - start;
+  if (f->bytes.size() + 2 * static_cast<std::size_t>(len) > kMostNotedBytes) {
+    f->overflow = true;
+    return;
+  }
+  f->entries.push_back({NoteEntry::kEdit, k, i, len, start, f->bytes.size()});
+  f->bytes.append(before + start, len);
+  f->bytes.append(after + start, len);
+}
+
+void Store::NoteAppend(std::uint32_t first, std::uint32_t count) {
+  CommandFrame* f = ActiveFrame();
+  if (!f || f->overflow || count == 0 || !UndoOps::Noting(*this)) return;
+  const std::uint32_t k = UndoOps::FileOf(*f, *this);
+  if (!f->entries.empty()) {
+    NoteEntry& last = f->entries.back();
+    if (last.kind == NoteEntry::kAppend && last.file == k && last.row + last.count == first) {
+      last.count += count;
+      return;
+    }
+  }
+  f->entries.push_back({NoteEntry::kAppend, k, first, count});
+}
+
+void Store::NoteTransaction(bool gains, bool losses) {
+  const std::size_t recLen = layout_.recordLength;
+  for (const auto& [i, before] : txBefore_) {
+    const char* now = Row(i);
+    const bool vanishes = before[0] != '*' && now[0] == '*';
+    if (vanishes ? !losses : !gains) continue;
+    std::size_t from = 0, to = recLen;
+    while (from < recLen && before[from] == now[from]) ++from;
+    while (to > from && before[to - 1] == now[to - 1]) --to;
+    if (from < to) NoteEdit(i, from, to, before.data(), now);
+  }
+  if (gains && rows_ > txRows_) NoteAppend(txRows_, rows_ - txRows_);
+}
+
+void Store::NoteHeader() {
+  CommandFrame* f = ActiveFrame();
+  if (!f || !UndoOps::Noting(*this)) return;
+  f->files[UndoOps::FileOf(*f, *this)].lastHeader.assign(header_, 0, 32);
+}
+
+void NoteReplacing(const std::filesystem::path& path) {
+  CommandFrame* f = ActiveFrame();
+  if (!f) return;
+  f->replacing = false;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return;  // a new table: nothing was there
+  f->replacing = true;
+  f->replacingDev = st.st_dev;
+  f->replacingIno = st.st_ino;
+  f->replacingKept = ~0u;
+  // The first file of a chain is kept: the later ones are this command's own.
+  const int had = FindNoted(*f, st.st_dev, st.st_ino);
+  if (had >= 0 && f->files[static_cast<std::size_t>(had)].epoch > 0) return;
+  // Copies of this table that a program which ended in a command left go first.
+  RemoveLeftKeptCopies(path.parent_path(), "." + path.filename().string() + ".");
+  const std::filesystem::path copy =
+      path.parent_path() / ("." + path.filename().string() + "." + std::to_string(::getpid()) + "-" +
+                            std::to_string(f->id) + "-" + std::to_string(f->kept.size()) + ".undo~");
+  ::unlink(copy.c_str());
+  if (::link(path.c_str(), copy.c_str()) != 0) return;  // no hard links here: not kept
+  KeptCopy k;
+  k.path = path;
+  k.copy = copy;
+  k.fd = ::open(copy.c_str(), O_RDONLY | O_CLOEXEC);
+  if (k.fd >= 0) TryLock(k.fd, kKeptLock, false);
+  f->replacingKept = static_cast<std::uint32_t>(f->kept.size());
+  f->kept.push_back(std::move(k));
+}
+
+void NoteReplaced(const std::filesystem::path& path, int fd, const std::string& header) {
+  CommandFrame* f = ActiveFrame();
+  if (!f || !f->replacing) return;
+  f->replacing = false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return;
+  int old = FindNoted(*f, f->replacingDev, f->replacingIno);
+  if (old < 0) {
+    // Not written before in this command: noted now, with nothing to put back in it.
+    NotedFile n;
+    n.path = path;
+    n.dev = f->replacingDev;
+    n.ino = f->replacingIno;
+    n.chain = f->chains++;
+    f->files.push_back(std::move(n));
+    old = static_cast<int>(f->files.size()) - 1;
+  }
+  NotedFile n;
+  n.path = path;
+  n.dev = st.st_dev;
+  n.ino = st.st_ino;
+  n.chain = f->files[static_cast<std::size_t>(old)].chain;
+  n.epoch = f->files[static_cast<std::size_t>(old)].epoch + 1;
+  n.lastHeader = header.substr(0, 32);
+  f->files.push_back(std::move(n));
+  f->entries.push_back(
+      {NoteEntry::kRewrite, static_cast<std::uint32_t>(old), static_cast<std::uint32_t>(f->files.size() - 1), f->replacingKept});
+  if (f->replacingKept == ~0u && f->files[static_cast<std::size_t>(old)].epoch == 0 && f->lost.empty())
+    f->lost = "Прежнюю копию таблицы " + path.string() +
+              " сохранить не удалось (в этой папке нельзя создавать жесткие ссылки), таблица осталась в новом виде.";
+}
+
+void NoteJournal(const std::filesystem::path& journal) {
+  CommandFrame* f = ActiveFrame();
+  if (!f) return;
+  f->entries.push_back({NoteEntry::kJournal, 0, static_cast<std::uint32_t>(f->journals.size())});
+  f->journals.push_back(journal);
+}
+
+// ---------------------------------------------------------------------------------------
+// Putting back
+
+namespace {
+
+// One chain of files at one path, write-locked for the put-back.
+struct Target {
+  std::vector<std::uint32_t> files;  // the chain's noted files, by epoch
+  std::filesystem::path path;
+  std::shared_ptr<Store> store;      // the store of this process on the file, if any
+  int fd = -1;                       // raw: our own descriptor
+  bool locked = false;
+  bool skip = false;                 // nothing of it is put back
+  bool putBack = false;              // the first file of the chain comes back
+  int applyEpoch = 0;                // the entries of this file are put back
+  std::uint32_t count = 0;
+  std::uint32_t headerLen = 0, recLen = 0;
+  char header[32] = {};
+  bool changed = false, cut = false, reloaded = false;
+  std::set<std::uint32_t> touched;
+};
+
+}  // namespace
+
+struct PutBackRun {
+  CommandFrame& f;
+  TakenBack out;
+  std::vector<Target> targets;
+  std::vector<int> targetOf;  // by chain
+
+  explicit PutBackRun(CommandFrame& frame) : f(frame) {}
+
+  void Fault(const std::string& text) {
+    out.whole = false;
+    if (out.fault.empty()) out.fault = text;
+  }
+
+  int Fd(const Target& t) const { return t.store ? t.store->fd_ : t.fd; }
+
+  bool Write(Target& t, const char* p, std::size_t n, off_t off) {
+    if (!WriteStep() || !WriteAllAt(Fd(t), p, n, off)) {
+      Fault(CannotPutBack(t.path.string(), Errno()));
+      t.skip = true;
+      return false;
+    }
+    t.changed = true;
+    return true;
+  }
+
+  bool ReadHeader(Target& t) {
+    if (::pread(Fd(t), t.header, 32, 0) != 32) {
+      Fault(CannotPutBack(t.path.string(), Errno()));
+      return false;
+    }
+    t.count = GetU32(t.header + 4);
+    return true;
+  }
+
+  // Opens and write-locks the chain's newest file; decides whether its first comes back.
+  void Take(Target& t) {
+    const NotedFile& now = f.files[t.files.back()];
+    t.path = now.path;
+    t.headerLen = now.headerLen;
+    t.recLen = now.recLen;
+    std::shared_ptr<Store> s = now.store.lock();
+    if (!s) s = OpenStoreOf(now.path);
+    struct stat st {};
+    if (s && (s->inMemory_ || s->fd_ < 0 || ::fstat(s->fd_, &st) != 0 || !SameFile(now, st.st_dev, st.st_ino))) s.reset();
+    if (s) {
+      // What the store has not written yet is this command's too: it goes.
+      s->DrainEdits();
+      s->editFault_.clear();
+      if (s->pendingFrom_) {
+        const std::uint32_t first = *s->pendingFrom_;
+        s->pendingFrom_.reset();
+        s->DropRowsFrom(first);
+      }
+      if (s->writeDepth_++ == 0 && !LockWithin(s->fd_, kWriteLock, true, kWriteWaitMs, now.path.string())) {
+        --s->writeDepth_;
+        Fault("Таблица " + now.path.string() + " занята другой программой, ее прежние строки не возвращены.");
+        t.skip = true;
+        return;
+      }
+      t.store = s;
+      t.locked = true;
+      s->Refresh();  // other programs' changes first: memory is the file before we write
+    } else {
+      t.fd = ::open(now.path.c_str(), O_RDWR | O_CLOEXEC);
+      if (t.fd < 0) {
+        // Gone (a work file the command renamed or removed): nothing of it to put back.
+        if (errno != ENOENT) Fault(CannotPutBack(now.path.string(), Errno()));
+        t.skip = true;
+        return;
+      }
+      if (::fstat(t.fd, &st) != 0 || !SameFile(now, st.st_dev, st.st_ino)) {
+        Fault("Таблица " + now.path.string() + " заменена после изменения, ее прежние строки не возвращены.");
+        t.skip = true;
+        return;
+      }
+      if (!LockWithin(t.fd, kWriteLock, true, kWriteWaitMs, now.path.string())) {
+        Fault("Таблица " + now.path.string() + " занята другой программой, ее прежние строки не возвращены.");
+        t.skip = true;
+        return;
+      }
+      t.locked = true;
+    }
+    if (!ReadHeader(t)) {
+      t.skip = true;
+      return;
+    }
+    if (t.header[kPendingMarkAt] != 0 && std::memcmp(t.header, now.lastHeader.data(), 32) != 0) {
+      Fault("Таблица " + now.path.string() + " ждет завершения изменения другой программы, ее прежние строки не возвращены.");
+      t.skip = true;
+      return;
+    }
+    t.applyEpoch = f.files[t.files.back()].epoch;
+    if (t.files.size() == 1) return;
+    // Rewritten: the first file comes back when it was kept, no other program wrote to the
+    // newest one since this program did, and none has it open now.
+    const NoteEntry* first = nullptr;
+    for (const NoteEntry& e : f.entries)
+      if (e.kind == NoteEntry::kRewrite && e.file == t.files.front()) first = &e;
+    const bool kept = first && first->count != ~0u && f.kept[first->count].fd >= 0;
+    const bool untouched = now.lastHeader.size() == 32 && std::memcmp(t.header, now.lastHeader.data(), 32) == 0;
+    const bool alone = TryLock(Fd(t), kOpenLock, true) != EAGAIN;
+    if (kept && untouched && alone) {
+      t.putBack = true;
+      t.applyEpoch = 0;
+      return;
+    }
+    if (alone && !(t.store && t.store->exclusiveDepth_ > 0)) TryLock(Fd(t), kOpenLock, false);
+    if (!kept)
+      Fault(f.lost.empty() ? "Прежнюю копию таблицы " + t.path.string() + " вернуть нельзя, таблица осталась в новом виде."
+                           : f.lost);
+    else if (!untouched)
+      Fault("Таблицу " + t.path.string() + " после этого изменила другая программа, таблица осталась в новом виде.");
+    else
+      Fault("Таблица " + t.path.string() + " открыта в другой программе, таблица осталась в новом виде.");
+  }
+
+  void PutEdit(Target& t, const NoteEntry& e) {
+    if (e.row >= t.count) return;
+    // Memory takes the row as the file holds it, written now or not: a commit that failed
+    // half way left rows in memory that never reached the file.
+    t.touched.insert(e.row);
+    const NotedFile& n = f.files[e.file];
+    const char* before = f.bytes.data() + e.at;
+    const char* after = before + e.count;
+    std::string cur(e.count, '\0');
+    const off_t off = static_cast<off_t>(t.headerLen + static_cast<std::size_t>(e.row) * t.recLen + e.from);
+    if (::pread(Fd(t), cur.data(), e.count, off) != static_cast<ssize_t>(e.count)) {
+      Fault(CannotPutBack(t.path.string(), Errno()));
+      t.skip = true;
+      return;
+    }
+    // Field by field: only where the file still holds what this program wrote.
+    std::string put = cur;
+    auto a = std::lower_bound(n.starts.begin(), n.starts.end(), e.from);
+    for (; a != n.starts.end() && *a < e.from + e.count; ++a) {
+      const std::uint32_t s = *a - e.from;
+      const std::uint32_t len = (a + 1 == n.starts.end() ? e.from + e.count : std::min(*(a + 1), e.from + e.count)) - *a;
+      if (std::memcmp(cur.data() + s, after + s, len) == 0) std::memcpy(put.data() + s, before + s, len);
+    }
+    std::size_t from = 0, to = put.size();
+    while (from < to && put[from] == cur[from]) ++from;
+    while (to > from && put[to - 1] == cur[to - 1]) --to;
+    if (from == to) return;
+    Write(t, put.data() + from, to - from, off + static_cast<off_t>(from));
+  }
+
+  void PutAppend(Target& t, const NoteEntry& e) {
+    for (std::uint32_t r = e.row + e.count; r-- > e.row;) {
+      if (r >= t.count) continue;
+      t.touched.insert(r);
+      const off_t off = static_cast<off_t>(t.headerLen + static_cast<std::size_t>(r) * t.recLen);
+      char mark = 0;
+      if (::pread(Fd(t), &mark, 1, off) != 1) {
+        Fault(CannotPutBack(t.path.string(), Errno()));
+        t.skip = true;
+        return;
+      }
+      // Deleted first, so that a stop from here on leaves no row a reader shows; cut off
+      // while the table ends with it.
+      if (mark != '*') {
+        const char star = '*';
+        if (!Write(t, &star, 1, off)) return;
+      }
+      if (r + 1 == t.count) {
+        t.count = r;
+        t.cut = true;
+        t.changed = true;
+      }
+    }
+  }
+
+  // The chain's first file back in place of the newest.
+  void PutFileBack(Target& t, const NoteEntry& e) {
+    KeptCopy& k = f.kept[e.count];
+    if (!WriteStep() || ::rename(k.copy.c_str(), t.path.c_str()) != 0) {
+      Fault(CannotPutBack(t.path.string(), Errno()));
+      t.skip = true;
+      return;
+    }
+    k.copy.clear();  // it is the table again
+    FsyncFolder(t.path.parent_path());
+    const NotedFile& first = f.files[t.files.front()];
+    int fd = ::open(t.path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+      Fault(CannotPutBack(t.path.string(), Errno()));
+      t.skip = true;
+      return;
+    }
+    // The locks this program held on the file it replaces, taken on the one that is back
+    // (no other program can have it open: it had no name until now).
+    const bool exclusive = t.store && t.store->exclusiveDepth_ > 0;
+    TryLock(fd, kOpenLock, exclusive);
+    TryLock(fd, kWriteLock, true);
+    try {
+      if (t.store) {
+        t.store->ReadAllFrom(fd);  // takes fd over
+        t.store->noteFrame_ = 0;
+      } else {
+        ::close(t.fd);
+        t.fd = fd;
+      }
+    } catch (const std::exception& x) {
+      if (!t.store) ::close(fd);
+      Fault(x.what());
+      t.skip = true;
+      return;
+    }
+    t.reloaded = true;
+    t.headerLen = first.headerLen ? first.headerLen : t.headerLen;
+    t.recLen = first.recLen ? first.recLen : t.recLen;
+    if (!ReadHeader(t)) t.skip = true;
+    t.touched.clear();
+  }
+
+  // The header (count, change counter, date), the end of the rows, and the file on disk.
+  void Finish(Target& t) {
+    if (!t.changed) return;
+    PutU32(t.header + 4, t.count);
+    PutU32(t.header + kChangeCounterAt, GetU32(t.header + kChangeCounterAt) + 1);
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    t.header[1] = static_cast<char>(tm.tm_year % 256);
+    t.header[2] = static_cast<char>(tm.tm_mon + 1);
+    t.header[3] = static_cast<char>(tm.tm_mday);
+    const int fd = Fd(t);
+    if (!WriteStep() || !WriteAllAt(fd, t.header, 32, 0)) {
+      Fault(CannotPutBack(t.path.string(), Errno()));
+      return;
+    }
+    if (t.cut) {
+      const off_t end = static_cast<off_t>(t.headerLen + static_cast<std::size_t>(t.count) * t.recLen);
+      const char eof = 0x1A;
+      if (::ftruncate(fd, end) != 0 || !WriteAllAt(fd, &eof, 1, end)) Fault(CannotPutBack(t.path.string(), Errno()));
+    }
+    if (::fsync(fd) != 0) Fault(ToDisk(t.path.string(), Errno()));
+  }
+
+  // Memory as the file holds it now: the rows put back, those cut, the header; the tags
+  // filled again.
+  void Settle(Target& t) {
+    Store* s = t.store.get();
+    if (!s) return;
+    try {
+      char h[32];
+      if (::pread(s->fd_, h, 32, 0) == 32) {
+        const std::uint32_t count = GetU32(h + 4);
+        if (s->rows_ > count) s->DropRowsFrom(count);
+        std::vector<char> row;
+        for (std::uint32_t r : t.touched) {
+          if (r >= s->rows_) continue;
+          s->ReadRows(r, 1, row);
+          if (std::memcmp(s->Row(r), row.data(), row.size()) != 0) s->ReplaceInMemory(r, row.data());
+        }
+        std::memcpy(s->header_.data(), h, 32);
+      }
+      if (!t.reloaded) s->RebuildTags();
+      ++s->version_;
+    } catch (const std::exception& x) {
+      Fault(x.what());
+    }
+  }
+
+  void Release(Target& t) {
+    if (t.store) {
+      if (t.locked && --t.store->writeDepth_ == 0) Unlock(t.store->fd_, kWriteLock);
+      if (t.putBack && t.store->exclusiveDepth_ == 0) TryLock(t.store->fd_, kOpenLock, false);
+      t.store->MarkDirty();
+    } else if (t.fd >= 0) {
+      ::close(t.fd);  // its locks go with it
+    }
+  }
+
+  void Run() {
+    out.wrote = !f.entries.empty();
+    if (!out.wrote) return;
+    if (f.overflow) {
+      Fault("Изменений так много, что отменить их нельзя: проверьте данные, прежде чем повторять действие.");
+      return;
+    }
+    // The chains, each write-locked for the whole put-back.
+    targetOf.assign(static_cast<std::size_t>(f.chains), -1);
+    for (std::uint32_t k = 0; k < f.files.size(); ++k) {
+      int& at = targetOf[static_cast<std::size_t>(f.files[k].chain)];
+      if (at < 0) {
+        at = static_cast<int>(targets.size());
+        targets.emplace_back();
+      }
+      targets[static_cast<std::size_t>(at)].files.push_back(k);
+    }
+    for (Target& t : targets) {
+      std::sort(t.files.begin(), t.files.end(), [&](std::uint32_t a, std::uint32_t b) { return f.files[a].epoch < f.files[b].epoch; });
+      try {
+        Take(t);
+      } catch (const std::exception& x) {
+        Fault(x.what());
+        t.skip = true;
+      }
+    }
+    std::vector<std::uint32_t> journals;
+    for (std::size_t k = f.entries.size(); k-- > 0;) {
+      const NoteEntry& e = f.entries[k];
+      if (e.kind == NoteEntry::kJournal) {
+        journals.push_back(e.row);
+        continue;
+      }
+      Target& t = targets[static_cast<std::size_t>(targetOf[static_cast<std::size_t>(f.files[e.file].chain)])];
+      if (t.skip) continue;
+      try {
+        if (e.kind == NoteEntry::kRewrite) {
+          if (t.putBack && f.files[e.file].epoch == 0) PutFileBack(t, e);
+        } else if (f.files[e.file].epoch == t.applyEpoch) {
+          if (e.kind == NoteEntry::kEdit)
+            PutEdit(t, e);
+          else
+            PutAppend(t, e);
+        }
+      } catch (const std::exception& x) {
+        Fault(x.what());
+        t.skip = true;
+      }
+    }
+    for (Target& t : targets) Finish(t);
+    // A journal of a commit that failed half way goes once its tables are back, and then the
+    // tables' marks: a stop before leaves it for the next opening of the year, which
+    // finishes the change whole. While it stays, so do the marks, and no program writes the
+    // tables until then.
+    if (out.whole) {
+      for (std::uint32_t j : journals) {
+        WriteStep();
+        ::unlink(f.journals[j].c_str());
+        FsyncFolder(f.journals[j].parent_path());
+      }
+      for (Target& t : targets) ClearMark(t);
+    }
+    for (Target& t : targets) {
+      Settle(t);
+      Release(t);
+    }
+  }
+
+  void ClearMark(Target& t) {
+    if (!t.locked || t.header[kPendingMarkAt] == 0) return;
+    t.header[kPendingMarkAt] = 0;
+    PutU32(t.header + kChangeCounterAt, GetU32(t.header + kChangeCounterAt) + 1);
+    if (!WriteStep() || !WriteAllAt(Fd(t), t.header, 32, 0) || ::fsync(Fd(t)) != 0)
+      Fault(CannotPutBack(t.path.string(), Errno()));
+  }
+
+  std::vector<Store*> Stores() const {
+    std::vector<Store*> out;
+    for (const Target& t : targets)
+      if (t.store) out.push_back(t.store.get());
+    return out;
+  }
+};
+
+namespace {
+
+TakenBack PutBack(CommandFrame& f) {
+  PutBackRun run(f);
+  try {
+    run.Run();
+  } catch (const std::exception& x) {
+    run.Fault(x.what());
+  }
+  AfterTakeBack(f.id, run.Stores());
+  return run.out;
+}
+
+}  // namespace
+
+}  // namespace detail
+
+void BeginCommand() {
+  detail::NextGeneration();
+  auto f = std::make_unique<detail::CommandFrame>();
+  f->id = detail::g_nextFrame++;
+  detail::Frames().push_back(std::move(f));
+}
+
+void EndCommand() {
+  auto& frames = detail::Frames();
+  if (!frames.empty()) {
+    std::unique_ptr<detail::CommandFrame> f = std::move(frames.back());
+    frames.pop_back();
+    detail::Forget(*f);
+  }
+  detail::SyncWritten();
+}
+
+TakenBack FailCommand() {
+  auto& frames = detail::Frames();
+  if (frames.empty()) return {};
+  std::unique_ptr<detail::CommandFrame> f = std::move(frames.back());
+  frames.pop_back();
+  TakenBack out = detail::PutBack(*f);
+  detail::Forget(*f);
+  try {
+    detail::SyncWritten();
+  } catch (const std::exception& x) {
+    if (out.wrote && out.whole) {
+      out.whole = false;
+      out.fault = x.what();
+    }
+  }
+  return out;
+}
+
+TakenBack TakeBackCommand() {
+  detail::CommandFrame* f = detail::ActiveFrame();
+  if (!f) return {};
+  TakenBack out = detail::PutBack(*f);
+  detail::Forget(*f);
+  return out;
+}
+
+void KeepCommandWrites() {
+  detail::SyncWritten();
+  if (detail::CommandFrame* f = detail::ActiveFrame()) detail::Forget(*f);
+}
+
+namespace detail {
+
+// Copies of replaced tables that programs which ended (or were killed) in a command left.
+void RemoveLeftKeptCopies(const std::filesystem::path& folder, const std::string& prefix) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() < 7 || name[0] != '.' || name.compare(name.size() - 6, 6, ".undo~") != 0) continue;
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (TryLock(fd, kKeptLock, true) != EAGAIN) ::unlink(it->path().c_str());
+    ::close(fd);
+  }
+}
+
+}  // namespace detail
+
+}  // namespace dbf

@@ -1,0 +1,66 @@
+// The rows' memory grows whatever advice part of its pages got: a range given another advice
+// (huge pages, not copied on fork) is a mapping of its own, the kernel refuses to grow the
+// whole in place (mremap: EFAULT), and the rows are then moved to new pages, not refused.
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/dbf/row_buffer.h"
+
+namespace {
+
+using dbf::detail::RowBuffer;
+
+std::string Pattern(std::size_t n) {
+  std::string s(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + i * 7 % 26);
+  return s;
+}
+
+TEST(RowBuffer, GrowsAfterPartOfItsPagesWereGivenAnotherAdvice) {
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const int advices[] = {
+      MADV_DONTFORK,
+#ifdef MADV_HUGEPAGE
+      MADV_HUGEPAGE,
+#endif
+  };
+  for (int advice : advices) {
+    SCOPED_TRACE("advice " + std::to_string(advice));
+    RowBuffer b;
+    const std::string rows = Pattern(64 * page - 100);  // the last page not full
+    b.append(rows.data(), rows.size());
+    ASSERT_EQ(b.capacity(), 64 * page);
+    // Pages in the middle get the advice: the mapping is three from now on.
+    ASSERT_EQ(::madvise(b.data() + 16 * page, 16 * page, advice), 0);
+    // The kernel cannot grow it in place as one mapping any more.
+    errno = 0;
+    void* grown = ::mremap(b.data(), b.capacity(), b.capacity() + page, 0);
+    if (grown != MAP_FAILED) {
+      ::mremap(b.data(), b.capacity() + page, b.capacity(), 0);  // back as it was
+      GTEST_SKIP() << "this kernel keeps the advised range in one mapping";
+    }
+    ASSERT_EQ(errno, EFAULT);
+
+    // One more row past the room, and then many: the rows move, nothing is lost.
+    const std::string more = Pattern(300);
+    b.append(more.data(), more.size());
+    EXPECT_GE(b.capacity(), b.size());
+    EXPECT_EQ(std::string(b.data(), rows.size()), rows);
+    EXPECT_EQ(std::string(b.data() + rows.size(), more.size()), more);
+    b.reserve(b.capacity() * 8);
+    for (int k = 0; k < 1000; ++k) b.append(more.data(), more.size());
+    EXPECT_EQ(std::string(b.data(), rows.size()), rows);
+    EXPECT_EQ(b.size(), rows.size() + 1001 * more.size());
+    // Given back and taken again, the bytes are zero.
+    b.resize(10);
+    b.resize(20);
+    EXPECT_EQ(std::string(b.data() + 10, 10), std::string(10, '\0'));
+  }
+}
+
+}  // namespace
