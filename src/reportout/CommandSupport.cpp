@@ -5,6 +5,7 @@
 #include "core/notices.h"
 #include "core/program_state.h"
 #include "core/tables.h"
+#include "platform/dbf/sharing.h"
 #include "platform/os/files.h"
 #include "platform/report/preview.h"
 #include "platform/vcl/application.h"
@@ -70,6 +71,9 @@ bool OutputFileHold::Finish(const std::function<void()>& steps, const std::funct
   }
   if (failure.empty()) {
     Keep();
+    // What the command wrote to the tables for this file (certificate numbers, print rows)
+    // stays whatever a later file of the same run does.
+    dbf::KeepCommandWrites();
     try {
       previews.Show();
     } catch (...) {
@@ -85,6 +89,9 @@ bool OutputFileHold::Finish(const std::function<void()>& steps, const std::funct
     // The first failure is the one to say.
   }
   TakeBack();
+  // A file not made leaves the tables as the command found them.
+  const dbf::TakenBack back = dbf::TakeBackCommand();
+  if (!back.whole) failure += "\n\nИзменения таблиц отменены не полностью. " + back.fault;
   vcl::MessageBox(failure, "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
   return false;
 }

@@ -435,3 +435,21 @@ TEST(Ndfl6Values, KbkAndFragmentNames) {
 }
 
 }  // namespace
+
+// A fragment that cannot be finished (its archive folder cannot be made) is not made, and the
+// certificate numbers the run gave the accounts are taken back with it.
+TEST_F(Ndfl6, AFragmentNotMadeLeavesTheAccountsAsTheyWere) {
+  Open(2024, {Person("АНДРЕЕВ", "      1", 0.01, {{"PD_NAL1", 1300.0}}),
+              Person("Д'Артаньян", "      2", 0.02, {{"PD_NAL1", 1300.0}})},
+       {Income(0.01, 0, 1, "2000", 10000), Income(0.02, 0, 1, "2000", 10000)});
+  const std::vector<std::string> fields{"IDENT", "TN", "PZ_NDFL", "FAM"};
+  const auto before = ReadRows(YearFolder(2024), "sps_ls.dbf", fields);
+  // A plain file where the archive's folders go.
+  for (const char* kind : {"ndfl2", "ndfl6"}) os::WriteFile(YearFolder(2024) / kind, "");
+  Run();
+  ASSERT_FALSE(H().Boxes().empty());
+  EXPECT_EQ(LastCaption(), "Ошибка") << LastBox();
+  EXPECT_NE(LastBox().find("не сформирован"), std::string::npos) << LastBox();
+  EXPECT_EQ(ReadRows(YearFolder(2024), "sps_ls.dbf", fields), before);
+  EXPECT_FALSE(fs::exists(Fragment("2024-7701-770101001-45286575-2.tmp")));
+}

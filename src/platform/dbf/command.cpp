@@ -81,6 +81,9 @@ struct KeptCopy {
 
 struct CommandFrame {
   std::uint64_t id = 0;
+  // What a store's cached place in `files` is good for: new whenever `files` is emptied
+  // (a kept or taken-back record), so that no store finds another file at its old place.
+  std::uint64_t filesKey = 0;
   std::vector<NotedFile> files;
   std::vector<NoteEntry> entries;
   std::string bytes;
@@ -117,6 +120,7 @@ void LetKeptGo(CommandFrame& f) {
 void Forget(CommandFrame& f) {
   LetKeptGo(f);
   f.files.clear();
+  f.filesKey = g_nextFrame++;
   f.entries.clear();
   std::string().swap(f.bytes);
   f.journals.clear();
@@ -144,7 +148,7 @@ std::uint64_t ActiveFrameId() { return Frames().empty() ? 0 : Frames().back()->i
 struct UndoOps {
   // The noted file of the store's file in `f`, made at its first note.
   static std::uint32_t FileOf(CommandFrame& f, Store& s) {
-    if (s.noteFrame_ == f.id && s.noteTable_ < f.files.size()) return s.noteTable_;
+    if (s.noteFrame_ == f.filesKey && s.noteTable_ < f.files.size()) return s.noteTable_;
     struct stat st {};
     ::fstat(s.fd_, &st);
     int k = FindNoted(f, st.st_dev, st.st_ino);
@@ -170,7 +174,7 @@ struct UndoOps {
       if (n.lastHeader.empty()) n.lastHeader = s.header_.substr(0, 32);
     }
     n.store = s.weak_from_this();
-    s.noteFrame_ = f.id;
+    s.noteFrame_ = f.filesKey;
     s.noteTable_ = static_cast<std::uint32_t>(k);
     return s.noteTable_;
   }
@@ -701,6 +705,7 @@ void BeginCommand() {
   detail::NextGeneration();
   auto f = std::make_unique<detail::CommandFrame>();
   f->id = detail::g_nextFrame++;
+  f->filesKey = f->id;
   detail::Frames().push_back(std::move(f));
 }
 

@@ -482,6 +482,29 @@ TEST(DbfCommand, ACommandKeepsOnePartAndTakesBackTheNext) {
   EXPECT_EQ(testsupport::ReadDiskTable(dir / "sps_ls.dbf").count, 3u);
 }
 
+// After a part is kept, each table's writes are noted for that table again, whichever table
+// the command writes first afterwards (a run of files, one per territory code, writes the
+// print table and the account list in turn).
+TEST(DbfCommand, AfterAKeptPartEveryTableIsNotedAsItself) {
+  TempDir dir;
+  MakeTable(dir.path(), "sps_ls.dbf", Accounts(), ThreeAccounts());
+  MakeTable(dir.path(), "print.dbf", Accounts(), ThreeAccounts());
+  dbf::Table accounts, print;
+  OpenAt(accounts, dir.path(), "sps_ls.dbf");
+  OpenAt(print, dir.path(), "print.dbf");
+  dbf::BeginCommand();
+  Edit(print, 1, "POZ", 10.0);
+  Edit(accounts, 1, "POZ", 10.0);
+  dbf::KeepCommandWrites();
+  AddRow(accounts, 0.04, "Новикова");
+  Edit(print, 2, "POZ", 20.0);
+  Edit(accounts, 2, "POZ", 20.0);
+  EXPECT_TRUE(dbf::FailCommand().whole);
+  EXPECT_EQ(Shown(accounts), "0.01|10 0.02|2 0.03|3 ");
+  EXPECT_EQ(Shown(print), "0.01|10 0.02|2 0.03|3 ");
+  EXPECT_EQ(testsupport::ReadDiskTable(dir / "sps_ls.dbf").count, 3u);
+}
+
 // The copy of a replaced table that a program killed in the middle of its command left is
 // removed when the year is opened, once no running program holds it.
 TEST(DbfCommand, ACopyAKilledProgramKeptIsRemovedWhenTheYearOpens) {
