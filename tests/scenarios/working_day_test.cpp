@@ -12,15 +12,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "platform/report/preview.h"
 #include "platform/text/strings.h"
 #include "scenario_support.h"
 #include "support/tempdir.h"
@@ -30,11 +27,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using scenariotest::Lines;
+using scenariotest::Output;
 using workingdays::Command;
 using workingdays::Day;
-
-// Files and prints a command made, by name, with what changes from run to run taken out.
-using Output = std::map<std::string, std::string>;
 
 std::string Normalised(std::string s) {
   static const std::regex guid("[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}");
@@ -62,73 +58,6 @@ std::string Normalised(std::string s) {
   return s;
 }
 
-// Records what a command writes: the files (other than tables) new or rewritten since the
-// previous capture, and the prints shown.
-class Recorder {
- public:
-  explicit Recorder(fs::path dir) : dir_(std::move(dir)) {
-    report::SetPreviewHandler([this](const report::PreparedReport& r) {
-      prints_.push_back(r.templateName + "\n" + r.ToText());
-    });
-    Scan(true);
-  }
-  ~Recorder() { report::SetPreviewHandler(nullptr); }
-
-  void Capture(const std::string& label) {
-    Output out = Scan(false);
-    for (std::size_t i = 0; i < prints_.size(); ++i) out["print " + std::to_string(i)] = Normalised(prints_[i]);
-    prints_.clear();
-    captures_.push_back({label, std::move(out)});
-  }
-  const std::vector<std::pair<std::string, Output>>& Captures() const { return captures_; }
-
- private:
-  Output Scan(bool first) {
-    Output out;
-    for (const auto& e : fs::recursive_directory_iterator(dir_)) {
-      if (!e.is_regular_file()) continue;
-      const std::string ext = tx::Lower(e.path().extension().string());
-      // Tables hold the year's data and the engine's state; prints are read through the preview.
-      if (ext == ".dbf" || ext == ".cdx" || ext == ".fpt" || ext == ".lck" || ext == ".log") continue;
-      const std::string rel = fs::relative(e.path(), dir_).generic_string();
-      const auto when = e.last_write_time();
-      auto it = seen_.find(rel);
-      const bool changed = it == seen_.end() || it->second != when;
-      seen_[rel] = when;
-      if (first || !changed) continue;
-      std::string content = "<archive>";
-      if (ext != ".zip") {
-        std::ifstream in(e.path(), std::ios::binary);
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        content = Normalised(ss.str());
-      }
-      // Prints kept in an archive folder are numbered on from the ones already there.
-      static const std::regex numbered("/[0-9]+\\.frp$");
-      std::string key = "file " + std::regex_replace(Normalised(rel), numbered, "/<n>.frp");
-      for (int copy = 2; out.count(key); ++copy) key += " #" + std::to_string(copy);
-      out[key] = content;
-    }
-    return out;
-  }
-
-  fs::path dir_;
-  std::map<std::string, fs::file_time_type> seen_;
-  std::vector<std::string> prints_;
-  std::vector<std::pair<std::string, Output>> captures_;
-};
-
-std::string Lines(const std::string& s) {
-  std::string out;
-  std::size_t from = 0;
-  while (true) {
-    const std::size_t at = s.find(";;", from);
-    out += tx::Trim(s.substr(from, at == std::string::npos ? std::string::npos : at - from)) + "\n";
-    if (at == std::string::npos) return out;
-    from = at + 2;
-  }
-}
-
 // Runs the day's head, "start", the year opened, and the commands in this order, each
 // followed by a capture; returns the captures. With `dbase3` every table of the program
 // folder is first written anew by a dBase III tool (python3-dbf): numbers as N only.
@@ -140,7 +69,7 @@ std::vector<std::pair<std::string, Output>> Run(const Day& day, const std::vecto
   fs::current_path(dir.path());
   std::vector<std::pair<std::string, Output>> result;
   {
-    Recorder rec(dir.path());
+    scenariotest::OutputRecorder rec(dir.path(), Normalised);
     vcl::ScenarioHooks hooks = scenariotest::Hooks(dir.path());
     hooks.commands["capture"] = [&rec](const std::string& rest, std::ostream&) { rec.Capture(rest); };
     hooks.commands["dbase3"] = [&dir](const std::string&, std::ostream& log) {
