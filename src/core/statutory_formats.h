@@ -1,10 +1,11 @@
 #pragma once
 // The statutory formats: every file the program writes for the Pension Fund and the tax
 // office, one row a format version, as data. The writers take the version they write, the
-// namespace of the form and the print templates from the row of the reporting year; the
-// check of a written file against its published schema, the tests of every format on every
-// kind of staff data and the tests of a working day walk this table, so a new format (or a
-// new version of one) is a new row and its schema.
+// namespace of the form and the print templates from the row of the reporting year, and the
+// check of a written file against its published schema takes the row. Three tests walk this
+// table: every row whole, its schema and templates installed; every row's file written at
+// both ends of its years; every format made on a working day through its row's menu
+// command. A new format (or a new version of one) is thus a new row and its schema.
 //
 // A row names the format, the reporting years it is written for, the menu command that
 // writes it (the captions' path from the main menu, as vcl::Form finds an item), the

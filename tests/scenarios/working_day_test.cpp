@@ -14,10 +14,12 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/statutory_formats.h"
 #include "platform/text/strings.h"
 #include "scenario_support.h"
 #include "support/tempdir.h"
@@ -131,6 +133,7 @@ void CheckDay(const Day& day) {
 }
 
 TEST(WorkingDay, Tax) { CheckDay(workingdays::kTaxDay); }
+TEST(WorkingDay, Tax2020) { CheckDay(workingdays::kTax2020Day); }
 TEST(WorkingDay, Pfr) { CheckDay(workingdays::kPfrDay); }
 TEST(WorkingDay, Efs1) { CheckDay(workingdays::kEfs1Day); }
 TEST(WorkingDay, Quarterly2011) { CheckDay(workingdays::kQuarterly2011Day); }
@@ -140,5 +143,23 @@ TEST(WorkingDay, Packets2008) { CheckDay(workingdays::kPackets2008Day); }
 TEST(WorkingDay, Packets2001) { CheckDay(workingdays::kPackets2001Day); }
 TEST(WorkingDay, Lists) { CheckDay(workingdays::kListsDay); }
 TEST(WorkingDay, Lists2024) { CheckDay(workingdays::kLists2024Day); }
+
+// The days walk the statutory formats table: every format of it is made on one of them, in a
+// year of one of its rows, through the menu command that row names. A new format (or a
+// format's new menu) needs a command on a day.
+TEST(WorkingDay, EveryFormatIsMadeOnADay) {
+  std::set<core::StatutoryFormatId> made;
+  for (const Day* day : workingdays::kDays)
+    for (const Command& c : day->commands) {
+      if (!c.format) continue;
+      const core::StatutoryFormat* row = core::FindStatutoryFormat(*c.format, day->year);
+      ASSERT_NE(row, nullptr) << day->name << ": " << c.label << " is no format of " << day->year;
+      EXPECT_NE(c.lines.find(std::string("menu Spisok_ls ") + row->menuPath + ";;"), std::string::npos)
+          << day->name << ": " << c.label << " does not choose " << row->menuPath;
+      made.insert(*c.format);
+    }
+  for (const core::StatutoryFormat& f : core::StatutoryFormats())
+    EXPECT_TRUE(made.count(f.id)) << f.name << " (" << f.menuPath << ") is made on no working day";
+}
 
 }  // namespace
