@@ -1,11 +1,13 @@
 #include "scenario_support.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <fstream>
 #include <memory>
 #include <ostream>
 #include <regex>
 #include <sstream>
+#include <vector>
 
 #include "app/Program.h"
 #include "core/layouts.h"
@@ -185,7 +187,13 @@ void OutputRecorder::Capture(const std::string& label) {
 
 Output OutputRecorder::Scan(bool first) {
   Output out;
-  for (const auto& e : fs::recursive_directory_iterator(dir_)) {
+  // In name order: of two files whose names the normaliser makes one, the first is the same
+  // on every file system.
+  std::vector<fs::directory_entry> entries;
+  for (const auto& e : fs::recursive_directory_iterator(dir_)) entries.push_back(e);
+  std::sort(entries.begin(), entries.end(),
+            [](const fs::directory_entry& a, const fs::directory_entry& b) { return a.path() < b.path(); });
+  for (const auto& e : entries) {
     if (!e.is_regular_file()) continue;
     const std::string ext = tx::Lower(e.path().extension().string());
     // Tables hold the year's data and the engine's state; prints are read through the preview.
