@@ -154,24 +154,25 @@ int TSpisok_ls::SelectWithoutService() {
 }
 
 int TSpisok_ls::SelectByIncomeTax(bool withIncome) {
-  // The first rate group with income decides; income of group 4 alone does not count
-  // before 2021. From 2021 the groups 4 and 5 hold the 15 % part of an income above five
-  // million, which the certificates report like any other: income there counts too.
-  const bool bands = core::State().ReportYear >= 2021;
-  const int last = bands ? tax::kRateGroups - 1 : 4;
-  int group = -1;
+  // Income in a group that counts as income (the rate groups table's) decides. Income of
+  // the 15 % groups alone does not count before 2021; from 2021 they hold the 15 % part of
+  // an income above five million, which the certificates report like any other.
+  const int year = core::State().ReportYear;
+  bool income = false;
   if (FormNal)
-    for (int g = 0; g <= last && group < 0; ++g) {
+    for (int g = 0; g < tax::kRateGroups && !income; ++g) {
+      if (!core::RateGroupOf(g, year)->countsAsIncome) continue;
       ComputeIncomeTotalsForRate(FormNal, g);
-      if (FormNal->GroupIncomeTotal != 0) group = g;
+      income = FormNal->GroupIncomeTotal != 0;
     }
-  return Mark(*this, (group >= 0 && (bands || group <= 3)) == withIncome);
+  return Mark(*this, income == withIncome);
 }
 
 int TSpisok_ls::SelectNegativeIncome() {
   bool negative = false;
   if (FormNal)
-    for (int g = 0; g <= 4 && !negative; ++g) {
+    for (int g = 0; g < tax::kRateGroups && !negative; ++g) {
+      if (!core::RateGroupOf(g)->searchedForNegative) continue;
       ComputeIncomeTotalsForRate(FormNal, g);
       dbf::Table& income = *FormNal->DoxTable;
       if (!income.Active()) break;

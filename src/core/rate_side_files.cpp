@@ -1,5 +1,6 @@
 #include "core/rate_side_files.h"
 
+#include "core/rate_groups.h"
 #include "platform/os/binary.h"
 #include "platform/os/files.h"
 #include "platform/text/strings.h"
@@ -17,14 +18,11 @@ double& RateSideValues::At(int i) {
 }
 
 std::string SideFileName(std::string_view tn, int group) {
+  const RateGroup* g = RateGroupOf(group);
+  if (!g || !g->sideFile) return "";
   const std::string number = tx::Trim(tn);
   if (!os::IsPlainName(number)) return "";
-  switch (group) {
-    case 3: return number + ".rez";
-    case 4: return number + ".15";
-    case 5: return number + ".15d";
-    default: return "";
-  }
+  return number + g->sideFile;
 }
 
 std::string EncodeSideValues(const RateSideValues& v) {

@@ -1,9 +1,8 @@
 #pragma once
 // The rate side files of the income-tax groups whose tax values the account row has no
-// fields for: 3 (30 %) "<TN>.rez", 4 (15 %) "<TN>.15", 5 (15 % dividends) "<TN>.15d" in the
-// year folder, each five little-endian doubles. The groups are numbered as the income rows'
-// rate group (Prz) numbers them, 0 to 5; groups 0 to 2 keep their values in the account's
-// fields PD_NAL1..3 and the like.
+// fields for: "<TN><sideFile>" in the year folder, each five little-endian doubles; which
+// groups and which names is the rate groups table's (core/rate_groups.h): 3 (30 %) "<TN>.rez",
+// 4 (15 %) "<TN>.15", 5 (15 % dividends) "<TN>.15d".
 //
 //   const std::string name = core::SideFileName(tn, 4);   // "1234.15", "" for a number that names no file
 //   core::RateSideValues v = core::DecodeSideValues(os::ReadFile(yearDir / name));
@@ -11,10 +10,6 @@
 #include <string_view>
 
 namespace core {
-
-// The first and last rate groups kept in side files.
-inline constexpr int kFirstSideGroup = 3;
-inline constexpr int kLastSideGroup = 5;
 
 // The five tax values of a rate group kept in a side file, in file order.
 struct RateSideValues {
@@ -31,10 +26,10 @@ struct RateSideValues {
   double At(int i) const { return const_cast<RateSideValues*>(this)->At(i); }
 };
 
-// The side-file name of a rate group 3, 4 or 5 for a personnel number: "<TN>.rez", ".15",
-// ".15d" with the number trimmed. Empty for another group, or when the number cannot name a
-// file of the year folder (empty, or holding separators or characters Windows forbids), so
-// a value of an account can never lead a file outside its folder.
+// The side-file name of a rate group with a side file for a personnel number: "<TN>.rez",
+// ".15", ".15d" with the number trimmed. Empty for another group, or when the number cannot
+// name a file of the year folder (empty, or holding separators or characters Windows
+// forbids), so a value of an account can never lead a file outside its folder.
 std::string SideFileName(std::string_view tn, int group);
 
 // 40 bytes: five little-endian doubles. Reading a shorter text gives zeros beyond its end.

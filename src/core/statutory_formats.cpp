@@ -47,93 +47,118 @@ constexpr const char* kNdfl6Xsd = "fns/NO_NDFL6.2_1_231_00_05_05_02.xsd";
 // has not published (see schemas/pfr/README.md).
 constexpr StatutoryFormat kFormats[] = {
     // From 2023 the tax office's ПСВ takes its place.
-    {Szvm, "СЗВ-М", "2017-01-01", "ВС/СЗВ-М/2017-01-01", 2016, 2022, kSzvmMenu, kSzvmXsd, nullptr, kUtf8,
-     "szv_m.frf", nullptr},
+    {.id = Szvm, .name = "СЗВ-М", .version = "2017-01-01", .xmlNamespace = "ВС/СЗВ-М/2017-01-01", .firstYear = 2016,
+     .lastYear = 2022, .menuPath = kSzvmMenu, .schema = kSzvmXsd, .encoding = kUtf8, .printTemplate = "szv_m.frf"},
 
-    {SzvStag, "СЗВ-СТАЖ", "2020-08-10", "СЗВ-СТАЖ/2020-08-10", 2017, 2017, kStagMenu, kStagXsd, nullptr, kUtf8,
-     "stg2017.frf", "odv.frf"},
-    {SzvStag, "СЗВ-СТАЖ", "2020-08-10", "СЗВ-СТАЖ/2020-08-10", 2018, 2022, kStagMenu, kStagXsd, nullptr, kUtf8,
-     "stg2018.frf", "odv.frf"},
-    {SzvStagKorr, "СЗВ-КОРР", "2020-08-10", "СЗВ-КОРР/2020-08-10", 2017, 2022, kStagMenu, kKorrXsd, nullptr, kUtf8,
-     "krr2017.frf", "odv1.frf"},
+    {.id = SzvStag, .name = "СЗВ-СТАЖ", .version = "2020-08-10", .xmlNamespace = "СЗВ-СТАЖ/2020-08-10",
+     .firstYear = 2017, .lastYear = 2017, .menuPath = kStagMenu, .schema = kStagXsd, .encoding = kUtf8,
+     .printTemplate = "stg2017.frf", .secondTemplate = "odv.frf"},
+    {.id = SzvStag, .name = "СЗВ-СТАЖ", .version = "2020-08-10", .xmlNamespace = "СЗВ-СТАЖ/2020-08-10",
+     .firstYear = 2018, .lastYear = 2022, .menuPath = kStagMenu, .schema = kStagXsd, .encoding = kUtf8,
+     .printTemplate = "stg2018.frf", .secondTemplate = "odv.frf"},
+    {.id = SzvStagKorr, .name = "СЗВ-КОРР", .version = "2020-08-10", .xmlNamespace = "СЗВ-КОРР/2020-08-10",
+     .firstYear = 2017, .lastYear = 2022, .menuPath = kStagMenu, .schema = kKorrXsd, .encoding = kUtf8,
+     .printTemplate = "krr2017.frf", .secondTemplate = "odv1.frf"},
     // The year is the corrected one: the schema carries the amounts of the years from 2010 too.
     // The years from 2023 are corrected in ЕФС-1 subsection 1.2 (its КоррОтмПериод starts there).
-    {SzvKorr, "СЗВ-КОРР", "2020-08-10", "СЗВ-КОРР/2020-08-10", 2010, 2022, kKorrMenu, kKorrXsd, nullptr, kUtf8,
-     "szv_korr.frf", "odv1.frf"},
+    {.id = SzvKorr, .name = "СЗВ-КОРР", .version = "2020-08-10", .xmlNamespace = "СЗВ-КОРР/2020-08-10",
+     .firstYear = 2010, .lastYear = 2022, .menuPath = kKorrMenu, .schema = kKorrXsd, .encoding = kUtf8,
+     .printTemplate = "szv_korr.frf", .secondTemplate = "odv1.frf"},
 
-    {SzvTd, "СЗВ-ТД", "2020-09-26", "СЗВ-ТД/2020-09-26", 2020, 2022, kTdMenu, kTdXsd, nullptr, kUtf8, "sv_td.frf",
-     nullptr},
-    {StdR, "СТД-Р", "2020-09-26", "СЗВ-ТД/2020-09-26", 2020, 2022, kStdRMenu, kTdXsd, nullptr, kUtf8, "sv_std.frf",
-     nullptr},
-    {StdR, "СТД-Р", "2020-09-26", "СЗВ-ТД/2020-09-26", 2023, kOpenEnd, kStdREfsMenu, kTdXsd, nullptr, kUtf8,
-     "sv_std.frf", nullptr},
+    {.id = SzvTd, .name = "СЗВ-ТД", .version = "2020-09-26", .xmlNamespace = "СЗВ-ТД/2020-09-26", .firstYear = 2020,
+     .lastYear = 2022, .menuPath = kTdMenu, .schema = kTdXsd, .encoding = kUtf8, .printTemplate = "sv_td.frf"},
+    {.id = StdR, .name = "СТД-Р", .version = "2020-09-26", .xmlNamespace = "СЗВ-ТД/2020-09-26", .firstYear = 2020,
+     .lastYear = 2022, .menuPath = kStdRMenu, .schema = kTdXsd, .encoding = kUtf8, .printTemplate = "sv_std.frf"},
+    {.id = StdR, .name = "СТД-Р", .version = "2020-09-26", .xmlNamespace = "СЗВ-ТД/2020-09-26", .firstYear = 2023,
+     .lastYear = kOpenEnd, .menuPath = kStdREfsMenu, .schema = kTdXsd, .encoding = kUtf8,
+     .printTemplate = "sv_std.frf"},
 
-    {Efs11, "ЕФС-1 1.1", "2024-01-01", kEfsNs, 2023, kOpenEnd, kEfs11Menu, kEfsXsd, nullptr, kUtf8, "sv_td4.frf",
-     nullptr},
-    {Efs12, "ЕФС-1 1.2", "2024-01-01", kEfsNs, 2023, kOpenEnd, kEfs12Menu, kEfsXsd, nullptr, kUtf8, "stg2024.frf",
-     "odv23.frf"},
+    {.id = Efs11, .name = "ЕФС-1 1.1", .version = "2024-01-01", .xmlNamespace = kEfsNs, .firstYear = 2023,
+     .lastYear = kOpenEnd, .menuPath = kEfs11Menu, .schema = kEfsXsd, .encoding = kUtf8, .printTemplate = "sv_td4.frf"},
+    {.id = Efs12, .name = "ЕФС-1 1.2", .version = "2024-01-01", .xmlNamespace = kEfsNs, .firstYear = 2023,
+     .lastYear = kOpenEnd, .menuPath = kEfs12Menu, .schema = kEfsXsd, .encoding = kUtf8, .printTemplate = "stg2024.frf",
+     .secondTemplate = "odv23.frf"},
     // The files of 2023 carry the namespaces of 2024-01-01 but not РабНеВклРасчЧисл, which
     // came with the form of 2024 and which that schema requires: they are not checked.
-    {Efs13, "ЕФС-1 1.3", "2024-01-01", kEfsNs, 2023, 2023, kEfs13Menu, nullptr, nullptr, kUtf8, "efs13.frf",
-     nullptr},
-    {Efs13, "ЕФС-1 1.3", "2024-01-01", kEfsNs, 2024, kOpenEnd, kEfs13Menu, kEfsXsd, nullptr, kUtf8, "efs131.frf",
-     nullptr},
+    {.id = Efs13, .name = "ЕФС-1 1.3", .version = "2024-01-01", .xmlNamespace = kEfsNs, .firstYear = 2023,
+     .lastYear = 2023, .menuPath = kEfs13Menu, .encoding = kUtf8, .printTemplate = "efs13.frf"},
+    {.id = Efs13, .name = "ЕФС-1 1.3", .version = "2024-01-01", .xmlNamespace = kEfsNs, .firstYear = 2024,
+     .lastYear = kOpenEnd, .menuPath = kEfs13Menu, .schema = kEfsXsd, .encoding = kUtf8, .printTemplate = "efs131.frf"},
     // Written in the version 2022-09-22, whose schema is not published.
-    {Efs3, "ЕФС-1 3", "2022-09-22", "ЕФС-1/2022-09-22", 2023, kOpenEnd, kEfs3Menu, nullptr, nullptr, kUtf8,
-     "dsv2023.frf", nullptr},
+    {.id = Efs3, .name = "ЕФС-1 3", .version = "2022-09-22", .xmlNamespace = "ЕФС-1/2022-09-22", .firstYear = 2023,
+     .lastYear = kOpenEnd, .menuPath = kEfs3Menu, .encoding = kUtf8, .printTemplate = "dsv2023.frf"},
 
     // Before 2010 the certificates go into the older file ДОХОД_2НДФЛ.
-    {Ndfl2, "2-НДФЛ", "4.00001", nullptr, kFirstYear, 2009, kNdfl2Menu, nullptr, nullptr, kWin, "reestr.frf",
-     nullptr},
-    {Ndfl2, "2-НДФЛ", "5.01", nullptr, 2010, 2010, kNdfl2Menu, nullptr, nullptr, kWin, "rs2010.frf", nullptr},
-    {Ndfl2, "2-НДФЛ", "5.02", nullptr, 2011, 2012, kNdfl2Menu, nullptr, nullptr, kWin, "rs2011.frf", nullptr},
-    {Ndfl2, "2-НДФЛ", "5.03", nullptr, 2013, 2014, kNdfl2Menu, nullptr, nullptr, kWin, "rs2011.frf", nullptr},
-    {Ndfl2, "2-НДФЛ", "5.04", nullptr, 2015, 2016, kNdfl2Menu, "fns/NO_NDFL2_1_399_00_05_04_02.xsd", nullptr, kWin,
-     "rs2011.frf", nullptr},
-    {Ndfl2, "2-НДФЛ", "5.05", nullptr, 2017, 2017, kNdfl2Menu, "fns/NO_NDFL2_1_399_00_05_05_01.xsd", nullptr, kWin,
-     "rs2011.frf", nullptr},
+    {.id = Ndfl2, .name = "2-НДФЛ", .version = "4.00001", .firstYear = kFirstYear, .lastYear = 2009,
+     .menuPath = kNdfl2Menu, .encoding = kWin, .printTemplate = "reestr.frf"},
+    {.id = Ndfl2, .name = "2-НДФЛ", .version = "5.01", .firstYear = 2010, .lastYear = 2010, .menuPath = kNdfl2Menu,
+     .encoding = kWin, .printTemplate = "rs2010.frf"},
+    {.id = Ndfl2, .name = "2-НДФЛ", .version = "5.02", .firstYear = 2011, .lastYear = 2012, .menuPath = kNdfl2Menu,
+     .encoding = kWin, .printTemplate = "rs2011.frf"},
+    {.id = Ndfl2, .name = "2-НДФЛ", .version = "5.03", .firstYear = 2013, .lastYear = 2014, .menuPath = kNdfl2Menu,
+     .encoding = kWin, .printTemplate = "rs2011.frf"},
+    {.id = Ndfl2, .name = "2-НДФЛ", .version = "5.04", .firstYear = 2015, .lastYear = 2016, .menuPath = kNdfl2Menu,
+     .schema = "fns/NO_NDFL2_1_399_00_05_04_02.xsd", .encoding = kWin, .printTemplate = "rs2011.frf"},
+    {.id = Ndfl2, .name = "2-НДФЛ", .version = "5.05", .firstYear = 2017, .lastYear = 2017, .menuPath = kNdfl2Menu,
+     .schema = "fns/NO_NDFL2_1_399_00_05_05_01.xsd", .encoding = kWin, .printTemplate = "rs2011.frf"},
     // From 2021 the certificates go to the tax office only inside 6-НДФЛ, as its appendix 1.
-    {Ndfl2, "2-НДФЛ", "5.06", nullptr, 2018, 2020, kNdfl2Menu, "fns/NO_NDFL2_1_399_00_05_06_01.xsd", nullptr,
-     kWin, "rs2011.frf", nullptr},
+    {.id = Ndfl2, .name = "2-НДФЛ", .version = "5.06", .firstYear = 2018, .lastYear = 2020, .menuPath = kNdfl2Menu,
+     .schema = "fns/NO_NDFL2_1_399_00_05_06_01.xsd", .encoding = kWin, .printTemplate = "rs2011.frf"},
 
     // The command is offered for every year; the certificates of the years before 2017 have
     // the layout of 2021-2023 too and are not checked.
-    {Ndfl6Appendix, "6-НДФЛ приложение 1", "5.01", nullptr, kFirstYear, 2016, kNdfl6Menu, nullptr, nullptr, kWin,
-     "frm2021.frf", "rs2011.frf"},
+    {.id = Ndfl6Appendix, .name = "6-НДФЛ приложение 1", .version = "5.01", .firstYear = kFirstYear, .lastYear = 2016,
+     .menuPath = kNdfl6Menu, .encoding = kWin, .printTemplate = "frm2021.frf", .secondTemplate = "rs2011.frf"},
     // The certificates written for 2017-2020 (before the appendix was filed) have the layout
     // of 2021-2023; no schema of it is published. The person blocks are held to 5.05 but
     // for the totals attributes: those years write НалПеречисл, 5.05 has СумНалИнГос instead.
-    {Ndfl6Appendix, "6-НДФЛ приложение 1", "5.01", nullptr, 2017, 2020, kNdfl6Menu, kNdfl6Xsd, "СправДох", kWin,
-     "frm2021.frf", "rs2011.frf", StandIn::VersionAttributes, "НалПеречисл,СумНалИнГос"},
+    {.id = Ndfl6Appendix, .name = "6-НДФЛ приложение 1", .version = "5.01", .firstYear = 2017, .lastYear = 2020,
+     .menuPath = kNdfl6Menu, .schema = kNdfl6Xsd, .element = "СправДох", .encoding = kWin,
+     .printTemplate = "frm2021.frf", .secondTemplate = "rs2011.frf", .standIn = StandIn::VersionAttributes,
+     .versionAttributes = "НалПеречисл,СумНалИнГос"},
     // The certificates of 2021-2023 follow the versions 5.01-5.03, whose schemas are not
     // among the installed ones (5.05 has other totals attributes).
-    {Ndfl6Appendix, "6-НДФЛ приложение 1", "5.03", nullptr, 2021, 2023, kNdfl6Menu, nullptr, nullptr, kWin,
-     "frm2021.frf", "rs2011.frf"},
-    {Ndfl6Appendix, "6-НДФЛ приложение 1", "5.05", nullptr, 2024, kOpenEnd, kNdfl6Menu, kNdfl6Xsd, "СправДох", kWin,
-     "frm2024.frf", "rs2011.frf"},
+    {.id = Ndfl6Appendix, .name = "6-НДФЛ приложение 1", .version = "5.03", .firstYear = 2021, .lastYear = 2023,
+     .menuPath = kNdfl6Menu, .encoding = kWin, .printTemplate = "frm2021.frf", .secondTemplate = "rs2011.frf"},
+    {.id = Ndfl6Appendix, .name = "6-НДФЛ приложение 1", .version = "5.05", .firstYear = 2024, .lastYear = kOpenEnd,
+     .menuPath = kNdfl6Menu, .schema = kNdfl6Xsd, .element = "СправДох", .encoding = kWin,
+     .printTemplate = "frm2024.frf", .secondTemplate = "rs2011.frf"},
 
     // The register of the first quarter of 2020 is still the one of 2017-2019 (the row of
     // 2019 gives it).
-    {RsvSection3, "РСВ раздел 3", "5.01", nullptr, 2017, 2019, kRsv3Menu, "fns/NO_RASCHSV_1_162_00_05_01_01.xsd",
-     "ПерсСвСтрахЛиц", kWin, "ind20172.frf", "sps2017.frf"},
+    {.id = RsvSection3, .name = "РСВ раздел 3", .version = "5.01", .firstYear = 2017, .lastYear = 2019,
+     .menuPath = kRsv3Menu, .schema = "fns/NO_RASCHSV_1_162_00_05_01_01.xsd", .element = "ПерсСвСтрахЛиц",
+     .encoding = kWin, .printTemplate = "ind20172.frf", .secondTemplate = "sps2017.frf"},
     // The versions of 2020-2024 are not among the schemas found; 5.08 (from 2025: its categories
     // hold ПРОМ and no longer МС) stands in for what did not change. The names of 2023-2024
     // follow the pattern of ПСВ 5.01, published with that year's РСВ and the same as 5.08's.
-    {RsvSection3, "РСВ раздел 3", "5.08", nullptr, 2020, 2022, kRsv3Menu, kRsv508Xsd, "ПерсСвСтрахЛиц", kWin,
-     "ind2020.frf", "sps2020.frf", StandIn::CodeListsAndNames},
-    {RsvSection3, "РСВ раздел 3", "5.08", nullptr, 2023, 2024, kRsv3Menu, kRsv508Xsd, "ПерсСвСтрахЛиц", kWin,
-     "ind2023.frf", "sps2020.frf", StandIn::CodeLists},
-    {RsvSection3, "РСВ раздел 3", "5.08", nullptr, 2025, kOpenEnd, kRsv3Menu, kRsv508Xsd, "ПерсСвСтрахЛиц", kWin,
-     "ind2023.frf", "sps2020.frf"},
+    {.id = RsvSection3, .name = "РСВ раздел 3", .version = "5.08", .firstYear = 2020, .lastYear = 2022,
+     .menuPath = kRsv3Menu, .schema = kRsv508Xsd, .element = "ПерсСвСтрахЛиц", .encoding = kWin,
+     .printTemplate = "ind2020.frf", .secondTemplate = "sps2020.frf", .standIn = StandIn::CodeListsAndNames},
+    {.id = RsvSection3, .name = "РСВ раздел 3", .version = "5.08", .firstYear = 2023, .lastYear = 2024,
+     .menuPath = kRsv3Menu, .schema = kRsv508Xsd, .element = "ПерсСвСтрахЛиц", .encoding = kWin,
+     .printTemplate = "ind2023.frf", .secondTemplate = "sps2020.frf", .standIn = StandIn::CodeLists},
+    {.id = RsvSection3, .name = "РСВ раздел 3", .version = "5.08", .firstYear = 2025, .lastYear = kOpenEnd,
+     .menuPath = kRsv3Menu, .schema = kRsv508Xsd, .element = "ПерсСвСтрахЛиц", .encoding = kWin,
+     .printTemplate = "ind2023.frf", .secondTemplate = "sps2020.frf"},
 
-    {Psv, "ПСВ", "5.01", nullptr, 2023, kOpenEnd, kPsvMenu, "fns/NO_PERSSVFL_1_297_00_05_01_02.xsd", nullptr, kWin,
-     "psv.frf", nullptr},
+    {.id = Psv, .name = "ПСВ", .version = "5.01", .firstYear = 2023, .lastYear = kOpenEnd, .menuPath = kPsvMenu,
+     .schema = "fns/NO_PERSSVFL_1_297_00_05_01_02.xsd", .encoding = kWin, .printTemplate = "psv.frf"},
     // Written in the version 5.07, whose schema is not published.
-    {ProfitAppendix, "Декларация по налогу на прибыль, приложение 2", "5.07", nullptr, kFirstYear, kOpenEnd,
-     kProfitMenu, nullptr, nullptr, kWin, nullptr, nullptr},
-    {Headcount, "Сведения о среднесписочной численности", "4.01", nullptr, kFirstYear, kOpenEnd, kHeadcountMenu,
-     nullptr, nullptr, kWin, "sr_chsl1.frf", nullptr},
+    {.id = ProfitAppendix, .name = "Декларация по налогу на прибыль, приложение 2", .version = "5.07",
+     .firstYear = kFirstYear, .lastYear = kOpenEnd, .menuPath = kProfitMenu, .encoding = kWin},
+    {.id = Headcount, .name = "Сведения о среднесписочной численности", .version = "4.01", .firstYear = kFirstYear,
+     .lastYear = kOpenEnd, .menuPath = kHeadcountMenu, .encoding = kWin, .printTemplate = "sr_chsl1.frf"},
 };
+
+// A row that leaves out a member every row needs does not compile.
+consteval bool EveryRowWhole() {
+  for (const StatutoryFormat& f : kFormats)
+    if (!f.name || !f.version || !f.menuPath || !f.encoding || f.firstYear < kFirstYear || f.lastYear < f.firstYear)
+      return false;
+  return true;
+}
+static_assert(EveryRowWhole(), "a row of the formats table lacks its name, version, years, menu or encoding");
 
 }  // namespace
 

@@ -1,10 +1,11 @@
 #pragma once
 // The statutory formats: every file the program writes for the Pension Fund and the tax
 // office, one row a format version, as data. The writers take the version they write, the
-// namespace of the form and the print templates from the row of the reporting year; the
-// check of a written file against its published schema, the tests of every format on every
-// kind of staff data and the tests of a working day walk this table, so a new format (or a
-// new version of one) is a new row and its schema.
+// namespace of the form and the print templates from the row of the reporting year, and the
+// check of a written file against its published schema takes the row. Three tests walk this
+// table: every row whole, its schema and templates installed; every row's file written at
+// both ends of its years; every format made on a working day through its row's menu
+// command. A new format (or a new version of one) is thus a new row and its schema.
 //
 // A row names the format, the reporting years it is written for, the menu command that
 // writes it (the captions' path from the main menu, as vcl::Form finds an item), the
@@ -55,24 +56,27 @@ enum class StandIn {
   VersionAttributes,  // the attributes one version has and the other has not (`versionAttributes`)
 };
 
+// A row is written with the members named, in this order ({.id = Szvm, .name = "СЗВ-М", ...});
+// a member a row leaves out has the value given here (nullptr: none). id, name, version,
+// the years, menuPath and encoding every row names (checked when the table is compiled).
 struct StatutoryFormat {
   StatutoryFormatId id;
-  const char* name;           // as the office calls it: "СЗВ-СТАЖ", "2-НДФЛ"
+  const char* name = nullptr;  // as the office calls it: "СЗВ-СТАЖ", "2-НДФЛ"
   // What the file says its version is: ВерсФорм of a tax-office file ("5.06"), the date
   // that ends the form's namespace of a Pension Fund file ("2020-08-10").
-  const char* version;
+  const char* version = nullptr;
   // A Pension Fund file: the form's namespace below the Fund's namespace base, ending in
   // the version ("СЗВ-СТАЖ/2020-08-10"); nullptr for a file without one.
-  const char* xmlNamespace;
-  int firstYear, lastYear;    // the reporting years of this row (lastYear kOpenEnd: still written)
-  const char* menuPath;       // "Отчеты/Сопровождаемые сбросом в файл/СЗВ-СТАЖ (ОДВ-1)/Создать отчет"
-  const char* schema;         // "pfr/СЗВ-СТАЖ_2020-08-10.xsd" in the schemas folder; nullptr: none published
-  const char* element;        // a part of a document: the schema's element its parts are; else nullptr
-  const char* encoding;       // the file's encoding: "UTF-8" or "windows-1251"
-  const char* printTemplate;  // "stg2017.frf"; nullptr when the command prints none
+  const char* xmlNamespace = nullptr;
+  int firstYear = 0, lastYear = 0;  // the reporting years of this row (lastYear kOpenEnd: still written)
+  const char* menuPath = nullptr;   // "Отчеты/Сопровождаемые сбросом в файл/СЗВ-СТАЖ (ОДВ-1)/Создать отчет"
+  const char* schema = nullptr;     // "pfr/СЗВ-СТАЖ_2020-08-10.xsd" in the schemas folder; nullptr: none published
+  const char* element = nullptr;    // a part of a document: the schema's element its parts are; else nullptr
+  const char* encoding = nullptr;   // the file's encoding: "UTF-8" or "windows-1251"
+  const char* printTemplate = nullptr;  // "stg2017.frf"; nullptr when the command prints none
   // The second print of the command, when it has one: the ОДВ-1 of a service file, the
   // register of the 6-НДФЛ appendix and of РСВ section 3.
-  const char* secondTemplate;
+  const char* secondTemplate = nullptr;
   StandIn standIn = StandIn::None;
   // StandIn::VersionAttributes: the attributes, comma-separated, whose presence or absence
   // is the difference of the versions ("НалПеречисл,СумНалИнГос").

@@ -19,6 +19,7 @@
 #include "platform/vcl/application.h"
 #include "reportout/FormIns.h"
 #include "reportout/FormSpkMonth.h"
+#include "reportout/PrintTable.h"
 #include "reportout/Printing.h"
 #include "reportout/ReportArchive.h"
 
@@ -320,9 +321,7 @@ void WriteEfsBudgetReport(core::AccountList& main) {
   });
   splash.reset();
   if (!made) {
-    core::ZapTable(print);
-    print.Close();
-    print.SetIndexName("");
+    reportout::ClosePrintTable(print);
     return;
   }
 

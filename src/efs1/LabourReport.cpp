@@ -18,6 +18,7 @@
 #include "platform/vcl/application.h"
 #include "records/FormTrKng.h"
 #include "reportout/FormSpkMonth1.h"
+#include "reportout/PrintTable.h"
 #include "reportout/Printing.h"
 #include "reportout/ReportArchive.h"
 
@@ -362,9 +363,7 @@ void WriteEfsLabourReport(core::AccountList& main) {
   }
   if (!made) {
     splash.reset();
-    core::ZapTable(print);
-    print.Close();
-    print.SetIndexName("");
+    reportout::ClosePrintTable(print);
     if (noEvents) pfr::Say(NoLabourEventsText(settings), "Предупреждение");
     return;
   }

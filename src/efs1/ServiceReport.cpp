@@ -20,6 +20,7 @@
 #include "reportout/FormIns.h"
 #include "reportout/FormKorPer.h"
 #include "reportout/FormSpkStag.h"
+#include "reportout/PrintTable.h"
 #include "reportout/Printing.h"
 #include "reportout/ReportArchive.h"
 
@@ -214,9 +215,7 @@ void WriteEfsServiceReport(core::AccountList& main) {
     WriteEfsTail(out, *file, employer, true, pfr::ClockNow(), st.Version);
   });
   if (!made) {
-    core::ZapTable(print);
-    print.Close();
-    print.SetIndexName("");
+    reportout::ClosePrintTable(print);
     return;
   }
   splash.reset();

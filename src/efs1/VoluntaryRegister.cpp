@@ -221,20 +221,20 @@ void WriteEfsVoluntaryRegister(core::AccountList& main) {
   splash.reset();
 
   // The print and the next register number, then the file under its name; a fault on the
-  // way (a full disk) leaves no file, said once.
-  const bool finished = fileHold.Finish(
-      [&] {
-        orders.Locate("NOMER", {dbf::Value(order.number)});
-        PreviewReport(format.printTemplate, print, 1, 0);
-        if (dbf::Table* open = core::EnterpriseCard(); open && open->Active() && !open->IsEmpty()) {
-          dbf::Table& card = *open;
-          card.Edit();
-          card.FieldByName("NM_PCHK").SetAsInteger(firstRegister + 2);
-          card.Post();
-        }
-      },
-      [&] { hold.reset(); });
-  if (finished) core::TellFilesMade({file->path});
+  // way (a full disk) leaves no file, said once. The run keeps no archive; the print rows
+  // stay in DSV3.DBF.
+  pfr::FileRunEnd end{.emptyPrint = false, .showCount = false};
+  pfr::FinishFileRun(main, fileHold, file->path, print, end, [&](const std::optional<std::filesystem::path>&) {
+    orders.Locate("NOMER", {dbf::Value(order.number)});
+    PreviewReport(format.printTemplate, print, 1, 0);
+    if (dbf::Table* open = core::EnterpriseCard(); open && open->Active() && !open->IsEmpty()) {
+      dbf::Table& card = *open;
+      card.Edit();
+      card.FieldByName("NM_PCHK").SetAsInteger(firstRegister + 2);
+      card.Post();
+    }
+    hold.reset();
+  });
 }
 
 }  // namespace efs1

@@ -258,16 +258,22 @@ void TakeTaxSums(const Columns& row, int group, bool replace, bool firstRun, boo
   };
   const double tax = row.Number("NALOG");
   const double advance = row.Number("NAL_IN");
-  if (year >= 2015 && (group == 0 || group == 3)) put("AVANS_PL1", advance);
-  if (year >= 2015 && group == 3) put("AVANS_PL2", advance);
-  if (group >= 0 && group <= 2) {
-    put(Col("PD_NAL", group + 1), tax);
-    put(Col("VZ_NAL", group + 1), tax);
+  const core::RateGroup* g = core::RateGroupOf(group, year);
+  if (!g) return;
+  // The fixed advance payments come with the groups that take them; the second one's are
+  // kept apart as well.
+  if (year >= 2015 && g->advance != core::AdvancePayments::None) put("AVANS_PL1", advance);
+  if (year >= 2015 && g->advance == core::AdvancePayments::Rest) put("AVANS_PL2", advance);
+  if (g->InAccountFields()) {
+    put(Col("PD_NAL", g->fieldNumber), tax);
+    put(Col("VZ_NAL", g->fieldNumber), tax);
   }
-  if (group == 2 && year >= 2023 && row.Has("PRIB")) put("ZCH_NAL3", row.Number("PRIB"));
-  if (group < 3 || group > 5) return;
+  // From 2023 the export brings the profit tax offset against the dividends' tax.
+  const bool offset = g->offsetField && year >= 2023 && row.Has("PRIB");
+  if (offset && g->InAccountFields()) put(g->offsetField, row.Number("PRIB"));
+  if (g->InAccountFields()) return;
 
-  // The tax of groups 3 to 5 is kept in the person's side files.
+  // The tax of the other groups is kept in the person's side files.
   EnsureEditing(acc);
   acc.FieldByName("REZ").SetAsBoolean(false);
   acc.Post();
@@ -278,19 +284,12 @@ void TakeTaxSums(const Columns& row, int group, bool replace, bool firstRun, boo
                     kError, vcl::MB_OK | vcl::MB_ICONERROR);
     return;
   }
-  if (group == 3)
-    LoadRate30SideFile(FormNal);
-  else
-    LoadRate15SideFiles(FormNal);
+  LoadRateSideFile(FormNal, group);
   tax::RateSideValues& side = *FormNal->SideValues(group);
   PutSide(side.Withheld, tax, replace, repeatRun);
   PutSide(side.Transferred, tax, replace, repeatRun);
-  if (group == 3) SaveRate30SideFile(FormNal);
-  if (group == 4) SaveRate15SideFile(FormNal);
-  if (group == 5) {
-    SaveRate15DividendSideFile(FormNal);
-    if (year >= 2023 && row.Has("PRIB")) put("ZCH_NAL2", row.Number("PRIB"));
-  }
+  SaveRateSideFile(FormNal, group);
+  if (offset) put(g->offsetField, row.Number("PRIB"));
 }
 
 // The first run of a person: its account, personal data, notices and deductions.

@@ -24,6 +24,7 @@
 #include "records/LgotStg.h"
 #include "reportout/FormKorPer.h"
 #include "reportout/FormSpkKorr.h"
+#include "reportout/PrintTable.h"
 #include "reportout/Printing.h"
 
 namespace pfr {
@@ -416,9 +417,7 @@ void CreateSzvKorrReport(core::AccountList& main) {
         Line(out, "</ЭДПФР>");
       });
   if (!made) {
-    core::ZapTable(print);
-    print.Close();
-    print.SetIndexName("");
+    reportout::ClosePrintTable(print);
     return;
   }
   splash.reset();

@@ -26,6 +26,7 @@
 #include "reportout/FormIns.h"
 #include "reportout/FormKorPer.h"
 #include "reportout/FormSpkStag.h"
+#include "reportout/PrintTable.h"
 #include "reportout/Printing.h"
 #include "reportout/ReportArchive.h"
 
@@ -542,9 +543,7 @@ void CreateSzvStagReport(core::AccountList& main) {
         Line(out, "</ЭДПФР>");
       });
   if (!made) {
-    core::ZapTable(print);
-    print.Close();
-    print.SetIndexName("");
+    reportout::ClosePrintTable(print);
     return;
   }
   splash.reset();

@@ -19,6 +19,7 @@
 #include "records/FormTrKng.h"
 #include "records/Otdel.h"
 #include "reportout/FormSpkMonth1.h"
+#include "reportout/PrintTable.h"
 #include "reportout/Printing.h"
 #include "reportout/ReportArchive.h"
 
@@ -316,9 +317,7 @@ void WriteLabourEventReport(core::AccountList& main, int printKind) {
   }
   if (!made) {
     splash.reset();
-    core::ZapTable(print);
-    print.Close();
-    print.SetIndexName("");
+    reportout::ClosePrintTable(print);
     if (noEvents) Say("У выделенных ЛС нет мероприятий трудовой книжки для отчета!", "Предупреждение");
     return;
   }

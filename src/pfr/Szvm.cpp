@@ -22,6 +22,7 @@
 #include "platform/vcl/application.h"
 #include "reportout/FormIns.h"
 #include "reportout/FormSpkMonth.h"
+#include "reportout/PrintTable.h"
 #include "reportout/Printing.h"
 #include "reportout/ReportArchive.h"
 
@@ -190,9 +191,7 @@ void CreateSzvmReport(core::AccountList& main) {
   hold.reset();
   quiet.reset();
   if (!made) {
-    core::ZapTable(print);
-    print.Close();
-    print.SetIndexName("");
+    reportout::ClosePrintTable(print);
     return;
   }
   // The file is written and checked: it is printed and archived, then put under its name. A

@@ -6,9 +6,11 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "core/account_list.h"
 #include "core/program_state.h"
+#include "core/rate_groups.h"
 #include "core/rate_side_files.h"
 #include "core/tables.h"
 #include "core/utils.h"
@@ -78,12 +80,26 @@ std::vector<Ledger> PensionLedgers(const MergeTables& tables) {
 
 // --- income tax ---------------------------------------------------------------------------
 
-// The tax values of the rate groups 0 to 2 in the account's fields (stem and group + 1), in
-// the order of the side files of the groups 3 and 4.
+// The tax values of a rate group in the account's fields (stem and the group's field number),
+// in the order of the side files.
 const char* const kTaxStems[] = {"PD_NAL", "VZ_NAL", "IZLNAL", "PEREDNAL", "OLDDNAL"};
 using TaxSet = std::array<double, 5>;
-// The groups whose side files are merged; the dividends' one (5) is not.
-constexpr int kMergedSideGroups[] = {3, 4};
+
+// The groups whose tax values are in the account's fields, and those whose side files a
+// merge sums (core/rate_groups.h).
+std::vector<const core::RateGroup*> FieldGroups() {
+  std::vector<const core::RateGroup*> out;
+  for (int g = 0; g < core::kRateGroups; ++g)
+    if (core::RateGroupOf(g)->InAccountFields()) out.push_back(core::RateGroupOf(g));
+  return out;
+}
+std::vector<int> MergedSideGroups() {
+  std::vector<int> out;
+  for (int g = 0; g < core::kRateGroups; ++g)
+    if (core::RateGroupOf(g)->mergedSideFile) out.push_back(g);
+  return out;
+}
+std::string TaxField(int stem, const core::RateGroup& g) { return kTaxStems[stem] + std::to_string(g.fieldNumber); }
 
 TaxSet ReadSideFile(const fs::path& path) {
   TaxSet v{};
@@ -185,28 +201,30 @@ bool MergeIncomeTax(const MergeRequest& r) {
   dbf::Table& dox = *r.tables.income;
   FilterGuard keepFilter(dox);
 
+  const std::vector<const core::RateGroup*> fieldGroups = FieldGroups();
+  const std::vector<int> mergedSideGroups = MergedSideGroups();
   // Personnel numbers first: every side file must lie in the year folder.
   std::map<double, std::string> tnOf;
   for (double ident : accounts) {
     if (!GoToAccount(ident)) return false;
     std::string tn = tx::Trim(Accounts().FieldByName("TN").AsString());
     // An empty number has no side files (the income-tax data keeps none for it).
-    if (!tn.empty() && core::SideFileName(tn, core::kFirstSideGroup).empty()) {
+    if (!tn.empty() && core::SideFileName(tn, mergedSideGroups.front()).empty()) {
       vcl::MessageBox("Недопустимый табельный номер: " + tn, "Ошибка", vcl::MB_OK);
       return false;
     }
     tnOf[ident] = tn;
   }
 
-  std::array<TaxSet, 5> totals{};  // by rate group 0..4
+  std::array<TaxSet, core::kRateGroups> totals{};  // by rate group
   std::set<std::string> sideFilesRead;
   std::vector<IncomeEntry> entries;
   for (double ident : accounts) {
     GoToAccount(ident);
     dbf::Table& acc = Accounts();
-    for (int g = 0; g < core::kFirstSideGroup; ++g)
-      for (int k = 0; k < 5; ++k) totals[g][k] += acc.FieldByName(kTaxStems[k] + std::to_string(g + 1)).AsFloat();
-    for (int g : kMergedSideGroups) {
+    for (const core::RateGroup* g : fieldGroups)
+      for (int k = 0; k < 5; ++k) totals[g->group][k] += acc.FieldByName(TaxField(k, *g)).AsFloat();
+    for (int g : mergedSideGroups) {
       // Accounts with one personnel number share their side files: count each file once.
       std::string name = core::SideFileName(tnOf[ident], g);
       if (name.empty() || !sideFilesRead.insert(tx::Upper(name)).second) continue;
@@ -236,12 +254,11 @@ bool MergeIncomeTax(const MergeRequest& r) {
   GoToAccount(r.base);
   dbf::Table& acc = Accounts();
   acc.Edit();
-  for (int g = 0; g < core::kFirstSideGroup; ++g)
-    for (int k = 0; k < 5; ++k)
-      acc.FieldByName(kTaxStems[k] + std::to_string(g + 1)).SetAsFloat(Round2(totals[g][k]));
+  for (const core::RateGroup* g : fieldGroups)
+    for (int k = 0; k < 5; ++k) acc.FieldByName(TaxField(k, *g)).SetAsFloat(Round2(totals[g->group][k]));
   acc.Post();
   const std::string baseTn = tnOf[r.base];
-  for (int g : kMergedSideGroups) {
+  for (int g : mergedSideGroups) {
     const TaxSet& t = totals[g];
     const std::string name = core::SideFileName(baseTn, g);
     if (name.empty() || std::all_of(t.begin(), t.end(), [](double v) { return v == 0; })) continue;
@@ -279,11 +296,11 @@ bool MergeIncomeTax(const MergeRequest& r) {
   // The rate side files of the deleted duplicates would otherwise wait for the next account
   // of their personnel number.
   std::set<std::string> baseFiles;
-  for (int g : kMergedSideGroups) baseFiles.insert(tx::Upper(core::SideFileName(baseTn, g)));
+  for (int g : mergedSideGroups) baseFiles.insert(tx::Upper(core::SideFileName(baseTn, g)));
   if (r.deleteDuplicates)
     for (double ident : accounts) {
       if (ident == r.base) continue;
-      for (int g : kMergedSideGroups) {
+      for (int g : mergedSideGroups) {
         std::string name = core::SideFileName(tnOf[ident], g);
         if (!name.empty() && !baseFiles.count(tx::Upper(name))) os::DeleteFile(os::ResolveName(yearDir, name));
       }

@@ -2,6 +2,7 @@
 
 #include "core/program_state.h"
 #include "reportout/FormSpkStag.h"
+#include "reportout/PerOtch.h"
 
 TFormSpkKorr* FormSpkKorr = nullptr;
 
@@ -66,6 +67,9 @@ void TFormSpkKorr::FormShow() {
 }
 
 void TFormSpkKorr::Button5Click() {
+  // The prints of the file are dated as the file is (their date_sozd), as with the other
+  // folder dialogs; otherwise they showed the date an earlier report left.
+  if (PerOtch) PerOtch->DateEdit1->SetDate(DateEdit1->Date());
   KorrPeriod p = ComputeKorrPeriod(core::State().ReportYear, ComboBox1->ItemIndex());
   KorrFirstMonth = p.firstMonth;
   KorrMonthCount = p.monthCount;

@@ -113,16 +113,19 @@ int WriteDohod2NdflCertificates(core::AccountList& main, std::ostream& out) {
   const int year = core::State().ReportYear;
   const bool resident = acc.FieldByName("REZ").AsBoolean();
   ComputeDeductionTotals(&form);
-  for (int group = 0; group <= 2; ++group) {
-    if (group > 0) {
+  // The file knows the groups of the account's fields only.
+  for (int group = 0; group < kRateGroups; ++group) {
+    const core::RateGroup& g = *core::RateGroupOf(group, year);
+    if (!g.InAccountFields()) continue;
+    if (group != core::kGroupMain) {
       form.StdDeductionTotal = 0;
       form.PropertyDeductionTotal = 0;
     }
     ComputeIncomeTotalsForRate(&form, group);
     if (form.GroupRecordCount == 0) continue;
-    const std::string n = std::to_string(group + 1);
+    const std::string n = std::to_string(g.fieldNumber);
     auto field = [&](const char* stem) { return acc.FieldByName(stem + n).AsFloat(); };
-    const int rate = GroupRate(group, year, resident);
+    const int rate = g.Rate(resident);
 
     WriteCertificateHead(main, out);
     WriteTaxLine(out, "<СвДохСтав>\n");
@@ -144,7 +147,7 @@ int WriteDohod2NdflCertificates(core::AccountList& main, std::ostream& out) {
     }
 
     const double standardUsed = std::min(form.StdDeductionTotal, form.GroupTaxableTotal);
-    if (group == 0 && form.DeductionRecordCount > 0 && form.StdDeductionTotal != 0) {
+    if (group == core::kGroupMain && form.DeductionRecordCount > 0 && form.StdDeductionTotal != 0) {
       WriteTaxLine(out, "<СтандВыч>\n");
       dbf::Table& vch = *form.VchTable;
       for (vch.First(); !vch.Eof(); vch.Next()) {
@@ -160,7 +163,7 @@ int WriteDohod2NdflCertificates(core::AccountList& main, std::ostream& out) {
       WriteTaxLine(out, tx::Format("<СумСтНалВыч>%0.2f</СумСтНалВыч>\n", standardUsed));
       WriteTaxLine(out, "</СтандВыч>\n");
     }
-    if (group == 0 && form.PropertyDeductionTotal != 0) {
+    if (group == core::kGroupMain && form.PropertyDeductionTotal != 0) {
       WriteTaxLine(out, "<ИмущВыч>\n");
       WriteTaxLine(out, "<ПравоВыч>\n");
       WriteTaxLine(out, "<КодВычет>311</КодВычет>\n");
@@ -207,7 +210,9 @@ void WriteDohod2NdflFile(core::AccountList& main) {
   SkippedPersonsScope skip;
   if (!CheckTaxData(main, "2-НДФЛ", {}, false, IncomeCheck::None, nullptr, false, RequiredNames::None,
                     [](dbf::Table& acc) {
-                      return CertificateTaxProblems(acc, std::bitset<kRateGroups>().set(0).set(1).set(2));
+                      std::bitset<kRateGroups> fieldGroups;
+                      for (int g = 0; g < kRateGroups; ++g) fieldGroups.set(g, core::RateGroupOf(g)->InAccountFields());
+                      return CertificateTaxProblems(acc, fieldGroups);
                     }))
     return;
   dbf::Table& acc = *main.AdsSpsLs;

@@ -26,10 +26,6 @@ TFormNal* FormNal = nullptr;
 
 namespace {
 
-const char* const kGroupTabs[tax::kRateGroups] = {"13%(30%)", "    35%    ", "   Див",
-                                                  "    30%",  "    15%",     "    15%(Див)"};
-const char* const kGroupTitles[tax::kRateGroups] = {"13% (30%)", "35%", "Дивид (9%)",
-                                                    "30%", "15%", "15% (Див)"};
 // The account's field stems of the editable rows, in row order.
 const char* const kRowFields[TFormNal::kTaxRows] = {"PD_NAL", "VZ_NAL", "ZCH_NAL", "OLDUNAL",
                                                     "OLDDNAL", "PEREDNAL", "IZLNAL"};
@@ -141,7 +137,9 @@ TFormNal::TFormNal() : AppForm("FormNal", "Суммы для НДФЛ") {
   auto* deductionPanel = Add<vcl::Panel>(TopPanel, "DeductionPanel");
   deductionPanel->SetAlign(vcl::Align::Client);
   DoxControl = Add<vcl::TabControl>(incomePanel, "DoxControl");
-  DoxControl->SetTabs({kGroupTabs, kGroupTabs + tax::kRateGroups});
+  std::vector<std::string> tabs;
+  for (int g = 0; g < tax::kRateGroups; ++g) tabs.push_back(core::RateGroupOf(g)->tab);
+  DoxControl->SetTabs(tabs);
   DoxControl->SetTabIndex(0);
   GridDoh = Add<vcl::DBGrid>(DoxControl, "GridDoh");
   GridDoh->SetDataSource(DoxSource);
@@ -195,7 +193,7 @@ TFormNal::TFormNal() : AppForm("FormNal", "Суммы для НДФЛ") {
   for (int r = 0; r < 3; ++r)
     place(Add<vcl::Label>(TotalsPanel, tx::Format("FixedRow%i", r + 1), fixedRows[r]), -1, r + 1);
   for (int g = 0; g < tax::kRateGroups; ++g) {
-    GroupTitle[g] = Add<vcl::Label>(TotalsPanel, tx::Format("GroupTitle%i", g), kGroupTitles[g]);
+    GroupTitle[g] = Add<vcl::Label>(TotalsPanel, tx::Format("GroupTitle%i", g), core::RateGroupOf(g, 0)->title);
     place(GroupTitle[g], g, 0);
     IncomeText[g] = Add<vcl::Label>(TotalsPanel, tx::Format("IncomeText%i", g));
     place(IncomeText[g], g, 1);
@@ -207,24 +205,30 @@ TFormNal::TFormNal() : AppForm("FormNal", "Суммы для НДФЛ") {
   for (int r = 0; r < kTaxRows; ++r) {
     RowTitle[r] = Add<vcl::Label>(TotalsPanel, tx::Format("RowTitle%i", r + 1), kRowTitles[r]);
     place(RowTitle[r], -1, 4 + r);
-    for (int g = 0; g < 3; ++g) {
-      const std::string field = tx::Format("%s%i", kRowFields[r], g + 1);
-      AccountEdit[g][r] = Add<vcl::DBCalcEdit>(TotalsPanel, "DB" + field);
-      AccountEdit[g][r]->SetDataSource(AccountSource);
-      AccountEdit[g][r]->SetDataField(field);
-      place(AccountEdit[g][r], g, 4 + r);
-    }
-    for (int g = 3; g < tax::kRateGroups; ++g) {
-      SideEdit[g - 3][r] = nullptr;
+    for (int g = 0; g < tax::kRateGroups; ++g) {
+      const core::RateGroup& group = *core::RateGroupOf(g);
+      if (group.InAccountFields()) {
+        const std::string field = tx::Format("%s%i", kRowFields[r], group.fieldNumber);
+        vcl::DBCalcEdit*& e = AccountEdit[group.fieldNumber - 1][r];
+        e = Add<vcl::DBCalcEdit>(TotalsPanel, "DB" + field);
+        e->SetDataSource(AccountSource);
+        e->SetDataField(field);
+        place(e, g, 4 + r);
+        continue;
+      }
+      vcl::CalcEdit*& e = SideEdit[core::SideFileSlot(g)][r];
+      e = nullptr;
       if (kRowSideValue[r] < 0) continue;
-      SideEdit[g - 3][r] = Add<vcl::CalcEdit>(TotalsPanel, tx::Format("Side%i_%i", g, r + 1));
-      place(SideEdit[g - 3][r], g, 4 + r);
+      e = Add<vcl::CalcEdit>(TotalsPanel, tx::Format("Side%i_%i", g, r + 1));
+      place(e, g, 4 + r);
     }
   }
+  // The 15 % dividends' offset is a field of the account too.
+  const core::RateGroup& dividends15 = *core::RateGroupOf(core::kGroupDividends15);
   DBZCH_NAL2D = Add<vcl::DBCalcEdit>(TotalsPanel, "DBZCH_NAL2D");
   DBZCH_NAL2D->SetDataSource(AccountSource);
-  DBZCH_NAL2D->SetDataField("ZCH_NAL2");
-  place(DBZCH_NAL2D, 5, 4 + kRowOffset);
+  DBZCH_NAL2D->SetDataField(dividends15.offsetField);
+  place(DBZCH_NAL2D, dividends15.group, 4 + kRowOffset);
 
   BottomPanel = Add<vcl::Panel>("BottomPanel");
   BottomPanel->SetAlign(vcl::Align::Bottom);
@@ -293,28 +297,29 @@ void TFormNal::ApplyYearLayout() {
   const bool notices = year >= 2015;
   for (vcl::Control* c : std::initializer_list<vcl::Control*>{UvedLabel, UvedControl, UvedAdd, UvedDel})
     c->SetVisible(notices);
-  GroupTitle[2]->SetCaption(year >= 2015 ? "Дивид (13%)" : "Дивид (9%)");
+  for (int g = 0; g < tax::kRateGroups; ++g) GroupTitle[g]->SetCaption(core::RateGroupOf(g, year)->title);
 
   // The offset row: hidden, from 2023 the profit tax to offset against the dividend tax.
   const bool offset = year >= 2023;
   RowTitle[kRowOffset]->SetVisible(offset);
   if (offset) RowTitle[kRowOffset]->SetCaption("Сумма налога на прибыль организаций, подлежащая зачету");
-  AccountEdit[0][kRowOffset]->SetVisible(false);
-  AccountEdit[1][kRowOffset]->SetVisible(false);
-  AccountEdit[2][kRowOffset]->SetVisible(offset);
+  for (int g = 0; g < tax::kRateGroups; ++g) {
+    const core::RateGroup& group = *core::RateGroupOf(g);
+    if (group.InAccountFields()) AccountEdit[group.fieldNumber - 1][kRowOffset]->SetVisible(offset && group.offsetField);
+  }
   DBZCH_NAL2D->SetVisible(offset);
 
   RowTitle[kRowRecalc]->SetVisible(false);
-  for (int g = 0; g < 3; ++g) AccountEdit[g][kRowRecalc]->SetVisible(false);
+  for (auto& edits : AccountEdit) edits[kRowRecalc]->SetVisible(false);
 
   // The debt row: from 2021 the income from which the tax was not withheld.
   const bool debt = year >= 2021;
   RowTitle[kRowDebt]->SetVisible(debt);
   if (debt) RowTitle[kRowDebt]->SetCaption("Сумма дохода, с которого не удержан налог налоговым агентом");
-  for (int g = 0; g < 3; ++g) AccountEdit[g][kRowDebt]->SetVisible(debt);
-  SideEdit[0][kRowDebt]->SetVisible(debt);
-  SideEdit[1][kRowDebt]->SetVisible(false);
-  SideEdit[2][kRowDebt]->SetVisible(false);
+  for (auto& edits : AccountEdit) edits[kRowDebt]->SetVisible(debt);
+  // Of the side-file groups only the 30 % one shows it.
+  for (int g = 0; g < tax::kRateGroups; ++g)
+    if (const int slot = core::SideFileSlot(g); slot >= 0) SideEdit[slot][kRowDebt]->SetVisible(debt && g == core::kGroup30);
 }
 
 void TFormNal::FormShow() {
@@ -504,13 +509,14 @@ void TFormNal::ReconcileRateGroup(int group) {
     if (side) {
       side->NotWithheld = notWithheld;
       side->OverWithheld = overWithheld;
-      SideEdit[group - 3][kRowNotWithheld]->SetValue(notWithheld);
-      SideEdit[group - 3][kRowOverWithheld]->SetValue(overWithheld);
+      SideEdit[core::SideFileSlot(group)][kRowNotWithheld]->SetValue(notWithheld);
+      SideEdit[core::SideFileSlot(group)][kRowOverWithheld]->SetValue(overWithheld);
       return;
     }
+    const int number = core::RateGroupOf(group)->fieldNumber;
     if (acc->State() == dbf::TableState::Browse) acc->Edit();
-    acc->FieldByName(tx::Format("PEREDNAL%i", group + 1)).SetAsFloat(notWithheld);
-    acc->FieldByName(tx::Format("IZLNAL%i", group + 1)).SetAsFloat(overWithheld);
+    acc->FieldByName(tx::Format("PEREDNAL%i", number)).SetAsFloat(notWithheld);
+    acc->FieldByName(tx::Format("IZLNAL%i", number)).SetAsFloat(overWithheld);
     acc->Post();
   };
 
@@ -536,18 +542,20 @@ void TFormNal::ReconcileRateGroup(int group) {
 }
 
 void TFormNal::PutSideValuesIntoEdits() {
-  for (int g = 3; g < tax::kRateGroups; ++g) {
-    tax::RateSideValues& v = *SideValues(g);
+  for (int g = 0; g < tax::kRateGroups; ++g) {
+    tax::RateSideValues* v = SideValues(g);
+    if (!v) continue;
     for (int r = 0; r < kTaxRows; ++r)
-      if (vcl::CalcEdit* e = SideEdit[g - 3][r]) e->SetValue(v.At(kRowSideValue[r]));
+      if (vcl::CalcEdit* e = SideEdit[core::SideFileSlot(g)][r]) e->SetValue(v->At(kRowSideValue[r]));
   }
 }
 
 void TFormNal::TakeSideValuesFromEdits() {
-  for (int g = 3; g < tax::kRateGroups; ++g) {
-    tax::RateSideValues& v = *SideValues(g);
+  for (int g = 0; g < tax::kRateGroups; ++g) {
+    tax::RateSideValues* v = SideValues(g);
+    if (!v) continue;
     for (int r = 0; r < kTaxRows; ++r)
-      if (vcl::CalcEdit* e = SideEdit[g - 3][r]) v.At(kRowSideValue[r]) = e->Value();
+      if (vcl::CalcEdit* e = SideEdit[core::SideFileSlot(g)][r]) v->At(kRowSideValue[r]) = e->Value();
   }
 }
 
@@ -721,9 +729,12 @@ void CollectDividendTotals(TFormNal* form, int group) {
   form->DividendComputedTax = 0;
   dbf::Table* acc = Account(form);
   if (!acc) return;
-  if (core::State().ReportYear < 2015 || group > 0) return;
+  const int year = core::State().ReportYear;
+  // For the main group, or for every group (-1).
+  if (year < 2015 || (group >= 0 && group != core::kGroupMain)) return;
   if (Spisok_ls->SeparateDividends) return;
-  FilterIncomeToAccount(form, 2);
+  const core::RateGroup& dividends = *core::RateGroupOf(core::kGroupDividends, year);
+  FilterIncomeToAccount(form, dividends.group);
   dbf::Table& div = *form->DivData;
   EmptyMemory(div);
   dbf::Table& t = *form->DoxTable;
@@ -737,23 +748,24 @@ void CollectDividendTotals(TFormNal* form, int group) {
     div.FieldByName("MES").SetAsInteger(t.FieldByName("MES").AsInteger());
     div.Post();
     form->DividendIncomeTotal += d;
-    form->DividendComputedTax = Whole(form->DividendComputedTax + tax::TaxOf(d - s, 13));
+    form->DividendComputedTax = Whole(form->DividendComputedTax + tax::TaxOf(d - s, dividends.rate));
     form->DividendTaxableTotal += d - s;
     form->DividendAllowanceTotal += s;
     ++form->DividendRecordCount;
   }
-  form->DividendWithheld = Whole(acc->FieldByName("PD_NAL3").AsFloat());
-  form->DividendTransferred = Whole(acc->FieldByName("VZ_NAL3").AsFloat());
-  form->DividendOverWithheld = Whole(acc->FieldByName("IZLNAL3").AsFloat());
-  form->DividendNotWithheld = Whole(acc->FieldByName("PEREDNAL3").AsFloat());
+  auto field = [&](const char* stem) { return acc->FieldByName(tx::Format("%s%i", stem, dividends.fieldNumber)).AsFloat(); };
+  form->DividendWithheld = Whole(field("PD_NAL"));
+  form->DividendTransferred = Whole(field("VZ_NAL"));
+  form->DividendOverWithheld = Whole(field("IZLNAL"));
+  form->DividendNotWithheld = Whole(field("PEREDNAL"));
 }
 
 void GroupDividendsByIncomeCode(TFormNal* form, int group) {
   if (!form) return;
   ClearDividendTotals(*form);
   if (!Account(form)) return;
-  if (core::State().ReportYear < 2015 || group > 0) return;
-  FilterIncomeToAccount(form, 2);
+  if (core::State().ReportYear < 2015 || (group >= 0 && group != core::kGroupMain)) return;
+  FilterIncomeToAccount(form, core::kGroupDividends);
   dbf::Table& div = *form->DivData;
   EmptyMemory(div);
   dbf::Table& t = *form->DoxTable;
@@ -794,12 +806,13 @@ GroupTaxBalance RateGroupBalance(TFormNal* form, int group) {
   GroupTaxBalance b;
   dbf::Table* acc = Account(form);
   if (!acc || group < 0 || group >= kRateGroups) return b;
-  const double rate = GroupRate(group, core::State().ReportYear, acc->FieldByName("REZ").AsBoolean());
+  const core::RateGroup& g = *core::RateGroupOf(group, core::State().ReportYear);
+  const double rate = g.Rate(acc->FieldByName("REZ").AsBoolean());
   b.base = form->GroupTaxableTotal;
-  if (group == 0) b.base -= form->StdDeductionTotal + form->PropertyDeductionTotal;
+  if (group == core::kGroupMain) b.base -= form->StdDeductionTotal + form->PropertyDeductionTotal;
   if (b.base < 0) b.base = 0;
   b.computed = TaxOf(b.base, rate);
-  auto field = [&](const char* stem) { return acc->FieldByName(tx::Format("%s%i", stem, group + 1)).AsFloat(); };
+  auto field = [&](const char* stem) { return acc->FieldByName(tx::Format("%s%i", stem, g.fieldNumber)).AsFloat(); };
   if (const RateSideValues* side = form->SideValues(group)) {
     b.paid = side->Withheld;
     b.notWithheld = side->NotWithheld;
@@ -809,10 +822,9 @@ GroupTaxBalance RateGroupBalance(TFormNal* form, int group) {
     b.notWithheld = field("PEREDNAL");
     b.overWithheld = field("IZLNAL");
   }
-  if (group == 2) b.offset = acc->FieldByName("ZCH_NAL3").AsFloat();
-  if (group == 5) b.offset = acc->FieldByName("ZCH_NAL2").AsFloat();
+  if (g.offsetField) b.offset = acc->FieldByName(g.offsetField).AsFloat();
   if (Spisok_ls && Spisok_ls->MonthlyNdfl && rate != 13) b.computed = b.paid != 0 ? b.paid : form->GroupComputedTax;
-  if (group == 0) {
+  if (g.advance == core::AdvancePayments::First) {
     b.advance = acc->FieldByName("AVANS_PL1").AsFloat();
     if (b.advance > 0 && b.advance > b.computed - b.paid) b.advance = b.computed - b.paid;
     if (b.advance < 0) b.advance = 0;
@@ -822,36 +834,34 @@ GroupTaxBalance RateGroupBalance(TFormNal* form, int group) {
 
 }  // namespace tax
 
-void LoadRate30SideFile(TFormNal* form) {
-  if (!form) return;
-  form->Rate30Values = {};
+void LoadRateSideFile(TFormNal* form, int group) {
+  if (!form || !form->SideValues(group)) return;
+  *form->SideValues(group) = {};
   if (dbf::Table* acc = Account(form))
-    form->Rate30Values = tax::ReadSideFile(core::State().YearDir, TnOf(*acc), 3);
+    *form->SideValues(group) = tax::ReadSideFile(core::State().YearDir, TnOf(*acc), group);
 }
 
+void LoadRate30SideFile(TFormNal* form) { LoadRateSideFile(form, core::kGroup30); }
+
 void LoadRate15SideFiles(TFormNal* form) {
-  if (!form) return;
-  form->Rate15Values = {};
-  form->Rate15DividendValues = {};
-  if (dbf::Table* acc = Account(form)) {
-    form->Rate15Values = tax::ReadSideFile(core::State().YearDir, TnOf(*acc), 4);
-    form->Rate15DividendValues = tax::ReadSideFile(core::State().YearDir, TnOf(*acc), 5);
-  }
+  LoadRateSideFile(form, core::kGroup15);
+  LoadRateSideFile(form, core::kGroupDividends15);
 }
 
 namespace {
 
 bool SaveSide(TFormNal* form, int group) {
   dbf::Table* acc = Account(form);
-  if (!acc) return false;
+  if (!acc || !form->SideValues(group)) return false;
   return tax::WriteSideFile(core::State().YearDir, TnOf(*acc), group, *form->SideValues(group));
 }
 
 }  // namespace
 
-void SaveRate30SideFile(TFormNal* form) { SaveSide(form, 3); }
-void SaveRate15SideFile(TFormNal* form) { SaveSide(form, 4); }
-void SaveRate15DividendSideFile(TFormNal* form) { SaveSide(form, 5); }
+void SaveRateSideFile(TFormNal* form, int group) { SaveSide(form, group); }
+void SaveRate30SideFile(TFormNal* form) { SaveSide(form, core::kGroup30); }
+void SaveRate15SideFile(TFormNal* form) { SaveSide(form, core::kGroup15); }
+void SaveRate15DividendSideFile(TFormNal* form) { SaveSide(form, core::kGroupDividends15); }
 
 void DeleteRateSideFiles(TFormNal* form) {
   if (dbf::Table* acc = Account(form)) tax::DeleteSideFiles(core::State().YearDir, TnOf(*acc));
@@ -862,9 +872,9 @@ void SaveRateSideFiles(TFormNal* form) {
   if (!acc) return;
   DeleteRateSideFiles(form);
   bool refused = false;
-  for (int group = 3; group <= 5; ++group) {
+  for (int group = 0; group < tax::kRateGroups; ++group) {
     // The debt counts too: a group holding only its fifth value keeps its file.
-    if (form->SideValues(group)->AllZero()) continue;
+    if (!form->SideValues(group) || form->SideValues(group)->AllZero()) continue;
     if (!SaveSide(form, group)) refused = true;
   }
   if (refused) {

@@ -10,10 +10,11 @@
 //   ComputeIncomeTotalsForRate(FormNal, 0);     // GroupIncomeTotal ... of the 13 % group
 //   LoadRate30SideFile(FormNal);                // Rate30Values of the person
 //
-// Rate groups 0..5 (the PRZ of an income row): 0 "13%(30%)", 1 35 %, 2 dividends, 3 30 %,
-// 4 15 %, 5 15 % dividends. The tax figures of groups 0..2 live in the account's fields
-// with the suffix 1..3 (PD_NAL1 ...), those of groups 3..5 in the person's side files
-// <year folder>\<TN>.rez, .15 and .15d (RateSideValues).
+// Rate groups 0..5 (the PRZ of an income row), as the rate groups table has them
+// (core/rate_groups.h): 0 "13%(30%)", 1 35 %, 2 dividends, 3 30 %, 4 15 %, 5 15 % dividends.
+// The tax figures of groups 0..2 live in the account's fields with the suffix 1..3
+// (PD_NAL1 ...), those of groups 3..5 in the person's side files <year folder>\<TN>.rez, .15
+// and .15d (RateSideValues).
 //
 // Every call taking a form does nothing (or gives zeros) while the form or the account
 // list does not exist. Errors of the tables throw dbf::Error (the command's guard shows it).
@@ -62,14 +63,12 @@ class TFormNal : public core::AppForm {
   tax::RateSideValues Rate15Values;          // group 4, <TN>.15
   tax::RateSideValues Rate15DividendValues;  // group 5, <TN>.15d
 
-  // The side values of a group 3..5 (null for another group).
+  // The side values of a group with a side file, in the order of the side-file groups (null
+  // for another group).
   tax::RateSideValues* SideValues(int group) {
-    switch (group) {
-      case 3: return &Rate30Values;
-      case 4: return &Rate15Values;
-      case 5: return &Rate15DividendValues;
-      default: return nullptr;
-    }
+    tax::RateSideValues* const bySlot[core::kSideFileGroups] = {&Rate30Values, &Rate15Values, &Rate15DividendValues};
+    const int slot = core::SideFileSlot(group);
+    return slot < 0 ? nullptr : bySlot[slot];
   }
 
   // --- the window "Суммы для НДФЛ" ------------------------------------------------------------
@@ -114,14 +113,16 @@ class TFormNal : public core::AppForm {
   // on recalculation, debt, not withheld, over-withheld.
   static constexpr int kTaxRows = 7;
   vcl::Label* RowTitle[kTaxRows];
-  // Groups 0..2: the account's fields PD_NAL, VZ_NAL, ZCH_NAL, OLDUNAL, OLDDNAL, PEREDNAL,
-  // IZLNAL with the group's suffix, in the row order above.
-  vcl::DBCalcEdit* AccountEdit[3][kTaxRows];
+  // The groups with account fields, by field number less one: the account's fields PD_NAL,
+  // VZ_NAL, ZCH_NAL, OLDUNAL, OLDDNAL, PEREDNAL, IZLNAL with the group's number, in the row
+  // order above.
+  vcl::DBCalcEdit* AccountEdit[core::kAccountFieldGroups][kTaxRows];
   // From 2023 the offset row shows ZCH_NAL2 in the "15% (Див)" column.
   vcl::DBCalcEdit* DBZCH_NAL2D;
-  // Groups 3..5: the side values, by row (withheld, transferred, -, -, debt, not withheld,
-  // over-withheld; the offset rows have none).
-  vcl::CalcEdit* SideEdit[3][kTaxRows];
+  // The side-file groups, by their slot (core::SideFileSlot): the side values, by row
+  // (withheld, transferred, -, -, debt, not withheld, over-withheld; the offset rows have
+  // none).
+  vcl::CalcEdit* SideEdit[core::kSideFileGroups][kTaxRows];
 
   vcl::Label* AvansLabel;
   vcl::DBCalcEdit* DBAVANS_PL1;
@@ -236,6 +237,9 @@ void LoadRate15SideFiles(TFormNal* form);
 void SaveRate30SideFile(TFormNal* form);
 void SaveRate15SideFile(TFormNal* form);
 void SaveRate15DividendSideFile(TFormNal* form);
+// The same for the side file of `group` (nothing for a group with account fields).
+void LoadRateSideFile(TFormNal* form, int group);
+void SaveRateSideFile(TFormNal* form, int group);
 void DeleteRateSideFiles(TFormNal* form);
 // The window's saving at close: the three side files anew from the form's values (a group
 // whose five values are all 0 has no file), then "Данные сохранены!".

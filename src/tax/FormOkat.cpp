@@ -10,12 +10,10 @@ TFormOkat* FormOkat = nullptr;
 namespace tax {
 
 std::string DefaultKbk(int group, bool resident) {
-  switch (group) {
-    case 0: return resident ? "18210102021011000110" : "18210102030011000110";
-    case 1: return "18210102040011000110";
-    case 2: return "18210102010011000110";
-    default: return "";
-  }
+  const core::RateGroup* g = core::RateGroupOf(group);
+  if (!g) return "";
+  const char* kbk = !resident && g->shareKbkNonResident ? g->shareKbkNonResident : g->shareKbk;
+  return kbk ? kbk : "";
 }
 
 }  // namespace tax

@@ -11,8 +11,8 @@
 #include "platform/vcl/menus.h"
 
 namespace tax {
-// The КБК a new share of a rate group gets: the main group by residency, 35 %, dividends;
-// "" for the groups 3..5.
+// The КБК a new share of a rate group gets (the rate groups table's): the main group by
+// residency, 35 %, dividends; "" for the groups 3..5.
 std::string DefaultKbk(int group, bool resident);
 }  // namespace tax
 

@@ -13,11 +13,8 @@
 namespace tax {
 
 int GroupRate(int group, int reportYear, bool resident) {
-  static constexpr int kRates[kRateGroups] = {13, 35, 9, 30, 15, 15};
-  if (group < 0 || group >= kRateGroups) return 0;
-  if (group == 0 && !resident && reportYear < 2011) return 30;
-  if (group == 2 && reportYear >= 2015) return 13;
-  return kRates[group];
+  const core::RateGroup* g = core::RateGroupOf(group, reportYear);
+  return g ? g->Rate(resident) : 0;
 }
 
 bool IsPropertyDeductionCode(std::string_view code) {
@@ -109,7 +106,7 @@ bool WriteSideFile(const std::filesystem::path& yearDir, std::string_view tn, in
 
 void DeleteSideFiles(const std::filesystem::path& yearDir, std::string_view tn) {
   ForgetSideFiles();
-  for (int group = 3; group <= 5; ++group) {
+  for (int group = 0; group < kRateGroups; ++group) {
     const std::string name = SideFileName(tn, group);
     if (!name.empty()) os::DeleteFile(os::ResolveName(yearDir, name));
   }

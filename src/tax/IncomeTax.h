@@ -1,20 +1,23 @@
 #pragma once
 // The rules of income tax that need no window: the rate of a rate group, the tax of an
 // amount, the person filter of the income tables and the side files that hold the tax
-// figures of the rate groups 3..5 (<year folder>\<TN>.rez, .15 and .15d). The data of a
-// person and its totals are the form FormNal's (FormNal.h).
+// figures of the rate groups without account fields (<year folder>\<TN>.rez, .15 and .15d).
+// What a group is, is the rate groups table's (core/rate_groups.h). The data of a person and
+// its totals are the form FormNal's (FormNal.h).
 #include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "core/rate_groups.h"
 #include "core/rate_side_files.h"
 
 namespace tax {
 
-inline constexpr int kRateGroups = 6;
+using core::kRateGroups;
 
-// Percent rate of a rate group: 13, 35, 9, 30, 15, 15, except group 0 at 30 for a
-// non-resident before 2011 and group 2 at 13 from 2015. 0 for a group outside 0..5.
+// Percent rate of a rate group in a year, as the rate groups table gives it (13, 35, 9, 30,
+// 15, 15; group 0 at 30 for a non-resident before 2011, group 2 at 13 from 2015). 0 for a
+// group outside 0..5.
 int GroupRate(int group, int reportYear, bool resident);
 
 // Property and social deduction codes (311, 312, 313, 318); every other code is a
@@ -28,7 +31,7 @@ std::string PersonFilter(double ident, int group);
 // the product formed in extended precision.
 double TaxOf(double base, double rate);
 
-// The side files of the rate groups 3 to 5: their name and bytes (core/rate_side_files.h).
+// The side files of the rate groups: their name and bytes (core/rate_side_files.h).
 using core::DecodeSideValues;
 using core::EncodeSideValues;
 using core::RateSideValues;
@@ -51,7 +54,7 @@ class SideFileRun {
 // Creates or replaces the side file. False when the personnel number names no file.
 bool WriteSideFile(const std::filesystem::path& yearDir, std::string_view tn, int group,
                    const RateSideValues& v);
-// Deletes the three side files of a person; missing files are no error.
+// Deletes every side file of a person; missing files are no error.
 void DeleteSideFiles(const std::filesystem::path& yearDir, std::string_view tn);
 
 // Статус of the taxpayer in the tax-office files from TP_NDFL: 0 gives 2, 1 gives 1, above

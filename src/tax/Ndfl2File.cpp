@@ -113,7 +113,7 @@ void WriteTotals(TFormNal& form, std::ostream& out, int group, int year, const G
                  "НалУдержЛиш=\"%0.0f\" НалНеУдерж=\"%0.0f\"",
                  f.incomeTotal, f.taxableTotal, f.computed, f.advance, f.withheld, transferred, f.overWithheld,
                  f.notWithheld);
-  if (year <= 2017 && group <= 3 && f.advance > 0 && CountNoticesOfKind(&form, 2) > 0) {
+  if (year <= 2017 && f.advance > 0 && CountNoticesOfKind(&form, 2) > 0) {
     WriteTaxLine(out, "<СумИтНалПер " + attrs + ">\n");
     form.TableUved->First();
     WriteNotice(out, "УведФиксПлат", *form.TableUved);
@@ -223,29 +223,30 @@ int WriteNdfl2Certificate(core::AccountList& main, std::ostream& out, const Ndfl
   double groupZeroAdvance = 0;
   bool anyBlock = false;
   for (int group = 0; group < kRateGroups; ++group) {
-    if (group > 0) {
+    const bool mainGroup = group == core::kGroupMain;
+    if (!mainGroup) {
       form.StdDeductionTotal = 0;
       form.PropertyDeductionTotal = 0;
     }
     // From 2015 the dividends are reported inside the main group (or not in this file).
-    if (year >= 2015 && group == 2) continue;
+    if (year >= 2015 && group == core::kGroupDividends) continue;
     CollectDividendTotals(&form, group);
     ComputeIncomeTotalsForRate(&form, group);
-    if (CountIncomeRowsToWrite(form, group == 0) == 0) continue;
+    if (CountIncomeRowsToWrite(form, mainGroup) == 0) continue;
     const double rate = GroupRate(group, year, resident);
     WriteTaxLine(out, tx::Format("<СведДох Ставка=\"%0.0f\">\n", rate));
     anyBlock = true;
     const GroupFigures f = ComputeGroupFigures(main, form, group, rate, groupZeroAdvance);
     if (year >= 2018) {
       WriteTotals(form, out, group, year, f);
-      AppendCertificateBlockRows(main, form, req, group, rate, f, number, group == 0);
+      AppendCertificateBlockRows(main, form, req, group, rate, f, number, mainGroup);
       WriteDeductionsAndNotices(form, out, group, f.advance, EmptyElement::Paired);
-      WriteIncomeBlock(form, out, group == 0, EmptyElement::Paired);
+      WriteIncomeBlock(form, out, mainGroup, EmptyElement::Paired);
     } else {
-      WriteIncomeBlock(form, out, group == 0, EmptyElement::Paired);
-      if (group == 0) WriteDeductionsBefore2018(main, form, out, year);
+      WriteIncomeBlock(form, out, mainGroup, EmptyElement::Paired);
+      if (mainGroup) WriteDeductionsBefore2018(main, form, out, year);
       WriteTotals(form, out, group, year, f);
-      AppendCertificateBlockRows(main, form, req, group, rate, f, number, group == 0);
+      AppendCertificateBlockRows(main, form, req, group, rate, f, number, mainGroup);
     }
     WriteTaxLine(out, "</СведДох>\n");
   }

@@ -73,14 +73,8 @@ std::vector<Ndfl6Fragment> GroupCodesByFragment(core::AccountList& main, int yea
 }  // namespace
 
 std::string Ndfl6Kbk(int group, int year, const std::string& kbk) {
-  switch (group) {
-    case 2: return "18210102130011000110";
-    case 4: return "18210102080011000110";
-    case 5: return year >= 2023 ? "18210102140011000110" : "18210102080011000110";
-    // The 30 % group keeps the setting's code in every year: the dividend code of group 2
-    // has nothing to do with it.
-    default: return kbk;
-  }
+  const core::RateGroup* g = core::RateGroupOf(group, year);
+  return g && g->fileKbk ? g->fileKbk : kbk;
 }
 
 std::string Ndfl6FragmentName(int year, const NdflRequisites& req, int correction) {
@@ -112,17 +106,18 @@ int WriteNdfl6Certificate(core::AccountList& main, std::ostream& out) {
   bool anyBlock = false;
   for (int group = 0; group < kRateGroups; ++group) {
     form.DividendIncomeTotal = 0;
-    if (group > 0) {
+    if (group != core::kGroupMain) {
       form.StdDeductionTotal = 0;
       form.PropertyDeductionTotal = 0;
     }
+    // Before 2023 the dividends are reported within the main group.
     if (year < 2023) {
-      if (group == 2) continue;
+      if (group == core::kGroupDividends) continue;
       CollectDividendTotals(&form, group);
     } else {
       ZeroDividends(form);
     }
-    if (!groups[static_cast<std::size_t>(group)] && !(year < 2023 && group == 0)) {
+    if (!groups[static_cast<std::size_t>(group)] && !(year < 2023 && group == core::kGroupMain)) {
       // What the totals of a group without rows come to; it writes no block.
       form.GroupIncomeTotal = form.GroupTaxableTotal = form.GroupAllowanceTotal = 0;
       form.GroupComputedTax = form.GroupRecordCount = 0;
@@ -130,15 +125,14 @@ int WriteNdfl6Certificate(core::AccountList& main, std::ostream& out) {
     }
     ComputeIncomeTotalsForRate(&form, group);
     // The group's entries stay as they are read here: the block reads no income table.
-    const std::vector<IncomeEntry> entries = CertificateIncomeEntries(form, year < 2023 && group == 0);
+    const std::vector<IncomeEntry> entries = CertificateIncomeEntries(form, year < 2023 && group == core::kGroupMain);
     if (CountIncomeRowsToWrite(entries) == 0) continue;
     const double rate = GroupRate(group, year, resident);
     const std::string kbk = Ndfl6Kbk(group, year, main.Kbk);
     WriteTaxLine(out, tx::Format("<СведДох Ставка=\"%0.0f\" КБК =\"%s\">\n", rate, Xml(kbk)));
     GroupFigures f = ComputeGroupFigures(main, form, group, rate, groupZeroAdvance);
-    double offset = 0;
-    if (group == 2) offset = acc.FieldByName("ZCH_NAL3").AsFloat();
-    if (group == 5) offset = acc.FieldByName("ZCH_NAL2").AsFloat();
+    const core::RateGroup& g = *core::RateGroupOf(group, year);
+    const double offset = g.offsetField ? acc.FieldByName(g.offsetField).AsFloat() : 0;
     f.offset = offset;
     AppendCertificateBlockRows(main, form, req, group, rate, f, number, entries, kbk);
     anyBlock = true;
@@ -157,9 +151,9 @@ int WriteNdfl6Certificate(core::AccountList& main, std::ostream& out) {
     }
     WriteDeductionsAndNotices(form, out, group, f.advance, EmptyElement::SelfClosing);
     double notWithheldIncome = 0, notWithheldTax = 0;
-    if (group <= 2) {
-      notWithheldIncome = acc.FieldByName(tx::Format("OLDDNAL%i", group + 1)).AsFloat();
-      notWithheldTax = RoundHalfUp(acc.FieldByName(tx::Format("PEREDNAL%i", group + 1)).AsFloat());
+    if (g.InAccountFields()) {
+      notWithheldIncome = acc.FieldByName(tx::Format("OLDDNAL%i", g.fieldNumber)).AsFloat();
+      notWithheldTax = RoundHalfUp(acc.FieldByName(tx::Format("PEREDNAL%i", g.fieldNumber)).AsFloat());
     } else {
       const RateSideValues& side = *form.SideValues(group);
       notWithheldIncome = side.Debt;

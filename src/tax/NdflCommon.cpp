@@ -173,7 +173,7 @@ void WriteDeductionRows(TFormNal& form, std::ostream& out, EmptyElement style) {
 }
 
 void WriteDeductionsAndNotices(TFormNal& form, std::ostream& out, int group, double advance, EmptyElement style) {
-  const bool deductions = group == 0 && HasDeductions(form);
+  const bool deductions = group == core::kGroupMain && HasDeductions(form);
   const double property = form.PropertyDeductionTotal;
   const bool notices = CountNoticesOfKind(&form, -1) > 0;
   if (!notices && !deductions) return;
@@ -213,7 +213,8 @@ std::string ForeignAddressLine(dbf::Table& acc) {
 }
 
 double StoredWithheld(core::AccountList& main, TFormNal& form, int group) {
-  if (group <= 2) return main.AdsSpsLs->FieldByName(tx::Format("PD_NAL%i", group + 1)).AsFloat();
+  const core::RateGroup& g = *core::RateGroupOf(group);
+  if (g.InAccountFields()) return main.AdsSpsLs->FieldByName(tx::Format("PD_NAL%i", g.fieldNumber)).AsFloat();
   return form.SideValues(group)->Withheld;
 }
 
@@ -221,21 +222,19 @@ GroupFigures ComputeGroupFigures(core::AccountList& main, TFormNal& form, int gr
                                  double& groupZeroAdvance) {
   dbf::Table& acc = *main.AdsSpsLs;
   const int year = core::State().ReportYear;
-  auto a = [&](const char* stem) { return acc.FieldByName(tx::Format("%s%i", stem, group + 1)).AsFloat(); };
+  const core::RateGroup& g = *core::RateGroupOf(group, year);
+  auto a = [&](const char* stem) { return acc.FieldByName(tx::Format("%s%i", stem, g.fieldNumber)).AsFloat(); };
   GroupFigures f;
   f.base = form.GroupTaxableTotal - form.StdDeductionTotal - form.PropertyDeductionTotal;
   if (f.base <= 0) f.base = 0;
 
   const RateSideValues* side = nullptr;
-  if (group == 3) {
-    LoadRate30SideFile(&form);
-    side = &form.Rate30Values;
-  } else if (group >= 4) {
-    LoadRate15SideFiles(&form);
+  if (!g.InAccountFields()) {
+    LoadRateSideFile(&form, group);
     side = form.SideValues(group);
   }
 
-  if (group <= 2) {
+  if (g.InAccountFields()) {
     f.computed = TaxOf(f.base, rate) + TaxOf(form.DividendTaxableTotal, rate);
     if (main.MonthlyNdfl && rate != 13) {
       f.computed = a("PD_NAL");
@@ -262,13 +261,13 @@ GroupFigures ComputeGroupFigures(core::AccountList& main, TFormNal& form, int gr
 
   if (year >= 2015) {
     const double avans = acc.FieldByName("AVANS_PL1").AsFloat();
-    if (group == 0) {
+    if (g.advance == core::AdvancePayments::First) {
       f.advance = avans;
-      const double due = f.computed - acc.FieldByName("PD_NAL1").AsFloat();
+      const double due = f.computed - a("PD_NAL");
       if (f.advance > 0 && due < f.advance) f.advance = due;
       if (f.advance < 0) f.advance = 0;
       groupZeroAdvance = f.advance;
-    } else if (group == 3) {
+    } else if (g.advance == core::AdvancePayments::Rest) {
       f.advance = avans - groupZeroAdvance;
       if (f.advance < 0) f.advance = 0;
       const double due = f.computed - side->Transferred;

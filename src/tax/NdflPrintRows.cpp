@@ -185,9 +185,10 @@ void WriteNdflGroupColumns(core::AccountList& main, TFormNal& form, int group, d
   dbf::Table& acc = *main.AdsSpsLs;
   dbf::Table& t = *main.IndsTable;
   const int year = core::State().ReportYear;
-  auto a = [&](const char* stem) { return acc.FieldByName(tx::Format("%s%i", stem, group + 1)).AsFloat(); };
+  const core::RateGroup& g = *core::RateGroupOf(group, year);
+  auto a = [&](const char* stem) { return acc.FieldByName(tx::Format("%s%i", stem, g.fieldNumber)).AsFloat(); };
 
-  if (group == 0 && form.StdDeductionTotal + form.PropertyDeductionTotal > 0) {
+  if (group == core::kGroupMain && form.StdDeductionTotal + form.PropertyDeductionTotal > 0) {
     FilterDeductionsToAccount(&form);
     dbf::Table& vch = *form.VchTable;
     int i = 0;
@@ -204,32 +205,29 @@ void WriteNdflGroupColumns(core::AccountList& main, TFormNal& form, int group, d
   t.FieldByName("VCH").SetAsFloat(standard);
   t.FieldByName("VCHS").SetAsFloat(std::min(form.PropertyDeductionTotal, form.GroupTaxableTotal - standard));
 
-  if (group <= 2) {
+  if (g.InAccountFields()) {
     t.FieldByName("NALOG").SetAsFloat(a("PD_NAL"));
     t.FieldByName("VZ_NAL").SetAsFloat(a("VZ_NAL"));
     t.FieldByName("IZLNAL").SetAsFloat(a("IZLNAL"));
     t.FieldByName("PEREDNAL").SetAsFloat(a("PEREDNAL"));
-    if (year < 2022 || group == 2) t.FieldByName("ZCH_NAL").SetAsFloat(a("ZCH_NAL"));
+    // From 2022 the offset column holds only a profit tax offset.
+    if (year < 2022 || g.offsetField) t.FieldByName("ZCH_NAL").SetAsFloat(a("ZCH_NAL"));
     t.FieldByName("OLDUNAL").SetAsFloat(a("OLDUNAL"));
     t.FieldByName("OLDDNAL").SetAsFloat(a("OLDDNAL"));
   } else {
-    if (group == 3) {
-      LoadRate30SideFile(&form);
-    } else {
-      LoadRate15SideFiles(&form);
-    }
+    LoadRateSideFile(&form, group);
     const RateSideValues& v = *form.SideValues(group);
     t.FieldByName("NALOG").SetAsFloat(v.Withheld);
     t.FieldByName("VZ_NAL").SetAsFloat(v.Transferred);
     t.FieldByName("IZLNAL").SetAsFloat(v.OverWithheld);
     t.FieldByName("PEREDNAL").SetAsFloat(v.NotWithheld);
-    if (group == 5) t.FieldByName("ZCH_NAL").SetAsFloat(acc.FieldByName("ZCH_NAL2").AsFloat());
+    if (g.offsetField) t.FieldByName("ZCH_NAL").SetAsFloat(acc.FieldByName(g.offsetField).AsFloat());
   }
 
   t.FieldByName("PRNAL").SetAsBoolean(main.MonthlyNdfl && rate != 13);
   // Most persons have no notices at all: one look answers for every kind.
   const bool notices = year >= 2015 && CountNoticesOfKind(&form, -1) > 0;
-  if ((group == 0 || group == 3) && year >= 2015) {
+  if (g.advance != core::AdvancePayments::None && year >= 2015) {
     t.FieldByName("NAL_IN").SetAsFloat(acc.FieldByName("AVANS_PL1").AsFloat());
     if (notices && CountNoticesOfKind(&form, 2) > 0) {
       form.TableUved->First();
@@ -256,7 +254,7 @@ void WriteNdflGroupColumns(core::AccountList& main, TFormNal& form, int group, d
   }
   t.FieldByName("PR").SetAsInteger(group);
   t.FieldByName("PROC").SetAsFloat(rate);
-  SetText(t, "KBK", rate == 15 ? std::string("18210102080011000110") : main.Kbk);
+  SetText(t, "KBK", g.printKbk ? std::string(g.printKbk) : main.Kbk);
   // The computed tax as the window states it: the stored tax with monthly income tax at a
   // rate other than 13, else the rate's share of the base.
   t.FieldByName("NAL_ISCH").SetAsFloat(t.FieldByName("PRNAL").AsBoolean() ? t.FieldByName("NALOG").AsFloat()
@@ -273,7 +271,7 @@ int FillNdflPrintRows(core::AccountList& main) {
   ComputeDeductionTotals(&form);
   bool personStarted = false;
   for (int group = 0; group < kRateGroups; ++group) {
-    if (group > 0) {
+    if (group != core::kGroupMain) {
       form.StdDeductionTotal = 0;
       form.PropertyDeductionTotal = 0;
     }

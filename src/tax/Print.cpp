@@ -2,7 +2,6 @@
 
 #include "core/account_list.h"
 #include "core/program_state.h"
-#include "core/tables.h"
 #include "platform/os/files.h"
 #include "reportout/Printing.h"
 
@@ -28,12 +27,6 @@ bool HasPrintRows(dbf::Table& t) {
   const bool pending = t.State() != dbf::TableState::Browse;
   if (pending) t.Post();
   return pending || !t.IsEmpty();
-}
-
-void ClosePrintTable(dbf::Table& t) {
-  if (t.Active()) core::ZapTable(t);
-  t.Close();
-  t.SetIndexName("");
 }
 
 void MemoryPrintTable::Release() {

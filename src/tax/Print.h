@@ -7,6 +7,7 @@
 
 #include "platform/dbf/table.h"
 #include "reportout/CommandSupport.h"
+#include "reportout/PrintTable.h"
 
 namespace core { class AccountList; }
 
@@ -24,8 +25,8 @@ bool ShowTemplate(core::AccountList& main, const std::string& name);
 // Posts a pending row and tells whether the table holds rows to print.
 bool HasPrintRows(dbf::Table& t);
 
-// Empties the print table, closes it and clears its index name.
-void ClosePrintTable(dbf::Table& t);
+// Empties the print table, closes it and clears its index name (reportout/PrintTable.h).
+using reportout::ClosePrintTable;
 
 // Empties and closes the print table when the command ends, however it ends.
 struct PrintTableRelease {

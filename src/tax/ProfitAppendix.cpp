@@ -73,11 +73,13 @@ void WriteProfitAppendixCertificate(core::AccountList& main, std::ostream& out) 
   WriteTaxLine(out, ForeignAddressLine(acc));
   WriteTaxLine(out, "</ФЛПолучДох>\n");
   const double base = form.GroupTaxableTotal < 0 ? 0 : form.GroupTaxableTotal;
+  const int n = core::RateGroupOf(core::kGroupDividends)->fieldNumber;
+  auto field = [&](const char* stem) { return acc.FieldByName(tx::Format("%s%i", stem, n)).AsFloat(); };
+  // The declaration of this version states the dividends at 13 % whatever the year.
   WriteTaxLine(out, tx::Format("<ДохНалПер Ставка=\"13\" СумДохОбщ=\"%0.2f\" НалБаза=\"%0.2f\" НалИсчисл=\"%0.0f\" "
                                "НалУдерж=\"%0.0f\" НалУплач=\"%0.0f\" НалУдержЛиш=\"%0.0f\" НалНеУдерж=\"%0.0f\"/>\n",
                                form.GroupIncomeTotal, form.GroupTaxableTotal, TaxOf(base, 13),
-                               acc.FieldByName("PD_NAL3").AsFloat(), acc.FieldByName("VZ_NAL3").AsFloat(),
-                               acc.FieldByName("IZLNAL3").AsFloat(), acc.FieldByName("PEREDNAL3").AsFloat()));
+                               field("PD_NAL"), field("VZ_NAL"), field("IZLNAL"), field("PEREDNAL")));
   WriteTaxLine(out, "<СпрДохФЛ>\n");
   dbf::Table& div = *form.DivData;
   for (div.First(); !div.Eof(); div.Next()) {
@@ -111,7 +113,9 @@ void WriteProfitAppendixFile(core::AccountList& main) {
   // The certificates state the dividends: one whose tax does not add up is named too.
   if (!CheckTaxData(main, "декларации по налогу на прибыль (приложение 2)", std::move(card), true,
                     IncomeCheck::Dividends, nullptr, false, RequiredNames::SurnameAndName,
-                    [](dbf::Table& acc) { return CertificateTaxProblems(acc, std::bitset<kRateGroups>().set(2)); }))
+                    [](dbf::Table& acc) {
+                      return CertificateTaxProblems(acc, std::bitset<kRateGroups>().set(core::kGroupDividends));
+                    }))
     return;
   DocumentCounter = static_cast<int>(PerOtch->CSpinEdit1->Value()) - 1;
 
@@ -131,8 +135,8 @@ void WriteProfitAppendixFile(core::AccountList& main) {
                                core::StatutoryFormatOf(core::StatutoryFormatId::ProfitAppendix, st.ReportYear).version));
   WriteProfitAppendixHeader(main, out);
   for (; !acc.Eof(); acc.Next()) {
-    GroupDividendsByIncomeCode(FormNal, 0);
-    ComputeIncomeTotalsForRate(FormNal, 2);
+    GroupDividendsByIncomeCode(FormNal, core::kGroupMain);
+    ComputeIncomeTotalsForRate(FormNal, core::kGroupDividends);
     if (acc.FieldByName("PRIZ").AsBoolean() && !IsSkippedPerson(acc) && FormNal && HasDividendsToWrite(*FormNal))
       WriteProfitAppendixCertificate(main, out);
   }

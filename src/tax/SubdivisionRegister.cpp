@@ -49,12 +49,14 @@ int AddAccountToSubdivisionRegister(core::AccountList& main) {
   const double advance = acc.FieldByName("AVANS_PL1").AsFloat();
   double credited = 0;
   for (int group = 0; group < kRateGroups; ++group) {
-    if (group > 0) {
+    const core::RateGroup& g = *core::RateGroupOf(group, year);
+    if (group != core::kGroupMain) {
       form.StdDeductionTotal = 0;
       form.PropertyDeductionTotal = 0;
     }
-    const int pr = (!resident && year < 2011) ? 3 : group;
-    const int rate = GroupRate(group, year, resident);
+    // Until 2010 a non-resident's income of every group stands on the register's 30 % line.
+    const int pr = (!resident && year < 2011) ? core::kGroup30 : group;
+    const int rate = g.Rate(resident);
     ComputeIncomeTotalsForRate(&form, group);
 
     if (t.Locate("OKATO1;PR", {dbf::Value(key), dbf::Value(static_cast<double>(pr))})) {
@@ -79,23 +81,20 @@ int AddAccountToSubdivisionRegister(core::AccountList& main) {
     Add(t, "RAS_NAL", tax);
 
     double withheld = 0;
-    if (group <= 2) {
-      const std::string n = std::to_string(group + 1);
+    if (g.InAccountFields()) {
+      const std::string n = std::to_string(g.fieldNumber);
       withheld = acc.FieldByName("PD_NAL" + n).AsFloat();
-      if (group == 0) {
-        const double due = tax - withheld + acc.FieldByName("IZLNAL1").AsFloat() -
-                           acc.FieldByName("PEREDNAL1").AsFloat();
+      if (g.advance == core::AdvancePayments::First) {
+        const double due =
+            tax - withheld + acc.FieldByName("IZLNAL" + n).AsFloat() - acc.FieldByName("PEREDNAL" + n).AsFloat();
         credited = std::max(0.0, std::min(advance, due));
         Add(t, "AVANS", credited);
       }
     } else {
-      if (group == 3) {
-        LoadRate30SideFile(&form);
-      } else {
-        LoadRate15SideFiles(&form);
-      }
+      LoadRateSideFile(&form, group);
       withheld = form.SideValues(group)->Withheld;
-      if (group == 3) Add(t, "AVANS", std::max(0.0, std::min(advance - credited, tax - withheld)));
+      if (g.advance == core::AdvancePayments::Rest)
+        Add(t, "AVANS", std::max(0.0, std::min(advance - credited, tax - withheld)));
     }
     Add(t, "SUM_NAL", withheld);
     t.Post();

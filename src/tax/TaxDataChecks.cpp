@@ -82,7 +82,7 @@ std::vector<core::DataProblem> NegativeIncomeProblems(dbf::Table& acc, IncomeChe
   const int year = core::State().ReportYear;
   const bool resident = acc.FieldByName("REZ").AsBoolean();
   // One pass over the person's rows: a filter per rate group would cost six per person.
-  FilterIncomeToAccount(FormNal, which == IncomeCheck::Dividends ? 2 : -1);
+  FilterIncomeToAccount(FormNal, which == IncomeCheck::Dividends ? core::kGroupDividends : -1);
   for (const NegativeTotal& n : NegativeIncomeTotals(*FormNal->DoxTable)) {
     const std::string where =
         tx::Format("Доход с кодом %s (ставка %i%%)", n.code, GroupRate(n.group, year, resident));
@@ -99,7 +99,7 @@ std::vector<core::DataProblem> NegativeIncomeProblems(dbf::Table& acc, IncomeChe
 std::bitset<kRateGroups> CertificateGroups(bool dividends) {
   std::bitset<kRateGroups> groups;
   groups.set();
-  groups.set(2, dividends);
+  groups.set(core::kGroupDividends, dividends);
   return groups;
 }
 
@@ -118,9 +118,9 @@ std::vector<core::DataProblem> CertificateTaxProblems(dbf::Table& acc, std::bits
   bool stated = false;
   for (int g = 0; g < kRateGroups && !stated; ++g) {
     if (!groups[static_cast<std::size_t>(g)]) continue;
-    if (g < 3) {
-      stated = acc.FieldByName(tx::Format("PEREDNAL%i", g + 1)).AsFloat() != 0 ||
-               acc.FieldByName(tx::Format("IZLNAL%i", g + 1)).AsFloat() != 0;
+    if (const int n = core::RateGroupOf(g)->fieldNumber; n != 0) {
+      stated = acc.FieldByName(tx::Format("PEREDNAL%i", n)).AsFloat() != 0 ||
+               acc.FieldByName(tx::Format("IZLNAL%i", n)).AsFloat() != 0;
     } else {
       const RateSideValues v = ReadSideFile(core::State().YearDir, acc.FieldByName("TN").AsString(), g);
       stated = v.NotWithheld != 0 || v.OverWithheld != 0;
@@ -130,8 +130,8 @@ std::vector<core::DataProblem> CertificateTaxProblems(dbf::Table& acc, std::bits
   const std::bitset<kRateGroups> present = IncomeGroupsOfAccount(&form) & groups;
   if (present.none()) return out;
   ComputeDeductionTotals(&form);
-  if (present[3]) LoadRate30SideFile(&form);
-  if (present[4] || present[5]) LoadRate15SideFiles(&form);
+  for (int g = 0; g < kRateGroups; ++g)
+    if (present[static_cast<std::size_t>(g)]) LoadRateSideFile(&form, g);
   const std::string tn = Field(acc, "TN"), fam = Field(acc, "FAM");
   const double ident = acc.FieldByName("IDENT").AsFloat();
   const int year = core::State().ReportYear;
@@ -147,7 +147,7 @@ std::vector<core::DataProblem> CertificateTaxProblems(dbf::Table& acc, std::bits
     sums += ", не удержан " + TaxSum(b.notWithheld) + ", излишне удержан " + TaxSum(b.overWithheld);
     out.push_back(core::PersonProblem(
         tn, fam, ident,
-        tx::Format(g == 2 || g == 5 ? "Налог с дивидендов по ставке %i%%" : "Налог по ставке %i%%",
+        tx::Format(core::RateGroupOf(g)->dividends ? "Налог с дивидендов по ставке %i%%" : "Налог по ставке %i%%",
                    GroupRate(g, year, resident)),
         sums + ": суммы не сходятся (выполните \"Расчет\" в окне \"Суммы для НДФЛ\")"));
   }

@@ -117,6 +117,37 @@ TEST_F(IncomeTax, GroupsZeroAndThreeOfOnePerson) {
   }
 }
 
+// Each rate group's tax goes where the group keeps its figures: groups 0 to 2 into the
+// account's fields of their number, 3 to 5 into their side files; the fixed advance
+// payments come with groups 0 and 3, the profit tax offset (from 2023) with the dividends of
+// groups 2 and 5.
+TEST_F(IncomeTax, EachRateGroupKeepsItsTaxWhereItsFiguresLive) {
+  for (int year : {2016, 2023}) {
+    SCOPED_TRACE(year);
+    Again();
+    std::vector<Row> rows;
+    for (int group = 0; group <= 5; ++group)
+      rows.push_back(Tax("      1", group,
+                         {{"NALOG", 100.0 + group}, {"NAL_IN", 10.0 + group}, {"PRIB", 20.0 + group}}));
+    Export("fr01.dbf", year, rows, 146);
+    Open(year, {Account("ИВАНОВ", "      1", 0.01, Named({{"REZ", true}}))});
+    Run(true);
+    const Row a = AccountOf(year, "      1");
+    for (int group = 0; group <= 2; ++group) {
+      EXPECT_DOUBLE_EQ(Num(a.at("PD_NAL" + std::to_string(group + 1))), 100.0 + group) << group;
+      EXPECT_DOUBLE_EQ(Num(a.at("VZ_NAL" + std::to_string(group + 1))), 100.0 + group) << group;
+    }
+    EXPECT_DOUBLE_EQ(Num(a.at("AVANS_PL1")), 10.0 + 3);
+    EXPECT_DOUBLE_EQ(Num(a.at("AVANS_PL2")), 10.0 + 3);
+    EXPECT_DOUBLE_EQ(Num(a.at("ZCH_NAL3")), year >= 2023 ? 22.0 : 0.0);
+    EXPECT_DOUBLE_EQ(Num(a.at("ZCH_NAL2")), year >= 2023 ? 25.0 : 0.0);
+    EXPECT_FALSE(std::get<bool>(a.at("REZ")));
+    for (int group = 3; group <= 5; ++group)
+      EXPECT_EQ(tax::EncodeSideValues(Side(year, "1", group)), tax::EncodeSideValues({100.0 + group, 100.0 + group, 0, 0, 0}))
+          << group;
+  }
+}
+
 TEST_F(IncomeTax, ReplacingStartsTheSideFilesAnew) {
   tax::RateSideValues old{1, 2, 3, 4, 5};
   Card();

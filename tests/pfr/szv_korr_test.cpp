@@ -8,6 +8,7 @@
 #include "pfr/Szv_korr.h"
 #include "pfr_fixture.h"
 #include "platform/report/preview.h"
+#include "reportout/PerOtch.h"
 
 namespace {
 
@@ -366,6 +367,34 @@ TEST_F(SzvKorrCommand, APersonTheFundRefusesIsListedAndLeftOutOnYes) {
     EXPECT_EQ(bytes.find("Борисов"), std::string::npos);
     EXPECT_NE(bytes.find("<КоличествоЗЛ>1</КоличествоЗЛ>"), std::string::npos) << bytes;
   }
+}
+
+// The print and its ОДВ-1 carry the date of the file, whatever date an earlier report left
+// in the period dialog.
+TEST_F(SzvKorrCommand, ThePrintsAreDatedAsTheFile) {
+  WriteCard();
+  InstallTemplates({"szv_korr.frf", "odv1.frf"});
+  WriteTable(YearFolder(2021), "sps_ls.dbf",
+             {Account("Андреев", Tn(1), 0.01,
+                      {{"PRIZ", true}, {"IMA", "Андрей"}, {"STR_NOM", "123-456-789 64"}, {"KAT_PAY", "НР"}})});
+  StartYear(2021);
+  std::vector<std::string> prints;
+  report::SetPreviewHandler([&](const report::PreparedReport& r) { prints.push_back(r.ToText()); });
+  for (const char* earlier : {"", "01.03.2021"}) {
+    SCOPED_TRACE(earlier);
+    prints.clear();
+    PerOtch->DateEdit1->SetDate(tx::Date::ParseDmy(earlier).value_or(tx::Date()));
+    H().QueueDialog("FormSpkKorr", vcl::DialogAnswer::Ok({{"ComboBox1.ItemIndex", "0"},
+                                                          {"ComboBox2.ItemIndex", "0"},
+                                                          {"DateEdit1.Text", "07.02.2022"},
+                                                          {"DirectoryEdit1.Text", out.string()},
+                                                          {"CheckBox1.Checked", "False"}}));
+    H().QueueDialog("FormKorPer", vcl::DialogAnswer::Ok({{"ComboBox1.Text", "2022"}}));
+    MainWindow->N132Click();
+    ASSERT_EQ(prints.size(), 2u);
+    for (const std::string& p : prints) EXPECT_NE(p.find("\"Дата «07» февраля 2022 г.\""), std::string::npos) << p;
+  }
+  report::SetPreviewHandler(nullptr);
 }
 
 // From 2023 the corrections of a year go into ЕФС-1: the command says so and makes nothing.

@@ -1,8 +1,13 @@
 #include "scenario_support.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <fstream>
 #include <memory>
 #include <ostream>
+#include <regex>
+#include <sstream>
+#include <vector>
 
 #include "app/Program.h"
 #include "core/layouts.h"
@@ -151,6 +156,68 @@ vcl::ScenarioHooks Hooks(const fs::path& dir) {
   auto seen = std::make_shared<std::size_t>(0);
   hooks.commands["previewed"] = [seen](const std::string& rest, std::ostream&) { PreviewedCommand(*seen, rest); };
   return hooks;
+}
+
+std::string Lines(const std::string& s) {
+  std::string out;
+  std::size_t from = 0;
+  while (true) {
+    const std::size_t at = s.find(";;", from);
+    out += tx::Trim(s.substr(from, at == std::string::npos ? std::string::npos : at - from)) + "\n";
+    if (at == std::string::npos) return out;
+    from = at + 2;
+  }
+}
+
+OutputRecorder::OutputRecorder(fs::path dir, Normaliser normalise) : dir_(std::move(dir)), normalise_(std::move(normalise)) {
+  report::SetPreviewHandler([this](const report::PreparedReport& r) {
+    prints_.push_back(r.templateName + "\n" + r.ToText());
+  });
+  Scan(true);
+}
+
+OutputRecorder::~OutputRecorder() { report::SetPreviewHandler(nullptr); }
+
+void OutputRecorder::Capture(const std::string& label) {
+  Output out = Scan(false);
+  for (std::size_t i = 0; i < prints_.size(); ++i) out["print " + std::to_string(i)] = normalise_(prints_[i]);
+  prints_.clear();
+  captures_.push_back({label, std::move(out)});
+}
+
+Output OutputRecorder::Scan(bool first) {
+  Output out;
+  // In name order: of two files whose names the normaliser makes one, the first is the same
+  // on every file system.
+  std::vector<fs::directory_entry> entries;
+  for (const auto& e : fs::recursive_directory_iterator(dir_)) entries.push_back(e);
+  std::sort(entries.begin(), entries.end(),
+            [](const fs::directory_entry& a, const fs::directory_entry& b) { return a.path() < b.path(); });
+  for (const auto& e : entries) {
+    if (!e.is_regular_file()) continue;
+    const std::string ext = tx::Lower(e.path().extension().string());
+    // Tables hold the year's data and the engine's state; prints are read through the preview.
+    if (ext == ".dbf" || ext == ".cdx" || ext == ".fpt" || ext == ".lck" || ext == ".log") continue;
+    const std::string rel = fs::relative(e.path(), dir_).generic_string();
+    const auto when = e.last_write_time();
+    auto it = seen_.find(rel);
+    const bool changed = it == seen_.end() || it->second != when;
+    seen_[rel] = when;
+    if (first || !changed) continue;
+    std::string content = "<archive>";
+    if (ext != ".zip") {
+      std::ifstream in(e.path(), std::ios::binary);
+      std::ostringstream ss;
+      ss << in.rdbuf();
+      content = normalise_(ss.str());
+    }
+    // Prints kept in an archive folder are numbered on from the ones already there.
+    static const std::regex numbered("/[0-9]+\\.frp$");
+    std::string key = "file " + std::regex_replace(normalise_(rel), numbered, "/<n>.frp");
+    for (int copy = 2; out.count(key); ++copy) key += " #" + std::to_string(copy);
+    out[key] = content;
+  }
+  return out;
 }
 
 }  // namespace scenariotest

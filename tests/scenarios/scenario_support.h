@@ -10,7 +10,11 @@
 //   previewed frm4pdr.frf
 // checks that a print of this template was shown since the previous "previewed" line.
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/vcl/scenario.h"
 
@@ -21,5 +25,37 @@ namespace scenariotest {
 void MakeProgramFolder(const std::filesystem::path& dir);
 // The program's hooks with the commands above; `dir` is the program folder.
 vcl::ScenarioHooks Hooks(const std::filesystem::path& dir);
+
+// Scenario lines written on one line with ';;' between them, one a line.
+std::string Lines(const std::string& joined);
+
+// Files and prints a command made, by name ("file 2019/ndfl2/.../1.frp", "print 0"), each
+// passed through the recorder's normaliser.
+using Output = std::map<std::string, std::string>;
+
+// Records what the commands of a run write: on each Capture the files of the program folder
+// (other than tables) new or rewritten since the previous capture, and the prints shown
+// meanwhile (the preview's text of the pages). The normaliser takes out of names and contents
+// what changes from run to run (GUIDs, the time of day).
+class OutputRecorder {
+ public:
+  using Normaliser = std::function<std::string(std::string)>;
+  OutputRecorder(std::filesystem::path dir, Normaliser normalise);
+  ~OutputRecorder();
+  OutputRecorder(const OutputRecorder&) = delete;
+  OutputRecorder& operator=(const OutputRecorder&) = delete;
+
+  void Capture(const std::string& label);
+  const std::vector<std::pair<std::string, Output>>& Captures() const { return captures_; }
+
+ private:
+  Output Scan(bool first);
+
+  std::filesystem::path dir_;
+  Normaliser normalise_;
+  std::map<std::string, std::filesystem::file_time_type> seen_;
+  std::vector<std::string> prints_;
+  std::vector<std::pair<std::string, Output>> captures_;
+};
 
 }  // namespace scenariotest

@@ -12,15 +12,14 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <memory>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "platform/report/preview.h"
+#include "core/statutory_formats.h"
 #include "platform/text/strings.h"
 #include "scenario_support.h"
 #include "support/tempdir.h"
@@ -30,11 +29,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using scenariotest::Lines;
+using scenariotest::Output;
 using workingdays::Command;
 using workingdays::Day;
-
-// Files and prints a command made, by name, with what changes from run to run taken out.
-using Output = std::map<std::string, std::string>;
 
 std::string Normalised(std::string s) {
   static const std::regex guid("[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}");
@@ -62,73 +60,6 @@ std::string Normalised(std::string s) {
   return s;
 }
 
-// Records what a command writes: the files (other than tables) new or rewritten since the
-// previous capture, and the prints shown.
-class Recorder {
- public:
-  explicit Recorder(fs::path dir) : dir_(std::move(dir)) {
-    report::SetPreviewHandler([this](const report::PreparedReport& r) {
-      prints_.push_back(r.templateName + "\n" + r.ToText());
-    });
-    Scan(true);
-  }
-  ~Recorder() { report::SetPreviewHandler(nullptr); }
-
-  void Capture(const std::string& label) {
-    Output out = Scan(false);
-    for (std::size_t i = 0; i < prints_.size(); ++i) out["print " + std::to_string(i)] = Normalised(prints_[i]);
-    prints_.clear();
-    captures_.push_back({label, std::move(out)});
-  }
-  const std::vector<std::pair<std::string, Output>>& Captures() const { return captures_; }
-
- private:
-  Output Scan(bool first) {
-    Output out;
-    for (const auto& e : fs::recursive_directory_iterator(dir_)) {
-      if (!e.is_regular_file()) continue;
-      const std::string ext = tx::Lower(e.path().extension().string());
-      // Tables hold the year's data and the engine's state; prints are read through the preview.
-      if (ext == ".dbf" || ext == ".cdx" || ext == ".fpt" || ext == ".lck" || ext == ".log") continue;
-      const std::string rel = fs::relative(e.path(), dir_).generic_string();
-      const auto when = e.last_write_time();
-      auto it = seen_.find(rel);
-      const bool changed = it == seen_.end() || it->second != when;
-      seen_[rel] = when;
-      if (first || !changed) continue;
-      std::string content = "<archive>";
-      if (ext != ".zip") {
-        std::ifstream in(e.path(), std::ios::binary);
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        content = Normalised(ss.str());
-      }
-      // Prints kept in an archive folder are numbered on from the ones already there.
-      static const std::regex numbered("/[0-9]+\\.frp$");
-      std::string key = "file " + std::regex_replace(Normalised(rel), numbered, "/<n>.frp");
-      for (int copy = 2; out.count(key); ++copy) key += " #" + std::to_string(copy);
-      out[key] = content;
-    }
-    return out;
-  }
-
-  fs::path dir_;
-  std::map<std::string, fs::file_time_type> seen_;
-  std::vector<std::string> prints_;
-  std::vector<std::pair<std::string, Output>> captures_;
-};
-
-std::string Lines(const std::string& s) {
-  std::string out;
-  std::size_t from = 0;
-  while (true) {
-    const std::size_t at = s.find(";;", from);
-    out += tx::Trim(s.substr(from, at == std::string::npos ? std::string::npos : at - from)) + "\n";
-    if (at == std::string::npos) return out;
-    from = at + 2;
-  }
-}
-
 // Runs the day's head, "start", the year opened, and the commands in this order, each
 // followed by a capture; returns the captures. With `dbase3` every table of the program
 // folder is first written anew by a dBase III tool (python3-dbf): numbers as N only.
@@ -140,7 +71,7 @@ std::vector<std::pair<std::string, Output>> Run(const Day& day, const std::vecto
   fs::current_path(dir.path());
   std::vector<std::pair<std::string, Output>> result;
   {
-    Recorder rec(dir.path());
+    scenariotest::OutputRecorder rec(dir.path(), Normalised);
     vcl::ScenarioHooks hooks = scenariotest::Hooks(dir.path());
     hooks.commands["capture"] = [&rec](const std::string& rest, std::ostream&) { rec.Capture(rest); };
     hooks.commands["dbase3"] = [&dir](const std::string&, std::ostream& log) {
@@ -202,6 +133,7 @@ void CheckDay(const Day& day) {
 }
 
 TEST(WorkingDay, Tax) { CheckDay(workingdays::kTaxDay); }
+TEST(WorkingDay, Tax2020) { CheckDay(workingdays::kTax2020Day); }
 TEST(WorkingDay, Pfr) { CheckDay(workingdays::kPfrDay); }
 TEST(WorkingDay, Efs1) { CheckDay(workingdays::kEfs1Day); }
 TEST(WorkingDay, Quarterly2011) { CheckDay(workingdays::kQuarterly2011Day); }
@@ -211,5 +143,23 @@ TEST(WorkingDay, Packets2008) { CheckDay(workingdays::kPackets2008Day); }
 TEST(WorkingDay, Packets2001) { CheckDay(workingdays::kPackets2001Day); }
 TEST(WorkingDay, Lists) { CheckDay(workingdays::kListsDay); }
 TEST(WorkingDay, Lists2024) { CheckDay(workingdays::kLists2024Day); }
+
+// The days walk the statutory formats table: every format of it is made on one of them, in a
+// year of one of its rows, through the menu command that row names. A new format (or a
+// format's new menu) needs a command on a day.
+TEST(WorkingDay, EveryFormatIsMadeOnADay) {
+  std::set<core::StatutoryFormatId> made;
+  for (const Day* day : workingdays::kDays)
+    for (const Command& c : day->commands) {
+      if (!c.format) continue;
+      const core::StatutoryFormat* row = core::FindStatutoryFormat(*c.format, day->year);
+      ASSERT_NE(row, nullptr) << day->name << ": " << c.label << " is no format of " << day->year;
+      EXPECT_NE(c.lines.find(std::string("menu Spisok_ls ") + row->menuPath + ";;"), std::string::npos)
+          << day->name << ": " << c.label << " does not choose " << row->menuPath;
+      made.insert(*c.format);
+    }
+  for (const core::StatutoryFormat& f : core::StatutoryFormats())
+    EXPECT_TRUE(made.count(f.id)) << f.name << " (" << f.menuPath << ") is made on no working day";
+}
 
 }  // namespace

@@ -1,21 +1,33 @@
 // The working days of the subsystems: per subsystem the fixtures of its day (scenario lines,
 // ';;' between lines) and one entry per command that writes a file or shows a print (the
-// dialog answers, the menu path and the notice that names the files made). The working-day test runs them in one session; the
-// scale benchmark runs them on the same tables grown to thousands of accounts.
+// dialog answers, the menu path and the notice that names the files made). The working-day
+// test runs them in one session; the scale benchmark runs them on the same tables grown to
+// thousands of accounts.
+//
+// A command that writes a file of the statutory formats table names its format and chooses
+// the menu command of the format's row of the day's year, as the row spells it. Every format
+// of the table is made so on one of the days (WorkingDay.EveryFormatIsMadeOnADay).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/statutory_formats.h"
+
 namespace workingdays {
+
+using core::StatutoryFormatId;
 
 struct Command {
   std::string label;
   std::string lines;  // scenario lines, ';;' between lines
+  std::optional<StatutoryFormatId> format = std::nullopt;
 };
 
 struct Day {
   std::string name;
+  int year;          // the reporting year the day opens
   std::string head;  // today, fixtures
   std::vector<Command> commands;
 };
@@ -42,6 +54,7 @@ const char* const kTaxHead =
 
 inline const Day kTaxDay{
     "Tax",
+    2023,
     kTaxHead,
     {
         {"6-НДФЛ (2 страница)", "dialog PeriodOtchNdfl ok;; menu Spisok_ls Отчеты/НДФЛ/6-НДФЛ (2 страница)"},
@@ -51,17 +64,51 @@ inline const Day kTaxDay{
         {"Реестр (по подразделениям)", "dialog PeriodOtchNdfl ok;; menu Spisok_ls Отчеты/НДФЛ/Реестр (по подразделениям)"},
         {"ПСВ",
          "dialog FormSpkMonth ok ComboBox1.ItemIndex = 2; DateEdit1.Text = 05.04.2023; DirectoryEdit1.Text = ..; "
-         "CheckBox1.Checked = True;; menu Spisok_ls Персонифицированные сведения о физических лицах (ПСВ)/Создать отчет;; expect message \"Сформирован файл:\\n*\" caption \"Сообщение\""},
+         "CheckBox1.Checked = True;; menu Spisok_ls Отчеты/Персонифицированные сведения о физических лицах (ПСВ)/Создать отчет;; expect message \"Сформирован файл:\\n*\" caption \"Сообщение\"",
+         StatutoryFormatId::Psv},
         {"Раздел 3 (ИФНС)",
          "dialog FormSpkRsv ok RadioGroup1.ItemIndex = 0;; dialog FormSpkStr ok RxSpinEdit1.Value = 5;; "
-         "menu Spisok_ls Отчеты/Сопровождаемые сбросом в файл/Раздел 3 (ИФНС);; expect message \"Сформированы файлы:\\n*/exp_rsv/01-2023.tmp\\n*/exp_rsv/01-2023.inf\" caption \"Сообщение\";; expect message \"Архив данных года сохранен:\\n*/arc/*.zip\" caption \"Сообщение\""},
+         "menu Spisok_ls Отчеты/Сопровождаемые сбросом в файл/Раздел 3 (ИФНС);; expect message \"Сформированы файлы:\\n*/exp_rsv/01-2023.tmp\\n*/exp_rsv/01-2023.inf\" caption \"Сообщение\";; expect message \"Архив данных года сохранен:\\n*/arc/*.zip\" caption \"Сообщение\"",
+         StatutoryFormatId::RsvSection3},
         {"Приложение 1 НДФЛ6",
          "dialog PeriodOtchNdfl ok CSpinEdit1.Value = 1; CheckBox3.Checked = True;; "
-         "menu Spisok_ls Отчеты/НДФЛ/Сброс в файл/Приложение 1 НДФЛ6;; expect message \"Сформирован*:\\n*/exp_ndfl/2023-*.tmp*\" caption \"Сообщение\""},
+         "menu Spisok_ls Отчеты/НДФЛ/Сброс в файл/Приложение 1 НДФЛ6;; expect message \"Сформирован*:\\n*/exp_ndfl/2023-*.tmp*\" caption \"Сообщение\"",
+         StatutoryFormatId::Ndfl6Appendix},
         {"Сведения о среднесписочной численности",
-         "dialog FormChsl ok RxCalcEdit1.Value = 2;; menu Spisok_ls Отчеты/НДФЛ/Сведения о среднесписочной численности;; expect message \"Сформирован файл:\\n*\" caption \"Сообщение\""},
+         "dialog FormChsl ok RxCalcEdit1.Value = 2;; menu Spisok_ls Отчеты/НДФЛ/Сведения о среднесписочной численности;; expect message \"Сформирован файл:\\n*\" caption \"Сообщение\"",
+         StatutoryFormatId::Headcount},
         {"Отчет РСВ-ИФНС квартальный",
          "dialog FormSpkRsv ok RadioGroup1.ItemIndex = 0;; menu Spisok_ls Отчеты/Без сброса в файл/Отчет РСВ-ИФНС квартальный"},
+    },
+};
+
+// The 2-НДФЛ file (until 2020) and the profit declaration's appendix of dividends.
+const char* const kTax2020Head =
+    "today 2021-01-20;;"
+    "fixture spr/TUNING.DBF NAME=ООО Ромашка & сын; INN=7701234567; KPP=770101001; N_NAL=7701; OKATO=45286575; "
+    "OTHET=Петрова Анна Сергеевна; EXPORT=..; REGION=087; RAION=001; NOMER=012345;;"
+    "text spr/tunbud.amb \\n\\n\\n85.11;;"
+    "fixture 2020/sps_ls.dbf FAM=АНДРЕЕВ; IMA=АНДРЕЙ; TN=      1; IDENT=0.01; REZ=true; PRIZ=true; TP_NDFL=1; "
+    "TYPE_DOC=21; SERIA=45 01; NOMER=123456; DAT_BORN=1980-05-17; GRAGD=643; PD_NAL3=130; VZ_NAL3=130;;"
+    "fixture 2020/sps_ls.dbf FAM=Ёлкина-О'Нил; IMA=ЕЛЕНА; TN=      2; IDENT=0.02; REZ=true; PRIZ=true; TP_NDFL=1; "
+    "INN=771234567859; TYPE_DOC=21; SERIA=45 02; NOMER=654321; DAT_BORN=1981-06-18; GRAGD=643;;"
+    "fixture 2020/NAL_SUM.DBF IDENT=0.01; PRZ=0; MES=1; DOXOD=2000; SUM_DOX=10000;;"
+    "fixture 2020/NAL_SUM.DBF IDENT=0.01; PRZ=2; MES=3; DOXOD=1010; SUM_DOX=1000;;"
+    "fixture 2020/NAL_SUM.DBF IDENT=0.02; PRZ=0; MES=2; DOXOD=2000; SUM_DOX=5000";
+
+inline const Day kTax2020Day{
+    "Tax2020",
+    2020,
+    kTax2020Head,
+    {
+        {"Подготовка файла",
+         "dialog PeriodOtchNdfl ok CSpinEdit1.Value = 5; CheckBox2.Checked = True;; "
+         "menu Spisok_ls Отчеты/НДФЛ/Сброс в файл/Подготовка файла;; expect message \"Сформирован файл:\\n*\" caption \"Сообщение\"",
+         StatutoryFormatId::Ndfl2},
+        {"Приложение 2",
+         "dialog PeriodOtchNdfl ok CSpinEdit1.Value = 5;; "
+         "menu Spisok_ls Отчеты/НДФЛ/Сброс в декларацию о прибыли  (Приложение 2);; expect message \"Сформирован файл:\\n*\" caption \"Сообщение\"",
+         StatutoryFormatId::ProfitAppendix},
     },
 };
 
@@ -70,27 +117,53 @@ const char* const kPfrHead =
     "fixture spr/TUNING.DBF NAME=ООО \"Ромашка\" & Ко; REGION=087; RAION=001; NOMER=012345; INN=7701234567; "
     "KPP=770101001; DOLG=Директор; FIO=Иванов Иван Иванович;;"
     "fixture 2021/sps_ls.dbf FAM=ЯКОВЛЕВ; IMA=ЯКОВ; OTCH=ЯКОВЛЕВИЧ; TN=      1; IDENT=0.01; STR_NOM=112-233-445 95; "
-    "PRIZ=true; COUNT_STG=1;;"
+    "PRIZ=true; COUNT_STG=1; DAT_BORN=1980-01-02;;"
     "fixture 2021/sps_ls.dbf FAM=Ёлкин-О'Брайен; IMA=ПЁТР; TN=      2; IDENT=0.02; STR_NOM=112-233-446 96; PRIZ=true; "
-    "COUNT_STG=1; DATE_UVOL=2021-12-31;;"
+    "COUNT_STG=1; DATE_UVOL=2021-12-31; DAT_BORN=1985-07-14;;"
     "fixture 2021/sps_ls.dbf FAM=АНДРЕЕВ; IMA=АНДРЕЙ; TN=      3; IDENT=0.03; STR_NOM=123-456-789 64;;"
     "fixture 2021/SPS_STG.DBF IDENT=0.01; POZ=1; DATA_N=2021-01-01; DATA_E=2021-12-31;;"
     "fixture 2021/SPS_STG.DBF IDENT=0.02; POZ=1; DATA_N=2021-01-01; DATA_E=2021-12-31;;"
     "fixture 2021/bs2017.dbf IDENT=0.01; NS1=100; NS2=100; NS3=100; NS4=100; NS5=100; NS6=100; NS7=100; NS8=100; "
     "NS9=100; NS10=100; NS11=100; NS12=100;;"
     "fixture 2021/bs2017.dbf IDENT=0.02; NS1=250.5; NS2=250.5; NS3=250.5; NS4=250.5; NS5=250.5; NS6=250.5; "
-    "NS7=250.5; NS8=250.5; NS9=250.5; NS10=250.5; NS11=250.5; NS12=250.5";
+    "NS7=250.5; NS8=250.5; NS9=250.5; NS10=250.5; NS11=250.5; NS12=250.5;;"
+    "fixture 2021/SPS_kor.DBF IDENT=0.01; MONTH=2; SUMMA1=1234.56; SUMMA2=1234.56;;"
+    "book TR/1.stg VID=1; DN=2021-01-15; DOLG=Инженер; DOKUM=Приказ; DATA_D=2021-01-15; N_DOC=1-к; PR=true;;"
+    "book TR/2.stg VID=5; DN=2021-01-29; DOLG=Врач; STAT=77; PUNKT=3; DOKUM=Приказ; DATA_D=2021-01-29; N_DOC=4-к; "
+    "PR=true";
 
 inline const Day kPfrDay{
     "Pfr",
+    2021,
     kPfrHead,
     {
         {"СЗВ-М",
          "dialog FormSpkMonth ok ComboBox1.ItemIndex = 2; ComboBox2.ItemIndex = 0; DirectoryEdit1.Text = ..; "
-         "CheckBox1.Checked = True;; menu Spisok_ls Помесячный отчет (СЗВ-М)/Создать отчет;; expect message \"Сформирован файл:\\n*\" caption \"Сообщение\""},
+         "CheckBox1.Checked = True;; menu Spisok_ls Отчеты/Сопровождаемые сбросом в файл/Помесячный отчет (СЗВ-М)/Создать отчет;; expect message \"Сформирован файл:\\n*\" caption \"Сообщение\"",
+         StatutoryFormatId::Szvm},
         {"СЗВ-СТАЖ",
          "dialog FormSpkStag ok ComboBox2.ItemIndex = 0; DirectoryEdit1.Text = ..; CheckBox1.Checked = True;; "
-         "menu Spisok_ls СЗВ-СТАЖ (ОДВ-1)/Создать отчет;; expect message \"Сформирован файл:\\n*\" caption \"Сообщение\""},
+         "menu Spisok_ls Отчеты/Сопровождаемые сбросом в файл/СЗВ-СТАЖ (ОДВ-1)/Создать отчет;; expect message \"Сформирован файл:\\n*\" caption \"Сообщение\"",
+         StatutoryFormatId::SzvStag},
+        {"СЗВ-СТАЖ отменяющая",
+         "dialog FormSpkStag ok ComboBox2.ItemIndex = 4; DirectoryEdit1.Text = ..; CheckBox1.Checked = True;; "
+         "dialog FormKorPer ok ComboBox1.Text = 2022;; "
+         "menu Spisok_ls Отчеты/Сопровождаемые сбросом в файл/СЗВ-СТАЖ (ОДВ-1)/Создать отчет;; expect message \"Сформирован файл:\\n*\" caption \"Сообщение\"",
+         StatutoryFormatId::SzvStagKorr},
+        {"СЗВ-КОРР",
+         "dialog FormSpkKorr ok ComboBox1.ItemIndex = 0; ComboBox2.ItemIndex = 0; DirectoryEdit1.Text = ..; "
+         "CheckBox1.Checked = True;; dialog FormKorPer ok ComboBox1.Text = 2022;; "
+         "menu Spisok_ls Отчеты/Сопровождаемые сбросом в файл/СЗВ-КОРР;; expect message \"Сформирован файл:\\n*\" caption \"Сообщение\"",
+         StatutoryFormatId::SzvKorr},
+        {"СЗВ-ТД",
+         "dialog FormSpkMonth1 ok ComboBox1.ItemIndex = 0; RadioGroup1.ItemIndex = 0; DirectoryEdit1.Text = ..; "
+         "CheckBox1.Checked = True;; menu Spisok_ls Отчеты/Трудовые книжки/Трудовые книжки (СЗВ-ТД);; expect message \"Сформирован файл:\\n*\" caption \"Сообщение\"",
+         StatutoryFormatId::SzvTd},
+        {"СТД-Р",
+         "dialog FormSpkMonth1 ok ComboBox1.ItemIndex = 0; RadioGroup1.ItemIndex = 1; DirectoryEdit1.Text = ..; "
+         "CheckBox1.Checked = True;; menu Spisok_ls Отчеты/Трудовые книжки/Сведения о трудовой деятельности, "
+         "предоставляемые работнику работодателем (СТД-Р);; expect message \"Сформирован файл:\\n*\" caption \"Сообщение\"",
+         StatutoryFormatId::StdR},
     },
 };
 
@@ -126,21 +199,26 @@ const char* const kEfs1Head =
 
 inline const Day kEfs1Day{
     "Efs1",
+    2024,
     kEfs1Head,
     {
         {"1.1 (Трудовые книжки СЗВ-ТД)",
          "dialog FormSpkMonth1 ok ComboBox1.ItemIndex = 2; RadioGroup1.ItemIndex = 0; DateEdit1.Date = 05.04.2024; "
          "DirectoryEdit1.Text = ..; CheckBox1.Checked = True;; "
-         "menu Spisok_ls ЕФС-1 /1.1 (Трудовые книжки СЗВ-ТД)/Создать отчет;; expect message \"Сформирован файл:\\n*\" caption \"Сообщение\""},
+         "menu Spisok_ls Отчеты/ЕФС-1/1.1 (Трудовые книжки СЗВ-ТД)/Создать отчет;; expect message \"Сформирован файл:\\n*\" caption \"Сообщение\"",
+         StatutoryFormatId::Efs11},
         {"1.2 Стаж",
          "dialog FormSpkStag ok ComboBox1.ItemIndex = 0; DateEdit1.Date = 10.02.2025; DirectoryEdit1.Text = ..; "
-         "CheckBox1.Checked = True;; menu Spisok_ls 1.2 Стаж/Создать отчет;; expect message \"Сформирован файл:\\n*\" caption \"Сообщение\""},
+         "CheckBox1.Checked = True;; menu Spisok_ls Отчеты/ЕФС-1/1.2 Стаж/Создать отчет;; expect message \"Сформирован файл:\\n*\" caption \"Сообщение\"",
+         StatutoryFormatId::Efs12},
         {"1.3 (Бюджет)",
          "dialog FormSpkMonth ok ComboBox1.ItemIndex = 2; ComboBox2.ItemIndex = 0; DateEdit1.Date = 05.04.2025; "
-         "DirectoryEdit1.Text = ..; CheckBox1.Checked = True;; menu Spisok_ls 1.3 (Бюджет)/Создать отчет;; expect message \"Сформирован файл:\\n*\" caption \"Сообщение\""},
+         "DirectoryEdit1.Text = ..; CheckBox1.Checked = True;; menu Spisok_ls Отчеты/ЕФС-1/1.3 (Бюджет)/Создать отчет;; expect message \"Сформирован файл:\\n*\" caption \"Сообщение\"",
+         StatutoryFormatId::Efs13},
         {"Подраздел 3 (ДСВ-3)",
          "dialog FormpPlPor ok;; dialog PerOtchDataPchk ok CSpinEdit1.Value = 4; DateEdit1.Date = 03.02.2025;; "
-         "menu Spisok_ls Подраздел 3 (дсв-3 Добровольное страхование );; expect message \"Сформирован файл:\\n*\" caption \"Сообщение\""},
+         "menu Spisok_ls Отчеты/ЕФС-1/Подраздел 3 (дсв-3 Добровольное страхование );; expect message \"Сформирован файл:\\n*\" caption \"Сообщение\"",
+         StatutoryFormatId::Efs3},
     },
 };
 
@@ -167,6 +245,7 @@ const char* const kQuarterly2011Head =
 
 inline const Day kQuarterly2011Day{
     "Quarterly2011",
+    2011,
     kQuarterly2011Head,
     {
         {"СЗВ-6 (СПВ-1)",
@@ -198,6 +277,7 @@ const char* const kQuarterly2013Head =
 
 inline const Day kQuarterly2013Day{
     "Quarterly2013",
+    2013,
     kQuarterly2013Head,
     {
         {"СЗВ-6-4 (СПВ-1)",
@@ -224,6 +304,7 @@ const char* const kQuarterly2015Head =
 
 inline const Day kQuarterly2015Day{
     "Quarterly2015",
+    2015,
     kQuarterly2015Head,
     {
         {"Раздел 6 РСВ-1 (СПВ-2)",
@@ -252,6 +333,7 @@ const char* const kPackets2008Head =
 
 inline const Day kPackets2008Day{
     "Packets2008",
+    2008,
     kPackets2008Head,
     {
         {"СЗВ-4-1", "dialog PerOtch ok XMLGroup.ItemIndex = 0; ListBox1.ItemIndex = 2; CSpinEdit1.Value = 3;; menu Spisok_ls ИНДС  СЗВ-4-1 (сложный стаж);; expect message \"Сформирован*:\\n*\" caption \"Сообщение\""},
@@ -275,6 +357,7 @@ const char* const kPackets2001Head =
 
 inline const Day kPackets2001Day{
     "Packets2001",
+    2001,
     kPackets2001Head,
     {
         {"АДВ-10",
@@ -303,6 +386,7 @@ const char* const kLists2005Head =
 
 inline const Day kListsDay{
     "Lists",
+    2005,
     kLists2005Head,
     {
         {"Расчетная ведомость",
@@ -333,6 +417,7 @@ const char* const kLists2024Head =
 
 inline const Day kLists2024Day{
     "Lists2024",
+    2024,
     kLists2024Head,
     {
         {"Отчет по льготникам",
@@ -342,6 +427,6 @@ inline const Day kLists2024Day{
 };
 
 // Every day, in the order above.
-inline const std::vector<const Day*> kDays{&kTaxDay, &kPfrDay, &kEfs1Day, &kQuarterly2011Day, &kQuarterly2013Day, &kQuarterly2015Day, &kPackets2008Day, &kPackets2001Day, &kListsDay, &kLists2024Day};
+inline const std::vector<const Day*> kDays{&kTaxDay, &kTax2020Day, &kPfrDay, &kEfs1Day, &kQuarterly2011Day, &kQuarterly2013Day, &kQuarterly2015Day, &kPackets2008Day, &kPackets2001Day, &kListsDay, &kLists2024Day};
 
 }  // namespace workingdays

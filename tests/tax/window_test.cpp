@@ -105,6 +105,23 @@ TEST_F(TaxWindow, NoticesAndTitlesFollowTheYear) {
   EXPECT_FALSE(FormNal->AccountEdit[0][2]->Visible());
 }
 
+// One tab and one column of totals per rate group, in the group's order; the dividends'
+// column names their rate of the year.
+TEST_F(TaxWindow, TheTabsAndColumnsOfTheRateGroups) {
+  const std::vector<std::string> tabs{"13%(30%)", "    35%    ", "   Див", "    30%", "    15%", "    15%(Див)"};
+  for (int year : {2014, 2015}) {
+    SCOPED_TRACE(year);
+    Open(year, {});
+    Show();
+    EXPECT_EQ(FormNal->DoxControl->Tabs(), tabs);
+    std::vector<std::string> titles;
+    for (int g = 0; g < tax::kRateGroups; ++g) titles.push_back(FormNal->GroupTitle[g]->Caption());
+    EXPECT_EQ(titles, (std::vector<std::string>{"13% (30%)", "35%", year < 2015 ? "Дивид (9%)" : "Дивид (13%)",
+                                                "30%", "15%", "15% (Див)"}));
+    CloseProgram();
+  }
+}
+
 TEST_F(TaxWindow, NoticeGridIsReadOnlyWithoutNoticesOfItsKind) {
   Open(2024, {});
   WriteTable(YearFolder(2024), "doc_vch.DBF", {});
