@@ -538,9 +538,12 @@ void EmptySheetLines(core::AccountList& main) {
 // While the sheets are prepared, the additional-tariff lines (DopVznData) show only the rows
 // of the person the print stands on: a filter by the block's number, answered from the
 // table's index, so each person's sheet reads its own lines and not every line of the run.
+// A run without such lines needs no filter: the sheets then read no table but the print
+// table, and a large run is laid out on several threads.
 class SheetLinesOfPerson {
  public:
-  SheetLinesOfPerson(dbf::Table& print, dbf::Table* lines) : print_(print), lines_(lines) {
+  SheetLinesOfPerson(dbf::Table& print, dbf::Table* lines)
+      : print_(print), lines_(lines && lines->Active() && !lines->IsEmpty() ? lines : nullptr) {
     if (!lines_) return;
     saved_ = std::move(print_.AfterScroll);
     print_.AfterScroll = [this](dbf::Table& t) {
