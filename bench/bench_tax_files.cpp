@@ -36,6 +36,8 @@ fs::path MakeProgramFolder(int accounts, int reportYear) {
     // Ten territory codes: ten files or fragments per run.
     t.FieldByName("OKATO").SetAsString(tx::Format("4528657%i", i % 10));
     t.FieldByName("TYPE_DOC").SetAsString("21");
+    t.FieldByName("SERIA").SetAsString("45 09");
+    t.FieldByName("NOMER").SetAsString(tx::Format("%06i", i));
     t.FieldByName("SEX").SetAsBoolean(true);
   });
   benchfixture::WriteIncomeOfFirstQuarter(year, accounts);

@@ -44,6 +44,11 @@
 // is its processor time, which a busy machine leaves as it is.
 //
 // TX_KEEP_TEMP=1 keeps the program folder of each run (its path goes to the standard error).
+// TX_BENCH_LAID_OUT=DIR copies the program folder of each whole-process run (ours and the
+// peer's) into DIR just before the timed process starts, as <kind>-<day>-<command>-<accounts>
+// with its command line in run.sh, so that the same run can be repeated on a copy of it, under
+// a profiler or with another build (TX_PROGRAM=.../tolmarix sh run.sh); a run changes its
+// folder, so copy it first: `cp -a DIR/X /tmp/x && valgrind --tool=callgrind sh /tmp/x/run.sh`.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -243,6 +248,29 @@ void Done(const fs::path& dir) {
   fs::remove_all(dir);
 }
 
+// Copies `dir` (laid out, nothing run yet) to TX_BENCH_LAID_OUT, when set, with `argv` as
+// its run.sh; the copy's paths are its own.
+void CopyLaidOut(const fs::path& dir, const std::string& kind, const std::string& name, int accounts,
+                 std::vector<std::string> argv) {
+  const char* to = std::getenv("TX_BENCH_LAID_OUT");
+  if (!to || !*to) return;
+  std::string leaf = kind + "-" + name + "-" + std::to_string(accounts);
+  for (char& c : leaf)
+    if (c == '/' || c == ' ') c = '_';
+  const fs::path copy = fs::path(to) / leaf;
+  fs::remove_all(copy);
+  fs::create_directories(copy.parent_path());
+  fs::copy(dir, copy, fs::copy_options::recursive);
+  // TX_PROGRAM in the caller's environment runs another build of the program on it.
+  std::string line = "cd \"$(dirname \"$0\")\" && exec";
+  for (std::string a : argv) {
+    if (a.rfind(dir.string(), 0) == 0) a = "." + a.substr(dir.string().size());
+    line += a == TX_PROGRAM ? " \"${TX_PROGRAM:-" + a + "}\"" : " '" + a + "'";
+  }
+  std::ofstream(copy / "run.sh") << line << "\n";
+  std::cerr << "laid out " << copy.string() << "\n";
+}
+
 fs::path RunFolder() {
   return fs::temp_directory_path() / tx::Format("tolmarix-bench-day-%d", static_cast<int>(getpid()));
 }
@@ -434,6 +462,7 @@ void RunPeer(benchmark::State& state, const Day* day, const Peer* peer) {
     std::vector<std::string> argv{python, script.string(), dir.string()};
     for (const std::string& a : tx::Split(peer->args, ' ')) argv.push_back(a);
     argv.push_back(out.string());
+    CopyLaidOut(dir, "peer", day->name + "-" + peer->script, accounts, argv);
     const ChildRun r = RunChild(dir, argv);
     const bool made = fs::exists(out) && fs::file_size(out) > 0;
     const double fileMb = made ? PeerFilesMb(dir) : 0;
@@ -486,7 +515,9 @@ void RunProcess(benchmark::State& state, const Day* day, const Command* command,
     }
     const double tablesMb = TablesMb(dir);
     const auto before = Outputs(dir);
-    const ChildRun r = RunChild(dir, {program.string(), "--scenario", (dir / "command.scn").string()});
+    const std::vector<std::string> argv{program.string(), "--scenario", (dir / "command.scn").string()};
+    CopyLaidOut(dir, archivedBefore ? "archived" : "process", day->name + "-" + command->label, accounts, argv);
+    const ChildRun r = RunChild(dir, argv);
     const bool made = Outputs(dir) != before;
     Done(dir);
     if (laidOut != 0 || archivedRc != 0 || r.status != 0 || !made) {

@@ -18,6 +18,7 @@
 #include "platform/text/format.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/headless.h"
+#include "scenarios/staff_numbers.h"
 
 namespace benchfixture {
 
@@ -118,9 +119,9 @@ inline std::string MixedSurname(int i, int accounts) {
 inline std::string NumberedSurname(int i, int accounts) { return "ФАМИЛИЯ" + Lettered((i * 7919) % accounts); }
 
 inline std::string Tn(int i) { return tx::Format("%7i", i); }
-inline std::string InsuranceNumber(int i) {
-  return tx::Format("%03d-%03d-%03d %02d", i % 1000, i % 997, i % 991, i % 97);
-}
+// A valid insurance number of its own for each account (the offices refuse a wrong control
+// number), as the size tests and the working-day benchmark make them.
+inline std::string InsuranceNumber(int i) { return scenariotest::InsuranceNumberOf(i); }
 
 // Accounts 1..accounts of a year folder (IDENT i/100), each with a surname, first name,
 // personnel and insurance number; `more` sets a program's own fields of account i.

@@ -237,7 +237,13 @@ void PersonMarks::Begin(std::ostream& out, std::string_view tn, std::string_view
 
 void PersonMarks::End(std::ostream& out) {
   const auto pos = out.tellp();
-  if (pos >= 0) EndAt(static_cast<std::uint64_t>(pos));
+  if (pos < 0) return;
+  const auto at = static_cast<std::uint64_t>(pos);
+  EndAt(at);
+  if (check_ && check_->WantsPiece(at)) {
+    out.flush();
+    if (out.good()) check_->Written(at);
+  }
 }
 
 void PersonMarks::BeginAt(std::uint64_t offset, std::string_view tn, std::string_view surname, double ident) {
@@ -421,6 +427,40 @@ void SayUnchecked(const StatutoryFormat& format, const fs::path& shown, const st
 
 }  // namespace
 
+namespace {
+
+// The check of a fragment file `file` of `format` made while it is written, when its schema
+// loads without a word; none otherwise (ValidateStatutoryFile checks it after, and says
+// what is missing).
+struct CheckWhileWriting {
+  std::shared_ptr<const os::XmlSchema> schema;
+  std::unique_ptr<os::FragmentCheck> check;
+};
+
+CheckWhileWriting StartCheckWhileWriting(const StatutoryFormat* format, const fs::path& file) {
+  CheckWhileWriting c;
+  if (format == nullptr || format->schema == nullptr || format->element == nullptr) return c;
+  const fs::path schemaFile = SchemaPath(*format);
+  if (!os::FileExists(schemaFile)) return c;
+  try {
+    c.schema = os::XmlSchema::LoadElement(schemaFile, format->element);
+    c.check = c.schema->CheckFragmentAsWritten(file, format->encoding, SetAsideOf(*format));
+  } catch (const std::exception&) {
+    c = {};
+  }
+  return c;
+}
+
+// What ValidateStatutoryFile gives for the file, from its check made while it was written.
+FileCheck FinishCheckWhileWriting(os::FragmentCheck& check, std::uint64_t size, os::SchemaValidation& result,
+                                  const fs::path& shown) {
+  NoteFileChecked(shown);
+  result = check.Finish(size);
+  return result.Valid() ? FileCheck::Valid : FileCheck::Invalid;
+}
+
+}  // namespace
+
 FileCheck ValidateStatutoryFile(const StatutoryFormat* format, const fs::path& file, os::SchemaValidation& result,
                                 const fs::path& shownName) {
   result = {};
@@ -521,8 +561,11 @@ bool WriteStatutoryFileOfPersons(os::AtomicOutputFile& out, const StatutoryForma
                                  const PersonFileWriter& write, std::ios::openmode reopen) {
   const fs::path target = out.path();
   for (;;) {
+    const CheckWhileWriting whileWriting = StartCheckWhileWriting(format, out.temp_path());
     PersonMarks marks;
+    marks.CheckAsWritten(whileWriting.check.get());
     write(skipped, marks);
+    marks.CheckAsWritten(nullptr);
     if (!out.is_open()) return false;  // the writer gave the file up (and says why)
     out.flush();
     if (WriteFailed(out)) return false;
@@ -548,7 +591,11 @@ bool WriteStatutoryFileOfPersons(os::AtomicOutputFile& out, const StatutoryForma
     if (format != nullptr && format->schema != nullptr) {
       out.flush();
       os::SchemaValidation v;
-      if (ValidateStatutoryFile(format, out.temp_path(), v, target) == FileCheck::Invalid) {
+      const auto size = out.tellp();
+      const FileCheck check = whileWriting.check && size >= 0
+                                  ? FinishCheckWhileWriting(*whileWriting.check, static_cast<std::uint64_t>(size), v, target)
+                                  : ValidateStatutoryFile(format, out.temp_path(), v, target);
+      if (check == FileCheck::Invalid) {
         const std::vector<FileError> errors = TranslateErrors(v, marks, out.temp_path());
         // Every error counted, also past the kept ones: whose block each is in.
         const ErrorOwners where = MarksOfErrorLines(v, marks, out.temp_path());

@@ -128,8 +128,13 @@ class PersonMarks {
   // The person whose block starts at the stream's current position (tellp()); the wait
   // panel of the command counts the persons begun (vcl::ShowProgress).
   void Begin(std::ostream& out, std::string_view tn, std::string_view surname, double ident = 0);
-  // The block of the last Begin ends at the current position.
+  // The block of the last Begin ends at the current position. With a check made as the
+  // file is written (CheckAsWritten), the file is flushed there now and then and the check
+  // given the piece up to it.
   void End(std::ostream& out);
+  // The check of a fragment made while it is written, whose pieces end where blocks end
+  // (WriteStatutoryFileOfPersons sets it for the file it writes); null: none.
+  void CheckAsWritten(os::FragmentCheck* check) { check_ = check; }
   void BeginAt(std::uint64_t offset, std::string_view tn, std::string_view surname, double ident = 0);
   void EndAt(std::uint64_t offset);
   const std::vector<Mark>& Marks() const { return marks_; }
@@ -147,6 +152,7 @@ class PersonMarks {
  private:
   std::vector<Mark> marks_;
   std::vector<DataProblem> problems_;
+  os::FragmentCheck* check_ = nullptr;
 };
 
 // An error of a file told in the person's terms.
@@ -214,6 +220,9 @@ bool CheckWrittenStatutoryFile(const std::filesystem::path& file, const Statutor
 //   again. When they are every person written, the message offers no choice and the file
 //   is discarded;
 // - nothing wrong (or no schema and nothing noted): true.
+// A file of a fragment format (the row's `element`) is checked while it is written, on
+// other threads, piece by piece between the persons' blocks (os::FragmentCheck): the
+// result is the one check's, and the writer waits only for the last piece.
 // A writer that finds there is no file to make discards `out` (out.discard()): false then,
 // with nothing said here.
 // A file whose bytes did not all reach the disk (a full disk) is not checked: the one

@@ -38,7 +38,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string T(dbf::Table& t, const char* name) { return tx::Trim(t.FieldByName(name).AsString()); }
+dbf::Field& Fld(dbf::Table& t, const char* name);
+std::string T(dbf::Table& t, const char* name) { return tx::Trim(Fld(t, name).AsString()); }
 
 // The ledger rows of one person; a table without the person's row counts as null.
 struct RsvRows {
@@ -66,6 +67,40 @@ RsvRows LocateRows(double ident, int year, dbf::Table* main = nullptr) {
   return r;
 }
 
+// Where each account's row of a ledger table stands in the table's view, by IDENT as the
+// field stores it (in units of its last decimal): the first row of that IDENT, as Locate
+// finds it. Read once, without moving the table; none when the table has no IDENT field
+// (Locate is then left to say so).
+class IdentPositions {
+ public:
+  explicit IdentPositions(dbf::Table* t) {
+    if (!t || !t->Active()) return;
+    dbf::Field* f = t->FindField("IDENT");
+    if (!f) return;
+    scale_ = std::pow(10.0, f->Decimals());
+    const std::int64_t n = t->ViewCount();
+    positions_.reserve(static_cast<std::size_t>(n));
+    for (std::int64_t pos = 0; pos < n; ++pos) {
+      const dbf::Value v = t->ViewCellValue(pos, f->Index());
+      if (const double* d = std::get_if<double>(&v)) positions_.emplace(std::llround(*d * scale_), pos);
+    }
+    read_ = true;
+  }
+  bool Read() const { return read_; }
+  // The table on the row of `ident`, or null when it has none.
+  dbf::Table* Go(dbf::Table* t, double ident) const {
+    auto it = positions_.find(std::llround(ident * scale_));
+    if (it == positions_.end()) return nullptr;
+    t->GotoViewPosition(it->second);
+    return t;
+  }
+
+ private:
+  double scale_ = 1;
+  bool read_ = false;
+  std::unordered_map<long long, std::int64_t> positions_;
+};
+
 // The ledger rows of the persons of one run, searched once: the check before writing and
 // every writing of the file go to the rows it found (a command's tables keep their rows in
 // place while it runs). `main` of the rows is null for a person without sums.
@@ -86,7 +121,14 @@ class PersonLedgerRows {
       if (year_ >= 2020 && Pens2020) r.reduced = Goto(Pens2020->Pn2010, n.reduced);
       return r;
     }
-    const RsvRows r = LocateRows(ident, year_);
+    RsvRows r;
+    if (Pens2017) {
+      r.main = Find(Pens2017->Pn2010, 0, ident);
+      r.accrued = Find(Pens2017->Dop_pn, 1, ident);
+      r.tariffs = Find(Pens2017->LgVzn, 2, ident);
+      r.flags = Find(Pens2017->Lgot2017, 3, ident);
+    }
+    if (year_ >= 2020 && Pens2020) r.reduced = Find(Pens2020->Pn2010, 4, ident);
     found_.emplace(key, Noted{Row(r.main), Row(r.accrued), Row(r.tariffs), Row(r.flags), Row(r.reduced)});
     return r;
   }
@@ -96,6 +138,14 @@ class PersonLedgerRows {
     std::int64_t main, accrued, tariffs, flags, reduced;  // row numbers; 0 for none
   };
   static std::int64_t Row(dbf::Table* t) { return t ? t->RecNo() : 0; }
+  // Table `which` of the five on the row of `ident`: the positions of its rows read at the
+  // first person.
+  dbf::Table* Find(dbf::Table* t, std::size_t which, double ident) {
+    if (!t || !t->Active()) return nullptr;
+    if (!positions_[which]) positions_[which].emplace(t);
+    if (!positions_[which]->Read()) return Located(t, ident);
+    return positions_[which]->Go(t, ident);
+  }
   static dbf::Table* Goto(dbf::Table* t, std::int64_t row) {
     if (!t || row <= 0 || !t->Active()) return nullptr;
     t->SetRecNo(row);
@@ -103,12 +153,14 @@ class PersonLedgerRows {
   }
   int year_;
   std::unordered_map<long long, Noted> found_;
+  std::optional<IdentPositions> positions_[5];
 };
 
 double Col(dbf::Table* t, const std::string& column) { return t ? t->FieldByName(column).AsFloat() : 0; }
 
-// The field of a month's column ("NS" and 3: NS3), looked up once for each opening of the
-// table (its FieldsStamp) rather than by name for every person. Window thread only.
+// The field of a month's column ("NS" and 3: NS3; a month below 0: the field "NS" itself),
+// looked up once for each opening of the table (its FieldsStamp) rather than by name for
+// every person. `stem` is a literal. Window thread only.
 dbf::Field& MonthField(dbf::Table& t, const char* stem, int m) {
   struct Key {
     std::uint64_t stamp;
@@ -126,10 +178,12 @@ dbf::Field& MonthField(dbf::Table& t, const char* stem, int m) {
   const Key key{t.FieldsStamp(), stem, m};
   if (auto it = fields.find(key); it != fields.end()) return *it->second;
   if (fields.size() > 4096) fields.clear();  // openings long closed
-  dbf::Field& f = t.FieldByName(ledgers::MonthColumn(stem, m));
+  dbf::Field& f = t.FieldByName(m < 0 ? std::string(stem) : ledgers::MonthColumn(stem, m));
   fields.emplace(key, &f);
   return f;
 }
+// A field every person reads or fills, as MonthField keeps it; `name` is a literal.
+dbf::Field& Fld(dbf::Table& t, const char* name) { return MonthField(t, name, -1); }
 double Month(dbf::Table* t, const char* stem, int m) { return t ? MonthField(*t, stem, m).AsFloat() : 0; }
 
 // The special-assessment classes in file order: the ledger subclass of the columns, the
@@ -190,10 +244,10 @@ const char* const kMonthNames[12] = {"Январь", "Февраль", "Март
 std::string Snils(core::AccountList& main, int year) { return RsvSnils(main.GetCurrentSnils(), year); }
 
 void SetMonthRow(dbf::Table* print, const char* stem, int i, double v) {
-  if (print) print->FieldByName(tx::Format("%s%i", stem, i)).SetAsFloat(v);
+  if (print) MonthField(*print, stem, i).SetAsFloat(v);
 }
 void SetMonthText(dbf::Table* print, const char* stem, int i, const std::string& v) {
-  if (print) print->FieldByName(tx::Format("%s%i", stem, i)).SetAsString(v);
+  if (print) MonthField(*print, stem, i).SetAsString(v);
 }
 
 void WritePersonBlock(core::AccountList& main, std::ostream& out, const RsvRequest& r, bool annulled,
@@ -231,13 +285,13 @@ void WritePersonBlock(core::AccountList& main, std::ostream& out, const RsvReque
   const bool layout2020 = r.year >= 2020;
   const int q = r.quarter;
   auto flag = [&](const char* stem) {
-    return rows.flags && rows.flags->FieldByName(tx::Format("%s%i", stem, q)).AsBoolean() ? 1 : 2;
+    return rows.flags && MonthField(*rows.flags, stem, q).AsBoolean() ? 1 : 2;
   };
   const int pens = flag("PR_PENS"), med = flag("PR_BOLN"), soc = flag("PR_SOC");
   if (print) {
-    print->FieldByName("PR_PENS").SetAsInteger(pens);
-    print->FieldByName("PR_BOLN").SetAsInteger(med);
-    print->FieldByName("PR_SOC").SetAsInteger(soc);
+    Fld(*print, "PR_PENS").SetAsInteger(pens);
+    Fld(*print, "PR_BOLN").SetAsInteger(med);
+    Fld(*print, "PR_SOC").SetAsInteger(soc);
   }
   if (layout2020) {
     WriteTaxLine(out, "<ПерсСвСтрахЛиц>\n");
@@ -249,8 +303,8 @@ void WritePersonBlock(core::AccountList& main, std::ostream& out, const RsvReque
   std::string person =
       tx::Format("<ДанФЛПолуч %sСНИЛС=\"%s\" ДатаРожд=\"%s\" Гражд=\"%s\" Пол=\"%i\" КодВидДок=\"%s\" СерНомДок=\"%s\"",
                  inn.empty() ? std::string() : tx::Format("ИННФЛ=\"%s\" ", Xml(inn)), Xml(Snils(main, r.year)),
-                 acc.FieldByName("DAT_BORN").AsDate().ToDmy('.'), CitizenshipCode(acc.FieldByName("GRAGD").AsInteger()),
-                 acc.FieldByName("SEX").AsBoolean() ? 1 : 2, Xml(T(acc, "TYPE_DOC")),
+                 Fld(acc, "DAT_BORN").AsDate().ToDmy('.'), CitizenshipCode(Fld(acc, "GRAGD").AsInteger()),
+                 Fld(acc, "SEX").AsBoolean() ? 1 : 2, Xml(T(acc, "TYPE_DOC")),
                  Xml(DocumentSeriesNumber(T(acc, "SERIA"), T(acc, "NOMER"))));
   if (!layout2020) person += tx::Format(" ПризОПС=\"%i\" ПризОМС=\"%i\" ПризОСС=\"%i\"", pens, med, soc);
   WriteTaxLine(out, person + ">\n");
@@ -280,7 +334,7 @@ void WritePersonBlock(core::AccountList& main, std::ostream& out, const RsvReque
     monthText += tx::Format("<СвВыплМК Месяц=\"%s\" КодКатЛиц=\"%s\" СумВыпл=\"%s\" ВыплОПС=\"%s\" ВыплОПСДог=\"%s\" НачислСВ=\"%s\"/>\n",
                             place, Xml(tx::Trim(tp)), RsvAmount(ns), RsvAmount(sum), RsvAmount(sump), RsvAmount(nls));
     if (print) {
-      print->FieldByName(tx::Format("MONTH%i", i)).SetAsInteger(m);
+      MonthField(*print, "MONTH", i).SetAsInteger(m);
       SetMonthRow(print, "NS", i, ns);
       SetMonthRow(print, "SUM", i, sum);
       SetMonthRow(print, "SUMP", i, sump);
@@ -297,7 +351,7 @@ void WritePersonBlock(core::AccountList& main, std::ostream& out, const RsvReque
         SetMonthRow(print, "SUMPM", i, rsump);
         SetMonthRow(print, "NLSM", i, rnls);
         if (rns != 0 || rsum != 0 || rsump != 0 || rnls != 0) {
-          if (print) print->FieldByName(tx::Format("MONTH%i", i)).SetAsInteger(m);
+          if (print) MonthField(*print, "MONTH", i).SetAsInteger(m);
           SetMonthText(print, "TPM", i, mtp);
           monthText += tx::Format(
               "<СвВыплМК Месяц=\"%i\" КодКатЛиц=\"%s\" СумВыпл=\"%s\" ВыплОПС=\"%s\" ВыплОПСДог=\"%s\" НачислСВ=\"%s\"/>\n", i,
@@ -501,29 +555,29 @@ std::string SheetRegistrationNumber() {
 void FillPersonColumns(core::AccountList& main, dbf::Table& print, const RsvRequest& r, int& page,
                        const std::string& registration) {
   dbf::Table& acc = *main.AdsSpsLs;
-  auto set = [&](const char* f, const std::string& v) { print.FieldByName(f).SetAsString(v); };
+  auto set = [&](const char* f, const std::string& v) { Fld(print, f).SetAsString(v); };
   print.Append();
-  set("FAM", tx::Upper(acc.FieldByName("FAM").AsString()));
-  set("IMA", tx::Upper(acc.FieldByName("IMA").AsString()));
-  set("OTCH", tx::Upper(acc.FieldByName("OTCH").AsString()));
-  print.FieldByName("POZ").SetAsInteger(DocumentCounter);
-  print.FieldByName("POZ1").SetAsInteger(page++);
-  if (r.year < 2020) print.FieldByName("POZ2").SetAsInteger(page++);
+  set("FAM", tx::Upper(Fld(acc, "FAM").AsString()));
+  set("IMA", tx::Upper(Fld(acc, "IMA").AsString()));
+  set("OTCH", tx::Upper(Fld(acc, "OTCH").AsString()));
+  Fld(print, "POZ").SetAsInteger(DocumentCounter);
+  Fld(print, "POZ1").SetAsInteger(page++);
+  if (r.year < 2020) Fld(print, "POZ2").SetAsInteger(page++);
   set("NM_RBD", main.ShortName);
   set("KOD_RBD", registration);
-  print.FieldByName("DAT_BORN").SetAsDate(acc.FieldByName("DAT_BORN").AsDate());
-  set("SEX", acc.FieldByName("SEX").AsBoolean() ? "1" : "2");
-  set("GRAGD", CitizenshipCode(acc.FieldByName("GRAGD").AsInteger()));
-  print.FieldByName("DATE_DOC").SetAsDate(acc.FieldByName("DATA_DOC").AsDate());
+  Fld(print, "DAT_BORN").SetAsDate(Fld(acc, "DAT_BORN").AsDate());
+  set("SEX", Fld(acc, "SEX").AsBoolean() ? "1" : "2");
+  set("GRAGD", CitizenshipCode(Fld(acc, "GRAGD").AsInteger()));
+  Fld(print, "DATE_DOC").SetAsDate(Fld(acc, "DATA_DOC").AsDate());
   set("STR_NOM", Snils(main, r.year));
-  print.FieldByName("PERIOD").SetAsInteger(r.periodCode);
-  print.FieldByName("YEAR").SetAsInteger(r.year);
-  print.FieldByName("PER_KOR").SetAsInteger(r.correction);
+  Fld(print, "PERIOD").SetAsInteger(r.periodCode);
+  Fld(print, "YEAR").SetAsInteger(r.year);
+  Fld(print, "PER_KOR").SetAsInteger(r.correction);
   set("INN", WrittenPersonInn(acc));
-  print.FieldByName("DATA_D").SetAsDate(r.date);
-  set("KOD_DOC", acc.FieldByName("TYPE_DOC").AsString());
-  set("PSP_SER", acc.FieldByName("SERIA").AsString());
-  set("PSPN", acc.FieldByName("NOMER").AsString());
+  Fld(print, "DATA_D").SetAsDate(r.date);
+  set("KOD_DOC", Fld(acc, "TYPE_DOC").AsString());
+  set("PSP_SER", Fld(acc, "SERIA").AsString());
+  set("PSPN", Fld(acc, "NOMER").AsString());
 }
 
 // The additional-tariff lines of the sheets (DopVznData), emptied for a run and after it.
@@ -538,9 +592,12 @@ void EmptySheetLines(core::AccountList& main) {
 // While the sheets are prepared, the additional-tariff lines (DopVznData) show only the rows
 // of the person the print stands on: a filter by the block's number, answered from the
 // table's index, so each person's sheet reads its own lines and not every line of the run.
+// A run without such lines needs no filter: the sheets then read no table but the print
+// table, and a large run is laid out on several threads.
 class SheetLinesOfPerson {
  public:
-  SheetLinesOfPerson(dbf::Table& print, dbf::Table* lines) : print_(print), lines_(lines) {
+  SheetLinesOfPerson(dbf::Table& print, dbf::Table* lines)
+      : print_(print), lines_(lines && lines->Active() && !lines->IsEmpty() ? lines : nullptr) {
     if (!lines_) return;
     saved_ = std::move(print_.AfterScroll);
     print_.AfterScroll = [this](dbf::Table& t) {
@@ -639,11 +696,11 @@ int WriteRsvSection3(core::AccountList& main, const RsvRequest& request, int sta
         const std::int64_t marked = main.MarkedAccounts();
         std::int64_t walked = 0;
         for (acc.First(); !acc.Eof(); acc.Next()) {
-          if (!acc.FieldByName("PRIZ").AsBoolean()) continue;
+          if (!Fld(acc, "PRIZ").AsBoolean()) continue;
           ++walked;
           vcl::ShowProgress(walked, walked <= marked ? marked : 0);
           if (IsSkippedPerson(acc)) continue;
-          const double ident = acc.FieldByName("IDENT").AsFloat();
+          const double ident = Fld(acc, "IDENT").AsFloat();
           const RsvRows rows = ledgers.Of(ident);
           if (!rows.main) {
             if (withoutAmounts.insert(ident).second)

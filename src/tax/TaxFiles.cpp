@@ -17,15 +17,12 @@ namespace fs = std::filesystem;
 std::string Xml(std::string_view value) { return tx::XmlEscape(value, tx::XmlEscapeMode::Attribute); }
 
 void WriteTaxLine(std::ostream& out, std::string_view text) {
-  const std::string bytes = tx::ToCp1251(text);
-  // Piece by piece between the line breaks: no second copy of the text.
-  std::size_t from = 0;
-  for (std::size_t at = bytes.find('\n'); at != std::string::npos; at = bytes.find('\n', from)) {
-    out.write(bytes.data() + from, static_cast<std::streamsize>(at - from));
-    out.write("\r\n", 2);
-    from = at + 1;
-  }
-  out.write(bytes.data() + from, static_cast<std::streamsize>(bytes.size() - from));
+  // Encoded with its line breaks in one pass into a buffer kept from line to line, and
+  // written at once: this runs on every line of every person.
+  thread_local std::string bytes;
+  bytes.clear();
+  tx::AppendCp1251Lines(bytes, text);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string Card(const char* field) { return tx::Trim(reportout::CardField(field)); }

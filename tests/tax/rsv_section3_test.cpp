@@ -4,6 +4,8 @@
 #include "ledgers/Pens2017.h"
 #include "platform/report/prepared.h"
 #include "reportout/FormSpkRsv.h"
+#include "scenarios/staff_numbers.h"
+#include "support/env.h"
 #include "support/xsd.h"
 #include "tax/RsvSection3.h"
 #include "tax_fixture.h"
@@ -54,6 +56,8 @@ class Rsv3 : public TaxFixture {
     return r;
   }
   static dbf::Table& Pens2017Rows() { return *Pens2017->Pn2010; }
+  // Runs a large year's section once on one thread and once on several (see the tests).
+  void CheckLargeRun(bool tariffLines);
   // The fragment inside a calculation as the payroll program makes it.
   testsupport::XsdResult ValidateInCalculation(const fs::path& fragment, int year) {
     const bool v508 = year >= 2020;
@@ -313,6 +317,63 @@ TEST_F(Rsv3, TheWorkShowsTheCountOfPersons) {
     }
   }
 }
+
+// A large run's sheets (a person a page) and register (many persons a page, their count at
+// the end) are laid out on several threads, page for page as on one. A run with lines of
+// additional tariffs filters those lines person by person while its sheets are made, and
+// makes them on one thread: the same pages again.
+void Rsv3::CheckLargeRun(bool tariffLines) {
+  const char* kNames[] = {"Ёлкина", "О'Нил", "Петров-Водкин", "Ли"};
+  // A surname of its own for each person, in letters as the schema wants them.
+  auto surname = [&](int i) {
+    static const char* const letters[] = {"а", "б", "в", "г", "д", "е", "ж", "з", "и", "к"};
+    std::string out = std::string(kNames[i % 4]) + "-";
+    for (int div = 1000; div > 0; div /= 10) out += letters[(i / div) % 10];
+    return out;
+  };
+  std::vector<Row> persons, bases, accrued, tariffs, flags;
+  for (int i = 1; i <= 2200; ++i) {
+    const double ident = i / 100.0;
+    persons.push_back(Person(surname(i), tx::Format("%7i", i), ident, {{"STR_NOM", scenariotest::InsuranceNumberOf(i)}}));
+    bases.push_back({{"IDENT", ident}, {"TP1", std::string("НР")}, {"NS1", 1000.0 + i}, {"SUM1", 1000.0 + i},
+                     {"TP2", std::string("НР")}, {"NS2", 50.25}, {"SUM2", 50.25}});
+    accrued.push_back({{"IDENT", ident}, {"NLS1", 220.0}});
+    if (tariffLines && i % 50 == 0) {
+      tariffs.push_back({{"IDENT", ident}, {"S411", 100.0 + i}});
+      flags.push_back({{"IDENT", ident}, {"S411", 8.0}});
+    }
+  }
+  Open(2023, persons, bases, accrued, tariffs, flags);
+  const fs::path forms = YearFolder(2023) / "otch" / "01-2023";
+  auto run = [&](const char* threads) {
+    testsupport::ScopedEnv env("TX_PRINT_THREADS", threads);
+    testsupport::ScopedEnv log("TX_PRINT_LOG", "1");
+    ::testing::internal::CaptureStderr();
+    Run({{"RadioGroup1.ItemIndex", "0"}, {"DateEdit1.Text", "10.04.2024"}}, {});
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    for (const auto& box : H().Boxes()) EXPECT_FALSE(box.IsError()) << box.text;
+    return std::vector<std::string>{said, os::ReadFile(forms / "1.frp"), os::ReadFile(forms / "2.frp"),
+                                    os::ReadFile(Dir() / "exp_rsv" / "01-2023.tmp")};
+  };
+  const auto one = run("1");
+  const auto many = run("3");
+  EXPECT_EQ(one[0], "печать ind2023.frf: один поток: так задано в TX_PRINT_THREADS\n"
+                    "печать sps2020.frf: один поток: так задано в TX_PRINT_THREADS\n");
+  if (tariffLines) {
+    EXPECT_NE(many[0].find("печать ind2023.frf: один поток: набор данных не отдает строк другим потокам: у таблицы "),
+              std::string::npos)
+        << many[0];
+    EXPECT_NE(many[0].find(" есть AfterScroll\n"), std::string::npos) << many[0];
+  } else {
+    EXPECT_EQ(many[0].rfind("печать ind2023.frf: 3 потока, ", 0), 0u) << many[0];
+  }
+  EXPECT_NE(many[0].find("печать sps2020.frf: 3 потока, "), std::string::npos) << many[0];
+  for (std::size_t i = 1; i < one.size(); ++i) EXPECT_TRUE(many[i] == one[i]) << "output " << i << " differs";
+  EXPECT_EQ(ReadCp1251(Dir() / "exp_rsv" / "01-2023.tmp").find("<ВыплСВДопМТ ") != std::string::npos, tariffLines);
+}
+
+TEST_F(Rsv3, ALargeRunsFormsAreLaidOutOnThreadsAsOnOne) { CheckLargeRun(false); }
+TEST_F(Rsv3, ALargeRunWithTariffLinesMakesItsSheetsOnOneThread) { CheckLargeRun(true); }
 
 TEST(RsvValues, AmountsNamesAndCountFile) {
   EXPECT_EQ(tax::RsvAmount(0), "0.00");

@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -1089,9 +1091,18 @@ struct Piece {
   int linesBefore = 0;
 };
 
-std::vector<Piece> TopLevelPieces(int fd, std::uint64_t size, unsigned want) {
-  std::vector<Piece> whole{Piece{0, size, 0}};
-  if (want < 2) return whole;
+// The bytes [from, to) of `fd` read from the top level: cut into at most `want` pieces as
+// above (linesBefore counted from `from`), the newlines in them, and whether they end at the
+// top level (every element closed, no markup open). Not at the top level when the scan
+// meets what it does not follow or cannot read the file.
+struct TopLevelScan {
+  std::vector<Piece> pieces;
+  int lines = 0;
+  bool topLevel = false;
+};
+
+TopLevelScan ScanTopLevel(int fd, std::uint64_t from, std::uint64_t to, unsigned want) {
+  const TopLevelScan whole;
   enum class St { Text, Open, Tag, Bang, Comment, CData, Instruction };
   St st = St::Text;
   int depth = 0;
@@ -1101,17 +1112,17 @@ std::vector<Piece> TopLevelPieces(int fd, std::uint64_t size, unsigned want) {
   std::string bang;     // what follows "<!" until it says comment or CDATA
   std::size_t tailMatch = 0;  // how much of "-->", "]]>" or "?>" has been seen
   int lines = 0;
-  std::vector<Piece> pieces{Piece{0, 0, 0}};
-  const std::uint64_t step = size / want;
+  std::vector<Piece> pieces{Piece{from, 0, 0}};
+  const std::uint64_t step = (to - from) / std::max(want, 1u);
   std::vector<char> buf(std::size_t{1} << 18);
-  std::uint64_t at = 0;
+  std::uint64_t at = from;
   auto topLevelEnd = [&](std::uint64_t after) {
-    if (depth != 0 || pieces.size() >= want || after < pieces.back().from + step || after >= size) return;
+    if (depth != 0 || pieces.size() >= want || after < pieces.back().from + step || after >= to) return;
     pieces.back().to = after;
     pieces.push_back(Piece{after, 0, lines});
   };
-  while (at < size) {
-    const ssize_t n = ::pread(fd, buf.data(), std::min<std::uint64_t>(buf.size(), size - at), static_cast<off_t>(at));
+  while (at < to) {
+    const ssize_t n = ::pread(fd, buf.data(), std::min<std::uint64_t>(buf.size(), to - at), static_cast<off_t>(at));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return whole;
     const char* p = buf.data();
@@ -1197,9 +1208,44 @@ std::vector<Piece> TopLevelPieces(int fd, std::uint64_t size, unsigned want) {
     }
     at += static_cast<std::uint64_t>(n);
   }
-  if (st != St::Text || depth != 0 || pieces.size() < 2) return whole;
-  pieces.back().to = size;
-  return pieces;
+  pieces.back().to = to;
+  return TopLevelScan{std::move(pieces), lines, st == St::Text && depth == 0};
+}
+
+std::vector<Piece> TopLevelPieces(int fd, std::uint64_t size, unsigned want) {
+  std::vector<Piece> whole{Piece{0, size, 0}};
+  if (want < 2) return whole;
+  TopLevelScan scan = ScanTopLevel(fd, 0, size, want);
+  if (!scan.topLevel || scan.pieces.size() < 2) return whole;
+  return std::move(scan.pieces);
+}
+
+// The checks of pieces made apart as one check of the whole fragment gives them: lines as
+// the fragment counts them; errors in its order, the first of a piece that is no XML alone
+// (as one check would give it).
+SchemaValidation MergePieces(std::vector<std::optional<SchemaValidation>>& results, const std::vector<Piece>& pieces) {
+  SchemaValidation merged;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    SchemaValidation& r = *results[i];
+    for (SchemaError& e : r.errors)
+      if (e.line > 0) e.line += pieces[i].linesBefore;
+    for (SchemaValidation::Place& place : r.places)
+      if (place.line > 0) place.line += pieces[i].linesBefore;
+    merged.places.insert(merged.places.end(), r.places.begin(), r.places.end());
+    if (r.total == 1 && r.errors.size() == 1 && r.errors[0].kind == SchemaErrorKind::NotWellFormed) return std::move(r);
+    merged.total += r.total;
+    merged.setAside += r.setAside;
+    for (SchemaError& e : r.errors)
+      if (merged.errors.size() < XmlSchema::kMaxErrors) merged.errors.push_back(std::move(e));
+  }
+  return merged;
+}
+
+// Whether the markup of text in `encoding` is plain bytes, so that it can be cut between
+// elements by looking at bytes.
+bool ByteMarkup(std::string_view encoding) {
+  const std::string enc = tx::Lower(std::string(encoding));
+  return enc.rfind("utf-16", 0) != 0 && enc.rfind("utf-32", 0) != 0 && enc.rfind("ucs", 0) != 0;
 }
 
 // "<?xml ... encoding=...?><tx-fragment>": the declaration and the wrapper stand on the
@@ -1240,9 +1286,7 @@ SchemaValidation XmlSchema::ValidateFragmentFile(const fs::path& fragment, std::
     const std::uint64_t size = ::fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
     // A large fragment is checked in pieces at once, each on a thread of its own: the check
     // of every person is otherwise a good part of writing a report of thousands.
-    const std::string enc = tx::Lower(std::string(encoding));
-    const bool byteMarkup = enc.rfind("utf-16", 0) != 0 && enc.rfind("utf-32", 0) != 0 && enc.rfind("ucs", 0) != 0;
-    const unsigned want = byteMarkup ? static_cast<unsigned>(std::min<std::uint64_t>(
+    const unsigned want = ByteMarkup(encoding) ? static_cast<unsigned>(std::min<std::uint64_t>(
                                            {kCheckThreads, std::max(1u, std::thread::hardware_concurrency()),
                                             size / kCheckPieceFrom}))
                                      : 1;
@@ -1263,26 +1307,8 @@ SchemaValidation XmlSchema::ValidateFragmentFile(const fs::path& fragment, std::
       for (std::size_t i = 1; i < pieces.size(); ++i) threads.emplace_back(check, i);
       check(0);
       for (std::thread& t : threads) t.join();
-      if (std::all_of(results.begin(), results.end(), [](const auto& r) { return r.has_value(); })) {
-        // Lines as the fragment counts them; errors in its order, the first of a piece
-        // that is no XML alone (as one check would give it).
-        SchemaValidation merged;
-        for (std::size_t i = 0; i < pieces.size(); ++i) {
-          SchemaValidation& r = *results[i];
-          for (SchemaError& e : r.errors)
-            if (e.line > 0) e.line += pieces[i].linesBefore;
-          for (SchemaValidation::Place& place : r.places)
-            if (place.line > 0) place.line += pieces[i].linesBefore;
-          merged.places.insert(merged.places.end(), r.places.begin(), r.places.end());
-          if (r.total == 1 && r.errors.size() == 1 && r.errors[0].kind == SchemaErrorKind::NotWellFormed)
-            return std::move(r);
-          merged.total += r.total;
-          merged.setAside += r.setAside;
-          for (SchemaError& e : r.errors)
-            if (merged.errors.size() < kMaxErrors) merged.errors.push_back(std::move(e));
-        }
-        return merged;
-      }
+      if (std::all_of(results.begin(), results.end(), [](const auto& r) { return r.has_value(); }))
+        return MergePieces(results, pieces);
     } else {
       Source source;
       source.before = head;
@@ -1357,6 +1383,176 @@ SchemaValidation XmlSchema::ValidateFragment(std::string_view bytes, std::string
   xmlSchemaFreeValidCtxt(vctx);
   xmlFreeDoc(doc);
   return c.result;
+}
+
+// --- a fragment checked as it is written ------------------------------------------------
+
+struct FragmentCheck::Impl {
+  const XmlSchema& schema;
+  fs::path file;
+  std::string encoding;
+  SchemaErrorFilter setAside;
+  std::string head = FragmentHead(encoding), tail = FragmentTail();
+  int fd = -1;
+  bool inPieces = false;  // the schema checks a fragment in pieces and the file is open
+  std::uint64_t cut = 0;  // where the last piece handed on ends
+
+  struct Part {
+    std::uint64_t from = 0, to = 0;
+    int lines = 0;
+    bool topLevel = false;
+    std::optional<SchemaValidation> result;
+    bool done = false;
+  };
+  std::deque<Part> parts;  // elements stay where they are as parts are added
+  std::mutex mutex;
+  std::condition_variable ready, checked;
+  std::deque<Part*> waiting;
+  std::vector<std::thread> threads;
+  bool stop = false;
+
+  Impl(const XmlSchema& s, fs::path f, std::string_view enc, SchemaErrorFilter filter)
+      : schema(s), file(std::move(f)), encoding(enc), setAside(std::move(filter)) {}
+  ~Impl() {
+    Stop();
+    if (fd >= 0) ::close(fd);
+  }
+
+  // Checks one part as ValidateFragmentFile checks a piece; a part that does not end at
+  // the top level is left unchecked (the whole file is checked then).
+  void Check(Part& part) const {
+    const TopLevelScan scan = ScanTopLevel(fd, part.from, part.to, 1);
+    part.lines = scan.lines;
+    part.topLevel = scan.topLevel;
+    if (!part.topLevel) return;
+    Source source;
+    source.before = head;
+    source.fd = fd;
+    source.ranged = true;
+    source.from = part.from;
+    source.to = part.to;
+    source.after = tail;
+    part.result = StreamCheck(schema.impl_->schema, source, file.string(), &schema.impl_->element, setAside);
+  }
+
+  void Work() {
+    for (;;) {
+      Part* part = nullptr;
+      {
+        std::unique_lock lock(mutex);
+        ready.wait(lock, [&] { return stop || !waiting.empty(); });
+        if (waiting.empty()) return;
+        part = waiting.front();
+        waiting.pop_front();
+      }
+      try {
+        Check(*part);
+      } catch (...) {  // memory: the part stays unchecked, and the whole file is checked
+        part->topLevel = false;
+      }
+      std::lock_guard lock(mutex);
+      part->done = true;
+      checked.notify_all();
+    }
+  }
+
+  void Stop() {
+    {
+      std::lock_guard lock(mutex);
+      stop = true;
+    }
+    ready.notify_all();
+    for (std::thread& t : threads) t.join();
+    threads.clear();
+  }
+};
+
+FragmentCheck::FragmentCheck(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+FragmentCheck::~FragmentCheck() = default;
+
+std::unique_ptr<FragmentCheck> XmlSchema::CheckFragmentAsWritten(const fs::path& fragment, std::string_view encoding,
+                                                                 SchemaErrorFilter setAside) const {
+  auto impl = std::make_unique<FragmentCheck::Impl>(*this, fragment, encoding, std::move(setAside));
+  if (impl_->fragmentRoot && ByteMarkup(encoding)) {
+    impl->fd = ::open(fragment.c_str(), O_RDONLY | O_CLOEXEC);
+    impl->inPieces = impl->fd >= 0;
+  }
+  return std::unique_ptr<FragmentCheck>(new FragmentCheck(std::move(impl)));
+}
+
+bool FragmentCheck::WantsPiece(std::uint64_t offset) const {
+  return impl_->inPieces && offset >= impl_->cut + kPieceBytes;
+}
+
+void FragmentCheck::Written(std::uint64_t offset) {
+  Impl& m = *impl_;
+  if (!m.inPieces || offset <= m.cut) return;
+  Impl::Part* part = nullptr;
+  {
+    std::lock_guard lock(m.mutex);
+    m.parts.emplace_back().from = m.cut;
+    m.parts.back().to = offset;
+    part = &m.parts.back();
+    m.waiting.push_back(part);
+  }
+  m.cut = offset;
+  // A few threads for the whole file, as many as pieces wait, the writer's left to it.
+  if (m.threads.size() + 1 < kCheckThreads && m.threads.size() < m.waiting.size()) {
+    try {
+      m.threads.emplace_back([&m] { m.Work(); });
+    } catch (const std::system_error&) {  // no thread to be had: Finish checks what waits
+    }
+  }
+  m.ready.notify_one();
+}
+
+SchemaValidation FragmentCheck::Finish(std::uint64_t size) {
+  Impl& m = *impl_;
+  bool whole = !m.inPieces || m.parts.empty() || size < m.cut;
+  if (!whole) {
+    if (size > m.cut) {
+      std::lock_guard lock(m.mutex);
+      m.parts.emplace_back().from = m.cut;
+      m.parts.back().to = size;
+      m.waiting.push_back(&m.parts.back());
+    }
+    // The writer's thread checks what still waits, then waits for the others.
+    for (;;) {
+      Impl::Part* part = nullptr;
+      {
+        std::lock_guard lock(m.mutex);
+        if (m.waiting.empty()) break;
+        part = m.waiting.back();
+        m.waiting.pop_back();
+      }
+      try {
+        m.Check(*part);
+      } catch (...) {
+        part->topLevel = false;
+      }
+      std::lock_guard lock(m.mutex);
+      part->done = true;
+    }
+    {
+      std::unique_lock lock(m.mutex);
+      m.checked.wait(lock, [&] {
+        return std::all_of(m.parts.begin(), m.parts.end(), [](const Impl::Part& p) { return p.done; });
+      });
+    }
+    m.Stop();
+    std::vector<Piece> pieces;
+    std::vector<std::optional<SchemaValidation>> results;
+    int lines = 0;
+    for (Impl::Part& p : m.parts) {
+      if (!p.topLevel || !p.result) whole = true;
+      pieces.push_back(Piece{p.from, p.to, lines});
+      lines += p.lines;
+      results.push_back(std::move(p.result));
+    }
+    if (!whole) return pieces.size() == 1 ? std::move(*results.front()) : MergePieces(results, pieces);
+  }
+  m.Stop();
+  return m.schema.ValidateFragmentFile(m.file, m.encoding, m.setAside);
 }
 
 }  // namespace os

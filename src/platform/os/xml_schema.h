@@ -37,6 +37,7 @@
 // The documents validated are read without network access, DTD or entity substitution.
 // Schemas, compiled, may be used by several threads at once.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -113,6 +114,8 @@ struct SchemaValidation {
 // True for an error that is not the file's (see above).
 using SchemaErrorFilter = std::function<bool(const SchemaError&)>;
 
+class FragmentCheck;
+
 class XmlSchema {
  public:
   static constexpr std::size_t kMaxErrors = 200;
@@ -139,6 +142,11 @@ class XmlSchema {
   SchemaValidation ValidateFragment(std::string_view bytes, std::string_view encoding,
                                     std::string_view sourceName = "XML fragment",
                                     const SchemaErrorFilter& setAside = {}) const;
+  // A check of the fragment file `fragment` made while it is being written (FragmentCheck
+  // below). The schema must outlive it.
+  std::unique_ptr<FragmentCheck> CheckFragmentAsWritten(const std::filesystem::path& fragment,
+                                                        std::string_view encoding,
+                                                        SchemaErrorFilter setAside = {}) const;
 
   const std::filesystem::path& File() const { return file_; }
 
@@ -150,8 +158,40 @@ class XmlSchema {
   struct Impl;
   XmlSchema() = default;
   static std::shared_ptr<const XmlSchema> Compile(const std::filesystem::path& file, const std::string& element);
+  friend class FragmentCheck;
   std::filesystem::path file_;
   Impl* impl_ = nullptr;  // libxml2's compiled schema and the documents it was made of
+};
+
+// A fragment file checked while its writer writes it: the writer says, at the end of each
+// top-level element, how far the file is written and flushed (Written); every piece of
+// about kPieceBytes is then checked on a thread of its own while the writing goes on, and
+// Finish checks what is left and gives what ValidateFragmentFile gives for the whole file
+// (the same errors, lines and counts), so that the check of a large file costs the writer
+// little more than its last piece. A piece that does not end at the top level, a file
+// that cannot be read, or a schema that cannot check in pieces: Finish checks the whole file
+// as ValidateFragmentFile does. Written and Finish are called from the writer's thread
+// only; the destructor waits for the threads.
+class FragmentCheck {
+ public:
+  static constexpr std::uint64_t kPieceBytes = std::uint64_t{512} << 10;
+  ~FragmentCheck();
+  FragmentCheck(const FragmentCheck&) = delete;
+  FragmentCheck& operator=(const FragmentCheck&) = delete;
+
+  // Whether a piece ending at `offset` is large enough to be checked now; the writer then
+  // flushes the file and calls Written(offset).
+  bool WantsPiece(std::uint64_t offset) const;
+  // The file's bytes up to `offset` are on disk and end a top-level element.
+  void Written(std::uint64_t offset);
+  // The file is whole at `size` bytes: its check.
+  SchemaValidation Finish(std::uint64_t size);
+
+ private:
+  friend class XmlSchema;
+  struct Impl;
+  explicit FragmentCheck(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
 };
 
 // Whether `value` (UTF-8) matches the XML Schema pattern `pattern` as a whole, by libxml2's

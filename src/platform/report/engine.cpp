@@ -33,6 +33,9 @@ struct Binding {
   // frozen; `keptFlow`: those of them a pass that only counts pages reads.
   std::vector<int> kept, keptFlow;
   std::vector<Value> snap; // by field index
+  // Read by a band other than a DetailData band walking it (or by a total): a data set
+  // that is not the master's is then more than a detail of each row.
+  bool readOutside = false;
 };
 
 struct CObject {
@@ -109,6 +112,13 @@ struct Agg {
   long count = 0;
 
   void Reset() { sum = mn = mx = 0, count = 0; }
+  struct State {
+    double sum, mn, mx;
+    long count;
+    bool operator==(const State&) const = default;
+  };
+  State Get() const { return {sum, mn, mx, count}; }
+  void Set(const State& s) { sum = s.sum, mn = s.mn, mx = s.mx, count = s.count; }
   void Add(double v) {
     if (count == 0) mn = mx = v;
     mn = std::min(mn, v), mx = std::max(mx, v);
@@ -222,13 +232,18 @@ struct Restart {
   int page = 0;  // the page the row starts, from 0
   long line = 0;
   std::size_t counts = 0;  // where its bands' rows and printed instances are noted
+  std::size_t aggs = 0;    // where the totals are noted
 };
 
 // What the threads share, fixed before they start.
 struct Shared {
   std::string master;  // the name of the one data set
   std::shared_ptr<const RowSnapshot> rows;
+  // The rows of the data sets of DetailData bands, by the name the template gives them
+  // (upper case); each thread walks them whole, as the program's thread does.
+  std::map<std::string, std::shared_ptr<const RowSnapshot>> details;
   const std::vector<long>* counts = nullptr;  // of the restarts
+  const std::vector<Agg::State>* aggs = nullptr;
   std::map<std::string, std::optional<Value>> names;  // the program's answers; none: nobody's
   tx::Date today;
   std::string time;
@@ -425,9 +440,15 @@ class EngineRun : public ExprContext, public Evaluator {
     Binding b;
     b.name = name;
     if (shared_) {
-      // A thread reads only its cursor over the one data set.
-      if (up != tx::Upper(shared_->master)) throw Declined{"набор данных " + name};
-      b.ds = cursor_.get();
+      // A thread reads its cursor over the master's rows and the rows of the details.
+      if (up == tx::Upper(shared_->master)) {
+        b.ds = cursor_.get();
+      } else if (auto d = shared_->details.find(up); d != shared_->details.end()) {
+        detailCursors_.push_back(d->second->Cursor(0, d->second->Size()));
+        b.ds = detailCursors_.back().get();
+      } else {
+        throw Declined{"набор данных " + name};
+      }
     } else {
       auto it = impl_.dataSets.find(name);
       b.ds = it == impl_.dataSets.end() ? nullptr : it->second.get();
@@ -468,6 +489,9 @@ class EngineRun : public ExprContext, public Evaluator {
       return;
     }
     AddOnce(b.used, n.fieldIndex);
+    // A total reads its rows where its band is placed.
+    const CBand* reader = owner ? owner : totalOf_;
+    if (!reader || reader->src->kind != BandKind::DetailData || reader->binding != n.slot) b.readOutside = true;
     if (ReadsFrozen(owner, n.slot)) {
       AddOnce(b.kept, n.fieldIndex);
       if (flow) AddOnce(b.keptFlow, n.fieldIndex);
@@ -514,10 +538,13 @@ class EngineRun : public ExprContext, public Evaluator {
         a.scope = Agg::Scope::Page;
       }
       // Totals are added up in every pass, where their data band is.
-      if (a.arg)
+      if (a.arg) {
+        totalOf_ = a.target;
         VisitNodes(*a.arg, [&](Node& x) {
           if (x.op == Op::Field) Bind(x);
         });
+        totalOf_ = nullptr;
+      }
       n.slot = static_cast<int>(aggs_.size());
       aggs_.push_back(std::move(a));
     });
@@ -681,7 +708,7 @@ class EngineRun : public ExprContext, public Evaluator {
   }
 
   PreparedReport Pass() {
-    if (noteRestarts_) restarts_.clear(), restartCounts_.clear();
+    if (noteRestarts_) restarts_.clear(), restartCounts_.clear(), restartAggs_.clear();
     BeginPass();
     StartPage();
     for (CBand* b : titles_) PlaceBody(b);
@@ -699,15 +726,22 @@ class EngineRun : public ExprContext, public Evaluator {
     f.allowed = impl_.parallel;
     f.threads = PrintThreads();
     f.sections = sections_.size();
-    f.dataSets = bindings_.size();
+    f.dataSets = 0;
+    for (std::size_t i = 0; i < bindings_.size(); ++i)
+      if (!IsDetailOnly(static_cast<int>(i))) ++f.dataSets;
     f.pagesInFlow = pagesInFlow_;
-    if (!sections_.empty()) {
-      f.detailData = !sections_.front()->details.empty();
-      f.groups = !sections_.front()->groupHeaders.empty();
-    }
-    for (const Agg& a : aggs_)
-      if (a.scope == Agg::Scope::Report) f.reportTotal = true;
     return f;
+  }
+
+  // Whether binding `slot` is only walked by DetailData bands of the one section, and read
+  // nowhere else.
+  bool IsDetailOnly(int slot) const {
+    if (sections_.size() != 1 || bindings_[static_cast<std::size_t>(slot)].readOutside) return false;
+    const Section& s = *sections_.front();
+    if (s.master->binding == slot) return false;
+    for (const CBand* d : s.details)
+      if (d->binding == slot) return true;
+    return false;
   }
 
   // The names the template asks the program for.
@@ -744,6 +778,21 @@ class EngineRun : public ExprContext, public Evaluator {
     }
     shape.rowsRefused = shared.rows ? std::string() : refused.empty() ? std::string("строк нет") : refused;
     shape.rowsDiffer = shared.rows && shared.rows->Size() != walked_;
+    for (std::size_t i = 0; shared.rows && i < bindings_.size(); ++i) {
+      if (!IsDetailOnly(static_cast<int>(i))) continue;
+      std::shared_ptr<const RowSnapshot> rows;
+      refused.clear();
+      try {
+        rows = bindings_[i].ds->Snapshot(refused);
+      } catch (const std::exception& e) {
+        rows = nullptr, refused = e.what();
+      }
+      if (!rows) {
+        shape.rowsRefused = bindings_[i].name + ": " + (refused.empty() ? std::string("строк нет") : refused);
+        break;
+      }
+      shared.details[tx::Upper(bindings_[i].name)] = std::move(rows);
+    }
     if (!(plan = PlanSplit(shape)).Split()) return;
     // Asked here of every name, also of one whose band never prints.
     shape.nameRefused = std::string();
@@ -765,6 +814,7 @@ class EngineRun : public ExprContext, public Evaluator {
     if (!(plan = PlanSplit(shape)).Split()) return;
     shared.master = master.name;
     shared.counts = &restartCounts_;
+    shared.aggs = &restartAggs_;
     shared.today = today_;
     shared.time = time_;
     shared.totalPages = totalPages_;
@@ -950,6 +1000,8 @@ class EngineRun : public ExprContext, public Evaluator {
       // Taken up at a restart: where the count stood there, on the new page it starts.
       const long* counts = CountsOf(*start_);
       for (std::size_t i = 0; i < bands_.size(); ++i) bands_[i]->rows = counts[2 * i], bands_[i]->printed = counts[2 * i + 1];
+      const Agg::State* totals = AggsOf(*start_);
+      for (std::size_t i = 0; i < aggs_.size(); ++i) aggs_[i].Set(totals[i]);
       pageIndex_ = start_->page - 1;
       line_ = start_->line;
       active_ = &s;
@@ -992,7 +1044,9 @@ class EngineRun : public ExprContext, public Evaluator {
       }
       keys.swap(now);
       for (std::size_t i = changed; i < keys.size() && (first || changed < keys.size()); ++i) OpenGroup(s, i);
+      if (noteRestarts_ && keys.empty()) ArmRowStart(s);
       PlaceData(s.master);
+      rowStart_.armed = false;
       for (CBand* d : s.details) RunDetail(*d);
       keptLast = !skip || row >= s.closes.size() || s.closes[row];
       if (keptLast)
@@ -1001,7 +1055,8 @@ class EngineRun : public ExprContext, public Evaluator {
       first = false;
     }
     if (next_) {
-      HandOn(s, keys, keptLast);
+      if (keys.empty()) HandOnAtRow(s);
+      else HandOn(s, keys, keptLast);
       return;
     }
     walked_ = row;
@@ -1045,15 +1100,59 @@ class EngineRun : public ExprContext, public Evaluator {
   }
 
   const long* CountsOf(const Restart& r) const { return (shared_ ? *shared_->counts : restartCounts_).data() + r.counts; }
+  const Agg::State* AggsOf(const Restart& r) const { return (shared_ ? *shared_->aggs : restartAggs_).data() + r.aggs; }
 
+  // Notes the row being walked as a restart: the count's state as it stands now, or, for a
+  // row of a form without groups whose master band opens the page, as it stood before the
+  // row (rowStart_).
   void NoteRestart() {
     Restart r;
     r.row = walkRow_;
     r.page = pageIndex_ + 1;
-    r.line = line_;
+    r.line = rowStart_.armed ? rowStart_.line : line_;
     r.counts = restartCounts_.size();
-    for (auto& b : bands_) restartCounts_.push_back(b->rows), restartCounts_.push_back(b->printed);
+    for (auto& b : bands_) {
+      restartCounts_.push_back(rowStart_.armed && b.get() == rowStart_.master ? rowStart_.masterRows : b->rows);
+      restartCounts_.push_back(b->printed);
+    }
+    r.aggs = restartAggs_.size();
+    if (rowStart_.armed) {
+      restartAggs_.insert(restartAggs_.end(), rowStart_.aggs.begin(), rowStart_.aggs.end());
+    } else {
+      for (const Agg& a : aggs_) restartAggs_.push_back(a.Get());
+    }
     restarts_.push_back(std::move(r));
+  }
+
+  // The count of a form without groups, before a row of its master band: what a restart
+  // there starts from, should the row open a page. Until the band is placed, only the
+  // line, the band's own count and the totals change.
+  void ArmRowStart(Section& s) {
+    rowStart_.armed = true;
+    rowStart_.master = s.master;
+    rowStart_.line = line_;
+    rowStart_.masterRows = s.master->rows;
+    rowStart_.aggs.resize(aggs_.size());
+    for (std::size_t i = 0; i < aggs_.size(); ++i) rowStart_.aggs[i] = aggs_[i].Get();
+  }
+
+  // The end of a chunk of a form without groups: the row at `next_` opens the page, as in
+  // the whole pass, whose state there (before the row) must be the count's; the page is
+  // ended as that row ends it (the row then counted in LINE) and the thread that takes the
+  // pass up goes on from the new page.
+  void HandOnAtRow(Section& s) {
+    bool same = pageHasBody_ && pageIndex_ == next_->page - 1 && line_ == next_->line;
+    const long* counts = CountsOf(*next_);
+    for (std::size_t i = 0; same && i < bands_.size(); ++i)
+      same = bands_[i]->rows == counts[2 * i] && bands_[i]->printed == counts[2 * i + 1];
+    const Agg::State* totals = AggsOf(*next_);
+    for (std::size_t i = 0; same && i < aggs_.size(); ++i)
+      same = aggs_[i].scope != Agg::Scope::Report || aggs_[i].Get() == totals[i];
+    if (!same) throw FlowChanged{};
+    line_ = s.master->rows + 1;
+    if (!Printable(s.master)) throw FlowChanged{};
+    EndPage();
+    active_ = nullptr;
   }
 
   // The end of a chunk: the row at `next_` closes the groups and the page, as the whole pass
@@ -1492,6 +1591,10 @@ class EngineRun : public ExprContext, public Evaluator {
   }
 
   void NewPage() {
+    if (noteRestarts_ && rowStart_.armed) {
+      NoteRestart();
+      rowStart_.armed = false;
+    }
     EndPage();
     StartPage();
   }
@@ -1516,6 +1619,15 @@ class EngineRun : public ExprContext, public Evaluator {
   bool noteRestarts_ = false;
   std::vector<Restart> restarts_;
   std::vector<long> restartCounts_;  // by restart, band by band: rows, printed
+  std::vector<Agg::State> restartAggs_;  // by restart, every total
+  struct RowStart {
+    bool armed = false;  // a master row of a form without groups is being placed
+    const CBand* master = nullptr;
+    long line = 0, masterRows = 0;
+    std::vector<Agg::State> aggs;
+  } rowStart_;
+  std::vector<std::unique_ptr<DataSet>> detailCursors_;  // a thread's run: over shared_->details
+  const CBand* totalOf_ = nullptr;  // Compile: the band whose rows the total being bound adds up
   std::size_t walkRow_ = 0, walked_ = 0;
   const Shared* shared_ = nullptr;
   std::vector<std::string> chunkWarnings_;  // a thread's run: its warnings_

@@ -26,11 +26,8 @@ std::string Reason(SplitWhy why, const std::string& detail) {
     case SplitWhy::OneThreadAsked: return "так задано в TX_PRINT_THREADS";
     case SplitWhy::OneProcessor: return "у машины один процессор";
     case SplitWhy::NotOneSection: return "в шаблоне не один бэнд MasterData";
-    case SplitWhy::NotOneDataSet: return "шаблон читает не один набор данных";
+    case SplitWhy::NotOneDataSet: return "шаблон читает не один набор данных (не считая бэндов DetailData)";
     case SplitWhy::PagesInFlow: return "число страниц (PAGES) влияет на раскладку";
-    case SplitWhy::DetailData: return "в шаблоне есть бэнд DetailData";
-    case SplitWhy::NoGroup: return "у бэнда MasterData нет группы";
-    case SplitWhy::ReportTotal: return "в шаблоне итог всего отчета";
     case SplitWhy::FewRestarts:
       return "мест для разреза " + detail + ", нужно не меньше " + std::to_string(kMinRestarts);
     case SplitWhy::NoRows: return "набор данных не отдает строк другим потокам: " + detail;
@@ -84,11 +81,8 @@ SplitPlan PlanSplit(const FormShape& shape) {
   if (!shape.allowed) return one(SplitWhy::NotAllowed);
   if (shape.threads.threads <= 1) return one(shape.threads.switched ? SplitWhy::OneThreadAsked : SplitWhy::OneProcessor);
   if (shape.sections != 1) return one(SplitWhy::NotOneSection);
-  if (shape.detailData) return one(SplitWhy::DetailData);
   if (shape.dataSets != 1) return one(SplitWhy::NotOneDataSet);
   if (shape.pagesInFlow) return one(SplitWhy::PagesInFlow);
-  if (!shape.groups) return one(SplitWhy::NoGroup);
-  if (shape.reportTotal) return one(SplitWhy::ReportTotal);
   if (shape.restarts && *shape.restarts < kMinRestarts) return one(SplitWhy::FewRestarts, std::to_string(*shape.restarts));
   if (shape.rowsRefused && !shape.rowsRefused->empty()) return one(SplitWhy::NoRows, *shape.rowsRefused);
   if (shape.rowsDiffer) return one(SplitWhy::RowsDiffer);

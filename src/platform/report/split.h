@@ -5,8 +5,10 @@
 // in (InOrder). Nothing else in the report engine starts a thread for laying pages out.
 //
 // A form is split only where its pages come out as on one thread: the engine counts the
-// pages first, noting the rows where the outermost group opens a page ("restarts"); threads
-// lay the pages out from there and the calling thread adds them in order. Whatever a thread
+// pages first, noting the rows where the outermost group opens a page, or, in a form
+// without groups, where a row of the master band does ("restarts"), with the totals and
+// counters as they stood there; threads lay the pages out from there and the calling
+// thread adds them in order. Whatever a thread
 // cannot do as the calling thread would gives the form back to the calling thread, and the
 // report records why (Report::LastSplit).
 //
@@ -57,11 +59,8 @@ enum class SplitWhy {
   OneThreadAsked,   // TX_PRINT_THREADS=1
   OneProcessor,
   NotOneSection,    // not one MasterData band
-  DetailData,
-  NotOneDataSet,    // the template reads more than one data set
+  NotOneDataSet,    // the template reads a data set other than the master's and its details'
   PagesInFlow,      // PAGES in a condition, a key or a stretching text: the count is not the write's
-  NoGroup,          // the MasterData band has no group to cut at
-  ReportTotal,      // a total of the whole report needs every row before it
   FewRestarts,      // fewer than kMinRestarts places to cut
   NoRows,           // the data set gives no rows to other threads (detail: its reason)
   RowsDiffer,       // the rows it gives are not those the count walked
@@ -95,8 +94,10 @@ struct FormShape {
   bool allowed = false;  // the program's promise (Report::AllowParallelPreparation)
   ThreadCount threads;
   std::size_t sections = 0;  // MasterData bands
-  std::size_t dataSets = 0;  // data sets the template reads
-  bool pagesInFlow = false, detailData = false, groups = false, reportTotal = false;
+  // Data sets the template reads: the master's, and those of its DetailData bands read
+  // only in those bands (each walked whole by every thread), count as one.
+  std::size_t dataSets = 0;
+  bool pagesInFlow = false;
   std::optional<std::size_t> restarts;   // once the pages are counted
   std::optional<std::string> rowsRefused;  // once the rows were asked: empty if given, else why not
   bool rowsDiffer = false;

@@ -70,15 +70,19 @@ const Table& Cp1251Table() {
   return t;
 }
 
-std::string EncodeWith(const Table& t, std::string_view utf8) {
-  // Written through a pointer into a string sized for the worst case (one byte a byte):
-  // this runs on every line of every file written, and a push_back a character costs.
-  std::string out(utf8.size(), '\0');
-  char* o = out.data();
+// Appends `utf8` encoded to `out`; with `crlf` every "\n" as "\r\n".
+void EncodeInto(const Table& t, std::string_view utf8, std::string& out, bool crlf) {
+  // Written through a pointer into a string sized for the worst case (one byte a byte, two
+  // a line break): this runs on every line of every file written, and a push_back a
+  // character costs.
+  const std::size_t start = out.size();
+  out.resize(start + (crlf ? 2 * utf8.size() : utf8.size()));
+  char* o = out.data() + start;
   std::size_t pos = 0;
   while (pos < utf8.size()) {
     unsigned char c = static_cast<unsigned char>(utf8[pos]);
     if (c < 0x80) {
+      if (crlf && c == '\n') *o++ = '\r';
       *o++ = static_cast<char>(c);
       ++pos;
       continue;
@@ -105,6 +109,11 @@ std::string EncodeWith(const Table& t, std::string_view utf8) {
     *o++ = it == t.fromUnicode.end() ? '?' : static_cast<char>(it->second);
   }
   out.resize(static_cast<std::size_t>(o - out.data()));
+}
+
+std::string EncodeWith(const Table& t, std::string_view utf8) {
+  std::string out;
+  EncodeInto(t, utf8, out, false);
   return out;
 }
 
@@ -207,6 +216,7 @@ void AppendUtf8(std::string& out, char32_t cp) {
 std::string ToCp866(std::string_view utf8) { return EncodeWith(Cp866Table(), utf8); }
 std::string FromCp866(std::string_view bytes) { return DecodeWith(Cp866Table(), bytes); }
 std::string ToCp1251(std::string_view utf8) { return EncodeWith(Cp1251Table(), utf8); }
+void AppendCp1251Lines(std::string& out, std::string_view utf8) { EncodeInto(Cp1251Table(), utf8, out, true); }
 std::string FromCp1251(std::string_view bytes) { return DecodeWith(Cp1251Table(), bytes); }
 
 std::string Encode(std::string_view utf8, CodePage cp) {

@@ -19,6 +19,9 @@ std::string ToCp866(std::string_view utf8);
 std::string FromCp866(std::string_view bytes);
 std::string ToCp1251(std::string_view utf8);
 std::string FromCp1251(std::string_view bytes);
+// Appends ToCp1251(utf8) to `out` with every "\n" as "\r\n" (the lines of a Windows text
+// file), in one pass.
+void AppendCp1251Lines(std::string& out, std::string_view utf8);
 
 // Generic form; Utf8 passes the text through unchanged.
 std::string Encode(std::string_view utf8, CodePage cp);

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -256,9 +258,10 @@ TEST(XmlSchema, AMissingImportedPartIsNamed) {
   EXPECT_NO_THROW(os::XmlSchema::Load(folder / "УнифТипы_2014-01-01.xsd"));
 }
 
-// A large fragment file is checked in pieces at once; what it says must be what one pass
-// over the same bytes says: every error, its line, element, value and order, the count
-// past the kept ones, and a break of the XML late in the file.
+// A large fragment file is checked in pieces at once, or piece by piece while it is
+// written; what it says must be what one pass over the same bytes says: every error, its
+// line, element, value and order, the count past the kept ones, and a break of the XML late
+// in the file.
 TEST(XmlSchema, ALargeFragmentFileSaysWhatOnePassSays) {
   auto schema = os::XmlSchema::LoadElement(kSchemas / "fns/NO_RASCHSV_1_162_00_05_08_02.xsd", "ПерсСвСтрахЛиц");
   auto person = [](const std::string& inn, const std::string& surname, const std::string& name) {
@@ -289,32 +292,54 @@ TEST(XmlSchema, ALargeFragmentFileSaysWhatOnePassSays) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::string text;
-    text.reserve(static_cast<std::size_t>(c.persons) * good.size() + 4096);
+    // The blocks as a writer writes them: a person (with what follows it) at a time.
+    std::vector<std::string> blocks;
     std::size_t next = 0;
     for (int i = 0; i < c.persons; ++i) {
       const bool bad = next < c.bad.size() && c.bad[next] == i;
       if (bad) ++next;
-      text += bad ? person(i % 2 ? "77" : "771234567890", "Петров", i % 2 ? "Иван" : "") : good;
-      if (i == 9000) text += c.extra;
+      blocks.push_back(tx::ToCp1251(bad ? person(i % 2 ? "77" : "771234567890", "Петров", i % 2 ? "Иван" : "") : good));
+      if (i == 9000) blocks.back() += tx::ToCp1251(c.extra);
     }
-    text += c.end;
-    const std::string bytes = tx::ToCp1251(text);
+    blocks.back() += tx::ToCp1251(c.end);
+    std::string bytes;
+    for (const std::string& b : blocks) bytes += b;
     ASSERT_GT(bytes.size(), std::size_t{4} << 20);
     const fs::path file = dir.path() / "fragment.tmp";
     os::WriteFile(file, bytes);
     const os::SchemaValidation one = schema->ValidateFragment(bytes, "windows-1251");
     const os::SchemaValidation pieces = schema->ValidateFragmentFile(file, "windows-1251");
-    EXPECT_EQ(pieces.total, one.total);
-    ASSERT_EQ(pieces.errors.size(), one.errors.size());
-    for (std::size_t i = 0; i < one.errors.size(); ++i) {
-      SCOPED_TRACE(i);
-      EXPECT_EQ(pieces.errors[i].line, one.errors[i].line);
-      EXPECT_EQ(pieces.errors[i].element, one.errors[i].element);
-      EXPECT_EQ(pieces.errors[i].attribute, one.errors[i].attribute);
-      EXPECT_EQ(pieces.errors[i].value, one.errors[i].value);
-      EXPECT_EQ(pieces.errors[i].path, one.errors[i].path);
-      EXPECT_EQ(pieces.errors[i].kind, one.errors[i].kind);
+    // Written block by block, the check told where each block ends now and then.
+    const fs::path written = dir.path() / "written.tmp";
+    std::ofstream out(written, std::ios::binary);
+    std::unique_ptr<os::FragmentCheck> check = schema->CheckFragmentAsWritten(written, "windows-1251");
+    std::uint64_t at = 0, told = 0;
+    for (const std::string& b : blocks) {
+      out << b;
+      at += b.size();
+      if (!check->WantsPiece(at)) continue;
+      out.flush();
+      check->Written(at);
+      ++told;
+    }
+    out.flush();
+    EXPECT_GT(told, 4u);
+    const os::SchemaValidation whileWritten = check->Finish(at);
+    for (const os::SchemaValidation* v : {&pieces, &whileWritten}) {
+      SCOPED_TRACE(v == &pieces ? "in pieces at once" : "while written");
+      EXPECT_EQ(v->total, one.total);
+      ASSERT_EQ(v->errors.size(), one.errors.size());
+      ASSERT_EQ(v->places.size(), one.places.size());
+      for (std::size_t i = 0; i < one.places.size(); ++i) EXPECT_EQ(v->places[i].line, one.places[i].line) << i;
+      for (std::size_t i = 0; i < one.errors.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(v->errors[i].line, one.errors[i].line);
+        EXPECT_EQ(v->errors[i].element, one.errors[i].element);
+        EXPECT_EQ(v->errors[i].attribute, one.errors[i].attribute);
+        EXPECT_EQ(v->errors[i].value, one.errors[i].value);
+        EXPECT_EQ(v->errors[i].path, one.errors[i].path);
+        EXPECT_EQ(v->errors[i].kind, one.errors[i].kind);
+      }
     }
     const bool clean = c.bad.empty() && c.end.empty() && c.extra.rfind("<!--", 0) == 0;
     EXPECT_EQ(one.Valid(), clean);

@@ -84,12 +84,48 @@ band MasterData dataset=IndsTable height=5 if="PAGES > 0"
   text x=0 y=0 w=50 h=5 "[IndsTable.SUMMA]"
 )";
 
-// A total of the whole report needs every row before it: not split.
+// A total of the whole report: each part starts from the totals the count had there.
 const char* kReportTotal = R"(tolmarix-report 1
 band GroupHeader key="IndsTable.TN" newpage height=7
   text x=0 y=0 w=190 h=7 "[IndsTable.FAM] [TWICE(1)]"
 band MasterData dataset=IndsTable height=5
   text x=0 y=0 w=50 h=5 "[IndsTable.SUMMA]"
+band ReportSummary height=6
+  text x=0 y=0 w=190 h=6 "[SUM(IndsTable.SUMMA)]"
+)";
+
+// A register without groups: a row a person's income, many to a page, a running total and
+// the row number in the row, totals of the page and of the whole report. Cut where a row
+// opens a page.
+const char* kRegister = R"(tolmarix-report 1
+title "Реестр"
+page size=A4 orientation=landscape top=10 bottom=10
+band ReportTitle height=12
+  text x=0 y=0 w=277 h=6 "Реестр [org], первая строка [IndsTable.FAM]"
+band ColumnHeader height=8
+  text x=0 y=0 w=20 h=8 frame=all "№"
+  text x=20 y=0 w=60 h=8 frame=all "Фамилия"
+band MasterData name=Rows dataset=IndsTable height=5
+  text x=0 y=0 w=20 h=5 frame=all "[LINE]"
+  text x=20 y=0 w=40 h=5 frame=all stretch "[IndsTable.FAM] [IIF(IndsTable.NOM - INT(IndsTable.NOM / 7) * 7 = 0, 'длинное примечание, которое переносится на несколько строк', '')]"
+  text x=60 y=0 w=30 h=5 frame=all format="%.2f" "[IndsTable.SUMMA]"
+  text x=90 y=0 w=60 h=5 "[SUM(IndsTable.SUMMA)] [COUNT()] [TWICE(IndsTable.MES)]"
+band PageFooter height=6
+  text x=0 y=0 w=190 h=6 "Лист [PAGE] из [PAGES], на листе [SUM(IndsTable.SUMMA)], [IndsTable.TN], строка [LINE]"
+band ReportSummary height=10
+  text x=0 y=0 w=190 h=6 "Всего [COUNT()] строк на [SUM(IndsTable.SUMMA)], [date_sozd]"
+)";
+
+// A sheet a row without groups (each row starts a page), with the lines of a second data
+// set under each row (DetailData), some sheets running over to a second page.
+const char* kSheets = R"(tolmarix-report 1
+page size=A4 top=10 bottom=10
+band PageHeader height=6
+  text x=0 y=0 w=190 h=6 "Лист [PAGE] [IndsTable.FAM]"
+band MasterData name=Sheet dataset=IndsTable newpage height=20
+  text x=0 y=0 w=190 h=6 "[IndsTable.FAM] [TWICE(IndsTable.NOM)] строка [LINE], всего [COUNT()]"
+band DetailData name=Lines dataset=Sub filter="Sub.NOM = IndsTable.NOM" height=70
+  text x=0 y=0 w=120 h=5 "[LINE] [Sub.FAM] [Sub.SUMMA] [SUM(Sub.SUMMA)]"
 band ReportSummary height=6
   text x=0 y=0 w=190 h=6 "[SUM(IndsTable.SUMMA)]"
 )";
@@ -177,21 +213,30 @@ TEST_F(ReportSplit, AFormLaidOutOnSeveralThreadsIsTheFormLaidOutOnOne) {
       {"справки с новой страницы", kCertificates, true},
       {"группы, которые не помещаются", kList, true},
       {"PAGES в условии", kPagesInCondition, false},
-      {"итог всего отчета", kReportTotal, false},
+      {"итог всего отчета", kReportTotal, true},
+      {"реестр без групп", kRegister, true},
+      {"лист на строку со строками другого набора", kSheets, true},
   };
-  auto ds = Staff(700);
+  auto ds = Staff(2000);
+  auto sub = Staff(150);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Made one = Prepare(ds, c.tpl, false, 2);
-    const Made many = Prepare(ds, c.tpl, true, 2);
+    const Made one = Prepare(ds, c.tpl, false, 2, &sub);
+    const Made many = Prepare(ds, c.tpl, true, 2, &sub);
     EXPECT_FALSE(one.otherThreads);
-    EXPECT_EQ(many.otherThreads, c.split);
+    EXPECT_EQ(many.otherThreads, c.split) << many.plan.Text();
     EXPECT_GT(one.pages, 100);
     EXPECT_EQ(many.pages, one.pages);
     EXPECT_EQ(many.warnings, one.warnings);
     EXPECT_TRUE(many.text == one.text) << "the forms differ";
   }
-  // The title printed the row the data set was on, not the first one.
+  // The title printed the row the data set was on, not the first one; the totals of the
+  // whole report and the lines of the sheets are there.
+  const Made reg = Prepare(ds, kRegister, true, 2);
+  EXPECT_NE(reg.text.find("первая строка Петров-Водкин 2\""), std::string::npos);
+  EXPECT_NE(reg.text.find("\"Всего 4001 строк на "), std::string::npos);
+  const Made sheets = Prepare(ds, kSheets, true, 0, &sub);
+  EXPECT_NE(sheets.text.find("\"3 Ёлкина 140 14069.25 "), std::string::npos);
   const Made cert = Prepare(ds, kCertificates, true, 2);
   EXPECT_NE(cert.text.find("первая строка Петров-Водкин 2\""), std::string::npos);
   EXPECT_EQ(cert.warnings, (std::vector<std::string>{"Неизвестное имя NOSUCHNAME", "Неизвестная функция NOSUCHFN"}));
@@ -290,6 +335,12 @@ band MasterData name=Rows dataset=IndsTable height=5
   const std::string detail = personAPage("", R"(band DetailData dataset=Sub filter="Sub.NOM = IndsTable.NOM" height=5
   text x=0 y=0 w=50 h=5 "[Sub.FAM]"
 )");
+  // A line of the detail read outside its band: more than a detail of each row.
+  const std::string detailOutside = personAPage("", R"(band DetailData name=Lines dataset=Sub filter="Sub.NOM = IndsTable.NOM" height=5
+  text x=0 y=0 w=50 h=5 "[Sub.FAM]"
+band GroupFooter height=5
+  text x=0 y=0 w=50 h=5 "[SUM(Sub.SUMMA, 'Lines')] [Sub.FAM]"
+)");
   const std::string twoSets = personAPage("", R"(band PageHeader height=6
   text x=0 y=0 w=190 h=6 "[Sub.FAM]"
 )");
@@ -297,15 +348,13 @@ band MasterData name=Rows dataset=IndsTable height=5
   text x=0 y=0 w=50 h=5 "[never]"
 )");
   const std::string metOnAThread = personAPage(" [ASKS(1)]", "");
-  const std::string noGroup = R"(tolmarix-report 1
-band MasterData dataset=IndsTable height=50
-  text x=0 y=0 w=50 h=5 "[IndsTable.FAM] [IndsTable.SUMMA]"
-)";
   ScopedEnv env("TX_PRINT_THREADS", "3");
   auto ds = Staff(300);
   auto few = Staff(20);
   auto sub = Staff(5);
   OnlyHere onlyHere(ds);
+  auto subRows = Staff(5);
+  OnlyHere subOnlyHere(subRows);
   struct Case {
     const char* name;
     report::DataSet& rows;
@@ -313,25 +362,26 @@ band MasterData dataset=IndsTable height=50
     bool allow;
     report::SplitWhy why;
     const char* says;
+    report::DataSet* sub = nullptr;  // Sub, when not `sub`
   };
   using W = report::SplitWhy;
   const Case cases[] = {
       {"не разрешено программой", ds, kCertificates, false, W::NotAllowed, "программа не разрешила"},
       {"два бэнда MasterData", ds, twoMasters.c_str(), true, W::NotOneSection, "не один бэнд MasterData"},
-      {"бэнд DetailData", ds, detail.c_str(), true, W::DetailData, "бэнд DetailData"},
       {"второй набор данных", ds, twoSets.c_str(), true, W::NotOneDataSet, "не один набор данных"},
+      {"строка DetailData вне их бэнда", ds, detailOutside.c_str(), true, W::NotOneDataSet, "не один набор данных"},
       {"PAGES в условии", ds, kPagesInCondition, true, W::PagesInFlow, "PAGES"},
-      {"без группы", ds, noGroup.c_str(), true, W::NoGroup, "нет группы"},
-      {"итог всего отчета", ds, kReportTotal, true, W::ReportTotal, "итог всего отчета"},
       {"двадцать справок", few, kCertificates, true, W::FewRestarts, "мест для разреза 19, нужно не меньше 64"},
       {"набор без снимка", onlyHere, kCertificates, true, W::NoRows, "только в основном потоке"},
+      {"строки DetailData без снимка", ds, detail.c_str(), true, W::NoRows, "Sub: набор данных читается только в основном потоке",
+       &subOnlyHere},
       {"имя без ответа", ds, unanswered.c_str(), true, W::NameNotAnswered, "на имя never"},
       {"имя только в потоке", ds, metOnAThread.c_str(), true, W::Declined, "имя org"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Made one = Prepare(c.rows, c.tpl, false, 0, &sub);
-    const Made m = Prepare(c.rows, c.tpl, c.allow, 0, &sub);
+    const Made one = Prepare(c.rows, c.tpl, false, 0, c.sub ? c.sub : &sub);
+    const Made m = Prepare(c.rows, c.tpl, c.allow, 0, c.sub ? c.sub : &sub);
     EXPECT_EQ(m.plan.why, c.why) << m.plan.Text();
     EXPECT_EQ(m.plan.threads, 1u);
     EXPECT_EQ(m.plan.Text().rfind("один поток: ", 0), 0u) << m.plan.Text();
@@ -348,16 +398,15 @@ band MasterData dataset=IndsTable height=50
   shape.allowed = true;
   shape.threads = {1, false};
   shape.sections = shape.dataSets = 1;
-  shape.groups = true;
   EXPECT_EQ(report::PlanSplit(shape).Text(), "один поток: у машины один процессор");
   shape.threads = {4, false};
   shape.restarts = 100;
   shape.rowsRefused = "";
   shape.rowsDiffer = true;
   EXPECT_EQ(report::PlanSplit(shape).why, W::RowsDiffer);
-  shape.reportTotal = true;
-  EXPECT_EQ(report::PlanSplit(shape).why, W::ReportTotal);
-  shape.reportTotal = shape.rowsDiffer = false;
+  shape.pagesInFlow = true;
+  EXPECT_EQ(report::PlanSplit(shape).why, W::PagesInFlow);
+  shape.pagesInFlow = shape.rowsDiffer = false;
   const report::SplitPlan split = report::PlanSplit(shape);
   EXPECT_TRUE(split.Split());
   EXPECT_EQ(split.threads, 4u);
@@ -422,9 +471,9 @@ TEST_F(ReportSplit, ThePlanIsLoggedWhenAsked) {
     Prepare(ds, tpl, true);
     return ::testing::internal::GetCapturedStderr();
   };
-  EXPECT_EQ(logged(kReportTotal), "");
+  EXPECT_EQ(logged(kPagesInCondition), "");
   ScopedEnv log("TX_PRINT_LOG", "1");
-  EXPECT_EQ(logged(kReportTotal), "печать form.frf: один поток: в шаблоне итог всего отчета\n");
+  EXPECT_EQ(logged(kPagesInCondition), "печать form.frf: один поток: число страниц (PAGES) влияет на раскладку\n");
   const std::string split = logged(kCertificates);
   EXPECT_EQ(split.rfind("печать form.frf: 3 потока, ", 0), 0u) << split;
   EXPECT_NE(split.find(" част"), std::string::npos) << split;

@@ -27,6 +27,18 @@ TEST(CodePage, KnownLetters) {
   EXPECT_EQ(tx::ToCp1251("№"), "\xB9");
 }
 
+// The lines of a tax-office file: appended, each line break as CR LF, every character as
+// ToCp1251 gives it (a broken sequence before a break too).
+TEST(CodePage, LinesAreAppendedWithCarriageReturns) {
+  std::string out = "<?xml?>\r\n";
+  tx::AppendCp1251Lines(out, "<ФИО Фамилия=\"Ёлкина\"/>\n\n№ 5 \xD0\na漢b");
+  EXPECT_EQ(out, "<?xml?>\r\n" + tx::ToCp1251("<ФИО Фамилия=\"Ёлкина\"/>") + "\r\n\r\n" + tx::ToCp1251("№ 5 ") +
+                     "?\r\na?b");
+  tx::AppendCp1251Lines(out, "");
+  tx::AppendCp1251Lines(out, "\n");
+  EXPECT_EQ(out.substr(out.size() - 5), "a?b\r\n");
+}
+
 TEST(CodePage, UnmappableBecomesQuestionMarkWithoutCutting) {
   EXPECT_EQ(tx::ToCp866("a€b"), "a?b");     // no euro sign in cp866
   EXPECT_EQ(tx::ToCp1251("a漢b"), "a?b");
