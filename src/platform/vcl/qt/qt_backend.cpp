@@ -950,6 +950,31 @@ class SpinPeer : public WidgetPeer {
   }
 };
 
+// A masked edit with nothing typed in it takes the first key at its first blank, wherever its
+// cursor stands: Qt leaves the cursor where the last setText put it, after the mask (a
+// window coming back, a selection lost, a click right of the text), where the mask takes no
+// more typing and the user's keys would be lost.
+class LeaveLineEdit : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+
+ protected:
+  void focusInEvent(QFocusEvent* e) override {
+    QLineEdit::focusInEvent(e);
+    if (e->reason() != Qt::MouseFocusReason) ToFirstBlank();
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    if (!e->text().isEmpty() && e->text().front().isPrint()) ToFirstBlank();
+    QLineEdit::keyPressEvent(e);
+  }
+
+ private:
+  void ToFirstBlank() {
+    if (inputMask().isEmpty() || hasSelectedText() || isReadOnly()) return;
+    if (!text().contains(QRegularExpression("[0-9]"))) setCursorPosition(0);
+  }
+};
+
 // Date and calculator edits are line edits whose text is read when the user leaves them:
 // Ctl::ParseTyped reads it and UserSet hands a valid value to the control; the edit then
 // shows what the control holds.
@@ -958,7 +983,7 @@ class LeaveEditPeer : public WidgetPeer {
  public:
   using WidgetPeer::WidgetPeer;
   void Build(QWidget* parent) override {
-    auto* le = new QLineEdit(parent);
+    auto* le = new LeaveLineEdit(parent);
     Shape(le);
     auto& ctl = static_cast<Ctl&>(c_);
     QObject::connect(le, &QLineEdit::editingFinished, le, [this, le, &ctl] {

@@ -214,6 +214,44 @@ TEST_F(VclQt, TypingInAnEditReachesTheControl) {
   EXPECT_EQ(Card->GetModalResult(), vcl::mrOk);
 }
 
+// An empty date takes what is typed wherever its cursor was left: after the end of its mask
+// (where setting its text puts it), with or without the selection the focus gave it, given
+// the focus by the program or by its window coming back.
+TEST_F(VclQt, AnEmptyDateTakesTheDigitsTypedWhereverItsCursorStands) {
+  App().CreateForm(Card);
+  Card->Show();
+  QCoreApplication::processEvents();
+  auto* le = Widget<QLineEdit>(*Card->DateEdit1);
+  ASSERT_NE(le, nullptr);
+  struct Case {
+    const char* what;
+    std::function<void()> leave;
+  };
+  const Case cases[] = {
+      {"the selection the focus gave kept", [] {}},
+      {"the cursor left after the mask", [le] { le->end(false); }},
+      {"the window given back", [le] {
+         le->end(false);
+         QFocusEvent in(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+         QCoreApplication::sendEvent(le, &in);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Card->Edit1->SetFocus();
+    Card->DateEdit1->SetDate(*tx::Date::FromYmd(2019, 3, 31));
+    Card->DateEdit1->SetDate(tx::Date());
+    QCoreApplication::processEvents();
+    Card->DateEdit1->SetFocus();
+    ASSERT_EQ(QApplication::focusWidget(), le);
+    c.leave();
+    QTest::keyClicks(le, "01012019");
+    EXPECT_EQ(le->text(), "01.01.2019");
+    QTest::keyClick(le, Qt::Key_Tab);
+    EXPECT_EQ(Card->DateEdit1->Text(), "01.01.2019");
+  }
+}
+
 TEST_F(VclQt, MenusAndShortcutsWork) {
   App().CreateForm(MainWin);
   MainWin->Show();
