@@ -208,12 +208,10 @@ void WriteDohod2NdflFile(core::AccountList& main) {
   if (PerOtch->ShowInMode(4) != vcl::mrOk) return;
   // A certificate whose tax does not add up is named before writing; "Да" writes the others.
   SkippedPersonsScope skip;
+  std::bitset<kRateGroups> fieldGroups;
+  for (int g = 0; g < kRateGroups; ++g) fieldGroups.set(g, core::RateGroupOf(g)->InAccountFields());
   if (!CheckTaxData(main, "2-НДФЛ", {}, false, IncomeCheck::None, nullptr, false, RequiredNames::None,
-                    [](dbf::Table& acc) {
-                      std::bitset<kRateGroups> fieldGroups;
-                      for (int g = 0; g < kRateGroups; ++g) fieldGroups.set(g, core::RateGroupOf(g)->InAccountFields());
-                      return CertificateTaxProblems(acc, fieldGroups);
-                    }))
+                    [&](dbf::Table& acc) { return CertificateTaxProblems(acc, fieldGroups); }))
     return;
   dbf::Table& acc = *main.AdsSpsLs;
   AccountListHold hold(acc);

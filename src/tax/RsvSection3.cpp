@@ -200,6 +200,27 @@ double ClassSum(dbf::Table* t, const AssessmentClass& c, int work, int m) {
   return Col(t, ledgers::TariffColumn(c.subclass, work, m));
 }
 
+// The quarter's pay and contributions at the additional tariffs of a person: what the block's
+// ВыплСВДоп states (nothing without the accrued and flag rows).
+struct AdditionalTariffs {
+  double paid = 0, accrued = 0;
+  bool Any() const { return paid > 0 || accrued > 0; }
+};
+AdditionalTariffs AdditionalTariffsOf(const RsvRows& rows, const RsvRequest& r) {
+  AdditionalTariffs t;
+  if (!rows.accrued || !rows.flags) return t;
+  for (int i = 1; i <= r.monthCount; ++i) {
+    const int m = r.firstMonth + i - 1;
+    t.paid += Month(rows.main, "NSS", m) + Month(rows.main, "NNS", m);
+    t.accrued += Month(rows.flags, "NSS", m) + Month(rows.flags, "NNS", m);
+    for (const AssessmentClass& c : kClasses) {
+      t.paid += ClassSum(rows.tariffs, c, 1, m) + ClassSum(rows.tariffs, c, 2, m);
+      t.accrued += ClassSum(rows.flags, c, 1, m) + ClassSum(rows.flags, c, 2, m);
+    }
+  }
+  return t;
+}
+
 // From 2021 the layout takes a person without a first name (Имя optional in ФИО).
 bool FirstNameOptional(int year) { return year >= 2021; }
 
@@ -389,16 +410,8 @@ void WritePersonBlock(core::AccountList& main, std::ostream& out, const RsvReque
   block += monthText + "</СвВыпл>\n";
 
   if (rows.accrued && rows.flags) {
-    double paid = 0, accrued = 0;
-    for (int i = 1; i <= r.monthCount; ++i) {
-      const int m = r.firstMonth + i - 1;
-      paid += Month(rows.main, "NSS", m) + Month(rows.main, "NNS", m);
-      accrued += Month(rows.flags, "NSS", m) + Month(rows.flags, "NNS", m);
-      for (const AssessmentClass& c : kClasses) {
-        paid += ClassSum(rows.tariffs, c, 1, m) + ClassSum(rows.tariffs, c, 2, m);
-        accrued += ClassSum(rows.flags, c, 1, m) + ClassSum(rows.flags, c, 2, m);
-      }
-    }
+    const AdditionalTariffs tariffs = AdditionalTariffsOf(rows, r);
+    const double paid = tariffs.paid, accrued = tariffs.accrued;
     if (paid > 0 || accrued > 0) {
       block += (layout2020 ? std::string("<ВыплСВДоп>\n")
                            : tx::Format("<ВыплСВДоп ВыплСВВс3=\"%s\" НачислСВВс3=\"%s\">\n", RsvAmount(paid),
@@ -501,7 +514,8 @@ namespace {
 // The months of the current account whose pay the file goes without: a month with pay and
 // no payer category (or, from 2020, a code the year does not know) gets no line; nor does
 // a reduced-tariff line without its own category. Each is a problem of a month, not of the
-// person, for the question before writing.
+// person, for the question before writing. A block without any month line goes without its
+// additional-tariff lines as well: named too.
 std::vector<core::DataProblem> RsvMonthProblems(dbf::Table& acc, const RsvRequest& r, PersonLedgerRows& ledgers) {
   std::vector<core::DataProblem> out;
   const double ident = acc.FieldByName("IDENT").AsFloat();
@@ -513,9 +527,11 @@ std::vector<core::DataProblem> RsvMonthProblems(dbf::Table& acc, const RsvReques
     p.partLeftOut = part;
     out.push_back(std::move(p));
   };
+  bool monthLine = false;
   for (int i = 1; i <= r.monthCount; ++i) {
     const int m = r.firstMonth + i - 1;
     const std::string tp = tx::Trim(MonthField(*rows.main, "TP", m).AsString());
+    monthLine = monthLine || WritesCategory(tp, r.categories);
     const double ns = Month(rows.main, "NS", m), sum = Month(rows.main, "SUM", m);
     const double nls = Month(rows.accrued, "NLS", m);
     const bool pay = ns != 0 || sum != 0 || Month(rows.main, "SUMP", m) != 0 || nls != 0;
@@ -543,6 +559,15 @@ std::vector<core::DataProblem> RsvMonthProblems(dbf::Table& acc, const RsvReques
     problem(m, tx::Format("%s: выплаты %s, база %s, взносы %s по пониженному тарифу не войдут в файл", why,
                           RsvAmount(rns), RsvAmount(rsum), RsvAmount(rnls)),
             "выплат по пониженному тарифу");
+  }
+  if (const AdditionalTariffs t = AdditionalTariffsOf(rows, r); !monthLine && t.Any()) {
+    core::DataProblem p = core::PersonProblem(
+        tn, fam, ident, "Дополнительный тариф",
+        tx::Format("нет месяца с категорией плательщика: выплаты %s, взносы %s по дополнительному тарифу не войдут в "
+                   "файл",
+                   RsvAmount(t.paid), RsvAmount(t.accrued)));
+    p.partLeftOut = "выплат по дополнительному тарифу";
+    out.push_back(std::move(p));
   }
   return out;
 }

@@ -267,6 +267,39 @@ TEST_F(Rsv3, MonthsOfPayWithoutAKnownCategoryAreNamedBeforeWriting) {
   EXPECT_TRUE(v.valid) << v.errors;
 }
 
+// A person none of whose months has a payer category gets a block without month lines, and
+// so without its additional-tariff lines: those are named with the months before writing, and
+// "Да" writes the file without them; a person with a category keeps them.
+TEST_F(Rsv3, AdditionalTariffsOfAPersonWithoutAnyMonthLineAreNamedBeforeWriting) {
+  Open(2019,
+       {Person("Ёлкина", "      1", 0.01), Person("Петров-Водкин", "      2", 0.02)},
+       {{{"IDENT", 0.01}, {"TP4", std::string("НР")}, {"NS4", 1000.0}, {"SUM4", 1000.0}, {"NSS4", 300.0}},
+        {{"IDENT", 0.02}, {"NS4", 800.0}, {"SUM4", 800.0}, {"NSS4", 200.0}}},
+       {{{"IDENT", 0.01}, {"NLS4", 220.0}}, {{"IDENT", 0.02}, {"NLS4", 176.0}}}, {},
+       {{{"IDENT", 0.01}, {"NSS4", 27.0}}, {{"IDENT", 0.02}, {"NSS4", 18.0}}});
+  H().QueueReply(vcl::IDYES);
+  Run({{"RadioGroup1.ItemIndex", "1"}, {"DateEdit1.Text", "10.07.2019"}}, {});
+  ASSERT_FALSE(H().Boxes().empty());
+  EXPECT_EQ(H().Boxes()[0].text,
+            "В данных есть ошибки: часть сведений не войдет в файл РСВ (раздел 3)!\n"
+            "ТН 2 Петров-Водкин: Апрель - нет категории плательщика: выплаты 800.00, база 800.00, взносы 176.00 не войдут в "
+            "файл\n"
+            "ТН 2 Петров-Водкин: Дополнительный тариф - нет месяца с категорией плательщика: выплаты 200.00, взносы 18.00 по "
+            "дополнительному тарифу не войдут в файл\n"
+            "Да - сформировать файл без этих месяцев и выплат по дополнительному тарифу, Нет - отказаться от "
+            "формирования файла!");
+  const fs::path fragment = Dir() / "exp_rsv" / "02-2019.tmp";
+  ASSERT_TRUE(fs::exists(fragment));
+  const std::string text = ReadCp1251(fragment);
+  EXPECT_NE(text.find("<ВыплСВДопМТ Месяц=\"04\" Тариф=\"21\" ВыплСВ=\"300.00\" НачислСВ=\"27.00\"/>"), std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("ВыплСВ=\"200.00\""), std::string::npos) << text;
+  // The person is written, without month lines.
+  EXPECT_NE(text.find("Петров-Водкин"), std::string::npos) << text;
+  auto v = ValidateInCalculation(fragment, 2019);
+  EXPECT_TRUE(v.valid) << v.errors;
+}
+
 TEST_F(Rsv3, ARunWithoutBlocksLeavesTheEarlierFragment) {
   Open(2019, {Person("АНДРЕЕВ", "      1", 0.01)}, {{{"IDENT", 0.01}, {"TP4", std::string("НР")}, {"NS4", 1.0}}}, {}, {}, {});
   Run({{"RadioGroup1.ItemIndex", "1"}, {"DateEdit1.Text", "10.07.2019"}}, {});
