@@ -221,8 +221,9 @@ struct GroupTaxBalance {
   // H + Q + S: what covers the tax besides the two positions.
   double Covered() const { return paid + advance + offset; }
   // A certificate of the group would contradict itself: T is not H + Q + S + N - O, by a
-  // rouble or more (the certificates state whole roubles). The tax office holds every
-  // certificate to that equality, also one that states neither position.
+  // rouble or more (the certificates state whole roubles), whether or not it states N or O.
+  // The checks before a file ask it of a person who states N or O in some group
+  // (CertificateTaxProblems); one who states neither shows T and H as they are.
   bool Contradicts() const;
 };
 // Needs the deduction totals (group 0) and ComputeIncomeTotalsForRate of the group just
