@@ -350,8 +350,7 @@ struct ErrorOwners {
   bool atBlockStart = false;  // a block's own element is refused where it stands
 };
 
-ErrorOwners MarksOfErrorLines(const os::SchemaValidation& v, const PersonMarks& marks, const fs::path& file) {
-  const std::vector<int> lines = BlockLinesOfFile(marks, file);
+ErrorOwners MarksOfErrorLines(const os::SchemaValidation& v, const PersonMarks& marks, const std::vector<int>& lines) {
   const auto& m = marks.Marks();
   ErrorOwners out;
   out.marks.reserve(v.places.size());
@@ -596,9 +595,11 @@ bool WriteStatutoryFileOfPersons(os::AtomicOutputFile& out, const StatutoryForma
                                   ? FinishCheckWhileWriting(*whileWriting.check, static_cast<std::uint64_t>(size), v, target)
                                   : ValidateStatutoryFile(format, out.temp_path(), v, target);
       if (check == FileCheck::Invalid) {
-        const std::vector<FileError> errors = TranslateErrors(v, marks, out.temp_path());
+        // The blocks' lines, read from the file once for both.
+        const std::vector<int> lines = BlockLinesOfFile(marks, out.temp_path());
+        const std::vector<FileError> errors = TranslateErrorsAt(v, marks, lines);
         // Every error counted, also past the kept ones: whose block each is in.
-        const ErrorOwners where = MarksOfErrorLines(v, marks, out.temp_path());
+        const ErrorOwners where = MarksOfErrorLines(v, marks, lines);
         const std::vector<const PersonMarks::Mark*>& owners = where.marks;
         // Only persons not yet left out can be: a writer that wrote one of them again, an
         // error outside the persons, or a block refused as a whole (one block more than the
