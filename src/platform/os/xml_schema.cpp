@@ -1487,17 +1487,17 @@ bool FragmentCheck::WantsPiece(std::uint64_t offset) const {
 void FragmentCheck::Written(std::uint64_t offset) {
   Impl& m = *impl_;
   if (!m.inPieces || offset <= m.cut) return;
-  Impl::Part* part = nullptr;
+  std::size_t waiting = 0;  // read under the lock: the threads take pieces from the queue meanwhile
   {
     std::lock_guard lock(m.mutex);
     m.parts.emplace_back().from = m.cut;
     m.parts.back().to = offset;
-    part = &m.parts.back();
-    m.waiting.push_back(part);
+    m.waiting.push_back(&m.parts.back());
+    waiting = m.waiting.size();
   }
   m.cut = offset;
   // A few threads for the whole file, as many as pieces wait, the writer's left to it.
-  if (m.threads.size() + 1 < kCheckThreads && m.threads.size() < m.waiting.size()) {
+  if (m.threads.size() + 1 < kCheckThreads && m.threads.size() < waiting) {
     try {
       m.threads.emplace_back([&m] { m.Work(); });
     } catch (const std::system_error&) {  // no thread to be had: Finish checks what waits
