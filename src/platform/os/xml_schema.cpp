@@ -1496,8 +1496,10 @@ void FragmentCheck::Written(std::uint64_t offset) {
     waiting = m.waiting.size();
   }
   m.cut = offset;
-  // A few threads for the whole file, as many as pieces wait, the writer's left to it.
-  if (m.threads.size() + 1 < kCheckThreads && m.threads.size() < waiting) {
+  // A few threads for the whole file, as many as pieces wait and the processors allow, the
+  // writer's left to it.
+  const std::uint64_t most = std::min<std::uint64_t>(kCheckThreads, std::max(1u, std::thread::hardware_concurrency()));
+  if (m.threads.size() + 1 < most && m.threads.size() < waiting) {
     try {
       m.threads.emplace_back([&m] { m.Work(); });
     } catch (const std::system_error&) {  // no thread to be had: Finish checks what waits
