@@ -1445,15 +1445,20 @@ struct FragmentCheck::Impl {
         part = waiting.front();
         waiting.pop_front();
       }
-      try {
-        Check(*part);
-      } catch (...) {  // memory: the part stays unchecked, and the whole file is checked
-        part->topLevel = false;
-      }
-      std::lock_guard lock(mutex);
-      part->done = true;
-      checked.notify_all();
+      CheckTaken(*part);
     }
+  }
+
+  // Checks a part taken from the queue, on whichever thread took it, and marks it done.
+  void CheckTaken(Part& part) {
+    try {
+      Check(part);
+    } catch (...) {  // memory: the part stays unchecked, and the whole file is checked
+      part.topLevel = false;
+    }
+    std::lock_guard lock(mutex);
+    part.done = true;
+    checked.notify_all();
   }
 
   void Stop() {
@@ -1527,13 +1532,7 @@ SchemaValidation FragmentCheck::Finish(std::uint64_t size) {
         part = m.waiting.back();
         m.waiting.pop_back();
       }
-      try {
-        m.Check(*part);
-      } catch (...) {
-        part->topLevel = false;
-      }
-      std::lock_guard lock(m.mutex);
-      part->done = true;
+      m.CheckTaken(*part);
     }
     {
       std::unique_lock lock(m.mutex);
