@@ -350,8 +350,7 @@ struct ErrorOwners {
   bool atBlockStart = false;  // a block's own element is refused where it stands
 };
 
-ErrorOwners MarksOfErrorLines(const os::SchemaValidation& v, const PersonMarks& marks, const fs::path& file) {
-  const std::vector<int> lines = BlockLinesOfFile(marks, file);
+ErrorOwners MarksOfErrorLines(const os::SchemaValidation& v, const PersonMarks& marks, const std::vector<int>& lines) {
   const auto& m = marks.Marks();
   ErrorOwners out;
   out.marks.reserve(v.places.size());
@@ -500,9 +499,11 @@ std::string RejectedFileMessage(const StatutoryFormat& format, const fs::path& f
 
 namespace {
 
+// `translated`: the errors of `v` in the persons' terms where the caller has them already.
 bool Reject(const StatutoryFormat& format, const fs::path& file, const fs::path& bytesAt,
-            const os::SchemaValidation& v, const PersonMarks& marks) {
-  const std::vector<FileError> errors = TranslateErrors(v, marks, bytesAt);
+            const os::SchemaValidation& v, const PersonMarks& marks,
+            const std::vector<FileError>* translated = nullptr) {
+  const std::vector<FileError> errors = translated ? *translated : TranslateErrors(v, marks, bytesAt);
   vcl::MessageBox(RejectedFileMessage(format, file, errors, v.total), "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
   return false;
 }
@@ -518,7 +519,7 @@ bool WriteFailed(os::AtomicOutputFile& out) {
 
 // The refusal of a file still open: its bytes kept beside it, the message, nothing in place.
 bool RejectOpen(os::AtomicOutputFile& out, const StatutoryFormat& format, const os::SchemaValidation& v,
-                const PersonMarks& marks) {
+                const PersonMarks& marks, const std::vector<FileError>* translated = nullptr) {
   const fs::path temp = out.temp_path();
   const fs::path target = out.path();
   try {
@@ -526,7 +527,7 @@ bool RejectOpen(os::AtomicOutputFile& out, const StatutoryFormat& format, const 
   } catch (const os::Error&) {
     // The message still says what was wrong.
   }
-  Reject(format, target, temp, v, marks);
+  Reject(format, target, temp, v, marks, translated);
   out.discard();
   return false;
 }
@@ -596,9 +597,11 @@ bool WriteStatutoryFileOfPersons(os::AtomicOutputFile& out, const StatutoryForma
                                   ? FinishCheckWhileWriting(*whileWriting.check, static_cast<std::uint64_t>(size), v, target)
                                   : ValidateStatutoryFile(format, out.temp_path(), v, target);
       if (check == FileCheck::Invalid) {
-        const std::vector<FileError> errors = TranslateErrors(v, marks, out.temp_path());
+        // The blocks' lines, read from the file once (the refusal below tells these errors too).
+        const std::vector<int> lines = BlockLinesOfFile(marks, out.temp_path());
+        const std::vector<FileError> errors = TranslateErrorsAt(v, marks, lines);
         // Every error counted, also past the kept ones: whose block each is in.
-        const ErrorOwners where = MarksOfErrorLines(v, marks, out.temp_path());
+        const ErrorOwners where = MarksOfErrorLines(v, marks, lines);
         const std::vector<const PersonMarks::Mark*>& owners = where.marks;
         // Only persons not yet left out can be: a writer that wrote one of them again, an
         // error outside the persons, or a block refused as a whole (one block more than the
@@ -609,7 +612,7 @@ bool WriteStatutoryFileOfPersons(os::AtomicOutputFile& out, const StatutoryForma
             std::all_of(owners.begin(), owners.end(), [&](const PersonMarks::Mark* m) {
               return m != nullptr && m->ident != 0 && skipped.count(m->ident) == 0;
             });
-        if (!persons || errors.empty()) return RejectOpen(out, *format, v, marks);
+        if (!persons || errors.empty()) return RejectOpen(out, *format, v, marks, &errors);
         // "ФИО, Фамилия": the attribute is the field the person knows.
         auto fieldOf = [](const FileError& e) {
           const std::size_t comma = e.element.rfind(", ");
@@ -644,7 +647,7 @@ bool WriteStatutoryFileOfPersons(os::AtomicOutputFile& out, const StatutoryForma
             std::erase_if(common, [&](const std::string& k) { return it->second.count(k) == 0; });
           }
         }
-        if (everyone && !common.empty()) return RejectOpen(out, *format, v, marks);
+        if (everyone && !common.empty()) return RejectOpen(out, *format, v, marks, &errors);
         for (const FileError& e : errors) add(PersonProblem(e.tn, e.surname, e.ident, fieldOf(e), e.text));
         // The persons whose errors are past the ones kept are named too, by the line.
         for (std::size_t i = 0; i < owners.size(); ++i)

@@ -395,7 +395,9 @@ int CopyContent(int in, int out) {
       } else if (n < 0) {
         return errno;
       } else {
-        break;  // the file is shorter than it was
+        // Nothing copied: a shorter file, or a file system that copies nothing in the kernel
+        // (some report 0 rather than an error). Reading says which.
+        kernel = false;
       }
     } else {
       char buf[1 << 16];

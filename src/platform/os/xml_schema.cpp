@@ -1445,15 +1445,20 @@ struct FragmentCheck::Impl {
         part = waiting.front();
         waiting.pop_front();
       }
-      try {
-        Check(*part);
-      } catch (...) {  // memory: the part stays unchecked, and the whole file is checked
-        part->topLevel = false;
-      }
-      std::lock_guard lock(mutex);
-      part->done = true;
-      checked.notify_all();
+      CheckTaken(*part);
     }
+  }
+
+  // Checks a part taken from the queue, on whichever thread took it, and marks it done.
+  void CheckTaken(Part& part) {
+    try {
+      Check(part);
+    } catch (...) {  // memory: the part stays unchecked, and the whole file is checked
+      part.topLevel = false;
+    }
+    std::lock_guard lock(mutex);
+    part.done = true;
+    checked.notify_all();
   }
 
   void Stop() {
@@ -1487,17 +1492,19 @@ bool FragmentCheck::WantsPiece(std::uint64_t offset) const {
 void FragmentCheck::Written(std::uint64_t offset) {
   Impl& m = *impl_;
   if (!m.inPieces || offset <= m.cut) return;
-  Impl::Part* part = nullptr;
+  std::size_t waiting = 0;  // read under the lock: the threads take pieces from the queue meanwhile
   {
     std::lock_guard lock(m.mutex);
     m.parts.emplace_back().from = m.cut;
     m.parts.back().to = offset;
-    part = &m.parts.back();
-    m.waiting.push_back(part);
+    m.waiting.push_back(&m.parts.back());
+    waiting = m.waiting.size();
   }
   m.cut = offset;
-  // A few threads for the whole file, as many as pieces wait, the writer's left to it.
-  if (m.threads.size() + 1 < kCheckThreads && m.threads.size() < m.waiting.size()) {
+  // A few threads for the whole file, as many as pieces wait and the processors allow, the
+  // writer's left to it.
+  const std::uint64_t most = std::min<std::uint64_t>(kCheckThreads, std::max(1u, std::thread::hardware_concurrency()));
+  if (m.threads.size() + 1 < most && m.threads.size() < waiting) {
     try {
       m.threads.emplace_back([&m] { m.Work(); });
     } catch (const std::system_error&) {  // no thread to be had: Finish checks what waits
@@ -1525,13 +1532,7 @@ SchemaValidation FragmentCheck::Finish(std::uint64_t size) {
         part = m.waiting.back();
         m.waiting.pop_back();
       }
-      try {
-        m.Check(*part);
-      } catch (...) {
-        part->topLevel = false;
-      }
-      std::lock_guard lock(m.mutex);
-      part->done = true;
+      m.CheckTaken(*part);
     }
     {
       std::unique_lock lock(m.mutex);

@@ -165,8 +165,8 @@ class XmlSchema {
 
 // A fragment file checked while its writer writes it: the writer says, at the end of each
 // top-level element, how far the file is written and flushed (Written); every piece of
-// about kPieceBytes is then checked on a thread of its own while the writing goes on, and
-// Finish checks what is left and gives what ValidateFragmentFile gives for the whole file
+// about kPieceBytes is then checked on another thread (as the processors allow) while the
+// writing goes on, and Finish checks what is left and gives what ValidateFragmentFile gives for the whole file
 // (the same errors, lines and counts), so that the check of a large file costs the writer
 // little more than its last piece. A piece that does not end at the top level, a file
 // that cannot be read, or a schema that cannot check in pieces: Finish checks the whole file
