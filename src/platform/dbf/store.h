@@ -35,6 +35,8 @@ namespace dbf::detail {
 
 // Writes all n bytes at off, going on after short writes and EINTR.
 bool WriteAllAt(int fd, const char* p, std::size_t n, off_t off);
+// Today's date into a header's bytes 1 to 3, where a table keeps the date of its last change.
+void StampDate(char* header);
 
 // The I, B, Y and T fields (and ShortInt): binary values, zero bytes when empty, and the
 // reason for the Visual FoxPro header.
