@@ -35,7 +35,6 @@ constexpr std::size_t kMostNotedBytes = std::size_t{512} << 20;
 // The lock a kept file carries while its command lives (RecoverFolder removes those of
 // programs that ended).
 constexpr int kKeptLock = 2;
-constexpr int kWriteWaitMs = 10000;
 
 std::string Errno() { return tx::SystemReason(errno); }
 

@@ -45,10 +45,9 @@ constexpr std::size_t kFirstBytes = 64u << 10;
 std::string Errno() { return tx::SystemReason(errno); }
 
 // How long a step waits for other programs: an open for one that has the file alone (a pack
-// takes a moment), a write for another's write, an exclusive step for a program that is just
-// reading the file.
+// takes a moment), an exclusive step for a program that is just reading the file (a write
+// for another's write: kWriteWaitMs).
 constexpr int kOpenWaitMs = 3000;
-constexpr int kWriteWaitMs = 10000;
 constexpr int kExclusiveWaitMs = 300;
 
 // The shared write lock while rows are read, so that no append or edit is read half done.

@@ -157,6 +157,8 @@ extern long g_rowsToRefusal;
 // Byte-range locks of sharing.h (sharing.cpp). `which` is kOpenLock or kWriteLock.
 inline constexpr int kOpenLock = 0;
 inline constexpr int kWriteLock = 1;
+// How long a write waits for the write lock another program holds.
+inline constexpr int kWriteWaitMs = 10000;
 // 0: taken; EAGAIN: another holds a conflicting lock; any other errno: the file system has
 // no locks (callers then go on unlocked).
 int TryLock(int fd, int which, bool exclusive);
