@@ -27,10 +27,6 @@ namespace {
 constexpr int kLargest = 10000;
 const char* const kTables[] = {"sps_ls.dbf", "bs2017.dbf", "SPS_STG.DBF"};
 
-bool HavePythonDbf() {
-  return testsupport::RunCommand("/usr/bin/python3 -c 'import dbf' 2>/dev/null").exitCode == 0;
-}
-
 struct Numbers : testsupport::ProgramFixture {
   using ProgramFixture::Snils;
 };
@@ -126,7 +122,7 @@ class GeneratedYear {
 class SizeSweep : public PayrollFixture {
  protected:
   static void SetUpTestSuite() {
-    if (HavePythonDbf()) year_ = new GeneratedYear();
+    if (testsupport::HavePythonModule("dbf")) year_ = new GeneratedYear();
   }
   static void TearDownTestSuite() {
     delete year_;

@@ -53,10 +53,6 @@ int InChild(const std::function<void()>& body) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-bool HavePythonDbfread() {
-  return testsupport::RunCommand("/usr/bin/python3 -c 'import dbfread' 2>/dev/null").exitCode == 0;
-}
-
 class Crash : public ServiceFixture {
  protected:
   Row Person(const std::string& fam, const std::string& tn, double ident) {
@@ -365,7 +361,7 @@ TEST_F(Crash, APayrollImportKilledAtAnyWriteNeverShowsARowWithoutItsAccount) {
 // (F7), the quarter's import of two new persons, the deletion of an account, the merge of
 // duplicates.
 TEST_F(Crash, TheCardFailingAtAnyWriteLeavesTheTablesAndAddsOneAccountWhenGivenAgain) {
-  FailAtEveryWrite([&] { AddByCard(); }, nullptr, HavePythonDbfread());
+  FailAtEveryWrite([&] { AddByCard(); }, nullptr, testsupport::HavePythonModule("dbfread"));
 }
 
 TEST_F(Crash, AnImportFailingAtAnyWriteLeavesTheTablesAndTakesTheQuarterOnceWhenGivenAgain) {

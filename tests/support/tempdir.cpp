@@ -52,4 +52,8 @@ CommandResult RunCommand(const std::string& commandLine) {
   return r;
 }
 
+bool HavePythonModule(const std::string& module) {
+  return RunCommand("/usr/bin/python3 -c 'import " + module + "' 2>/dev/null").exitCode == 0;
+}
+
 }  // namespace testsupport

@@ -29,5 +29,7 @@ struct CommandResult {
   std::string output;
 };
 CommandResult RunCommand(const std::string& commandLine);
+// Whether /usr/bin/python3 can import `module` (python3-dbf is "dbf", python3-dbfread "dbfread").
+bool HavePythonModule(const std::string& module);
 
 }  // namespace testsupport

@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <set>
@@ -36,7 +35,6 @@ constexpr std::size_t kMostNotedBytes = std::size_t{512} << 20;
 // The lock a kept file carries while its command lives (RecoverFolder removes those of
 // programs that ended).
 constexpr int kKeptLock = 2;
-constexpr int kWriteWaitMs = 10000;
 
 std::string Errno() { return tx::SystemReason(errno); }
 
@@ -546,12 +544,7 @@ struct PutBackRun {
     if (!t.changed) return;
     PutU32(t.header + 4, t.count);
     PutU32(t.header + kChangeCounterAt, GetU32(t.header + kChangeCounterAt) + 1);
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    t.header[1] = static_cast<char>(tm.tm_year % 256);
-    t.header[2] = static_cast<char>(tm.tm_mon + 1);
-    t.header[3] = static_cast<char>(tm.tm_mday);
+    StampDate(t.header);
     const int fd = Fd(t);
     if (!WriteStep() || !WriteAllAt(fd, t.header, 32, 0)) {
       Fault(CannotPutBack(t.path.string(), Errno()));

@@ -30,7 +30,6 @@ struct PatientSettings {
 namespace {
 
 constexpr off_t kLockBase = 0x7FFFFFF0;
-constexpr int kWriteWaitMs = 10000;
 constexpr int kExclusiveWaitMs = 300;
 
 std::string Errno() { return tx::SystemReason(errno); }

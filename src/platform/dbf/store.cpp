@@ -25,6 +25,15 @@
 
 namespace dbf::detail {
 
+void StampDate(char* header) {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  header[1] = static_cast<char>(tm.tm_year % 256);
+  header[2] = static_cast<char>(tm.tm_mon + 1);
+  header[3] = static_cast<char>(tm.tm_mday);
+}
+
 namespace {
 
 constexpr unsigned char kLdidCp866 = 0x65;
@@ -36,10 +45,9 @@ constexpr std::size_t kFirstBytes = 64u << 10;
 std::string Errno() { return tx::SystemReason(errno); }
 
 // How long a step waits for other programs: an open for one that has the file alone (a pack
-// takes a moment), a write for another's write, an exclusive step for a program that is just
-// reading the file.
+// takes a moment), an exclusive step for a program that is just reading the file (a write
+// for another's write: kWriteWaitMs).
 constexpr int kOpenWaitMs = 3000;
-constexpr int kWriteWaitMs = 10000;
 constexpr int kExclusiveWaitMs = 300;
 
 // The shared write lock while rows are read, so that no append or edit is read half done.
@@ -63,15 +71,6 @@ class ReadLock {
 std::uint16_t GetU16(const char* p) {
   const auto* u = reinterpret_cast<const unsigned char*>(p);
   return static_cast<std::uint16_t>(u[0] | (u[1] << 8));
-}
-
-void StampDate(std::string& header) {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  header[1] = static_cast<char>(tm.tm_year % 256);
-  header[2] = static_cast<char>(tm.tm_mon + 1);
-  header[3] = static_cast<char>(tm.tm_mday);
 }
 
 int NormalWidth(const FieldDef& d) {
@@ -108,7 +107,7 @@ std::string BuildHeader(const Layout& l, tx::CodePage cp) {
   std::size_t headerLen = 32 + 32 * n + 1 + (fox ? 263 : 0);
   std::string h(headerLen, '\0');
   h[0] = static_cast<char>(fox ? 0x30 : 0x03);
-  StampDate(h);
+  StampDate(h.data());
   PutU32(&h[4], 0);
   h[8] = static_cast<char>(headerLen & 0xFF);
   h[9] = static_cast<char>(headerLen >> 8);
@@ -1079,7 +1078,7 @@ void Store::WriteRowToFile(std::uint32_t i, const char* rec, bool appended) {
       // A walk's edit: written with the others of its turn (see BeginGather).
       gathered_.push_back({i, static_cast<std::uint32_t>(from), std::string(was + from, to - from)});
       PutU32(&header_[kChangeCounterAt], GetU32(&header_[kChangeCounterAt]) + 1);
-      StampDate(header_);
+      StampDate(header_.data());
       headerOwed_ = true;
       return;
     }
@@ -1090,14 +1089,14 @@ void Store::WriteRowToFile(std::uint32_t i, const char* rec, bool appended) {
       if (editWriter_->Put(off + static_cast<off_t>(from), rec + from, to - from)) {
         editUndo_.push_back({i, static_cast<std::uint32_t>(from), std::move(old)});
         PutU32(&header_[kChangeCounterAt], GetU32(&header_[kChangeCounterAt]) + 1);
-        StampDate(header_);
+        StampDate(header_.data());
         headerOwed_ = true;
         return;
       }
     }
     if (!WriteStep() || !WriteAllAt(fd_, rec + from, to - from, off + static_cast<off_t>(from))) fail();
     PutU32(&header_[kChangeCounterAt], GetU32(&header_[kChangeCounterAt]) + 1);
-    StampDate(header_);
+    StampDate(header_.data());
     if (!PutHeader()) fail();
     return;
   }
@@ -1110,7 +1109,7 @@ void Store::WriteRowToFile(std::uint32_t i, const char* rec, bool appended) {
   const char star = '*';
   if (!WriteStep() || !WriteAllAt(fd_, &star, 1, off)) fail();
   PutU32(&header_[4], i + 1);
-  StampDate(header_);
+  StampDate(header_.data());
   if (!PutHeader()) fail();
   if (rec[0] != '*' && (!WriteStep() || !WriteAllAt(fd_, rec, 1, off))) {
     // The file counts the row, deleted: memory takes it so, and the append fails.
@@ -1287,7 +1286,7 @@ void Store::FlushAppends() {
   for (std::size_t k = 0, o = 0; o < bytes; ++k, o += recLen) block[o] = marks[k];
   if (!written) fail();
   PutU32(&header_[4], rows_);
-  StampDate(header_);
+  StampDate(header_.data());
   if (!PutHeader()) fail();
   pendingFrom_.reset();
   if (anyLive && (!WriteStep() || !WriteAllAt(fd_, Row(first), bytes, off))) {
@@ -1356,7 +1355,7 @@ std::string Store::HeaderFor(std::uint32_t rows) const {
   PutU32(&h[4], rows);
   PutU32(&h[kChangeCounterAt], GetU32(&h[kChangeCounterAt]) + 1);
   h[kPendingMarkAt] = 0;
-  StampDate(h);
+  StampDate(h.data());
   return h;
 }
 

@@ -35,6 +35,8 @@ namespace dbf::detail {
 
 // Writes all n bytes at off, going on after short writes and EINTR.
 bool WriteAllAt(int fd, const char* p, std::size_t n, off_t off);
+// Today's date into a header's bytes 1 to 3, where a table keeps the date of its last change.
+void StampDate(char* header);
 
 // The I, B, Y and T fields (and ShortInt): binary values, zero bytes when empty, and the
 // reason for the Visual FoxPro header.
@@ -155,6 +157,8 @@ extern long g_rowsToRefusal;
 // Byte-range locks of sharing.h (sharing.cpp). `which` is kOpenLock or kWriteLock.
 inline constexpr int kOpenLock = 0;
 inline constexpr int kWriteLock = 1;
+// How long a write waits for the write lock another program holds.
+inline constexpr int kWriteWaitMs = 10000;
 // 0: taken; EAGAIN: another holds a conflicting lock; any other errno: the file system has
 // no locks (callers then go on unlocked).
 int TryLock(int fd, int which, bool exclusive);

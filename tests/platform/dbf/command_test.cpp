@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <stdexcept>
 
 #include "platform/dbf/fixtures.h"
 #include "platform/dbf/programs.h"
@@ -123,6 +124,32 @@ TEST(DbfCommand, AFailedCommandPutsEveryKindOfWriteBack) {
          }
          t.Post();
          lock.Finish();
+       }},
+      {"a walk's marks in an edit batch", [](dbf::Table& t, const std::filesystem::path&) {
+         dbf::EditBatch marks(t);
+         int pos = 100;
+         for (t.First(); !t.Eof(); t.Next()) {
+           marks.Turn();
+           t.Edit();
+           t.FieldByName("POZ").SetAsInteger(pos++);
+           t.FieldByName("PRIZ").SetAsBoolean(true);
+         }
+         t.Post();
+         marks.Finish();
+       }},
+      {"an edit batch ended by a fault of the walk", [](dbf::Table& t, const std::filesystem::path&) {
+         // The walk's step throws: the batch writes its marks as the fault leaves it.
+         try {
+           dbf::EditBatch marks(t);
+           for (t.First(); !t.Eof(); t.Next()) {
+             marks.Turn();
+             t.Edit();
+             t.FieldByName("PRIZ").SetAsBoolean(true);
+             t.Post();
+             if (t.FieldByName("IDENT").AsFloat() > 0.015) throw std::runtime_error("шаг обхода");
+           }
+         } catch (const std::runtime_error&) {
+         }
        }},
       {"a committed transaction", [](dbf::Table& t, const std::filesystem::path& dir) {
          dbf::Transaction tx(dir);

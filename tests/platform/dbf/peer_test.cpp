@@ -6,18 +6,15 @@
 #include "platform/dbf/table.h"
 
 using namespace dbftest;
+using testsupport::HavePythonModule;
 using testsupport::RunCommand;
 using testsupport::TempDir;
 using testsupport::WriteFileBytes;
 
 namespace {
 
-bool HavePython(const char* module) {
-  return RunCommand(std::string("/usr/bin/python3 -c 'import ") + module + "' 2>/dev/null").exitCode == 0;
-}
-
 TEST(DbfPeer, ReadsWhatPythonDbfWrote) {
-  if (!HavePython("dbf")) GTEST_SKIP() << "python3-dbf is not installed";
+  if (!HavePythonModule("dbf")) GTEST_SKIP() << "python3-dbf is not installed";
   TempDir dir;
   WriteFileBytes(dir / "write.py", R"(import dbf, sys
 t = dbf.Table(sys.argv[1], 'FAM C(20); SUMMA N(12,2); KOL N(3,0); DAT_BORN D; PRIZ L', codepage='cp866', dbf_type='db3')
@@ -74,7 +71,7 @@ print('|'.join(r.fam.strip() for r in t))
 }
 
 TEST(DbfPeer, PythonDbfreadReadsWhatWeWrote) {
-  if (!HavePython("dbfread")) GTEST_SKIP() << "python3-dbfread is not installed";
+  if (!HavePythonModule("dbfread")) GTEST_SKIP() << "python3-dbfread is not installed";
   TempDir dir;
   MakeTable(dir.path(), "ours.dbf", {C("FAM", 20), N("SUMMA", 12, 2), N("KOL", 3), D("DAT_BORN"), L("PRIZ")},
             {
@@ -111,7 +108,7 @@ for r in t.deleted: print('deleted:' + show(r))
 // python3-dbf and spreadsheets write them) read alike; a write keeps the field's own kind, and a
 // value the field cannot hold is refused with the field named, the row left as it was.
 TEST(DbfPeer, NumbersOfEveryKindReadAlikeAndAreWrittenInTheFieldsOwnKind) {
-  if (!HavePython("dbf") || !HavePython("dbfread")) GTEST_SKIP() << "python3-dbf or python3-dbfread is not installed";
+  if (!HavePythonModule("dbf") || !HavePythonModule("dbfread")) GTEST_SKIP() << "python3-dbf or python3-dbfread is not installed";
   TempDir dir;
   WriteFileBytes(dir / "write.py", R"(import dbf, sys, decimal
 t = dbf.Table(sys.argv[1], 'FAM C(20); N_SUM N(12,2); F_SUM F(12,2); I_CNT I; B_SUM B; Y_SUM Y', codepage='cp866', dbf_type='vfp')

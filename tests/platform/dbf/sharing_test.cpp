@@ -21,6 +21,7 @@
 #include "support/disk_table.h"
 
 using namespace dbftest;
+using testsupport::HavePythonModule;
 using testsupport::RunCommand;
 using testsupport::TempDir;
 
@@ -57,10 +58,6 @@ std::string Snapshot(const std::filesystem::path& dir, const std::string& file) 
   close(fds[0]);
   waitpid(pid, nullptr, 0);
   return out;
-}
-
-bool HavePython(const char* module) {
-  return RunCommand(std::string("/usr/bin/python3 -c 'import ") + module + "' 2>/dev/null").exitCode == 0;
 }
 
 }  // namespace
@@ -114,7 +111,7 @@ TEST(DbfSharing, TwoProgramsAddingAccountsAtOnceKeepEveryRowWithDistinctIdents) 
   EXPECT_EQ(idents.size(), 2u * kEach) << "every account has an Ident of its own";
   EXPECT_EQ(*idents.rbegin(), 2 * kEach);
   EXPECT_EQ(ivanov, kEach);
-  if (HavePython("dbfread")) {
+  if (HavePythonModule("dbfread")) {
     auto r = RunCommand("/usr/bin/python3 -c \"import dbfread,sys; print(len(list(dbfread.DBF(sys.argv[1], encoding='cp866'))))\" " +
                         (dir / "sps_ls.dbf").string() + " 2>&1");
     EXPECT_EQ(r.output, std::to_string(2 * kEach) + "\n");
@@ -553,7 +550,7 @@ TEST(DbfSharing, ALargeTableReadPastItsFirstRowsLaterSeesWhatTheFileHolds) {
 }
 
 TEST(DbfSharing, AnAppendKilledAtAnyWriteLeavesNoRowAnyReaderShows) {
-  const bool dbfread = HavePython("dbfread"), pydbf = HavePython("dbf");
+  const bool dbfread = HavePythonModule("dbfread"), pydbf = HavePythonModule("dbf");
   for (long n = 1;; ++n) {
     TempDir dir;
     MakeTable(dir.path(), "nal_sum.dbf", Accounts(), ThreeAccounts());
@@ -634,7 +631,7 @@ TEST(DbfSharing, ABatchOfAppendsWritesItsRowsTogetherInOrderAndTheTableSeesThemA
   EXPECT_NE(snap.find("\n10.96|Д'Артаньян-старший|996\n10.98|Д'Артаньян|998\n"), std::string::npos);
   EXPECT_NE(snap.find("\n10.99|Ёжикова & <Ко>|999\n99.00|Последний|\ncount 1004\n"), std::string::npos) << snap.substr(snap.size() - 200);
   EXPECT_EQ(snap.find("10.97|"), std::string::npos);
-  if (HavePython("dbfread")) {
+  if (HavePythonModule("dbfread")) {
     auto r = RunCommand("/usr/bin/python3 -c \"import dbfread,sys; print(len(list(dbfread.DBF(sys.argv[1], encoding='cp866'))))\" " +
                         (dir / "ind.dbf").string() + " 2>&1");
     EXPECT_EQ(r.output, "1003\n");
@@ -642,7 +639,7 @@ TEST(DbfSharing, ABatchOfAppendsWritesItsRowsTogetherInOrderAndTheTableSeesThemA
 }
 
 TEST(DbfSharing, ABatchKilledAtAnyWriteLeavesNoRowAnyReaderShowsHalfWritten) {
-  const bool dbfread = HavePython("dbfread");
+  const bool dbfread = HavePythonModule("dbfread");
   const std::string before = "0.01|Ёлкина|1\n0.02|О'Нил|2\n0.03|Петров-Водкин|3\n";
   const std::string added = "0.04|Ковальчук|44\n0.05|Ковальчук|5\n";
   for (long n = 1;; ++n) {
@@ -912,7 +909,7 @@ TEST(DbfTransaction, TheLeadGainsRowsBeforeAndLosesThemAfterTheOtherTables) {
 // recovered) reads them, and sees only rows their headers count: the new rows go in as a
 // single append does.
 TEST(DbfTransaction, ACommitKilledAtAnyWriteShowsOtherToolsNoRowTheHeaderDoesNotCount) {
-  if (!HavePython("dbfread")) GTEST_SKIP() << "python3-dbfread is not installed";
+  if (!HavePythonModule("dbfread")) GTEST_SKIP() << "python3-dbfread is not installed";
   TempDir scripts;
   testsupport::WriteFileBytes(scripts / "fams.py", R"(import dbfread, sys
 for f in sys.argv[1:]:
