@@ -724,6 +724,48 @@ TEST_F(VclQt, TheWaitPanelStepsAsideForAMessageBox) {
   backend->SetUnattended(true);
 }
 
+// A box that comes up while long work repaints the windows (a timer's, as when the browser
+// for the user's guide could not start) is answered with a click: what the work drops is
+// only what is meant for the windows under it, and it goes on dropping after the box.
+TEST_F(VclQt, ABoxThatComesUpWhileLongWorkRepaintsIsAnsweredByAClick) {
+  auto* backend = dynamic_cast<vcl::qt::QtBackend*>(&App().GetBackend());
+  ASSERT_NE(backend, nullptr);
+  backend->SetUnattended(false);
+  App().CreateForm(Start);
+  Start->Show();
+  int answer = 0;
+  bool busyAfter = false, clicked = false, forced = false;
+  // A click that did not reach the box: the test hides it (the request to close it would
+  // be dropped too); the person did not answer it.
+  QTimer fallback;
+  fallback.setSingleShot(true);
+  QObject::connect(&fallback, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      forced = true;
+      box->hide();
+    }
+  });
+  vcl::Splash wait("Подождите!Идет обработка Лицевых счетов!");
+  QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+      clicked = true;
+    });
+    fallback.start(3000);
+    answer = vcl::MessageBox("Не удалось открыть руководство пользователя", "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
+    busyAfter = backend->Busy();
+  });
+  backend->RepaintWhileBusy();  // as a step of the work does
+  EXPECT_TRUE(clicked) << "no box came";
+  EXPECT_FALSE(forced) << "the click on the box was dropped";
+  EXPECT_EQ(answer, vcl::IDOK);
+  EXPECT_TRUE(busyAfter) << "the work took keys and clicks again after the box";
+  EXPECT_FALSE(backend->Busy());
+  backend->SetUnattended(true);
+}
+
 // A list to look at, shown modally, with no buttons of its own.
 class TListForm : public vcl::Form {
  public:
