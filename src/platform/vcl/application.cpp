@@ -30,6 +30,9 @@ constexpr std::int64_t kProgressEveryMs = 100;
 // a splash whose walk gave one keeps showing that walk's count.
 std::uint64_t g_countSplash = 0;
 std::int64_t g_countDone = 0, g_countTotal = 0;
+// Such a step has shown that count once already: the next ones (a writer's persons after a
+// walk that reached its total) come a few times a second, not at every person.
+bool g_countRepeated = false;
 // Windows are drawn by the thread that started the program: other threads' steps show
 // nothing.
 const std::thread::id g_windowThread = std::this_thread::get_id();
@@ -167,18 +170,22 @@ const std::vector<std::string>& ActiveSplashes() { return g_splashes; }
 
 void ShowProgress(std::int64_t done, std::int64_t total) {
   if (std::this_thread::get_id() != g_windowThread) return;
+  bool repeated = false;
   if (total > 0) {
     g_countSplash = g_splashesShown;
     g_countDone = done;
     g_countTotal = total;
+    g_countRepeated = false;
   } else if (g_countSplash == g_splashesShown && g_countTotal > 0) {
     done = g_countDone;
     total = g_countTotal;
+    repeated = g_countRepeated;
+    g_countRepeated = true;
   }
   const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
                                std::chrono::steady_clock::now().time_since_epoch())
                                .count();
-  const bool last = total > 0 && done >= total;
+  const bool last = total > 0 && done >= total && !repeated;
   if (g_progressSplash == g_splashesShown && now - g_progressAt < kProgressEveryMs && !last) return;
   g_progressSplash = g_splashesShown;
   g_progressAt = now;

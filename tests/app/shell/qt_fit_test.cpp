@@ -24,6 +24,7 @@
 #include <QToolButton>
 
 #include <set>
+#include <utility>
 
 #include "app/AboutBox.h"
 #include "app/Forms.h"
@@ -287,6 +288,12 @@ TEST_P(QtFit, EveryWindowAndItsButtonsAreOnTheScreen) {
   report::qt::ImageOptionsDialog images(3, 0, &preview);
   p = MisplacedWidget(&images, "ImageOptionsDialog");
   problems.insert(problems.end(), p.begin(), p.end());
+  // Their texts, the tool bar's hints and the export menu included, are Russian too.
+  for (const auto& [w, name] : {std::pair<QWidget*, const char*>{&preview, "PreviewWindow"},
+                                {&xlsx, "XlsxOptionsDialog"}, {&images, "ImageOptionsDialog"}}) {
+    auto e = EnglishTexts(w, name);
+    english.insert(english.end(), e.begin(), e.end());
+  }
 
   std::string all;
   for (const auto& s : problems) all += s + "\n";

@@ -266,6 +266,16 @@ TEST_F(QtYearEnd, TheFileDialogSpeaksRussianAndCutsNoColumn) {
       if (b->isVisible()) {
         EXPECT_FALSE(b->text().contains(QRegularExpression("[A-Za-z]{2,}"))) << b->text().toStdString();
       }
+    // Its labels, the hints of its tool buttons and the commands of its context menu too.
+    const QRegularExpression latin("[A-Za-z]{2,}");
+    for (QWidget* w : dialog->findChildren<QWidget*>()) {
+      EXPECT_FALSE(w->toolTip().contains(latin)) << w->toolTip().toStdString();
+      if (auto* l = qobject_cast<QLabel*>(w)) {
+        EXPECT_FALSE(l->text().contains(latin)) << l->text().toStdString();
+      }
+    }
+    for (QAction* a : dialog->findChildren<QAction*>())
+      EXPECT_FALSE(a->text().contains(latin)) << a->text().toStdString();
     dialog->reject();
   });
   const QString chosen = vcl::qt::ChooseFile(nullptr, vcl::qt::FileChoice::Open, "Выберите файл",

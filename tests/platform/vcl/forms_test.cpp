@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -380,6 +381,26 @@ TEST_F(VclForms, WindowPlacementIsKeptInTheIniFile) {
   file.Save(ini);
   again.Hide();
   EXPECT_EQ(vcl::IniFile::Load(ini).Read("Other", "Left"), "5");
+}
+
+// A walk that reached its total, then a writer's persons counted without one under the same
+// splash (3 000 certificates after the check of 3 000 accounts): the walk's last count shows,
+// the persons after it a few times a second as any steps, not each.
+TEST_F(VclForms, StepsAfterAFinishedWalkAreShownAFewTimesASecond) {
+  vcl::Splash wait("Подождите!Идет обработка Лицевых счетов!");
+  const std::size_t before = h->Progress().size();
+  for (int i = 1; i <= 3000; ++i) vcl::ShowProgress(i, 3000);
+  for (int i = 1; i <= 3000; ++i) vcl::ShowProgress(i);
+  const std::vector<vcl::HeadlessBackend::ProgressRecord> shown(h->Progress().begin() + static_cast<long>(before),
+                                                                h->Progress().end());
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_EQ(shown.front().done, 1);
+  const auto last = std::find_if(shown.begin(), shown.end(), [](const auto& p) { return p.done == 3000; });
+  ASSERT_NE(last, shown.end()) << "the walk's last count was not shown";
+  EXPECT_EQ(last->total, 3000);
+  // However slow the machine, 6 000 steps take far less than the minutes that would show a
+  // hundred of them.
+  EXPECT_LT(shown.size(), 100u) << "every step after the walk was shown";
 }
 
 TEST_F(VclForms, SplashTextsAreRecordedAndNest) {

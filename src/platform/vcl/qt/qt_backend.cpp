@@ -2799,9 +2799,17 @@ void QtBackend::SplashProgress(std::int64_t done, std::int64_t total) {
 
 void QtBackend::StepAside(bool aside) {
   if (aside) {
+    // A box or window that comes up while the windows repaint (a timer's, a window's
+    // activation) runs a loop of its own: the person answers it with keys and clicks.
+    heldBusy_.push_back(busy_);
+    busy_ = 0;
     if (splashAside_++ == 0 && splash_) splash_->hide();
-  } else if (--splashAside_ == 0 && splash_ && !ActiveSplashes().empty()) {
-    splash_->show();
+  } else {
+    if (!heldBusy_.empty()) {
+      busy_ = heldBusy_.back();
+      heldBusy_.pop_back();
+    }
+    if (--splashAside_ == 0 && splash_ && !ActiveSplashes().empty()) splash_->show();
   }
 }
 

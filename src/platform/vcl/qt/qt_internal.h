@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/vcl/backend.h"
 #include "platform/vcl/form.h"
@@ -91,7 +92,8 @@ class QtBackend : public Backend {
   // a window are dropped, so that they neither act in the middle of the work nor reach the
   // window that comes after it.
   void RepaintWhileBusy();
-  // True while RepaintWhileBusy handles events.
+  // True while RepaintWhileBusy handles events, but for a box or window that comes up
+  // meanwhile (SplashAside), which the person answers.
   bool Busy() const { return busy_ > 0; }
 
  private:
@@ -103,6 +105,7 @@ class QtBackend : public Backend {
   QPointer<QWidget> splashBar_;
   int splashAside_ = 0;  // boxes and dialogs open over it: it stays hidden
   int busy_ = 0;
+  std::vector<int> heldBusy_;  // busy_ outside each box or window open over the splash
   bool unattended_ = false;
   std::unique_ptr<QObject> filter_;
 };

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
@@ -111,7 +112,7 @@ class TEditForm : public vcl::Form {
     Grid->AddColumn("MES", "М.", 30);
     Grid->AddColumn("DOXOD", "Код дохода(F3)", 100);
     Grid->AddColumn("SUM_DOX", "Сумма дохода", 110);
-    Grid->AddColumn("OTDEL", "Отдел", 110).pickList = {"Бухгалтерия", "Цех"};
+    Grid->AddColumn("OTDEL", "Отдел", 110).pickList = {"Бухгалтерия", "Цех 2", "Цех"};
     Grid->AddColumn("DATA", "Дата", 90);
     Grid->OnKeyDown = [this](vcl::Word& key, vcl::ShiftState) {
       if (key == vcl::VK_F3) {
@@ -145,6 +146,18 @@ void RecordQtMessage(QtMsgType type, const QMessageLogContext&, const QString& t
   // The offscreen platform's notes on what it cannot do are no fault of ours.
   if (type == QtDebugMsg || type == QtInfoMsg || text.startsWith("This plugin does not support")) return;
   g_qtWarnings.push_back(text.toStdString());
+}
+
+// Types as a person does: each key goes where the focus is at that moment.
+void Type(const QString& text) {
+  for (QChar ch : text) {
+    QWidget* w = QApplication::focusWidget();
+    ASSERT_NE(w, nullptr);
+    // QTest's own keyClicks knows Latin-1 only; a Cyrillic key carries its letter.
+    const auto key = static_cast<Qt::Key>(ch.toUpper().unicode());
+    QTest::sendKeyEvent(QTest::Press, w, key, QString(ch), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Release, w, key, QString(ch), Qt::NoModifier);
+  }
 }
 
 class VclQt : public ::testing::Test {
@@ -212,6 +225,56 @@ TEST_F(VclQt, TypingInAnEditReachesTheControl) {
   // Enter presses the default button ("Сохранить" sets the form's result).
   QTest::keyClick(le, Qt::Key_Return);
   EXPECT_EQ(Card->GetModalResult(), vcl::mrOk);
+}
+
+// Keys typed into the real widgets: a list picked from by typing (a combo box that takes no
+// text of its own, a list box) picks the item the text equals before a longer one listed
+// first ("НР", not "НРИВ"); a combo box that takes text keeps what is typed, never Qt's
+// completion to a longer item.
+TEST_F(VclQt, TypingInAListPicksTheItemItEqualsAndATextBoxKeepsWhatIsTyped) {
+  const std::vector<std::string> items = {"НРИВ", "НР", "ВЖНР"};
+  vcl::Form f("Codes", "Коды");
+  auto* pick = f.Add<vcl::ComboBox>("Pick");
+  pick->SetStyle(vcl::ComboStyle::DropDownList);
+  pick->SetItems(items);
+  auto* list = f.Add<vcl::ListBox>("List");
+  list->SetItems(items);
+  auto* free = f.Add<vcl::ComboBox>("Free");
+  free->SetItems(items);
+  f.Show();
+  QApplication::setActiveWindow(vcl::qt::WidgetOf(f));
+  QCoreApplication::processEvents();
+  auto* pickBox = Widget<QComboBox>(*pick);
+  auto* listBox = Widget<QListWidget>(*list);
+  auto* freeBox = Widget<QComboBox>(*free);
+  ASSERT_TRUE(pickBox && listBox && freeBox);
+
+  pick->SetFocus();
+  Type("н");
+  EXPECT_EQ(pick->Text(), "НРИВ") << "no item is \"Н\": the first that begins with it";
+  Type("р");
+  EXPECT_EQ(pick->Text(), "НР");
+  EXPECT_EQ(pickBox->currentText(), "НР");
+
+  list->SetFocus();
+  Type("н");
+  EXPECT_EQ(list->ItemIndex(), 0);
+  Type("р");
+  EXPECT_EQ(list->ItemIndex(), 1);
+  EXPECT_EQ(listBox->currentRow(), 1);
+  Type("я");  // no item goes on so: the choice stays
+  EXPECT_EQ(list->ItemIndex(), 1);
+
+  free->SetFocus();
+  ASSERT_TRUE(freeBox->isEditable());
+  Type("Н");
+  EXPECT_EQ(freeBox->currentText(), "Н");
+  Type("Р");
+  EXPECT_EQ(freeBox->currentText(), "НР");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(free->Text(), "НР");
+  EXPECT_EQ(free->ItemIndex(), 1);
 }
 
 // An empty date takes what is typed wherever its cursor was left: after the end of its mask
@@ -473,17 +536,6 @@ class VclQtEditing : public VclQt {
     QWidget* w = QApplication::focusWidget();
     return w && w != view ? w : nullptr;
   }
-  // Types as a person does: each key goes where the focus is at that moment.
-  static void Type(const QString& text) {
-    for (QChar ch : text) {
-      QWidget* w = QApplication::focusWidget();
-      ASSERT_NE(w, nullptr);
-      // QTest's own keyClicks knows Latin-1 only; a Cyrillic key carries its letter.
-      const auto key = static_cast<Qt::Key>(ch.toUpper().unicode());
-      QTest::sendKeyEvent(QTest::Press, w, key, QString(ch), Qt::NoModifier);
-      QTest::sendKeyEvent(QTest::Release, w, key, QString(ch), Qt::NoModifier);
-    }
-  }
   std::unique_ptr<TEditForm> form;
   QTableView* view = nullptr;
   QtMessageHandler previous_ = nullptr;
@@ -502,6 +554,7 @@ TEST_F(VclQtEditing, TypedCellsReachTheTableAndEnterGoesDown) {
       {"double", 2, "1234,5", "SUM_DOX", "1234.50"},
       {"type", 2, "-300", "SUM_DOX", "-300.00"},
       {"type", 3, "Бухгалтерия", "OTDEL", "Бухгалте"},  // the field holds 8 characters
+      {"type", 3, "Цех", "OTDEL", "Цех"},  // not completed to "Цех 2" listed before it
       {"type", 4, "31122024", "DATA", "31.12.2024"},
   };
   for (const Case& c : cases) {
@@ -668,6 +721,48 @@ TEST_F(VclQt, TheWaitPanelStepsAsideForAMessageBox) {
     EXPECT_TRUE(panel->isVisible()) << "the wait panel did not come back";
   }
   EXPECT_FALSE(backend->SplashWindow()->isVisible());
+  backend->SetUnattended(true);
+}
+
+// A box that comes up while long work repaints the windows (a timer's, as when the browser
+// for the user's guide could not start) is answered with a click: what the work drops is
+// only what is meant for the windows under it, and it goes on dropping after the box.
+TEST_F(VclQt, ABoxThatComesUpWhileLongWorkRepaintsIsAnsweredByAClick) {
+  auto* backend = dynamic_cast<vcl::qt::QtBackend*>(&App().GetBackend());
+  ASSERT_NE(backend, nullptr);
+  backend->SetUnattended(false);
+  App().CreateForm(Start);
+  Start->Show();
+  int answer = 0;
+  bool busyAfter = false, clicked = false, forced = false;
+  // A click that did not reach the box: the test hides it (the request to close it would
+  // be dropped too); the person did not answer it.
+  QTimer fallback;
+  fallback.setSingleShot(true);
+  QObject::connect(&fallback, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      forced = true;
+      box->hide();
+    }
+  });
+  vcl::Splash wait("Подождите!Идет обработка Лицевых счетов!");
+  QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+      clicked = true;
+    });
+    fallback.start(3000);
+    answer = vcl::MessageBox("Не удалось открыть руководство пользователя", "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
+    busyAfter = backend->Busy();
+  });
+  backend->RepaintWhileBusy();  // as a step of the work does
+  EXPECT_TRUE(clicked) << "no box came";
+  EXPECT_FALSE(forced) << "the click on the box was dropped";
+  EXPECT_EQ(answer, vcl::IDOK);
+  EXPECT_TRUE(busyAfter) << "the work took keys and clicks again after the box";
+  EXPECT_FALSE(backend->Busy());
   backend->SetUnattended(true);
 }
 
