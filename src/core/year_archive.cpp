@@ -94,7 +94,7 @@ std::filesystem::path WriteYearArchive(const std::filesystem::path& programDir, 
       const fs::path seeded = LeftoverNameBeside(target);
       try {
         os::CopyFile(*earlier, seeded);
-        os::ZipArchive zip(seeded, os::ZipNames::Oem);
+        os::ZipArchive zip(seeded, os::ZipNames::Utf8);
         zip.MirrorFolder(yearFolder, programDir);
         zip.Close();
         os::ReplaceFile(seeded, target);
@@ -106,7 +106,7 @@ std::filesystem::path WriteYearArchive(const std::filesystem::path& programDir, 
       return target;
     }
   }
-  os::ZipArchive zip(target, os::ZipNames::Oem);
+  os::ZipArchive zip(target, os::ZipNames::Utf8);
   zip.MirrorFolder(yearFolder, programDir);
   zip.Close();
   return target;

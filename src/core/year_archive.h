@@ -22,7 +22,9 @@ class DamagedArchive : public os::Error {
 
 // Packs every file and folder of ProgramDir\<four-digit year> into the year's archive of
 // `today`, entries named from the program folder ("2024/sps_ls.dbf", "2024/OLD/..."), names
-// in the DOS code page, fastest compression. The arc folder is made when missing. An earlier
+// in UTF-8 with the zip's UTF-8 mark, each file under a name of its own that reads back as it
+// was written (os::EntryNames: names on disk in windows-1251 or cp866 bytes read in their
+// code page, control characters as their pictures), fastest compression. The arc folder is made when missing. An earlier
 // archive of the same day is updated: it then holds the year's files as they are now and
 // nothing else (entries of files since deleted, of other folders, names leading out of the
 // folder, links are dropped); entries of files unchanged since are kept, not compressed again. An earlier archive whose entries do not read back is kept

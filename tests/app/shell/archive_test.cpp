@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <sstream>
 
 #include "core/year_archive.h"
 #include "app/Spisok_ls.h"
 #include "platform/os/files.h"
+#include "platform/os/zip.h"
+#include "platform/text/codepage.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/menus.h"
 #include "support/tempdir.h"
@@ -203,6 +207,115 @@ TEST(YearArchive, AFreshDayStartsFromTheLatestEarlierArchive) {
   EXPECT_EQ(RunCommand("unzip -tq " + Quote(seventh)).exitCode, 0);
   EXPECT_EQ(testsupport::ReadFileBytes(zip), damaged);
   EXPECT_EQ(os::ListFolder(dir / "arc").size(), 5u);
+}
+
+// What Python's zipfile reads of every entry: its name (UTF-8 when the entry is marked so,
+// else as a Russian archiver wrote it, cp866), whether it is marked, and its bytes in hex.
+struct ReadBack {
+  std::string name;
+  bool utf8 = false;
+  std::string hex;
+};
+std::vector<ReadBack> ReadWithPython(const fs::path& zip) {
+  testsupport::TempDir dir;
+  testsupport::WriteFileBytes(dir / "read.py", R"(import sys, zipfile
+for i in zipfile.ZipFile(sys.argv[1]).infolist():
+    utf8 = bool(i.flag_bits & 0x800)
+    name = i.filename if utf8 else i.filename.encode('cp437').decode('cp866')
+    data = b'' if i.is_dir() else zipfile.ZipFile(sys.argv[1]).read(i)
+    print(name.encode('utf-8').hex(), int(utf8), data.hex() or '-')
+)");
+  auto r = RunCommand("/usr/bin/python3 " + Quote(dir / "read.py") + " " + Quote(zip));
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  std::vector<ReadBack> out;
+  std::istringstream in(r.output);
+  std::string name, hex;
+  int utf8 = 0;
+  while (in >> name >> utf8 >> hex) {
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < name.size(); i += 2) bytes += static_cast<char>(std::stoi(name.substr(i, 2), nullptr, 16));
+    out.push_back({bytes, utf8 != 0, hex == "-" ? "" : hex});
+  }
+  return out;
+}
+
+std::string Hex(const std::string& bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+// Every file of the year reaches the archive under a name that reads back as it was written,
+// whatever bytes its name is in on disk: names in windows-1251 or cp866 bytes (of one length,
+// which a lossy conversion made one name), names with control characters. A reader that
+// knows only the zip standard reads them (the UTF-8 mark), Info-ZIP tests the archive whole.
+TEST(YearArchive, EveryFileKeepsANameOfItsOwnThatReadsBack) {
+  struct File {
+    std::string onDisk;  // bytes of the name below the year folder
+    std::string entry;   // what the archive must give back
+  };
+  const std::vector<File> files = {
+      {"sps_ls.dbf", "2024/sps_ls.dbf"},
+      {"Отчёт О'Нил & «Ко».txt", "2024/Отчёт О'Нил & «Ко».txt"},
+      {tx::ToCp1251("Письмо1.txt"), "2024/Письмо1.txt"},
+      {tx::ToCp1251("Справка.txt"), "2024/Справка.txt"},
+      {tx::ToCp1251("Выписка.txt"), "2024/Выписка.txt"},
+      {"dos/" + tx::ToCp866("ПРИКАЗ.TXT"), "2024/dos/ПРИКАЗ.TXT"},
+      {"dos/" + tx::ToCp866("СПРАВКА.TXT"), "2024/dos/СПРАВКА.TXT"},
+      {"tab	here.txt", "2024/tab␉here.txt"},
+      {"esc[2J.txt", "2024/esc␛[2J.txt"},
+      {tx::ToCp1251("Письмо2.txt"), "2024/Письмо2.txt"},
+      {"Письмо2.txt", "2024/Письмо2.txt"},
+  };
+  testsupport::TempDir dir;
+  std::map<std::string, std::string> expected;  // entry -> bytes
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string content = "file " + std::to_string(i);
+    WriteFileBytes(dir / ("2024/" + files[i].onDisk), content);
+    expected[files[i].entry] = content;
+  }
+  // The same name in UTF-8 and in windows-1251: the UTF-8 one keeps it, the other is numbered.
+  expected["2024/Письмо2 (2).txt"] = "file 9";
+  expected["2024/Письмо2.txt"] = "file 10";
+  for (int day : {5, 6}) {  // made afresh, then started from the day before
+    SCOPED_TRACE(day);
+    const fs::path zip = archive::WriteYearArchive(dir.path(), 2024, D(2025, 3, day));
+    std::map<std::string, std::string> got;
+    for (const ReadBack& e : ReadWithPython(zip)) {
+      if (e.name.back() == '/') continue;
+      EXPECT_TRUE(e.utf8 || std::all_of(e.name.begin(), e.name.end(), [](char c) { return c > 0x1F && c < 0x7F; }))
+          << e.name;
+      EXPECT_TRUE(got.emplace(e.name, e.hex).second) << "twice: " << e.name;
+    }
+    ASSERT_EQ(got.size(), expected.size());
+    for (const auto& [name, bytes] : expected) EXPECT_EQ(got[name], Hex(bytes)) << name;
+    EXPECT_EQ(RunCommand("unzip -tq " + Quote(zip)).exitCode, 0);
+  }
+}
+
+// An archive of an earlier day written with cp866 names (as earlier versions wrote them) is
+// still the starting point: its entries read back under their UTF-8 names.
+TEST(YearArchive, AnEarlierArchiveOfCp866NamesIsTakenOn) {
+  testsupport::TempDir dir;
+  WriteFileBytes(dir / "2024/Отчет.txt", "report");
+  WriteFileBytes(dir / "2024/sps_ls.dbf", "accounts");
+  fs::create_directories(dir / "arc");
+  {
+    os::ZipArchive old(dir / "arc/24250304.zip", os::ZipNames::Oem);
+    old.AddFolder(dir / "2024", dir.path());
+    old.Close();
+  }
+  const fs::path zip = archive::WriteYearArchive(dir.path(), 2024, D(2025, 3, 5));
+  std::vector<std::string> names;
+  for (const ReadBack& e : ReadWithPython(zip)) names.push_back(e.name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"2024/", "2024/sps_ls.dbf", "2024/Отчет.txt"}));
+  EXPECT_EQ(Entry(zip, "2024/sps_ls.dbf"), "accounts");
+  EXPECT_EQ(RunCommand("unzip -tq " + Quote(zip)).exitCode, 0);
 }
 
 TEST(YearArchive, AFileInPlaceOfTheArcFolderIsAnError) {
