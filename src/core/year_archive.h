@@ -3,6 +3,8 @@
 // reporting year and YYMMDD the day of archiving (two digits each). A second archive of the
 // same year on the same day updates that file: entries of the same name are replaced.
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/os/error.h"
 #include "platform/text/date.h"
@@ -33,7 +35,23 @@ class DamagedArchive : public os::Error {
 // one reads through whole (a damaged one is passed over and left as it is), so a working day
 // compresses only what changed since the day before. Returns the archive's path. Throws os::Error when
 // the archive cannot be written (an earlier archive of that name stays as it was).
+//
+// A table of the year that the program refuses to read (its header damaged, or no table at
+// all: dbf::Table::FileFault) never replaces the copy of it the archive held: that
+// entry stays as it was (an earlier archive of the day, or of the day the archive starts
+// from); without one the table goes in as it is. Each such table is listed in `refused`
+// when it is given.
+struct RefusedTable {
+  std::filesystem::path table;
+  std::string fault;        // the engine's words
+  bool earlierKept = false; // the archive keeps the copy it held; false: the table as it is
+};
 std::filesystem::path WriteYearArchive(const std::filesystem::path& programDir, int reportYear,
-                                       tx::Date today);
+                                       tx::Date today, std::vector<RefusedTable>* refused = nullptr);
+
+// The text of the warning of an archive made with tables refused: where the archive went,
+// each table with what is wrong with it and which copy the archive holds, and what to do.
+std::string RefusedTablesText(const std::filesystem::path& archive, const std::filesystem::path& programDir,
+                              const std::vector<RefusedTable>& refused);
 
 }  // namespace archive

@@ -272,16 +272,7 @@ struct ZipArchive::Impl {
 
   // Keeps the entry `name` the archive held when opened instead of adding `file` over it,
   // when keepEarlier asks so for the file. False when the file is to be added.
-  bool KeepEarlierEntry(const fs::path& file, const std::string& name) {
-    if (!keepEarlier || !keepEarlier(file)) return false;
-    const std::string raw = Raw(name);
-    auto it = index.find(raw);
-    if (it == index.end() || it->second >= openedEntries) return false;
-    StoreNameAs(it->second, raw);
-    named.insert(raw);
-    keptEarlier.push_back(file);
-    return true;
-  }
+  bool KeepEarlierEntry(const fs::path& file, const std::string& name);
 
   // Whether entry `entry`, there since opening, holds `file` as it is now (`now` and
   // `attributes` are what libzip's source of the file gives).
@@ -528,6 +519,26 @@ ZipArchive::ZipArchive(const fs::path& path, ZipNames names) : impl_(std::make_u
     if (zip_get_name(impl_->za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW) != nullptr)
       impl_->index.emplace(impl_->Raw(StoredName(impl_->za, static_cast<zip_uint64_t>(i))), static_cast<zip_uint64_t>(i));
   }
+}
+
+bool ZipArchive::Impl::KeepEarlierEntry(const fs::path& file, const std::string& name) {
+  if (!keepEarlier || !keepEarlier(file)) return false;
+  const std::string raw = Raw(name);
+  auto it = index.find(raw);
+  if (it == index.end() || it->second >= openedEntries) return false;
+  // An entry that holds the file as it is now is no earlier copy: the file is added (and
+  // the entry kept as it is).
+  zip_stat_t st;
+  struct stat now;
+  if (zip_stat_index(za, it->second, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) && (st.valid & ZIP_STAT_CRC) &&
+      ::stat(file.c_str(), &now) == 0 && st.size == static_cast<zip_uint64_t>(now.st_size)) {
+    const std::optional<zip_uint32_t> crc = FileChecksum(file);
+    if (crc && *crc == st.crc) return false;
+  }
+  StoreNameAs(it->second, raw);
+  named.insert(raw);
+  keptEarlier.push_back(file);
+  return true;
 }
 
 void ZipArchive::Impl::StoreNameAs(zip_uint64_t entry, const std::string& raw) {
