@@ -114,6 +114,8 @@ bool ResolveTaxOutputFolder(core::AccountList& main, std::string_view folder, co
     vcl::MessageBox(kWrongFolder, "Предупреждение", vcl::MB_OK | vcl::MB_ICONWARNING);
     return false;
   }
+  // The folder the user chose for reports: nothing is written through a link out of it.
+  os::AddOwnFolder(text);
   std::string path = text;
   if (path.back() != '/' && path.back() != '\\') path += static_cast<char>(fs::path::preferred_separator);
   if (!subfolder.empty()) {

@@ -503,6 +503,7 @@ ZipArchive::ZipArchive(const fs::path& path, ZipNames names) : impl_(std::make_u
   impl_->names = names;
   fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   if (!FolderExists(folder)) detail::FailErrno("Не удается создать архив ZIP", path, ENOENT);
+  RefuseLinkOut(folder);
   int err = 0;
   impl_->za = zip_open(path.c_str(), ZIP_CREATE, &err);
   if (impl_->za == nullptr) {
