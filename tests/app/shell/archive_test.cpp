@@ -477,6 +477,26 @@ TEST_F(ArchiveCommand, TheBoxNamesADamagedTableAndTheCopyKept) {
   EXPECT_EQ(Entry(zip, "2024/pn2012.dbf"), good);
 }
 
+// The archive folder planted as a link to a folder elsewhere: no archive is written there (nor
+// a temporary one), the box says why, and what lies there stays.
+TEST_F(ArchiveCommand, AnArchiveFolderPlantedAsALinkOutGetsNothing) {
+  WriteTable(YearFolder(2024), "sps_ls.dbf", {Account("ИВАНОВ", "      1", 0.01)});
+  tx::Date::SetToday(D(2025, 3, 5));
+  const fs::path outside = Dir() / ".." / (Dir().filename().string() + "-outside");
+  fs::create_directories(outside);
+  testsupport::WriteFileBytes(outside / "24250305.zip", "someone else's file");
+  fs::remove_all(Dir() / "arc");
+  fs::create_directory_symlink(outside, Dir() / "arc");
+  StartYear(2024);
+  MainWindow->MainMenu1->FindItem("Справочники/Архивация")->UserClick();
+  ASSERT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(H().Boxes()[0].caption, "Ошибка");
+  EXPECT_NE(H().Boxes()[0].text.find("символическую ссылку"), std::string::npos) << H().Boxes()[0].text;
+  EXPECT_EQ(os::ListFolder(outside).size(), 1u);
+  EXPECT_EQ(testsupport::ReadFileBytes(outside / "24250305.zip"), "someone else's file");
+  fs::remove_all(outside);
+}
+
 TEST_F(ArchiveCommand, AFailureIsShownAndTheProgramGoesOn) {
   WriteTable(YearFolder(2024), "sps_ls.dbf", {Account("ИВАНОВ", "      1", 0.01)});
   testsupport::WriteFileBytes(Dir() / "arc", "not a folder");
