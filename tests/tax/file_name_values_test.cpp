@@ -52,10 +52,11 @@ TEST_F(FileNameValues, AValueThatCannotStandInAFileNameIsRefusedInEveryFormat) {
     const char* what;
     const char* kind;  // NO_<kind>_...
     int year;
+    const char* folder;  // where the file would go
     std::function<void()> run;
   };
   const std::vector<Format> formats = {
-      {"ПСВ", "PERSSVFL", 2023,
+      {"ПСВ", "PERSSVFL", 2023, "out",
        [this] {
          H().QueueDialog("FormSpkMonth",
                            vcl::DialogAnswer::Ok({{"ComboBox1.ItemIndex", "2"}, {"DateEdit1.Text", "05.04.2023"},
@@ -63,23 +64,29 @@ TEST_F(FileNameValues, AValueThatCannotStandInAFileNameIsRefusedInEveryFormat) {
                                                   {"CheckBox1.Checked", "False"}}));
          MainWindow->MainMenu1->FindItem("Персонифицированные сведения о физических лицах (ПСВ)/Создать отчет")->UserClick();
        }},
-      {"среднесписочная численность", "SRCHIS", 2023,
+      {"среднесписочная численность", "SRCHIS", 2023, "out",
        [this] {
          PerOtch->DateEdit1->SetDate(D(2024, 1, 20));
          H().QueueDialog("FormChsl", vcl::DialogAnswer::Ok());
          MainWindow->N78Click();
        }},
-      {"приложение к декларации по налогу на прибыль", "PRIB", 2018,
+      {"приложение к декларации по налогу на прибыль", "PRIB", 2018, "out",
        [this] {
          Sets sets = NdflDialog(2018);
          sets.push_back({"DateEdit1.Text", "20.03.2019"});
          H().QueueDialog("PeriodOtchNdfl", vcl::DialogAnswer::Ok(sets));
          MainWindow->N221Click();
        }},
-      {"2-НДФЛ", "NDFL2", 2019,
+      {"2-НДФЛ", "NDFL2", 2019, "out",
        [this] {
          H().QueueDialog("PeriodOtchNdfl", vcl::DialogAnswer::Ok(NdflDialog(2019)));
          MainWindow->MainMenu1->FindItem("Отчеты/НДФЛ/Сброс в файл/Подготовка файла")->UserClick();
+       }},
+      {"6-НДФЛ (приложение 1)", "NDFL2", 2021, "exp_ndfl",
+       [this] {
+         H().QueueDialog("PeriodOtchNdfl",
+                         vcl::DialogAnswer::Ok({{"CSpinEdit1.Value", "5"}, {"DateEdit1.Text", "20.01.2022"}}));
+         MainWindow->MainMenu1->FindItem("Отчеты/НДФЛ/Сброс в файл/Приложение 1 НДФЛ6")->UserClick();
        }},
   };
   struct Value {
@@ -99,10 +106,11 @@ TEST_F(FileNameValues, AValueThatCannotStandInAFileNameIsRefusedInEveryFormat) {
       SCOPED_TRACE(std::string(f.what) + ", " + v.field + " \"" + v.value + "\"");
       Open(f.year, {{v.field, v.value}});
       // The folders a name with "/" would go through, planted in the report folder.
-      fs::create_directories(Dir() / "out" / (std::string("NO_") + f.kind + "_7701_7701_7701234567.."));
-      fs::create_directories(Dir() / "out" / (std::string("NO_") + f.kind + "_7701_7701_77"));
+      const fs::path folder = Dir() / f.folder;
+      fs::create_directories(folder / (std::string("NO_") + f.kind + "_7701_7701_7701234567.."));
+      fs::create_directories(folder / (std::string("NO_") + f.kind + "_7701_7701_77"));
       f.run();
-      EXPECT_TRUE(FilesBelow(Dir() / "out").empty()) << testing::PrintToString(FilesBelow(Dir() / "out"));
+      EXPECT_TRUE(FilesBelow(folder).empty()) << testing::PrintToString(FilesBelow(folder));
       // Nor in the program folder, nor above it.
       for (const fs::path& above : {Dir(), Dir().parent_path()})
         for (const auto& e : fs::directory_iterator(above))
@@ -110,10 +118,15 @@ TEST_F(FileNameValues, AValueThatCannotStandInAFileNameIsRefusedInEveryFormat) {
       const std::vector<std::string> shown = ShownTexts();
       ASSERT_FALSE(shown.empty());
       EXPECT_EQ(H().Boxes().back().caption, "Ошибка");
-      EXPECT_NE(shown.back().find(std::string("поле \"") + v.caption + "\""), std::string::npos) << shown.back();
-      EXPECT_NE(shown.back().find(v.fault), std::string::npos) << shown.back();
+      if (std::string(f.folder) == "exp_ndfl" && std::string(v.field) == "N_NAL") {
+        // The fragment's own name holds the subdivision's codes: they are named together.
+        EXPECT_EQ(shown.back().rfind("Коды подразделения непригодны для имени файла: 77\\0", 0), 0u) << shown.back();
+      } else {
+        EXPECT_NE(shown.back().find(std::string("поле \"") + v.caption + "\""), std::string::npos) << shown.back();
+        EXPECT_NE(shown.back().find(v.fault), std::string::npos) << shown.back();
+      }
       CloseProgram();
-      fs::remove_all(Dir() / "out");
+      fs::remove_all(folder);
     }
   }
 }
