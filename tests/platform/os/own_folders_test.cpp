@@ -128,4 +128,32 @@ TEST(OsOwnFolders, AReportFolderPlantedAsALinkIsRefused) {
   EXPECT_EQ(f.Outside(), before);
 }
 
+// A link planted under the name of a file the program writes (the ".ошибка" of a refused
+// file, a fragment of a predictable name) is replaced by the file, never written through.
+TEST(OsOwnFolders, ALinkInPlaceOfAFileIsReplacedNotWrittenThrough) {
+  const std::vector<std::pair<const char*, std::function<void(const fs::path& prog, const fs::path& target)>>> ops = {
+      {"WriteFile", [](const fs::path&, const fs::path& t) { os::WriteFile(t, "bytes"); }},
+      {"CopyFile", [](const fs::path& p, const fs::path& t) { os::CopyFile(p / "inside.txt", t); }},
+      {"RenameFile", [](const fs::path& p, const fs::path& t) { os::RenameFile(p / "inside.txt", t); }},
+      {"AtomicOutputFile",
+       [](const fs::path&, const fs::path& t) {
+         os::AtomicOutputFile f(t);
+         f << "bytes";
+         f.close();
+       }},
+  };
+  for (const auto& [what, run] : ops) {
+    SCOPED_TRACE(what);
+    Folders f;
+    WriteFileBytes(f.prog / "inside.txt", "inside");
+    const fs::path target = f.prog / "exp_rsv" / "02-2019.tmp.ошибка";
+    fs::create_directories(target.parent_path());
+    fs::create_symlink(f.outside / "keep.txt", target);
+    const auto before = f.Outside();
+    run(f.prog, target);
+    EXPECT_FALSE(fs::is_symlink(target));
+    EXPECT_EQ(f.Outside(), before);
+  }
+}
+
 }  // namespace
