@@ -364,6 +364,27 @@ TEST_F(Rsv3, APrintFormFolderPlantedAsALinkOutEmptiesNothingThere) {
   }
 }
 
+// The program's report folder (templates and the print tables the commands empty) planted as
+// a link to a folder elsewhere: the print table there is not emptied nor written.
+TEST_F(Rsv3, AReportFolderPlantedAsALinkOutIsNotWritten) {
+  Open(2019, {Person("АНДРЕЕВ", "      1", 0.01)}, {{{"IDENT", 0.01}, {"TP4", std::string("НР")}, {"NS4", 1.0}}}, {}, {}, {});
+  CloseProgram();
+  const fs::path outside = Dir() / ".." / (Dir().filename().string() + "-report");
+  fs::rename(Dir() / "report", outside);
+  fs::create_directory_symlink(outside, Dir() / "report");
+  const std::string table = testsupport::ReadFileBytes(outside / "pens3.DBF");
+  StartYear(2019);
+  Run({{"RadioGroup1.ItemIndex", "1"}, {"DateEdit1.Text", "10.07.2019"}}, {});
+  EXPECT_EQ(testsupport::ReadFileBytes(outside / "pens3.DBF"), table);
+  const std::vector<std::string> shown = ShownTexts();
+  EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const std::string& t) {
+    return t.find("символическую ссылку") != std::string::npos;
+  })) << testing::PrintToString(shown);
+  EXPECT_FALSE(fs::exists(Dir() / "exp_rsv" / "02-2019.tmp"));
+  fs::remove(Dir() / "report");
+  fs::rename(outside, Dir() / "report");
+}
+
 // The walks over the persons (the check of their data, then the file) run under the wait
 // panel, which counts the persons up to all of the selected ones.
 TEST_F(Rsv3, TheWorkShowsTheCountOfPersons) {
