@@ -369,20 +369,23 @@ void RefuseLinkOut(const fs::path& folder) {
   }
   if (own.empty()) return;
   const fs::path spelled = Spelled(folder.empty() ? fs::path(".") : folder);
-  std::optional<fs::path> real;
+  // The deepest own folder that holds the path by its spelling judges it: a folder chosen for
+  // reports inside the program folder is the user's, wherever a link of theirs leads it.
+  std::sort(own.begin(), own.end(), [](const fs::path& a, const fs::path& b) {
+    return std::distance(a.begin(), a.end()) > std::distance(b.begin(), b.end());
+  });
   for (const fs::path& root : own) {
     if (!Within(spelled, root)) continue;
     std::error_code ec;
     const fs::path realRoot = fs::canonical(root, ec);
-    if (ec) continue;  // gone: nothing of it to protect
-    if (!real) {
-      real = fs::weakly_canonical(spelled, ec);
-      if (ec) FailErrno("Не удается проверить папку", folder, ec.value());
-    }
-    if (!Within(*real, realRoot))
-      throw Error("Папка " + folder.string() + " лежит не в папке " + root.string() + ", а в " + real->string() +
+    if (ec) continue;  // not there: the folder that holds it judges
+    const fs::path real = fs::weakly_canonical(spelled, ec);
+    if (ec) FailErrno("Не удается проверить папку", folder, ec.value());
+    if (!Within(real, realRoot))
+      throw Error("Папка " + folder.string() + " лежит не в папке " + root.string() + ", а в " + real.string() +
                   ": путь к ней проходит через символическую ссылку или \"..\". Программа ничего не записывает и не "
                   "удаляет вне своей папки и папки, выбранной для отчетов. Замените ссылку обычной папкой.");
+    return;
   }
 }
 

@@ -108,23 +108,29 @@ TEST(OsOwnFolders, LinksThatStayInsideAndOtherFoldersAreLeftAlone) {
   EXPECT_EQ(ReadFileBytes(dir / "elsewhere.txt"), "not the program's");
 }
 
-// A folder chosen for reports inside the program folder is held to both: a link planted in
-// its place leads out of the program folder and is refused.
-TEST(OsOwnFolders, AReportFolderPlantedAsALinkIsRefused) {
+// A folder chosen for reports is the user's: one that is a link inside the program folder is
+// written where it leads. A link inside it that leads out of it is refused, as is a link out
+// of the program folder that no one chose.
+TEST(OsOwnFolders, AReportFolderIsTheUsersAndALinkInsideItIsRefused) {
   Folders f;
-  fs::create_directory_symlink(f.outside, f.prog / "export");
-  os::AddOwnFolder(f.prog / "export");
-  const auto before = f.Outside();
-  EXPECT_THROW(os::WriteFile(f.prog / "export" / "NO_PRIB.XML", "x"), os::Error);
-  EXPECT_THROW(os::CreateFolder(f.prog / "export" / "psv-03-2023"), os::Error);
-  EXPECT_EQ(f.Outside(), before);
-  // A report folder of the user's outside the program folder: a link inside it that leads
-  // out of it is refused too.
   fs::create_directories(f.dir / "reports");
-  os::AddOwnFolder(f.dir / "reports");
+  fs::create_directory_symlink(f.dir / "reports", f.prog / "export");
+  os::AddOwnFolder(f.prog / "export");
+  os::WriteFile(f.prog / "export" / "NO_PRIB.XML", "x");
+  EXPECT_EQ(ReadFileBytes(f.dir / "reports" / "NO_PRIB.XML"), "x");
+  const auto before = f.Outside();
   fs::create_directory_symlink(f.outside, f.dir / "reports" / "psv-03-2023");
-  EXPECT_THROW(os::WriteFile(f.dir / "reports" / "psv-03-2023" / "NO_PERSSVFL.XML", "x"), os::Error);
-  os::WriteFile(f.dir / "reports" / "NO_PERSSVFL.XML", "x");
+  EXPECT_THROW(os::WriteFile(f.prog / "export" / "psv-03-2023" / "NO_PERSSVFL.XML", "x"), os::Error);
+  EXPECT_THROW(os::CreateFolder(f.prog / "export" / "psv-03-2023" / "sub"), os::Error);
+  EXPECT_THROW(os::WriteFile(f.prog / "export" / ".." / ".." / "outside" / "x.XML", "x"), os::Error);
+  fs::create_directory_symlink(f.outside, f.prog / "otch");
+  EXPECT_THROW(os::WriteFile(f.prog / "otch" / "x.XML", "x"), os::Error);
+  // A report folder of the user's outside the program folder: the same.
+  fs::create_directories(f.dir / "mine");
+  os::AddOwnFolder(f.dir / "mine");
+  fs::create_directory_symlink(f.outside, f.dir / "mine" / "psv-03-2023");
+  EXPECT_THROW(os::WriteFile(f.dir / "mine" / "psv-03-2023" / "NO_PERSSVFL.XML", "x"), os::Error);
+  os::WriteFile(f.dir / "mine" / "NO_PERSSVFL.XML", "x");
   EXPECT_EQ(f.Outside(), before);
 }
 
