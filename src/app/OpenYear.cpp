@@ -126,6 +126,8 @@ void EndCarryOver(const std::filesystem::path& yearDir) {
 
 void TPeriod::OpenReportYear() {
   ProgramDir = os::CurrentFolder();
+  // Nothing is written or deleted through a link that leads out of the program folder.
+  os::AddOwnFolder(ProgramDir);
   CarryOverPending = 0;
   SprDir = ProgramDir / "spr";
   ReportDir = ProgramDir / "report";

@@ -33,6 +33,9 @@ bool CopyTemplateIfMissing(const std::string& fileName, const std::filesystem::p
 }
 
 void PointAt(dbf::Table& t, const std::filesystem::path& folder, const std::string& fileName) {
+  // A table the commands write (and print tables they empty) is never one reached through a
+  // link that leads out of the program folder.
+  os::RefuseLinkOut(os::IsPlainName(fileName) ? os::ResolveName(folder, fileName) : folder);
   if (t.Active()) t.Close();
   t.SetDatabaseName(folder);
   t.SetTableName(fileName);

@@ -21,7 +21,8 @@ namespace core {
 // A missing template is not an error (the table stays missing, its opening then fails).
 bool CopyTemplateIfMissing(const std::string& fileName, const std::filesystem::path& folder);
 
-// Points the table at `folder` and `fileName` (found case-insensitively at open).
+// Points the table at `folder` and `fileName` (found case-insensitively at open). Throws
+// os::Error for a table reached through a link out of the program folder (os::RefuseLinkOut).
 void PointAt(dbf::Table& t, const std::filesystem::path& folder, const std::string& fileName);
 
 // Points the table at a file of the year folder, copies its template when the file is

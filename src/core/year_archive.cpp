@@ -2,12 +2,14 @@
 #include "core/year_archive.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <random>
 
 #include "core/account_list.h"
 #include "core/notices.h"
 #include "core/program_state.h"
+#include "platform/dbf/table.h"
 #include "platform/os/files.h"
 #include "platform/os/zip.h"
 #include "platform/text/format.h"
@@ -63,10 +65,68 @@ fs::path LeftoverNameBeside(const fs::path& target) {
   }
 }
 
+// The tables below `yearFolder` that the program refuses to read (FileFault judges the
+// header as every opening does), by absolute path, with the engine's words. Links are not
+// followed, as the archive does not follow them.
+std::map<fs::path, std::string> RefusedTablesOf(const fs::path& yearFolder) {
+  std::map<fs::path, std::string> out;
+  std::error_code ec;
+  const fs::path top = fs::absolute(yearFolder, ec).lexically_normal();
+  fs::recursive_directory_iterator it(top, fs::directory_options::none, ec);
+  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    const fs::directory_entry& e = *it;
+    if (e.is_symlink(ec)) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (!e.is_regular_file(ec) || !tx::EqualsNoCase(e.path().extension().string(), ".dbf")) continue;
+    if (os::IsLeftoverName(e.path().filename().string())) continue;
+    // The file on disk, also of a table this program has open.
+    if (std::string fault = dbf::Table::FileFault(e.path()); !fault.empty())
+      out.emplace(e.path().lexically_normal(), std::move(fault));
+  }
+  return out;
+}
+
+// Fills the year's files into `zip` (MirrorFolder), refused tables kept as the archive held
+// them, and notes those tables in `refused`.
+void MirrorYear(os::ZipArchive& zip, const fs::path& yearFolder, const fs::path& programDir,
+                std::vector<RefusedTable>* refused) {
+  const std::map<fs::path, std::string> tables = RefusedTablesOf(yearFolder);
+  const auto key = [](const fs::path& p) {
+    std::error_code ec;
+    return fs::absolute(p, ec).lexically_normal();
+  };
+  std::vector<fs::path> kept = zip.MirrorFolder(
+      yearFolder, programDir, [&](const fs::path& file) { return tables.count(key(file)) != 0; });
+  if (refused == nullptr) return;
+  refused->clear();
+  for (const auto& [table, fault] : tables) {
+    const bool earlier = std::any_of(kept.begin(), kept.end(), [&](const fs::path& k) { return key(k) == table; });
+    refused->push_back({table, fault, earlier});
+  }
+}
+
 }  // namespace
 
+std::string RefusedTablesText(const fs::path& archive, const fs::path& programDir,
+                              const std::vector<RefusedTable>& refused) {
+  std::string text = core::MadeText("Архив данных года сохранен", {archive}) +
+                     "\n\nТаблицы года, которые программа не читает (они повреждены), не записаны в архив поверх "
+                     "прежних копий:";
+  for (const RefusedTable& t : refused) {
+    const fs::path rel = t.table.lexically_relative(fs::absolute(programDir).lexically_normal());
+    text += "\n" + (rel.empty() || *rel.begin() == ".." ? t.table.string() : rel.generic_string()) + ": ";
+    text += t.earlierKept ? "в архиве оставлена прежняя копия таблицы."
+                          : "прежней копии в архиве нет, таблица записана в архив как есть.";
+    text += "\n    " + t.fault;
+  }
+  text += "\nВосстановите поврежденные таблицы из архива года или другой копии.";
+  return text;
+}
+
 std::filesystem::path WriteYearArchive(const std::filesystem::path& programDir, int reportYear,
-                                       tx::Date today) {
+                                       tx::Date today, std::vector<RefusedTable>* refused) {
   std::filesystem::path arc = os::ResolveName(programDir, "arc");
   // The installation lays the folder there; one deleted by hand is made again rather than
   // failing every report that archives afterwards.
@@ -94,8 +154,8 @@ std::filesystem::path WriteYearArchive(const std::filesystem::path& programDir, 
       const fs::path seeded = LeftoverNameBeside(target);
       try {
         os::CopyFile(*earlier, seeded);
-        os::ZipArchive zip(seeded, os::ZipNames::Oem);
-        zip.MirrorFolder(yearFolder, programDir);
+        os::ZipArchive zip(seeded, os::ZipNames::Utf8);
+        MirrorYear(zip, yearFolder, programDir, refused);
         zip.Close();
         os::ReplaceFile(seeded, target);
       } catch (...) {
@@ -106,8 +166,8 @@ std::filesystem::path WriteYearArchive(const std::filesystem::path& programDir, 
       return target;
     }
   }
-  os::ZipArchive zip(target, os::ZipNames::Oem);
-  zip.MirrorFolder(yearFolder, programDir);
+  os::ZipArchive zip(target, os::ZipNames::Utf8);
+  MirrorYear(zip, yearFolder, programDir, refused);
   zip.Close();
   return target;
 }
@@ -117,16 +177,23 @@ std::filesystem::path WriteYearArchive(const std::filesystem::path& programDir, 
 void core::AccountList::ArchiveYearData() {
   const auto& st = core::State();
   std::filesystem::path made;
+  std::vector<archive::RefusedTable> refused;
   {
     std::optional<vcl::Splash> splash;
     splash.emplace("Подождите!Идет создание архива!");
     try {
-      made = archive::WriteYearArchive(st.ProgramDir, st.ReportYear, tx::Date::Today());
+      made = archive::WriteYearArchive(st.ProgramDir, st.ReportYear, tx::Date::Today(), &refused);
     } catch (const archive::DamagedArchive& e) {
       splash.reset();
       vcl::MessageBox(e.what(), "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
       return;
     }
+  }
+  // A damaged table is named: the archive holds an earlier copy of it, or the damaged one.
+  if (!refused.empty()) {
+    vcl::MessageBox(archive::RefusedTablesText(made, st.ProgramDir, refused), "Предупреждение",
+                    vcl::MB_OK | vcl::MB_ICONWARNING);
+    return;
   }
   core::TellMade("Архив данных года сохранен", {made});
 }

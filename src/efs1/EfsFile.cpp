@@ -94,6 +94,8 @@ std::optional<std::string> PrepareEfsFolder(std::string_view folderText, EfsSect
     problem = kNoFolder;
     return std::nullopt;
   }
+  // The folder the user chose for reports: nothing is written through a link out of it.
+  os::AddOwnFolder(text);
   // "C:\" already ends in a separator and gets none more.
   if (text.back() != '/' && text.back() != '\\') text += static_cast<char>(fs::path::preferred_separator);
   const std::string sub = EfsSeparateFolderName(section, month, year);

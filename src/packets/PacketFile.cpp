@@ -352,6 +352,8 @@ int OpenPacketFile(core::AccountList& main, int kind, int count) {
     Warn("Неверный регистрационный номер в карточке предприятия: " + card.RegNumber());
     return -1;
   }
+  // The folder the user chose for reports: nothing is written through a link out of it.
+  os::AddOwnFolder(card.Export);
   fs::path folder = card.Export;
   if (kind == 18 && year >= 2015 && PerOtchPens2014 && PerOtchPens2014->CheckBox1->Checked()) {
     int quarter = 0, subYear = year;

@@ -181,7 +181,13 @@ void TakeDatesAndPost(const Columns& row) {
 
 // --- the export table ----------------------------------------------------------------------
 
-std::filesystem::path ImportFolder() { return FindPayrollFolder(ImportFolderText()); }
+std::filesystem::path ImportFolder() {
+  std::filesystem::path folder = FindPayrollFolder(ImportFolderText());
+  // The folder the user chose for the exports, where a taken export is deleted: the user's,
+  // wherever a link of theirs leads it.
+  if (!folder.empty()) os::AddOwnFolder(folder);
+  return folder;
+}
 
 std::string ImportFolderText() {
   dbf::Table* card = core::EnterpriseCard();

@@ -125,6 +125,8 @@ bool PrepareOutputFolder(std::string_view folderText, bool separate, EdpfrForm f
   } catch (const os::Error&) {
     return false;
   }
+  // The folder the user chose for reports: nothing is written through a link out of it.
+  os::AddOwnFolder(text);
   if (text.back() != '/' && text.back() != '\\') text += fs::path::preferred_separator;
   if (separate) {
     fs::path sub = os::ResolveName(text, SeparateFolderName(form, month, year));

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/account_list.h"
+#include "core/file_names.h"
 #include "core/notices.h"
 #include "core/program_state.h"
 #include "core/statutory_formats.h"
@@ -219,6 +220,9 @@ void WriteDohod2NdflFile(core::AccountList& main) {
 
   const std::string guid = os::NewGuid();
   if (!ResolveTaxOutputFolder(main, reportout::CardField("EXPORT"))) return;
+  if (!core::CardValuesFitFileName(
+          {{"Код налогового органа", Card("N_NAL")}, {"ИНН", Card("INN")}, {"КПП", Card("KPP")}}))
+    return;
   const tx::Date date = DialogDate();
   const std::string id = tx::Format("ДОХОД_2НДФЛ_%s_%s%s_%s_%s", Card("N_NAL"), Card("INN"), Card("KPP"),
                                     date.ToDbf(), guid);

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/file_names.h"
 #include "core/account_list.h"
 #include "core/notices.h"
 #include "core/program_state.h"
@@ -177,6 +178,8 @@ void WriteNdfl6Fragments(core::AccountList& main) {
   const int correction = static_cast<int>(PeriodOtchNdfl->CSpinEdit2->Value());
   const bool print = !PeriodOtchNdfl->CheckBox3->Checked();
   DocumentCounter = static_cast<int>(PerOtch->CSpinEdit1->Value()) - 1;
+  // The archive copy of a fragment is named by the file's ИдФайл, which holds them.
+  if (!core::CardValuesFitFileName({{"ИНН", Card("INN")}, {"КПП", Card("KPP")}})) return;
 
   SkippedPersonsScope skip;
   const core::StatutoryFormat& format = core::StatutoryFormatOf(core::StatutoryFormatId::Ndfl6Appendix, year);

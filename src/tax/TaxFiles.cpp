@@ -1,6 +1,7 @@
 #include "tax/TaxFiles.h"
 
 #include "core/account_list.h"
+#include "core/file_names.h"
 #include "platform/os/files.h"
 #include "platform/os/guid.h"
 #include "platform/text/codepage.h"
@@ -114,6 +115,8 @@ bool ResolveTaxOutputFolder(core::AccountList& main, std::string_view folder, co
     vcl::MessageBox(kWrongFolder, "Предупреждение", vcl::MB_OK | vcl::MB_ICONWARNING);
     return false;
   }
+  // The folder the user chose for reports: nothing is written through a link out of it.
+  os::AddOwnFolder(text);
   std::string path = text;
   if (path.back() != '/' && path.back() != '\\') path += static_cast<char>(fs::path::preferred_separator);
   if (!subfolder.empty()) {
@@ -137,6 +140,9 @@ TaxFile MakeTaxFileId(core::AccountList& main, std::string_view kind, std::strin
   TaxFile file;
   file.guid = os::NewGuid();
   const std::string office = tx::Trim(taxOffice);
+  // A value with "/" would put the file (and its ".ошибка") in another folder.
+  if (!core::CardValuesFitFileName({{"ИНН", Card("INN")}, {"КПП", Card("KPP")}, {"Код налогового органа", office}}))
+    return {};
   main.FileGuid = tx::Format("NO_%s_%s_%s_%s%s_%s_%s", kind, office, office, Card("INN"), Card("KPP"),
                              documentDate.ToDbf(), file.guid);
   const fs::path path = fs::path(main.OutputFilePath + main.FileGuid + ".XML");

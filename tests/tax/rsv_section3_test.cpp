@@ -322,6 +322,69 @@ TEST_F(Rsv3, ARunWithoutBlocksLeavesTheEarlierFragment) {
   EXPECT_TRUE(FilesMatching(Dir() / "exp_rsv", ".*\\.part").empty());
 }
 
+// The year's report folder, or the folder of this run's print forms in it, planted as a link
+// to a folder elsewhere: nothing there is emptied or written. Through the report folder the
+// print forms cannot be kept, the box says why and the fragment is not made; the run's own
+// folder planted as a link is only the link, which goes.
+TEST_F(Rsv3, APrintFormFolderPlantedAsALinkOutEmptiesNothingThere) {
+  for (const char* planted : {"otch", "otch/02-2019"}) {
+    SCOPED_TRACE(planted);
+    const fs::path outside = Dir() / ".." / (Dir().filename().string() + "-outside");
+    fs::create_directories(outside / "02-2019" / "sub");
+    testsupport::WriteFileBytes(outside / "02-2019" / "1.frp", "someone else's");
+    testsupport::WriteFileBytes(outside / "02-2019" / "sub" / "deep.txt", "deep");
+    Open(2019, {Person("АНДРЕЕВ", "      1", 0.01)}, {{{"IDENT", 0.01}, {"TP4", std::string("НР")}, {"NS4", 1.0}}}, {}, {},
+         {});
+    const fs::path link = YearFolder(2019) / planted;
+    if (fs::is_symlink(YearFolder(2019) / "otch")) fs::remove(YearFolder(2019) / "otch");
+    fs::create_directories(link.parent_path());
+    fs::remove_all(link);
+    fs::create_directory_symlink(std::string(planted) == "otch" ? outside : outside / "02-2019", link);
+    Run({{"RadioGroup1.ItemIndex", "1"}, {"DateEdit1.Text", "10.07.2019"}}, {});
+    EXPECT_EQ(testsupport::ReadFileBytes(outside / "02-2019" / "1.frp"), "someone else's");
+    EXPECT_EQ(testsupport::ReadFileBytes(outside / "02-2019" / "sub" / "deep.txt"), "deep");
+    std::size_t entries = 0;
+    for (auto it = fs::recursive_directory_iterator(outside); it != fs::recursive_directory_iterator(); ++it) ++entries;
+    EXPECT_EQ(entries, 4u);
+    const std::vector<std::string> shown = ShownTexts();
+    if (std::string(planted) == "otch") {
+      EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const std::string& t) {
+        return t.find("символическую ссылку") != std::string::npos;
+      })) << testing::PrintToString(shown);
+      EXPECT_FALSE(fs::exists(Dir() / "exp_rsv" / "02-2019.tmp"));
+    } else {
+      // The run's own folder emptied is the link itself: it goes, a folder of the year's
+      // takes its place.
+      EXPECT_FALSE(fs::is_symlink(link));
+      EXPECT_TRUE(fs::exists(link / "1.frp"));
+      EXPECT_TRUE(fs::exists(Dir() / "exp_rsv" / "02-2019.tmp"));
+    }
+    fs::remove_all(outside);
+    CloseProgram();
+  }
+}
+
+// The program's report folder (templates and the print tables the commands empty) planted as
+// a link to a folder elsewhere: the print table there is not emptied nor written.
+TEST_F(Rsv3, AReportFolderPlantedAsALinkOutIsNotWritten) {
+  Open(2019, {Person("АНДРЕЕВ", "      1", 0.01)}, {{{"IDENT", 0.01}, {"TP4", std::string("НР")}, {"NS4", 1.0}}}, {}, {}, {});
+  CloseProgram();
+  const fs::path outside = Dir() / ".." / (Dir().filename().string() + "-report");
+  fs::rename(Dir() / "report", outside);
+  fs::create_directory_symlink(outside, Dir() / "report");
+  const std::string table = testsupport::ReadFileBytes(outside / "pens3.DBF");
+  StartYear(2019);
+  Run({{"RadioGroup1.ItemIndex", "1"}, {"DateEdit1.Text", "10.07.2019"}}, {});
+  EXPECT_EQ(testsupport::ReadFileBytes(outside / "pens3.DBF"), table);
+  const std::vector<std::string> shown = ShownTexts();
+  EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const std::string& t) {
+    return t.find("символическую ссылку") != std::string::npos;
+  })) << testing::PrintToString(shown);
+  EXPECT_FALSE(fs::exists(Dir() / "exp_rsv" / "02-2019.tmp"));
+  fs::remove(Dir() / "report");
+  fs::rename(outside, Dir() / "report");
+}
+
 // The walks over the persons (the check of their data, then the file) run under the wait
 // panel, which counts the persons up to all of the selected ones.
 TEST_F(Rsv3, TheWorkShowsTheCountOfPersons) {

@@ -1064,6 +1064,17 @@ std::vector<FieldDef> Table::ReadFieldDefs(const std::filesystem::path& path) {
   return Store::ReadLayout(p).defs;
 }
 
+std::string Table::FileFault(const std::filesystem::path& path) {
+  try {
+    Store::ReadLayout(path);
+    return {};
+  } catch (const Error& e) {
+    return e.what();
+  } catch (const std::exception& e) {
+    return std::string("Не удается прочитать таблицу ") + path.string() + ": " + e.what();
+  }
+}
+
 void Table::AddCalcField(const FieldDef& def) {
   if (impl_->active) impl_->Fail("вычисляемые поля объявляются до открытия таблицы");
   FieldDef d = def;

@@ -231,6 +231,11 @@ class Table {
   // table or reading its rows (cheap whatever the size of the file). Throws dbf::Error
   // as Open would for a missing or damaged file.
   static std::vector<FieldDef> ReadFieldDefs(const std::filesystem::path& path);
+  // What an opening would refuse in the file `path` as the disk holds it now (its header
+  // damaged, no DBF table at all, the file unreadable), in the words of the dbf::Error it
+  // would throw; "" for a file an opening reads. Reads the header of the file also when the
+  // table is open here. Throws nothing.
+  static std::string FileFault(const std::filesystem::path& path);
 
   // --- events -------------------------------------------------------------------------
   std::function<void(Table&)> BeforeOpen;   // may still set folder and name

@@ -89,6 +89,7 @@ void AtomicOutputFile::open(const fs::path& target, std::ios::openmode mode) {
   errno_ = 0;
   try {
     if (FolderExists(target)) detail::FailErrno("Не удается записать файл", target, EISDIR);
+    RefuseLinkOut(target.parent_path());
   } catch (const Error& e) {
     Fail(e.what());
     return;

@@ -12,6 +12,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <atomic>
 #include <cerrno>
@@ -323,7 +324,73 @@ fs::path Join(const fs::path& base, std::string_view fragment) {
   return result;
 }
 
+namespace {
+
+std::mutex g_ownMutex;
+std::vector<fs::path> g_ownFolders;  // as spelled, absolute
+
+// `p` made absolute, with "." and empty components left out; ".." stays, so that a path
+// that climbs out of a folder is still spelled inside it.
+fs::path Spelled(const fs::path& p) {
+  std::error_code ec;
+  const fs::path abs = p.is_absolute() ? p : fs::current_path(ec) / p;
+  fs::path out;
+  for (const fs::path& c : abs) {
+    if (c == "." || c.empty()) continue;
+    out /= c;
+  }
+  return out;
+}
+
+// Whether `inner` is `outer` or lies below it, component by component.
+bool Within(const fs::path& inner, const fs::path& outer) {
+  auto i = inner.begin();
+  for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
+    if (o->empty()) continue;
+    if (i == inner.end() || *i != *o) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void AddOwnFolder(const fs::path& folder) {
+  const fs::path spelled = Spelled(folder);
+  std::lock_guard<std::mutex> lock(g_ownMutex);
+  if (std::find(g_ownFolders.begin(), g_ownFolders.end(), spelled) == g_ownFolders.end())
+    g_ownFolders.push_back(spelled);
+}
+
+void RefuseLinkOut(const fs::path& folder) {
+  std::vector<fs::path> own;
+  {
+    std::lock_guard<std::mutex> lock(g_ownMutex);
+    own = g_ownFolders;
+  }
+  if (own.empty()) return;
+  const fs::path spelled = Spelled(folder.empty() ? fs::path(".") : folder);
+  // The deepest own folder that holds the path by its spelling judges it: a folder chosen for
+  // reports inside the program folder is the user's, wherever a link of theirs leads it.
+  std::sort(own.begin(), own.end(), [](const fs::path& a, const fs::path& b) {
+    return std::distance(a.begin(), a.end()) > std::distance(b.begin(), b.end());
+  });
+  for (const fs::path& root : own) {
+    if (!Within(spelled, root)) continue;
+    std::error_code ec;
+    const fs::path realRoot = fs::canonical(root, ec);
+    if (ec) continue;  // not there: the folder that holds it judges
+    const fs::path real = fs::weakly_canonical(spelled, ec);
+    if (ec) FailErrno("Не удается проверить папку", folder, ec.value());
+    if (!Within(real, realRoot))
+      throw Error("Папка " + folder.string() + " лежит не в папке " + root.string() + ", а в " + real.string() +
+                  ": путь к ней проходит через символическую ссылку или \"..\". Программа ничего не записывает и не "
+                  "удаляет вне своей папки и папки, выбранной для отчетов. Замените ссылку обычной папкой.");
+    return;
+  }
+}
+
 void CreateFolder(const fs::path& p) {
+  RefuseLinkOut(p);
   std::error_code ec;
   fs::create_directories(p, ec);
   if (ec) Fail("Не удается создать папку", p, ec);
@@ -419,6 +486,7 @@ int CopyContent(int in, int out) {
 // Copies the content of `in` into a temporary file beside `to` and renames it over `to`;
 // `source` (when given) lends its mode and times. Throws naming `shown`.
 void CopyInPlace(int in, const fs::path& shown, const fs::path& to, const struct stat* source) {
+  RefuseLinkOut(to.parent_path());
   detail::TempFile tmp;
   if (int terr = detail::CreateTempBeside(to, tmp); terr != 0)
     FailErrno("Не удается скопировать файл " + shown.string() + " в", to, terr);
@@ -482,6 +550,7 @@ fs::path TempNameBeside(const fs::path& target) {
 // changed; throws when the rename fails.
 template <class Link>
 int LinkInPlace(const fs::path& to, Link make) {
+  RefuseLinkOut(to.parent_path());
   for (int attempt = 0;; ++attempt) {
     const fs::path tmp = TempNameBeside(to);
     if (make(tmp) != 0) {
@@ -523,12 +592,15 @@ bool DeleteFile(const fs::path& p) {
     FailErrno("Не удается удалить файл", p, errno);
   }
   if (S_ISDIR(st.st_mode)) FailErrno("Не удается удалить файл", p, EISDIR);
+  RefuseLinkOut(p.parent_path());
   detail::WritePoint();
   if (::unlink(p.c_str()) != 0) FailErrno("Не удается удалить файл", p, errno);
   return true;
 }
 
 void RenameFile(const fs::path& from, const fs::path& to) {
+  RefuseLinkOut(from.parent_path());
+  RefuseLinkOut(to.parent_path());
   detail::WritePoint();
   if (::rename(from.c_str(), to.c_str()) != 0)
     FailErrno("Не удается переименовать файл " + from.string() + " в", to, errno);
@@ -595,6 +667,7 @@ void DeleteFolderTree(const fs::path& p) {
     if (errno == ENOENT) return;
     FailErrno("Не удается удалить папку", p, errno);
   }
+  RefuseLinkOut(p.parent_path());
   if (S_ISLNK(st.st_mode)) {  // a link to a folder: the link goes, the folder stays
     if (::unlink(p.c_str()) != 0) FailErrno("Не удается удалить файл", p, errno);
     return;
@@ -683,6 +756,7 @@ std::string ReadFile(const fs::path& p) {
 
 void WriteFile(const fs::path& p, std::string_view bytes) {
   if (FolderExists(p)) FailErrno("Не удается записать файл", p, EISDIR);
+  RefuseLinkOut(p.parent_path());
   detail::TempFile tmp;
   if (int terr = detail::CreateTempBeside(p, tmp); terr != 0) FailErrno("Не удается записать файл", p, terr);
   if (int err = detail::WriteAll(tmp.fd, bytes); err != 0) {
@@ -743,6 +817,7 @@ void HeldFile::Release() noexcept {
 StagingFolder::StagingFolder(const fs::path& parent, std::string_view name) : parent_(parent) {
   if (!IsPlainName(name)) throw Error("Не удается создать папку с именем \"" + std::string(name) + "\".");
   target_ = parent_ / std::string(name);
+  RefuseLinkOut(parent_);
   static thread_local std::mt19937_64 rng{std::random_device{}()};
   static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   for (int attempt = 0;; ++attempt) {

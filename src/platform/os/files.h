@@ -55,6 +55,28 @@ fs::path Join(const fs::path& base, std::string_view fragment);
 // Callers check names built from table values with it before joining them to a folder.
 bool IsPlainName(std::string_view name);
 
+// --- the folders the program writes in ----------------------------------------------------
+//
+// The program folder and the folders the user chose for reports are the program's own:
+// everything this layer writes, makes, renames or deletes (files, folders, temporary files,
+// ZIP archives) inside one of them by its spelling must really lie inside it (the deepest
+// own folder that holds it by its spelling). A symbolic link on the way that leads out of
+// it (a year's report folder planted as a link to a folder elsewhere by whoever can write a
+// shared program folder) or ".." components that climb out make the call throw os::Error
+// naming the path and the folder, before anything is written or deleted. An own folder
+// itself may be reached through links (the user's own choice, also a report folder that is
+// a link inside the program folder); links that stay inside it are followed. A path inside
+// no own folder is not judged. Without own folders (a tool, a test of this layer) nothing
+// is judged.
+
+// Makes `folder` one of the program's own (its spelling, made absolute). Safe to call from
+// several threads and again for a folder already own.
+void AddOwnFolder(const fs::path& folder);
+// Throws os::Error when entries made or deleted in `folder` would lie outside an own folder
+// whose spelling holds it (see above). Called by this layer's writes; a writer of its own
+// (the table engine, a library) calls it for the folder it writes in.
+void RefuseLinkOut(const fs::path& folder);
+
 // Creates the folder with any missing parents. An existing folder is fine; a file in the
 // way, or a folder that cannot be made, throws.
 void CreateFolder(const fs::path& p);

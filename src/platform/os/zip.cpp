@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <unordered_map>
@@ -21,6 +22,7 @@
 
 #include "platform/os/files.h"
 #include "platform/os/internal.h"
+#include "platform/os/zip_names.h"
 #include "platform/text/codepage.h"
 #include "platform/text/messages.h"
 
@@ -37,6 +39,17 @@ std::string ZipReason(zip_t* za) {
   if (e != nullptr && zip_error_system_type(e) == ZIP_ET_SYS && zip_error_code_system(e) != 0)
     return tx::SystemReason(zip_error_code_system(e));
   return std::string("сообщение библиотеки: «") + zip_strerror(za) + "»";
+}
+
+// The name of entry `i` in UTF-8: as stored when it is marked UTF-8 (or plain ASCII), else
+// read as cp866, the code page Russian archivers of DOS and Windows wrote.
+std::string StoredName(zip_t* za, zip_uint64_t i) {
+  const char* raw = zip_get_name(za, i, ZIP_FL_ENC_RAW);
+  if (raw == nullptr) return "#" + std::to_string(i);
+  const std::string bytes = raw;
+  const char* strict = zip_get_name(za, i, ZIP_FL_ENC_STRICT);
+  if (strict != nullptr && bytes == strict) return bytes;
+  return tx::FromCp866(bytes);
 }
 
 }  // namespace
@@ -243,11 +256,23 @@ struct ZipArchive::Impl {
   zip_uint64_t openedEntries = 0;  // entries below this index were in the archive when opened
   std::unordered_set<std::string> named;  // raw names added or kept since opening
   std::unordered_map<std::string, zip_uint32_t> checksums;  // of files, by path, read ahead
+  // MirrorFolder's files whose earlier entries stay, and those that stayed.
+  std::function<bool(const fs::path&)> keepEarlier;
+  std::vector<fs::path> keptEarlier;
 
   std::string Raw(std::string_view utf8) const {
     return names == ZipNames::Oem ? tx::ToCp866(utf8) : std::string(utf8);
   }
   zip_flags_t EncodingFlag() const { return names == ZipNames::Oem ? ZIP_FL_ENC_CP437 : ZIP_FL_ENC_UTF_8; }
+
+  // Gives entry `entry`, kept from the archive as opened, the name `raw` in the archive's
+  // encoding when it is stored otherwise (a cp866 name of an older archive takes its UTF-8
+  // spelling and flag). Its data stays as it is.
+  void StoreNameAs(zip_uint64_t entry, const std::string& raw);
+
+  // Keeps the entry `name` the archive held when opened instead of adding `file` over it,
+  // when keepEarlier asks so for the file. False when the file is to be added.
+  bool KeepEarlierEntry(const fs::path& file, const std::string& name);
 
   // Whether entry `entry`, there since opening, holds `file` as it is now (`now` and
   // `attributes` are what libzip's source of the file gives).
@@ -478,6 +503,7 @@ ZipArchive::ZipArchive(const fs::path& path, ZipNames names) : impl_(std::make_u
   impl_->names = names;
   fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   if (!FolderExists(folder)) detail::FailErrno("Не удается создать архив ZIP", path, ENOENT);
+  RefuseLinkOut(folder);
   int err = 0;
   impl_->za = zip_open(path.c_str(), ZIP_CREATE, &err);
   if (impl_->za == nullptr) {
@@ -490,9 +516,36 @@ ZipArchive::ZipArchive(const fs::path& path, ZipNames names) : impl_(std::make_u
   zip_int64_t n = zip_get_num_entries(impl_->za, 0);
   impl_->openedEntries = n > 0 ? static_cast<zip_uint64_t>(n) : 0;
   for (zip_int64_t i = 0; i < n; ++i) {
-    const char* name = zip_get_name(impl_->za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
-    if (name != nullptr) impl_->index.emplace(name, static_cast<zip_uint64_t>(i));
+    // Keyed by the name as this archive stores it, whatever encoding the entry was stored in.
+    if (zip_get_name(impl_->za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW) != nullptr)
+      impl_->index.emplace(impl_->Raw(StoredName(impl_->za, static_cast<zip_uint64_t>(i))), static_cast<zip_uint64_t>(i));
   }
+}
+
+bool ZipArchive::Impl::KeepEarlierEntry(const fs::path& file, const std::string& name) {
+  if (!keepEarlier || !keepEarlier(file)) return false;
+  const std::string raw = Raw(name);
+  auto it = index.find(raw);
+  if (it == index.end() || it->second >= openedEntries) return false;
+  // An entry that holds the file as it is now is no earlier copy: the file is added (and
+  // the entry kept as it is).
+  zip_stat_t st;
+  struct stat now;
+  if (zip_stat_index(za, it->second, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) && (st.valid & ZIP_STAT_CRC) &&
+      ::stat(file.c_str(), &now) == 0 && st.size == static_cast<zip_uint64_t>(now.st_size)) {
+    const std::optional<zip_uint32_t> crc = FileChecksum(file);
+    if (crc && *crc == st.crc) return false;
+  }
+  StoreNameAs(it->second, raw);
+  named.insert(raw);
+  keptEarlier.push_back(file);
+  return true;
+}
+
+void ZipArchive::Impl::StoreNameAs(zip_uint64_t entry, const std::string& raw) {
+  const char* stored = zip_get_name(za, entry, ZIP_FL_ENC_RAW);
+  if (stored == nullptr || raw == stored) return;
+  if (zip_file_rename(za, entry, raw.c_str(), EncodingFlag()) < 0) Fail("не удается переименовать элемент " + raw);
 }
 
 bool ZipArchive::Impl::Unchanged(zip_uint64_t entry, const fs::path& file, const zip_stat_t& now,
@@ -540,8 +593,7 @@ std::string ZipArchive::Check(const fs::path& path) {
   auto readEntries = [&](zip_t* own) {
     std::vector<char> buf(64 * 1024);
     for (zip_int64_t i = next++; i < n && i < firstFault.load(); i = next++) {
-      const char* raw = zip_get_name(own, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
-      const std::string name = raw ? tx::FromCp866(raw) : "#" + std::to_string(i);
+      const std::string name = StoredName(own, static_cast<zip_uint64_t>(i));
       std::string fault;
       zip_file_t* f = zip_fopen_index(own, static_cast<zip_uint64_t>(i), 0);
       if (f == nullptr) {
@@ -607,6 +659,7 @@ void ZipArchive::AddFile(const fs::path& file, std::string_view entry_name) {
     if (auto it = impl_->index.find(raw);
         it != impl_->index.end() && impl_->Unchanged(it->second, file, st, attributes)) {
       zip_source_free(src);
+      impl_->StoreNameAs(it->second, raw);
       impl_->named.insert(raw);
       return;
     }
@@ -693,7 +746,10 @@ void ZipArchive::AddFolderEntry(std::string_view entry_name) {
   if (name.back() != '/') name += '/';
   std::string raw = impl_->Raw(name);
   impl_->named.insert(raw);
-  if (impl_->index.count(raw) != 0) return;
+  if (auto it = impl_->index.find(raw); it != impl_->index.end()) {
+    if (it->second < impl_->openedEntries) impl_->StoreNameAs(it->second, raw);
+    return;
+  }
   zip_int64_t added = zip_dir_add(impl_->za, raw.c_str(), impl_->EncodingFlag());
   if (added < 0) impl_->Fail("не удается добавить папку " + name);
   impl_->index.emplace(raw, static_cast<zip_uint64_t>(added));
@@ -717,8 +773,8 @@ void ZipArchive::AddFolder(const fs::path& folder, const fs::path& base) {
     bool is_folder;
   };
   std::vector<Item> items;
-  std::string prefix = rel == "." ? std::string() : rel.generic_string() + "/";
-  if (!prefix.empty()) items.push_back({prefix, absFolder, true});
+  const std::string top = rel == "." ? std::string() : rel.generic_string();
+  if (!top.empty()) items.push_back({top, absFolder, true});
 
   fs::recursive_directory_iterator it(absFolder, fs::directory_options::none, ec);
   if (ec) detail::Fail("Не удается прочитать папку", folder, ec);
@@ -729,15 +785,25 @@ void ZipArchive::AddFolder(const fs::path& folder, const fs::path& base) {
       it.disable_recursion_pending();
       continue;
     }
-    std::string name = prefix + e.path().lexically_relative(absFolder).generic_string();
+    std::string name = (top.empty() ? "" : top + "/") + e.path().lexically_relative(absFolder).generic_string();
     if (e.is_directory(ec)) {
-      items.push_back({name + "/", e.path(), true});
+      items.push_back({name, e.path(), true});
     } else if (e.is_regular_file(ec)) {
       if (e.path().lexically_normal() == absArchive) continue;
       // What a killed run left half written is no data of the year.
       if (IsLeftoverName(e.path().filename().string())) continue;
       items.push_back({name, e.path(), false});
     }
+  }
+  // The names on disk as entry names: each reads back as it was written, whatever code page
+  // its folder's names are in, and no two files share one.
+  {
+    std::vector<std::string> onDisk;
+    onDisk.reserve(items.size());
+    for (const Item& item : items) onDisk.push_back(item.name);
+    std::vector<std::string> entries = os::EntryNames(onDisk);
+    for (std::size_t i = 0; i < items.size(); ++i)
+      items[i].name = std::move(entries[i]) + (items[i].is_folder ? "/" : "");
   }
   std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.name < b.name; });
   // The files that may still be what their entries hold are read through on all cores first.
@@ -774,23 +840,31 @@ void ZipArchive::AddFolder(const fs::path& folder, const fs::path& base) {
   for (const Item& item : items) {
     if (item.is_folder)
       AddFolderEntry(item.name);
-    else
+    else if (!impl_->KeepEarlierEntry(item.path, item.name))
       AddFile(item.path, item.name);
   }
 }
 
-void ZipArchive::MirrorFolder(const fs::path& folder, const fs::path& base) {
+std::vector<fs::path> ZipArchive::MirrorFolder(const fs::path& folder, const fs::path& base,
+                                               std::function<bool(const fs::path&)> keepEarlier) {
   impl_->RequireOpen();
   impl_->named.clear();
+  impl_->keepEarlier = std::move(keepEarlier);
+  impl_->keptEarlier.clear();
+  struct Forget {
+    Impl& impl;
+    ~Forget() { impl.keepEarlier = nullptr; }
+  } forget{*impl_};
   AddFolder(folder, base);
   for (auto it = impl_->index.begin(); it != impl_->index.end();) {
     if (impl_->named.count(it->first) != 0) {
       ++it;
       continue;
     }
-    if (zip_delete(impl_->za, it->second) < 0) impl_->Fail("cannot drop entry " + it->first);
+    if (zip_delete(impl_->za, it->second) < 0) impl_->Fail("не удается удалить элемент " + it->first);
     it = impl_->index.erase(it);
   }
+  return std::move(impl_->keptEarlier);
 }
 
 std::vector<std::string> ZipArchive::EntryNames() const {
@@ -798,9 +872,8 @@ std::vector<std::string> ZipArchive::EntryNames() const {
   std::vector<std::string> out;
   zip_int64_t n = zip_get_num_entries(impl_->za, 0);
   for (zip_int64_t i = 0; i < n; ++i) {
-    const char* name = zip_get_name(impl_->za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
-    if (name == nullptr) continue;
-    out.push_back(impl_->names == ZipNames::Oem ? tx::FromCp866(name) : std::string(name));
+    if (zip_get_name(impl_->za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW) == nullptr) continue;
+    out.push_back(StoredName(impl_->za, static_cast<zip_uint64_t>(i)));
   }
   return out;
 }

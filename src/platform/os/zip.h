@@ -18,7 +18,10 @@
 // Entry names are given and returned in UTF-8 with "/" between folders. They are stored
 // in the encoding the archive was opened with: Oem writes cp866 bytes without the UTF-8
 // flag, the way DOS and older Windows archivers wrote Russian names (a character cp866
-// lacks becomes "?"); Utf8 writes UTF-8 with the flag set.
+// lacks becomes "?"); Utf8 writes UTF-8 with the flag set. Entries an archive holds are
+// read by their own encoding (UTF-8 when flagged, else cp866), and one kept under a name
+// stored otherwise is given the archive's encoding. AddFolder names the files of a folder
+// as EntryNames of zip_names.h does: as they read, whatever code page the disk holds them in.
 //
 //   os::ZipArchive zip(arcDir / "240305.zip", os::ZipNames::Oem);
 //   zip.AddFolder(programDir / "2024", programDir);   // entries "2024/sps_ls.dbf", ...
@@ -28,6 +31,7 @@
 // of the archive missing, write failure at Close) throws os::Error naming the archive and
 // the reason. An object is used from one thread at a time.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -75,8 +79,12 @@ class ZipArchive {
 
   // Makes the archive hold exactly the files and folders below `folder`, named as AddFolder
   // names them: adds them as AddFolder does, and deletes every other entry (also of files
-  // the folder no longer has).
-  void MirrorFolder(const std::filesystem::path& folder, const std::filesystem::path& base);
+  // the folder no longer has). A file for which `keepEarlier` says true (a table found
+  // damaged) does not replace the entry of its name that the archive held when opened: that
+  // entry stays as it is; without one, the file is added. Returns the files whose earlier
+  // entries stayed.
+  std::vector<std::filesystem::path> MirrorFolder(const std::filesystem::path& folder, const std::filesystem::path& base,
+                                                  std::function<bool(const std::filesystem::path&)> keepEarlier = {});
 
   // The names of the entries (as UTF-8, decoded with the archive's name encoding),
   // including those added since opening, in archive order.

@@ -2,10 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <sstream>
 
 #include "core/year_archive.h"
 #include "app/Spisok_ls.h"
 #include "platform/os/files.h"
+#include "platform/os/zip.h"
+#include "platform/text/codepage.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/menus.h"
 #include "support/tempdir.h"
@@ -47,6 +53,35 @@ std::string Entry(const fs::path& zip, const std::string& name) {
   return RunCommand("unzip -p " + Quote(zip) + " " + Quote(name)).output;
 }
 
+// A small DBF table of one text field whose rows hold `text`, 200 characters a row: a file
+// the archive takes for a whole table.
+std::string TableBytes(const std::string& text) {
+  const std::size_t width = 200;
+  const std::size_t rows = (text.size() + width - 1) / width;
+  std::string b(32, '\0');
+  b[0] = 0x03;
+  b[1] = 125;
+  b[2] = 3;
+  b[3] = 5;
+  for (int i = 0; i < 4; ++i) b[4 + i] = static_cast<char>((rows >> (8 * i)) & 0xFF);
+  b[8] = 65;
+  b[10] = static_cast<char>((width + 1) & 0xFF);
+  b[11] = static_cast<char>((width + 1) >> 8);
+  std::string field(32, '\0');
+  field.replace(0, 4, "TEXT");
+  field[11] = 'C';
+  field[16] = static_cast<char>(width);
+  b += field;
+  b += '\x0D';
+  for (std::size_t r = 0; r < rows; ++r) {
+    std::string row = text.substr(r * width, width);
+    row.resize(width, ' ');
+    b += ' ' + row;
+  }
+  b += '\x1A';
+  return b;
+}
+
 TEST(YearArchive, NameIsYearThenDayOfArchiving) {
   const fs::path prog = "/prog";
   EXPECT_EQ(archive::YearArchivePath(prog, 2024, D(2025, 3, 5)).filename(), "24250305.zip");
@@ -57,9 +92,9 @@ TEST(YearArchive, NameIsYearThenDayOfArchiving) {
 
 TEST(YearArchive, EverythingOfTheYearFolderAndNothingElse) {
   testsupport::TempDir dir;
-  WriteFileBytes(dir / "2024/sps_ls.dbf", "accounts");
-  WriteFileBytes(dir / "2024/OLD/old_stg.dbf", "old");
-  WriteFileBytes(dir / "2024/BAK/sps_ls.dbf", "backup");
+  WriteFileBytes(dir / "2024/sps_ls.dbf", TableBytes("accounts"));
+  WriteFileBytes(dir / "2024/OLD/old_stg.dbf", TableBytes("old"));
+  WriteFileBytes(dir / "2024/BAK/sps_ls.dbf", TableBytes("backup"));
   WriteFileBytes(dir / "2024/.hidden", "h");
   // Leftovers of killed runs: a table rewrite, an output file being written.
   WriteFileBytes(dir / "2024/sps_stg.dbf.tmp~", "half a table");
@@ -77,22 +112,22 @@ TEST(YearArchive, EverythingOfTheYearFolderAndNothingElse) {
   EXPECT_EQ(files, (std::vector<std::string>{"2024/.hidden", "2024/BAK/sps_ls.dbf", "2024/OLD/old_stg.dbf",
                                              "2024/sps_ls.dbf"}));
   EXPECT_TRUE(fs::exists(dir / "2024/sps_stg.dbf.tmp~"));  // removed at year opening, not here
-  EXPECT_EQ(Entry(zip, "2024/OLD/old_stg.dbf"), "old");
+  EXPECT_EQ(Entry(zip, "2024/OLD/old_stg.dbf"), TableBytes("old"));
   EXPECT_EQ(RunCommand("unzip -tq " + Quote(zip)).exitCode, 0);
 }
 
 TEST(YearArchive, SecondArchiveOfTheDayHoldsTheNewerCopies) {
   testsupport::TempDir dir;
   fs::create_directories(dir / "arc");
-  WriteFileBytes(dir / "2024/sps_ls.dbf", "first");
-  WriteFileBytes(dir / "2024/gone.dbf", "gone");
+  WriteFileBytes(dir / "2024/sps_ls.dbf", TableBytes("first"));
+  WriteFileBytes(dir / "2024/gone.dbf", TableBytes("gone"));
   archive::WriteYearArchive(dir.path(), 2024, D(2025, 3, 5));
-  WriteFileBytes(dir / "2024/sps_ls.dbf", "second");
-  WriteFileBytes(dir / "2024/new.dbf", "new");
+  WriteFileBytes(dir / "2024/sps_ls.dbf", TableBytes("second"));
+  WriteFileBytes(dir / "2024/new.dbf", TableBytes("new"));
   fs::remove(dir / "2024/gone.dbf");
   fs::path zip = archive::WriteYearArchive(dir.path(), 2024, D(2025, 3, 5));
-  EXPECT_EQ(Entry(zip, "2024/sps_ls.dbf"), "second");
-  EXPECT_EQ(Entry(zip, "2024/new.dbf"), "new");
+  EXPECT_EQ(Entry(zip, "2024/sps_ls.dbf"), TableBytes("second"));
+  EXPECT_EQ(Entry(zip, "2024/new.dbf"), TableBytes("new"));
   // The archive holds the year as it is now: a table deleted since is not carried on.
   std::vector<std::string> names = Names(zip);
   EXPECT_EQ(names, (std::vector<std::string>{"2024/", "2024/new.dbf", "2024/sps_ls.dbf"}));
@@ -108,7 +143,7 @@ TEST(YearArchive, SecondArchiveOfTheDayHoldsTheNewerCopies) {
 // which Info-ZIP then tests whole.
 TEST(YearArchive, UpdatingTheDaysArchiveKeepsOnlyTheYearsOwnEntries) {
   testsupport::TempDir dir;
-  WriteFileBytes(dir / "2024/sps_ls.dbf", "new accounts");
+  WriteFileBytes(dir / "2024/sps_ls.dbf", TableBytes("new accounts"));
   WriteFileBytes(dir / "make.py", R"(import zipfile, sys
 z = zipfile.ZipFile(sys.argv[1], 'w')
 z.writestr('2024/sps_ls.dbf', 'old accounts')
@@ -127,7 +162,7 @@ z.close()
   ASSERT_EQ(RunCommand("/usr/bin/python3 " + Quote(dir / "make.py") + " " + Quote(zip)).exitCode, 0);
   archive::WriteYearArchive(dir.path(), 2024, D(2025, 3, 5));
   EXPECT_EQ(Names(zip), (std::vector<std::string>{"2024/", "2024/sps_ls.dbf"}));
-  EXPECT_EQ(Entry(zip, "2024/sps_ls.dbf"), "new accounts");
+  EXPECT_EQ(Entry(zip, "2024/sps_ls.dbf"), TableBytes("new accounts"));
   EXPECT_EQ(RunCommand("unzip -tq " + Quote(zip)).exitCode, 0);
 }
 
@@ -137,7 +172,7 @@ TEST(YearArchive, ADamagedArchiveOfTheDayIsKeptAndTold) {
   testsupport::TempDir dir;
   std::string table;
   for (int i = 0; i < 4000; ++i) table += "Ёлкина-О'Нил " + std::to_string(i * 7919 % 10007) + "\n";
-  WriteFileBytes(dir / "2024/sps_ls.dbf", table);
+  WriteFileBytes(dir / "2024/sps_ls.dbf", TableBytes(table));
   const fs::path zip = archive::WriteYearArchive(dir.path(), 2024, D(2025, 3, 5));
   std::string bytes = testsupport::ReadFileBytes(zip);
   const std::size_t data = bytes.find("2024/sps_ls.dbf") + 40;  // inside the entry's compressed data
@@ -164,25 +199,25 @@ TEST(YearArchive, AFreshDayStartsFromTheLatestEarlierArchive) {
   testsupport::TempDir dir;
   std::string table;
   for (int i = 0; i < 20000; ++i) table += "Ёлкина-О'Нил " + std::to_string(i * 7919 % 10007) + "\n";
-  WriteFileBytes(dir / "2024/pn2012.dbf", table);
-  WriteFileBytes(dir / "2024/sps_ls.dbf", "accounts of the fourth");
-  WriteFileBytes(dir / "2024/gone.dbf", "deleted on the fifth");
+  WriteFileBytes(dir / "2024/pn2012.dbf", TableBytes(table));
+  WriteFileBytes(dir / "2024/sps_ls.dbf", TableBytes("accounts of the fourth"));
+  WriteFileBytes(dir / "2024/gone.dbf", TableBytes("deleted on the fifth"));
   const fs::path older = archive::WriteYearArchive(dir.path(), 2024, D(2025, 3, 4));
-  WriteFileBytes(dir / "2024/sps_ls.dbf", "accounts of the fifth");
+  WriteFileBytes(dir / "2024/sps_ls.dbf", TableBytes("accounts of the fifth"));
   const fs::path fourth = archive::WriteYearArchive(dir.path(), 2024, D(2025, 3, 5));
   // Another year's archive of a later day is no starting point.
   WriteFileBytes(dir / "2023/sps_ls.dbf", "last year");
   archive::WriteYearArchive(dir.path(), 2023, D(2025, 3, 9));
   const std::string olderBytes = testsupport::ReadFileBytes(older), fourthBytes = testsupport::ReadFileBytes(fourth);
 
-  WriteFileBytes(dir / "2024/sps_ls.dbf", "accounts of the sixth");
-  WriteFileBytes(dir / "2024/new.dbf", "new");
+  WriteFileBytes(dir / "2024/sps_ls.dbf", TableBytes("accounts of the sixth"));
+  WriteFileBytes(dir / "2024/new.dbf", TableBytes("new"));
   fs::remove(dir / "2024/gone.dbf");
   const fs::path zip = archive::WriteYearArchive(dir.path(), 2024, D(2025, 3, 6));
   EXPECT_EQ(zip, dir / "arc/24250306.zip");
   EXPECT_EQ(Names(zip), (std::vector<std::string>{"2024/", "2024/new.dbf", "2024/pn2012.dbf", "2024/sps_ls.dbf"}));
-  EXPECT_EQ(Entry(zip, "2024/sps_ls.dbf"), "accounts of the sixth");
-  EXPECT_EQ(Entry(zip, "2024/pn2012.dbf"), table);
+  EXPECT_EQ(Entry(zip, "2024/sps_ls.dbf"), TableBytes("accounts of the sixth"));
+  EXPECT_EQ(Entry(zip, "2024/pn2012.dbf"), TableBytes(table));
   EXPECT_EQ(RunCommand("unzip -tq " + Quote(zip)).exitCode, 0);
   EXPECT_EQ(testsupport::ReadFileBytes(older), olderBytes);
   EXPECT_EQ(testsupport::ReadFileBytes(fourth), fourthBytes);
@@ -196,13 +231,122 @@ TEST(YearArchive, AFreshDayStartsFromTheLatestEarlierArchive) {
   ASSERT_LT(data + 10, damaged.size());
   damaged[data] = static_cast<char>(damaged[data] ^ 0x5A);
   testsupport::WriteFileBytes(zip, damaged);
-  WriteFileBytes(dir / "2024/sps_ls.dbf", "accounts of the seventh");
+  WriteFileBytes(dir / "2024/sps_ls.dbf", TableBytes("accounts of the seventh"));
   const fs::path seventh = archive::WriteYearArchive(dir.path(), 2024, D(2025, 3, 7));
-  EXPECT_EQ(Entry(seventh, "2024/sps_ls.dbf"), "accounts of the seventh");
-  EXPECT_EQ(Entry(seventh, "2024/pn2012.dbf"), table);
+  EXPECT_EQ(Entry(seventh, "2024/sps_ls.dbf"), TableBytes("accounts of the seventh"));
+  EXPECT_EQ(Entry(seventh, "2024/pn2012.dbf"), TableBytes(table));
   EXPECT_EQ(RunCommand("unzip -tq " + Quote(seventh)).exitCode, 0);
   EXPECT_EQ(testsupport::ReadFileBytes(zip), damaged);
   EXPECT_EQ(os::ListFolder(dir / "arc").size(), 5u);
+}
+
+// What Python's zipfile reads of every entry: its name (UTF-8 when the entry is marked so,
+// else as a Russian archiver wrote it, cp866), whether it is marked, and its bytes in hex.
+struct ReadBack {
+  std::string name;
+  bool utf8 = false;
+  std::string hex;
+};
+std::vector<ReadBack> ReadWithPython(const fs::path& zip) {
+  testsupport::TempDir dir;
+  testsupport::WriteFileBytes(dir / "read.py", R"(import sys, zipfile
+for i in zipfile.ZipFile(sys.argv[1]).infolist():
+    utf8 = bool(i.flag_bits & 0x800)
+    name = i.filename if utf8 else i.filename.encode('cp437').decode('cp866')
+    data = b'' if i.is_dir() else zipfile.ZipFile(sys.argv[1]).read(i)
+    print(name.encode('utf-8').hex(), int(utf8), data.hex() or '-')
+)");
+  auto r = RunCommand("/usr/bin/python3 " + Quote(dir / "read.py") + " " + Quote(zip));
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  std::vector<ReadBack> out;
+  std::istringstream in(r.output);
+  std::string name, hex;
+  int utf8 = 0;
+  while (in >> name >> utf8 >> hex) {
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < name.size(); i += 2) bytes += static_cast<char>(std::stoi(name.substr(i, 2), nullptr, 16));
+    out.push_back({bytes, utf8 != 0, hex == "-" ? "" : hex});
+  }
+  return out;
+}
+
+std::string Hex(const std::string& bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+// Every file of the year reaches the archive under a name that reads back as it was written,
+// whatever bytes its name is in on disk: names in windows-1251 or cp866 bytes (of one length,
+// which a lossy conversion made one name), names with control characters. A reader that
+// knows only the zip standard reads them (the UTF-8 mark), Info-ZIP tests the archive whole.
+TEST(YearArchive, EveryFileKeepsANameOfItsOwnThatReadsBack) {
+  struct File {
+    std::string onDisk;  // bytes of the name below the year folder
+    std::string entry;   // what the archive must give back
+  };
+  const std::vector<File> files = {
+      {"sps_ls.dbf", "2024/sps_ls.dbf"},
+      {"Отчёт О'Нил & «Ко».txt", "2024/Отчёт О'Нил & «Ко».txt"},
+      {tx::ToCp1251("Письмо1.txt"), "2024/Письмо1.txt"},
+      {tx::ToCp1251("Справка.txt"), "2024/Справка.txt"},
+      {tx::ToCp1251("Выписка.txt"), "2024/Выписка.txt"},
+      {"dos/" + tx::ToCp866("ПРИКАЗ.TXT"), "2024/dos/ПРИКАЗ.TXT"},
+      {"dos/" + tx::ToCp866("СПРАВКА.TXT"), "2024/dos/СПРАВКА.TXT"},
+      {"tab	here.txt", "2024/tab␉here.txt"},
+      {"esc[2J.txt", "2024/esc␛[2J.txt"},
+      {tx::ToCp1251("Письмо2.txt"), "2024/Письмо2.txt"},
+      {"Письмо2.txt", "2024/Письмо2.txt"},
+  };
+  testsupport::TempDir dir;
+  std::map<std::string, std::string> expected;  // entry -> bytes
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string content = "file " + std::to_string(i);
+    WriteFileBytes(dir / ("2024/" + files[i].onDisk), content);
+    expected[files[i].entry] = content;
+  }
+  // The same name in UTF-8 and in windows-1251: the UTF-8 one keeps it, the other is numbered.
+  expected["2024/Письмо2 (2).txt"] = "file 9";
+  expected["2024/Письмо2.txt"] = "file 10";
+  for (int day : {5, 6}) {  // made afresh, then started from the day before
+    SCOPED_TRACE(day);
+    const fs::path zip = archive::WriteYearArchive(dir.path(), 2024, D(2025, 3, day));
+    std::map<std::string, std::string> got;
+    for (const ReadBack& e : ReadWithPython(zip)) {
+      if (e.name.back() == '/') continue;
+      EXPECT_TRUE(e.utf8 || std::all_of(e.name.begin(), e.name.end(), [](char c) { return c > 0x1F && c < 0x7F; }))
+          << e.name;
+      EXPECT_TRUE(got.emplace(e.name, e.hex).second) << "twice: " << e.name;
+    }
+    ASSERT_EQ(got.size(), expected.size());
+    for (const auto& [name, bytes] : expected) EXPECT_EQ(got[name], Hex(bytes)) << name;
+    EXPECT_EQ(RunCommand("unzip -tq " + Quote(zip)).exitCode, 0);
+  }
+}
+
+// An archive of an earlier day written with cp866 names (as earlier versions wrote them) is
+// still the starting point: its entries read back under their UTF-8 names.
+TEST(YearArchive, AnEarlierArchiveOfCp866NamesIsTakenOn) {
+  testsupport::TempDir dir;
+  WriteFileBytes(dir / "2024/Отчет.txt", "report");
+  WriteFileBytes(dir / "2024/sps_ls.dbf", "accounts");
+  fs::create_directories(dir / "arc");
+  {
+    os::ZipArchive old(dir / "arc/24250304.zip", os::ZipNames::Oem);
+    old.AddFolder(dir / "2024", dir.path());
+    old.Close();
+  }
+  const fs::path zip = archive::WriteYearArchive(dir.path(), 2024, D(2025, 3, 5));
+  std::vector<std::string> names;
+  for (const ReadBack& e : ReadWithPython(zip)) names.push_back(e.name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"2024/", "2024/sps_ls.dbf", "2024/Отчет.txt"}));
+  EXPECT_EQ(Entry(zip, "2024/sps_ls.dbf"), "accounts");
+  EXPECT_EQ(RunCommand("unzip -tq " + Quote(zip)).exitCode, 0);
 }
 
 TEST(YearArchive, AFileInPlaceOfTheArcFolderIsAnError) {
@@ -243,6 +387,114 @@ TEST_F(ArchiveCommand, ADamagedArchiveOfTheDayIsToldAndKept) {
   EXPECT_NE(H().Boxes()[0].text.find("поврежден"), std::string::npos) << H().Boxes()[0].text;
   EXPECT_EQ(testsupport::ReadFileBytes(Dir() / "arc" / "24250305.zip"), "PK\x03\x04 not an archive");
   EXPECT_TRUE(vcl::ActiveSplashes().empty());
+}
+
+// The ways a table's header is found damaged, each made on a table that was whole.
+struct Damage {
+  const char* what;
+  std::function<void(std::string&)> apply;
+};
+std::vector<Damage> Damages() {
+  auto setU32 = [](std::string& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  auto setU16 = [](std::string& b, std::size_t at, std::uint16_t v) {
+    b[at] = static_cast<char>(v & 0xFF);
+    b[at + 1] = static_cast<char>(v >> 8);
+  };
+  auto u32 = [](const std::string& b, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[at + i]);
+    return v;
+  };
+  return {
+      {"a count of more rows than the file holds", [=](std::string& b) { setU32(b, 4, u32(b, 4) + 5); }},
+      {"a record length that does not hold the fields", [=](std::string& b) { setU16(b, 10, 2); }},
+      {"a file cut inside its header", [](std::string& b) { b.resize(20); }},
+      {"an empty file", [](std::string& b) { b.clear(); }},
+      {"an unknown version byte", [](std::string& b) { b[0] = 0x7A; }},
+  };
+}
+
+// A table the program refuses to read never replaces the copy the archive of the day holds,
+// nor the copy an archive of an earlier day gives the new one: that copy stays, and the table
+// is named. Without a copy the damaged table goes in as it is: it may be all there is.
+TEST_F(ArchiveCommand, ADamagedTableNeverReplacesAGoodCopy) {
+  const fs::path year = YearFolder(2024);
+  for (const Damage& d : Damages()) {
+    SCOPED_TRACE(d.what);
+    fs::remove_all(Dir() / "arc");
+    WriteTable(year, "pn2012.dbf", {{{"IDENT", 1.0}}, {{"IDENT", 2.0}}, {{"IDENT", 3.0}}});
+    WriteTable(year, "sps_ls.dbf", {Account("ИВАНОВ", "      1", 1.0)});
+    const std::string good = testsupport::ReadFileBytes(year / "pn2012.dbf");
+    archive::WriteYearArchive(Dir(), 2024, D(2025, 3, 5));
+
+    std::string damaged = good;
+    d.apply(damaged);
+    testsupport::WriteFileBytes(year / "pn2012.dbf", damaged);
+    EXPECT_THROW(dbf::Table::ReadFieldDefs(year / "pn2012.dbf"), dbf::Error);
+    WriteTable(year, "sps_ls.dbf", {Account("ИВАНОВ", "      1", 1.0), Account("ПЕТРОВ", "      2", 2.0)});
+    WriteFileBytes(year / "new.dbf", damaged);  // damaged, no copy anywhere
+    for (int day : {5, 6}) {  // the day's archive again; a fresh day's started from it
+      SCOPED_TRACE(day);
+      std::vector<archive::RefusedTable> refused;
+      const fs::path zip = archive::WriteYearArchive(Dir(), 2024, D(2025, 3, day), &refused);
+      EXPECT_EQ(Entry(zip, "2024/pn2012.dbf"), good);
+      EXPECT_EQ(Entry(zip, "2024/new.dbf"), damaged);
+      EXPECT_EQ(Entry(zip, "2024/sps_ls.dbf"), testsupport::ReadFileBytes(year / "sps_ls.dbf"));
+      EXPECT_EQ(RunCommand("unzip -tq " + Quote(zip)).exitCode, 0);
+      ASSERT_EQ(refused.size(), 2u);
+      EXPECT_EQ(refused[0].table.filename(), "new.dbf");
+      EXPECT_FALSE(refused[0].earlierKept);
+      EXPECT_EQ(refused[1].table.filename(), "pn2012.dbf");
+      EXPECT_TRUE(refused[1].earlierKept);
+      EXPECT_NE(refused[1].fault.find("pn2012.dbf"), std::string::npos) << refused[1].fault;
+    }
+    fs::remove(year / "new.dbf");
+  }
+}
+
+// "Архивация" with a ledger damaged since the day's archive: the box names the table and
+// says the archive keeps its earlier copy; no plain notice that the archive is saved.
+TEST_F(ArchiveCommand, TheBoxNamesADamagedTableAndTheCopyKept) {
+  WriteTable(YearFolder(2024), "sps_ls.dbf", {Account("ИВАНОВ", "      1", 0.01)});
+  WriteTable(YearFolder(2024), "pn2012.dbf", {{{"IDENT", 0.01}}});
+  tx::Date::SetToday(D(2025, 3, 5));
+  StartYear(2024);
+  MainWindow->MainMenu1->FindItem("Справочники/Архивация")->UserClick();
+  const fs::path zip = Dir() / "arc" / "24250305.zip";
+  const std::string good = Entry(zip, "2024/pn2012.dbf");
+  ASSERT_FALSE(good.empty());
+  std::string bytes = testsupport::ReadFileBytes(YearFolder(2024) / "pn2012.dbf");
+  bytes[4] = static_cast<char>(bytes[4] + 7);  // counts rows the file does not hold
+  testsupport::WriteFileBytes(YearFolder(2024) / "pn2012.dbf", bytes);
+  MainWindow->MainMenu1->FindItem("Справочники/Архивация")->UserClick();
+  ASSERT_EQ(H().Boxes().size(), 2u);
+  const auto& box = H().Boxes()[1];
+  EXPECT_EQ(box.caption, "Предупреждение");
+  EXPECT_NE(box.text.find("2024/pn2012.dbf: в архиве оставлена прежняя копия таблицы."), std::string::npos) << box.text;
+  EXPECT_NE(box.text.find("повреждена"), std::string::npos) << box.text;
+  EXPECT_EQ(Entry(zip, "2024/pn2012.dbf"), good);
+}
+
+// The archive folder planted as a link to a folder elsewhere: no archive is written there (nor
+// a temporary one), the box says why, and what lies there stays.
+TEST_F(ArchiveCommand, AnArchiveFolderPlantedAsALinkOutGetsNothing) {
+  WriteTable(YearFolder(2024), "sps_ls.dbf", {Account("ИВАНОВ", "      1", 0.01)});
+  tx::Date::SetToday(D(2025, 3, 5));
+  const fs::path outside = Dir() / ".." / (Dir().filename().string() + "-outside");
+  fs::create_directories(outside);
+  testsupport::WriteFileBytes(outside / "24250305.zip", "someone else's file");
+  fs::remove_all(Dir() / "arc");
+  fs::create_directory_symlink(outside, Dir() / "arc");
+  StartYear(2024);
+  MainWindow->MainMenu1->FindItem("Справочники/Архивация")->UserClick();
+  ASSERT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(H().Boxes()[0].caption, "Ошибка");
+  EXPECT_NE(H().Boxes()[0].text.find("символическую ссылку"), std::string::npos) << H().Boxes()[0].text;
+  EXPECT_EQ(os::ListFolder(outside).size(), 1u);
+  EXPECT_EQ(testsupport::ReadFileBytes(outside / "24250305.zip"), "someone else's file");
+  fs::remove_all(outside);
 }
 
 TEST_F(ArchiveCommand, AFailureIsShownAndTheProgramGoesOn) {
