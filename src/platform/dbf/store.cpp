@@ -849,22 +849,35 @@ FileHeader ReadFileHeader(int fd, const std::string& what) {
                                             0x83, 0x8B, 0x8E, 0xCB, 0xF5, 0xFB};
   if (std::find(std::begin(kVersions), std::end(kVersions), version) == std::end(kVersions))
     throw Error(NotATable(what, "неизвестный байт версии"));
+  const bool visualFoxPro = version == 0x30 || version == 0x31 || version == 0x32;
   const std::uint32_t count = GetU32(h32 + 4);
   const std::uint32_t headerLen = GetU16(h32 + 8);
   const std::uint32_t recLen = GetU16(h32 + 10);
-  if (headerLen < 33 + 32 || headerLen > size) throw Error(NotATable(what, "неверная длина заголовка"));
+  if (headerLen < 33 + 32) throw Error(NotATable(what, "неверная длина заголовка"));
   if (recLen < 2) throw Error(NotATable(what, "неверная длина строки"));
-  std::string header(headerLen, '\0');
-  if (::pread(fd, header.data(), headerLen, 0) != static_cast<ssize_t>(headerLen)) throw Error(CannotRead(what, Errno()));
+
+  // The field list is read up to its end mark whatever the header length says: the length is
+  // then held against it, so that no row is ever read from a place the header had wrong.
+  std::string header;
+  auto have = [&](std::size_t n) {
+    if (n <= header.size()) return true;
+    if (n > size) return false;
+    const std::size_t from = header.size();
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size, std::max<std::size_t>(n, headerLen)));
+    header.resize(want);
+    if (::pread(fd, header.data() + from, want - from, static_cast<off_t>(from)) != static_cast<ssize_t>(want - from))
+      throw Error(CannotRead(what, Errno()));
+    return true;
+  };
 
   // Field descriptors until 0x0D.
   Layout l;
   int off = 1;
   std::size_t pos = 32;
   while (true) {
-    if (pos >= headerLen) throw Error(NotATable(what, "список полей не завершен"));
+    if (!have(pos + 1) || pos > 0xFFFF) throw Error(NotATable(what, "список полей не завершен"));
     if (header[pos] == 0x0D) break;
-    if (pos + 32 > headerLen) throw Error(NotATable(what, "список полей не завершен"));
+    if (!have(pos + 32)) throw Error(NotATable(what, "список полей не завершен"));
     const char* d = header.data() + pos;
     std::size_t nameLen = 0;
     while (nameLen < 11 && d[nameLen] != '\0') ++nameLen;
@@ -877,7 +890,7 @@ FileHeader ReadFileHeader(int fd, const std::string& what) {
     bool okLen = true;
     switch (type) {
       case 'C': f.type = FieldType::Character;
-        if (version != 0x30 && version != 0x31 && version != 0x32 && dec > 0) len += dec * 256;  // Clipper long text
+        if (!visualFoxPro && dec > 0) len += dec * 256;  // Clipper long text
         dec = 0;
         okLen = len >= 1;
         break;
@@ -908,7 +921,17 @@ FileHeader ReadFileHeader(int fd, const std::string& what) {
     pos += 32;
   }
   if (l.defs.empty()) throw Error(NotATable(what, "в нем нет полей"));
-  if (static_cast<std::uint32_t>(off) > recLen) throw Error(Damaged(what, "поля длиннее строки таблицы"));
+  // The rows begin after the field list's end mark and, in a Visual FoxPro table, its
+  // 263-byte backlink; they are as long as their fields and the deletion mark.
+  const std::size_t rowsAt = pos + 1 + (visualFoxPro ? 263 : 0);
+  if (headerLen != rowsAt)
+    throw Error(Damaged(what, "в заголовке указана длина заголовка " + std::to_string(headerLen) +
+                                  " байт, а по списку полей она " + std::to_string(rowsAt) + " байт"));
+  if (static_cast<std::uint32_t>(off) != recLen)
+    throw Error(Damaged(what, "в заголовке указана длина строки " + std::to_string(recLen) +
+                                  " байт, а по списку полей она " + std::to_string(off) + " байт"));
+  if (!have(headerLen)) throw Error(NotATable(what, "файл короче заголовка"));
+  header.resize(headerLen);
   l.recordLength = static_cast<int>(recLen);
   l.blank = BlankRecord(l);
   l.IndexNames();
