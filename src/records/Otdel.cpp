@@ -222,10 +222,12 @@ void RebuildPayTable(const fs::path& programDir, const fs::path& yearDir, int ye
     os::CopyFile(yearCopy, target);
     return;
   }
-  os::CopyFile(os::ResolveName(programDir, "pay.dbf"), target);
+  // The general list is opened first: one refused as damaged leaves no empty copy behind,
+  // which the next opening would take for the year's list.
   dbf::Table general("ConvTable2");
   core::PointAt(general, os::Join(programDir, "spr"), "PAY.DBF");
   general.Open();
+  os::CopyFile(os::ResolveName(programDir, "pay.dbf"), target);
   dbf::Table out("ConvTable");
   core::PointAt(out, yearDir, "pay.dbf");
   out.Open();

@@ -11,6 +11,8 @@
 #include <functional>
 
 #include "app/Spisok_ls.h"
+#include "platform/vcl/headless.h"
+#include "platform/vcl/menus.h"
 #include "core/layouts.h"
 #include "platform/vcl/application.h"
 #include "support/disk_table.h"
@@ -35,7 +37,11 @@ struct Kind {
   const char* folder;  // inside the program folder: "2024", "2024/OLD", "spr"
   const char* file;
   std::function<std::vector<Row>()> rows;
+  // The command that opens the table when the opening of the year does not (none: it does).
+  std::function<void(vcl::HeadlessBackend&)> use = nullptr;
 };
+
+void PrintTo(const Kind& k, std::ostream* os) { *os << k.folder << "/" << k.file; }
 
 std::string KindName(const ::testing::TestParamInfo<Kind>& info) {
   std::string name = std::string(info.param.folder) + "_" + info.param.file;
@@ -104,7 +110,12 @@ const Kind kKinds[] = {
        return std::vector<Row>{{{"IDENT", 0.01}, {"SUM1", 1000.0}}, {{"IDENT", 0.02}, {"SUM1", 2000.0}},
                                {{"IDENT", 0.03}, {"SUM1", 0.0}}};
      }},
-    {"2024/OLD", "old_stg.dbf", [] { return std::vector<Row>{Period(0.01, 1), Period(0.02, 1)}; }},
+    {"2024/OLD", "old_stg.dbf", [] { return std::vector<Row>{Period(0.01, 1), Period(0.02, 1)}; },
+     // "Старый стаж" of the account.
+     [](vcl::HeadlessBackend& h) {
+       h.QueueDialog("OrgForm", vcl::DialogAnswer::Cancel());
+       MainWindow->Find<vcl::MenuItem>("N63")->UserClick();
+     }},
     {"spr", "TUNING.DBF",
      [] {
        return std::vector<Row>{{{"NAME", std::string("ООО \"Ёлка & Ко\"")},
@@ -117,6 +128,11 @@ const Kind kKinds[] = {
      [] {
        return std::vector<Row>{{{"NOMER", std::string("1")}, {"NAME", std::string("Бухгалтерия")}},
                                {{"NOMER", std::string("2")}, {"NAME", std::string("Цех № 2 <Ёлка>")}}};
+     }},
+    {"spr", "PAY.DBF",
+     [] {
+       return std::vector<Row>{{{"KOD", std::string("01")}, {"NAME", std::string("Общий тариф")}, {"PROC1", 22.0}},
+                               {{"KOD", std::string("09")}, {"NAME", std::string("МСП \"Ёлка\"")}, {"PROC1", 10.0}}};
      }},
     {"spr", "TERRIT.DBF",
      [] {
@@ -137,15 +153,28 @@ TEST_P(TableFaults, ADamagedHeaderIsRefusedOnceAndLeftAsItWas) {
       fault.make(bytes);
       WriteFileBytes(Table(), bytes);
 
-      StartYear(2024);
-      ASSERT_EQ(H().Boxes().size(), 1u) << (H().Boxes().empty() ? "no box" : H().Boxes()[1].text);
-      const auto& box = H().Boxes()[0];
-      EXPECT_EQ(box.caption, "Ошибка");
-      EXPECT_NE(box.text.find(Table().string()), std::string::npos) << box.text;
-      EXPECT_TRUE(box.text.find("повреждена") != std::string::npos ||
-                  box.text.find("не является таблицей DBF") != std::string::npos)
-          << box.text;
-      EXPECT_EQ(Spisok_ls, nullptr) << "the year opened";
+      // The same answer at the next opening too: nothing the first one left takes its place.
+      for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE("opening " + std::to_string(opening));
+        H().ClearBoxes();
+        vcl::App().DestroyForms();
+        fs::current_path(Dir());
+        StartYear(2024);
+        if (GetParam().use) {
+          // The year opens without the table; the command that opens it refuses it.
+          ASSERT_TRUE(H().Boxes().empty()) << H().Boxes()[0].text;
+          ASSERT_NE(Spisok_ls, nullptr);
+          GetParam().use(H());
+        }
+        ASSERT_EQ(H().Boxes().size(), 1u) << (H().Boxes().empty() ? "no box" : H().Boxes()[1].text);
+        const auto& box = H().Boxes()[0];
+        EXPECT_EQ(box.caption, "Ошибка");
+        EXPECT_NE(box.text.find(Table().string()), std::string::npos) << box.text;
+        EXPECT_TRUE(box.text.find("повреждена") != std::string::npos ||
+                    box.text.find("не является таблицей DBF") != std::string::npos)
+            << box.text;
+      }
+      // Whether the year opens without it (a ledger) or not at all, it is never read or written.
       EXPECT_TRUE(ReadFileBytes(Table()) == bytes) << "the table was changed";
       EXPECT_FALSE(fs::exists(Dir() / "2024" / "BAK"));
     }
