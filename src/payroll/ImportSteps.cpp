@@ -12,6 +12,7 @@
 #include "core/tables.h"
 #include "core/utils.h"
 #include "ledgers/FormSpsBudg.h"
+#include "payroll/ExportFields.h"
 #include "platform/dbf/sharing.h"
 #include "ledgers/LedgerTables.h"
 #include "ledgers/Pens2010.h"
@@ -205,12 +206,42 @@ void PointImport(dbf::Table& imp, const std::filesystem::path& folder, const std
   core::PointAt(imp, folder, file);
 }
 
-void BuildImportTag(dbf::Table& imp, const std::string& tag, const std::string& expression) {
+std::string TryOpenExport(dbf::Table& imp, bool exclusive) {
+  if (imp.Active()) imp.Close();
+  imp.SetExclusive(exclusive);
+  try {
+    imp.Open();
+  } catch (const dbf::DamagedTable& e) {
+    imp.SetExclusive(false);
+    return e.Fault();
+  }
+  // Rows past the count are no part of the table for the engine: an export with them was
+  // stopped while it was written, and a person there would be dropped without a word.
+  if (const auto tail = dbf::FindUncountedTail(imp.FilePath())) {
+    const long long counted = imp.PhysicalRecordCount();
+    imp.Close();
+    imp.SetExclusive(false);
+    if (tail->rows > 0)
+      return tx::Format("за строками, учтенными в его заголовке (%lld), записаны еще строки (%u): выгрузка записана не до конца",
+                        counted, tail->rows);
+    return tx::Format("за строками, учтенными в его заголовке, записаны еще данные (байт %llu): выгрузка записана не до конца",
+                      static_cast<unsigned long long>(tail->bytes));
+  }
+  return {};
+}
+
+bool OpenExport(dbf::Table& imp, bool exclusive) {
+  const std::string fault = TryOpenExport(imp, exclusive);
+  if (fault.empty()) return true;
+  vcl::MessageBox(DamagedExportMessage(imp.TableName(), fault), kWarning, vcl::MB_OK);
+  return false;
+}
+
+bool BuildImportTag(dbf::Table& imp, const std::string& tag, const std::string& expression) {
   if (imp.Active()) imp.Close();
   imp.SetIndexName("");
   // The export is taken only when the payroll program is not writing it.
-  imp.SetExclusive(true);
-  imp.Open();
+  if (!OpenExport(imp, true)) return false;
   imp.Close();
   imp.SetExclusive(false);
   imp.Open();
@@ -223,6 +254,7 @@ void BuildImportTag(dbf::Table& imp, const std::string& tag, const std::string& 
     // run refuses the export.
   }
   imp.First();
+  return true;
 }
 
 void DeleteExport(dbf::Table& imp, const std::filesystem::path& folder, const std::string& file,
