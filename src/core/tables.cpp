@@ -203,7 +203,12 @@ void TableFilesOf(const std::filesystem::path& folder, bool declaredOnly, std::v
   std::error_code ec;
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     if (!it->is_regular_file(ec) || !tx::EqualsNoCase(it->path().extension().string(), ".dbf")) continue;
-    if (declaredOnly && !FindLayout(it->path().filename().string())) continue;
+    if (declaredOnly) {
+      // The program's own tables only: a file another program wrote for it to read (an
+      // export) is taken whole or refused where it is read, never cut here.
+      const TableLayout* l = FindLayout(it->path().filename().string());
+      if (!l || l->place == TablePlace::Import || l->place == TablePlace::ExportDir || l->place == TablePlace::Legacy) continue;
+    }
     files.push_back(it->path());
   }
 }
@@ -273,6 +278,30 @@ std::vector<SetAsideTable> SetAsideUncountedRows(const std::filesystem::path& pr
   SetAsideIn(std::move(files), BakOf(yearDir),
              [&](const std::filesystem::path& f) { return f.lexically_relative(programDir).generic_string(); }, out);
   return out;
+}
+
+std::string OpenWholeTable(dbf::Table& imp, bool exclusive) {
+  if (imp.Active()) imp.Close();
+  imp.SetExclusive(exclusive);
+  try {
+    imp.Open();
+  } catch (const dbf::DamagedTable& e) {
+    imp.SetExclusive(false);
+    return e.Fault();
+  }
+  // Rows past the count are no part of the table for the engine: a file with them was
+  // stopped while it was written, and a row there would be dropped without a word.
+  if (const auto tail = dbf::FindUncountedTail(imp.FilePath())) {
+    const long long counted = imp.PhysicalRecordCount();
+    imp.Close();
+    imp.SetExclusive(false);
+    if (tail->rows > 0)
+      return tx::Format("за строками, учтенными в его заголовке (%lld), записаны еще строки (%u): файл записан не до конца",
+                        counted, tail->rows);
+    return tx::Format("за строками, учтенными в его заголовке, записаны еще данные (байт %llu): файл записан не до конца",
+                      static_cast<unsigned long long>(tail->bytes));
+  }
+  return {};
 }
 
 std::string SetAsideNotice(const std::vector<SetAsideTable>& tables) {

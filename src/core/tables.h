@@ -103,6 +103,13 @@ std::vector<SetAsideTable> SetAsideUncountedRows(const std::filesystem::path& ye
 std::vector<SetAsideTable> SetAsideUncountedRows(const std::filesystem::path& programDir,
                                                  const std::filesystem::path& yearDir, int year);
 
+// Opens `t` (exclusively when asked) when its file is a whole table, or leaves it closed and
+// says what is wrong with it, in the words of a refusal: a header the engine refuses as
+// damaged (its fault), or rows past the rows its header counts (a file written only in part).
+// For the files other programs write for this one to read (the payroll program's exports),
+// which are taken whole or not at all, never cut short nor read on a shifted grid.
+std::string OpenWholeTable(dbf::Table& t, bool exclusive = false);
+
 // The notice that tells the user what was set aside: every table, how many rows (and bytes)
 // lay past its counted rows, and where the whole file was kept.
 std::string SetAsideNotice(const std::vector<SetAsideTable>& tables);

@@ -206,29 +206,7 @@ void PointImport(dbf::Table& imp, const std::filesystem::path& folder, const std
   core::PointAt(imp, folder, file);
 }
 
-std::string TryOpenExport(dbf::Table& imp, bool exclusive) {
-  if (imp.Active()) imp.Close();
-  imp.SetExclusive(exclusive);
-  try {
-    imp.Open();
-  } catch (const dbf::DamagedTable& e) {
-    imp.SetExclusive(false);
-    return e.Fault();
-  }
-  // Rows past the count are no part of the table for the engine: an export with them was
-  // stopped while it was written, and a person there would be dropped without a word.
-  if (const auto tail = dbf::FindUncountedTail(imp.FilePath())) {
-    const long long counted = imp.PhysicalRecordCount();
-    imp.Close();
-    imp.SetExclusive(false);
-    if (tail->rows > 0)
-      return tx::Format("за строками, учтенными в его заголовке (%lld), записаны еще строки (%u): выгрузка записана не до конца",
-                        counted, tail->rows);
-    return tx::Format("за строками, учтенными в его заголовке, записаны еще данные (байт %llu): выгрузка записана не до конца",
-                      static_cast<unsigned long long>(tail->bytes));
-  }
-  return {};
-}
+std::string TryOpenExport(dbf::Table& imp, bool exclusive) { return core::OpenWholeTable(imp, exclusive); }
 
 bool OpenExport(dbf::Table& imp, bool exclusive) {
   const std::string fault = TryOpenExport(imp, exclusive);

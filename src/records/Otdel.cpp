@@ -177,7 +177,13 @@ void TOtdel::ImportDepartments() {
   imp.SetIndexName("");
   imp.SetFilter("");
   imp.SetFiltered(false);
-  imp.Open();
+  // The payroll program's list is taken whole or not at all.
+  if (const std::string fault = core::OpenWholeTable(imp); !fault.empty()) {
+    vcl::MessageBox("Файл " + file.string() + " поврежден: " + fault +
+                        ". Отделы не приняты, файл оставлен как был. Повторите выгрузку из программы Тескарон!",
+                    "Предупреждение", vcl::MB_OK);
+    return;
+  }
   try {
     if (Adsotdel->State() != dbf::TableState::Browse) Adsotdel->Post();
     for (imp.First(); !imp.Eof(); imp.Next()) {
