@@ -32,7 +32,12 @@ std::optional<ExportPeriod> ReadExportPeriod(dbf::Table& imp, const std::filesys
   imp.SetIndexName("");
   core::PointAt(imp, folder, name);
   try {
-    imp.Open();
+    // An export that is no whole table (a damaged header, rows past its count) is told as
+    // such, before anything of it is read.
+    if (std::string whole = payroll::TryOpenExport(imp); !whole.empty()) {
+      if (fault) *fault = whole;
+      return std::nullopt;
+    }
     imp.First();
     ExportPeriod p;
     dbf::Field* year = imp.FindField("YEAR");
@@ -61,7 +66,7 @@ std::string ExportFault(dbf::Table& imp, const std::filesystem::path& folder, co
   imp.SetIndexName("");
   core::PointAt(imp, folder, name);
   try {
-    imp.Open();
+    if (std::string whole = payroll::TryOpenExport(imp); !whole.empty()) return whole;
     std::string damage = payroll::ExportDamage(imp, name, reportYear);
     imp.Close();
     return damage;

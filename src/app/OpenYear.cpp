@@ -168,8 +168,10 @@ void TPeriod::OpenReportYear() {
   }
   OldDir = oldFolder;
   // Rows past the header's count are no part of a table and the first append or pack would
-  // drop them: what another program left there is kept in BAK, and the user is told.
-  if (auto aside = core::SetAsideUncountedRows(YearDir); !aside.empty())
+  // drop them: what another program left there, in the year's tables or the program-wide ones
+  // (the enterprise card, the departments, the reference tables), is kept in BAK, and the
+  // user is told.
+  if (auto aside = core::SetAsideUncountedRows(ProgramDir, YearDir, ReportYear); !aside.empty())
     vcl::MessageBox(core::SetAsideNotice(aside), "Предупреждение", vcl::MB_OK | vcl::MB_ICONWARNING);
 
   // Waits for another program's long write are shown, and bounded, while the year opens.

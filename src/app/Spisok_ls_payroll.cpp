@@ -73,7 +73,7 @@ void TSpisok_ls::Button5Click() {
     Panel5->SetVisible(false);
     return;
   }
-  ImpTable->Open();
+  if (!payroll::OpenExport(*ImpTable)) return;
   ImpTable->First();
   dbf::Field* year = ImpTable->FindField("YEAR");
   const bool ofThisYear = (year ? year->AsInteger() : 0) == core::State().ReportYear;

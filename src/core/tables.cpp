@@ -1,6 +1,7 @@
 #include "core/tables.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <set>
 
@@ -196,18 +197,30 @@ dbf::Table* TableOwner::AddMemoryTable(std::string componentName, const std::str
   return t;
 }
 
-std::vector<SetAsideTable> SetAsideUncountedRows(const std::filesystem::path& yearDir) {
-  std::vector<SetAsideTable> out;
-  std::vector<std::filesystem::path> files;
+namespace {
+
+// The table files of `folder` (its .dbf files; with `declaredOnly`, only those of a declared
+// layout), none when there is no such folder.
+void TableFilesOf(const std::filesystem::path& folder, bool declaredOnly, std::vector<std::filesystem::path>& files) {
+  if (folder.empty() || !os::FolderExists(folder)) return;
   std::error_code ec;
-  for (const std::filesystem::path& folder : {yearDir, os::ResolveName(yearDir, "OLD")}) {
-    if (!os::FolderExists(folder)) continue;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-      if (it->is_regular_file(ec) && tx::EqualsNoCase(it->path().extension().string(), ".dbf")) files.push_back(it->path());
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec) || !tx::EqualsNoCase(it->path().extension().string(), ".dbf")) continue;
+    if (declaredOnly) {
+      // The program's own tables only: a file another program wrote for it to read (an
+      // export) is taken whole or refused where it is read, never cut here.
+      const TableLayout* l = FindLayout(it->path().filename().string());
+      if (!l || l->place == TablePlace::Import || l->place == TablePlace::ExportDir || l->place == TablePlace::Legacy) continue;
+    }
+    files.push_back(it->path());
   }
+}
+
+// Sets aside what lies past the counted rows of each of `files` (see SetAsideUncountedRows),
+// the copies in `bak`; `shown` names a table in the notice.
+void SetAsideIn(std::vector<std::filesystem::path> files, const std::filesystem::path& bak,
+                const std::function<std::string(const std::filesystem::path&)>& shown, std::vector<SetAsideTable>& out) {
   std::sort(files.begin(), files.end());
-  std::filesystem::path bak = os::ResolveName(yearDir, "BAK");
-  if (!os::FolderExists(bak)) bak = yearDir / "BAK";
   for (const auto& file : files) {
     if (!dbf::FindUncountedTail(file)) continue;  // the usual case: nothing past the counted rows
     // A table the opening refuses as damaged gets that one answer, and is left as it is.
@@ -232,21 +245,76 @@ std::vector<SetAsideTable> SetAsideUncountedRows(const std::filesystem::path& ye
       throw;
     }
     if (tail)
-      out.push_back({file, copy, *tail});
+      out.push_back({file, copy, *tail, shown(file)});
     else if (made)
       RemoveIfEmpty(bak);
   }
+}
+
+std::filesystem::path BakOf(const std::filesystem::path& yearDir) {
+  std::filesystem::path bak = os::ResolveName(yearDir, "BAK");
+  return os::FolderExists(bak) ? bak : yearDir / "BAK";
+}
+
+}  // namespace
+
+std::vector<SetAsideTable> SetAsideUncountedRows(const std::filesystem::path& yearDir) {
+  std::vector<std::filesystem::path> files;
+  for (const std::filesystem::path& folder : {yearDir, os::ResolveName(yearDir, "OLD")}) TableFilesOf(folder, false, files);
+  std::vector<SetAsideTable> out;
+  SetAsideIn(std::move(files), BakOf(yearDir), [](const std::filesystem::path& f) { return f.filename().string(); }, out);
   return out;
+}
+
+std::vector<SetAsideTable> SetAsideUncountedRows(const std::filesystem::path& programDir,
+                                                 const std::filesystem::path& yearDir, int year) {
+  std::vector<SetAsideTable> out = SetAsideUncountedRows(yearDir);
+  // The program-wide tables: the reference tables of spr (and of the year's own spr folder),
+  // the print tables of report and the empty templates beside the program. Files of the
+  // program folder that the program does not declare are no concern of it.
+  std::vector<std::filesystem::path> files;
+  const std::filesystem::path spr = os::ResolveName(programDir, "spr");
+  TableFilesOf(spr, false, files);
+  if (os::FolderExists(spr)) TableFilesOf(os::ResolveName(spr, std::to_string(year)), false, files);
+  TableFilesOf(os::ResolveName(programDir, "report"), true, files);
+  TableFilesOf(programDir, true, files);
+  SetAsideIn(std::move(files), BakOf(yearDir),
+             [&](const std::filesystem::path& f) { return f.lexically_relative(programDir).generic_string(); }, out);
+  return out;
+}
+
+std::string OpenWholeTable(dbf::Table& imp, bool exclusive) {
+  if (imp.Active()) imp.Close();
+  imp.SetExclusive(exclusive);
+  try {
+    imp.Open();
+  } catch (const dbf::DamagedTable& e) {
+    imp.SetExclusive(false);
+    return e.Fault();
+  }
+  // Rows past the count are no part of the table for the engine: a file with them was
+  // stopped while it was written, and a row there would be dropped without a word.
+  if (const auto tail = dbf::FindUncountedTail(imp.FilePath())) {
+    const long long counted = imp.PhysicalRecordCount();
+    imp.Close();
+    imp.SetExclusive(false);
+    if (tail->rows > 0)
+      return tx::Format("за строками, учтенными в его заголовке (%lld), записаны еще строки (%u): файл записан не до конца",
+                        counted, tail->rows);
+    return tx::Format("за строками, учтенными в его заголовке, записаны еще данные (байт %llu): файл записан не до конца",
+                      static_cast<unsigned long long>(tail->bytes));
+  }
+  return {};
 }
 
 std::string SetAsideNotice(const std::vector<SetAsideTable>& tables) {
   std::string text =
-      "В таблицах года за строками, которые учтены в заголовке таблицы, были записаны данные, не входящие в "
+      "В таблицах за строками, которые учтены в заголовке таблицы, были записаны данные, не входящие в "
       "таблицу: так их оставляет другая программа, остановленная во время записи. Программа работает только "
       "с учтенными строками. Прежние файлы сохранены целиком:";
   bool cut = false, kept = false;
   for (const SetAsideTable& t : tables) {
-    text += "\n" + t.table.filename().string() + ": ";
+    text += "\n" + (t.shown.empty() ? t.table.filename().string() : t.shown) + ": ";
     text += t.tail.rows > 0 ? tx::Format("строк %u (байт %llu)", t.tail.rows, static_cast<unsigned long long>(t.tail.bytes))
                             : tx::Format("байт %llu", static_cast<unsigned long long>(t.tail.bytes));
     text += " — " + t.copy.string();

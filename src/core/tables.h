@@ -79,13 +79,14 @@ void DeleteRowsOfAccount(double ident);
 // program can take meanwhile.
 double LargestIdentInUse(dbf::Table& accounts);
 
-// A table of the year that held more than its header counts (what another DBF tool stopped
-// in the middle of an append leaves): the copy of the whole file kept in BAK, and what was
-// past the counted rows.
+// A table that held more than its header counts (what another DBF tool stopped in the middle
+// of an append leaves): the copy of the whole file kept in BAK, what was past the counted
+// rows, and the table's name as the notice gives it.
 struct SetAsideTable {
   std::filesystem::path table;
   std::filesystem::path copy;
   dbf::UncountedTail tail;
+  std::string shown;  // the file name for a table of the year, "spr/OTDEL.DBF" for one of the program
 };
 
 // Looks at every table of `yearDir` and of its OLD folder: one that holds rows or bytes past
@@ -95,6 +96,20 @@ struct SetAsideTable {
 // Tables another program has open are left for a later opening. Throws dbf::Error when a
 // copy cannot be written (that table is then untouched).
 std::vector<SetAsideTable> SetAsideUncountedRows(const std::filesystem::path& yearDir);
+// The same for the year `yearDir` of `programDir` and, before the year's forms open any of
+// them, for the program-wide tables the year reads and writes: those of spr and of its folder
+// of the year, the print tables of report and the empty templates beside the program (only
+// the files of declared layouts there). Their copies are kept in the year's BAK too; the
+// notice names them by their place in the program folder ("spr/TUNING.DBF").
+std::vector<SetAsideTable> SetAsideUncountedRows(const std::filesystem::path& programDir,
+                                                 const std::filesystem::path& yearDir, int year);
+
+// Opens `t` (exclusively when asked) when its file is a whole table, or leaves it closed and
+// says what is wrong with it, in the words of a refusal: a header the engine refuses as
+// damaged (its fault), or rows past the rows its header counts (a file written only in part).
+// For the files other programs write for this one to read (the payroll program's exports),
+// which are taken whole or not at all, never cut short nor read on a shifted grid.
+std::string OpenWholeTable(dbf::Table& t, bool exclusive = false);
 
 // The notice that tells the user what was set aside: every table, how many rows (and bytes)
 // lay past its counted rows, and where the whole file was kept.

@@ -287,7 +287,14 @@ void ImportCarriedDebtFile(core::AccountList& main) {
   if (!tables.ledger) return;
   dbf::Table& file = *main.ImpTable;
   PointAtDebtFile(file);
-  file.Open();
+  // The debts of the year before are taken whole or not at all.
+  if (const std::string fault = core::OpenWholeTable(file); !fault.empty()) {
+    vcl::MessageBox("Файл импорта " + file.FilePath().string() + " поврежден: " + fault +
+                        ". Задолженность не принята, файл оставлен как был. Сбросьте ее заново в предыдущем периоде: "
+                        "Массовая работа->Экспорт задолженности!",
+                    "Предупреждение", vcl::MB_OK);
+    return;
+  }
   file.First();
   const int fileYear = file.IsEmpty() ? 0 : file.FieldByName("YEAR").AsInteger();
   if (!DebtFileFitsYear(fileYear, year)) {

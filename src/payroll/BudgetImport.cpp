@@ -140,7 +140,8 @@ void ImportBudgetData() {
   ImportRunState run;
   bool damaged = false;
   try {
-    BuildImportTag(imp, "imp_tn5", "TN+DTOS(DATA_N)");
+    // An export that is no whole table is refused and kept, before anything is written.
+    if (!BuildImportTag(imp, "imp_tn5", "TN+DTOS(DATA_N)")) return;
     PrepareAccountList(run);
     const QuietWindows quiet;
     std::optional<vcl::Splash> splash;
@@ -190,7 +191,7 @@ int AcceptBudgetExport() {
     vcl::MessageBox(kNoExportFile, kWarning, vcl::MB_OK);
     return 0;
   }
-  imp.Open();
+  if (!OpenExport(imp)) return 0;
   imp.First();
   dbf::Field* year = imp.FindField("YEAR");
   dbf::Field* month = imp.FindField("MONTH");

@@ -46,7 +46,7 @@ bool AcceptPensionFundExport() {
     Spisok_ls->Button3->SetVisible(false);
     return false;
   }
-  imp.Open();
+  if (!OpenExport(imp)) return false;
   const int reportYear = core::State().ReportYear;
   // Without its year (the payroll program's versions before 4.4) or its quarter (the exports
   // from 2010 on carry them) the export cannot be placed: refused and kept.

@@ -11,8 +11,9 @@
 // deleted from the import folder, so the payroll program has to export again. A damaged
 // export (a column the import reads missing or of another kind, see ExportFields.h) is
 // refused before anything is written and before the user is asked to take it, with the
-// file and the column named, and stays in the folder; so does an export without YEAR (of a
-// payroll version before 4.4), refused with the payroll program's advice.
+// file and the column named, and stays in the folder; so does an export that is no whole
+// table (a damaged header, rows past its count: OpenExport in ImportSteps.h), and one without
+// YEAR (of a payroll version before 4.4), refused with the payroll program's advice.
 //
 // Messages go through the application's message box with the texts of the payroll
 // program's users (captions "Предупреждение", "Сообщение", "Ошибка", "Подтверждение").

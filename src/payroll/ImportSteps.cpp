@@ -12,6 +12,7 @@
 #include "core/tables.h"
 #include "core/utils.h"
 #include "ledgers/FormSpsBudg.h"
+#include "payroll/ExportFields.h"
 #include "platform/dbf/sharing.h"
 #include "ledgers/LedgerTables.h"
 #include "ledgers/Pens2010.h"
@@ -211,12 +212,20 @@ void PointImport(dbf::Table& imp, const std::filesystem::path& folder, const std
   core::PointAt(imp, folder, file);
 }
 
-void BuildImportTag(dbf::Table& imp, const std::string& tag, const std::string& expression) {
+std::string TryOpenExport(dbf::Table& imp, bool exclusive) { return core::OpenWholeTable(imp, exclusive); }
+
+bool OpenExport(dbf::Table& imp, bool exclusive) {
+  const std::string fault = TryOpenExport(imp, exclusive);
+  if (fault.empty()) return true;
+  vcl::MessageBox(DamagedExportMessage(imp.TableName(), fault), kWarning, vcl::MB_OK);
+  return false;
+}
+
+bool BuildImportTag(dbf::Table& imp, const std::string& tag, const std::string& expression) {
   if (imp.Active()) imp.Close();
   imp.SetIndexName("");
   // The export is taken only when the payroll program is not writing it.
-  imp.SetExclusive(true);
-  imp.Open();
+  if (!OpenExport(imp, true)) return false;
   imp.Close();
   imp.SetExclusive(false);
   imp.Open();
@@ -229,6 +238,7 @@ void BuildImportTag(dbf::Table& imp, const std::string& tag, const std::string& 
     // run refuses the export.
   }
   imp.First();
+  return true;
 }
 
 void DeleteExport(dbf::Table& imp, const std::filesystem::path& folder, const std::string& file,

@@ -118,9 +118,19 @@ void TakeDatesAndPost(const Columns& row);
 // --- the export table ----------------------------------------------------------------------
 // Closes ImpTable and points it at `file` of `folder`, without tag or filter.
 void PointImport(dbf::Table& imp, const std::filesystem::path& folder, const std::string& file);
+// Opens the export ImpTable names (exclusively when asked), or leaves it closed and says
+// why it cannot be taken as a table, in the words of the refusal: a header the table engine
+// refuses as damaged (its fault: a header length that is not the field list's, a count past
+// the rows ...), or rows past the rows its header counts (an export written only in part).
+// An export is taken whole or not at all: never read on a shifted grid, never cut short.
+std::string TryOpenExport(dbf::Table& imp, bool exclusive = false);
+// TryOpenExport; when the export cannot be taken, the refusal is told (DamagedExportMessage:
+// the export is kept in the import folder, to be exported again) and false is returned.
+[[nodiscard]] bool OpenExport(dbf::Table& imp, bool exclusive = false);
 // Opens the export exclusively, makes the tag `tag` on `expression` for the rows not deleted,
-// reopens it shared in that order and goes to its first row.
-void BuildImportTag(dbf::Table& imp, const std::string& tag, const std::string& expression);
+// reopens it shared in that order and goes to its first row. False, the export closed and
+// kept, when OpenExport refuses it.
+[[nodiscard]] bool BuildImportTag(dbf::Table& imp, const std::string& tag, const std::string& expression);
 // Closes ImpTable and deletes <folder>\<file> and <folder>\<cdx>.
 void DeleteExport(dbf::Table& imp, const std::filesystem::path& folder, const std::string& file,
                   const std::string& cdx);

@@ -51,7 +51,7 @@ std::string DamageBeforeAsking(int year) {
     dbf::Table& t;
     ~Closer() { t.Close(); }
   } closer{imp};
-  imp.Open();
+  if (std::string fault = TryOpenExport(imp); !fault.empty()) return fault;
   const Columns row = ExportColumns(imp, "fr01.dbf", year);
   if (!LayoutAccepted(row.Count())) return {};
   return ExportFieldFault(row, ReadsOf("fr01.dbf", year), year);
@@ -433,22 +433,26 @@ int ImportIncomeTaxData(int takeAll) {
     PrepareAccountList(run);
     PointImport(imp, folder, "fr01.dbf");
     // Every row finds the account the rows before it made, also in an empty account list.
-    BuildImportTag(imp, "imp_TN", "TN");
+    const bool whole = BuildImportTag(imp, "imp_TN", "TN");  // else refused and kept
     acc.SetIndexName("tag_TN");
     const QuietWindows quiet;
     std::optional<vcl::Splash> splash;
-    splash.emplace("Подождите!Идет прием данных для НДФЛ!");
-    const Columns row = ExportColumns(imp, "fr01.dbf", year);
-    std::string fault;
-    if (!LayoutAccepted(row.Count())) {
-      vcl::MessageBox(kOutdatedExport, kMessage, vcl::MB_OK);
-    } else if (fault = ExportFieldFault(row, ReadsOf("fr01.dbf", year), year); !fault.empty()) {
-      // A damaged export is refused whole before anything is written, and kept.
+    if (!whole) {
       damaged = true;
-      imp.Close();
-      vcl::MessageBox(DamagedExportMessage("fr01.dbf", fault), kWarning, vcl::MB_OK);
     } else {
-      Walk(row, run, year);
+      splash.emplace("Подождите!Идет прием данных для НДФЛ!");
+      const Columns row = ExportColumns(imp, "fr01.dbf", year);
+      std::string fault;
+      if (!LayoutAccepted(row.Count())) {
+        vcl::MessageBox(kOutdatedExport, kMessage, vcl::MB_OK);
+      } else if (fault = ExportFieldFault(row, ReadsOf("fr01.dbf", year), year); !fault.empty()) {
+        // A damaged export is refused whole before anything is written, and kept.
+        damaged = true;
+        imp.Close();
+        vcl::MessageBox(DamagedExportMessage("fr01.dbf", fault), kWarning, vcl::MB_OK);
+      } else {
+        Walk(row, run, year);
+      }
     }
     for (dbf::Table* t : {&dox, &vch}) PostPending(*t);
     FinishAccountList(run);

@@ -126,7 +126,8 @@ void RunPersonImport(const PersonImportSpec& spec, int importMode) {
   ImportRunState run;
   run.ImportMode = importMode;
   run.ReplaceSums = PerOtch->RadioGroup2->ItemIndex() != 0;
-  BuildImportTag(imp, "imp_tn1", "TN+DTOS(DATA_N)");
+  // An export that is no whole table is refused and kept.
+  if (!BuildImportTag(imp, "imp_tn1", "TN+DTOS(DATA_N)")) return;
   // A damaged export is refused before the user is asked anything about it.
   if (const Verdict v = JudgeContent(spec, ExportColumns(imp, spec.file, core::State().ReportYear), run);
       v.content == Content::Damaged) {

@@ -23,7 +23,10 @@ void RunRowImport(const RowImportSpec& spec, ImportRunState& run) {
   WalkOnAccountList(imp, run, [&] {
     // Rows of one personnel number are taken in a row and find the account made by the
     // first of them, also when the account list was empty.
-    BuildImportTag(imp, spec.tag, "TN");
+    if (!BuildImportTag(imp, spec.tag, "TN")) {
+      damaged = true;  // no whole table: refused and kept
+      return;
+    }
     const int year = core::State().ReportYear;
     const Columns row = ExportColumns(imp, spec.file, year);
     // Every column the import reads is checked before anything is written; a damaged export

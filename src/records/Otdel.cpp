@@ -177,7 +177,13 @@ void TOtdel::ImportDepartments() {
   imp.SetIndexName("");
   imp.SetFilter("");
   imp.SetFiltered(false);
-  imp.Open();
+  // The payroll program's list is taken whole or not at all.
+  if (const std::string fault = core::OpenWholeTable(imp); !fault.empty()) {
+    vcl::MessageBox("Файл " + file.string() + " поврежден: " + fault +
+                        ". Отделы не приняты, файл оставлен как был. Повторите выгрузку из программы Тескарон!",
+                    "Предупреждение", vcl::MB_OK);
+    return;
+  }
   try {
     if (Adsotdel->State() != dbf::TableState::Browse) Adsotdel->Post();
     for (imp.First(); !imp.Eof(); imp.Next()) {
@@ -222,10 +228,12 @@ void RebuildPayTable(const fs::path& programDir, const fs::path& yearDir, int ye
     os::CopyFile(yearCopy, target);
     return;
   }
-  os::CopyFile(os::ResolveName(programDir, "pay.dbf"), target);
+  // The general list is opened first: one refused as damaged leaves no empty copy behind,
+  // which the next opening would take for the year's list.
   dbf::Table general("ConvTable2");
   core::PointAt(general, os::Join(programDir, "spr"), "PAY.DBF");
   general.Open();
+  os::CopyFile(os::ResolveName(programDir, "pay.dbf"), target);
   dbf::Table out("ConvTable");
   core::PointAt(out, yearDir, "pay.dbf");
   out.Open();

@@ -8,6 +8,7 @@
 #include "platform/report/preview.h"
 #include "platform/text/format.h"
 #include "platform/vcl/menus.h"
+#include "support/header_faults.h"
 #include "support/tempdir.h"
 #include "support_app/program_fixture.h"
 
@@ -259,6 +260,34 @@ TEST_F(DebtImport, AFileOfAnotherYearIsRefusedAndKept) {
   EXPECT_EQ(Rows(YearFolder(2012) / "sps_ls.dbf").size(), 3u);
   EXPECT_FALSE(ledgers::DebtFileFitsYear(2009, 2010));  // nothing before 2010 is taken
   EXPECT_FALSE(ledgers::DebtFileFitsYear(0, 2012));     // an empty file
+}
+
+// The file is taken whole or not at all: a damaged header, or a person past its count (a
+// file another tool stopped writing), is refused before anything is written, and the file
+// is kept as it was.
+TEST_F(DebtImport, AFileThatIsNoWholeTableIsRefusedAndKept) {
+  WriteFile();
+  const std::string good = testsupport::ReadFileBytes(DebtFile());
+  OpenYear2012();
+  auto faults = testsupport::HeaderFaults();
+  faults.push_back({"the last person past the count",
+                    [](std::string& b) { testsupport::SetHeaderCount(b, testsupport::HeaderCount(b) - 1); }});
+  for (const auto& fault : faults) {
+    if (!fault.applies(good)) continue;
+    SCOPED_TRACE(fault.what);
+    std::string bytes = good;
+    fault.make(bytes);
+    testsupport::WriteFileBytes(DebtFile(), bytes);
+    H().ClearBoxes();
+    Menu("N90");
+    ASSERT_EQ(H().Boxes().size(), 1u) << H().Boxes().back().text;
+    const std::string text = H().Boxes()[0].text;
+    EXPECT_EQ(text.rfind("Файл импорта " + DebtFile().string() + " поврежден: ", 0), 0u) << text;
+    EXPECT_NE(text.find("Экспорт задолженности"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Восстановите"), std::string::npos) << text;
+    EXPECT_TRUE(testsupport::ReadFileBytes(DebtFile()) == bytes);
+    EXPECT_EQ(Rows(YearFolder(2012) / "sps_ls.dbf").size(), 3u);
+  }
 }
 
 TEST_F(DebtImport, AccountsHiddenByTheGridsFilterAreFoundNotMadeAgain) {

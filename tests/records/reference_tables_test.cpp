@@ -14,6 +14,8 @@
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
 #include "records/Otdel.h"
+#include "support/header_faults.h"
+#include "support/tempdir.h"
 #include "records_fixture.h"
 
 namespace {
@@ -80,6 +82,36 @@ TEST_F(ReferenceTables, DepartmentsImportedFromThePayrollProgram) {
   EXPECT_EQ(FindDepartmentName("2"), "Контора");
   EXPECT_EQ(Otdel->Adsotdel->RecordCount(), 2);
   EXPECT_TRUE(fs::exists(Dir() / "cp_otd.dbf"));
+}
+
+// The payroll program's list of departments is taken whole or not at all: a damaged header
+// or a department past its count refuses it, and it is kept as it was.
+TEST_F(ReferenceTables, ADepartmentListThatIsNoWholeTableIsRefusedAndKept) {
+  WriteTable(Dir() / "spr", "OTDEL.DBF", {{{"NOMER", std::string("1")}, {"NAME", std::string("Цех")}}});
+  WriteTable(Dir(), "cp_otd.dbf",
+             {{{"KOD", std::string("2")}, {"NAME", std::string("Контора")}},
+              {{"KOD", std::string("3")}, {"NAME", std::string("Склад № 3")}}});
+  const std::string good = testsupport::ReadFileBytes(Dir() / "cp_otd.dbf");
+  StartYear(2025);
+  auto faults = testsupport::HeaderFaults();
+  faults.push_back({"the last department past the count",
+                    [](std::string& b) { testsupport::SetHeaderCount(b, testsupport::HeaderCount(b) - 1); }});
+  for (const auto& fault : faults) {
+    if (!fault.applies(good)) continue;
+    SCOPED_TRACE(fault.what);
+    std::string bytes = good;
+    fault.make(bytes);
+    testsupport::WriteFileBytes(Dir() / "cp_otd.dbf", bytes);
+    H().ClearBoxes();
+    Otdel->ImportDepartments();
+    ASSERT_EQ(H().Boxes().size(), 1u);
+    const std::string text = H().Boxes()[0].text;
+    EXPECT_NE(text.find("cp_otd.dbf поврежден: "), std::string::npos) << text;
+    EXPECT_NE(text.find("Повторите выгрузку из программы Тескарон!"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Восстановите"), std::string::npos) << text;
+    EXPECT_TRUE(testsupport::ReadFileBytes(Dir() / "cp_otd.dbf") == bytes);
+    EXPECT_EQ(Otdel->Adsotdel->RecordCount(), 1);
+  }
 }
 
 TEST_F(ReferenceTables, DepartmentCommandsShowOnlyWithTheDepartmentGrid) {

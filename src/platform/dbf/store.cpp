@@ -836,35 +836,60 @@ void Store::Create(const std::filesystem::path& p, const std::vector<FieldDef>& 
   if (old >= 0) ::close(old);
 }
 
+namespace {
+
+[[noreturn]] void RefuseNotATable(const std::string& what, const std::string& reason) {
+  throw DamagedTable(NotATable(what, reason), "файл не является таблицей DBF (" + reason + ")");
+}
+
+[[noreturn]] void RefuseDamaged(const std::string& what, const std::string& fault) {
+  throw DamagedTable(Damaged(what, fault), fault);
+}
+
+}  // namespace
+
 FileHeader ReadFileHeader(int fd, const std::string& what) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) throw Error(CannotRead(what, Errno()));
   if (S_ISDIR(st.st_mode)) throw Error("Вместо таблицы " + what + " найдена папка.");
   const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
-  if (size < 32) throw Error(NotATable(what, "файл слишком короткий"));
+  if (size < 32) RefuseNotATable(what, "файл слишком короткий");
   char h32[32];
   if (::pread(fd, h32, 32, 0) != 32) throw Error(CannotRead(what, Errno()));
   const unsigned char version = static_cast<unsigned char>(h32[0]);
   static const unsigned char kVersions[] = {0x02, 0x03, 0x04, 0x05, 0x30, 0x31, 0x32, 0x43, 0x63,
                                             0x83, 0x8B, 0x8E, 0xCB, 0xF5, 0xFB};
   if (std::find(std::begin(kVersions), std::end(kVersions), version) == std::end(kVersions))
-    throw Error(NotATable(what, "неизвестный байт версии"));
+    RefuseNotATable(what, "неизвестный байт версии");
+  const bool visualFoxPro = version == 0x30 || version == 0x31 || version == 0x32;
   const std::uint32_t count = GetU32(h32 + 4);
   const std::uint32_t headerLen = GetU16(h32 + 8);
   const std::uint32_t recLen = GetU16(h32 + 10);
-  if (headerLen < 33 + 32 || headerLen > size) throw Error(NotATable(what, "неверная длина заголовка"));
-  if (recLen < 2) throw Error(NotATable(what, "неверная длина строки"));
-  std::string header(headerLen, '\0');
-  if (::pread(fd, header.data(), headerLen, 0) != static_cast<ssize_t>(headerLen)) throw Error(CannotRead(what, Errno()));
+  if (headerLen < 33 + 32) RefuseNotATable(what, "неверная длина заголовка");
+  if (recLen < 2) RefuseNotATable(what, "неверная длина строки");
+
+  // The field list is read up to its end mark whatever the header length says: the length is
+  // then held against it, so that no row is ever read from a place the header had wrong.
+  std::string header;
+  auto have = [&](std::size_t n) {
+    if (n <= header.size()) return true;
+    if (n > size) return false;
+    const std::size_t from = header.size();
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size, std::max<std::size_t>(n, headerLen)));
+    header.resize(want);
+    if (::pread(fd, header.data() + from, want - from, static_cast<off_t>(from)) != static_cast<ssize_t>(want - from))
+      throw Error(CannotRead(what, Errno()));
+    return true;
+  };
 
   // Field descriptors until 0x0D.
   Layout l;
   int off = 1;
   std::size_t pos = 32;
   while (true) {
-    if (pos >= headerLen) throw Error(NotATable(what, "список полей не завершен"));
+    if (!have(pos + 1) || pos > 0xFFFF) RefuseNotATable(what, "список полей не завершен");
     if (header[pos] == 0x0D) break;
-    if (pos + 32 > headerLen) throw Error(NotATable(what, "список полей не завершен"));
+    if (!have(pos + 32)) RefuseNotATable(what, "список полей не завершен");
     const char* d = header.data() + pos;
     std::size_t nameLen = 0;
     while (nameLen < 11 && d[nameLen] != '\0') ++nameLen;
@@ -873,11 +898,11 @@ FileHeader ReadFileHeader(int fd, const std::string& what) {
     char type = d[11];
     int len = static_cast<unsigned char>(d[16]);
     int dec = static_cast<unsigned char>(d[17]);
-    if (f.name.empty()) throw Error(Damaged(what, "в списке полей есть поле без имени"));
+    if (f.name.empty()) RefuseDamaged(what, "в списке полей есть поле без имени");
     bool okLen = true;
     switch (type) {
       case 'C': f.type = FieldType::Character;
-        if (version != 0x30 && version != 0x31 && version != 0x32 && dec > 0) len += dec * 256;  // Clipper long text
+        if (!visualFoxPro && dec > 0) len += dec * 256;  // Clipper long text
         dec = 0;
         okLen = len >= 1;
         break;
@@ -893,22 +918,32 @@ FileHeader ReadFileHeader(int fd, const std::string& what) {
       default: {
         std::string shown = std::isprint(static_cast<unsigned char>(type)) ? std::string(1, type)
                                                                               : "0x" + std::to_string(static_cast<unsigned char>(type));
-        throw Error(Damaged(what, "поле " + f.name + " неизвестного типа '" + shown + "'"));
+        RefuseDamaged(what, "поле " + f.name + " неизвестного типа '" + shown + "'");
       }
     }
-    if (!okLen) throw Error(Damaged(what, "неверная длина " + std::to_string(len) + " поля " + f.name));
+    if (!okLen) RefuseDamaged(what, "неверная длина " + std::to_string(len) + " поля " + f.name);
     f.width = len;
     f.decimals = dec;
     for (const auto& prev : l.defs)
-      if (prev.name == f.name) throw Error(Damaged(what, "поле " + f.name + " встречается дважды"));
+      if (prev.name == f.name) RefuseDamaged(what, "поле " + f.name + " встречается дважды");
     l.defs.push_back(f);
     l.offsets.push_back(off);
     l.lengths.push_back(len);
     off += len;
     pos += 32;
   }
-  if (l.defs.empty()) throw Error(NotATable(what, "в нем нет полей"));
-  if (static_cast<std::uint32_t>(off) > recLen) throw Error(Damaged(what, "поля длиннее строки таблицы"));
+  if (l.defs.empty()) RefuseNotATable(what, "в нем нет полей");
+  // The rows begin after the field list's end mark and, in a Visual FoxPro table, its
+  // 263-byte backlink; they are as long as their fields and the deletion mark.
+  const std::size_t rowsAt = pos + 1 + (visualFoxPro ? 263 : 0);
+  if (headerLen != rowsAt)
+    RefuseDamaged(what, "в заголовке указана длина заголовка " + std::to_string(headerLen) + " байт, а по списку полей она " +
+                            std::to_string(rowsAt) + " байт");
+  if (static_cast<std::uint32_t>(off) != recLen)
+    RefuseDamaged(what, "в заголовке указана длина строки " + std::to_string(recLen) + " байт, а по списку полей она " +
+                            std::to_string(off) + " байт");
+  if (!have(headerLen)) RefuseNotATable(what, "файл короче заголовка");
+  header.resize(headerLen);
   l.recordLength = static_cast<int>(recLen);
   l.blank = BlankRecord(l);
   l.IndexNames();
@@ -916,8 +951,7 @@ FileHeader ReadFileHeader(int fd, const std::string& what) {
   const std::uint64_t need = static_cast<std::uint64_t>(headerLen) + static_cast<std::uint64_t>(count) * recLen;
   if (size < need) {
     std::uint64_t held = (size - headerLen) / recLen;
-    throw Error(Damaged(what, "в заголовке указано строк " + std::to_string(count) + ", а в файле их " +
-                                  std::to_string(held)));
+    RefuseDamaged(what, "в заголовке указано строк " + std::to_string(count) + ", а в файле их " + std::to_string(held));
   }
   return {std::move(l), std::move(header), count};
 }

@@ -86,6 +86,20 @@ class InUse : public Error {
   using Error::Error;
 };
 
+// The file is no table, or its header is damaged (a header or record length that does not
+// fit its field list, a count past its rows, a field of no known type...): refused before
+// a row is read or written. The message names the file and tells to restore the table from
+// the year's archive; Fault() is what is wrong alone, for a caller that words the refusal its
+// own way (an export of another program is exported again, not restored).
+class DamagedTable : public Error {
+ public:
+  DamagedTable(const std::string& message, std::string fault) : Error(message), fault_(std::move(fault)) {}
+  const std::string& Fault() const { return fault_; }
+
+ private:
+  std::string fault_;
+};
+
 // Field types as the DBF header writes them. Integer is the 4-byte FoxPro 'I' field; the
 // program's 16-bit whole numbers use it as well (ShortInt marks them in layouts so that
 // conversions can tell the two apart; both are stored as 'I').

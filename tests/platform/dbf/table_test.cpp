@@ -9,6 +9,7 @@
 #include "platform/dbf/table.h"
 #include "platform/dbf/fixtures.h"
 #include "platform/text/format.h"
+#include "support/header_faults.h"
 
 using namespace dbftest;
 using testsupport::ReadFileBytes;
@@ -621,6 +622,73 @@ TEST(DbfTable, DamagedFilesGiveClearErrorsAndAreNotWritten) {
   EXPECT_EQ(l.RecordCount(), 6);
   l.Last();
   EXPECT_EQ(l.FieldByName("TN").AsString(), "6");
+}
+
+// One judgement of a header for every table, whoever wrote it: the header length must be the
+// end of the field list plus its end mark (and the backlink of a Visual FoxPro table), the
+// record length the fields plus the deletion mark, the count within the file. A header that
+// fails it is refused, with the file named, by the opening and by the reading of the fields
+// alike; it is never taken for rows past its count, and its file is left byte for byte.
+TEST(DbfTable, EveryHeaderFaultIsRefusedWhoeverWroteTheTable) {
+  TempDir dir;
+  std::vector<std::filesystem::path> tables;
+  tables.push_back(MakeTable(dir.path(), "d3.dbf", People(), FivePeople()));
+  std::vector<FieldDef> fox = People();
+  fox.push_back(I("NM"));
+  tables.push_back(MakeTable(dir.path(), "vfp.dbf", fox, FivePeople()));
+  tables.push_back(MakeTable(dir.path(), "empty.dbf", People(), {}));
+  if (testsupport::HavePythonModule("dbf")) {
+    for (const char* kind : {"db3", "vfp"}) {
+      const std::string file = std::string("py_") + kind + ".dbf";
+      WriteFileBytes(dir / "write.py", std::string("import dbf, sys\n"
+                                                   "t = dbf.Table(sys.argv[1], 'FAM C(20); SUMMA N(12,2); DAT D', "
+                                                   "codepage='cp866', dbf_type='") +
+                                           kind +
+                                           "')\n"
+                                           "t.open(dbf.READ_WRITE)\n"
+                                           "t.append(('ПЕТРОВ-АБ', 1.5, dbf.Date(2024, 1, 1)))\n"
+                                           "t.append(('Smith & \"Ко\"', 2, None))\n"
+                                           "t.close()\n");
+      auto r = testsupport::RunCommand("/usr/bin/python3 " + (dir / "write.py").string() + " " + (dir / file).string() + " 2>&1");
+      ASSERT_EQ(r.exitCode, 0) << r.output;
+      tables.push_back(dir / file);
+    }
+  }
+  for (const auto& table : tables) {
+    SCOPED_TRACE(table.filename().string());
+    const std::string good = ReadFileBytes(table);
+    // As written, each opens with its rows.
+    {
+      dbf::Table t;
+      OpenAt(t, dir.path(), table.filename().string());
+      EXPECT_EQ(t.RecordCount(), static_cast<int>(testsupport::HeaderCount(good)));
+      t.First();
+      if (!t.Eof()) {
+        EXPECT_EQ(t.FieldByName("FAM").AsString().rfind("П", 0), 0u) << t.FieldByName("FAM").AsString();
+      }
+    }
+    for (const auto& fault : testsupport::HeaderFaults()) {
+      if (!fault.applies(good)) continue;
+      SCOPED_TRACE(fault.what);
+      std::string bytes = good;
+      fault.make(bytes);
+      const auto file = dir / ("bad_" + table.filename().string());
+      WriteFileBytes(file, bytes);
+      dbf::Table t;
+      try {
+        OpenAt(t, dir.path(), file.filename().string());
+        ADD_FAILURE() << "opened";
+      } catch (const dbf::Error& e) {
+        EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+      }
+      EXPECT_FALSE(t.Active());
+      EXPECT_THROW(dbf::Table::ReadFieldDefs(file), dbf::Error);
+      EXPECT_FALSE(dbf::FindUncountedTail(file));
+      EXPECT_FALSE(dbf::SetAsideUncountedTail(file, dir / "copy.dbf"));
+      EXPECT_FALSE(std::filesystem::exists(dir / "copy.dbf"));
+      EXPECT_TRUE(ReadFileBytes(file) == bytes) << "the file was changed";
+    }
+  }
 }
 
 TEST(DbfTable, MemoFieldsFailOnlyWhenRead) {
