@@ -269,9 +269,7 @@ TEST_F(DebtImport, AFileThatIsNoWholeTableIsRefusedAndKept) {
   WriteFile();
   const std::string good = testsupport::ReadFileBytes(DebtFile());
   OpenYear2012();
-  auto faults = testsupport::HeaderFaults();
-  faults.push_back({"the last person past the count",
-                    [](std::string& b) { testsupport::SetHeaderCount(b, testsupport::HeaderCount(b) - 1); }});
+  auto faults = testsupport::FaultsOfAFileTakenWhole("person");
   for (const auto& fault : faults) {
     if (!fault.applies(good)) continue;
     SCOPED_TRACE(fault.what);

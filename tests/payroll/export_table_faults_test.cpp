@@ -116,9 +116,7 @@ TEST_P(ExportTableFaults, AnExportThatIsNoWholeTableIsRefusedAndKept) {
   Accounts(k.year, {Account("ИВАНОВ", "      1", 0.01, {{"IMA", std::string("ИВАН")}})});
   const auto writings = Writings();
   StartYear(k.year);
-  std::vector<testsupport::HeaderFault> faults = testsupport::HeaderFaults();
-  faults.push_back({"the last person past the count",
-                    [](std::string& b) { testsupport::SetHeaderCount(b, testsupport::HeaderCount(b) - 1); }});
+  auto faults = testsupport::FaultsOfAFileTakenWhole("person");
   faults.push_back({"every person past the count (count 0)", [](std::string& b) { testsupport::SetHeaderCount(b, 0); }});
   const std::string head = "Файл приема " + std::string(k.file) + " поврежден: ";
   const std::string tail = ". Данные не приняты, файл оставлен в папке приема. Повторите экспорт из программы Тескарон!";

@@ -93,9 +93,7 @@ TEST_F(ReferenceTables, ADepartmentListThatIsNoWholeTableIsRefusedAndKept) {
               {{"KOD", std::string("3")}, {"NAME", std::string("Склад № 3")}}});
   const std::string good = testsupport::ReadFileBytes(Dir() / "cp_otd.dbf");
   StartYear(2025);
-  auto faults = testsupport::HeaderFaults();
-  faults.push_back({"the last department past the count",
-                    [](std::string& b) { testsupport::SetHeaderCount(b, testsupport::HeaderCount(b) - 1); }});
+  auto faults = testsupport::FaultsOfAFileTakenWhole("department");
   for (const auto& fault : faults) {
     if (!fault.applies(good)) continue;
     SCOPED_TRACE(fault.what);

@@ -37,7 +37,7 @@ inline std::size_t FieldListEnd(const std::string& b) {
 }
 
 struct HeaderFault {
-  const char* what;
+  std::string what;
   std::function<void(std::string&)> make;
   // False when the fault cannot be made on this table (a backlink fault on the other layout).
   std::function<bool(const std::string&)> applies = [](const std::string&) { return true; };
@@ -72,6 +72,16 @@ inline std::vector<HeaderFault> HeaderFaults() {
        },
        [](const std::string& b) { return !IsVisualFoxPro(b); }},
   };
+}
+
+// A file another program wrote for this one to read is taken whole or not at all: beside
+// the header faults, its last row past the count (a writer stopped between the row and the
+// count) refuses it too. `row` names what a row is ("person", "department").
+inline std::vector<HeaderFault> FaultsOfAFileTakenWhole(const std::string& row) {
+  auto faults = HeaderFaults();
+  faults.push_back({"the last " + row + " past the count",
+                    [](std::string& b) { SetHeaderCount(b, HeaderCount(b) - 1); }});
+  return faults;
 }
 
 }  // namespace testsupport
