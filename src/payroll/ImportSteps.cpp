@@ -372,6 +372,7 @@ AccountMatch FindOrCreateAccount(ImportRunState& run, const std::string& tn, con
   acc.Append();
   acc.Edit();  // the scroll handling may have posted the blank row already
   acc.FieldByName("IDENT").SetAsFloat(run.LastIdent);
+  core::SetNewAccountValues(acc);
   acc.FieldByName("TN").SetAsString(tn);
   FilterServiceToAccount(1);
   return AccountMatch::Created;
