@@ -52,7 +52,8 @@ void PrintNdflReport(core::AccountList& main, int kind) {
   os::DeleteFile(os::ResolveName(st.ReportDir, "forma_3.cdx"));
   OpenPrintTable(t, "forma_3.DBF");
   if (kind == 3) {
-    t.AddIndex({"tag_ndfl_6", "STR(PROC)+STR(NOM_POZ)+TN", "Deleted()!=true"});
+    // By rate and budget code: from 2023 the dividends of a rate have a code of their own.
+    t.AddIndex({"tag_ndfl_6", "STR(PROC)+KBK+STR(NOM_POZ)+TN", "Deleted()!=true"});
     t.SetIndexName("tag_ndfl_6");
   }
   DocumentCounter = PrintCertificateNumber = static_cast<int>(PerOtch->CSpinEdit1->Value()) - 1;
