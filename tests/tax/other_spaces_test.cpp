@@ -35,7 +35,8 @@ class OtherSpaces : public TaxFixture, public ::testing::WithParamInterface<Case
   void Open() {
     const Case& c = GetParam();
     fs::create_directories(Dir() / "out");
-    WriteCard({{"EXPORT", (Dir() / "out").string()}});
+    // The signer's full name with a no-break space between surname and first name.
+    WriteCard({{"EXPORT", (Dir() / "out").string()}, {"OTHET", "Петрова" + kNbsp + "Анна Сергеевна"}});
     InstallTemplates();
     auto person = [&](const std::string& fam, const std::string& ima, const std::string& otch, const std::string& tn,
                       double ident, const std::string& snils) {
@@ -160,6 +161,10 @@ TEST_P(OtherSpaces, AreBlanksInEveryFileAndPrint) {
     EXPECT_EQ(bytes.find(c.command == Command::Szvm ? "\xc2\xa0" : "\xa0"), std::string::npos);
   }
   EXPECT_EQ(text.find(kNbsp), std::string::npos) << text;
+  // The signer's name splits at the no-break space as at a blank.
+  if (c.command == Command::Ndfl2 || c.command == Command::Psv) {
+    EXPECT_NE(text.find("Фамилия=\"Петрова\" Имя=\"Анна\" Отчество=\"Сергеевна\""), std::string::npos) << text;
+  }
   // The certificate prints the name in capitals.
   text = tx::Upper(text);
   for (const char* name : {"ЖАН ПОЛЬ", "СЕН ЖЮСТ", "МИН СУ"}) {
