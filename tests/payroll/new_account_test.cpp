@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "app/Spisok_ls.h"
+#include "payroll/ExportFields.h"
 #include "payroll/Import.h"
 #include "payroll/ImportSteps.h"
 #include "payroll/payroll_fixture.h"
@@ -46,6 +47,23 @@ Row TaxRow(const std::string& tn, Row more) {
   return r;
 }
 
+// The export of 2013: the fields its import reads, the monthly ones of the quarter only,
+// padded to the 75 fields that tell that version.
+std::vector<dbf::FieldDef> Export2013(int quarter) {
+  const payroll::ExportReads reads = payroll::ReadsOf("pf.dbf", 2013);
+  std::vector<std::string> names = reads.fields;
+  for (const auto& g : reads.groups) names.insert(names.end(), g.begin(), g.end());
+  for (int m = 3 * quarter - 2; m <= 3 * quarter; ++m)
+    for (const std::string& stem : reads.monthly) names.push_back(stem + std::to_string(m));
+  std::vector<dbf::FieldDef> out;
+  for (const auto& f : PayrollFixture::LayoutFields("pf.dbf", 2015))
+    if (std::find(names.begin(), names.end(), f.name) != names.end()) out.push_back(f);
+  for (int i = 1; out.size() < 75; ++i) out.push_back({"RES" + std::to_string(i), dbf::FieldType::Character, 1, 0});
+  return out;
+}
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class NewAccount : public PayrollFixture, public ::testing::WithParamInterface<Case> {
  public:
   // The year with one account known before (ИВАНОВ, TN 1, not a resident in the table).
@@ -55,6 +73,16 @@ class NewAccount : public PayrollFixture, public ::testing::WithParamInterface<C
     StartYear(year);
   }
   void Reply(int answer) { H().QueueReply(answer); }
+  // The period window of the older imports: "Заменить" and go.
+  void ChooseReplace() {
+    H().QueueDialog("PerOtch", vcl::DialogAnswer::Click("Button3", {{"RadioGroup2.ItemIndex", "1"}}));
+  }
+  // The card's "Добавить" (F7) with the personnel card filled and confirmed.
+  void AddInTheCard(const std::string& fam, const std::string& tn) {
+    H().QueueDialog("KadrPn", vcl::DialogAnswer::Ok({{"DBEdit1.Text", fam}, {"DBEdit7.Text", tn},
+                                                      {"DBEdit15.Text", "123-456-789 64"}}));
+    MainWindow->N17Click();
+  }
   // The pension-fund acceptance of the banner: OK to the quarter's question and the rebuild.
   void AcceptPension() {
     Reply(vcl::IDOK);
@@ -64,6 +92,12 @@ class NewAccount : public PayrollFixture, public ::testing::WithParamInterface<C
 };
 
 const Case kCases[] = {
+    {"Card2024", 2024, "      9",
+     [](NewAccount& f) {
+       f.OpenWithOnePerson(2024);
+       f.AddInTheCard("петров", "9");
+     },
+     Starting({{"COUNT_STG", 0.0}})},
     {"PensionFund2022", 2022, "      7",
      [](NewAccount& f) {
        f.Export("pf.dbf", 2022, {PayrollFixture::PfRow(2022, 2, "      7", "петров")});
@@ -91,6 +125,44 @@ const Case kCases[] = {
        payroll::ImportPensionFundData2010(6);
      },
      Starting()},
+    {"PensionFund2013", 2013, "      7",
+     [](NewAccount& f) {
+       f.ExportWith("pf.dbf", Export2013(2), {PayrollFixture::PfRow(2013, 2, "      7", "петров")});
+       f.OpenWithOnePerson(2013);
+       PerOtch->ListBox1->SetItemIndex(4);
+       PerOtch->RadioGroup2->SetItemIndex(1);
+       f.Reply(vcl::IDOK);
+       payroll::PointImport(*Spisok_ls->ImpTable, f.Import(), "pf.dbf");
+       payroll::ImportPensionFundData2013(6);
+     },
+     Starting()},
+    {"PensionFund2008", 2008, "      7",
+     [](NewAccount& f) {
+       f.Export("pf.dbf", 2008, {PayrollFixture::PfRow(2008, 0, "      7", "петров")});
+       f.OpenWithOnePerson(2008);
+       f.ChooseReplace();
+       MainWindow->N19Click();
+     },
+     Starting()},
+    {"Szv63In2011", 2011, "      7",
+     [](NewAccount& f) {
+       f.Export("pf63.dbf", 2011, {PayrollFixture::PfRow(2011, 0, "      7", "петров")});
+       f.OpenWithOnePerson(2011);
+       f.ChooseReplace();
+       payroll::ImportSzv63Data();
+     },
+     Starting()},
+    {"LabourBook2024", 2024, "      7",
+     [](NewAccount& f) {
+       f.Export("trd.dbf", 2024,
+                {{{"INNO", std::string(kInn)}, {"TN", std::string("      7")}, {"FAM", std::string("петров")},
+                  {"IMA", std::string("петр")}, {"STR_NOM", std::string("123-456-789 64")},
+                  {"DATA", D(2024, 3, 1)}, {"VID", 1.0}, {"DATE_PRIC", D(2024, 3, 1)},
+                  {"NOM_PRIC", std::string("15-к")}, {"DOKUM", std::string("ПРИКАЗ")}}});
+       f.OpenWithOnePerson(2024);
+       MainWindow->N143Click();
+     },
+     Starting()},
     {"Service2024", 2024, "      9",
      [](NewAccount& f) {
        Row r = PayrollFixture::PfRow(2024, 0, "      9", "петров");
@@ -103,16 +175,28 @@ const Case kCases[] = {
        MainWindow->Button5Click();
      },
      Starting()},
+    {"Budget2024", 2024, "      5",
+     [](NewAccount& f) {
+       f.Export("budg.dbf", 2024,
+                {{{"YEAR", 2024.0}, {"MONTH", 3.0}, {"TN", std::string("      5")}, {"DATA_N", D(2024, 3, 1)},
+                  {"DATA_F", D(2024, 3, 31)}, {"DOG", 0.0}, {"KOD_PENS", std::string("123-456-789 64")},
+                  {"FAM", std::string("петров")}, {"IMA", std::string("петр")}, {"PODRAZD", std::string("     12")},
+                  {"STVK", 1.0}, {"N_STG", 1.0}, {"KOD", std::string("1")}, {"SUMMA", 1000.0}}});
+       f.OpenWithOnePerson(2024);
+       f.Reply(vcl::IDOK);
+       payroll::AcceptBudgetExport();
+     },
+     Starting()},
     // The income-tax export states the status: a resident, and a person it says is none.
     {"IncomeTaxResident", 2021, "      9",
      [](NewAccount& f) {
-       f.Export("fr01.dbf", 2021, {TaxRow("      9", {{"REZID", 1.0}})}, 146);
+       f.Export("fr01.dbf", 2021, {TaxRow("      9", {{"REZID", 1.0}})}, 146);  // no periods: COUNT_STG 0
        f.OpenWithOnePerson(2021);
        PerOtch->RadioGroup2->SetItemIndex(1);
        f.Reply(vcl::IDOK);
        payroll::ImportIncomeTaxData(1);
      },
-     Starting()},
+     Starting({{"COUNT_STG", 0.0}})},
     {"IncomeTaxNonResident", 2021, "      9",
      [](NewAccount& f) {
        f.Export("fr01.dbf", 2021, {TaxRow("      9", {{"REZID", 0.0}})}, 146);
