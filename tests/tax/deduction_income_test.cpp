@@ -22,16 +22,22 @@ struct Case {
   const char* name;
   Command command;
   int year;
-  bool dividends;                       // 601 above dividends, else 503 above material aid
+  bool dividends;                       // 601 above dividends, else `allowance` above `income`
   std::vector<std::string> expected;    // in the file (or, for a print, the base and tax)
+  const char* income = "2760";          // the income of 3 000.00 in March
+  const char* allowance = "503";        // its deduction of 4 000.00
 };
 
-const char* const kAidLine =
-    "ТН 1 ЖУКОВА: Вычет с кодом 503 за март (доход с кодом 2760, ставка 13%) - 4000.00 больше дохода 3000.00, "
-    "учитывается 3000.00\n";
+std::string AidLine(const char* income, const char* allowance) {
+  return tx::Format("ТН 1 ЖУКОВА: Вычет с кодом %s за март (доход с кодом %s, ставка 13%%) - 4000.00 больше дохода "
+                    "3000.00, учитывается 3000.00\n",
+                    allowance, income);
+}
 const char* const kDividendLine =
     "ТН 1 ЖУКОВА: Вычет с кодом 601 за июнь (доход с кодом 1010, ставка 13%) - 12000.00 больше дохода 10000.00, "
     "учитывается 10000.00\n";
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class DeductionWithinIncome : public TaxFixture, public ::testing::WithParamInterface<Case> {
  protected:
@@ -57,7 +63,7 @@ class DeductionWithinIncome : public TaxFixture, public ::testing::WithParamInte
     if (c.dividends)
       income.push_back(Income(0.01, 2, 6, "1010", 10000, 12000, "601"));
     else
-      income.push_back(Income(0.01, 0, 3, "2760", 3000, 4000, "503"));
+      income.push_back(Income(0.01, 0, 3, c.income, 3000, 4000, c.allowance));
     income.push_back(Income(0.02, 0, 1, "2000", 30000));
     income.push_back(Income(0.02, 0, 3, "2760", 5000, 4000, "503"));
     WriteTable(YearFolder(c.year), "NAL_SUM.DBF", income);
@@ -104,8 +110,11 @@ class DeductionWithinIncome : public TaxFixture, public ::testing::WithParamInte
     if (c.command != Command::ProfitAppendix) {
       const core::StatutoryFormatId id =
           c.command == Command::Ndfl2 ? core::StatutoryFormatId::Ndfl2 : core::StatutoryFormatId::Ndfl6Appendix;
+      // Checked against the schema of its year where one is published.
+      const core::StatutoryFormat* format = core::FindStatutoryFormat(id, c.year);
       os::SchemaValidation v;
-      EXPECT_EQ(core::ValidateStatutoryFile(core::FindStatutoryFormat(id, c.year), files[0], v), core::FileCheck::Valid)
+      EXPECT_EQ(core::ValidateStatutoryFile(format, files[0], v),
+                format && format->schema ? core::FileCheck::Valid : core::FileCheck::NoSchema)
           << v.errors.size();
     }
     return ReadCp1251(files[0]);
@@ -120,7 +129,7 @@ TEST_P(DeductionWithinIncome, CountsUpToItsIncomeAndIsNamedBeforehand) {
   const Case& c = GetParam();
   const bool print = c.command == Command::Certificates || c.command == Command::EmployeeCertificate;
   Open();
-  const std::string line = c.dividends ? kDividendLine : kAidLine;
+  const std::string line = c.dividends ? kDividendLine : AidLine(c.income, c.allowance);
 
   // "Нет": nothing is made.
   H().QueueReply(vcl::IDNO);
@@ -156,7 +165,7 @@ TEST_P(DeductionWithinIncome, CountsUpToItsIncomeAndIsNamedBeforehand) {
     EXPECT_EQ(made.find("12000.00"), std::string::npos) << made;
   }
   if (print) {
-    EXPECT_EQ(made.find("503:4000.00"), std::string::npos) << made;
+    EXPECT_EQ(made.find(std::string(c.allowance) + ":4000.00"), std::string::npos) << made;
   }
   if (!print) {
     EXPECT_NE(made.find("ЖУКОВА"), std::string::npos) << made;
@@ -170,6 +179,13 @@ const Case kCases[] = {
     {"Ndfl2_2016", Command::Ndfl2, 2016, false,
      {"НалБаза=\"360000.00\"", "НалИсчисл=\"46800\"", "КодВычет=\"503\" СумВычет=\"3000.00\"",
       "КодВычет=\"503\" СумВычет=\"4000.00\""}},
+    // The older layouts, and other pairs of the list.
+    {"Ndfl2_2011_Gift", Command::Ndfl2, 2011, false,
+     {"НалБаза=\"360000.00\"", "НалИсчисл=\"46800\"", "КодВычет=\"501\" СумВычет=\"3000.00\""}, "2720", "501"},
+    {"Ndfl2_2014_AdvertisingPrize", Command::Ndfl2, 2014, false,
+     {"НалБаза=\"360000.00\"", "НалИсчисл=\"46800\"", "КодВычет=\"505\" СумВычет=\"3000.00\""}, "2740", "505"},
+    {"Ndfl2_2015_Medicines", Command::Ndfl2, 2015, false,
+     {"НалБаза=\"360000.00\"", "НалИсчисл=\"46800\"", "КодВычет=\"504\" СумВычет=\"3000.00\""}, "2770", "504"},
     {"Ndfl2_2017", Command::Ndfl2, 2017, false,
      {"НалБаза=\"360000.00\"", "НалИсчисл=\"46800\"", "КодВычет=\"503\" СумВычет=\"3000.00\""}},
     {"Ndfl2_2019", Command::Ndfl2, 2019, false,
@@ -183,12 +199,20 @@ const Case kCases[] = {
      {"НалБаза=\"360000.00\"", "НалИсчисл=\"46800\"", "КодВычет=\"503\" СумВычет=\"3000.00\""}},
     {"Ndfl6_2024", Command::Ndfl6, 2024, false,
      {"НалБаза=\"360000.00\"", "НалИсчисл=\"46800\"", "КодВычет=\"503\" СумВычет=\"3000.00\""}},
+    {"Ndfl6_2021_BirthAid", Command::Ndfl6, 2021, false,
+     {"НалБаза=\"360000.00\"", "НалИсчисл=\"46800\"", "КодВычет=\"508\" СумВычет=\"3000.00\""}, "2762", "508"},
+    {"Ndfl6_2023_VeteransAid", Command::Ndfl6, 2023, false,
+     {"НалБаза=\"360000.00\"", "НалИсчисл=\"46800\"", "КодВычет=\"507\" СумВычет=\"3000.00\""}, "2790", "507"},
     // From 2023 the dividends have a block of their own.
     {"Ndfl6_2024_Dividends", Command::Ndfl6, 2024, true,
      {"НалБаза=\"360000.00\"", "НалИсчисл=\"46800\"", "СумДохОбщ=\"10000.00\" НалБаза=\"0.00\" НалИсчисл=\"0\"",
       "КодВычет=\"601\" СумВычет=\"10000.00\""}},
     {"Certificates_2019", Command::Certificates, 2019, false, {"360000.00 46800", "503:3000.00"}},
+    {"Certificates_2012_StatePrize", Command::Certificates, 2012, false, {"360000.00 46800", "502:3000.00"}, "2730",
+     "502"},
     {"EmployeeCertificate_2024", Command::EmployeeCertificate, 2024, false, {"360000.00 46800", "503:3000.00"}},
+    {"EmployeeCertificate_2016_DisabledSocietyAid", Command::EmployeeCertificate, 2016, false,
+     {"360000.00 46800", "506:3000.00"}, "2761", "506"},
     {"ProfitAppendix_2018", Command::ProfitAppendix, 2018, true,
      {"СумДохОбщ=\"10000.00\" НалБаза=\"0.00\" НалИсчисл=\"0\"", "КодВычет=\"601\" СумВычет=\"10000.00\""}},
 };
@@ -197,18 +221,30 @@ INSTANTIATE_TEST_SUITE_P(Commands, DeductionWithinIncome, ::testing::ValuesIn(kC
                          [](const auto& info) { return std::string(info.param.name); });
 
 // "Расчет" of the window counts the deduction up to its income and says so; the row keeps
-// what was typed.
-TEST_F(TaxFixture, TheWindowCountsADeductionUpToItsIncomeAndSaysSo) {
+// what was typed. Pairs of several years of the list.
+struct WindowCase {
+  const char* name;
+  int year;
+  const char* income;
+  const char* allowance;
+};
+
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
+
+class DeductionInTheWindow : public TaxFixture, public ::testing::WithParamInterface<WindowCase> {};
+
+TEST_P(DeductionInTheWindow, CountsItUpToItsIncomeAndSaysSo) {
+  const WindowCase& c = GetParam();
   WriteCard();
   std::vector<Row> income;
   for (int m = 1; m <= 12; ++m) income.push_back(Income(0.01, 0, m, "2000", 30000));
-  income.push_back(Income(0.01, 0, 3, "2760", 3000, 4000, "503"));
-  WriteTable(YearFolder(2021), "sps_ls.dbf",
+  income.push_back(Income(0.01, 0, 3, c.income, 3000, 4000, c.allowance));
+  WriteTable(YearFolder(c.year), "sps_ls.dbf",
              {Account("ЖУКОВА", "      1", 0.01, {{"REZ", true}, {"PD_NAL1", 46800.0}, {"VZ_NAL1", 46800.0}})});
-  WriteTable(YearFolder(2021), "NAL_SUM.DBF", income);
-  WriteTable(YearFolder(2021), "SPS_VCH.DBF", {});
-  WriteTable(YearFolder(2021), "doc_vch.DBF", {});
-  StartYear(2021);
+  WriteTable(YearFolder(c.year), "NAL_SUM.DBF", income);
+  WriteTable(YearFolder(c.year), "SPS_VCH.DBF", {});
+  if (c.year >= 2015) WriteTable(YearFolder(c.year), "doc_vch.DBF", {});
+  StartYear(c.year);
   GoTo(0.01);
   FormNal->Show();
   H().ClearBoxes();
@@ -216,10 +252,11 @@ TEST_F(TaxFixture, TheWindowCountsADeductionUpToItsIncomeAndSaysSo) {
   ASSERT_EQ(H().Boxes().size(), 1u) << LastBox();
   EXPECT_EQ(H().Boxes()[0].caption, "Сообщение");
   EXPECT_EQ(H().Boxes()[0].text,
-            "Вычет больше дохода, из которого он предоставлен, учтен в сумме этого дохода за месяц:\n"
-            "Вычет с кодом 503 за март (доход с кодом 2760, ставка 13%): 4000.00 больше дохода 3000.00, учитывается "
-            "3000.00\n"
-            "Исправьте сумму вычета в строке дохода.");
+            tx::Format("Вычет больше дохода, из которого он предоставлен, учтен в сумме этого дохода за месяц:\n"
+                       "Вычет с кодом %s за март (доход с кодом %s, ставка 13%%): 4000.00 больше дохода 3000.00, "
+                       "учитывается 3000.00\n"
+                       "Исправьте сумму вычета в строке дохода.",
+                       c.allowance, c.income));
   EXPECT_EQ(tx::Trim(FormNal->IncomeText[0]->Caption()), "363000.00");
   EXPECT_EQ(tx::Trim(FormNal->TaxableText[0]->Caption()), "360000.00");
   EXPECT_EQ(tx::Trim(FormNal->TaxText[0]->Caption()), "46800");
@@ -229,9 +266,38 @@ TEST_F(TaxFixture, TheWindowCountsADeductionUpToItsIncomeAndSaysSo) {
   vcl::CloseAction a = vcl::CloseAction::caHide;
   FormNal->FormClose(a);
   bool kept = false;
-  for (const auto& r : FileRows(YearFolder(2021), "NAL_SUM.DBF", {"DOXOD", "SUM_SKD"}))
-    kept = kept || (tx::Trim(r[0]) == "2760" && std::stod(r[1]) == 4000);
+  for (const auto& r : FileRows(YearFolder(c.year), "NAL_SUM.DBF", {"DOXOD", "SUM_SKD"}))
+    kept = kept || (tx::Trim(r[0]) == c.income && std::stod(r[1]) == 4000);
   EXPECT_TRUE(kept);
+}
+
+const WindowCase kWindowCases[] = {
+    {"MaterialAid2021", 2021, "2760", "503"},
+    {"Gift2012", 2012, "2720", "501"},
+    {"BirthAid2024", 2024, "2762", "508"},
+    {"AgriculturalPay2015", 2015, "2791", "509"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Years, DeductionInTheWindow, ::testing::ValuesIn(kWindowCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A deduction not tied to the income it stands beside (a professional deduction beside
+// royalties, 503 beside a salary) is counted as typed, and "Расчет" says nothing of it.
+TEST_F(TaxFixture, AnUntiedDeductionIsCountedAsTyped) {
+  WriteCard();
+  WriteTable(YearFolder(2021), "sps_ls.dbf",
+             {Account("ЖУКОВА", "      1", 0.01, {{"REZ", true}, {"PD_NAL1", 3250.0}, {"VZ_NAL1", 3250.0}})});
+  WriteTable(YearFolder(2021), "NAL_SUM.DBF",
+             {Income(0.01, 0, 3, "2000", 30000, 4000, "503"), Income(0.01, 0, 4, "2201", 3000, 4000, "403")});
+  WriteTable(YearFolder(2021), "SPS_VCH.DBF", {});
+  WriteTable(YearFolder(2021), "doc_vch.DBF", {});
+  StartYear(2021);
+  GoTo(0.01);
+  FormNal->Show();
+  H().ClearBoxes();
+  FormNal->CalcButton->UserClick();
+  for (const auto& b : H().Boxes()) EXPECT_EQ(b.text.find("Вычет больше дохода"), std::string::npos) << b.text;
+  EXPECT_EQ(tx::Trim(FormNal->TaxableText[0]->Caption()), "25000.00");
 }
 
 }  // namespace
