@@ -72,15 +72,19 @@ class DividendKbk : public TaxFixture, public ::testing::WithParamInterface<Case
 TEST_P(DividendKbk, ThePrintsStateTheCodeOfTheFile) {
   const Case& c = GetParam();
   Open();
-  const auto [rows, texts] = Print(4);
-  ASSERT_FALSE(rows.empty());
-  for (const std::string& r : rows) {
-    const int group = std::stoi(r);
-    ASSERT_TRUE(c.kbk.count(group)) << r;
-    EXPECT_EQ(r, std::to_string(group) + " " + c.kbk.at(group));
+  // The certificate "2-НДФЛ" and the employee's "2-НДФЛ для работника".
+  for (const int kind : {0, 4}) {
+    SCOPED_TRACE(kind);
+    const auto [rows, texts] = Print(kind);
+    ASSERT_FALSE(rows.empty());
+    for (const std::string& r : rows) {
+      const int group = std::stoi(r);
+      ASSERT_TRUE(c.kbk.count(group)) << r;
+      EXPECT_EQ(r, std::to_string(group) + " " + c.kbk.at(group));
+    }
+    for (const auto& [group, kbk] : c.kbk)
+      EXPECT_NE(std::find(texts.begin(), texts.end(), "КБК " + kbk), texts.end()) << group << " " << kbk;
   }
-  for (const auto& [group, kbk] : c.kbk)
-    EXPECT_NE(std::find(texts.begin(), texts.end(), "КБК " + kbk), texts.end()) << group << " " << kbk;
   for (const auto& b : H().Boxes()) {
     EXPECT_FALSE(b.IsError()) << b.text;
   }
@@ -105,6 +109,15 @@ const Case kCases[] = {
      {{0, kSettings}, {2, kSettings}, {5, kKbk15}},
      {std::string("Ставка налога 13 %, КБК ") + kSettings, std::string("Ставка налога 15 %, КБК ") + kKbk15},
      {"170000.00", "20000.00"}},
+    {2021,
+     {{0, kSettings}, {2, kSettings}, {5, kKbk15}},
+     {std::string("Ставка налога 13 %, КБК ") + kSettings, std::string("Ставка налога 15 %, КБК ") + kKbk15},
+     {"170000.00", "20000.00"}},
+    {2023,
+     {{0, kSettings}, {2, kDividends13}, {5, kDividends15}},
+     {std::string("Ставка налога 13 %, КБК ") + kSettings, std::string("Ставка налога 13 %, КБК ") + kDividends13,
+      std::string("Ставка налога 15 %, КБК ") + kDividends15},
+     {"120000.00", "50000.00", "20000.00"}},
     {2024,
      {{0, kSettings}, {2, kDividends13}, {5, kDividends15}},
      {std::string("Ставка налога 13 %, КБК ") + kSettings, std::string("Ставка налога 13 %, КБК ") + kDividends13,
