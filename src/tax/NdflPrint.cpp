@@ -41,10 +41,11 @@ void PrintNdflReport(core::AccountList& main, int kind) {
   NdflAttribute = NdflAttributeOf(PeriodOtchNdfl->NDFLGroup->ItemIndex(),
                                   PeriodOtchNdfl->RadioGroup1->ItemIndex(), st.ReportYear);
   // The certificates (for the office and for the employee) are never printed with sums that
-  // do not add up; the register and the lists keep every person.
+  // do not add up; the register and the lists keep every person. Every print names the
+  // deductions it counts only up to their income.
   SkippedPersonsScope skip;
   const bool certificates = kind == 0 || kind == 4;
-  if (certificates && !CheckCertificatesToPrint(main)) return;
+  if (!CheckCertificatesToPrint(main, certificates)) return;
 
   dbf::Table& t = *main.IndsTable;
   if (t.Active()) t.Close();

@@ -172,7 +172,7 @@ std::vector<core::DataProblem> AllowanceCutProblems(dbf::Table& acc, std::bitset
   return out;
 }
 
-bool CheckCertificatesToPrint(core::AccountList& main) {
+bool CheckCertificatesToPrint(core::AccountList& main, bool certificates) {
   SkippedPersons.clear();
   std::vector<core::DataProblem> problems;
   dbf::Table& acc = *main.AdsSpsLs;
@@ -184,7 +184,8 @@ bool CheckCertificatesToPrint(core::AccountList& main) {
     for (acc.First(); !acc.Eof(); acc.Next()) {
       if (!acc.FieldByName("PRIZ").AsBoolean()) continue;
       ++selected;
-      std::vector<core::DataProblem> p = CertificateTaxProblems(acc, CertificateGroups(true));
+      std::vector<core::DataProblem> p;
+      if (certificates) p = CertificateTaxProblems(acc, CertificateGroups(true));
       if (!p.empty()) ++wrong;
       std::vector<core::DataProblem> cuts = AllowanceCutProblems(acc, CertificateGroups(true));
       p.insert(p.end(), cuts.begin(), cuts.end());
@@ -206,7 +207,8 @@ bool CheckCertificatesToPrint(core::AccountList& main) {
   const std::string without = persons && parts ? "этих лиц и вычетов сверх дохода"
                               : persons        ? "этих лиц"
                                                : "вычетов сверх дохода";
-  if (vcl::MessageBox(head + "Да - напечатать справки без " + without + ", Нет - отказаться от печати!",
+  if (vcl::MessageBox(head + (certificates ? "Да - напечатать справки без " : "Да - напечатать без ") + without +
+                          ", Нет - отказаться от печати!",
                       "Подтверждение", vcl::MB_YESNO | vcl::MB_ICONQUESTION) != vcl::IDYES)
     return false;
   SkippedPersons = core::SkippedAccounts(problems);

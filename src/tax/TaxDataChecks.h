@@ -98,8 +98,9 @@ std::vector<core::DataProblem> AllowanceCutProblems(dbf::Table& acc, std::bitset
 // without the persons whose tax does not add up (their Idents in SkippedPersons) and the
 // others with their deductions up to their income, "Нет" prints nothing; when every
 // selected person would be left out, nothing is printed and the box says so. False: print
-// nothing.
-bool CheckCertificatesToPrint(core::AccountList& main);
+// nothing. Without `certificates` (the register, the check list, page 2 of 6-НДФЛ, which
+// keep every person) only the deductions above their income are asked about.
+bool CheckCertificatesToPrint(core::AccountList& main, bool certificates = true);
 
 // What they cannot take in a signer: a name without a first name, a representative
 // without the authorising document. `field` names where the name comes from;

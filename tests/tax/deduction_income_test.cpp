@@ -16,7 +16,21 @@ using testsupport::Row;
 namespace fs = std::filesystem;
 using Sets = std::vector<std::pair<std::string, std::string>>;
 
-enum class Command { Ndfl2, Ndfl6, Certificates, EmployeeCertificate, ProfitAppendix };
+enum class Command {
+  Ndfl2,
+  Ndfl6,
+  Certificates,
+  EmployeeCertificate,
+  ProfitAppendix,
+  // The prints that keep every person: the register, the check list, page 2 of 6-НДФЛ, the
+  // register by subdivisions (its rows of 13 %: "base tax" of the subdivision).
+  Register,
+  CheckList,
+  PageTwo,
+  SubdivisionRegister
+};
+
+bool IsPrint(Command c) { return c != Command::Ndfl2 && c != Command::Ndfl6 && c != Command::ProfitAppendix; }
 
 struct Case {
   const char* name;
@@ -83,6 +97,12 @@ class DeductionWithinIncome : public TaxFixture, public ::testing::WithParamInte
     std::string printed;
     report::SetPreviewHandler([&](const report::PreparedReport&) {
       dbf::Table& t = *Spisok_ls->IndsTable;
+      if (c.command == Command::SubdivisionRegister) {
+        for (t.First(); !t.Eof(); t.Next())
+          if (t.FieldByName("PROC").AsFloat() == 13)
+            printed += tx::Format("%.2f %.0f\n", t.FieldByName("SUM_OB").AsFloat(), t.FieldByName("RAS_NAL").AsFloat());
+        return;
+      }
       for (t.First(); !t.Eof(); t.Next()) {
         if (tx::Trim(t.FieldByName("FAM").AsString()) != "ЖУКОВА") continue;
         printed += tx::Format("%.2f %.0f", t.FieldByName("OBDX").AsFloat(), t.FieldByName("NAL_ISCH").AsFloat());
@@ -99,10 +119,14 @@ class DeductionWithinIncome : public TaxFixture, public ::testing::WithParamInte
       case Command::Ndfl6: MainWindow->MainMenu1->FindItem("Отчеты/НДФЛ/Сброс в файл/Приложение 1 НДФЛ6")->UserClick(); break;
       case Command::Certificates: MainWindow->N210Click(); break;
       case Command::EmployeeCertificate: MainWindow->N222Click(); break;
+      case Command::Register: MainWindow->N211Click(); break;
+      case Command::CheckList: MainWindow->N212Click(); break;
+      case Command::PageTwo: MainWindow->N623Click(); break;
+      case Command::SubdivisionRegister: MainWindow->N131Click(); break;
       case Command::ProfitAppendix: MainWindow->N221Click(); break;
     }
     report::SetPreviewHandler(nullptr);
-    if (c.command == Command::Certificates || c.command == Command::EmployeeCertificate) return printed;
+    if (IsPrint(c.command)) return printed;
     std::vector<fs::path> files = FilesMatching(Dir() / "out", ".*\\.XML");
     for (const fs::path& f : FilesMatching(Dir() / "exp_ndfl", ".*\\.tmp")) files.push_back(f);
     EXPECT_LE(files.size(), 1u);
@@ -127,7 +151,8 @@ class DeductionWithinIncome : public TaxFixture, public ::testing::WithParamInte
 
 TEST_P(DeductionWithinIncome, CountsUpToItsIncomeAndIsNamedBeforehand) {
   const Case& c = GetParam();
-  const bool print = c.command == Command::Certificates || c.command == Command::EmployeeCertificate;
+  const bool print = IsPrint(c.command);
+  const bool certificates = c.command == Command::Certificates || c.command == Command::EmployeeCertificate;
   Open();
   const std::string line = c.dividends ? kDividendLine : AidLine(c.income, c.allowance);
 
@@ -140,9 +165,10 @@ TEST_P(DeductionWithinIncome, CountsUpToItsIncomeAndIsNamedBeforehand) {
   EXPECT_NE(question.text.find(line), std::string::npos) << question.text;
   // The deduction within its income is no fault.
   EXPECT_EQ(question.text.find("КОЗЛОВ"), std::string::npos) << question.text;
-  EXPECT_NE(question.text.find(print ? "Да - напечатать справки без вычетов сверх дохода, Нет - отказаться от печати!"
-                                     : "Да - сформировать файл без этих вычетов сверх дохода, Нет - отказаться от "
-                                       "формирования файла!"),
+  EXPECT_NE(question.text.find(certificates ? "Да - напечатать справки без вычетов сверх дохода, Нет - отказаться от печати!"
+                               : print        ? "Да - напечатать без вычетов сверх дохода, Нет - отказаться от печати!"
+                                              : "Да - сформировать файл без этих вычетов сверх дохода, Нет - отказаться "
+                                                "от формирования файла!"),
             std::string::npos)
       << question.text;
   if (print) {
@@ -211,6 +237,11 @@ const Case kCases[] = {
     {"Certificates_2012_StatePrize", Command::Certificates, 2012, false, {"360000.00 46800", "502:3000.00"}, "2730",
      "502"},
     {"EmployeeCertificate_2024", Command::EmployeeCertificate, 2024, false, {"360000.00 46800", "503:3000.00"}},
+    {"Register_2019", Command::Register, 2019, false, {"360000.00 46800"}},
+    {"CheckList_2021", Command::CheckList, 2021, false, {"360000.00 46800 503:3000.00"}},
+    {"PageTwo_2024", Command::PageTwo, 2024, false, {"360000.00 46800"}},
+    // ЖУКОВА's 360 000.00 and 46 800 with КОЗЛОВ's 31 000.00 and 4 030.
+    {"SubdivisionRegister_2024", Command::SubdivisionRegister, 2024, false, {"391000.00 50830"}},
     {"EmployeeCertificate_2016_DisabledSocietyAid", Command::EmployeeCertificate, 2016, false,
      {"360000.00 46800", "506:3000.00"}, "2761", "506"},
     {"ProfitAppendix_2018", Command::ProfitAppendix, 2018, true,
