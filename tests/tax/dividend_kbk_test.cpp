@@ -26,6 +26,8 @@ struct Case {
   std::vector<std::string> pageTwoTotals;  // their totals
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.year; }
+
 class DividendKbk : public TaxFixture, public ::testing::WithParamInterface<Case> {
  protected:
   void Open() {
