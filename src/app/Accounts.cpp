@@ -54,11 +54,7 @@ void TSpisok_ls::N17Click() {
   double last = AdsSpsLs->IsEmpty() ? 0.0 : AdsSpsLs->FieldByName("IDENT").AsFloat();
   AdsSpsLs->Append();
   AdsSpsLs->FieldByName("IDENT").SetAsFloat(last + 0.01);
-  AdsSpsLs->FieldByName("COUNT_STG").SetAsInteger(0);
-  AdsSpsLs->FieldByName("TYPE_FORM").SetAsString("ИСХД");
-  AdsSpsLs->FieldByName("KAT_PAY").SetAsString("НР");
-  AdsSpsLs->FieldByName("REZ").SetAsBoolean(true);
-  AdsSpsLs->FieldByName("TP_NDFL").SetAsInteger(1);
+  core::SetNewAccountValues(*AdsSpsLs);
   EditAccountInCard();
   AdsSpsLs->SetIndexName(savedIndex);
   ShowAccountCount();

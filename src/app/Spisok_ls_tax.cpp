@@ -214,6 +214,9 @@ void TSpisok_ls::N131Click() {
   if (PeriodOtchNdfl->ShowModal() != vcl::mrOk) return;
   NdflAttribute = tax::NdflAttributeOf(PeriodOtchNdfl->NDFLGroup->ItemIndex(),
                                        PeriodOtchNdfl->RadioGroup1->ItemIndex(), core::State().ReportYear);
+  // The register keeps every person; it names the deductions it counts only up to their income.
+  tax::SkippedPersonsScope skip;
+  if (!tax::CheckCertificatesToPrint(*this, false)) return;
   DocumentCounter = PrintCertificateNumber = static_cast<int>(PerOtch->CSpinEdit1->Value()) - 1;
   dbf::Table& t = *IndsTable;
   tax::OpenPrintTable(t, "frm4pdr.DBF");

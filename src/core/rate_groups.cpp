@@ -8,6 +8,9 @@ namespace core {
 namespace {
 
 constexpr const char* kKbk15 = "18210102080011000110";
+// The dividends' codes from 2023: 13 % up to five million, 15 % above.
+constexpr const char* kKbkDividends13 = "18210102130011000110";
+constexpr const char* kKbkDividends15 = "18210102140011000110";
 
 constexpr RateGroup kGroups[] = {
     // A non-resident's main group was taxed at 30 % until 2010.
@@ -24,9 +27,14 @@ constexpr RateGroup kGroups[] = {
     {.group = kGroupDividends, .lastYear = 2014, .rate = 9, .tab = "   Див", .title = "Дивид (9%)", .fieldNumber = 3,
      .fileKbk = "18210102130011000110", .shareKbk = "18210102010011000110", .offsetField = "ZCH_NAL3",
      .dividends = true},
-    {.group = kGroupDividends, .firstYear = 2015, .rate = 13, .tab = "   Див", .title = "Дивид (13%)",
-     .fieldNumber = 3, .fileKbk = "18210102130011000110", .shareKbk = "18210102010011000110",
-     .offsetField = "ZCH_NAL3", .dividends = true},
+    {.group = kGroupDividends, .firstYear = 2015, .lastYear = 2022, .rate = 13, .tab = "   Див",
+     .title = "Дивид (13%)", .fieldNumber = 3, .fileKbk = "18210102130011000110",
+     .shareKbk = "18210102010011000110", .offsetField = "ZCH_NAL3", .dividends = true},
+    // From 2023 the dividends have a block of their own in 6-НДФЛ, and every print states the
+    // code the file states.
+    {.group = kGroupDividends, .firstYear = 2023, .rate = 13, .tab = "   Див", .title = "Дивид (13%)",
+     .fieldNumber = 3, .fileKbk = kKbkDividends13, .printKbk = kKbkDividends13,
+     .shareKbk = "18210102010011000110", .offsetField = "ZCH_NAL3", .dividends = true},
 
     // The 30 % group's block takes the code of the settings in every year.
     {.group = kGroup30, .rate = 30, .tab = "    30%", .title = "30%", .sideFile = ".rez", .mergedSideFile = true,
@@ -47,7 +55,7 @@ constexpr RateGroup kGroups[] = {
      .title = "15% (Див)", .sideFile = ".15d", .fileKbk = kKbk15, .printKbk = kKbk15, .offsetField = "ZCH_NAL2",
      .dividends = true, .searchedForNegative = false},
     {.group = kGroupDividends15, .firstYear = 2023, .rate = 15, .tab = "    15%(Див)", .title = "15% (Див)",
-     .sideFile = ".15d", .fileKbk = "18210102140011000110", .printKbk = kKbk15, .offsetField = "ZCH_NAL2",
+     .sideFile = ".15d", .fileKbk = kKbkDividends15, .printKbk = kKbkDividends15, .offsetField = "ZCH_NAL2",
      .dividends = true, .searchedForNegative = false},
 };
 

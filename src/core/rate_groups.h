@@ -48,7 +48,8 @@ struct RateGroup {
   const char* sideFile = nullptr;  // ".rez", ".15", ".15d"
   bool mergedSideFile = false;     // a merge of duplicate accounts sums the side file
   // The budget code of the group's block in the 6-НДФЛ appendix and on the certificate
-  // prints; nullptr: the code of the settings (КБК).
+  // prints (the employee's certificate, "6-НДФЛ (2 страница)"); nullptr: the code of the
+  // settings (КБК). From 2023 every print states the code the file states.
   const char* fileKbk = nullptr;
   const char* printKbk = nullptr;
   // The code a new territory share of the group (OKATO.DBF) starts with; nullptr: none.

@@ -133,6 +133,14 @@ void DeleteRowsOfAccount(double ident) {
   }
 }
 
+void SetNewAccountValues(dbf::Table& accounts) {
+  accounts.FieldByName("COUNT_STG").SetAsInteger(0);
+  accounts.FieldByName("TYPE_FORM").SetAsString("ИСХД");
+  accounts.FieldByName("KAT_PAY").SetAsString("НР");
+  accounts.FieldByName("REZ").SetAsBoolean(true);
+  accounts.FieldByName("TP_NDFL").SetAsInteger(1);
+}
+
 double LargestIdentInUse(dbf::Table& accounts) {
   // Deleted rows count: until a table is packed they are in the file, and a DBF tool that
   // shows them would give them to the account that took their Ident.

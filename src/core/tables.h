@@ -79,6 +79,12 @@ void DeleteRowsOfAccount(double ident);
 // program can take meanwhile.
 double LargestIdentInUse(dbf::Table& accounts);
 
+// Puts the starting values of a new account into the row of `accounts` being appended:
+// COUNT_STG 0, TYPE_FORM "ИСХД", KAT_PAY "НР", a resident (REZ true, TP_NDFL 1). Every command
+// that makes an account calls it first (the card's "Добавить", the payroll imports, the
+// import of carried debt); what the command brings of the person then replaces these.
+void SetNewAccountValues(dbf::Table& accounts);
+
 // A table that held more than its header counts (what another DBF tool stopped in the middle
 // of an append leaves): the copy of the whole file kept in BAK, what was past the counted
 // rows, and the table's name as the notice gives it.

@@ -154,6 +154,7 @@ DebtImportResult ImportCarriedDebt(DebtImport& in) {
       in.lastIdent = Round2(in.lastIdent + 0.01);
       accounts.Append();
       accounts.FieldByName("IDENT").SetAsFloat(in.lastIdent);
+      core::SetNewAccountValues(accounts);
       CopyPersonalFields(file, accounts);
       accounts.FieldByName("KAT_PAY").SetAsString(file.FieldByName("TYPE_PAY").AsString());
       created = true;

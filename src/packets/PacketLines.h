@@ -24,7 +24,8 @@ void WriteWindowsLine(std::ostream& out, std::string_view record);
 std::string Xml(std::string_view value);
 // A text field of a 4.0 record: the value in double quotes. A double quote inside would
 // end the field early; it becomes an apostrophe. A control character (a line break would
-// split the record) is a blank, as in every file (tx::ControlsAsBlanks).
+// split the record) and a space other than the blank are a blank, as in every file
+// (tx::ControlsAsBlanks).
 std::string Quoted(std::string_view value);
 
 // The enterprise card (spr\TUNING.DBF) and the program settings the packets read, trimmed.

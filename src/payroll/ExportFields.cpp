@@ -229,9 +229,4 @@ bool RefusedAsDamaged(dbf::Table& imp, const std::string& file, int reportYear) 
   return true;
 }
 
-std::string DamagedExportMessage(const std::string& file, const std::string& fault) {
-  return "Файл приема " + file + " поврежден: " + fault +
-         ". Данные не приняты, файл оставлен в папке приема. Повторите экспорт из программы Тескарон!";
-}
-
 }  // namespace payroll

@@ -52,7 +52,4 @@ Columns ExportColumns(dbf::Table& exp, std::string_view file, int year);
 std::string ExportFieldFault(const Columns& exp, const ExportReads& reads, int year, int firstMonth = 1,
                              int lastMonth = 12);
 
-// The refusal of a damaged export: names the file and the fault and says the file is kept.
-std::string DamagedExportMessage(const std::string& file, const std::string& fault);
-
 }  // namespace payroll

@@ -12,7 +12,6 @@
 #include "core/tables.h"
 #include "core/utils.h"
 #include "ledgers/FormSpsBudg.h"
-#include "payroll/ExportFields.h"
 #include "platform/dbf/sharing.h"
 #include "ledgers/LedgerTables.h"
 #include "ledgers/Pens2010.h"
@@ -212,6 +211,11 @@ void PointImport(dbf::Table& imp, const std::filesystem::path& folder, const std
   core::PointAt(imp, folder, file);
 }
 
+std::string DamagedExportMessage(const std::string& file, const std::string& fault) {
+  return "Файл приема " + file + " поврежден: " + fault +
+         ". Данные не приняты, файл оставлен в папке приема. Повторите экспорт из программы Тескарон!";
+}
+
 std::string TryOpenExport(dbf::Table& imp, bool exclusive) { return core::OpenWholeTable(imp, exclusive); }
 
 bool OpenExport(dbf::Table& imp, bool exclusive) {
@@ -388,6 +392,7 @@ AccountMatch FindOrCreateAccount(ImportRunState& run, const std::string& tn, con
   acc.Append();
   acc.Edit();  // the scroll handling may have posted the blank row already
   acc.FieldByName("IDENT").SetAsFloat(run.LastIdent);
+  core::SetNewAccountValues(acc);
   acc.FieldByName("TN").SetAsString(tn);
   FilterServiceToAccount(1);
   return AccountMatch::Created;

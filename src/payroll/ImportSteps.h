@@ -124,6 +124,8 @@ void PointImport(dbf::Table& imp, const std::filesystem::path& folder, const std
 // the rows ...), or rows past the rows its header counts (an export written only in part).
 // An export is taken whole or not at all: never read on a shifted grid, never cut short.
 std::string TryOpenExport(dbf::Table& imp, bool exclusive = false);
+// The refusal of a damaged export: names the file and the fault and says the file is kept.
+std::string DamagedExportMessage(const std::string& file, const std::string& fault);
 // TryOpenExport; when the export cannot be taken, the refusal is told (DamagedExportMessage:
 // the export is kept in the import folder, to be exported again) and false is returned.
 [[nodiscard]] bool OpenExport(dbf::Table& imp, bool exclusive = false);

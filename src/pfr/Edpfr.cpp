@@ -285,7 +285,10 @@ void WriteHeadBlock(std::ostream& out, HeadVariant variant, const EnterpriseCard
   WriteEdpfrLine(out, "</Руководитель>");
 }
 
-FullName SplitFullName(std::string_view full) {
+FullName SplitFullName(std::string_view written) {
+  // Split at the blanks the file shows: a no-break space between two parts is one of them.
+  const std::string text = tx::ControlsAsBlanks(written);
+  const std::string_view full = text;
   FullName n;
   std::size_t first = full.find(' ');
   if (first == std::string_view::npos) {

@@ -137,7 +137,8 @@ enum class HeadVariant {
 void WriteHeadBlock(std::ostream& out, HeadVariant variant, const EnterpriseCard& card);
 
 // A full name split as the head's name block takes it: the surname up to the first blank,
-// the first name up to the next blank, the patronymic the rest (blanks inside kept).
+// the first name up to the next blank, the patronymic the rest (blanks inside kept); a
+// control character or another space is a blank (tx::ControlsAsBlanks).
 struct FullName {
   std::string surname, name, patronymic;
 };

@@ -271,7 +271,9 @@ void PrintRetireesList(core::AccountList& main) {
     PrintTableRelease release{print};
     main.ForEachSelectedAccount(nullptr, [&] {
       AppendRetireeRow(*main.AdsSpsLs, print);
-      if (main.OutputFile.is_open()) main.OutputFile << tx::ToCp1251(RetireeExportLine(*main.AdsSpsLs, card)) << "\r\n";
+      // A line break or another space in a name is a blank here too, as in every file.
+      if (main.OutputFile.is_open())
+        main.OutputFile << tx::ToCp1251(tx::ControlsAsBlanks(RetireeExportLine(*main.AdsSpsLs, card))) << "\r\n";
       return 1;
     }, 0, 0);
     if (main.OutputFile.is_open()) {

@@ -21,6 +21,8 @@
 #include "platform/vcl/application.h"
 #include "records/FormSprav.h"
 #include "tax/FormOkat.h"
+#include "tax/IncomeAllowances.h"
+#include "tax/IncomeNetting.h"
 
 TFormNal* FormNal = nullptr;
 
@@ -486,10 +488,24 @@ void TFormNal::CalcButtonClick() {
   // The tax of groups 3..5 as typed into the window, then the deductions, so that the main
   // group's base takes the deductions as they stand.
   TakeSideValuesFromEdits();
+  SayAllowanceCuts();
   ComputeDeductionTotals(this);
   ComputeAllGroups();
   ComputeIncomeTotalsForRate(this, DoxControl->TabIndex());
   SetIncomeGridState();
+}
+
+void TFormNal::SayAllowanceCuts() {
+  dbf::Table* acc = Accounts();
+  if (!acc) return;
+  const std::vector<tax::AllowanceCut> cuts = AllowanceCutsOfAccount(this, std::bitset<tax::kRateGroups>().set());
+  if (cuts.empty()) return;
+  const int year = core::State().ReportYear;
+  const bool resident = acc->FieldByName("REZ").AsBoolean();
+  std::string text = "Вычет больше дохода, из которого он предоставлен, учтен в сумме этого дохода за месяц:\n";
+  for (const tax::AllowanceCut& c : cuts)
+    text += tax::AllowanceCutPlace(c, tax::GroupRate(c.group, year, resident)) + ": " + tax::AllowanceCutText(c) + "\n";
+  vcl::MessageBox(text + "Исправьте сумму вычета в строке дохода.", "Сообщение", vcl::MB_OK | vcl::MB_ICONINFORMATION);
 }
 
 void TFormNal::OkatoButtonClick() {
@@ -695,9 +711,12 @@ void ComputeIncomeTotalsForRate(TFormNal* form, int group) {
   if (!t.Active()) return;
   dbf::Field& dox = t.FieldByName("SUM_DOX");
   dbf::Field& skd = t.FieldByName("SUM_SKD");
+  // A deduction counts up to its income, as the certificates state it.
+  const std::vector<double> counted = tax::CountedAllowances(t, core::State().ReportYear);
   std::int32_t tax = 0;
-  for (t.First(); !t.Eof(); t.Next()) {
-    const double d = dox.AsFloat(), s = skd.AsFloat();
+  std::size_t row = 0;
+  for (t.First(); !t.Eof(); t.Next(), ++row) {
+    const double d = dox.AsFloat(), s = counted.empty() ? skd.AsFloat() : counted[row];
     form->GroupIncomeTotal += d;
     form->GroupTaxableTotal += d - s;
     form->GroupAllowanceTotal += s;
@@ -738,13 +757,18 @@ void CollectDividendTotals(TFormNal* form, int group) {
   dbf::Table& div = *form->DivData;
   EmptyMemory(div);
   dbf::Table& t = *form->DoxTable;
-  for (t.First(); !t.Eof(); t.Next()) {
-    const double d = t.FieldByName("SUM_DOX").AsFloat(), s = t.FieldByName("SUM_SKD").AsFloat();
+  // DivData keeps the rows as they are (the certificates limit them again); the totals count
+  // a deduction up to its income.
+  const std::vector<double> counted = tax::CountedAllowances(t, year);
+  std::size_t row = 0;
+  for (t.First(); !t.Eof(); t.Next(), ++row) {
+    const double d = t.FieldByName("SUM_DOX").AsFloat(), stated = t.FieldByName("SUM_SKD").AsFloat();
+    const double s = counted.empty() ? stated : counted[row];
     div.Append();
     div.FieldByName("SUM_DOX").SetAsFloat(d);
     div.FieldByName("DOXOD").SetAsString(t.FieldByName("DOXOD").AsString());
     div.FieldByName("SKIDKA").SetAsString(t.FieldByName("SKIDKA").AsString());
-    div.FieldByName("SUM_SKD").SetAsFloat(s);
+    div.FieldByName("SUM_SKD").SetAsFloat(stated);
     div.FieldByName("MES").SetAsInteger(t.FieldByName("MES").AsInteger());
     div.Post();
     form->DividendIncomeTotal += d;
@@ -765,11 +789,21 @@ void GroupDividendsByIncomeCode(TFormNal* form, int group) {
   ClearDividendTotals(*form);
   if (!Account(form)) return;
   if (core::State().ReportYear < 2015 || (group >= 0 && group != core::kGroupMain)) return;
+  GroupDividendRowsByIncomeCode(form);
+}
+
+void GroupDividendRowsByIncomeCode(TFormNal* form) {
+  if (!form) return;
+  ClearDividendTotals(*form);
+  if (!Account(form)) return;
   FilterIncomeToAccount(form, core::kGroupDividends);
   dbf::Table& div = *form->DivData;
   EmptyMemory(div);
   dbf::Table& t = *form->DoxTable;
-  for (t.First(); !t.Eof(); t.Next()) {
+  // A code's deduction counts up to its income in each month, as the totals count it.
+  const std::vector<double> counted = tax::CountedAllowances(t, core::State().ReportYear);
+  std::size_t row = 0;
+  for (t.First(); !t.Eof(); t.Next(), ++row) {
     const std::string code = t.FieldByName("DOXOD").AsString();
     if (div.Locate("DOXOD", {dbf::Value(code)})) {
       div.Edit();
@@ -780,11 +814,43 @@ void GroupDividendsByIncomeCode(TFormNal* form, int group) {
     div.FieldByName("SUM_DOX").SetAsFloat(div.FieldByName("SUM_DOX").AsFloat() +
                                           t.FieldByName("SUM_DOX").AsFloat());
     div.FieldByName("SUM_SKD").SetAsFloat(div.FieldByName("SUM_SKD").AsFloat() +
-                                          t.FieldByName("SUM_SKD").AsFloat());
+                                          (counted.empty() ? t.FieldByName("SUM_SKD").AsFloat() : counted[row]));
     const std::string allowance = tx::Trim(t.FieldByName("SKIDKA").AsString());
     if (!allowance.empty()) div.FieldByName("SKIDKA").SetAsString(allowance);
     div.Post();
   }
+}
+
+std::vector<tax::AllowanceCut> AllowanceCutsOfAccount(TFormNal* form, std::bitset<tax::kRateGroups> groups) {
+  std::vector<tax::AllowanceCut> out;
+  if (!Account(form) || !form->DoxTable->Active()) return out;
+  const int year = core::State().ReportYear;
+  // One pass over the person's rows finds the groups with a deduction tied to its income.
+  std::bitset<tax::kRateGroups> tied;
+  FilterIncomeToAccount(form, -1);
+  dbf::Table& t = *form->DoxTable;
+  dbf::Field& prz = t.FieldByName("PRZ");
+  dbf::Field& code = t.FieldByName("DOXOD");
+  dbf::Field& allowanceCode = t.FieldByName("SKIDKA");
+  dbf::Field& allowance = t.FieldByName("SUM_SKD");
+  for (t.First(); !t.Eof(); t.Next()) {
+    const int g = prz.AsInteger();
+    if (g >= 0 && g < tax::kRateGroups && allowance.AsFloat() > 0 &&
+        tax::IsAllowanceOfIncome(allowanceCode.AsString(), code.AsString(), year))
+      tied.set(static_cast<std::size_t>(g));
+  }
+  tied &= groups;
+  for (int g = 0; g < tax::kRateGroups; ++g) {
+    if (!tied[static_cast<std::size_t>(g)]) continue;
+    FilterIncomeToAccount(form, g);
+    std::vector<tax::AllowanceCut> cuts;
+    tax::CountedAllowances(t, year, &cuts);
+    for (tax::AllowanceCut& c : cuts) {
+      c.group = g;
+      out.push_back(std::move(c));
+    }
+  }
+  return out;
 }
 
 int CountNoticesOfKind(TFormNal* form, int kind) {

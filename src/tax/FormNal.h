@@ -23,12 +23,14 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/appform.h"
 #include "platform/vcl/controls.h"
 #include "platform/vcl/data.h"
 #include "platform/vcl/grid.h"
 #include "platform/vcl/menus.h"
+#include "tax/IncomeNetting.h"
 #include "tax/IncomeTax.h"
 
 class TFormNal : public core::AppForm {
@@ -167,6 +169,9 @@ class TFormNal : public core::AppForm {
   // The side values of the window's edits into the three members, and back.
   void TakeSideValuesFromEdits();
   void PutSideValuesIntoEdits();
+  // "Расчет" counts a deduction at most up to the income it is taken from
+  // (AllowanceCutsOfAccount): says so, one line a deduction, when the rows state more.
+  void SayAllowanceCuts();
 
  private:
   void ComputeAllGroups();
@@ -200,6 +205,13 @@ std::bitset<tax::kRateGroups> IncomeGroupsOfAccount(TFormNal* form);
 void CollectDividendTotals(TFormNal* form, int group);
 // DivData with one row per dividend income code (from 2015, main group only).
 void GroupDividendsByIncomeCode(TFormNal* form, int group);
+// The same in every year: DivData with one row per income code of the account's dividend
+// rows (the profit declaration's certificates, which state the dividends of any year).
+void GroupDividendRowsByIncomeCode(TFormNal* form);
+// What the current account's income rows of `groups` state of a deduction above its income
+// (tax::LimitAllowancesToIncome: 503 of 4 000 beside material aid of 3 000), by group, in
+// group order; empty for most persons. DoxTable stays filtered to the account.
+std::vector<tax::AllowanceCut> AllowanceCutsOfAccount(TFormNal* form, std::bitset<tax::kRateGroups> groups);
 // The number of the account's notices of a kind (0 property, 1 social, 2 advance
 // payments, -1 all); the notice table stays filtered, at its end. 0 before 2015.
 int CountNoticesOfKind(TFormNal* form, int kind);

@@ -6,7 +6,9 @@
 #include <numeric>
 
 #include "platform/dbf/table.h"
+#include "platform/text/format.h"
 #include "platform/text/strings.h"
+#include "tax/IncomeAllowances.h"
 
 namespace tax {
 
@@ -81,7 +83,74 @@ void NetIncomeReversals(std::vector<IncomeEntry>& entries) {
   }
 }
 
-std::vector<IncomeEntry> NettedIncomeEntries(dbf::Table& t) {
+std::string AllowanceCutPlace(const AllowanceCut& cut, int rate) {
+  static const char* const kMonths[12] = {"январь", "февраль", "март",     "апрель",  "май",    "июнь",
+                                          "июль",   "август",  "сентябрь", "октябрь", "ноябрь", "декабрь"};
+  const std::string month =
+      cut.month >= 1 && cut.month <= 12 ? std::string(" за ") + kMonths[cut.month - 1] : std::string(" за год");
+  return tx::Format("Вычет с кодом %s%s (доход с кодом %s, ставка %i%%)", cut.allowanceCode, month, cut.code, rate);
+}
+
+std::string AllowanceCutText(const AllowanceCut& cut) {
+  return tx::Format("%.2f больше дохода %.2f, учитывается %.2f", cut.allowance, cut.income, cut.counted);
+}
+
+std::vector<AllowanceCut> LimitAllowancesToIncome(std::vector<IncomeEntry>& e, int year) {
+  std::vector<AllowanceCut> cuts;
+  std::vector<bool> seen(e.size(), false);
+  auto room = [&](std::size_t j, std::int64_t allowance) { return std::max<std::int64_t>(Cents(e[j].amount), 0) - allowance; };
+  for (std::size_t i = 0; i < e.size(); ++i) {
+    if (seen[i] || e[i].allowance <= 0 || !IsAllowanceOfIncome(e[i].allowanceCode, e[i].code, year)) continue;
+    const std::string code = tx::Trim(e[i].code), allowanceCode = tx::Trim(e[i].allowanceCode);
+    // The rows of the month and code: those of this deduction, and those without any.
+    std::vector<std::size_t> own, bare;
+    std::int64_t income = 0, stated = 0;
+    bool within = true;
+    for (std::size_t j = 0; j < e.size(); ++j) {
+      if (e[j].month != e[i].month || tx::Trim(e[j].code) != code) continue;
+      income += std::max<std::int64_t>(Cents(e[j].amount), 0);
+      const std::string other = tx::Trim(e[j].allowanceCode);
+      if (other == allowanceCode) {
+        own.push_back(j);
+        seen[j] = true;
+        stated += Cents(e[j].allowance);
+        if (room(j, Cents(e[j].allowance)) < 0) within = false;
+      } else if (other.empty() && Cents(e[j].allowance) == 0) {
+        bare.push_back(j);
+      }
+    }
+    if (within) continue;
+    std::vector<std::int64_t> a(e.size(), 0);
+    std::int64_t excess = 0;
+    for (std::size_t j : own) {
+      a[j] = Cents(e[j].allowance);
+      if (const std::int64_t r = room(j, a[j]); r < 0) {
+        excess -= r;
+        a[j] += r;
+      }
+    }
+    auto place = [&](std::size_t j) {
+      const std::int64_t take = std::min(excess, std::max<std::int64_t>(room(j, a[j]), 0));
+      a[j] += take;
+      excess -= take;
+      return take;
+    };
+    for (std::size_t j : own) place(j);
+    for (std::size_t j : own) e[j].allowance = Amount(a[j]);
+    for (std::size_t j : bare) {
+      if (excess == 0) break;
+      if (place(j) == 0) continue;
+      e[j].allowance = Amount(a[j]);
+      e[j].allowanceCode = e[i].allowanceCode;
+    }
+    if (excess > 0) cuts.push_back({0, e[i].month, code, allowanceCode, Amount(income), Amount(stated), Amount(stated - excess)});
+  }
+  return cuts;
+}
+
+namespace {
+
+std::vector<IncomeEntry> EntriesOf(dbf::Table& t) {
   std::vector<IncomeEntry> out;
   if (!t.Active()) return out;
   dbf::Field& month = t.FieldByName("MES");
@@ -91,7 +160,43 @@ std::vector<IncomeEntry> NettedIncomeEntries(dbf::Table& t) {
   dbf::Field& allowance = t.FieldByName("SUM_SKD");
   for (t.First(); !t.Eof(); t.Next())
     out.push_back({month.AsInteger(), code.AsString(), allowanceCode.AsString(), amount.AsFloat(), allowance.AsFloat()});
+  return out;
+}
+
+}  // namespace
+
+std::vector<IncomeEntry> NettedIncomeEntries(dbf::Table& t, int year) {
+  std::vector<IncomeEntry> out = EntriesOf(t);
   NetIncomeReversals(out);
+  LimitAllowancesToIncome(out, year);
+  return out;
+}
+
+std::vector<double> CountedAllowances(dbf::Table& t, int year, std::vector<AllowanceCut>* cuts) {
+  if (!t.Active()) return {};
+  // Most persons have no deduction tied to its income: one look at the rows answers.
+  bool tied = false;
+  {
+    dbf::Field& code = t.FieldByName("DOXOD");
+    dbf::Field& allowanceCode = t.FieldByName("SKIDKA");
+    dbf::Field& allowance = t.FieldByName("SUM_SKD");
+    for (t.First(); !t.Eof() && !tied; t.Next())
+      tied = allowance.AsFloat() > 0 && IsAllowanceOfIncome(allowanceCode.AsString(), code.AsString(), year);
+  }
+  if (!tied) return {};
+  const std::vector<IncomeEntry> rows = EntriesOf(t);
+  std::vector<IncomeEntry> netted = rows;
+  NetIncomeReversals(netted);
+  std::vector<IncomeEntry> limited = netted;
+  std::vector<AllowanceCut> cut = LimitAllowancesToIncome(limited, year);
+  bool changed = false;
+  for (std::size_t i = 0; i < rows.size() && !changed; ++i) changed = Cents(limited[i].allowance) != Cents(netted[i].allowance);
+  if (cuts) *cuts = std::move(cut);
+  if (!changed) return {};
+  std::vector<double> out;
+  out.reserve(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    out.push_back(Amount(Cents(rows[i].allowance) + Cents(limited[i].allowance) - Cents(netted[i].allowance)));
   return out;
 }
 

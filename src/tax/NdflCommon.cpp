@@ -127,9 +127,10 @@ void WriteIncomeRow(std::ostream& out, const IncomeEntry& e, EmptyElement style)
 }
 
 std::vector<IncomeEntry> CertificateIncomeEntries(TFormNal& form, bool dividends) {
-  std::vector<IncomeEntry> out = NettedIncomeEntries(*form.DoxTable);
+  const int year = core::State().ReportYear;
+  std::vector<IncomeEntry> out = NettedIncomeEntries(*form.DoxTable, year);
   if (dividends && form.DividendRecordCount > 0) {
-    std::vector<IncomeEntry> div = NettedIncomeEntries(*form.DivData);
+    std::vector<IncomeEntry> div = NettedIncomeEntries(*form.DivData, year);
     out.insert(out.end(), div.begin(), div.end());
   }
   return out;

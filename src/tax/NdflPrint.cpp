@@ -41,10 +41,11 @@ void PrintNdflReport(core::AccountList& main, int kind) {
   NdflAttribute = NdflAttributeOf(PeriodOtchNdfl->NDFLGroup->ItemIndex(),
                                   PeriodOtchNdfl->RadioGroup1->ItemIndex(), st.ReportYear);
   // The certificates (for the office and for the employee) are never printed with sums that
-  // do not add up; the register and the lists keep every person.
+  // do not add up; the register and the lists keep every person. Every print names the
+  // deductions it counts only up to their income.
   SkippedPersonsScope skip;
   const bool certificates = kind == 0 || kind == 4;
-  if (certificates && !CheckCertificatesToPrint(main)) return;
+  if (!CheckCertificatesToPrint(main, certificates)) return;
 
   dbf::Table& t = *main.IndsTable;
   if (t.Active()) t.Close();
@@ -52,7 +53,8 @@ void PrintNdflReport(core::AccountList& main, int kind) {
   os::DeleteFile(os::ResolveName(st.ReportDir, "forma_3.cdx"));
   OpenPrintTable(t, "forma_3.DBF");
   if (kind == 3) {
-    t.AddIndex({"tag_ndfl_6", "STR(PROC)+STR(NOM_POZ)+TN", "Deleted()!=true"});
+    // By rate and budget code: from 2023 the dividends of a rate have a code of their own.
+    t.AddIndex({"tag_ndfl_6", "STR(PROC)+KBK+STR(NOM_POZ)+TN", "Deleted()!=true"});
     t.SetIndexName("tag_ndfl_6");
   }
   DocumentCounter = PrintCertificateNumber = static_cast<int>(PerOtch->CSpinEdit1->Value()) - 1;

@@ -2,6 +2,7 @@
 
 #include "core/account_list.h"
 #include "core/notices.h"
+#include "core/statutory_check.h"
 #include "core/program_state.h"
 #include "core/statutory_formats.h"
 #include "platform/text/format.h"
@@ -73,13 +74,15 @@ void WriteProfitAppendixCertificate(core::AccountList& main, std::ostream& out) 
   WriteTaxLine(out, ForeignAddressLine(acc));
   WriteTaxLine(out, "</ФЛПолучДох>\n");
   const double base = form.GroupTaxableTotal < 0 ? 0 : form.GroupTaxableTotal;
-  const int n = core::RateGroupOf(core::kGroupDividends)->fieldNumber;
+  const core::RateGroup& dividends = *core::RateGroupOf(core::kGroupDividends, core::State().ReportYear);
+  const int n = dividends.fieldNumber;
   auto field = [&](const char* stem) { return acc.FieldByName(tx::Format("%s%i", stem, n)).AsFloat(); };
-  // The declaration of this version states the dividends at 13 % whatever the year.
-  WriteTaxLine(out, tx::Format("<ДохНалПер Ставка=\"13\" СумДохОбщ=\"%0.2f\" НалБаза=\"%0.2f\" НалИсчисл=\"%0.0f\" "
+  // The dividends' rate of the year (9 % before 2015), as the window computes their tax.
+  WriteTaxLine(out, tx::Format("<ДохНалПер Ставка=\"%i\" СумДохОбщ=\"%0.2f\" НалБаза=\"%0.2f\" НалИсчисл=\"%0.0f\" "
                                "НалУдерж=\"%0.0f\" НалУплач=\"%0.0f\" НалУдержЛиш=\"%0.0f\" НалНеУдерж=\"%0.0f\"/>\n",
-                               form.GroupIncomeTotal, form.GroupTaxableTotal, TaxOf(base, 13),
-                               field("PD_NAL"), field("VZ_NAL"), field("IZLNAL"), field("PEREDNAL")));
+                               dividends.rate, form.GroupIncomeTotal, form.GroupTaxableTotal,
+                               TaxOf(base, dividends.rate), field("PD_NAL"), field("VZ_NAL"), field("IZLNAL"),
+                               field("PEREDNAL")));
   WriteTaxLine(out, "<СпрДохФЛ>\n");
   dbf::Table& div = *form.DivData;
   for (div.First(); !div.Eof(); div.Next()) {
@@ -134,11 +137,20 @@ void WriteProfitAppendixFile(core::AccountList& main) {
                                kXsiNamespace, Xml(main.FileGuid), Xml(st.Version),
                                core::StatutoryFormatOf(core::StatutoryFormatId::ProfitAppendix, st.ReportYear).version));
   WriteProfitAppendixHeader(main, out);
+  // The selected persons the file holds no certificate of: named with the file.
+  std::vector<core::DataProblem> without;
   for (; !acc.Eof(); acc.Next()) {
-    GroupDividendsByIncomeCode(FormNal, core::kGroupMain);
+    if (!acc.FieldByName("PRIZ").AsBoolean() || IsSkippedPerson(acc) || !FormNal) continue;
+    GroupDividendRowsByIncomeCode(FormNal);
     ComputeIncomeTotalsForRate(FormNal, core::kGroupDividends);
-    if (acc.FieldByName("PRIZ").AsBoolean() && !IsSkippedPerson(acc) && FormNal && HasDividendsToWrite(*FormNal))
+    if (HasDividendsToWrite(*FormNal)) {
       WriteProfitAppendixCertificate(main, out);
+      continue;
+    }
+    without.push_back(core::PersonProblem(T(acc, "TN"), T(acc, "FAM"), acc.FieldByName("IDENT").AsFloat(),
+                                          "Дивиденды",
+                                          FormNal->GroupRecordCount > 0 ? "суммы за год равны нулю"
+                                                                        : "нет доходов в виде дивидендов за год"));
   }
   walk.Release();
   WriteTaxLine(out, "</Прибыль>\n");
@@ -146,7 +158,13 @@ void WriteProfitAppendixFile(core::AccountList& main) {
   WriteTaxLine(out, "</Файл>\n");
   if (!CloseOutputFile(main.OutputFile, file.path)) return;
   fileHold.Keep();
-  core::TellFilesMade({file.path});
+  if (without.empty()) {
+    core::TellFilesMade({file.path});
+    return;
+  }
+  vcl::MessageBox(core::MadeText("Сформирован файл", {file.path}) + "\n\nСправки не составлены, в файл не вошли:\n" +
+                      core::DescribeDataProblems(without),
+                  "Сообщение", vcl::MB_OK | vcl::MB_ICONINFORMATION);
 }
 
 }  // namespace tax

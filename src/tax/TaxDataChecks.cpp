@@ -154,7 +154,25 @@ std::vector<core::DataProblem> CertificateTaxProblems(dbf::Table& acc, std::bits
   return out;
 }
 
-bool CheckCertificatesToPrint(core::AccountList& main) {
+std::vector<core::DataProblem> AllowanceCutProblems(dbf::Table& acc, std::bitset<kRateGroups> groups) {
+  std::vector<core::DataProblem> out;
+  if (!FormNal || !FormNal->DoxTable->Active()) return out;
+  const std::vector<AllowanceCut> cuts = AllowanceCutsOfAccount(FormNal, groups);
+  if (cuts.empty()) return out;
+  const std::string tn = Field(acc, "TN"), fam = Field(acc, "FAM");
+  const double ident = acc.FieldByName("IDENT").AsFloat();
+  const int year = core::State().ReportYear;
+  const bool resident = acc.FieldByName("REZ").AsBoolean();
+  for (const AllowanceCut& c : cuts) {
+    core::DataProblem p =
+        core::PersonProblem(tn, fam, ident, AllowanceCutPlace(c, GroupRate(c.group, year, resident)), AllowanceCutText(c));
+    p.partLeftOut = "вычетов сверх дохода";
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+bool CheckCertificatesToPrint(core::AccountList& main, bool certificates) {
   SkippedPersons.clear();
   std::vector<core::DataProblem> problems;
   dbf::Table& acc = *main.AdsSpsLs;
@@ -166,9 +184,11 @@ bool CheckCertificatesToPrint(core::AccountList& main) {
     for (acc.First(); !acc.Eof(); acc.Next()) {
       if (!acc.FieldByName("PRIZ").AsBoolean()) continue;
       ++selected;
-      std::vector<core::DataProblem> p = CertificateTaxProblems(acc, CertificateGroups(true));
-      if (p.empty()) continue;
-      ++wrong;
+      std::vector<core::DataProblem> p;
+      if (certificates) p = CertificateTaxProblems(acc, CertificateGroups(true));
+      if (!p.empty()) ++wrong;
+      std::vector<core::DataProblem> cuts = AllowanceCutProblems(acc, CertificateGroups(true));
+      p.insert(p.end(), cuts.begin(), cuts.end());
       problems.insert(problems.end(), p.begin(), p.end());
     }
   }
@@ -179,8 +199,17 @@ bool CheckCertificatesToPrint(core::AccountList& main) {
                     vcl::MB_OK | vcl::MB_ICONERROR);
     return false;
   }
-  if (vcl::MessageBox(head + "Да - напечатать справки без этих лиц, Нет - отказаться от печати!", "Подтверждение",
-                      vcl::MB_YESNO | vcl::MB_ICONQUESTION) != vcl::IDYES)
+  // What "Да" leaves out: the persons whose tax does not add up, the deductions above their
+  // income.
+  const bool persons = wrong > 0;
+  const bool parts = std::any_of(problems.begin(), problems.end(),
+                                 [](const core::DataProblem& p) { return !p.partLeftOut.empty(); });
+  const std::string without = persons && parts ? "этих лиц и вычетов сверх дохода"
+                              : persons        ? "этих лиц"
+                                               : "вычетов сверх дохода";
+  if (vcl::MessageBox(head + (certificates ? "Да - напечатать справки без " : "Да - напечатать без ") + without +
+                          ", Нет - отказаться от печати!",
+                      "Подтверждение", vcl::MB_YESNO | vcl::MB_ICONQUESTION) != vcl::IDYES)
     return false;
   SkippedPersons = core::SkippedAccounts(problems);
   return true;
@@ -192,7 +221,7 @@ std::vector<core::DataProblem> SignerProblems(const TaxSigner& signer, std::stri
   auto problem = [&](std::string_view f, std::string_view what) {
     return subdivision.empty() ? core::CardProblem(f, what) : core::SubdivisionProblem(subdivision, f, what);
   };
-  const std::string name = tx::Trim(signer.name);
+  const std::string name = tx::Trim(tx::ControlsAsBlanks(signer.name));
   // FormatFioAttributes: the surname ends at the first blank, the first name at the next.
   if (!name.empty()) {
     const std::size_t blank = name.find(' ');
@@ -267,6 +296,12 @@ bool CheckTaxData(core::AccountList& main, std::string_view formatName, std::vec
       std::vector<core::DataProblem> p = PersonDataProblems(acc, names);
       std::vector<core::DataProblem> n = NegativeIncomeProblems(acc, income);
       p.insert(p.end(), n.begin(), n.end());
+      if (income != IncomeCheck::None) {
+        std::vector<core::DataProblem> cuts = AllowanceCutProblems(
+            acc, income == IncomeCheck::Dividends ? std::bitset<kRateGroups>().set(core::kGroupDividends)
+                                                  : CertificateGroups(true));
+        p.insert(p.end(), cuts.begin(), cuts.end());
+      }
       if (form || snils) {
         std::vector<core::DataProblem> f = FormProblems(acc, snils, patterns);
         p.insert(p.end(), f.begin(), f.end());

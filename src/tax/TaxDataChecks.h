@@ -87,11 +87,20 @@ std::bitset<kRateGroups> CertificateGroups(bool dividends);
 // naming the sums and what to do ("Расчет" in "Суммы для НДФЛ"); the person is left out on
 // "Да".
 std::vector<core::DataProblem> CertificateTaxProblems(dbf::Table& acc, std::bitset<kRateGroups> groups);
+// The deductions of the current account's income rows of `groups` that state more than the
+// income they are taken from (AllowanceCutsOfAccount: 503 of 4 000 beside material aid of
+// 3 000), one problem a month, income code and deduction code, naming the sums. The
+// certificates count such a deduction up to its income: the problem costs the person only
+// the part above it ("вычетов сверх дохода"), the person stays.
+std::vector<core::DataProblem> AllowanceCutProblems(dbf::Table& acc, std::bitset<kRateGroups> groups);
 // Before the certificates are printed without a file: the selected persons of
-// CertificateTaxProblems (all groups) in one question, "Да" prints without them (their
-// Idents in SkippedPersons), "Нет" prints nothing; when they are every selected person,
-// nothing is printed and the box says so. False: print nothing.
-bool CheckCertificatesToPrint(core::AccountList& main);
+// CertificateTaxProblems and AllowanceCutProblems (all groups) in one question, "Да" prints
+// without the persons whose tax does not add up (their Idents in SkippedPersons) and the
+// others with their deductions up to their income, "Нет" prints nothing; when every
+// selected person would be left out, nothing is printed and the box says so. False: print
+// nothing. Without `certificates` (the register, the check list, page 2 of 6-НДФЛ, which
+// keep every person) only the deductions above their income are asked about.
+bool CheckCertificatesToPrint(core::AccountList& main, bool certificates = true);
 
 // What they cannot take in a signer: a name without a first name, a representative
 // without the authorising document. `field` names where the name comes from;
@@ -105,7 +114,8 @@ std::vector<core::DataProblem> SignerProblems(const TaxSigner& signer,
 // account list's position is kept), one message, and the persons to leave out in
 // SkippedPersons. False: write nothing. `inn`: whether the file writes the person's INN
 // (its notices are then shown, "Сообщение", for the persons written); `income`: the
-// income rows whose negative year totals are problems.
+// income rows whose negative year totals are problems, and whose deductions above their
+// income (AllowanceCutProblems) are named.
 bool CheckTaxData(core::AccountList& main, std::string_view formatName, std::vector<core::DataProblem> card = {},
                   bool inn = true, IncomeCheck income = IncomeCheck::None);
 // The same, with what the schema of `form` refuses in each person too (PersonFormProblems);

@@ -44,7 +44,8 @@ std::string XmlOrgName() {
 }
 
 std::string FormatFioAttributes(std::string_view fullName) {
-  std::string text(fullName);
+  // Split at the blanks the file shows: a no-break space between two parts is one of them.
+  std::string text = tx::ControlsAsBlanks(fullName);
   std::string fam, ima, otch;
   const std::size_t first = text.find(' ');
   if (first == std::string::npos) {

@@ -40,7 +40,8 @@ std::string XmlOrgName();
 // The attribute text of a full name: "Фамилия="…" Имя="…"" and " Отчество="…"" when the
 // patronymic is not empty. The surname ends at the first blank, the name at the next one,
 // the patronymic is the rest (so two blanks in a row give an empty name); each part is
-// cut to 39 characters.
+// cut to 39 characters. A control character or another space (a no-break space) is a
+// blank there, as the file writes it (tx::ControlsAsBlanks).
 std::string FormatFioAttributes(std::string_view fullName);
 
 struct TaxSigner {

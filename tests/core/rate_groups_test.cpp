@@ -38,7 +38,10 @@ TEST(RateGroups, BudgetCodesOfTheYears) {
       {3, 2024, "(setting)", "(setting)"},  // the 30 % group keeps the setting's code
       {4, 2019, "18210102080011000110", "18210102080011000110"},
       {5, 2022, "18210102080011000110", "18210102080011000110"},
-      {5, 2023, "18210102140011000110", "18210102080011000110"},
+      // From 2023 the prints state the dividends' code the file states.
+      {2, 2022, "18210102130011000110", "(setting)"},
+      {2, 2023, "18210102130011000110", "18210102130011000110"},
+      {5, 2023, "18210102140011000110", "18210102140011000110"},
   };
   for (const Case& c : cases) {
     const core::RateGroup& g = *core::RateGroupOf(c.group, c.year);

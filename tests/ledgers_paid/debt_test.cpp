@@ -232,6 +232,23 @@ TEST_F(DebtImport, DebtsBecomeTheCarriedDebtOfTheAccounts) {
             "задолженности Массовая работа->Экспорт задолженности !");
 }
 
+// An account the import makes starts as every new account does (a resident, "ИСХД", no
+// service periods); the file's category replaces "НР".
+TEST_F(DebtImport, ANewAccountGetsTheStartingValues) {
+  WriteFile();
+  OpenYear2012();
+  Menu("N90");
+  const auto accounts = Rows(YearFolder(2012) / "sps_ls.dbf");
+  const Row& n = *ByTn(accounts, "     77");
+  EXPECT_TRUE(std::get<bool>(n.at("REZ")));
+  EXPECT_DOUBLE_EQ(N(n, "TP_NDFL"), 1);
+  EXPECT_DOUBLE_EQ(N(n, "COUNT_STG"), 0);
+  EXPECT_EQ(S(n, "TYPE_FORM"), "ИСХД");
+  EXPECT_EQ(S(n, "KAT_PAY"), "ДРУ");
+  // The accounts known before keep what they held.
+  EXPECT_FALSE(std::get<bool>(ByTn(accounts, "      2")->at("REZ")));
+}
+
 TEST_F(DebtImport, TheFileMarksTheAccountsItCreated) {
   WriteFile();
   OpenYear2012();

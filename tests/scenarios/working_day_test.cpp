@@ -19,7 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "core/layouts.h"
 #include "core/statutory_formats.h"
+#include "platform/dbf/table.h"
 #include "platform/text/strings.h"
 #include "scenario_support.h"
 #include "support/tempdir.h"
@@ -60,11 +62,38 @@ std::string Normalised(std::string s) {
   return s;
 }
 
+// "names SEP": every account of every year gets a first name of two words joined by SEP (ЖАН
+// where it had none)
+// (the escaped "\u00a0" a no-break space) and SEP after its surname, as text pasted from a
+// document brings them.
+void NamesCommand(const fs::path& dir, std::string sep) {
+  if (sep == "\\u00a0") sep = "\u00a0";
+  if (sep == "blank") sep = " ";
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    if (!e.is_regular_file() || tx::Lower(e.path().filename().string()) != "sps_ls.dbf") continue;
+    const core::TableLayout& layout = core::LayoutOf("sps_ls.dbf");
+    dbf::Table t("names");
+    t.SetDatabaseName(e.path().parent_path());
+    t.SetTableName(e.path().filename().string());
+    t.SetCodePage(layout.codePage);
+    t.Open();
+    for (t.First(); !t.Eof(); t.Next()) {
+      t.Edit();
+      const std::string ima = tx::Trim(t.FieldByName("IMA").AsString());
+      t.FieldByName("IMA").SetAsString((ima.empty() ? std::string("ЖАН") : ima) + sep + "ПОЛЬ");
+      t.FieldByName("FAM").SetAsString(tx::Trim(t.FieldByName("FAM").AsString()) + sep);
+      t.Post();
+    }
+    t.Close();
+  }
+}
+
 // Runs the day's head, "start", the year opened, and the commands in this order, each
 // followed by a capture; returns the captures. With `dbase3` every table of the program
 // folder is first written anew by a dBase III tool (python3-dbf): numbers as N only.
+// `after` are scenario lines run after the head.
 std::vector<std::pair<std::string, Output>> Run(const Day& day, const std::vector<const Command*>& order,
-                                                bool dbase3 = false) {
+                                                bool dbase3 = false, const std::string& after = "") {
   testsupport::TempDir dir;
   const fs::path saved = fs::current_path();
   scenariotest::MakeProgramFolder(dir.path());
@@ -74,6 +103,7 @@ std::vector<std::pair<std::string, Output>> Run(const Day& day, const std::vecto
     scenariotest::OutputRecorder rec(dir.path(), Normalised);
     vcl::ScenarioHooks hooks = scenariotest::Hooks(dir.path());
     hooks.commands["capture"] = [&rec](const std::string& rest, std::ostream&) { rec.Capture(rest); };
+    hooks.commands["names"] = [&dir](const std::string& rest, std::ostream&) { NamesCommand(dir.path(), rest); };
     hooks.commands["dbase3"] = [&dir](const std::string&, std::ostream& log) {
       auto r = testsupport::RunCommand("/usr/bin/python3 " + std::string(TX_SCENARIO_DIR) + "/dbase3_year.py " +
                                        dir.path().string() + " 2>&1");
@@ -81,7 +111,7 @@ std::vector<std::pair<std::string, Output>> Run(const Day& day, const std::vecto
       log << r.output;
     };
     // What the opening of the year writes is not any command's.
-    std::string script = Lines(day.head) + (dbase3 ? "dbase3\n" : "") + "start\nclick Period.Button1\ncapture (start)\n";
+    std::string script = Lines(day.head) + after + (dbase3 ? "dbase3\n" : "") + "start\nclick Period.Button1\ncapture (start)\n";
     for (const Command* c : order) script += Lines(c->lines) + "capture " + c->label + "\n";
     std::ostringstream out;
     const int rc = vcl::RunScenarioText(script, hooks, out, "working day");
@@ -130,6 +160,49 @@ void CheckDay(const Day& day) {
   auto peer = Run(day, once, true);
   ASSERT_EQ(peer.size(), once.size());
   compare(peer, "the day on dBase III tables");
+}
+
+// A no-break space in the names (a table of a DOS program holds it as byte FF) is a blank in
+// every file and print of every day: each command makes, byte for byte, what it makes of the
+// same names with plain blanks, and no box refuses or questions them.
+// Returns whether the names are seen in some output of the day.
+bool CheckOtherSpaces(const Day* day) {
+  {
+    std::vector<const Command*> once;
+    for (const Command& c : day->commands) once.push_back(&c);
+    const auto blanks = Run(*day, once, false, "names blank\n");
+    const auto others = Run(*day, once, false, "names \\u00a0\n");
+    if (blanks.size() != once.size() || others.size() != once.size()) {
+      ADD_FAILURE() << "not every command ran";
+      return false;
+    }
+    bool named = false;
+    for (std::size_t i = 0; i < once.size(); ++i) {
+      const auto& [label, want] = blanks[i];
+      const Output& got = others[i].second;
+      EXPECT_EQ(got.size(), want.size()) << label;
+      for (const auto& [name, content] : want) {
+        named = named || content.find("ПОЛЬ") != std::string::npos ||
+                tx::FromCp1251(content).find("ПОЛЬ") != std::string::npos ||
+                tx::FromCp866(content).find("ПОЛЬ") != std::string::npos;
+        auto it = got.find(name);
+        if (it == got.end()) {
+          ADD_FAILURE() << label << " did not make " << name;
+        } else {
+          EXPECT_EQ(it->second, content) << label << ": " << name;
+        }
+      }
+    }
+    return named;
+  }
+}
+
+TEST(WorkingDay, AnOtherSpaceInANameIsABlankEverywhere) {
+  for (const Day* day : workingdays::kDays) {
+    SCOPED_TRACE(day->name);
+    // The summary statements of 2001 name no person.
+    EXPECT_EQ(CheckOtherSpaces(day), day->name != "Packets2001");
+  }
 }
 
 TEST(WorkingDay, Tax) { CheckDay(workingdays::kTaxDay); }

@@ -208,10 +208,13 @@ void CheckBoxes(CaseRun& run) {
 
     }
     if (!matched) run.Fault("a box the case does not expect: [" + b.caption + "] " + b.text.substr(0, 3000));
-    // The files a notice names as made.
+    // The files a notice names as made (up to an empty line, after which it may name the
+    // persons the file holds nothing of).
     if (b.caption == "Сообщение" && (b.text.rfind("Сформирован файл:\n", 0) == 0 || b.text.rfind("Сформированы файлы:\n", 0) == 0))
-      for (const std::string& line : tx::Split(b.text.substr(b.text.find('\n') + 1), '\n'))
-        if (!tx::Trim(line).empty()) run.made.push_back(tx::Trim(line.substr(0, line.find(" (не проверен"))));
+      for (const std::string& line : tx::Split(b.text.substr(b.text.find('\n') + 1), '\n')) {
+        if (tx::Trim(line).empty()) break;
+        run.made.push_back(tx::Trim(line.substr(0, line.find(" (не проверен"))));
+      }
   }
   for (std::size_t i = 0; i < run.c.boxes.size(); ++i) {
     const Box& e = run.c.boxes[i];
@@ -471,7 +474,10 @@ std::vector<Case> FileCases() {
   out.push_back(FileCase("Profit2024", ProfitAppendix, 2024, "2025-03-20",
                          "dialog PeriodOtchNdfl ok DirectoryEdit1.Text = ..; CSpinEdit1.Value = 5; DateEdit1.Text = 20.03.2025; "
                          "CheckBox2.Checked = False;; menu Spisok_ls Отчеты/НДФЛ/Сброс в декларацию о прибыли  (Приложение 2)",
-                         "<ФЛПолучДох", [](const StaffMember& p) { return p.dividends; }, {Notice("NO_PRIB[^\\n]*\\.XML")}));
+                         "<ФЛПолучДох", [](const StaffMember& p) { return p.dividends; },
+                         // The notice names every person without dividends: the file holds nothing of them.
+                         {Exactly("Сообщение", "^Сформирован файл:\\n[^\\n]*NO_PRIB[^\\n]*\\.XML\\n\\nСправки не составлены",
+                                  [](const StaffMember& p) { return !p.dividends; })}));
   out.push_back(FileCase("Headcount2024", Headcount, 2024, "2025-01-15",
                          "dialog FormChsl ok RxCalcEdit1.Value = 1000;; menu Spisok_ls Отчеты/НДФЛ/Сведения о среднесписочной "
                          "численности",

@@ -1,7 +1,14 @@
 // Income reversals netted as the certificates list them: against the same code, own and
-// earlier months latest first, then later months; allowances alike; kopecks exact.
+// earlier months latest first, then later months; allowances alike; kopecks exact. A
+// deduction that is the untaxed part of its income counts up to that income of its month.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
+#include "platform/text/strings.h"
+
+#include "tax/IncomeAllowances.h"
 #include "tax/IncomeNetting.h"
 
 namespace {
@@ -73,6 +80,106 @@ TEST(IncomeNetting, TheAllowanceCodeFollowsWhereTheRowHadNone) {
   std::vector<IncomeEntry> e = Entries({{1, "2000", 1000}, {2, "2000", -500, 100, "503"}});
   tax::NetIncomeReversals(e);
   EXPECT_EQ(e[0].allowanceCode, "503");
+}
+
+// The pairs of the tax office's list: a deduction of the 500s and 601 with its income, in
+// the years of the list; another income, or a year before the list, is no pair.
+TEST(IncomeAllowances, EachDeductionIsTiedToItsIncome) {
+  struct Case {
+    const char* allowance;
+    const char* income;
+    int year;
+    bool tied;
+  };
+  const Case cases[] = {
+      {"501", "2720", 2016, true},  {"502", "2730", 2019, true},  {"502", "2750", 2019, false},
+      {"503", "2760", 2021, true},  {"503 ", " 2760", 2024, true}, {"503", "2000", 2021, false},
+      {"503", "2710", 2021, false}, {"504", "2770", 2017, true},  {"505", "2740", 2015, true},
+      {"506", "2761", 2012, true},  {"507", "2790", 2010, true},  {"508", "2762", 2024, true},
+      {"509", "2791", 2015, true},  {"509", "2791", 2016, false}, {"601", "1010", 2023, true},
+      {"503", "2760", 2009, false}, {"510", "2000", 2021, false}, {"403", "2010", 2021, false},
+      {"", "2760", 2021, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(tax::IsAllowanceOfIncome(c.allowance, c.income, c.year), c.tied) << c.allowance << " " << c.income << " " << c.year;
+  // Every pair's codes are of three and four digits.
+  for (const tax::AllowancePair& p : tax::AllowancePairs()) {
+    EXPECT_EQ(std::string(p.allowance).size(), 3u) << p.allowance;
+    EXPECT_EQ(std::string(p.income).size(), 4u) << p.income;
+    EXPECT_LE(p.firstYear, p.lastYear);
+  }
+}
+
+TEST(IncomeAllowances, ADeductionCountsUpToItsIncomeOfTheMonth) {
+  struct Case {
+    const char* what;
+    std::vector<Row> rows;
+    std::vector<double> allowances;
+    std::vector<std::string> codes;  // the deduction codes after
+    double cut;                      // what is not counted
+  };
+  const Case cases[] = {
+      {"the issue's row: 4000 beside 3000",
+       {{3, "2000", 60000}, {3, "2760", 3000, 4000, "503"}},
+       {0, 3000},
+       {"", "503"},
+       1000},
+      {"within its income: as it stands", {{3, "2760", 5000, 4000, "503"}}, {4000}, {"503"}, 0},
+      {"the rest goes to another row of the month and code",
+       {{3, "2760", 3000, 4000, "503"}, {3, "2760", 2000}},
+       {3000, 1000},
+       {"503", "503"},
+       0},
+      {"another month's income takes none of it",
+       {{3, "2760", 3000, 4000, "503"}, {4, "2760", 2000}},
+       {3000, 0},
+       {"503", ""},
+       1000},
+      {"a deduction not tied to the income is left as it is", {{3, "2000", 1000, 4000, "403"}}, {4000}, {"403"}, 0},
+      {"a gift and its deduction", {{12, "2720", 2500, 4000, "501"}}, {2500}, {"501"}, 1500},
+      {"dividends and 601", {{6, "1010", 10000, 12000, "601"}}, {10000}, {"601"}, 2000},
+      {"a row with another deduction takes none",
+       {{3, "2760", 3000, 4000, "503"}, {3, "2760", 2000, 100, "620"}},
+       {3000, 100},
+       {"503", "620"},
+       1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<IncomeEntry> e = Entries(c.rows);
+    tax::NetIncomeReversals(e);
+    const std::vector<tax::AllowanceCut> cuts = tax::LimitAllowancesToIncome(e, 2021);
+    ASSERT_EQ(e.size(), c.allowances.size());
+    for (std::size_t i = 0; i < e.size(); ++i) {
+      EXPECT_EQ(e[i].allowance, c.allowances[i]) << i;
+      EXPECT_EQ(tx::Trim(e[i].allowanceCode), c.codes[i]) << i;
+      if (tax::IsAllowanceOfIncome(e[i].allowanceCode, e[i].code, 2021)) {
+        EXPECT_LE(e[i].allowance, std::max(e[i].amount, 0.0)) << i;
+      }
+    }
+    double cut = 0;
+    for (const tax::AllowanceCut& x : cuts) cut += x.allowance - x.counted;
+    EXPECT_EQ(cut, c.cut);
+  }
+}
+
+// A reversal that takes the income back leaves its deduction nothing to count, so the
+// income of other codes keeps its tax.
+TEST(IncomeAllowances, AReversedIncomeLeavesItsDeductionNothing) {
+  std::vector<IncomeEntry> e = Entries({{3, "2760", 3000, 4000, "503"}, {4, "2760", -3000}});
+  tax::NetIncomeReversals(e);
+  const std::vector<tax::AllowanceCut> cuts = tax::LimitAllowancesToIncome(e, 2019);
+  EXPECT_EQ(e[0].amount, 0);
+  EXPECT_EQ(e[0].allowance, 0);
+  ASSERT_EQ(cuts.size(), 1u);
+  EXPECT_EQ(cuts[0].month, 3);
+  EXPECT_EQ(cuts[0].code, "2760");
+  EXPECT_EQ(cuts[0].allowanceCode, "503");
+  EXPECT_EQ(cuts[0].income, 0);
+  EXPECT_EQ(cuts[0].allowance, 4000);
+  EXPECT_EQ(cuts[0].counted, 0);
+  EXPECT_EQ(tax::AllowanceCutPlace(cuts[0], 13), "Вычет с кодом 503 за март (доход с кодом 2760, ставка 13%)");
+  EXPECT_EQ(tax::AllowanceCutText(cuts[0]), "4000.00 больше дохода 0.00, учитывается 0.00");
 }
 
 }  // namespace

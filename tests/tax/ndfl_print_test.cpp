@@ -113,7 +113,8 @@ TEST_F(NdflPrint, RatesKbkAndMonthlyTaxMark) {
   EXPECT_EQ(Previews().back().templateName, "prndfl.frf");
   EXPECT_EQ(rows, (Table{{"0", "13.00", "18210102010011000110", "False"},
                          {"4", "15.00", "18210102080011000110", "True"},
-                         {"5", "15.00", "18210102080011000110", "True"}}));
+                         // From 2023 the 15 % dividends' code of the file.
+                         {"5", "15.00", "18210102140011000110", "True"}}));
 }
 
 TEST_F(NdflPrint, NonResidentOf2010PaysThirtyAndIsMarkedMonthly) {

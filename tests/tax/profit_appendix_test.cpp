@@ -101,6 +101,47 @@ TEST_F(ProfitAppendix, OneCertificatePerPersonWithDividendsByIncomeCode) {
   EXPECT_EQ(Field("PZ_NDFL"), 0);
 }
 
+// The dividends of every year are stated at the rate of their year: 10 000.00 of 2014 at 9 %
+// (900, as the window computes it), of 2015 on at 13 %. A selected person the file states
+// nothing of is named in the notice that ends the command, never left out in silence.
+TEST_F(ProfitAppendix, EveryYearsDividendsAtTheirRateAndWhoIsLeftOutIsNamed) {
+  struct Case {
+    int year;
+    const char* line;
+  };
+  for (const Case& c : {Case{2014, "<ДохНалПер Ставка=\"9\" СумДохОбщ=\"10000.00\" НалБаза=\"10000.00\" "
+                                   "НалИсчисл=\"900\" НалУдерж=\"900\""},
+                        Case{2015, "<ДохНалПер Ставка=\"13\" СумДохОбщ=\"10000.00\" НалБаза=\"10000.00\" "
+                                   "НалИсчисл=\"1300\" НалУдерж=\"1300\""}}) {
+    SCOPED_TRACE(c.year);
+    const double tax = c.year < 2015 ? 900 : 1300;
+    Open(c.year,
+         {Person("АНДРЕЕВ", "      1", 0.01, {{"PD_NAL3", tax}, {"VZ_NAL3", tax}}), Person("БОРИСОВ", "      2", 0.02),
+          Person("ВЛАСОВ", "      3", 0.03)},
+         {Income(0.01, 2, 6, "1010", 10000), Income(0.02, 0, 1, "2000", 5000), Income(0.03, 2, 6, "1010", 0)});
+    const std::string text = Run();
+    ASSERT_FALSE(text.empty());
+    EXPECT_NE(text.find(c.line), std::string::npos) << text;
+    EXPECT_NE(text.find("<СумДох КодДоход=\"1010\" СумДоход=\"10000.00\"/>"), std::string::npos) << text;
+    EXPECT_NE(text.find("НомерСправ=\"5\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("БОРИСОВ"), std::string::npos);
+    ASSERT_FALSE(H().Boxes().empty());
+    const std::string notice = H().Boxes().back().text;
+    EXPECT_EQ(H().Boxes().back().caption, "Сообщение");
+    EXPECT_EQ(notice.rfind("Сформирован файл:\n", 0), 0u) << notice;
+    EXPECT_NE(notice.find("\n\nСправки не составлены, в файл не вошли:\n"
+                          "ТН 2 БОРИСОВ: Дивиденды - нет доходов в виде дивидендов за год\n"
+                          "ТН 3 ВЛАСОВ: Дивиденды - суммы за год равны нулю\n"),
+              std::string::npos)
+        << notice;
+    for (const auto& b : H().Boxes()) {
+      EXPECT_FALSE(b.IsError()) << b.text;
+    }
+    CloseProgram();
+    fs::remove_all(Dir() / "out");
+  }
+}
+
 TEST_F(ProfitAppendix, ReorganisationAttributeSignerAndSubfolder) {
   Open(2016, {Person("АНДРЕЕВ", "      1", 0.01)}, {Income(0.01, 2, 3, "1010", 1000)});
   Spisok_ls->ReorganisationCode = 3;

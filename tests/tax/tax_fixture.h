@@ -71,7 +71,8 @@ class TaxFixture : public testsupport::ProgramFixture {
   // The text and caption of the last message box ("" when none was shown).
   std::string LastBox() { return H().Boxes().empty() ? "" : H().Boxes().back().text; }
   // Box i is the notice that ends a command which made files: it names `count` files, each
-  // of them on disk.
+  // of them on disk (up to an empty line, after which a notice may name the persons left
+  // out).
   void ExpectMadeNotice(std::size_t i, std::size_t count) {
     ASSERT_GT(H().Boxes().size(), i);
     const auto& box = H().Boxes()[i];
@@ -82,6 +83,7 @@ class TaxFixture : public testsupport::ProgramFixture {
     for (std::size_t at = head.size(); at < box.text.size();) {
       const std::size_t end = std::min(box.text.find('\n', at + 1), box.text.size());
       const std::string path = box.text.substr(at + 1, end - at - 1);
+      if (path.empty()) break;
       EXPECT_TRUE(std::filesystem::exists(path)) << path;
       ++named;
       at = end;

@@ -98,8 +98,8 @@ class Value {
 std::string FormatValue(const Value& v, std::string_view format, bool hideZero = false);
 
 // Appends the text of a value to the text of a printed object: a control character of the
-// data (a tab or a line break typed into a name) is a blank, as in every file the program
-// writes (tx::ControlsAsBlanks). The template's own texts are no values: their line breaks stay.
+// data (a tab or a line break typed into a name) and a space other than the blank (a
+// no-break space) are a blank, as in every file the program writes (tx::ControlsAsBlanks). The template's own texts are no values: their line breaks stay.
 void AppendValueText(std::string& to, std::string_view text);
 
 // What a spreadsheet cell holds for a text that shows one value alone.

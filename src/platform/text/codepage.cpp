@@ -1,5 +1,7 @@
 #include "platform/text/codepage.h"
 
+#include "platform/text/strings.h"
+
 #include <iconv.h>
 
 #include <array>
@@ -106,7 +108,8 @@ void EncodeInto(const Table& t, std::string_view utf8, std::string& out, bool cr
       continue;
     }
     auto it = t.fromUnicode.find(cp);
-    *o++ = it == t.fromUnicode.end() ? '?' : static_cast<char>(it->second);
+    // A space the code page lacks (a thin space pasted into a name) is a blank, not a sign.
+    *o++ = it != t.fromUnicode.end() ? static_cast<char>(it->second) : IsOtherSpace(cp) ? ' ' : '?';
   }
   out.resize(static_cast<std::size_t>(o - out.data()));
 }

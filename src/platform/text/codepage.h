@@ -4,7 +4,9 @@
 // (own .amb files, tax-office XML).
 //
 // Conversion never fails and never cuts a string: a character the target code page cannot
-// hold becomes "?", and invalid UTF-8 input bytes become "?" as well. Every one of the 256
+// hold becomes "?" (a space other than the blank that it cannot hold, such as U+2009, a
+// blank; the no-break space U+00A0 both code pages hold), and invalid UTF-8 input bytes
+// become "?" as well. Every one of the 256
 // bytes of either code page decodes to some character and encodes back to the same byte,
 // so a field read and written again is unchanged.
 #include <cstddef>

@@ -58,19 +58,55 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 }
 
 namespace {
-// A blank, and a control character, which stands for one (IsControlChar; those of one byte).
-bool IsBlank(char c) { return c == ' ' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+
+// The length in UTF-8 of the character at s[i] that the files and prints write as a blank
+// (IsControlChar or IsOtherSpace), 0 when none starts there.
+std::size_t BlankLikeAt(std::string_view s, std::size_t i) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  if (b < 0x20 || b == 0x7F) return 1;
+  if (b < 0xC2) return 0;
+  auto at = [&](std::size_t k) { return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0u; };
+  const unsigned n = at(1);
+  switch (b) {
+    case 0xC2:  // U+0080..U+009F, U+00A0
+      return n >= 0x80 && n <= 0xA0 ? 2 : 0;
+    case 0xE2: {  // U+2000..U+200A, U+2028, U+2029, U+202F, U+205F
+      const unsigned t = at(2);
+      if (n == 0x80) return (t >= 0x80 && t <= 0x8A) || t == 0xA8 || t == 0xA9 || t == 0xAF ? 3 : 0;
+      return n == 0x81 && t == 0x9F ? 3 : 0;
+    }
+    case 0xE3:  // U+3000
+      return n == 0x80 && at(2) == 0x80 ? 3 : 0;
+    default:
+      return 0;
+  }
+}
+
+// The length of the blank-like character that ends s, 0 when s ends otherwise.
+std::size_t BlankLikeAtEnd(std::string_view s) {
+  for (std::size_t n = 1; n <= 3 && n <= s.size(); ++n)
+    if (BlankLikeAt(s, s.size() - n) == n) return n;
+  return 0;
+}
+
 }  // namespace
 
 std::string_view TrimLeftView(std::string_view s) {
   std::size_t i = 0;
-  while (i < s.size() && IsBlank(s[i])) ++i;
+  while (i < s.size()) {
+    const std::size_t n = s[i] == ' ' ? 1 : BlankLikeAt(s, i);
+    if (n == 0) break;
+    i += n;
+  }
   return s.substr(i);
 }
 std::string_view TrimRightView(std::string_view s) {
-  std::size_t n = s.size();
-  while (n > 0 && IsBlank(s[n - 1])) --n;
-  return s.substr(0, n);
+  while (!s.empty()) {
+    const std::size_t n = s.back() == ' ' ? 1 : BlankLikeAtEnd(s);
+    if (n == 0) break;
+    s.remove_suffix(n);
+  }
+  return s;
 }
 std::string_view TrimView(std::string_view s) { return TrimRightView(TrimLeftView(s)); }
 std::string Trim(std::string_view s) { return std::string(TrimView(s)); }
@@ -79,26 +115,17 @@ std::string TrimRight(std::string_view s) { return std::string(TrimRightView(s))
 
 bool IsControlChar(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
-namespace {
-
-// The length of the control character at s[i] in UTF-8 (1 or 2 bytes), 0 when none starts there.
-std::size_t ControlAt(std::string_view s, std::size_t i) {
-  const auto b = static_cast<unsigned char>(s[i]);
-  if (b < 0x20 || b == 0x7F) return 1;
-  // U+0080..U+009F: C2 80 .. C2 9F.
-  if (b == 0xC2 && i + 1 < s.size()) {
-    const auto n = static_cast<unsigned char>(s[i + 1]);
-    if (n >= 0x80 && n <= 0x9F) return 2;
-  }
-  return 0;
+bool IsOtherSpace(char32_t c) {
+  return c == 0xA0 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
-
-}  // namespace
 
 void AppendControlsAsBlanks(std::string& to, std::string_view s) {
   std::size_t from = 0;
   for (std::size_t i = 0; i < s.size();) {
-    const std::size_t n = ControlAt(s, i);
+    // Plain text (ASCII above the controls, Cyrillic) passes byte by byte.
+    const auto b = static_cast<unsigned char>(s[i]);
+    const std::size_t n = b >= 0x20 && b < 0x7F ? 0 : BlankLikeAt(s, i);
     if (n == 0) {
       ++i;
       continue;

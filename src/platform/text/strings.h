@@ -17,8 +17,8 @@ char32_t LowerChar(char32_t c);
 // Case-insensitive equality of two UTF-8 texts (Latin and Cyrillic).
 bool EqualsNoCase(std::string_view a, std::string_view b);
 
-// Trimming of blanks (spaces, and the control characters below U+0080 that stand for one:
-// tabs, CR, LF, the zero byte that padded fields hold).
+// Trimming of blanks (spaces, the control characters that stand for one: tabs, CR, LF, the
+// zero byte that padded fields hold; and the other spaces, IsOtherSpace).
 std::string_view TrimView(std::string_view s);
 std::string_view TrimLeftView(std::string_view s);
 std::string_view TrimRightView(std::string_view s);
@@ -27,11 +27,21 @@ std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
 
 // Control characters (U+0000..U+001F, U+007F..U+009F: the tab and the line breaks among
-// them). No file and no print of the program shows one: every writer and every print takes
-// each for a blank, through ControlsAsBlanks (the XML writers through tx::XmlEscape), so a
-// tab typed into a name is the same blank in the Fund's file, the tax office's and on paper.
+// them).
 bool IsControlChar(char32_t c);
-// `s` with each control character a blank (one blank per character).
+// A space other than the blank: the no-break space (U+00A0, in cp866 0xFF and in cp1251
+// 0xA0), the spaces of typesetting U+2000..U+200A (figure, thin, hair space ...), the narrow
+// no-break space U+202F, the medium mathematical space U+205F, the ideographic space U+3000,
+// and the line and paragraph separators U+2028, U+2029: what a text pasted from a document
+// or typed in DOS as an "invisible" letter brings into a name. (The Ogham space mark
+// U+1680 is drawn as a dash: no blank.)
+bool IsOtherSpace(char32_t c);
+// The one rule of every file and print: a control character and another space are each one
+// blank. No file and no print of the program shows one: every writer and every print goes
+// through it (the XML writers through tx::XmlEscape, the report engine for every value), so
+// a tab or a no-break space in a name is the same blank in the Fund's file, the tax office's
+// and on paper, and the checks before writing hold a value to the formats as it is written.
+// Trimming takes such characters off the ends as it takes blanks.
 std::string ControlsAsBlanks(std::string_view s);
 // The same appended to `to`.
 void AppendControlsAsBlanks(std::string& to, std::string_view s);

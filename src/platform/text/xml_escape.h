@@ -8,9 +8,11 @@
 //
 // & < > always become entity references; in an attribute value (written between double
 // quotes) the double quote too. A control character (tx::IsControlChar: the tab and the
-// line breaks too) becomes a blank, as in every print: most may not stand in an XML 1.0
-// file, not even as a character reference, a line break would split the line the value is
-// written in, and a tab is a blank the reader cannot see. Everything else (Cyrillic, ё, the
+// line breaks too) and a space other than the blank (tx::IsOtherSpace: the no-break space
+// ...) become a blank, as in every print (tx::ControlsAsBlanks): most controls may not stand
+// in an XML 1.0 file, not even as a character reference, a line break would split the line
+// the value is written in, and a tab or a no-break space is a blank the reader cannot tell
+// from one, which the offices' records would not match. Everything else (Cyrillic, ё, the
 // apostrophe) is kept as it is.
 #include <string>
 #include <string_view>

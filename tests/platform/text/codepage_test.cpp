@@ -50,6 +50,20 @@ TEST(CodePage, UnmappableBecomesQuestionMarkWithoutCutting) {
   EXPECT_EQ(tx::ToCp1251(std::string("\xD0ж", 3)), "?\xE6");
 }
 
+// The no-break space is a byte of both code pages (DOS tables hold it as FF); a space the
+// code page lacks is written as a blank rather than as a sign no reader expects.
+TEST(CodePage, SpacesTheCodePageLacksAreBlanks) {
+  EXPECT_EQ(tx::ToCp866("а\u00a0б"), "\xa0\xff\xa1");
+  EXPECT_EQ(tx::ToCp1251("а\u00a0б"), "\xe0\xa0\xe1");
+  EXPECT_EQ(tx::FromCp866("\xff"), "\u00a0");
+  for (const char* sp : {"\u2007", "\u2009", "\u202f", "\u205f", "\u3000", "\u2028"}) {
+    EXPECT_EQ(tx::ToCp866(std::string("a") + sp + "b"), "a b") << sp;
+    EXPECT_EQ(tx::ToCp1251(std::string("a") + sp + "b"), "a b") << sp;
+  }
+  // Not a space: still a sign.
+  EXPECT_EQ(tx::ToCp866("a\u200bb"), "a?b");
+}
+
 TEST(CodePage, CharCountsAndPrefixes) {
   EXPECT_EQ(tx::CharCount("Иванов"), 6u);
   EXPECT_EQ(tx::LeftChars("Иванов", 3), "Ива");

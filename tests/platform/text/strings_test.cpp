@@ -1,5 +1,6 @@
 #include "platform/text/strings.h"
 #include "platform/text/format.h"
+#include "platform/text/codepage.h"
 
 #include <gtest/gtest.h>
 
@@ -32,11 +33,52 @@ TEST(Trim, BlanksAndZeroBytes) {
 TEST(ControlCharacters, AreBlanksOneForEachCharacter) {
   EXPECT_EQ(tx::ControlsAsBlanks("a\tb\r\nc"), "a b  c");
   EXPECT_EQ(tx::ControlsAsBlanks("a\x7f" "\xc2\x85" "b"), "a  b");
-  // U+00A0 and Cyrillic letters whose second byte lies in 80..9F are no controls.
-  EXPECT_EQ(tx::ControlsAsBlanks("\u00a0\u0410\u0451"), "\u00a0\u0410\u0451");
+  // Cyrillic letters whose second byte lies in 80..A0 are no controls and no spaces.
+  EXPECT_EQ(tx::ControlsAsBlanks("\u0410\u0451\u0420\u0440\u045f"), "\u0410\u0451\u0420\u0440\u045f");
   EXPECT_EQ(tx::ControlsAsBlanks(""), "");
   for (char32_t c : {U'\t', U'\x7f', U'\x85', U'\xa0', U'\xad', U'\x200b', U'\xfeff'}) EXPECT_TRUE(tx::IsUnseenChar(c)) << int(c);
   for (char32_t c : {U' ', U'a', U'Ж', U'№'}) EXPECT_FALSE(tx::IsUnseenChar(c)) << int(c);
+}
+
+// A space other than the blank, as a document or a DOS table brings it into a name, is one
+// blank in every file and print, and trimming takes it off the ends; the characters near
+// them in UTF-8 are kept.
+TEST(OtherSpaces, AreBlanksOneForEachCharacterAndTrimmedOffTheEnds) {
+  struct Case {
+    const char* what;
+    char32_t c;
+  };
+  const Case spaces[] = {{"no-break space", 0xA0},         {"en quad", 0x2000},
+                         {"em space", 0x2003},             {"figure space", 0x2007},      {"thin space", 0x2009},
+                         {"hair space", 0x200A},           {"line separator", 0x2028},    {"paragraph separator", 0x2029},
+                         {"narrow no-break space", 0x202F}, {"medium mathematical space", 0x205F},
+                         {"ideographic space", 0x3000}};
+  for (const Case& c : spaces) {
+    SCOPED_TRACE(c.what);
+    std::string sp;
+    tx::AppendUtf8(sp, c.c);
+    EXPECT_TRUE(tx::IsOtherSpace(c.c));
+    EXPECT_TRUE(tx::IsUnseenChar(c.c));
+    EXPECT_EQ(tx::ControlsAsBlanks("ЖАН" + sp + "ПОЛЬ"), "ЖАН ПОЛЬ");
+    EXPECT_EQ(tx::ControlsAsBlanks(sp + sp), "  ");
+    EXPECT_EQ(tx::Trim(sp + " Жан" + sp + "Поль " + sp), "Жан" + sp + "Поль");
+    EXPECT_EQ(tx::TrimRight("Ёж" + sp), "Ёж");
+    EXPECT_EQ(tx::TrimLeft(sp + "Ёж"), "Ёж");
+    EXPECT_EQ(tx::Trim(sp), "");
+  }
+  // Neighbours that are no spaces: the zero-width space, the soft hyphen, the dashes, the
+  // ellipsis, the ideographic comma, the byte-order mark.
+  for (char32_t c : {0x1680u, 0x200Bu, 0xADu, 0x2010u, 0x2013u, 0x2026u, 0x2030u, 0x2060u, 0x3001u, 0xFEFFu, 0x180Eu}) {
+    std::string ch;
+    tx::AppendUtf8(ch, c);
+    EXPECT_FALSE(tx::IsOtherSpace(c)) << int(c);
+    EXPECT_EQ(tx::ControlsAsBlanks("a" + ch + "b"), "a" + ch + "b") << int(c);
+    EXPECT_EQ(tx::Trim(ch), ch) << int(c);
+  }
+  // A broken sequence at the end is no space and stays.
+  EXPECT_EQ(tx::TrimRight("a\xc2"), "a\xc2");
+  EXPECT_EQ(tx::TrimRight("a\xe2\x80"), "a\xe2\x80");
+  EXPECT_EQ(tx::ControlsAsBlanks("a\xe2\x80"), "a\xe2\x80");
 }
 
 TEST(Numbers, ParseIntAndDouble) {

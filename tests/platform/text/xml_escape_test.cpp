@@ -31,8 +31,11 @@ TEST(XmlEscape, TextAndAttributeValues) {
       {"a\x07" "b", "a b", "a b"},
       {"a\x7f" "\xc2\x85" "\xc2\x9f" "b", "a   b", "a   b"},
       {std::string("x\0y", 3), "x y", "x y"},
-      // Characters beside the controls stay: the no-break space, ё, "А" (D0 90 holds 0x90).
-      {"a\u00a0б\u0451\u0410", "a\u00a0б\u0451\u0410", "a\u00a0б\u0451\u0410"},
+      // A space other than the blank is a blank too: the office's records have the blank.
+      {"ЖАН\u00a0ПОЛЬ", "ЖАН ПОЛЬ", "ЖАН ПОЛЬ"},
+      {"a\u2007b\u202fc\u2009d\u3000e", "a b c d e", "a b c d e"},
+      // Characters beside them stay: ё, "А" (D0 90 holds 0x90), the zero-width space.
+      {"б\u0451\u0410\u200b", "б\u0451\u0410\u200b", "б\u0451\u0410\u200b"},
       {"", "", ""},
   };
   for (const Case& c : cases) {

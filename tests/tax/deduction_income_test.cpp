@@ -1,0 +1,334 @@
+// A deduction that is the untaxed part of one income (503 of material aid 2760, 601 of
+// dividends 1010) never counts above that income of its month: material aid of 3 000.00 in
+// March with 503 of 4 000.00 beside a salary of 360 000.00 gives the base 360 000.00 and the
+// tax 46 800, not 359 000.00 and 46 670. Every certificate file and print states the
+// deduction as 3 000.00, the check before it names the row (the person stays), the window's
+// "Расчет" counts it so and says so, and a deduction within its income is left as it is.
+#include "core/statutory_check.h"
+#include "platform/os/xml_schema.h"
+#include "tax/NdflPrint.h"
+#include "tax_fixture.h"
+
+namespace {
+
+using taxtest::TaxFixture;
+using testsupport::Row;
+namespace fs = std::filesystem;
+using Sets = std::vector<std::pair<std::string, std::string>>;
+
+enum class Command {
+  Ndfl2,
+  Ndfl6,
+  Certificates,
+  EmployeeCertificate,
+  ProfitAppendix,
+  // The prints that keep every person: the register, the check list, page 2 of 6-НДФЛ, the
+  // register by subdivisions (its rows of 13 %: "base tax" of the subdivision).
+  Register,
+  CheckList,
+  PageTwo,
+  SubdivisionRegister
+};
+
+bool IsPrint(Command c) { return c != Command::Ndfl2 && c != Command::Ndfl6 && c != Command::ProfitAppendix; }
+
+struct Case {
+  const char* name;
+  Command command;
+  int year;
+  bool dividends;                       // 601 above dividends, else `allowance` above `income`
+  std::vector<std::string> expected;    // in the file (or, for a print, the base and tax)
+  const char* income = "2760";          // the income of 3 000.00 in March
+  const char* allowance = "503";        // its deduction of 4 000.00
+};
+
+std::string AidLine(const char* income, const char* allowance) {
+  return tx::Format("ТН 1 ЖУКОВА: Вычет с кодом %s за март (доход с кодом %s, ставка 13%%) - 4000.00 больше дохода "
+                    "3000.00, учитывается 3000.00\n",
+                    allowance, income);
+}
+const char* const kDividendLine =
+    "ТН 1 ЖУКОВА: Вычет с кодом 601 за июнь (доход с кодом 1010, ставка 13%) - 12000.00 больше дохода 10000.00, "
+    "учитывается 10000.00\n";
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class DeductionWithinIncome : public TaxFixture, public ::testing::WithParamInterface<Case> {
+ protected:
+  // ЖУКОВА: a salary of 30 000.00 a month and the case's income with a deduction above it,
+  // her tax withheld as the law computes it; КОЗЛОВ: material aid of 5 000.00 with 503 of
+  // 4 000.00, within it.
+  void Open() {
+    const Case& c = GetParam();
+    fs::create_directories(Dir() / "out");
+    WriteCard({{"EXPORT", (Dir() / "out").string()}});
+    InstallTemplates();
+    auto person = [&](const std::string& fam, const std::string& tn, double ident, double withheld) {
+      return Account(fam, tn, ident,
+                     {{"PRIZ", true}, {"REZ", true}, {"IMA", std::string("Анна")}, {"OTCH", std::string("Ивановна")},
+                      {"DAT_BORN", D(1980, 5, 17)}, {"GRAGD", 643.0}, {"TYPE_DOC", std::string("21")},
+                      {"SERIA", std::string("45 01")}, {"NOMER", std::string("123456")}, {"TP_NDFL", 1.0},
+                      {"OKATO", std::string("45286575")}, {"PD_NAL1", withheld}, {"VZ_NAL1", withheld}});
+    };
+    WriteTable(YearFolder(c.year), "sps_ls.dbf",
+               {person("ЖУКОВА", "      1", 0.01, 46800), person("КОЗЛОВ", "      2", 0.02, 4030)});
+    std::vector<Row> income;
+    for (int m = 1; m <= 12; ++m) income.push_back(Income(0.01, 0, m, "2000", 30000));
+    if (c.dividends)
+      income.push_back(Income(0.01, 2, 6, "1010", 10000, 12000, "601"));
+    else
+      income.push_back(Income(0.01, 0, 3, c.income, 3000, 4000, c.allowance));
+    income.push_back(Income(0.02, 0, 1, "2000", 30000));
+    income.push_back(Income(0.02, 0, 3, "2760", 5000, 4000, "503"));
+    WriteTable(YearFolder(c.year), "NAL_SUM.DBF", income);
+    WriteTable(YearFolder(c.year), "SPS_VCH.DBF", {});
+    if (c.year >= 2015) WriteTable(YearFolder(c.year), "doc_vch.DBF", {});
+    StartYear(c.year);
+    Spisok_ls->SeparateDividends = c.command == Command::ProfitAppendix;
+    Spisok_ls->Okved = "85.11";
+  }
+  // Runs the case's command: the file's text, or for a print the print rows of ЖУКОВА as
+  // "base tax deduction-code:deduction ..." lines; "" when nothing was made.
+  std::string Run() {
+    const Case& c = GetParam();
+    const std::string date = "20.01." + std::to_string(c.year + 1);
+    const Sets dialog{{"DirectoryEdit1.Text", (Dir() / "out").string()}, {"CSpinEdit1.Value", "5"},
+                      {"DateEdit1.Text", date}, {"CheckBox2.Checked", "False"}, {"CheckBox3.Checked", "True"}};
+    std::string printed;
+    report::SetPreviewHandler([&](const report::PreparedReport&) {
+      dbf::Table& t = *Spisok_ls->IndsTable;
+      if (c.command == Command::SubdivisionRegister) {
+        for (t.First(); !t.Eof(); t.Next())
+          if (t.FieldByName("PROC").AsFloat() == 13)
+            printed += tx::Format("%.2f %.0f\n", t.FieldByName("SUM_OB").AsFloat(), t.FieldByName("RAS_NAL").AsFloat());
+        return;
+      }
+      for (t.First(); !t.Eof(); t.Next()) {
+        if (tx::Trim(t.FieldByName("FAM").AsString()) != "ЖУКОВА") continue;
+        printed += tx::Format("%.2f %.0f", t.FieldByName("OBDX").AsFloat(), t.FieldByName("NAL_ISCH").AsFloat());
+        for (const char* n : {"1", "2"})
+          if (!tx::Trim(t.FieldByName(std::string("KOD_SKD") + n).AsString()).empty())
+            printed += tx::Format(" %s:%.2f", tx::Trim(t.FieldByName(std::string("KOD_SKD") + n).AsString()),
+                                  t.FieldByName(std::string("SUM_SKD") + n).AsFloat());
+        printed += "\n";
+      }
+    });
+    H().QueueDialog("PeriodOtchNdfl", vcl::DialogAnswer::Ok(dialog));
+    switch (c.command) {
+      case Command::Ndfl2: MainWindow->MainMenu1->FindItem("Отчеты/НДФЛ/Сброс в файл/Подготовка файла")->UserClick(); break;
+      case Command::Ndfl6: MainWindow->MainMenu1->FindItem("Отчеты/НДФЛ/Сброс в файл/Приложение 1 НДФЛ6")->UserClick(); break;
+      case Command::Certificates: MainWindow->N210Click(); break;
+      case Command::EmployeeCertificate: MainWindow->N222Click(); break;
+      case Command::Register: MainWindow->N211Click(); break;
+      case Command::CheckList: MainWindow->N212Click(); break;
+      case Command::PageTwo: MainWindow->N623Click(); break;
+      case Command::SubdivisionRegister: MainWindow->N131Click(); break;
+      case Command::ProfitAppendix: MainWindow->N221Click(); break;
+    }
+    report::SetPreviewHandler(nullptr);
+    if (IsPrint(c.command)) return printed;
+    std::vector<fs::path> files = FilesMatching(Dir() / "out", ".*\\.XML");
+    for (const fs::path& f : FilesMatching(Dir() / "exp_ndfl", ".*\\.tmp")) files.push_back(f);
+    EXPECT_LE(files.size(), 1u);
+    if (files.size() != 1) return "";
+    if (c.command != Command::ProfitAppendix) {
+      const core::StatutoryFormatId id =
+          c.command == Command::Ndfl2 ? core::StatutoryFormatId::Ndfl2 : core::StatutoryFormatId::Ndfl6Appendix;
+      // Checked against the schema of its year where one is published.
+      const core::StatutoryFormat* format = core::FindStatutoryFormat(id, c.year);
+      os::SchemaValidation v;
+      EXPECT_EQ(core::ValidateStatutoryFile(format, files[0], v),
+                format && format->schema ? core::FileCheck::Valid : core::FileCheck::NoSchema)
+          << v.errors.size();
+    }
+    return ReadCp1251(files[0]);
+  }
+  void TearDown() override {
+    report::SetPreviewHandler(nullptr);
+    TaxFixture::TearDown();
+  }
+};
+
+TEST_P(DeductionWithinIncome, CountsUpToItsIncomeAndIsNamedBeforehand) {
+  const Case& c = GetParam();
+  const bool print = IsPrint(c.command);
+  const bool certificates = c.command == Command::Certificates || c.command == Command::EmployeeCertificate;
+  Open();
+  const std::string line = c.dividends ? kDividendLine : AidLine(c.income, c.allowance);
+
+  // "Нет": nothing is made.
+  H().QueueReply(vcl::IDNO);
+  EXPECT_EQ(Run(), "");
+  ASSERT_FALSE(H().Boxes().empty());
+  const auto& question = H().Boxes()[0];
+  EXPECT_EQ(question.caption, "Подтверждение");
+  EXPECT_NE(question.text.find(line), std::string::npos) << question.text;
+  // The deduction within its income is no fault.
+  EXPECT_EQ(question.text.find("КОЗЛОВ"), std::string::npos) << question.text;
+  EXPECT_NE(question.text.find(certificates ? "Да - напечатать справки без вычетов сверх дохода, Нет - отказаться от печати!"
+                               : print        ? "Да - напечатать без вычетов сверх дохода, Нет - отказаться от печати!"
+                                              : "Да - сформировать файл без этих вычетов сверх дохода, Нет - отказаться "
+                                                "от формирования файла!"),
+            std::string::npos)
+      << question.text;
+  if (print) {
+    EXPECT_TRUE(Previews().empty());
+  }
+
+  // "Да": both persons, her deduction up to its income, the base and tax of the law.
+  H().ClearBoxes();
+  H().QueueReply(vcl::IDYES);
+  const std::string made = Run();
+  ASSERT_FALSE(made.empty());
+  for (std::size_t i = 1; i < H().Boxes().size(); ++i) {
+    EXPECT_FALSE(H().Boxes()[i].IsError()) << H().Boxes()[i].text;
+  }
+  for (const std::string& e : c.expected) {
+    EXPECT_NE(made.find(e), std::string::npos) << e << "\n" << made;
+  }
+  // What the row states above its income is nowhere (КОЗЛОВ's 4 000.00 is within his).
+  if (c.dividends) {
+    EXPECT_EQ(made.find("12000.00"), std::string::npos) << made;
+  }
+  if (print) {
+    EXPECT_EQ(made.find(std::string(c.allowance) + ":4000.00"), std::string::npos) << made;
+  }
+  if (!print) {
+    EXPECT_NE(made.find("ЖУКОВА"), std::string::npos) << made;
+    if (c.command != Command::ProfitAppendix) {
+      EXPECT_NE(made.find("КОЗЛОВ"), std::string::npos) << made;
+    }
+  }
+}
+
+const Case kCases[] = {
+    {"Ndfl2_2016", Command::Ndfl2, 2016, false,
+     {"НалБаза=\"360000.00\"", "НалИсчисл=\"46800\"", "КодВычет=\"503\" СумВычет=\"3000.00\"",
+      "КодВычет=\"503\" СумВычет=\"4000.00\""}},
+    // The older layouts, and other pairs of the list.
+    {"Ndfl2_2011_Gift", Command::Ndfl2, 2011, false,
+     {"НалБаза=\"360000.00\"", "НалИсчисл=\"46800\"", "КодВычет=\"501\" СумВычет=\"3000.00\""}, "2720", "501"},
+    {"Ndfl2_2014_AdvertisingPrize", Command::Ndfl2, 2014, false,
+     {"НалБаза=\"360000.00\"", "НалИсчисл=\"46800\"", "КодВычет=\"505\" СумВычет=\"3000.00\""}, "2740", "505"},
+    {"Ndfl2_2015_Medicines", Command::Ndfl2, 2015, false,
+     {"НалБаза=\"360000.00\"", "НалИсчисл=\"46800\"", "КодВычет=\"504\" СумВычет=\"3000.00\""}, "2770", "504"},
+    {"Ndfl2_2017", Command::Ndfl2, 2017, false,
+     {"НалБаза=\"360000.00\"", "НалИсчисл=\"46800\"", "КодВычет=\"503\" СумВычет=\"3000.00\""}},
+    {"Ndfl2_2019", Command::Ndfl2, 2019, false,
+     {"НалБаза=\"360000.00\"", "НалИсчисл=\"46800\"", "КодВычет=\"503\" СумВычет=\"3000.00\""}},
+    // Before 2023 the 2-НДФЛ file states the dividends within the main group's block.
+    {"Ndfl2_2019_Dividends", Command::Ndfl2, 2019, true,
+     {"НалБаза=\"360000.00\"", "НалИсчисл=\"46800\"", "КодВычет=\"601\" СумВычет=\"10000.00\""}},
+    {"Ndfl6_2017", Command::Ndfl6, 2017, false,
+     {"НалБаза=\"360000.00\"", "НалИсчисл=\"46800\"", "КодВычет=\"503\" СумВычет=\"3000.00\""}},
+    {"Ndfl6_2019", Command::Ndfl6, 2019, false,
+     {"НалБаза=\"360000.00\"", "НалИсчисл=\"46800\"", "КодВычет=\"503\" СумВычет=\"3000.00\""}},
+    {"Ndfl6_2024", Command::Ndfl6, 2024, false,
+     {"НалБаза=\"360000.00\"", "НалИсчисл=\"46800\"", "КодВычет=\"503\" СумВычет=\"3000.00\""}},
+    {"Ndfl6_2021_BirthAid", Command::Ndfl6, 2021, false,
+     {"НалБаза=\"360000.00\"", "НалИсчисл=\"46800\"", "КодВычет=\"508\" СумВычет=\"3000.00\""}, "2762", "508"},
+    {"Ndfl6_2023_VeteransAid", Command::Ndfl6, 2023, false,
+     {"НалБаза=\"360000.00\"", "НалИсчисл=\"46800\"", "КодВычет=\"507\" СумВычет=\"3000.00\""}, "2790", "507"},
+    // From 2023 the dividends have a block of their own.
+    {"Ndfl6_2024_Dividends", Command::Ndfl6, 2024, true,
+     {"НалБаза=\"360000.00\"", "НалИсчисл=\"46800\"", "СумДохОбщ=\"10000.00\" НалБаза=\"0.00\" НалИсчисл=\"0\"",
+      "КодВычет=\"601\" СумВычет=\"10000.00\""}},
+    {"Certificates_2019", Command::Certificates, 2019, false, {"360000.00 46800", "503:3000.00"}},
+    {"Certificates_2012_StatePrize", Command::Certificates, 2012, false, {"360000.00 46800", "502:3000.00"}, "2730",
+     "502"},
+    {"EmployeeCertificate_2024", Command::EmployeeCertificate, 2024, false, {"360000.00 46800", "503:3000.00"}},
+    {"Register_2019", Command::Register, 2019, false, {"360000.00 46800"}},
+    {"CheckList_2021", Command::CheckList, 2021, false, {"360000.00 46800 503:3000.00"}},
+    {"PageTwo_2024", Command::PageTwo, 2024, false, {"360000.00 46800"}},
+    // ЖУКОВА's 360 000.00 and 46 800 with КОЗЛОВ's 31 000.00 and 4 030.
+    {"SubdivisionRegister_2024", Command::SubdivisionRegister, 2024, false, {"391000.00 50830"}},
+    {"EmployeeCertificate_2016_DisabledSocietyAid", Command::EmployeeCertificate, 2016, false,
+     {"360000.00 46800", "506:3000.00"}, "2761", "506"},
+    {"ProfitAppendix_2018", Command::ProfitAppendix, 2018, true,
+     {"СумДохОбщ=\"10000.00\" НалБаза=\"0.00\" НалИсчисл=\"0\"", "КодВычет=\"601\" СумВычет=\"10000.00\""}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Commands, DeductionWithinIncome, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// "Расчет" of the window counts the deduction up to its income and says so; the row keeps
+// what was typed. Pairs of several years of the list.
+struct WindowCase {
+  const char* name;
+  int year;
+  const char* income;
+  const char* allowance;
+};
+
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
+
+class DeductionInTheWindow : public TaxFixture, public ::testing::WithParamInterface<WindowCase> {};
+
+TEST_P(DeductionInTheWindow, CountsItUpToItsIncomeAndSaysSo) {
+  const WindowCase& c = GetParam();
+  WriteCard();
+  std::vector<Row> income;
+  for (int m = 1; m <= 12; ++m) income.push_back(Income(0.01, 0, m, "2000", 30000));
+  income.push_back(Income(0.01, 0, 3, c.income, 3000, 4000, c.allowance));
+  WriteTable(YearFolder(c.year), "sps_ls.dbf",
+             {Account("ЖУКОВА", "      1", 0.01, {{"REZ", true}, {"PD_NAL1", 46800.0}, {"VZ_NAL1", 46800.0}})});
+  WriteTable(YearFolder(c.year), "NAL_SUM.DBF", income);
+  WriteTable(YearFolder(c.year), "SPS_VCH.DBF", {});
+  if (c.year >= 2015) WriteTable(YearFolder(c.year), "doc_vch.DBF", {});
+  StartYear(c.year);
+  GoTo(0.01);
+  FormNal->Show();
+  H().ClearBoxes();
+  FormNal->CalcButton->UserClick();
+  ASSERT_EQ(H().Boxes().size(), 1u) << LastBox();
+  EXPECT_EQ(H().Boxes()[0].caption, "Сообщение");
+  EXPECT_EQ(H().Boxes()[0].text,
+            tx::Format("Вычет больше дохода, из которого он предоставлен, учтен в сумме этого дохода за месяц:\n"
+                       "Вычет с кодом %s за март (доход с кодом %s, ставка 13%%): 4000.00 больше дохода 3000.00, "
+                       "учитывается 3000.00\n"
+                       "Исправьте сумму вычета в строке дохода.",
+                       c.allowance, c.income));
+  EXPECT_EQ(tx::Trim(FormNal->IncomeText[0]->Caption()), "363000.00");
+  EXPECT_EQ(tx::Trim(FormNal->TaxableText[0]->Caption()), "360000.00");
+  EXPECT_EQ(tx::Trim(FormNal->TaxText[0]->Caption()), "46800");
+  // Paid as computed: nothing not withheld.
+  EXPECT_EQ(Field("PEREDNAL1"), 0);
+  EXPECT_EQ(Field("IZLNAL1"), 0);
+  vcl::CloseAction a = vcl::CloseAction::caHide;
+  FormNal->FormClose(a);
+  bool kept = false;
+  for (const auto& r : FileRows(YearFolder(c.year), "NAL_SUM.DBF", {"DOXOD", "SUM_SKD"}))
+    kept = kept || (tx::Trim(r[0]) == c.income && std::stod(r[1]) == 4000);
+  EXPECT_TRUE(kept);
+}
+
+const WindowCase kWindowCases[] = {
+    {"MaterialAid2021", 2021, "2760", "503"},
+    {"Gift2012", 2012, "2720", "501"},
+    {"BirthAid2024", 2024, "2762", "508"},
+    {"AgriculturalPay2015", 2015, "2791", "509"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Years, DeductionInTheWindow, ::testing::ValuesIn(kWindowCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A deduction not tied to the income it stands beside (a professional deduction beside
+// royalties, 503 beside a salary) is counted as typed, and "Расчет" says nothing of it.
+TEST_F(TaxFixture, AnUntiedDeductionIsCountedAsTyped) {
+  WriteCard();
+  WriteTable(YearFolder(2021), "sps_ls.dbf",
+             {Account("ЖУКОВА", "      1", 0.01, {{"REZ", true}, {"PD_NAL1", 3250.0}, {"VZ_NAL1", 3250.0}})});
+  WriteTable(YearFolder(2021), "NAL_SUM.DBF",
+             {Income(0.01, 0, 3, "2000", 30000, 4000, "503"), Income(0.01, 0, 4, "2201", 3000, 4000, "403")});
+  WriteTable(YearFolder(2021), "SPS_VCH.DBF", {});
+  WriteTable(YearFolder(2021), "doc_vch.DBF", {});
+  StartYear(2021);
+  GoTo(0.01);
+  FormNal->Show();
+  H().ClearBoxes();
+  FormNal->CalcButton->UserClick();
+  for (const auto& b : H().Boxes()) EXPECT_EQ(b.text.find("Вычет больше дохода"), std::string::npos) << b.text;
+  EXPECT_EQ(tx::Trim(FormNal->TaxableText[0]->Caption()), "25000.00");
+}
+
+}  // namespace
