@@ -91,7 +91,7 @@ bool OutputFileHold::Finish(const std::function<void()>& steps, const std::funct
   TakeBack();
   // A file not made leaves the tables as the command found them.
   const dbf::TakenBack back = dbf::TakeBackCommand();
-  if (!back.whole) failure += "\n\nИзменения таблиц отменены не полностью. " + back.fault;
+  if (!back.whole) failure += "\n\n" + back.fault;
   vcl::MessageBox(failure, "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
   return false;
 }

@@ -349,7 +349,7 @@ void Application::ShowException(const std::exception& e, const dbf::TakenBack& b
   std::string text = ExceptionText(e);
   if (back.wrote) {
     text += back.whole ? "\n\nДействие не выполнено, данные не изменены."
-                       : "\n\nДействие не выполнено, и его изменения отменены не полностью. " + back.fault;
+                       : "\n\nДействие не выполнено. " + back.fault;
   }
   MessageBoxInfo info{text, "Ошибка", MB_OK | MB_ICONERROR, true};
   dbf::LetWalkLocksGo();
