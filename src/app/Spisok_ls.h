@@ -274,6 +274,8 @@ class TSpisok_ls : public core::AccountList {
   void WritePaymentStatementPack();
   void WriteQuestionnairePack();
   bool activated_ = false;
+  // SelectedCount as each running command found it (modal windows' commands nest).
+  std::vector<int> selectedAtCommand_;
 };
 
 // The main window; Spisok_ls is the same object seen as the account list.

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -322,6 +323,10 @@ void NoteJournal(const std::filesystem::path& journal) {
 namespace {
 
 int g_putBackWaitMs = kWriteWaitMs;
+std::function<void()>& BeforePutBackHook() {
+  static auto* f = new std::function<void()>;
+  return *f;
+}
 
 // One chain of files at one path, write-locked for the put-back.
 struct Target {
@@ -730,6 +735,7 @@ struct PutBackRun {
   void Run() {
     out.wrote = !f.entries.empty();
     if (!out.wrote) return;
+    if (BeforePutBackHook()) BeforePutBackHook()();
     // The chains, each write-locked for the whole put-back.
     targetOf.assign(static_cast<std::size_t>(f.chains), -1);
     for (std::uint32_t k = 0; k < f.files.size(); ++k) {
@@ -985,6 +991,7 @@ void KeepCommandWrites() {
 
 namespace testing {
 void PutBackLockWait(int ms) { detail::g_putBackWaitMs = ms > 0 ? ms : detail::kWriteWaitMs; }
+void BeforePutBack(std::function<void()> hook) { detail::BeforePutBackHook() = std::move(hook); }
 }  // namespace testing
 
 namespace detail {

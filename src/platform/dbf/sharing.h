@@ -306,6 +306,9 @@ void FailAtWrite(long n, long count = 1);
 // How long a put-back waits for a table's write lock that another program holds (ms; 0: as
 // long as any write waits).
 void PutBackLockWait(int ms);
+// Called once at the start of every put-back (FailCommand, TakeBackCommand) that has
+// something to put back, before any table is locked; none when empty.
+void BeforePutBack(std::function<void()> hook);
 // The n-th row a table takes into its memory from now on (n >= 1; 0 switches it off) is
 // refused as an allocation the system refuses (std::bad_alloc).
 void RefuseMemoryAt(long n);
