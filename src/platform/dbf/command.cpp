@@ -584,7 +584,6 @@ struct PutBackRun {
     }
     k.copy.clear();  // it is the table again
     FsyncFolder(t.path.parent_path());
-    t.changed = true;
     const NotedFile& first = f.files[t.files.front()];
     const int fd = ::open(t.path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
@@ -1011,5 +1010,27 @@ void RemoveLeftKeptCopies(const std::filesystem::path& folder, const std::string
 }
 
 }  // namespace detail
+
+void RemoveLeftRewrites(const std::filesystem::path& folder) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() < 6 || name[0] == '.' || name.compare(name.size() - 5, 5, ".tmp~") != 0) continue;
+    std::error_code sec;
+    if (!it->is_regular_file(sec) || it->is_symlink(sec)) continue;
+    const std::filesystem::path table = it->path().parent_path() / name.substr(0, name.size() - 5);
+    const int fd = ::open(table.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) continue;
+    const int copy = ::open(it->path().c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    // A rewrite holds its table alone from before its copy is made until it is renamed, and
+    // holds the copy alone from its making: a shared hold of the table here keeps any from
+    // starting, and a copy whose writer lives is held.
+    if (copy >= 0 && detail::TryLock(fd, detail::kOpenLock, false) == 0 &&
+        detail::TryLock(copy, detail::kOpenLock, true) == 0)
+      ::unlink(it->path().c_str());
+    if (copy >= 0) ::close(copy);
+    ::close(fd);
+  }
+}
 
 }  // namespace dbf

@@ -204,6 +204,12 @@ class PatientWait {
 // next try).
 std::vector<std::string> RecoverFolder(const std::filesystem::path& folder);
 
+// Removes what whole-table rewrites (Pack, Zap, SortOn, CreateFile) of killed programs left
+// beside their tables in `folder` ("<table>.tmp~"): a copy goes at once when no program has
+// its table alone (a rewrite holds its table alone while it writes); one whose table is
+// missing, or whose table another program holds alone, is left (to os::RemoveLeftovers).
+void RemoveLeftRewrites(const std::filesystem::path& folder);
+
 // What lies in a table file past the rows its header counts. Such bytes are no part of the
 // table (every reader reads the counted rows only), but they may be a user's rows: another
 // DBF tool stopped in the middle of an append leaves whole rows the count does not hold yet.
