@@ -67,11 +67,14 @@ bool ShowPreparedFile(const fs::path& file) {
   try {
     Spisok_ls->frReport1.LoadPrepared(file);
   } catch (const report::Error&) {
-    // Our own print forms are text starting with their format line; anything else was
-    // kept by the program this one replaces. An empty file is neither: the engine says so.
+    // Our own print forms are text starting with their format line; anything else is a
+    // form the program this one replaces kept in its own format, or damaged bytes: which of
+    // the two cannot be told, so the box names the file and both. An empty file is neither:
+    // the engine says so.
     const std::string head = os::ReadFile(file).substr(0, 32);
     if (head.empty() || tx::StartsWith(head, "tolmarix-prepared")) throw;
-    vcl::MessageBox("Печатная форма сохранена прежней версией программы и не может быть открыта!",
+    vcl::MessageBox("Печатная форма " + file.string() +
+                        " не может быть открыта: она сохранена прежней версией программы или повреждена!",
                     kWarning, vcl::MB_OK | vcl::MB_ICONWARNING);
     return false;
   }

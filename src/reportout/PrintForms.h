@@ -43,8 +43,9 @@ std::optional<std::filesystem::path> SavedPrintFormFolder(const std::string& ima
                                                           const std::string& tpForm, int yearKr);
 
 // Loads a prepared report file into frReport1 and shows it; returns when the preview is
-// closed. A print form kept by the earlier program (its own binary format) cannot be read:
-// that is said in a message box and the result is false.
+// closed. A print form kept by the earlier program (its own binary format), or one whose
+// bytes are no print form at all, cannot be read: a message box names the file, and the
+// result is false.
 bool ShowPreparedFile(const std::filesystem::path& file);
 
 }  // namespace reportout

@@ -144,14 +144,24 @@ TEST_F(PrintForms, AnEmptyPrintFormIsSaidEmpty) {
   EXPECT_EQ(text.find("прежней версией"), std::string::npos) << text;
 }
 
+// A form in the earlier program's binary format, or bytes that are no form at all: the box
+// names the file and does not say it was the earlier program's.
 TEST_F(PrintForms, APrintFormOfTheEarlierProgramIsSaidNotOpened) {
-  fs::create_directories(Otch() / "OLD");
-  std::ofstream(Otch() / "OLD" / "1.frp", std::ios::binary) << std::string("\x17\x00\x01FRF binary", 13);
-  ShowSavedPrintForms("OLD.XML", "", 0);
-  EXPECT_TRUE(report::PreviewLog().empty());
-  ASSERT_EQ(H().Boxes().size(), 1u);
-  EXPECT_EQ(H().Boxes()[0].text,
-            "Печатная форма сохранена прежней версией программы и не может быть открыта!");
+  std::string random(600, '\0');
+  unsigned seed = 12345;
+  for (char& c : random) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
+  for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>>{
+           {"OLD", std::string("\x17\x00\x01FRF binary", 13)}, {"RANDOM", random}}) {
+    SCOPED_TRACE(name);
+    H().ClearBoxes();
+    fs::create_directories(Otch() / name);
+    std::ofstream(Otch() / name / "1.frp", std::ios::binary) << bytes;
+    ShowSavedPrintForms(name + ".XML", "", 0);
+    EXPECT_TRUE(report::PreviewLog().empty());
+    ASSERT_EQ(H().Boxes().size(), 1u);
+    EXPECT_EQ(H().Boxes()[0].text, "Печатная форма " + (Otch() / name / "1.frp").string() +
+                                       " не может быть открыта: она сохранена прежней версией программы или повреждена!");
+  }
 }
 
 }  // namespace
