@@ -42,6 +42,7 @@ OutputFileHold::~OutputFileHold() { TakeBack(); }
 
 void OutputFileHold::TakeBack() noexcept {
   if (kept_) return;
+  forms_.TakeBack();
   std::error_code ec;
   if (!archive_.empty()) {
     fs::remove_all(archive_, ec);

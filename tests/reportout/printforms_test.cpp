@@ -164,4 +164,32 @@ TEST_F(PrintForms, APrintFormOfTheEarlierProgramIsSaidNotOpened) {
   }
 }
 
+// A run whose file is not made (its hold ends without Keep) leaves the print forms the
+// earlier run saved under that name, and nothing beside them; a run that is kept replaces
+// them whole.
+TEST_F(PrintForms, ARunNotKeptLeavesTheEarlierForms) {
+  Spisok_ls->OutputFilePath = "C:\\OUT\\ПФР_1.XML";
+  Prepare("earlier 1");
+  ASSERT_TRUE(SavePrintForm(1, 1));
+  Prepare("earlier 2");
+  ASSERT_TRUE(SavePrintForm(2, 1));
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "kept" : "not kept");
+    {
+      reportout::PrintFormsHeld hold;
+      Prepare("run 1");
+      ASSERT_TRUE(SavePrintForm(1, 1));
+      Prepare("run 1 again");
+      ASSERT_TRUE(SavePrintForm(1, 1));
+      EXPECT_FALSE(fs::exists(Otch() / "ПФР_1" / "2.frp"));
+      if (keep) hold.Keep();
+    }
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(Otch())) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"ПФР_1"});
+    EXPECT_EQ(TextOf(Otch() / "ПФР_1" / "1.frp"), keep ? "run 1 again" : "earlier 1");
+    EXPECT_EQ(fs::exists(Otch() / "ПФР_1" / "2.frp"), !keep);
+  }
+}
+
 }  // namespace
