@@ -207,7 +207,8 @@ std::vector<std::string> RecoverFolder(const std::filesystem::path& folder);
 // Removes what whole-table rewrites (Pack, Zap, SortOn, CreateFile) of killed programs left
 // beside their tables in `folder` ("<table>.tmp~"): a copy goes at once when no program has
 // its table alone (a rewrite holds its table alone while it writes); one whose table is
-// missing, or whose table another program holds alone, is left (to os::RemoveLeftovers).
+// missing, whose table another program holds alone, or whose writer still holds it, is left
+// (to os::RemoveLeftovers).
 void RemoveLeftRewrites(const std::filesystem::path& folder);
 
 // What lies in a table file past the rows its header counts. Such bytes are no part of the
