@@ -203,18 +203,13 @@ void TSpisok_ls::Button4Click() {
     if (PerOtchPens2014->CSpinEdit1->Value() < 2)
       PerOtchPens2014->CSpinEdit1->SetValue(FormSpsPchk ? FormSpsPchk->SuggestPackNumber(quarter) : 2);
   }
-  // The archive is written whatever became of the report, but for a РСВ section 3 run that
-  // failed: its one box said so and its table writes were put back, and on a full disk the
-  // archive would only fail after it with a second box.
+  // The archive is written whatever became of the report, but for a run that failed: its
+  // one box says so and its table writes are put back after it (an archive made before
+  // would hold them), and on a full disk the archive would fail too, with a second box.
   if (st.ReportYear >= 2017) {
     if (!WriteRsvSection3File(2)) return;
   } else {
-    try {
-      BuildRsv1Section6Packets(2);
-    } catch (...) {
-      ArchiveYearData();
-      throw;
-    }
+    BuildRsv1Section6Packets(2);
   }
   ArchiveYearData();
 }
