@@ -361,7 +361,7 @@ TEST_F(Ndfl6, AFailedRunLeavesTheEarlierRunsPrintForms) {
       std::string folders;
       for (const auto& e : fs::directory_iterator(forms.parent_path())) folders += e.path().filename().string() + " ";
       int errors = 0;
-      for (const auto& b : H().Boxes()) errors += b.IsError();
+      errors = static_cast<int>(H().Boxes().size());  // a warning beside the error is a second box too
       const bool error = !H().Boxes().empty() && LastCaption() == "Ошибка";
       return std::string(error ? "failed" : "made") + "|" + std::to_string(errors) + "|" + folders + "|" +
              (os::ReadFile(forms / "1.frp") == form1 && os::ReadFile(forms / "2.frp") == form2 ? "earlier" : "new");

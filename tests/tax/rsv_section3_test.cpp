@@ -391,6 +391,8 @@ TEST_F(Rsv3, ARunOnAFullDiskFailsWithOneBoxAndLeavesTheEarlierRun) {
         errors += b.IsError();
         if (b.text.rfind("Архив данных года сохранен", 0) == 0) archived = "archived";
       }
+      // A failed run shows its one box and no other (a warning beside it is a second box).
+      if (errors > 0) errors = static_cast<int>(H().Boxes().size());
       return std::to_string(errors) + "|" + archived + "|" + (earlier() == before ? "earlier" : "new");
     });
     ASSERT_TRUE(run.exited);
