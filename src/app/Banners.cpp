@@ -208,15 +208,13 @@ void TSpisok_ls::Button4Click() {
     if (PerOtchPens2014->CSpinEdit1->Value() < 2)
       PerOtchPens2014->CSpinEdit1->SetValue(FormSpsPchk ? FormSpsPchk->SuggestPackNumber(quarter) : 2);
   }
-  // The archive is written whatever became of the report.
-  try {
-    if (st.ReportYear >= 2017)
-      WriteRsvSection3File(2);
-    else
-      BuildRsv1Section6Packets(2);
-  } catch (...) {
-    ArchiveYearData();
-    throw;
+  // The archive is written whatever became of the report, but for a run that failed: its
+  // one box says so and its table writes are put back after it (an archive made before
+  // would hold them), and on a full disk the archive would fail too, with a second box.
+  if (st.ReportYear >= 2017) {
+    if (!WriteRsvSection3File(2)) return;
+  } else {
+    BuildRsv1Section6Packets(2);
   }
   ArchiveYearData();
 }

@@ -156,6 +156,7 @@ void TPeriod::OpenReportYear() {
   // Temporary files of runs that were killed half way (table rewrites, output files,
   // archives, folders being made) are of no use to anyone and must not go into a year
   // archive.
+  for (const fs::path& folder : {YearDir, SprDir, ReportDir, ProgramDir}) dbf::RemoveLeftRewrites(folder);
   os::RemoveLeftovers(ProgramDir, true);
   // Last year's accounts wait for the carry-over: just copied, or a start was stopped before
   // it finished. Carried over at the first opening of the account table.

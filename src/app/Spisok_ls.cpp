@@ -158,9 +158,21 @@ TSpisok_ls::TSpisok_ls() : AccountList("Spisok_ls", "Список лицевых
   OnShow = [this] { FormShow(); };
   OnActivate = [this] { FormActivate(); };
   OnClose = [this](vcl::CloseAction& a) { FormClose(a); };
+
+  // A command put back leaves the selection's count as it was, and the status bar counts
+  // the accounts the table holds then.
+  vcl::App().SetCommandHooks({[this] { selectedAtCommand_.push_back(SelectedCount); },
+                              [this](const dbf::TakenBack* back) {
+                                if (selectedAtCommand_.empty()) return;
+                                const int saved = selectedAtCommand_.back();
+                                selectedAtCommand_.pop_back();
+                                if (!back) return;
+                                if (back->whole) SelectedCount = saved;
+                                if (AdsSpsLs && StatusBar1) ShowAccountCount();
+                              }});
 }
 
-TSpisok_ls::~TSpisok_ls() = default;
+TSpisok_ls::~TSpisok_ls() { vcl::App().SetCommandHooks({}); }
 
 void TSpisok_ls::FormCreate() {
   auto& st = core::State();

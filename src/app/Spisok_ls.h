@@ -262,8 +262,9 @@ class TSpisok_ls : public core::AccountList {
   // Income tax: the 6-НДФЛ appendix files of the selected accounts (asks its parameters).
   void WriteNdfl6Appendix1Files();
   // Income tax: the РСВ section 3 file of the selected accounts; `value` goes to the 2020
-  // layout unchanged.
-  void WriteRsvSection3File(int value);
+  // layout unchanged. False when the run failed (said in a box, its table writes put back);
+  // true also when it was cancelled or wrote nothing.
+  bool WriteRsvSection3File(int value);
   // Quarterly packets: the РСВ-1 section 6 packets of 2014 to 2016 (`value` unused).
   void BuildRsv1Section6Packets(int value);
 
@@ -274,6 +275,8 @@ class TSpisok_ls : public core::AccountList {
   void WritePaymentStatementPack();
   void WriteQuestionnairePack();
   bool activated_ = false;
+  // SelectedCount as each running command found it (modal windows' commands nest).
+  std::vector<int> selectedAtCommand_;
 };
 
 // The main window; Spisok_ls is the same object seen as the account list.

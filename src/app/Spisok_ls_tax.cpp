@@ -68,15 +68,15 @@ void TSpisok_ls::N69Click() {
 }
 
 // --- РСВ section 3 -----------------------------------------------------------------------
-void TSpisok_ls::WriteRsvSection3File(int) {
+bool TSpisok_ls::WriteRsvSection3File(int) {
   if (SelectedCount == 0) {
     vcl::MessageBox("Не выделен ни один Лицевой счет!", "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
-    return;
+    return true;
   }
   // The ledgers of section 3 exist from 2017 on.
-  if (!FormSpkRsv || !FormSpkStr || !Pens2017) return;
-  if (FormSpkRsv->ShowModal() != vcl::mrOk) return;
-  if (FormSpkStr->ShowModal() != vcl::mrOk) return;
+  if (!FormSpkRsv || !FormSpkStr || !Pens2017) return true;
+  if (FormSpkRsv->ShowModal() != vcl::mrOk) return true;
+  if (FormSpkStr->ShowModal() != vcl::mrOk) return true;
   const int startPage = static_cast<int>(FormSpkStr->RxSpinEdit1->Value());
   FormSpkStr->StartPageNumber = startPage;
   tax::RsvRequest r;
@@ -89,11 +89,12 @@ void TSpisok_ls::WriteRsvSection3File(int) {
   if (r.date.IsEmpty()) r.date = tx::Date::Today();
   r.correction = static_cast<int>(FormSpkRsv->CSpinEdit2->Value());
   r.personnelCorrection = FormSpkRsv->CheckBox3->Checked();
-  tax::WriteRsvSection3(*this, r, startPage);
+  return tax::WriteRsvSection3(*this, r, startPage) >= 0;
 }
 
 void TSpisok_ls::N311Click() {
-  WriteRsvSection3File(0);
+  // A run that failed (said, its table writes put back) is no state of the year to archive.
+  if (!WriteRsvSection3File(0)) return;
   ArchiveYearData();
 }
 

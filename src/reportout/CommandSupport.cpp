@@ -42,6 +42,7 @@ OutputFileHold::~OutputFileHold() { TakeBack(); }
 
 void OutputFileHold::TakeBack() noexcept {
   if (kept_) return;
+  forms_.TakeBack();
   std::error_code ec;
   if (!archive_.empty()) {
     fs::remove_all(archive_, ec);
@@ -91,7 +92,7 @@ bool OutputFileHold::Finish(const std::function<void()>& steps, const std::funct
   TakeBack();
   // A file not made leaves the tables as the command found them.
   const dbf::TakenBack back = dbf::TakeBackCommand();
-  if (!back.whole) failure += "\n\nИзменения таблиц отменены не полностью. " + back.fault;
+  if (!back.whole) failure += "\n\n" + back.fault;
   vcl::MessageBox(failure, "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
   return false;
 }

@@ -10,6 +10,7 @@
 
 #include "platform/dbf/table.h"
 #include "platform/os/atomic_file.h"
+#include "reportout/PrintForms.h"
 
 namespace core { class AccountList; }
 
@@ -53,7 +54,10 @@ class OutputFileHold {
   ~OutputFileHold();
   OutputFileHold(const OutputFileHold&) = delete;
   OutputFileHold& operator=(const OutputFileHold&) = delete;
-  void Keep() { kept_ = true; }
+  void Keep() {
+    kept_ = true;
+    forms_.Keep();
+  }
   // The archive folder (with the file's copy and print forms) this run made.
   void Archive(const std::filesystem::path& folder) { archive_ = folder; }
 
@@ -80,6 +84,8 @@ class OutputFileHold {
   std::filesystem::path path_;
   std::filesystem::path archive_;
   bool kept_ = false;
+  // The print forms the run saves (SavePrintForm): the earlier ones come back when it fails.
+  PrintFormsHeld forms_;
 };
 
 // Points `t` at the print table `fileName` of the report folder (made from its declared

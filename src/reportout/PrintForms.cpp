@@ -1,5 +1,12 @@
 #include "reportout/PrintForms.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
 #include "core/account_list.h"
 #include "core/program_state.h"
 #include "platform/os/files.h"
@@ -21,10 +28,18 @@ void SayNotSaved() { vcl::MessageBox(kNotSaved, kWarning, vcl::MB_OK | vcl::MB_I
 // Keeps `r`'s prepared report as print form n in parent\name; number 1 empties the folder
 // first. The name was checked to be one plain folder name, so nothing outside `parent` is
 // ever deleted.
+std::vector<reportout::PrintFormsHeld*>& Holds() {
+  static auto* v = new std::vector<reportout::PrintFormsHeld*>;
+  return *v;
+}
+
 void SaveInto(const fs::path& parent, const std::string& name, int n, const report::Report& r) {
   os::CreateFolder(parent);
   fs::path folder = os::ResolveName(parent, name);
-  if (n == 1) os::DeleteFolderTree(folder);
+  if (n == 1) {
+    if (!Holds().empty()) Holds().back()->Starting(folder);
+    else os::DeleteFolderTree(folder);
+  }
   os::CreateFolder(folder);
   r.SavePrepared(folder / (std::to_string(n) + ".frp"));
 }
@@ -37,6 +52,60 @@ std::optional<std::string> PlainOrNothing(std::string name) {
 }  // namespace
 
 namespace reportout {
+
+PrintFormsHeld::PrintFormsHeld() { Holds().push_back(this); }
+
+PrintFormsHeld::~PrintFormsHeld() {
+  TakeBack();
+  std::erase(Holds(), this);
+}
+
+void PrintFormsHeld::Starting(const fs::path& folder) {
+  for (const Aside& a : folders_)
+    if (a.folder == folder) {
+      os::DeleteFolderTree(folder);  // the run's own forms
+      return;
+    }
+  Aside a{folder, {}};
+  if (os::FolderExists(folder)) {
+    static std::mt19937_64 rng{std::random_device{}()};
+    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string hidden = "." + folder.filename().string() + ".tmp-";
+    for (int i = 0; i < 8; ++i) hidden += kDigits[rng() % 36];
+    a.earlier = folder.parent_path() / hidden;
+    os::RenameFile(folder, a.earlier);
+    // A leftover of a killed run by its name: its age, which the cleanup of leftovers goes
+    // by, starts now.
+    ::utimensat(AT_FDCWD, a.earlier.c_str(), nullptr, 0);
+  }
+  folders_.push_back(std::move(a));
+}
+
+void PrintFormsHeld::Keep() noexcept {
+  if (done_) return;
+  done_ = true;
+  for (const Aside& a : folders_) {
+    if (a.earlier.empty()) continue;
+    try {
+      os::DeleteFolderTree(a.earlier);
+    } catch (...) {
+      // A hidden folder left: the next opening of the year takes it away.
+    }
+  }
+}
+
+void PrintFormsHeld::TakeBack() noexcept {
+  if (done_) return;
+  done_ = true;
+  for (auto it = folders_.rbegin(); it != folders_.rend(); ++it) {
+    try {
+      os::DeleteFolderTree(it->folder);
+      if (!it->earlier.empty()) os::RenameFile(it->earlier, it->folder);
+    } catch (...) {
+      // Already failing: the run's failure is what the user is told.
+    }
+  }
+}
 
 std::optional<std::string> PrintFormFolderName(const std::string& outputFilePath) {
   std::string file = outputFilePath.substr(outputFilePath.find_last_of("\\/") + 1);
@@ -67,11 +136,14 @@ bool ShowPreparedFile(const fs::path& file) {
   try {
     Spisok_ls->frReport1.LoadPrepared(file);
   } catch (const report::Error&) {
-    // Our own print forms are text starting with their format line; anything else was
-    // kept by the program this one replaces. An empty file is neither: the engine says so.
+    // Our own print forms are text starting with their format line; anything else is a
+    // form the program this one replaces kept in its own format, or damaged bytes: which of
+    // the two cannot be told, so the box names the file and both. An empty file is neither:
+    // the engine says so.
     const std::string head = os::ReadFile(file).substr(0, 32);
     if (head.empty() || tx::StartsWith(head, "tolmarix-prepared")) throw;
-    vcl::MessageBox("Печатная форма сохранена прежней версией программы и не может быть открыта!",
+    vcl::MessageBox("Печатная форма " + file.string() +
+                        " не может быть открыта: она сохранена прежней версией программы или повреждена!",
                     kWarning, vcl::MB_OK | vcl::MB_ICONWARNING);
     return false;
   }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Keeps the prepared report of frReport2 (which == 2) or frReport1 (any other value) as
 // print form n of the output file in Spisok_ls->OutputFilePath. A file name that gives no
@@ -27,6 +28,30 @@ void ShowSavedPrintForms(const std::string& ima, const std::string& tpForm, int 
 
 namespace reportout {
 
+// The print forms of one run of a report writer. While a hold lives, a folder that a save
+// starts afresh (number 1) has its earlier forms set aside under a hidden name beside it
+// instead of deleted: Keep() deletes them once the run's file is made, and a hold that ends
+// without Keep (the run failed) removes what the run saved and puts the earlier forms back.
+// Holds nest; the innermost takes the saves. reportout::OutputFileHold holds one.
+class PrintFormsHeld {
+ public:
+  PrintFormsHeld();
+  ~PrintFormsHeld();
+  PrintFormsHeld(const PrintFormsHeld&) = delete;
+  PrintFormsHeld& operator=(const PrintFormsHeld&) = delete;
+  void Keep() noexcept;
+  void TakeBack() noexcept;
+  // A save into `folder` is about to start it afresh (internal: SavePrintForm).
+  void Starting(const std::filesystem::path& folder);
+
+ private:
+  struct Aside {
+    std::filesystem::path folder, earlier;
+  };
+  std::vector<Aside> folders_;
+  bool done_ = false;
+};
+
 // The folder name of the print forms of an output file: the file-name part of `path`
 // (after the last "\" or "/") without its last four characters (".XML"). Nothing when
 // that leaves no plain folder name.
@@ -43,8 +68,9 @@ std::optional<std::filesystem::path> SavedPrintFormFolder(const std::string& ima
                                                           const std::string& tpForm, int yearKr);
 
 // Loads a prepared report file into frReport1 and shows it; returns when the preview is
-// closed. A print form kept by the earlier program (its own binary format) cannot be read:
-// that is said in a message box and the result is false.
+// closed. A print form kept by the earlier program (its own binary format), or one whose
+// bytes are no print form at all, cannot be read: a message box names the file, and the
+// result is false.
 bool ShowPreparedFile(const std::filesystem::path& file);
 
 }  // namespace reportout

@@ -693,7 +693,7 @@ int WriteRsvSection3(core::AccountList& main, const RsvRequest& request, int sta
                       [&](dbf::Table& acc) { return RsvMonthProblems(acc, r, ledgers); }))
       return 0;
   }
-  if (!OpenTaxOutputFile(main.OutputFile, target)) return 0;
+  if (!OpenTaxOutputFile(main.OutputFile, target)) return -1;
   OutputFileHold fileHold(main.OutputFile, target);
   dbf::Table& print = *main.IndsTable;
   dbf::Table& acc = *main.AdsSpsLs;
@@ -796,7 +796,7 @@ int WriteRsvSection3(core::AccountList& main, const RsvRequest& request, int sta
         // through the year archive that follows.
         print.Close();
       });
-  if (!finished) return 0;
+  if (!finished) return -1;
   core::TellFilesMade({os::ResolveName(folder, RsvFragmentName(r, ".tmp")), countFile});
   return DocumentCounter;
 }

@@ -57,7 +57,8 @@ void WriteRsvPersonBlock(core::AccountList& main, std::ostream& out, const RsvRe
 void WriteRsvAnnulmentBlock(core::AccountList& main, std::ostream& out, const RsvRequest& r);
 
 // The whole command after the dialogs were answered: returns the number of blocks
-// written (0: nothing printed, no count file, an earlier fragment left as it was).
+// written (0: nothing printed, no count file, an earlier fragment left as it was; -1: the
+// fragment could not be made, said in a box, and the tables are as before the run).
 int WriteRsvSection3(core::AccountList& main, const RsvRequest& r, int startPage);
 
 }  // namespace tax

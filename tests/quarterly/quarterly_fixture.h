@@ -25,8 +25,10 @@ class QuarterlyFixture : public PacketsFixture {
     WriteTable(YearFolder(year), "SPS_STG.DBF", periods);
     WriteTable(YearFolder(year), "SPS_LGOT.DBF", items);
     for (const auto& [file, rows] : tables) WriteTable(YearFolder(year), file, rows);
-    StartYear(year);
+    StartYear(year, startArgs);
   }
+  // The command line of the start (the payroll program's work mode); none by default.
+  std::vector<std::string> startArgs;
   // PAY.dbf rows of the categories given, in every birth-year group (insurance 14 %, funded 6 %).
   static std::vector<Row> PayOf(std::initializer_list<const char*> codes) {
     std::vector<Row> pay;

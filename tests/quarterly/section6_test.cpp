@@ -6,6 +6,7 @@
 #include "packets/PacketState.h"
 #include "quarterly/Rsv1PrintRows.h"
 #include "quarterly/Rsv1Section6.h"
+#include "platform/dbf/sharing.h"
 #include "quarterly_fixture.h"
 #include "reportout/FormSpkStr.h"
 
@@ -200,6 +201,36 @@ TEST_F(Section6, DocumentOfTheSecondQuarter) {
   EXPECT_TRUE(fs::exists(YearFolder(2015) / "otch" / files[0].stem() / "2.frp"));
   EXPECT_FALSE(fs::is_empty(Dir() / "arc"));
   EXPECT_EQ(AccountRows(2015, {"POZ", "PCHK"})[0], (std::vector<std::string>{"1", "6"}));
+}
+
+// The work panel's run of 2015 that fails at any table write (as on a full disk) says so in
+// one box and writes no year archive: the archive would hold what the failed run wrote
+// before it is put back. The run that goes through is archived.
+TEST_F(Section6, AWorkPanelRunThatFailsIsSaidOnceAndNotArchived) {
+  startArgs = {"2", "2", "2015"};
+  OpenYear();
+  ASSERT_TRUE(Spisok_ls->Panel4->Visible());
+  const fs::path arc = Dir() / "arc";
+  int failed = 0;
+  for (long n = 1;; ++n) {
+    SCOPED_TRACE("write " + std::to_string(n));
+    ASSERT_LT(n, 300);
+    H().ClearBoxes();
+    H().ClearQueues();
+    QueueRun(2, 6);
+    dbf::testing::FailAtWrite(dbf::testing::WritesSoFar() + n);
+    Spisok_ls->Button4->UserClick();
+    dbf::testing::FailAtWrite(0);
+    int errors = 0;
+    for (const auto& b : H().Boxes()) errors += b.IsError();
+    if (errors == 0) break;
+    ++failed;
+    EXPECT_EQ(errors, 1);
+    EXPECT_FALSE(fs::exists(arc) && !fs::is_empty(arc)) << H().Boxes().back().text;
+  }
+  EXPECT_GT(failed, 2) << "no fault came in the packets' own writes";
+  EXPECT_EQ(Packs(2).size(), 1u);
+  EXPECT_EQ(H().Boxes().back().text.rfind("Архив данных года сохранен", 0), 0u) << H().Boxes().back().text;
 }
 
 TEST_F(Section6, PrintOfSeparatePagesAndTheFormOf2014) {

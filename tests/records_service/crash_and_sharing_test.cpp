@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <set>
 
 #include "ledgers/Pens2017.h"
@@ -200,6 +201,61 @@ class Crash : public ServiceFixture {
     return out;
   }
 
+  // The size of every file of the year folder: a command put back leaves no byte past a
+  // table's rows.
+  std::string Sizes() {
+    std::map<std::string, std::uintmax_t> sizes;
+    for (auto& e : fs::directory_iterator(YearFolder(2024)))
+      if (e.is_regular_file() && e.path().extension() != ".dbj") sizes[e.path().filename().string()] = e.file_size();
+    std::string out;
+    for (auto& [name, size] : sizes) out += name + " " + std::to_string(size) + "\n";
+    return out;
+  }
+  // Another program that opens `file` and holds its write lock until Release (a long write of
+  // its own); false when it could not.
+  struct Writer {
+    pid_t pid = -1;
+    int release = -1;
+    bool Hold(const fs::path& file) {
+      int ready[2], go[2];
+      if (pipe(ready) != 0 || pipe(go) != 0) return false;
+      pid = fork();
+      if (pid == 0) {
+        dbf::testing::AfterFork();
+        close(ready[0]);
+        close(go[1]);
+        try {
+          dbf::Table t;
+          t.SetDatabaseName(file.parent_path());
+          t.SetTableName(file.filename().string());
+          t.Open();
+          dbf::WriteLock lock(t);
+          char c = 'r';
+          if (write(ready[1], &c, 1) != 1) _exit(3);
+          if (read(go[0], &c, 1) < 0) _exit(4);
+        } catch (...) {
+          _exit(2);
+        }
+        _exit(0);
+      }
+      close(ready[1]);
+      close(go[0]);
+      release = go[1];
+      char c;
+      const bool held = read(ready[0], &c, 1) == 1;
+      close(ready[0]);
+      if (!held) Release();
+      return held;
+    }
+    void Release() {
+      if (pid < 0) return;
+      close(release);
+      waitpid(pid, nullptr, 0);
+      pid = -1;
+    }
+    ~Writer() { Release(); }
+  };
+
   // Runs `command` (through the window layer, as a user gives it) in a fresh program with a
   // fault armed by `arm` (n: the n-th write or memory growth of the command), once for each
   // n until the command runs through. Whenever the command fails, its box says it was not
@@ -207,8 +263,13 @@ class Crash : public ServiceFixture {
   // shows as many accounts as before, and the same command given again makes exactly what
   // a run without the fault makes (one new account, not two). `peer`: python3-dbfread reads
   // the account table after each failure and counts the accounts of before.
+  //
+  // With `hold`, another program writes to the account table while the failed command is put
+  // back: nothing of the command is then put back, every table stays as the command left
+  // it (no row without its account), and the one box names the tables left changed.
   void FailAtEveryStep(const std::function<void()>& command, const std::function<void(long)>& arm,
-                       const std::function<void()>& prepare = nullptr, bool peer = false, bool putBackSaid = true) {
+                       const std::function<void()>& prepare = nullptr, bool peer = false, bool putBackSaid = true,
+                       bool hold = false) {
     const fs::path pristine = Dir().parent_path() / (Dir().filename().string() + "-pristine");
     const auto restore = PristineYear(prepare, pristine);
     auto open = [&] {
@@ -217,7 +278,7 @@ class Crash : public ServiceFixture {
       H().ClearBoxes();
     };
     ASSERT_EQ(InChild(open), 0);
-    const std::string before = State(), beforeDisk = DiskState();
+    const std::string before = State(), beforeDisk = DiskState(), beforeSizes = Sizes();
     const std::size_t accountsBefore = ReadRows(2024, "sps_ls.dbf", {"IDENT"}).size();
     restore();
     // A run without a fault: what it makes, and how many writes it takes.
@@ -235,20 +296,50 @@ class Crash : public ServiceFixture {
     fs::remove(steps);
     const std::string after = State();
     ASSERT_NE(before, after);
-    int failed = 0, putBack = 0;
+    int failed = 0, putBack = 0, heldBack = 0;
     for (long n = 1;; ++n) {
       restore();
       const int rc = InChild([&] {
         open();
         const std::int64_t shown = Accounts().RecordCount();
+        Spisok_ls->ShowAccountCount();
+        const std::string counts = Spisok_ls->StatusBar1->PanelText(1);
+        std::string left;
+        Writer writer;
+        bool held = false, putting = false;
+        if (hold) {
+          dbf::testing::PutBackLockWait(100);
+          dbf::testing::BeforePutBack([&] {
+            putting = true;
+            left = DiskState();
+            held = writer.Hold(os::ResolveName(YearFolder(2024), "sps_ls.dbf"));
+          });
+        }
         arm(n);
         command();
         dbf::testing::FailAtWrite(0);
         dbf::testing::RefuseMemoryAt(0);
+        dbf::testing::BeforePutBack(nullptr);
+        writer.Release();
         const vcl::BoxRecord* error = nullptr;
+        int errors = 0;
         for (auto& b : H().Boxes())
-          if (b.IsError()) error = &b;
+          if (b.IsError()) error = &b, ++errors;
         if (!error) _exit(20);  // the fault came after the command's last write
+        EXPECT_EQ(errors, 1) << "one box for one failure: " << error->text;
+        if (putting && error->text.find("Действие не выполнено, данные не изменены.") == std::string::npos) {
+          // The account table was held: nothing is put back.
+          EXPECT_TRUE(held);
+          EXPECT_NE(error->text.find("Таблица " + os::ResolveName(YearFolder(2024), "sps_ls.dbf").string() +
+                                     " занята другой программой"),
+                    std::string::npos)
+              << error->text;
+          EXPECT_NE(error->text.find("таблицы остались такими, какими их оставило действие"), std::string::npos)
+              << error->text;
+          EXPECT_EQ(DiskState(), left) << error->text;
+          EXPECT_EQ(Orphans(), "");
+          _exit(::testing::Test::HasFailure() ? 3 : 12);
+        }
         // Said when the command had written something (and then put back); a command
         // that failed before it wrote says only its fault.
         const std::string tail = "\n\nДействие не выполнено, данные не изменены.";
@@ -257,7 +348,11 @@ class Crash : public ServiceFixture {
         EXPECT_EQ(error->text.find("Действие не выполнено"), said ? error->text.size() - tail.size() + 2 : std::string::npos)
             << error->text;
         EXPECT_EQ(DiskState(), beforeDisk) << error->text;
+        if (said) {
+          EXPECT_EQ(Sizes(), beforeSizes) << "nothing past the rows: " << error->text;
+        }
         EXPECT_EQ(Accounts().RecordCount(), shown) << "the window";
+        EXPECT_EQ(Spisok_ls->StatusBar1->PanelText(1), counts) << "the status bar";
         if (peer) {
           const auto r = testsupport::RunCommand(
               "/usr/bin/python3 -c \"import dbfread,sys; print(len(list(dbfread.DBF(sys.argv[1], encoding='cp866'))))\" " +
@@ -279,6 +374,13 @@ class Crash : public ServiceFixture {
         if (n > writes) break;
         continue;
       }
+      if (rc == 12) {
+        ++failed;
+        ++heldBack;
+        EXPECT_EQ(Orphans(), "") << "at step " << n;
+        ASSERT_LT(n, 400);
+        continue;
+      }
       ASSERT_TRUE(rc == 10 || rc == 11) << "at step " << n << ": " << rc;
       EXPECT_EQ(State(), after) << "the command given again after the fault at step " << n;
       EXPECT_EQ(Orphans(), "") << "at step " << n;
@@ -287,14 +389,17 @@ class Crash : public ServiceFixture {
       ASSERT_LT(n, 400);
     }
     EXPECT_GT(failed, 0);
-    if (putBackSaid) {
+    if (hold) {
+      EXPECT_GT(heldBack, 0) << "no fault came after the command wrote the account table";
+    } else if (putBackSaid) {
       EXPECT_GT(putBack, 0) << "no fault came after a write the command had made";
     }
     fs::remove_all(pristine);
   }
   void FailAtEveryWrite(const std::function<void()>& command, const std::function<void()>& prepare = nullptr,
-                        bool peer = false) {
-    FailAtEveryStep(command, [](long n) { dbf::testing::FailAtWrite(dbf::testing::WritesSoFar() + n); }, prepare, peer);
+                        bool peer = false, bool hold = false) {
+    FailAtEveryStep(command, [](long n) { dbf::testing::FailAtWrite(dbf::testing::WritesSoFar() + n); }, prepare, peer,
+                    true, hold);
   }
 
   void AddByCard() {
@@ -382,6 +487,22 @@ TEST_F(Crash, AMergeFailingAtAnyWriteLeavesTheDuplicatesAndTheirSums) {
     H().QueueDialog("FormUnLs", DialogAnswer::Ok({{"ComboBox1.ItemIndex", "1"}, {"RadioGroup1.ItemIndex", "1"}}));
     MainWindow->Find<vcl::MenuItem>("N144")->UserClick();
   });
+}
+
+// The same faults while another program writes to the account table during the put-back:
+// every table stays as the command left it, and the box says which.
+TEST_F(Crash, ACommandFailingWhileAnotherProgramHoldsATableLeavesEveryTableAsItLeftThem) {
+  FailAtEveryWrite([&] { AddByCard(); }, nullptr, false, true);
+  fs::remove_all(YearFolder(2024));
+  FailAtEveryWrite([&] { ImportQuarter(); }, [&] { QuarterExport(); }, false, true);
+  fs::remove_all(YearFolder(2024));
+  FailAtEveryWrite(
+      [&] {
+        GoToAccount(0.03);
+        H().QueueReply(vcl::IDOK);  // "Вы действительно хотите удалить ЛС?"
+        MainWindow->MainMenu1->FindItem("Лицевой счет/Удалить")->UserClick();
+      },
+      nullptr, false, true);
 }
 
 // The memory of a table refused as it must grow (the fault the huge-page hint caused at some

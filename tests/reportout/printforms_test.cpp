@@ -144,14 +144,52 @@ TEST_F(PrintForms, AnEmptyPrintFormIsSaidEmpty) {
   EXPECT_EQ(text.find("прежней версией"), std::string::npos) << text;
 }
 
+// A form in the earlier program's binary format, or bytes that are no form at all: the box
+// names the file and does not say it was the earlier program's.
 TEST_F(PrintForms, APrintFormOfTheEarlierProgramIsSaidNotOpened) {
-  fs::create_directories(Otch() / "OLD");
-  std::ofstream(Otch() / "OLD" / "1.frp", std::ios::binary) << std::string("\x17\x00\x01FRF binary", 13);
-  ShowSavedPrintForms("OLD.XML", "", 0);
-  EXPECT_TRUE(report::PreviewLog().empty());
-  ASSERT_EQ(H().Boxes().size(), 1u);
-  EXPECT_EQ(H().Boxes()[0].text,
-            "Печатная форма сохранена прежней версией программы и не может быть открыта!");
+  std::string random(600, '\0');
+  unsigned seed = 12345;
+  for (char& c : random) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
+  for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>>{
+           {"OLD", std::string("\x17\x00\x01FRF binary", 13)}, {"RANDOM", random}}) {
+    SCOPED_TRACE(name);
+    H().ClearBoxes();
+    fs::create_directories(Otch() / name);
+    std::ofstream(Otch() / name / "1.frp", std::ios::binary) << bytes;
+    ShowSavedPrintForms(name + ".XML", "", 0);
+    EXPECT_TRUE(report::PreviewLog().empty());
+    ASSERT_EQ(H().Boxes().size(), 1u);
+    EXPECT_EQ(H().Boxes()[0].text, "Печатная форма " + (Otch() / name / "1.frp").string() +
+                                       " не может быть открыта: она сохранена прежней версией программы или повреждена!");
+  }
+}
+
+// A run whose file is not made (its hold ends without Keep) leaves the print forms the
+// earlier run saved under that name, and nothing beside them; a run that is kept replaces
+// them whole.
+TEST_F(PrintForms, ARunNotKeptLeavesTheEarlierForms) {
+  Spisok_ls->OutputFilePath = "C:\\OUT\\ПФР_1.XML";
+  Prepare("earlier 1");
+  ASSERT_TRUE(SavePrintForm(1, 1));
+  Prepare("earlier 2");
+  ASSERT_TRUE(SavePrintForm(2, 1));
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "kept" : "not kept");
+    {
+      reportout::PrintFormsHeld hold;
+      Prepare("run 1");
+      ASSERT_TRUE(SavePrintForm(1, 1));
+      Prepare("run 1 again");
+      ASSERT_TRUE(SavePrintForm(1, 1));
+      EXPECT_FALSE(fs::exists(Otch() / "ПФР_1" / "2.frp"));
+      if (keep) hold.Keep();
+    }
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(Otch())) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"ПФР_1"});
+    EXPECT_EQ(TextOf(Otch() / "ПФР_1" / "1.frp"), keep ? "run 1 again" : "earlier 1");
+    EXPECT_EQ(fs::exists(Otch() / "ПФР_1" / "2.frp"), !keep);
+  }
 }
 
 }  // namespace

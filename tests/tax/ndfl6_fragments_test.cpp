@@ -4,6 +4,7 @@
 #include <set>
 
 #include "platform/report/prepared.h"
+#include "support/file_limit.h"
 #include "reportout/PeriodOtchNdfl.h"
 #include "support/xsd.h"
 #include "tax/Ndfl6Fragments.h"
@@ -338,6 +339,39 @@ TEST_F(Ndfl6, TheRegisterAndTheFragmentAreKeptAsCopiesOfTheirOwn) {
   EXPECT_EQ(rowsInFile(), 1);
   ExpectCopyOfItsOwn(fragment, copies[0]);
   ExpectCopyOfItsOwn(archives[0] / "1.frp", forms / "1.frp");
+}
+
+// Runs that fail on a disk that fills up (files may not grow past a limit, from the size
+// of the first print form to that of the second) say so in one box and leave the print
+// forms the earlier run saved for that code as they were, and nothing beside them.
+TEST_F(Ndfl6, AFailedRunLeavesTheEarlierRunsPrintForms) {
+  Open(2024, {Person("ЁЛКИНА-ПЕТРОВА", "      1", 0.01), Person("Smith & Co", "      2", 0.02)},
+       {Income(0.01, 0, 1, "2000", 100), Income(0.02, 0, 12, "2000", 200)});
+  Run({{"CheckBox3.Checked", "True"}});
+  const fs::path forms = YearFolder(2024) / "ndfl6" / "45286575-770101001-7701-0";
+  const std::string form1 = os::ReadFile(forms / "1.frp"), form2 = os::ReadFile(forms / "2.frp");
+  ASSERT_FALSE(form1.empty());
+  const std::size_t low = std::min(form1.size(), form2.size()), high = std::max(form1.size(), form2.size());
+  int failed = 0;
+  for (std::size_t limit = low; limit <= high; limit += std::max<std::size_t>((high - low) / 6, 1)) {
+    SCOPED_TRACE("limit " + std::to_string(limit));
+    const testsupport::LimitedRun run = testsupport::InChildWithFileLimit(static_cast<rlim_t>(limit), [&] {
+      H().ClearBoxes();
+      Run({{"CheckBox3.Checked", "True"}});
+      std::string folders;
+      for (const auto& e : fs::directory_iterator(forms.parent_path())) folders += e.path().filename().string() + " ";
+      int errors = 0;
+      errors = static_cast<int>(H().Boxes().size());  // a warning beside the error is a second box too
+      const bool error = !H().Boxes().empty() && LastCaption() == "Ошибка";
+      return std::string(error ? "failed" : "made") + "|" + std::to_string(errors) + "|" + folders + "|" +
+             (os::ReadFile(forms / "1.frp") == form1 && os::ReadFile(forms / "2.frp") == form2 ? "earlier" : "new");
+    });
+    ASSERT_TRUE(run.exited);
+    if (run.output.rfind("failed", 0) != 0) continue;
+    ++failed;
+    EXPECT_EQ(run.output, "failed|1|45286575-770101001-7701-0 |earlier") << "one box, the earlier forms";
+  }
+  EXPECT_GT(failed, 0);
 }
 
 // The persons of the empty code are all left out, those of the card's own code are not:

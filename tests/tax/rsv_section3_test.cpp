@@ -6,6 +6,7 @@
 #include "reportout/FormSpkRsv.h"
 #include "scenarios/staff_numbers.h"
 #include "support/env.h"
+#include "support/file_limit.h"
 #include "support/xsd.h"
 #include "tax/RsvSection3.h"
 #include "tax_fixture.h"
@@ -383,6 +384,90 @@ TEST_F(Rsv3, AReportFolderPlantedAsALinkOutIsNotWritten) {
   EXPECT_FALSE(fs::exists(Dir() / "exp_rsv" / "02-2019.tmp"));
   fs::remove(Dir() / "report");
   fs::rename(outside, Dir() / "report");
+}
+
+// A run that fails at its own fragment (its count file cannot take its place) says so once,
+// puts its print table back as the run before left it, keeps the earlier fragment, and
+// writes no year archive after it.
+TEST_F(Rsv3, ARunFailingAtItsFragmentLeavesThePrintTableAndWritesNoArchive) {
+  Open(2019, {Person("АНДРЕЕВ", "      1", 0.01), Person("Ёлкина-О'Нил", "      2", 0.02, {{"STR_NOM", Snils(2)}})},
+       {{{"IDENT", 0.01}, {"TP4", std::string("НР")}, {"NS4", 1000.0}},
+        {{"IDENT", 0.02}, {"TP4", std::string("НР")}, {"NS4", 2000.0}}},
+       {}, {}, {});
+  Run({{"RadioGroup1.ItemIndex", "1"}, {"DateEdit1.Text", "10.07.2019"}}, {});
+  const fs::path print = os::ResolveName(Dir() / "report", "pens3.DBF");
+  const std::string rows = os::ReadFile(print), fragment = os::ReadFile(Dir() / "exp_rsv" / "02-2019.tmp");
+  ASSERT_NE(rows.size(), 0u);
+  const fs::path forms = YearFolder(2019) / "otch" / "02-2019";
+  const std::string form1 = os::ReadFile(forms / "1.frp"), form2 = os::ReadFile(forms / "2.frp");
+  ASSERT_NE(form1.size(), 0u);
+  // The count file's place is taken by a folder.
+  fs::remove(Dir() / "exp_rsv" / "02-2019.inf");
+  fs::create_directories(Dir() / "exp_rsv" / "02-2019.inf" / "занято");
+  Pens2017Rows().Locate("IDENT", {dbf::Value(0.02)});
+  Pens2017Rows().Delete();
+  H().ClearBoxes();
+  Run({{"RadioGroup1.ItemIndex", "1"}, {"DateEdit1.Text", "11.07.2019"}}, {});
+  const std::vector<std::string> shown = ShownTexts();
+  EXPECT_EQ(shown.size(), 2u) << (shown.empty() ? "" : shown.back());
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_EQ(shown[0], "Суммы по ТН       2  отсутсвуют!");
+  EXPECT_NE(shown[1].find("02-2019.tmp"), std::string::npos) << shown[1];
+  EXPECT_EQ(os::ReadFile(print), rows) << "the print table as the run before left it";
+  EXPECT_EQ(os::ReadFile(Dir() / "exp_rsv" / "02-2019.tmp"), fragment);
+  // The earlier run's print forms stay, and nothing is left beside them.
+  EXPECT_EQ(os::ReadFile(forms / "1.frp"), form1);
+  EXPECT_EQ(os::ReadFile(forms / "2.frp"), form2);
+  std::vector<std::string> otch;
+  for (const auto& e : fs::directory_iterator(forms.parent_path())) otch.push_back(e.path().filename().string());
+  EXPECT_EQ(otch, std::vector<std::string>{"02-2019"});
+}
+
+// On a disk that fills up (files may not grow past a limit, from a few kilobytes to more
+// than the run writes) a run either makes its fragment and archive, or fails with one box
+// and leaves the print table, the earlier fragment and its print forms as they were.
+TEST_F(Rsv3, ARunOnAFullDiskFailsWithOneBoxAndLeavesTheEarlierRun) {
+  Open(2019, {Person("АНДРЕЕВ", "      1", 0.01), Person("Ёлкина-О'Нил", "      2", 0.02, {{"STR_NOM", Snils(2)}})},
+       {{{"IDENT", 0.01}, {"TP4", std::string("НР")}, {"NS4", 1000.0}},
+        {{"IDENT", 0.02}, {"TP4", std::string("НР")}, {"NS4", 2000.0}}},
+       {}, {}, {});
+  Run({{"RadioGroup1.ItemIndex", "1"}, {"DateEdit1.Text", "10.07.2019"}}, {});
+  const fs::path print = os::ResolveName(Dir() / "report", "pens3.DBF");
+  const fs::path forms = YearFolder(2019) / "otch" / "02-2019";
+  auto earlier = [&] {
+    return os::ReadFile(print) + os::ReadFile(Dir() / "exp_rsv" / "02-2019.tmp") +
+           os::ReadFile(Dir() / "exp_rsv" / "02-2019.inf") + os::ReadFile(forms / "1.frp") + os::ReadFile(forms / "2.frp");
+  };
+  const std::string before = earlier();
+  std::uintmax_t top = 0;
+  for (const auto& e : fs::recursive_directory_iterator(Dir()))
+    if (e.is_regular_file()) top = std::max(top, e.file_size());
+  int failed = 0, made = 0;
+  for (std::uintmax_t limit = 1024; limit <= top + 4096; limit += std::max<std::uintmax_t>(top / 10, 1024)) {
+    SCOPED_TRACE("limit " + std::to_string(limit));
+    const testsupport::LimitedRun run = testsupport::InChildWithFileLimit(static_cast<rlim_t>(limit), [&] {
+      H().ClearBoxes();
+      Run({{"RadioGroup1.ItemIndex", "1"}, {"DateEdit1.Text", "11.07.2019"}}, {});
+      int errors = 0;
+      std::string archived = "-";
+      for (const auto& b : H().Boxes()) {
+        errors += b.IsError();
+        if (b.text.rfind("Архив данных года сохранен", 0) == 0) archived = "archived";
+      }
+      // A failed run shows its one box and no other (a warning beside it is a second box).
+      if (errors > 0) errors = static_cast<int>(H().Boxes().size());
+      return std::to_string(errors) + "|" + archived + "|" + (earlier() == before ? "earlier" : "new");
+    });
+    ASSERT_TRUE(run.exited);
+    if (run.output == "0|archived|new") {
+      ++made;
+      continue;
+    }
+    ++failed;
+    EXPECT_EQ(run.output, "1|-|earlier") << "one box, no archive, the earlier run as it was";
+  }
+  EXPECT_GT(failed, 0);
+  EXPECT_GT(made, 0);
 }
 
 // The walks over the persons (the check of their data, then the file) run under the wait

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -58,6 +59,9 @@ struct NotedFile {
   std::weak_ptr<Store> store;
   int chain = -1;  // the files one path held one after another: put back together
   int epoch = 0;   // 0 for the first of its chain, 1 for the file that replaced it ...
+  // The file's size before the command's first append to it: what a failed append leaves
+  // past the count is cut back to it.
+  off_t sizeAtAppend = -1;
 };
 
 struct NoteEntry {
@@ -203,6 +207,10 @@ void Store::NoteAppend(std::uint32_t first, std::uint32_t count) {
   CommandFrame* f = ActiveFrame();
   if (!f || f->overflow || count == 0 || !UndoOps::Noting(*this)) return;
   const std::uint32_t k = UndoOps::FileOf(*f, *this);
+  if (NotedFile& n = f->files[k]; n.sizeAtAppend < 0) {
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0) n.sizeAtAppend = st.st_size;
+  }
   if (!f->entries.empty()) {
     NoteEntry& last = f->entries.back();
     if (last.kind == NoteEntry::kAppend && last.file == k && last.row + last.count == first) {
@@ -303,8 +311,22 @@ void NoteJournal(const std::filesystem::path& journal) {
 
 // ---------------------------------------------------------------------------------------
 // Putting back
+//
+// All or nothing. Every table the command wrote is first write-locked and looked at; when
+// one of them cannot be put back (another program holds it, or wrote to or holds a table the
+// command rewrote, or the file a rewrite replaced was not kept), nothing is written and every
+// table stays as the command left it. The command wrote its tables in an order that keeps
+// rows referring to their account at every moment, so what it left is whole to any reader.
+// Then the changes go back newest first; a write the disk refuses stops the put-back, and
+// what it had put back is written again as the command left it, newest first as well.
 
 namespace {
+
+int g_putBackWaitMs = kWriteWaitMs;
+std::function<void()>& BeforePutBackHook() {
+  static auto* f = new std::function<void()>;
+  return *f;
+}
 
 // One chain of files at one path, write-locked for the put-back.
 struct Target {
@@ -313,14 +335,28 @@ struct Target {
   std::shared_ptr<Store> store;      // the store of this process on the file, if any
   int fd = -1;                       // raw: our own descriptor
   bool locked = false;
-  bool skip = false;                 // nothing of it is put back
+  bool skip = false;                 // gone: nothing of it to put back
   bool putBack = false;              // the first file of the chain comes back
   int applyEpoch = 0;                // the entries of this file are put back
   std::uint32_t count = 0;
   std::uint32_t headerLen = 0, recLen = 0;
   char header[32] = {};
   bool changed = false, cut = false, reloaded = false;
+  off_t cutAt = -1;   // the file's end once everything is back
+  off_t markAt = -1;  // where the end mark goes
   std::set<std::uint32_t> touched;
+  // The newest file while the first is back in its place: kept by a hard link until the
+  // put-back is through, so that a put-back that stops can bring it back.
+  std::filesystem::path newest;
+  int newestFd = -1;
+};
+
+// A write of the put-back and the bytes it wrote over; or a file put back in place.
+struct Undo {
+  std::size_t target = 0;
+  off_t off = 0;
+  std::string bytes;
+  bool rename = false;
 };
 
 }  // namespace
@@ -330,20 +366,36 @@ struct PutBackRun {
   TakenBack out;
   std::vector<Target> targets;
   std::vector<int> targetOf;  // by chain
+  std::vector<std::string> reasons;
+  std::vector<Undo> undo;
+  bool refused = false;   // a table cannot be put back: nothing is written
+  bool failed = false;    // a write of the put-back failed: what it wrote goes again
+  bool unsettled = false; // and that could not be done in full
 
   explicit PutBackRun(CommandFrame& frame) : f(frame) {}
 
   void Fault(const std::string& text) {
     out.whole = false;
-    if (out.fault.empty()) out.fault = text;
+    if (std::find(reasons.begin(), reasons.end(), text) == reasons.end()) reasons.push_back(text);
+  }
+  void Refuse(const std::string& text) {
+    Fault(text);
+    refused = true;
+  }
+  void Stop(const std::string& text) {
+    Fault(text);
+    failed = true;
   }
 
+  std::size_t IndexOf(const Target& t) const { return static_cast<std::size_t>(&t - targets.data()); }
   int Fd(const Target& t) const { return t.store ? t.store->fd_ : t.fd; }
 
-  bool Write(Target& t, const char* p, std::size_t n, off_t off) {
+  // Writes `n` bytes at `off` over `old` (as many bytes); false, the put-back stopped, when
+  // the disk refuses them.
+  bool Write(Target& t, const char* p, const char* old, std::size_t n, off_t off) {
+    undo.push_back({IndexOf(t), off, std::string(old, n), false});
     if (!WriteStep() || !WriteAllAt(Fd(t), p, n, off)) {
-      Fault(CannotPutBack(t.path.string(), Errno()));
-      t.skip = true;
+      Stop(CannotPutBack(t.path.string(), Errno()));
       return false;
     }
     t.changed = true;
@@ -352,7 +404,7 @@ struct PutBackRun {
 
   bool ReadHeader(Target& t) {
     if (::pread(Fd(t), t.header, 32, 0) != 32) {
-      Fault(CannotPutBack(t.path.string(), Errno()));
+      Refuse(CannotPutBack(t.path.string(), Errno()));
       return false;
     }
     t.count = GetU32(t.header + 4);
@@ -369,6 +421,7 @@ struct PutBackRun {
     if (!s) s = OpenStoreOf(now.path);
     struct stat st {};
     if (s && (s->inMemory_ || s->fd_ < 0 || ::fstat(s->fd_, &st) != 0 || !SameFile(now, st.st_dev, st.st_ino))) s.reset();
+    const std::string busy = "Таблица " + now.path.string() + " занята другой программой, ее прежние строки не возвращены.";
     if (s) {
       // What the store has not written yet is this command's too: it goes.
       s->DrainEdits();
@@ -378,10 +431,9 @@ struct PutBackRun {
         s->pendingFrom_.reset();
         s->DropRowsFrom(first);
       }
-      if (s->writeDepth_++ == 0 && !LockWithin(s->fd_, kWriteLock, true, kWriteWaitMs, now.path.string())) {
+      if (s->writeDepth_++ == 0 && !LockWithin(s->fd_, kWriteLock, true, g_putBackWaitMs, now.path.string())) {
         --s->writeDepth_;
-        Fault("Таблица " + now.path.string() + " занята другой программой, ее прежние строки не возвращены.");
-        t.skip = true;
+        Refuse(busy);
         return;
       }
       t.store = s;
@@ -391,29 +443,23 @@ struct PutBackRun {
       t.fd = ::open(now.path.c_str(), O_RDWR | O_CLOEXEC);
       if (t.fd < 0) {
         // Gone (a work file the command renamed or removed): nothing of it to put back.
-        if (errno != ENOENT) Fault(CannotPutBack(now.path.string(), Errno()));
+        if (errno != ENOENT) Refuse(CannotPutBack(now.path.string(), Errno()));
         t.skip = true;
         return;
       }
       if (::fstat(t.fd, &st) != 0 || !SameFile(now, st.st_dev, st.st_ino)) {
-        Fault("Таблица " + now.path.string() + " заменена после изменения, ее прежние строки не возвращены.");
-        t.skip = true;
+        Refuse("Таблица " + now.path.string() + " заменена после изменения, ее прежние строки не возвращены.");
         return;
       }
-      if (!LockWithin(t.fd, kWriteLock, true, kWriteWaitMs, now.path.string())) {
-        Fault("Таблица " + now.path.string() + " занята другой программой, ее прежние строки не возвращены.");
-        t.skip = true;
+      if (!LockWithin(t.fd, kWriteLock, true, g_putBackWaitMs, now.path.string())) {
+        Refuse(busy);
         return;
       }
       t.locked = true;
     }
-    if (!ReadHeader(t)) {
-      t.skip = true;
-      return;
-    }
+    if (!ReadHeader(t)) return;
     if (t.header[kPendingMarkAt] != 0 && std::memcmp(t.header, now.lastHeader.data(), 32) != 0) {
-      Fault("Таблица " + now.path.string() + " ждет завершения изменения другой программы, ее прежние строки не возвращены.");
-      t.skip = true;
+      Refuse("Таблица " + now.path.string() + " ждет завершения изменения другой программы, ее прежние строки не возвращены.");
       return;
     }
     t.applyEpoch = f.files[t.files.back()].epoch;
@@ -433,12 +479,11 @@ struct PutBackRun {
     }
     if (alone && !(t.store && t.store->exclusiveDepth_ > 0)) TryLock(Fd(t), kOpenLock, false);
     if (!kept)
-      Fault(f.lost.empty() ? "Прежнюю копию таблицы " + t.path.string() + " вернуть нельзя, таблица осталась в новом виде."
-                           : f.lost);
+      Refuse(f.lost.empty() ? "Прежнюю копию таблицы " + t.path.string() + " вернуть нельзя." : f.lost);
     else if (!untouched)
-      Fault("Таблицу " + t.path.string() + " после этого изменила другая программа, таблица осталась в новом виде.");
+      Refuse("Таблицу " + t.path.string() + " после этого изменила другая программа.");
     else
-      Fault("Таблица " + t.path.string() + " открыта в другой программе, таблица осталась в новом виде.");
+      Refuse("Таблица " + t.path.string() + " открыта в другой программе.");
   }
 
   void PutEdit(Target& t, const NoteEntry& e) {
@@ -452,8 +497,7 @@ struct PutBackRun {
     std::string cur(e.count, '\0');
     const off_t off = static_cast<off_t>(t.headerLen + static_cast<std::size_t>(e.row) * t.recLen + e.from);
     if (::pread(Fd(t), cur.data(), e.count, off) != static_cast<ssize_t>(e.count)) {
-      Fault(CannotPutBack(t.path.string(), Errno()));
-      t.skip = true;
+      Stop(CannotPutBack(t.path.string(), Errno()));
       return;
     }
     // Field by field: only where the file still holds what this program wrote.
@@ -468,7 +512,7 @@ struct PutBackRun {
     while (from < to && put[from] == cur[from]) ++from;
     while (to > from && put[to - 1] == cur[to - 1]) --to;
     if (from == to) return;
-    Write(t, put.data() + from, to - from, off + static_cast<off_t>(from));
+    Write(t, put.data() + from, cur.data() + from, to - from, off + static_cast<off_t>(from));
   }
 
   void PutAppend(Target& t, const NoteEntry& e) {
@@ -478,15 +522,14 @@ struct PutBackRun {
       const off_t off = static_cast<off_t>(t.headerLen + static_cast<std::size_t>(r) * t.recLen);
       char mark = 0;
       if (::pread(Fd(t), &mark, 1, off) != 1) {
-        Fault(CannotPutBack(t.path.string(), Errno()));
-        t.skip = true;
+        Stop(CannotPutBack(t.path.string(), Errno()));
         return;
       }
       // Deleted first, so that a stop from here on leaves no row a reader shows; cut off
       // while the table ends with it.
       if (mark != '*') {
         const char star = '*';
-        if (!Write(t, &star, 1, off)) return;
+        if (!Write(t, &star, &mark, 1, off)) return;
       }
       if (r + 1 == t.count) {
         t.count = r;
@@ -496,25 +539,10 @@ struct PutBackRun {
     }
   }
 
-  // The chain's first file back in place of the newest.
-  void PutFileBack(Target& t, const NoteEntry& e) {
-    KeptCopy& k = f.kept[e.count];
-    if (!WriteStep() || ::rename(k.copy.c_str(), t.path.c_str()) != 0) {
-      Fault(CannotPutBack(t.path.string(), Errno()));
-      t.skip = true;
-      return;
-    }
-    k.copy.clear();  // it is the table again
-    FsyncFolder(t.path.parent_path());
-    const NotedFile& first = f.files[t.files.front()];
-    int fd = ::open(t.path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) {
-      Fault(CannotPutBack(t.path.string(), Errno()));
-      t.skip = true;
-      return;
-    }
-    // The locks this program held on the file it replaces, taken on the one that is back
-    // (no other program can have it open: it had no name until now).
+  // Takes `fd` as the target's file: the locks this program held on the file it replaces
+  // (no other program can have the new one open: it had no name until now), and the store's
+  // rows read from it.
+  bool Adopt(Target& t, int fd) {
     const bool exclusive = t.store && t.store->exclusiveDepth_ > 0;
     TryLock(fd, kOpenLock, exclusive);
     TryLock(fd, kWriteLock, true);
@@ -528,34 +556,119 @@ struct PutBackRun {
       }
     } catch (const std::exception& x) {
       if (!t.store) ::close(fd);
-      Fault(x.what());
-      t.skip = true;
-      return;
+      Stop(x.what());
+      return false;
     }
     t.reloaded = true;
-    t.headerLen = first.headerLen ? first.headerLen : t.headerLen;
-    t.recLen = first.recLen ? first.recLen : t.recLen;
-    if (!ReadHeader(t)) t.skip = true;
     t.touched.clear();
+    return true;
   }
 
-  // The header (count, change counter, date), the end of the rows, and the file on disk.
-  void Finish(Target& t) {
+  // The chain's first file back in place of the newest.
+  void PutFileBack(Target& t, const NoteEntry& e) {
+    KeptCopy& k = f.kept[e.count];
+    // The newest file keeps a name until the put-back is through.
+    t.newest = k.copy.parent_path() / (k.copy.stem().string() + "-" + std::to_string(IndexOf(t)) + "n.undo~");
+    ::unlink(t.newest.c_str());
+    if (::link(t.path.c_str(), t.newest.c_str()) == 0) {
+      t.newestFd = ::open(t.newest.c_str(), O_RDONLY | O_CLOEXEC);
+      if (t.newestFd >= 0) TryLock(t.newestFd, kKeptLock, false);
+    } else {
+      t.newest.clear();
+    }
+    undo.push_back({IndexOf(t), 0, {}, true});
+    if (!WriteStep() || ::rename(k.copy.c_str(), t.path.c_str()) != 0) {
+      undo.pop_back();
+      Stop(CannotPutBack(t.path.string(), Errno()));
+      return;
+    }
+    k.copy.clear();  // it is the table again
+    FsyncFolder(t.path.parent_path());
+    const NotedFile& first = f.files[t.files.front()];
+    const int fd = ::open(t.path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+      Stop(CannotPutBack(t.path.string(), Errno()));
+      return;
+    }
+    if (!Adopt(t, fd)) return;
+    t.headerLen = first.headerLen ? first.headerLen : t.headerLen;
+    t.recLen = first.recLen ? first.recLen : t.recLen;
+    if (::pread(Fd(t), t.header, 32, 0) != 32) {
+      Stop(CannotPutBack(t.path.string(), Errno()));
+      return;
+    }
+    t.count = GetU32(t.header + 4);
+  }
+
+  // The header (count, change counter, date).
+  void WriteHeader(Target& t) {
     if (!t.changed) return;
+    char was[32];
+    std::memcpy(was, t.header, 32);
     PutU32(t.header + 4, t.count);
     PutU32(t.header + kChangeCounterAt, GetU32(t.header + kChangeCounterAt) + 1);
     StampDate(t.header);
-    const int fd = Fd(t);
-    if (!WriteStep() || !WriteAllAt(fd, t.header, 32, 0)) {
-      Fault(CannotPutBack(t.path.string(), Errno()));
+    Write(t, t.header, was, 32, 0);
+  }
+
+  // The end of the rows: the rows put back that the table ended with, and what a failed
+  // append of the command left past the count (its rows, over the end mark) go. The end
+  // mark goes after the last row once the header no longer counts the rows after it, with
+  // the other writes that a stop takes back; the file is cut once everything is back (see
+  // Truncate).
+  void PlanCut(Target& t) {
+    const off_t end = static_cast<off_t>(t.headerLen + static_cast<std::size_t>(t.count) * t.recLen);
+    const NotedFile& n = f.files[t.putBack ? t.files.front() : t.files.back()];
+    if (n.sizeAtAppend < 0 && !t.cut) return;
+    struct stat st {};
+    if (::fstat(Fd(t), &st) != 0) {
+      Stop(CannotPutBack(t.path.string(), Errno()));
       return;
     }
-    if (t.cut) {
-      const off_t end = static_cast<off_t>(t.headerLen + static_cast<std::size_t>(t.count) * t.recLen);
-      const char eof = 0x1A;
-      if (::ftruncate(fd, end) != 0 || !WriteAllAt(fd, &eof, 1, end)) Fault(CannotPutBack(t.path.string(), Errno()));
+    const off_t keep = std::max(end + 1, n.sizeAtAppend);
+    if (st.st_size <= keep && !t.cut) return;
+    t.cutAt = std::min<off_t>(keep, st.st_size);
+    if (keep == end + 1) t.markAt = end;
+  }
+
+  void WriteEndMark(Target& t) {
+    if (t.markAt < 0) return;
+    const char eof = 0x1A;
+    char at = 0;
+    if (::pread(Fd(t), &at, 1, t.markAt) == 1 && at == eof) return;
+    Write(t, &eof, &at, 1, t.markAt);
+  }
+
+  // Cut after the end mark; a cut that fails leaves only bytes past the mark, which no reader
+  // takes for rows.
+  void Truncate(Target& t) {
+    struct stat st {};
+    if (t.cutAt < 0 || ::fstat(Fd(t), &st) != 0 || st.st_size <= t.cutAt) return;
+    if (::ftruncate(Fd(t), t.cutAt) == 0) t.changed = true;
+  }
+
+  // What the put-back wrote goes again, newest first: the tables are as the command left
+  // them.
+  void Revert() {
+    for (std::size_t k = undo.size(); k-- > 0;) {
+      const Undo& u = undo[k];
+      Target& t = targets[u.target];
+      if (!u.rename) {
+        if (!WriteStep() || !WriteAllAt(Fd(t), u.bytes.data(), u.bytes.size(), u.off)) unsettled = true;
+        continue;
+      }
+      // The newest file in its place again.
+      if (t.newest.empty() || !WriteStep() || ::rename(t.newest.c_str(), t.path.c_str()) != 0) {
+        unsettled = true;
+        continue;
+      }
+      t.newest.clear();
+      FsyncFolder(t.path.parent_path());
+      const int fd = ::open(t.path.c_str(), O_RDWR | O_CLOEXEC);
+      if (fd < 0 || !Adopt(t, fd)) unsettled = true;
     }
-    if (::fsync(fd) != 0) Fault(ToDisk(t.path.string(), Errno()));
+    for (Target& t : targets)
+      if (t.changed && Fd(t) >= 0) ::fsync(Fd(t));
   }
 
   // Memory as the file holds it now: the rows put back, those cut, the header; the tags
@@ -580,10 +693,14 @@ struct PutBackRun {
       ++s->version_;
     } catch (const std::exception& x) {
       Fault(x.what());
+      unsettled = true;
     }
   }
 
   void Release(Target& t) {
+    if (!t.newest.empty()) ::unlink(t.newest.c_str());
+    if (t.newestFd >= 0) ::close(t.newestFd);
+    t.newestFd = -1;
     if (t.store) {
       if (t.locked && --t.store->writeDepth_ == 0) Unlock(t.store->fd_, kWriteLock);
       if (t.putBack && t.store->exclusiveDepth_ == 0) TryLock(t.store->fd_, kOpenLock, false);
@@ -593,39 +710,10 @@ struct PutBackRun {
     }
   }
 
-  void Run() {
-    out.wrote = !f.entries.empty();
-    if (!out.wrote) return;
-    if (f.overflow) {
-      Fault("Изменений так много, что отменить их нельзя: проверьте данные, прежде чем повторять действие.");
-      return;
-    }
-    // The chains, each write-locked for the whole put-back.
-    targetOf.assign(static_cast<std::size_t>(f.chains), -1);
-    for (std::uint32_t k = 0; k < f.files.size(); ++k) {
-      int& at = targetOf[static_cast<std::size_t>(f.files[k].chain)];
-      if (at < 0) {
-        at = static_cast<int>(targets.size());
-        targets.emplace_back();
-      }
-      targets[static_cast<std::size_t>(at)].files.push_back(k);
-    }
-    for (Target& t : targets) {
-      std::sort(t.files.begin(), t.files.end(), [&](std::uint32_t a, std::uint32_t b) { return f.files[a].epoch < f.files[b].epoch; });
-      try {
-        Take(t);
-      } catch (const std::exception& x) {
-        Fault(x.what());
-        t.skip = true;
-      }
-    }
-    std::vector<std::uint32_t> journals;
-    for (std::size_t k = f.entries.size(); k-- > 0;) {
+  void Walk() {
+    for (std::size_t k = f.entries.size(); k-- > 0 && !failed;) {
       const NoteEntry& e = f.entries[k];
-      if (e.kind == NoteEntry::kJournal) {
-        journals.push_back(e.row);
-        continue;
-      }
+      if (e.kind == NoteEntry::kJournal) continue;
       Target& t = targets[static_cast<std::size_t>(targetOf[static_cast<std::size_t>(f.files[e.file].chain)])];
       if (t.skip) continue;
       try {
@@ -638,22 +726,68 @@ struct PutBackRun {
             PutAppend(t, e);
         }
       } catch (const std::exception& x) {
-        Fault(x.what());
-        t.skip = true;
+        Stop(x.what());
       }
     }
-    for (Target& t : targets) Finish(t);
-    // A journal of a commit that failed half way goes once its tables are back, and then the
-    // tables' marks: a stop before leaves it for the next opening of the year, which
-    // finishes the change whole. While it stays, so do the marks, and no program writes the
-    // tables until then.
-    if (out.whole) {
-      for (std::uint32_t j : journals) {
-        WriteStep();
-        ::unlink(f.journals[j].c_str());
-        FsyncFolder(f.journals[j].parent_path());
+  }
+
+  void Run() {
+    out.wrote = !f.entries.empty();
+    if (!out.wrote) return;
+    if (BeforePutBackHook()) BeforePutBackHook()();
+    // The chains, each write-locked for the whole put-back.
+    targetOf.assign(static_cast<std::size_t>(f.chains), -1);
+    for (std::uint32_t k = 0; k < f.files.size(); ++k) {
+      int& at = targetOf[static_cast<std::size_t>(f.files[k].chain)];
+      if (at < 0) {
+        at = static_cast<int>(targets.size());
+        targets.emplace_back();
+        targets.back().path = f.files[k].path;
       }
-      for (Target& t : targets) ClearMark(t);
+      targets[static_cast<std::size_t>(at)].files.push_back(k);
+    }
+    if (f.overflow) {
+      Refuse("Изменений так много, что отменить их нельзя: проверьте данные, прежде чем повторять действие.");
+      return;
+    }
+    for (Target& t : targets) {
+      std::sort(t.files.begin(), t.files.end(), [&](std::uint32_t a, std::uint32_t b) { return f.files[a].epoch < f.files[b].epoch; });
+      try {
+        Take(t);
+      } catch (const std::exception& x) {
+        Refuse(x.what());
+      }
+    }
+    if (!refused) {
+      Walk();
+      for (Target& t : targets)
+        if (!failed && !t.skip) PlanCut(t);
+      for (Target& t : targets)
+        if (!failed && !t.skip) WriteHeader(t);
+      for (Target& t : targets)
+        if (!failed && !t.skip) WriteEndMark(t);
+      if (failed) {
+        Revert();
+      } else {
+        for (Target& t : targets) {
+          if (t.skip) continue;
+          Truncate(t);
+          if (t.changed && ::fsync(Fd(t)) != 0) Fault(ToDisk(t.path.string(), Errno()));
+        }
+        // A journal of a commit that failed half way goes once its tables are back, and
+        // then the tables' marks: a stop before leaves it for the next opening of the year,
+        // which finishes the change whole. While it stays, so do the marks, and no program
+        // writes the tables until then.
+        if (out.whole) {
+          for (const NoteEntry& e : f.entries) {
+            if (e.kind != NoteEntry::kJournal) continue;
+            WriteStep();
+            ::unlink(f.journals[e.row].c_str());
+            FsyncFolder(f.journals[e.row].parent_path());
+          }
+          for (Target& t : targets) ClearMark(t);
+        }
+      }
     }
     for (Target& t : targets) {
       Settle(t);
@@ -669,6 +803,23 @@ struct PutBackRun {
       Fault(CannotPutBack(t.path.string(), Errno()));
   }
 
+  // The box's words: what could not be done, and every table left changed.
+  void Say() {
+    if (out.whole) return;
+    for (const Target& t : targets)
+      if (!t.skip || refused) out.changed.push_back(t.path.string());
+    std::string list;
+    for (const std::string& p : out.changed) list += (list.empty() ? "" : ", ") + p;
+    for (const std::string& r : reasons) out.fault += (out.fault.empty() ? "" : " ") + r;
+    if (refused || (failed && !unsettled))
+      out.fault += " Изменения не отменены ни в одной таблице, таблицы остались такими, какими их оставило действие: " +
+                   list + ".";
+    else if (failed)
+      out.fault += " Изменения отменены не во всех таблицах, проверьте таблицы: " + list + ".";
+    else
+      out.fault += " Проверьте таблицы: " + list + ".";
+  }
+
   std::vector<Store*> Stores() const {
     std::vector<Store*> out;
     for (const Target& t : targets)
@@ -679,15 +830,107 @@ struct PutBackRun {
 
 namespace {
 
-TakenBack PutBack(CommandFrame& f) {
+// `outer`: the command that goes on (an inner command failed), whose record learns the
+// headers the put-back wrote, so that they count as this program's own.
+TakenBack PutBack(CommandFrame& f, CommandFrame* outer) {
   PutBackRun run(f);
   try {
     run.Run();
   } catch (const std::exception& x) {
     run.Fault(x.what());
+    run.unsettled = true;
+  }
+  run.Say();
+  if (outer) {
+    for (const Target& t : run.targets) {
+      struct stat st {};
+      char h[32];
+      const std::string& path = t.path.string();
+      if (path.empty() || ::stat(path.c_str(), &st) != 0) continue;
+      const int k = FindNoted(*outer, st.st_dev, st.st_ino);
+      if (k < 0) continue;
+      const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) continue;
+      if (::pread(fd, h, 32, 0) == 32) outer->files[static_cast<std::size_t>(k)].lastHeader.assign(h, 32);
+      ::close(fd);
+    }
   }
   AfterTakeBack(f.id, run.Stores());
   return run.out;
+}
+
+// An inner command that ended joins its outer one: its record goes on the end of the
+// outer's, its files found there or added to their chains.
+void Join(CommandFrame& in, CommandFrame& out) {
+  if (in.entries.empty() && in.files.empty()) return;
+  if (in.overflow || out.overflow || out.bytes.size() + in.bytes.size() > kMostNotedBytes) {
+    out.overflow = true;
+    return;
+  }
+  std::vector<std::uint32_t> fileAt(in.files.size());
+  std::vector<int> chainAt(static_cast<std::size_t>(in.chains), -1), epochFrom(static_cast<std::size_t>(in.chains), 0);
+  // The first file of each inner chain: one the outer command wrote as well continues its
+  // chain there.
+  for (std::uint32_t k = 0; k < in.files.size(); ++k) {
+    NotedFile& n = in.files[k];
+    if (n.epoch != 0) continue;
+    const int had = FindNoted(out, n.dev, n.ino);
+    const auto c = static_cast<std::size_t>(n.chain);
+    if (had < 0) {
+      chainAt[c] = out.chains++;
+      continue;
+    }
+    NotedFile& o = out.files[static_cast<std::size_t>(had)];
+    chainAt[c] = o.chain;
+    epochFrom[c] = o.epoch;
+    if (o.starts.empty()) {
+      o.headerLen = n.headerLen;
+      o.recLen = n.recLen;
+      o.starts = n.starts;
+    }
+    if (!n.lastHeader.empty()) o.lastHeader = n.lastHeader;
+    if (!n.store.expired()) o.store = n.store;
+    if (o.sizeAtAppend < 0) o.sizeAtAppend = n.sizeAtAppend;
+    fileAt[k] = static_cast<std::uint32_t>(had);
+    n.chain = -1;  // merged
+  }
+  for (std::uint32_t k = 0; k < in.files.size(); ++k) {
+    NotedFile& n = in.files[k];
+    if (n.chain < 0) continue;
+    const auto c = static_cast<std::size_t>(n.chain);
+    n.chain = chainAt[c];
+    n.epoch += epochFrom[c];
+    fileAt[k] = static_cast<std::uint32_t>(out.files.size());
+    out.files.push_back(std::move(n));
+  }
+  const std::size_t bytesFrom = out.bytes.size();
+  const auto keptFrom = static_cast<std::uint32_t>(out.kept.size());
+  const auto journalsFrom = static_cast<std::uint32_t>(out.journals.size());
+  out.bytes += in.bytes;
+  for (KeptCopy& k : in.kept) out.kept.push_back(std::move(k));
+  in.kept.clear();
+  for (auto& j : in.journals) out.journals.push_back(std::move(j));
+  for (NoteEntry e : in.entries) {
+    switch (e.kind) {
+      case NoteEntry::kEdit:
+        e.file = fileAt[e.file];
+        e.at += bytesFrom;
+        break;
+      case NoteEntry::kAppend:
+        e.file = fileAt[e.file];
+        break;
+      case NoteEntry::kRewrite:
+        e.file = fileAt[e.file];
+        e.row = fileAt[e.row];
+        if (e.count != ~0u) e.count += keptFrom;
+        break;
+      case NoteEntry::kJournal:
+        e.row += journalsFrom;
+        break;
+    }
+    out.entries.push_back(e);
+  }
+  if (out.lost.empty()) out.lost = in.lost;
 }
 
 }  // namespace
@@ -707,6 +950,7 @@ void EndCommand() {
   if (!frames.empty()) {
     std::unique_ptr<detail::CommandFrame> f = std::move(frames.back());
     frames.pop_back();
+    if (!frames.empty()) detail::Join(*f, *frames.back());
     detail::Forget(*f);
   }
   detail::SyncWritten();
@@ -717,7 +961,7 @@ TakenBack FailCommand() {
   if (frames.empty()) return {};
   std::unique_ptr<detail::CommandFrame> f = std::move(frames.back());
   frames.pop_back();
-  TakenBack out = detail::PutBack(*f);
+  TakenBack out = detail::PutBack(*f, frames.empty() ? nullptr : frames.back().get());
   detail::Forget(*f);
   try {
     detail::SyncWritten();
@@ -733,15 +977,21 @@ TakenBack FailCommand() {
 TakenBack TakeBackCommand() {
   detail::CommandFrame* f = detail::ActiveFrame();
   if (!f) return {};
-  TakenBack out = detail::PutBack(*f);
+  TakenBack out = detail::PutBack(*f, nullptr);
   detail::Forget(*f);
   return out;
 }
 
 void KeepCommandWrites() {
   detail::SyncWritten();
-  if (detail::CommandFrame* f = detail::ActiveFrame()) detail::Forget(*f);
+  // The outer commands' writes too: an inner command's writes join them, one unit.
+  for (auto& f : detail::Frames()) detail::Forget(*f);
 }
+
+namespace testing {
+void PutBackLockWait(int ms) { detail::g_putBackWaitMs = ms > 0 ? ms : detail::kWriteWaitMs; }
+void BeforePutBack(std::function<void()> hook) { detail::BeforePutBackHook() = std::move(hook); }
+}  // namespace testing
 
 namespace detail {
 
@@ -760,5 +1010,27 @@ void RemoveLeftKeptCopies(const std::filesystem::path& folder, const std::string
 }
 
 }  // namespace detail
+
+void RemoveLeftRewrites(const std::filesystem::path& folder) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() < 6 || name[0] == '.' || name.compare(name.size() - 5, 5, ".tmp~") != 0) continue;
+    std::error_code sec;
+    if (!it->is_regular_file(sec) || it->is_symlink(sec)) continue;
+    const std::filesystem::path table = it->path().parent_path() / name.substr(0, name.size() - 5);
+    const int fd = ::open(table.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) continue;
+    const int copy = ::open(it->path().c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    // A rewrite holds its table alone from before its copy is made until it is renamed, and
+    // holds the copy alone from its making: a shared hold of the table here keeps any from
+    // starting, and a copy whose writer lives is held.
+    if (copy >= 0 && detail::TryLock(fd, detail::kOpenLock, false) == 0 &&
+        detail::TryLock(copy, detail::kOpenLock, true) == 0)
+      ::unlink(it->path().c_str());
+    if (copy >= 0) ::close(copy);
+    ::close(fd);
+  }
+}
 
 }  // namespace dbf

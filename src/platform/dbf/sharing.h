@@ -204,6 +204,13 @@ class PatientWait {
 // next try).
 std::vector<std::string> RecoverFolder(const std::filesystem::path& folder);
 
+// Removes what whole-table rewrites (Pack, Zap, SortOn, CreateFile) of killed programs left
+// beside their tables in `folder` ("<table>.tmp~"): a copy goes at once when no program has
+// its table alone (a rewrite holds its table alone while it writes); one whose table is
+// missing, whose table another program holds alone, or whose writer still holds it, is left
+// (to os::RemoveLeftovers).
+void RemoveLeftRewrites(const std::filesystem::path& folder);
+
 // What lies in a table file past the rows its header counts. Such bytes are no part of the
 // table (every reader reads the counted rows only), but they may be a user's rows: another
 // DBF tool stopped in the middle of an append leaves whole rows the count does not hold yet.
@@ -240,13 +247,14 @@ std::optional<UncountedTail> SetAsideUncountedTail(const std::filesystem::path& 
 // to table files: the bytes of every row it changes as they were and as it wrote them, the
 // rows it appends, and the file a whole-table rewrite (Zap, Pack, SortOn, CreateFile) replaced
 // (kept under a hidden name beside the table until the command ends). Commands nest (a modal
-// window's buttons are commands of their own): each has its own record, and what an inner
-// command wrote stays when it ends, whatever its outer command does later. Memory tables are
-// no part of the record: they hold a command's own work, not the year's data.
+// window's buttons are commands of their own): an inner command that ends joins its outer
+// one (its record goes on the end of the outer's, so that the outer's failure puts it back
+// too); one that fails puts back its own writes and the outer goes on. Memory tables are no
+// part of the record: they hold a command's own work, not the year's data.
 //
 // EndCommand syncs the files written since (fsync), so a command's edits are on disk when it
-// ends, and drops its record: what it wrote stays. Throws dbf::Error when a file cannot be
-// synced (the record is dropped all the same).
+// ends, and drops its record (an outermost command's): what it wrote stays. Throws
+// dbf::Error when a file cannot be synced (the record is dropped all the same).
 void BeginCommand();
 void EndCommand();
 
@@ -256,11 +264,18 @@ struct TakenBack {
   // Everything it wrote is as it was before it (a field another program, or a later command,
   // changed since stays as that one left it). False: see `fault`.
   bool whole = true;
-  std::string fault;  // what could not be put back and why, in the user's words; empty when whole
+  // What could not be put back and why, and every table left changed, in the user's words;
+  // empty when whole.
+  std::string fault;
+  std::vector<std::string> changed;  // the tables left changed (their files), when not whole
 };
 
 // Ends the innermost command as failed: puts every table file it wrote back as it was before
-// the command, newest change first, under each table's write lock, and drops its record.
+// the command, newest change first, under each table's write lock, and drops its record. All
+// or nothing: every table is locked and looked at first, and when one cannot be put back
+// (another program holds it, a rewritten one cannot come back) none is, each stays as the
+// command left it; a write the disk refuses on the way stops the put-back and what it had
+// put back is written again as the command left it. `fault` then names every such table.
 //   - An edited field is put back only where the file still holds the bytes this program
 //     wrote; a later edit of another program (or of a later command) stays.
 //   - Rows it appended are cut off while the table still ends with them, and marked deleted
@@ -269,18 +284,19 @@ struct TakenBack {
 //     or has it open; the rows of the new one are then gone as the command's other changes.
 //   - A transaction it committed is taken back the same way (also one whose commit failed
 //     half way, whose journal is then removed).
+//   - What a failed append left past the table's count (its rows over the end mark) is cut.
 // Every component on a table put back shows the rows as the file holds them then, and a
-// row left in edit or insert state since the command began is cancelled. Never throws: a
-// table that cannot be written or locked is said in `fault`, the others are put back.
+// row left in edit or insert state since the command began is cancelled. Never throws.
 // Without a command running it does nothing.
 TakenBack FailCommand();
 // The same for a command that catches a fault itself and then says that it failed: puts
 // back what the command wrote so far; the command goes on with an empty record. Call it
 // outside any Transaction, AppendBatch and WriteLockInTurns.
 TakenBack TakeBackCommand();
-// Makes what the innermost command wrote so far final: syncs the files as EndCommand does
-// and empties its record, so that a later failure of the command leaves it. For a step that
-// must stay whatever follows (the carry-over into a new year, marked done on disk).
+// Makes what the commands running now wrote so far final (an inner command's with its outer
+// ones': they are one unit): syncs the files as EndCommand does and empties their records,
+// so that a later failure leaves it. For a step that must stay whatever follows (the
+// carry-over into a new year, marked done on disk; a file sent with the marks it set).
 void KeepCommandWrites();
 
 namespace testing {
@@ -294,6 +310,12 @@ long WritesSoFar();
 // counts them, n >= 1; 0 switches it off) fail as on a full disk (ENOSPC), so the engine
 // throws dbf::Error as a real fault would.
 void FailAtWrite(long n, long count = 1);
+// How long a put-back waits for a table's write lock that another program holds (ms; 0: as
+// long as any write waits).
+void PutBackLockWait(int ms);
+// Called once at the start of every put-back (FailCommand, TakeBackCommand) that has
+// something to put back, before any table is locked; none when empty.
+void BeforePutBack(std::function<void()> hook);
 // The n-th row a table takes into its memory from now on (n >= 1; 0 switches it off) is
 // refused as an allocation the system refuses (std::bad_alloc).
 void RefuseMemoryAt(long n);

@@ -136,11 +136,20 @@ int WriteWholeFile(const std::filesystem::path& path, const std::string& header,
   std::filesystem::path tmp = path;
   tmp += ".tmp~";
   int fd = WriteStep() ? ::open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
-  if (fd < 0) throw Error("Не удается записать новую копию таблицы " + path.string() + ": " + Errno() + ".");
-  if (keep) {
-    TryLock(fd, kOpenLock, true);
-    if (writeLocked) TryLock(fd, kWriteLock, true);
+  // The new file is held alone from here on, so that RemoveLeftRewrites of another program
+  // leaves it; one that program holds or took away meanwhile is made again.
+  for (int attempt = 0; fd >= 0 && attempt < 100; ++attempt) {
+    struct stat a {}, b {};
+    const int rc = TryLock(fd, kOpenLock, true);
+    if (rc != EAGAIN && (rc != 0 || (::fstat(fd, &a) == 0 && ::stat(tmp.c_str(), &b) == 0 &&
+                                     a.st_ino == b.st_ino && a.st_dev == b.st_dev)))
+      break;
+    ::close(fd);
+    ::usleep(1000);
+    fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   }
+  if (fd < 0) throw Error("Не удается записать новую копию таблицы " + path.string() + ": " + Errno() + ".");
+  if (keep && writeLocked) TryLock(fd, kWriteLock, true);
   bool ok = WriteStep() && WriteAllAt(fd, header.data(), header.size(), 0) &&
             (bytes == 0 || WriteAllAt(fd, data, bytes, static_cast<off_t>(header.size())));
   char eof = 0x1A;

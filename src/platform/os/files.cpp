@@ -39,6 +39,12 @@ void FailErrno(std::string_view what, const fs::path& p, int err) {
   Fail(what, p, std::error_code(err, std::generic_category()));
 }
 
+bool LockedAsNamed(int fd, const fs::path& name) {
+  struct stat a {}, b {};
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK && errno != EAGAIN;  // no locks here
+  return ::fstat(fd, &a) == 0 && ::lstat(name.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 int CreateTempBeside(const fs::path& target, TempFile& out) {
   fs::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
@@ -53,7 +59,12 @@ int CreateTempBeside(const fs::path& target, TempFile& out) {
     fs::path tmp = folder / name;
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd >= 0) {
-      ::flock(fd, LOCK_EX | LOCK_NB);  // a new name: nobody else can hold it
+      // Locked from here on; a RemoveLeftovers that came between the name and the lock
+      // holds the lock or took the name away: another name then.
+      if (!LockedAsNamed(fd, tmp)) {
+        ::close(fd);
+        continue;
+      }
       if (keep_mode) ::fchmod(fd, existing.st_mode & 07777);
       out = TempFile{fd, tmp};
       return 0;
@@ -824,19 +835,26 @@ StagingFolder::StagingFolder(const fs::path& parent, std::string_view name) : pa
     std::string temp = "." + std::string(name) + ".tmp-";
     for (int i = 0; i < 8; ++i) temp += kDigits[rng() % 36];
     fs::path p = parent_ / temp;
-    if (::mkdir(p.c_str(), 0755) == 0) {
-      path_ = p;
-      break;
+    if (::mkdir(p.c_str(), 0755) != 0) {
+      if (errno != EEXIST || attempt >= 100) FailErrno("Не удается создать папку", p, errno);
+      continue;
     }
-    if (errno != EEXIST || attempt >= 100) FailErrno("Не удается создать папку", p, errno);
+    path_ = p;
+    lockFd_ = ::open((path_ / kStagingLock).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (lockFd_ < 0) {
+      const int err = errno;
+      Discard();
+      if (err == ENOENT && attempt < 100) continue;  // taken away as a leftover: another name
+      FailErrno("Не удается создать папку", p, err);
+    }
+    // Locked from here on; a RemoveLeftovers that came between the lock file and its lock is
+    // taking the folder away: another name then.
+    if (detail::LockedAsNamed(lockFd_, path_ / kStagingLock)) return;
+    ::close(lockFd_);
+    lockFd_ = -1;
+    path_.clear();
+    if (attempt >= 100) FailErrno("Не удается создать папку", p, EEXIST);
   }
-  lockFd_ = ::open((path_ / kStagingLock).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (lockFd_ < 0) {
-    const int err = errno;
-    Discard();
-    FailErrno("Не удается создать папку", path_, err);
-  }
-  ::flock(lockFd_, LOCK_EX | LOCK_NB);  // a new file: nobody else can hold it
 }
 
 StagingFolder::~StagingFolder() {
@@ -857,11 +875,11 @@ void StagingFolder::Discard() noexcept {
 bool StagingFolder::Commit() {
   if (committed_) return true;
   // The lock file has done its work: the folder takes its name whole or not at all.
+  detail::WritePoint();
   ::unlink((path_ / kStagingLock).c_str());
   ::close(lockFd_);
   lockFd_ = -1;
   detail::SyncFolder(path_);
-  detail::WritePoint();
   int rc = ::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE);
   if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
     // A file system without the no-replace rename: a folder with anything in it is never
@@ -889,8 +907,11 @@ bool IsLeftoverName(std::string_view name) {
 
 int RemoveLeftovers(const fs::path& folder, bool recursive) {
   // A temporary file of this layer is locked by its writer from the moment after it was
-  // made; the others are written without a lock, and only their age tells a dead writer.
-  constexpr int kOwnAge = 5, kForeignAge = 600;
+  // made, and its writer takes another name when it finds the lock held or the name gone
+  // (LockedAsNamed): one whose lock is free is dead, and goes at once while the lock is
+  // held here. The others are written without a lock, and only their age tells a dead
+  // writer.
+  constexpr int kForeignAge = 600;
   std::vector<fs::path> candidates, staged;
   std::error_code ec;
   auto consider = [&](const fs::directory_entry& e) {
@@ -925,18 +946,19 @@ int RemoveLeftovers(const fs::path& folder, bool recursive) {
     bool dead = false;
     int fd = ::open((p / kStagingLock).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd >= 0) {
-      dead = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && now.tv_sec - st.st_mtim.tv_sec >= kOwnAge;
-      ::close(fd);
+      dead = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
     } else {
       // Killed before its lock file was made, or renamed away meanwhile.
       dead = errno == ENOENT && now.tv_sec - st.st_mtim.tv_sec >= kForeignAge;
     }
-    if (!dead) continue;
-    try {
-      DeleteFolderTree(p);
-      ++removed;
-    } catch (const Error&) {
+    if (dead) {
+      try {
+        DeleteFolderTree(p);
+        ++removed;
+      } catch (const Error&) {
+      }
     }
+    if (fd >= 0) ::close(fd);  // the lock held until the folder is gone
   }
   for (const fs::path& p : candidates) {
     int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
@@ -944,8 +966,8 @@ int RemoveLeftovers(const fs::path& folder, bool recursive) {
     struct stat st;
     bool gone = false;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      const int age = IsOwnTemp(p.filename().string()) ? kOwnAge : kForeignAge;
-      if (now.tv_sec - st.st_mtim.tv_sec >= age) gone = ::unlink(p.c_str()) == 0;
+      if (IsOwnTemp(p.filename().string()) || now.tv_sec - st.st_mtim.tv_sec >= kForeignAge)
+        gone = ::unlink(p.c_str()) == 0;
     }
     ::close(fd);
     if (gone) ++removed;

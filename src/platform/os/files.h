@@ -242,8 +242,8 @@ bool IsLeftoverName(std::string_view name);
 // Removes the leftovers (IsLeftoverName) in `folder`, and in every folder below it when
 // `recursive` (symbolic links are not followed), also the folders of a StagingFolder whose
 // maker was killed. A file that a running writer still holds is kept: this layer's temporary
-// files and folders while their maker has them locked, the others while they changed within
-// the last ten minutes (their writers take no lock). Returns the number of files and folders
+// files and folders while their maker has them locked (those of a dead maker go at once),
+// the others while they changed within the last ten minutes (their writers take no lock). Returns the number of files and folders
 // removed; what cannot be examined or removed is left for the next time.
 int RemoveLeftovers(const fs::path& folder, bool recursive);
 

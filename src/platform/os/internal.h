@@ -13,6 +13,11 @@ namespace os::detail {
 [[noreturn]] void Fail(std::string_view what, const std::filesystem::path& p, const std::error_code& ec);
 [[noreturn]] void FailErrno(std::string_view what, const std::filesystem::path& p, int err);
 
+// Takes the exclusive flock of the new file `fd` made as `name`: true when it holds it and
+// the name is still that file (also where the file system has no locks); false when a
+// RemoveLeftovers holds it or took the name away meanwhile (the maker takes another name).
+bool LockedAsNamed(int fd, const std::filesystem::path& name);
+
 // A new empty file beside `target` (same folder, hidden name derived from the target's:
 // ".<name>.tmp-XXXXXXXX"), opened for writing with O_CLOEXEC, locked (flock, exclusive) so
 // that RemoveLeftovers leaves it alone while the writer lives, and given the mode of an

@@ -70,25 +70,41 @@ void Guarded(const std::function<void()>& fn) {
   // found them: what it wrote is put back before the box says so.
   bool begun = false;
   bool failed = false;
+  const Application::CommandHooks& hooks = App().GetCommandHooks();
+  auto ended = [&hooks](const dbf::TakenBack* back) {
+    if (!hooks.ended) return;
+    try {
+      hooks.ended(back);
+    } catch (...) {
+      // The counts of a window: the command's own end is what the user is told.
+    }
+  };
+  auto fail = [&](const std::exception& e) {
+    failed = true;
+    if (!begun) {
+      App().ShowException(e);
+      return;
+    }
+    const dbf::TakenBack back = dbf::FailCommand();
+    ended(&back);
+    App().ShowException(e, back);
+  };
   try {
     dbf::BeginCommand();
     begun = true;
+    if (hooks.begun) hooks.begun();
     fn();
   } catch (const ScriptFailure&) {
     try {
       if (begun) dbf::EndCommand();
     } catch (...) {
     }
+    if (begun) ended(nullptr);
     throw;
   } catch (const std::exception& e) {
-    failed = true;
-    if (begun) App().ShowException(e, dbf::FailCommand());
-    else App().ShowException(e);
+    fail(e);
   } catch (...) {
-    failed = true;
-    const std::runtime_error unknown("Неизвестная ошибка");
-    if (begun) App().ShowException(unknown, dbf::FailCommand());
-    else App().ShowException(unknown);
+    fail(std::runtime_error("Неизвестная ошибка"));
   }
   if (begun && !failed) {
     try {
@@ -96,6 +112,7 @@ void Guarded(const std::function<void()>& fn) {
     } catch (const std::exception& e) {
       App().ShowException(e);
     }
+    ended(nullptr);
   }
   if (g_level == 1) App().FlushReleased();
   if (g_level == 1 && !g_after.empty()) {
@@ -349,7 +366,7 @@ void Application::ShowException(const std::exception& e, const dbf::TakenBack& b
   std::string text = ExceptionText(e);
   if (back.wrote) {
     text += back.whole ? "\n\nДействие не выполнено, данные не изменены."
-                       : "\n\nДействие не выполнено, и его изменения отменены не полностью. " + back.fault;
+                       : "\n\nДействие не выполнено. " + back.fault;
   }
   MessageBoxInfo info{text, "Ошибка", MB_OK | MB_ICONERROR, true};
   dbf::LetWalkLocksGo();

@@ -188,6 +188,18 @@ class Application {
   // tables are as they were before it.
   void ShowException(const std::exception& e, const dbf::TakenBack& back);
 
+  // --- the ends of a command ------------------------------------------------------------------
+  // What the program does around every command that Guarded runs (a modal window's too):
+  // `begun` once the command started, `ended` once it ended, with null when it ran through
+  // and, when it failed, what putting its table writes back came to (before its box). The
+  // main window keeps its counts so: a command put back leaves them as they were.
+  struct CommandHooks {
+    std::function<void()> begun;
+    std::function<void(const dbf::TakenBack* back)> ended;
+  };
+  void SetCommandHooks(CommandHooks hooks) { commandHooks_ = std::move(hooks); }
+  const CommandHooks& GetCommandHooks() const { return commandHooks_; }
+
   // --- the user's guide ------------------------------------------------------------------------
   // Opens the guide at a help topic (0: its contents). F1 in any window asks for the
   // window's topic (Form::HelpTopic) unless the window takes F1 itself (a menu item or a
@@ -225,6 +237,7 @@ class Application {
   bool terminated_ = false;
   std::filesystem::path placementFile_;
   HelpHandler help_;
+  CommandHooks commandHooks_;
 };
 
 // The one application object.

@@ -80,6 +80,20 @@ class CarryOverKill : public ProgramFixture {
     return r.exitCode == 0 ? std::stoi(r.output) : -1;
   }
 
+  // What killed runs leave that is no file of the program folder: temporary files and
+  // folders, copies kept for a put-back, journals.
+  std::string Leftovers() {
+    std::string out;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(Dir(), ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      if (os::IsLeftoverName(name) || name.ends_with(".undo~") || name.ends_with(".dbj") ||
+          (name.starts_with(".") && name.find(".tmp-") != std::string::npos))
+        out += fs::relative(it->path(), Dir()).string() + " ";
+    }
+    return out;
+  }
+
   // Kills the first start at write n of one counter, then starts again; checks what each left.
   // Returns false once the kill came after the carry-over was done (or the start ran to its
   // end): the writes after it are no longer the carry-over's.
@@ -106,10 +120,18 @@ class CarryOverKill : public ProgramFixture {
     // The next start: asks again when there is no year, and ends with the whole carry-over.
     // Every kill before the new year takes its name leaves the same: no year (and a leftover
     // its next opening takes away); the next start is tried for the first of them.
-    if (!made && !finished && sawNoYear_) return true;
+    if (!made && !finished && sawNoYear_) {
+      // The next start takes away what this one left.
+      const int again = StartIn2025([] {});
+      EXPECT_TRUE(WIFEXITED(again) && WEXITSTATUS(again) == 0) << "the start after the kill at " << where;
+      EXPECT_EQ(Leftovers(), "") << "what the kill at " << where << " left, after the next start";
+      fs::remove_all(YearFolder(2025));
+      return true;
+    }
     sawNoYear_ = sawNoYear_ || !made;
     const int again = StartIn2025([] {});
     EXPECT_TRUE(WIFEXITED(again) && WEXITSTATUS(again) == 0) << "the start after the kill at " << where;
+    EXPECT_EQ(Leftovers(), "") << "what the kill at " << where << " left, after the next start";
     EXPECT_EQ(Accounts2025(), (std::vector<std::string>{"Ёлкина-О'Нил", "Smith & Co", "Ли"})) << where;
     EXPECT_FALSE(fs::exists(YearFolder(2025) / "carry-over.pending")) << where;
     if (peer && (finished || done)) {
@@ -144,6 +166,7 @@ TEST_F(CarryOverKill, AFullDiskAtAnyWriteOfTheCarryOverLeavesItForTheNextStart) 
     ASSERT_TRUE(failed || WEXITSTATUS(status) == 0) << "status " << status << " at write " << n;
     const int again = StartIn2025([] {});
     EXPECT_TRUE(WIFEXITED(again) && WEXITSTATUS(again) == 0) << "the start after the fault at write " << n;
+    EXPECT_EQ(Leftovers(), "") << "write " << n;
     EXPECT_EQ(Accounts2025(), (std::vector<std::string>{"Ёлкина-О'Нил", "Smith & Co", "Ли"})) << "write " << n;
     EXPECT_FALSE(fs::exists(YearFolder(2025) / "carry-over.pending")) << "write " << n;
     fs::remove_all(YearFolder(2025));

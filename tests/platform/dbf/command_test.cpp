@@ -264,30 +264,53 @@ TEST(DbfCommand, AnotherProgramsLaterChangesStay) {
   EXPECT_EQ(Shown(t), "0.01|1 0.02|2 0.03|3 0.05| ");
 }
 
-// Commands nest (the buttons of a modal window): what an inner command wrote stays when it
-// ended, whatever its outer command does; an inner one that fails takes back its own only.
-TEST(DbfCommand, AnInnerCommandKeepsOrTakesBackItsOwnWrites) {
+// Commands nest (the buttons of a modal window): an inner command that ends joins its outer
+// one, whose failure then puts back the inner's writes too (a row it appended, a table it
+// rewrote); an inner one that fails takes back its own only, and the outer goes on.
+TEST(DbfCommand, AnInnerCommandJoinsItsOuterCommand) {
   TempDir dir;
   MakeTable(dir.path(), "sps_ls.dbf", Accounts(), ThreeAccounts());
-  dbf::Table t;
+  MakeTable(dir.path(), "pn2010.dbf", Accounts(), ThreeAccounts());
+  const std::string before = Disk(dir / "sps_ls.dbf") + Disk(dir / "pn2010.dbf");
+  const auto size = std::filesystem::file_size(dir / "sps_ls.dbf");
+  dbf::Table t, led;
   OpenAt(t, dir.path(), "sps_ls.dbf");
+  OpenAt(led, dir.path(), "pn2010.dbf");
   dbf::BeginCommand();
   Edit(t, 1, "POZ", 10.0);
   dbf::BeginCommand();
   Edit(t, 2, "POZ", 20.0);
   Edit(t, 1, "POZ", 11.0);
+  AddRow(t, 0.04, "Новикова");
+  led.Zap();
+  AddRow(led, 0.04, "Новикова");
   dbf::EndCommand();
   dbf::BeginCommand();
   Edit(t, 3, "POZ", 30.0);
   EXPECT_TRUE(dbf::FailCommand().whole);
-  EXPECT_EQ(Shown(t), "0.01|11 0.02|20 0.03|3 ");
+  EXPECT_EQ(Shown(t), "0.01|11 0.02|20 0.03|3 0.04| ") << "the inner command that failed took back its own";
+  dbf::BeginCommand();
+  Edit(t, 3, "POZ", 31.0);
+  dbf::EndCommand();
   const dbf::TakenBack back = dbf::FailCommand();
   EXPECT_TRUE(back.wrote && back.whole) << back.fault;
-  // The outer command's 10 was changed again by the inner one: the inner's 11 stays.
-  EXPECT_EQ(Shown(t), "0.01|11 0.02|20 0.03|3 ");
-  std::string onDisk;
-  for (const auto& poz : testsupport::ReadDiskTable(dir / "sps_ls.dbf").Live("POZ")) onDisk += tx::Trim(poz) + " ";
-  EXPECT_EQ(onDisk, "11 20 3 ");
+  EXPECT_EQ(Shown(t), "0.01|1 0.02|2 0.03|3 ");
+  EXPECT_EQ(Shown(led), "0.01|1 0.02|2 0.03|3 ");
+  EXPECT_EQ(Disk(dir / "sps_ls.dbf") + Disk(dir / "pn2010.dbf"), before);
+  EXPECT_EQ(std::filesystem::file_size(dir / "sps_ls.dbf"), size);
+  EXPECT_EQ(KeptCopies(dir.path()), "");
+
+  // What an inner command makes final stays with everything before it, whatever follows.
+  dbf::BeginCommand();
+  Edit(t, 1, "POZ", 10.0);
+  dbf::BeginCommand();
+  Edit(t, 2, "POZ", 20.0);
+  dbf::KeepCommandWrites();
+  Edit(t, 3, "POZ", 30.0);
+  dbf::EndCommand();
+  Edit(t, 3, "POZ", 33.0);
+  EXPECT_TRUE(dbf::FailCommand().whole);
+  EXPECT_EQ(Shown(t), "0.01|10 0.02|20 0.03|3 ");
 }
 
 // A row the failed command began to edit or add and did not post is cancelled; one a
@@ -320,13 +343,13 @@ TEST(DbfCommand, EditsBegunInTheCommandAreCancelled) {
   EXPECT_EQ(testsupport::ReadDiskTable(dir / "sps_ls.dbf").count, 3u);
 }
 
-// A rewritten table another program opened since cannot be put back: the box says so,
-// and the rest of the command is put back.
-TEST(DbfCommand, WhatCannotBePutBackIsSaidAndTheRestIs) {
+// A rewritten table another program opened since cannot be put back: nothing of the
+// command is put back (the ledger keeps its edit, as the command left it), and the fault
+// names every table left changed.
+TEST(DbfCommand, WhenOneTableCannotBePutBackNoneIs) {
   TempDir dir;
   MakeTable(dir.path(), "sps_ls.dbf", Accounts(), ThreeAccounts());
   MakeTable(dir.path(), "pn2010.dbf", Accounts(), ThreeAccounts());
-  const std::string ledger = Disk(dir / "pn2010.dbf");
   dbf::Table t, led;
   OpenAt(t, dir.path(), "sps_ls.dbf");
   OpenAt(led, dir.path(), "pn2010.dbf");
@@ -335,6 +358,7 @@ TEST(DbfCommand, WhatCannotBePutBackIsSaidAndTheRestIs) {
   t.SetRecNo(1);
   t.Delete();
   t.Pack();
+  const std::string left = Disk(dir / "sps_ls.dbf") + Disk(dir / "pn2010.dbf");
   // Another program opens the packed table and keeps it open.
   dbf::TakenBack back;
   {
@@ -343,10 +367,11 @@ TEST(DbfCommand, WhatCannotBePutBackIsSaidAndTheRestIs) {
   }
   EXPECT_TRUE(back.wrote);
   EXPECT_FALSE(back.whole);
-  EXPECT_NE(back.fault.find((dir / "sps_ls.dbf").string()), std::string::npos) << back.fault;
   EXPECT_NE(back.fault.find("открыта в другой программе"), std::string::npos) << back.fault;
-  EXPECT_EQ(Disk(dir / "pn2010.dbf"), ledger);
-  EXPECT_EQ(testsupport::ReadDiskTable(dir / "sps_ls.dbf").count, 2u);
+  EXPECT_EQ(back.changed, (std::vector<std::string>{(dir / "pn2010.dbf").string(), (dir / "sps_ls.dbf").string()}));
+  for (const auto& table : back.changed) EXPECT_NE(back.fault.find(table), std::string::npos) << back.fault;
+  EXPECT_EQ(Disk(dir / "sps_ls.dbf") + Disk(dir / "pn2010.dbf"), left);
+  EXPECT_EQ(Shown(led), "0.01|100 0.02|2 0.03|3 ");
   EXPECT_EQ(KeptCopies(dir.path()), "");
 }
 
@@ -437,6 +462,12 @@ TEST(DbfCommand, ACommandFailingAtAnyWriteLeavesTheTablesAsBefore) {
     const dbf::TakenBack back = dbf::FailCommand();
     EXPECT_TRUE(back.whole) << back.fault;
     EXPECT_EQ(Disk(dir / "sps_ls.dbf") + Disk(dir / "pn2010.dbf"), before);
+    // A failed append's bytes are cut too: the files end where they ended, with the end mark.
+    for (const char* table : {"sps_ls.dbf", "pn2010.dbf"}) {
+      const std::string now = testsupport::ReadFileBytes(dir / table), was = testsupport::ReadFileBytes(base / table);
+      EXPECT_EQ(now.size(), was.size()) << table;
+      EXPECT_EQ(now.back(), '\x1A') << table;
+    }
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
       EXPECT_NE(e.path().extension(), ".dbj") << "a journal stayed";
     EXPECT_EQ(KeptCopies(dir.path()), "");
@@ -447,6 +478,115 @@ TEST(DbfCommand, ACommandFailingAtAnyWriteLeavesTheTablesAsBefore) {
     EXPECT_EQ(testsupport::ReadDiskTable(dir / "sps_ls.dbf").LiveCount(), 3u);
   }
   EXPECT_GE(failed, total - 1);
+
+  // The same faults while another program writes to the ledger for the whole put-back: no
+  // table is put back, each stays as the command left it, and the fault names them.
+  dbf::testing::PutBackLockWait(50);
+  int held = 0;
+  for (long n = 1; n <= total; ++n) {
+    SCOPED_TRACE("held, write " + std::to_string(n));
+    TempDir dir;
+    std::filesystem::copy(base.path(), dir.path(), std::filesystem::copy_options::recursive);
+    dbf::BeginCommand();
+    dbf::testing::FailAtWrite(dbf::testing::WritesSoFar() + n);
+    bool threw = false;
+    try {
+      command(dir.path());
+    } catch (const dbf::Error&) {
+      threw = true;
+    }
+    dbf::testing::FailAtWrite(0);
+    if (!threw) {
+      dbf::EndCommand();
+      continue;
+    }
+    const std::string left = Disk(dir / "sps_ls.dbf") + Disk(dir / "pn2010.dbf");
+    bool journal = false;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) journal = journal || e.path().extension() == ".dbj";
+    if (journal) {
+      // A commit whose journal was whole: no other program writes the tables until the
+      // put-back has finished it.
+      EXPECT_TRUE(dbf::FailCommand().whole);
+      continue;
+    }
+    dbf::TakenBack back;
+    {
+      Holder other(dir.path(), "pn2010.dbf", true);
+      back = dbf::FailCommand();
+    }
+    if (back.whole) {
+      // The command failed before it wrote to the ledger.
+      EXPECT_EQ(Disk(dir / "sps_ls.dbf") + Disk(dir / "pn2010.dbf"), before);
+      continue;
+    }
+    ++held;
+    EXPECT_EQ(Disk(dir / "sps_ls.dbf") + Disk(dir / "pn2010.dbf"), left);
+    EXPECT_NE(back.fault.find("Таблица " + (dir / "pn2010.dbf").string() + " занята другой программой"), std::string::npos)
+        << back.fault;
+    EXPECT_FALSE(back.changed.empty());
+    for (const auto& table : back.changed) EXPECT_NE(back.fault.find(table), std::string::npos) << back.fault;
+    EXPECT_EQ(KeptCopies(dir.path()), "");
+  }
+  dbf::testing::PutBackLockWait(0);
+  EXPECT_GE(held, total / 2);
+}
+
+// The put-back's own writes fail one at a time (a disk that refuses a write now and then):
+// each table is then either put back whole with the others, or all stay as the command left
+// them; never one put back and another not.
+TEST(DbfCommand, APutBackFailingAtAnyOfItsWritesLeavesAllOrNothing) {
+  auto command = [](const std::filesystem::path& dir) {
+    dbf::Table acc("AdsSpsLs"), led("Pn2010");
+    OpenAt(acc, dir, "sps_ls.dbf");
+    OpenAt(led, dir, "pn2010.dbf");
+    Edit(acc, 3, "PRIZ", true);
+    ReplaceAccount(acc, led, dir);
+    led.Pack();
+    Edit(led, 2, "POZ", 200.0);
+    dbf::AppendBatch batch(led);
+    for (int i = 0; i < 5; ++i) AddRow(led, 0.04, "Строка-" + std::to_string(i));
+    batch.Finish();
+  };
+  TempDir base;
+  MakeTable(base.path(), "sps_ls.dbf", Accounts(), ThreeAccounts());
+  MakeTable(base.path(), "pn2010.dbf", Accounts(), ThreeAccounts());
+  auto state = [](const std::filesystem::path& dir) { return Disk(dir / "sps_ls.dbf") + Disk(dir / "pn2010.dbf"); };
+  const std::string before = state(base.path());
+  int refused = 0;
+  for (long n = 1;; ++n) {
+    SCOPED_TRACE("put-back write " + std::to_string(n));
+    TempDir dir;
+    std::filesystem::copy(base.path(), dir.path(), std::filesystem::copy_options::recursive);
+    dbf::Table acc("AdsSpsLs"), led("Pn2010");
+    dbf::BeginCommand();
+    command(dir.path());
+    OpenAt(acc, dir.path(), "sps_ls.dbf");
+    OpenAt(led, dir.path(), "pn2010.dbf");
+    const std::string left = state(dir.path());
+    const std::string shown = Shown(acc) + Shown(led);
+    dbf::testing::FailAtWrite(dbf::testing::WritesSoFar() + n);
+    const long from = dbf::testing::WritesSoFar();
+    const dbf::TakenBack back = dbf::FailCommand();
+    const bool hit = dbf::testing::WritesSoFar() - from >= 1 && !back.whole;
+    dbf::testing::FailAtWrite(0);
+    ASSERT_TRUE(back.wrote);
+    if (back.whole) {
+      EXPECT_EQ(state(dir.path()), before);
+      EXPECT_EQ(KeptCopies(dir.path()), "");
+      EXPECT_EQ(Shown(acc), "0.01|1 0.02|2 0.03|3 ");
+      if (dbf::testing::WritesSoFar() - from < n) break;  // the fault came after the last write
+      continue;
+    }
+    ASSERT_TRUE(hit);
+    ++refused;
+    EXPECT_EQ(state(dir.path()), left);
+    EXPECT_EQ(Shown(acc) + Shown(led), shown) << "the components show the files";
+    EXPECT_NE(back.fault.find("нет свободного места"), std::string::npos) << back.fault;
+    EXPECT_EQ(back.changed.size(), 2u);
+    EXPECT_EQ(KeptCopies(dir.path()), "");
+    ASSERT_LT(n, 100);
+  }
+  EXPECT_GT(refused, 3);
 }
 
 // A put-back killed at any of its writes leaves no ledger row without its account for a

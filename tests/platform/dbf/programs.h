@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -44,11 +45,12 @@ inline int InChild(const std::function<void()>& body) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// A child that opens `file` and keeps it open until the returned pipe is closed.
+// A child that opens `file` and keeps it open until the returned pipe is closed; with
+// `writing`, it holds the table's write lock as well (a long write of another program).
 struct Holder {
   pid_t pid = -1;
   int release = -1;
-  Holder(const std::filesystem::path& dir, const std::string& file) {
+  Holder(const std::filesystem::path& dir, const std::string& file, bool writing = false) {
     int ready[2], go[2];
     if (pipe(ready) != 0 || pipe(go) != 0) throw std::runtime_error("pipe");
     pid = fork();
@@ -58,6 +60,8 @@ struct Holder {
       close(go[1]);
       dbf::Table t;
       OpenAt(t, dir, file);
+      std::optional<dbf::WriteLock> lock;
+      if (writing) lock.emplace(t);
       char c = 'r';
       if (write(ready[1], &c, 1) != 1) _exit(3);
       if (read(go[0], &c, 1) < 0) _exit(4);

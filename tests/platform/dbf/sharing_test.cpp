@@ -16,6 +16,7 @@
 #include "platform/dbf/fixtures.h"
 #include "platform/dbf/programs.h"
 #include "platform/dbf/sharing.h"
+#include "platform/dbf/store.h"
 #include "platform/dbf/table.h"
 #include "platform/text/strings.h"
 #include "support/disk_table.h"
@@ -585,6 +586,59 @@ TEST(DbfSharing, AnAppendKilledAtAnyWriteLeavesNoRowAnyReaderShows) {
     ASSERT_EQ(rc, 86);
     ASSERT_LT(n, 20);
   }
+}
+
+// A pack killed at any write may leave its new copy "<table>.tmp~": the next cleanup takes
+// it away at once unless a program has the table alone or a living rewrite holds the copy,
+// and a copy without its table is left to the cleanup by age.
+TEST(DbfSharing, ARewritesCopyLeftByAKillGoesAtTheNextCleanup) {
+  int left = 0;
+  for (long n = 1;; ++n) {
+    TempDir dir;
+    MakeTable(dir.path(), "nal_sum.dbf", Accounts(), ThreeAccounts());
+    const int rc = InChild([&] {
+      dbf::Table t;
+      t.SetExclusive(true);
+      OpenAt(t, dir.path(), "nal_sum.dbf");
+      t.First();
+      t.Delete();
+      dbf::EndCommand();
+      dbf::testing::DieAtWrite(dbf::testing::WritesSoFar() + n);
+      t.Pack();
+      dbf::EndCommand();
+    });
+    const std::filesystem::path copy = dir / "nal_sum.dbf.tmp~";
+    if (std::filesystem::exists(copy)) {
+      ++left;
+      {
+        dbf::Table alone;
+        alone.SetExclusive(true);
+        OpenAt(alone, dir.path(), "nal_sum.dbf");
+        dbf::RemoveLeftRewrites(dir.path());
+        EXPECT_TRUE(std::filesystem::exists(copy)) << "the table held alone, write " << n;
+      }
+      {
+        const int fd = ::open(copy.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_EQ(dbf::detail::TryLock(fd, dbf::detail::kOpenLock, true), 0);
+        dbf::RemoveLeftRewrites(dir.path());
+        EXPECT_TRUE(std::filesystem::exists(copy)) << "the copy held by its writer, write " << n;
+        ::close(fd);
+      }
+      dbf::RemoveLeftRewrites(dir.path());
+      EXPECT_FALSE(std::filesystem::exists(copy)) << "write " << n;
+    }
+    const std::string snap = Snapshot(dir.path(), "nal_sum.dbf");
+    const std::string after = "0.02|О'Нил|2\n0.03|Петров-Водкин|3\n";
+    EXPECT_TRUE(snap == after + "count 3\n" || snap == after + "count 2\n") << "write " << n << ":\n" << snap;
+    if (rc == 0) break;
+    ASSERT_EQ(rc, 86);
+    ASSERT_LT(n, 20);
+  }
+  EXPECT_GT(left, 0);
+  TempDir dir;
+  testsupport::WriteFileBytes(dir / "gone.dbf.tmp~", "half a table");
+  dbf::RemoveLeftRewrites(dir.path());
+  EXPECT_TRUE(std::filesystem::exists(dir / "gone.dbf.tmp~"));
 }
 
 TEST(DbfSharing, ABatchOfAppendsWritesItsRowsTogetherInOrderAndTheTableSeesThemAtOnce) {

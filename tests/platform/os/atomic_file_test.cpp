@@ -322,9 +322,32 @@ TEST(OsStagingFolder, AKilledMakersFolderIsALeftover) {
   const auto names = Names(dir.path());
   ASSERT_EQ(names.size(), 1u);
   EXPECT_TRUE(os::IsLeftoverName(names[0])) << names[0];
-  EXPECT_EQ(os::RemoveLeftovers(dir.path(), true), 0) << "a fresh one may be a maker's that is just starting";
-  Age(dir / names[0], std::chrono::seconds(60));
+  // A living maker holds its folder from birth: it stays, however old.
+  os::StagingFolder live(dir.path(), "2026");
+  WriteFileBytes(live.Path() / "sps_ls.dbf", "a year being made");
+  Age(live.Path(), std::chrono::hours(1));
+  // The killed maker's lock is free: its folder goes at once, fresh as it is.
   EXPECT_EQ(os::RemoveLeftovers(dir.path(), true), 1);
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{live.Path().filename().string()});
+  ASSERT_TRUE(live.Commit());
+  EXPECT_EQ(ReadFileBytes(dir / "2026" / "sps_ls.dbf"), "a year being made");
+}
+
+// A killed writer's temporary file goes at the next cleanup, however fresh.
+TEST(OsLeftovers, AKilledWritersFreshTemporaryFileGoesAtOnce) {
+  TempDir dir;
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    os::AtomicOutputFile out(dir / "ПФР_1.XML");
+    out << "half";
+    out.flush();
+    ::kill(::getpid(), SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_EQ(Names(dir.path()).size(), 1u);
+  EXPECT_EQ(os::RemoveLeftovers(dir.path(), false), 1);
   EXPECT_TRUE(Names(dir.path()).empty());
 }
 
