@@ -57,6 +57,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -2930,7 +2931,23 @@ void QtBackend::MakeSplash() {
   splash_ = panel;
 }
 
+bool QtBackend::SplashInSight() const {
+  return ActiveSplashes().size() > (asideAt_.empty() ? 0 : asideAt_.back());
+}
+
 void QtBackend::SplashChanged(const std::vector<std::string>& stack) {
+  const bool ended = stack.size() < splashDepth_;
+  splashDepth_ = stack.size();
+  // Keys and clicks given during the work that ended, still waiting, are dropped once its
+  // panel is gone: they must not reach the window that comes after it (not while an error
+  // is on its way out).
+  struct DropWaiting {
+    QtBackend& b;
+    bool drop;
+    ~DropWaiting() {
+      if (drop) b.RepaintWhileBusy();
+    }
+  } dropWaiting{*this, ended && std::uncaught_exceptions() == 0};
   if (stack.empty()) {
     if (splash_) splash_->hide();
     return;
@@ -2943,18 +2960,24 @@ void QtBackend::SplashChanged(const std::vector<std::string>& stack) {
   splashBar_->hide();
   splash_->adjustSize();
   CenterOnScreen(splash_);
-  if (splashAside_ > 0) return;
+  if (!SplashInSight()) {
+    splash_->hide();
+    return;
+  }
   splash_->show();
   splash_->raise();
   splash_->repaint();
-  RepaintWhileBusy();
+  if (!ended) RepaintWhileBusy();
 }
 
 void QtBackend::SplashProgress(std::int64_t done, std::int64_t total) {
   if (splash_ && !ActiveSplashes().empty()) {
     const QLocale ru(QLocale::Russian, QLocale::Russia);
-    const QString count = total > 0 ? QString("Обработано %1 из %2").arg(ru.toString(done), ru.toString(total))
-                                    : QString("Обработано: %1").arg(ru.toString(done));
+    // "Обработано 1 880 из 5 002", or in what the work counts: "Страница 12 из 5 001".
+    const QString unit = Q(ActiveSplashUnit());
+    const QString counted = unit.isEmpty() ? QString("Обработано %1 из %2") : unit + " %1 из %2";
+    const QString count = total > 0 ? counted.arg(ru.toString(done), ru.toString(total))
+                                    : (unit.isEmpty() ? QString("Обработано:") : unit) + " " + ru.toString(done);
     auto* bar = static_cast<QProgressBar*>(splashBar_.data());
     const bool first = splashCount_->isHidden() || bar->isHidden() != (total <= 0);
     splashCount_->setText(count);
@@ -2966,13 +2989,13 @@ void QtBackend::SplashProgress(std::int64_t done, std::int64_t total) {
     bar->setVisible(total > 0);
     if (first) {
       // As wide as the last count will be: the panel does not grow as the count does.
-      const QString widest = total > 0 ? QString("Обработано %1 из %1").arg(ru.toString(total))
+      const QString widest = total > 0 ? counted.arg(ru.toString(total), ru.toString(total))
                                        : QString("Обработано: %1").arg(ru.toString(Q_INT64_C(99999999)));
       splashCount_->setMinimumWidth(splashCount_->fontMetrics().horizontalAdvance(widest));
       splash_->adjustSize();
       CenterOnScreen(splash_);
     }
-    if (splashAside_ == 0 && !splash_->isVisible()) {
+    if (SplashInSight() && !splash_->isVisible()) {
       splash_->show();
       splash_->raise();
     }
@@ -2987,13 +3010,15 @@ void QtBackend::StepAside(bool aside) {
     // activation) runs a loop of its own: the person answers it with keys and clicks.
     heldBusy_.push_back(busy_);
     busy_ = 0;
-    if (splashAside_++ == 0 && splash_) splash_->hide();
+    asideAt_.push_back(ActiveSplashes().size());
+    if (splash_) splash_->hide();
   } else {
     if (!heldBusy_.empty()) {
       busy_ = heldBusy_.back();
       heldBusy_.pop_back();
     }
-    if (--splashAside_ == 0 && splash_ && !ActiveSplashes().empty()) splash_->show();
+    if (!asideAt_.empty()) asideAt_.pop_back();
+    if (splash_ && !ActiveSplashes().empty() && SplashInSight()) splash_->show();
   }
 }
 
