@@ -196,8 +196,10 @@ void WriteEfsServiceReport(core::AccountList& main) {
     pfr::OpenEmptyPrintTable(print, "stg2017.DBF");
     {
       dbf::AppendBatch printRows(print);
+      core::SelectedWalkCount count(accounts);
       for (accounts.First(); !accounts.Eof(); accounts.Next()) {
         if (!accounts.FieldByName("PRIZ").AsBoolean()) continue;
+        count.Step();
         const EfsPerson person = CurrentEfsPerson(main);
         if (skip.count(person.ident)) continue;
         dbf::Table& periods = FrmStg ? *FrmStg->AdsStag : none;

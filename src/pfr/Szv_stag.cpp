@@ -516,8 +516,10 @@ void CreateSzvStagReport(core::AccountList& main) {
           if (warned.insert(text).second) Say(text, "Сообщение");
         };
         dbf::AppendBatch printRows(print);
+        core::SelectedWalkCount count(accounts);
         for (accounts.First(); !accounts.Eof(); accounts.Next()) {
           if (!accounts.FieldByName("PRIZ").AsBoolean()) continue;
+          count.Step();
           const double ident = accounts.FieldByName("IDENT").AsFloat();
           if (skip.count(ident)) continue;
           static dbf::Table empty("empty");
