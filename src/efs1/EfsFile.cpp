@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/account_list.h"
+#include "core/notices.h"
 #include "core/program_state.h"
 #include "pfr/CommandSupport.h"
 #include "platform/os/error.h"
@@ -91,7 +92,7 @@ std::optional<std::string> PrepareEfsFolder(std::string_view folderText, EfsSect
     exists = false;
   }
   if (!exists) {
-    problem = kNoFolder;
+    problem = core::WrongOutputFolderText(text);
     return std::nullopt;
   }
   // "C:\" already ends in a separator and gets none more.
@@ -177,6 +178,29 @@ std::vector<core::DataProblem> EfsPersonProblems(core::AccountList& main, bool& 
   }
   all = selected > 0 && wrong == selected;
   return out;
+}
+
+bool EfsFileCanBeMade(const EfsEmployer& e, std::string_view folderText, std::string_view formatName) {
+  std::vector<core::DataProblem> card = EfsEmployerProblems(e);
+  const std::vector<core::DataProblem> head = pfr::HeadProblems(e.dolg, e.fio);
+  card.insert(card.end(), head.begin(), head.end());
+  if (core::AskAboutDataProblems(card, formatName) == core::ProblemAnswer::Stop) return false;
+  pfr::EnterpriseCard number;
+  number.Region = e.region;
+  number.Raion = e.raion;
+  number.Nomer = e.nomer;
+  if (std::string wrong = pfr::CheckRegistrationNumber(number); !wrong.empty()) {
+    pfr::Say(wrong, "Ошибка");
+    return false;
+  }
+  const std::string folder = tx::Trim(folderText);
+  bool exists = false;
+  try {
+    exists = !folder.empty() && os::FolderExists(folder);
+  } catch (const os::Error&) {
+  }
+  if (!exists) pfr::Say(core::WrongOutputFolderText(folder), "Предупреждение");
+  return exists;
 }
 
 bool EfsDataAccepted(const EfsEmployer& e, std::vector<core::DataProblem> problems, std::string_view formatName,

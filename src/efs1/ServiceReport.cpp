@@ -123,6 +123,9 @@ void WriteEfsServiceReport(core::AccountList& main) {
   const int correctionYear = FormKorPer ? tx::ParseIntOr(tx::Trim(FormKorPer->ComboBox1->Text()), 0) : 0;
   const tx::Date documentDate = FormSpkStag->DateEdit1->Date();
   const EfsEmployer employer = ReadEfsEmployer(main);
+  // The check of the service and its print take long: what refuses the file whatever the
+  // persons is named first.
+  if (!EfsFileCanBeMade(employer, FormSpkStag->DirectoryEdit1->Text(), "ЕФС-1")) return;
 
   EfsServiceSettings settings;
   settings.type = type;

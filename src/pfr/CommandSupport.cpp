@@ -50,7 +50,7 @@ std::optional<EdpfrOutput> PrepareEdpfrOutput(core::AccountList& main, std::stri
   o.guid = NewFileGuid();
   std::string folder;
   if (!PrepareOutputFolder(folderText, separate, folderForm, month, year, folder)) {
-    Say("Неверный путь к файлу сброса!!", "Предупреждение");
+    Say(core::WrongOutputFolderText(folderText), "Предупреждение");
     return std::nullopt;
   }
   main.OutputFilePath = folder;

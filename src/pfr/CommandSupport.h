@@ -50,7 +50,8 @@ struct EdpfrOutput {
 };
 // Draws the GUID, prepares the dialog's folder for `folderForm` (PrepareOutputFolder), which
 // main.OutputFilePath then holds, and names the file of `fileForm` in it. A folder that is
-// none says "Неверный путь к файлу сброса!!" and gives nothing. The file is not opened.
+// none says "Неверный путь к файлу сброса!!" and the folder (core::WrongOutputFolderText) and
+// gives nothing. The file is not opened.
 std::optional<EdpfrOutput> PrepareEdpfrOutput(core::AccountList& main, std::string_view folderText, bool separate,
                                               EdpfrForm folderForm, EdpfrForm fileForm, int month, int year,
                                               const EnterpriseCard& card, tx::Date documentDate);

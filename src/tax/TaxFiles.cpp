@@ -1,6 +1,7 @@
 #include "tax/TaxFiles.h"
 
 #include "core/account_list.h"
+#include "core/notices.h"
 #include "platform/os/files.h"
 #include "platform/os/guid.h"
 #include "platform/text/codepage.h"
@@ -111,7 +112,7 @@ bool ResolveTaxOutputFolder(core::AccountList& main, std::string_view folder, co
     exists = false;
   }
   if (!exists) {
-    vcl::MessageBox(kWrongFolder, "Предупреждение", vcl::MB_OK | vcl::MB_ICONWARNING);
+    vcl::MessageBox(core::WrongOutputFolderText(text), "Предупреждение", vcl::MB_OK | vcl::MB_ICONWARNING);
     return false;
   }
   std::string path = text;
