@@ -37,6 +37,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -213,10 +214,13 @@ std::vector<std::string> CutTexts(QWidget* win, QWidget* w) {
         const QVariant f = m->data(i, Qt::FontRole);
         QFont font = view->font();
         if (f.isValid()) font = f.value<QFont>().resolve(font);
-        const int need = QFontMetrics(font).horizontalAdvance(text) + 2 * margin;
-        if (need > view->columnWidth(c))
+        // Drawn inside the cell less its grid line, in type whose letters take parts of a
+        // pixel: Qt elides a text whose exact width passes the room.
+        const int need = static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(text))) + 2 * margin;
+        const int room = view->visualRect(i).width();
+        if (need > room)
           out.push_back("the cell \"" + Str(text) + "\" of column \"" + title + "\" is cut (" +
-                        std::to_string(view->columnWidth(c)) + " of " + std::to_string(need) + ")");
+                        std::to_string(room) + " of " + std::to_string(need) + ")");
       }
     }
   }

@@ -55,6 +55,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -1525,8 +1526,13 @@ class CellDelegate : public QStyledItemDelegate {
     if (o.text.isEmpty()) return;
     const QWidget* view = o.widget;
     const int margin = view ? view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1 : 3;
-    const int need = QFontMetrics(o.font).horizontalAdvance(o.text) + 2 * margin + 1;
-    if (need > o.rect.width()) tooNarrow(idx.column(), need);
+    // Letters take parts of a pixel: Qt elides a text whose exact width passes the room.
+    const int need = static_cast<int>(std::ceil(QFontMetricsF(o.font).horizontalAdvance(o.text))) + 2 * margin;
+    if (need <= o.rect.width()) return;
+    // The cell is drawn inside its column less the grid line.
+    const auto* table = qobject_cast<const QTableView*>(view);
+    const int line = table ? table->columnWidth(idx.column()) - o.rect.width() : 1;
+    tooNarrow(idx.column(), need + std::max(line, 0));
   }
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& opt,
                         const QModelIndex& idx) const override {
