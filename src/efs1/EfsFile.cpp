@@ -193,14 +193,7 @@ bool EfsFileCanBeMade(const EfsEmployer& e, std::string_view folderText, std::st
     pfr::Say(wrong, "Ошибка");
     return false;
   }
-  const std::string folder = tx::Trim(folderText);
-  bool exists = false;
-  try {
-    exists = !folder.empty() && os::FolderExists(folder);
-  } catch (const os::Error&) {
-  }
-  if (!exists) pfr::Say(core::WrongOutputFolderText(folder), "Предупреждение");
-  return exists;
+  return pfr::OutputFolderThere(folderText);
 }
 
 bool EfsDataAccepted(const EfsEmployer& e, std::vector<core::DataProblem> problems, std::string_view formatName,

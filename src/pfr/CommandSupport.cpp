@@ -7,6 +7,7 @@
 #include "core/program_state.h"
 #include "core/tables.h"
 #include "platform/dbf/table.h"
+#include "platform/os/error.h"
 #include "platform/os/files.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
@@ -41,6 +42,17 @@ std::vector<core::DataProblem> HeadProblems(std::string_view post, std::string_v
   if (tx::Trim(post).empty()) out.push_back(core::CardProblem("Должность руководителя", "не заполнено"));
   if (tx::Trim(fullName).empty()) out.push_back(core::CardProblem("ФИО руководителя", "не заполнено"));
   return out;
+}
+
+bool OutputFolderThere(std::string_view folderText) {
+  const std::string folder = tx::Trim(folderText);
+  bool exists = false;
+  try {
+    exists = !folder.empty() && os::FolderExists(folder);
+  } catch (const os::Error&) {
+  }
+  if (!exists) Say(core::WrongOutputFolderText(folder), "Предупреждение");
+  return exists;
 }
 
 std::optional<EdpfrOutput> PrepareEdpfrOutput(core::AccountList& main, std::string_view folderText, bool separate,

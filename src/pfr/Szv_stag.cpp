@@ -442,6 +442,9 @@ void CreateSzvStagReport(core::AccountList& main) {
 
   EnterpriseCard card;
   if (!ReadCheckedCard(card, correcting ? "СЗВ-КОРР" : "СЗВ-СТАЖ")) return;
+  // The check of the service and its print take long: a folder that refuses the file is
+  // named first.
+  if (!OutputFolderThere(FormSpkStag->DirectoryEdit1->Text())) return;
 
   dbf::Table& accounts = *main.AdsSpsLs;
   dbf::Table& print = *main.IndsTable;
