@@ -27,7 +27,7 @@ TEST_P(WorkingDayCounts, EveryCountHasItsTotal) {
   scenariotest::MakeProgramFolder(dir.path());
   fs::current_path(dir.path());
   std::vector<std::string> faults;
-  std::size_t seen = 0;
+  std::size_t seen = 0, splashesSeen = 0;
   vcl::ScenarioHooks hooks = scenariotest::Hooks(dir.path());
   // After each command: the counts it showed.
   hooks.commands["counts"] = [&](const std::string& label, std::ostream&) {
@@ -42,6 +42,14 @@ TEST_P(WorkingDayCounts, EveryCountHasItsTotal) {
         faults.push_back(label + ": \"" + p.splash + "\" counts " + std::to_string(p.done) + " of " +
                          std::to_string(p.total));
     }
+    // A command that walked under the wait panel counted to the end of what it walked.
+    const auto& splashes = h->SplashTexts();
+    bool walked = false, counted = false;
+    for (std::size_t i = splashesSeen; i < splashes.size(); ++i)
+      walked = walked || splashes[i] == "Подождите!Идет обработка Лицевых счетов!";
+    for (std::size_t i = seen; i < shown.size(); ++i) counted = counted || (shown[i].total > 0 && shown[i].done == shown[i].total);
+    if (walked && !counted) faults.push_back(label + ": the wait panel showed no count of what the command walked");
+    splashesSeen = splashes.size();
     seen = shown.size();
   };
   std::string script = scenariotest::Lines(day.head) + "start\nclick Period.Button1\ncounts (start)\n";
