@@ -2,7 +2,8 @@
 // the exports and the saving of a large preview count its pages on the wait panel
 // ("Страница 12 из 400"), also when the preview was opened by a command whose wait panel
 // stepped aside for it, and an Esc pressed meanwhile (handled at once, or still waiting when
-// the work ends) does not close the preview afterwards.
+// the work ends) does not close the preview afterwards; the quarter's payroll import counts
+// the rows of its export and drops the keys given meanwhile.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,6 +16,8 @@
 #include <functional>
 
 #include "app/Forms.h"
+#include "core/layouts.h"
+#include "platform/dbf/table.h"
 #include "platform/os/files.h"
 #include "platform/report/preview.h"
 #include "platform/report/qt/export_dialogs.h"
@@ -27,6 +30,19 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+using testsupport::Row;
+
+// A right insurance number for each n below a million: "<n as 9 digits> <control>".
+std::string InsuranceNumber(int n) {
+  int digits[9] = {1, 2, 3, 0, 0, 0, 0, 0, 0};
+  for (int i = 8, v = n; i >= 3; --i, v /= 10) digits[i] = v % 10;
+  int sum = 0;
+  for (int i = 0; i < 9; ++i) sum += (9 - i) * digits[i];
+  const int control = sum % 101 == 100 ? 0 : sum % 101;
+  return tx::Format("%i%i%i-%i%i%i-%i%i%i %02i", digits[0], digits[1], digits[2], digits[3], digits[4], digits[5],
+                    digits[6], digits[7], digits[8], control);
+}
 
 // A report of `pages` pages, each with a title, a table of rows and a total.
 report::PreparedReport ManyPages(int pages) {
@@ -183,6 +199,88 @@ TEST_F(QtLongWork, AnExportFromACommandsPreviewShowsItsCount) {
   ASSERT_TRUE(exported);
   EXPECT_TRUE(stayed) << "an Esc given during the export closed the preview";
   EXPECT_TRUE(fs::exists(file));
+}
+
+// The quarter's payroll import of a large staff (seconds at 3 000 rows), started by "Принять" of the banner: the
+// wait panel counts the rows of the export up to all of them, and the keys given meanwhile
+// (Esc, F7 that adds an account, a request to close the main window) are dropped, not acted
+// on once the import is done.
+TEST_F(QtLongWork, TheQuartersImportCountsItsRowsAndDropsKeys) {
+  constexpr int kRows = 3000;
+  const fs::path import = Dir() / "import";
+  fs::create_directories(import);
+  WriteTable(Dir() / "spr", "TUNING.DBF",
+             {{{"IMPORT", import.string()}, {"NOMER", std::string("123456")}, {"INN", std::string("7701234567")},
+               {"OKATO", std::string("45286555000")}, {"KPP", std::string("770101001")}, {"N_NAL", std::string("7701")}}});
+  {
+    const core::TableLayout* layout = core::FindLayout("pf.dbf", 2024);
+    ASSERT_NE(layout, nullptr);
+    dbf::Table::CreateFile(import / "pf.dbf", layout->fields, tx::CodePage::Cp866);
+    dbf::Table t("export");
+    t.SetDatabaseName(import);
+    t.SetTableName("pf.dbf");
+    t.SetCodePage(tx::CodePage::Cp866);
+    t.Open();
+    for (int i = 1; i <= kRows; ++i) {
+      t.Append();
+      const Row row{{"YEAR", 2024.0}, {"KVRT", 2.0}, {"INNO", std::string("7701234567")},
+                    {"TN", tx::Format("%7i", i)}, {"STR_NOM", InsuranceNumber(i)},
+                    {"FAM", tx::Format("ЁЛКИНА-%i", i)}, {"IMA", std::string("иван")},
+                    {"SEX", std::string("м")}, {"MON", std::string("РУБ")}, {"KAT_PAY", std::string("НР")},
+                    {"SUM5", 40000.0}, {"NS5", 40000.0}};
+      for (const auto& [name, value] : row)
+        if (dbf::Field* f = t.FindField(name)) f->SetValue(value);
+      t.Post();
+    }
+    t.Close();
+    os::WriteFile(import / "pf.cdx", "cdx");
+  }
+  OpenInQt(2024);
+  QWidget* main = vcl::qt::WidgetOf(*Spisok_ls);
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(Spisok_ls->Button1->Visible()) << "the banner offers no import";
+
+  QStringList counts;
+  int barMaximum = 0;
+  bool disturbed = false;
+  QTimer look;
+  look.setInterval(0);
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    QWidget* panel = backend_->SplashWindow();
+    auto* count = panel ? panel->findChild<QLabel*>("SplashCount") : nullptr;
+    if (!panel || !panel->isVisible() || !count || !count->isVisible()) return;
+    if (counts.isEmpty() || counts.back() != count->text()) counts << count->text();
+    if (auto* bar = panel->findChild<QProgressBar*>("SplashBar"); bar && bar->isVisible()) barMaximum = bar->maximum();
+    if (disturbed) return;
+    // The user presses Esc and F7 and closes the main window while waiting; one F7 more is
+    // left waiting for whatever handles events next.
+    disturbed = true;
+    QTest::keyClick(main, Qt::Key_Escape);
+    QTest::keyClick(main, Qt::Key_F7);
+    QCloseEvent close;
+    QApplication::sendEvent(main, &close);
+    QCoreApplication::postEvent(main, new QKeyEvent(QEvent::KeyPress, Qt::Key_F7, Qt::NoModifier));
+    QCoreApplication::postEvent(main, new QKeyEvent(QEvent::KeyRelease, Qt::Key_F7, Qt::NoModifier));
+  });
+  look.start();
+  qtdrive::QtDriver d;
+  d.OnBox("Принять данные для Персонифицированный учет РСВ за 2 квартал!");
+  d.OnBox("Все записи стажа будут удалены");
+  d.Run([] { qtdrive::QtDriver::Click(*Spisok_ls, "Button1"); });
+  look.stop();
+  // Whatever the keys would have brought up comes now, if they were kept (the card of F7
+  // is an unexpected window).
+  d.Run([] { QCoreApplication::processEvents(); });
+  EXPECT_TRUE(d.Problems().empty()) << d.ProblemText();
+  EXPECT_TRUE(disturbed) << "the wait panel never showed a count";
+  const QString all = QString("Обработано %1 из %1").arg(QLocale(QLocale::Russian).toString(kRows));
+  EXPECT_TRUE(counts.contains(all)) << counts.join(" | ").toStdString();
+  for (const QString& c : counts) EXPECT_TRUE(c.startsWith("Обработано ") && c.contains(" из ")) << c.toStdString();
+  EXPECT_GE(barMaximum, kRows);
+  EXPECT_FALSE(backend_->SplashWindow()->isVisible());
+  EXPECT_TRUE(Spisok_ls->Visible()) << "the request to close the main window was taken";
+  EXPECT_FALSE(fs::exists(import / "pf.dbf")) << "the export was not taken";
+  EXPECT_EQ(Spisok_ls->AdsSpsLs->RecordCount(), kRows);
 }
 
 }  // namespace
