@@ -10,6 +10,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 
@@ -132,12 +134,22 @@ TEST_F(QtLongWork, ThePreviewsExportsCountTheirPagesAndDropKeys) {
     std::function<void()> run;
     fs::path file;
     bool counted;  // saving copies the form's file whole, in a moment
+    int pages = kPages;
   };
-  // The options of the Excel export, taken as they are.
+  // The options of the Excel export, taken as they are; the pictures of the first 40 pages
+  // at the least resolution.
+  constexpr int kPictures = 40;
   QTimer options;
   options.setInterval(10);
   QObject::connect(&options, &QTimer::timeout, [] {
     if (auto* d = dynamic_cast<report::qt::XlsxOptionsDialog*>(QApplication::activeModalWidget())) d->accept();
+    if (auto* d = dynamic_cast<report::qt::ImageOptionsDialog*>(QApplication::activeModalWidget())) {
+      d->dpi->setValue(36);
+      d->fromPage->setValue(1);
+      d->toPage->setValue(kPictures);
+      d->pageRange->setChecked(true);
+      d->accept();
+    }
   });
   options.start();
   const std::vector<Case> cases = {
@@ -145,10 +157,12 @@ TEST_F(QtLongWork, ThePreviewsExportsCountTheirPagesAndDropKeys) {
       {"Excel", [&] { preview.ExportXlsxWithDialog(); }, out / "отчет.xlsx", true},
       {"CSV", [&] { preview.ExportCsvWithDialog(); }, out / "отчет.csv", true},
       {"RTF", [&] { preview.ExportRtfWithDialog(report::RtfLayout::Table); }, out / "отчет.rtf", true},
+      {"PNG", [&] { preview.ExportImagesWithDialog(); }, out / "рисунок_001.png", true, kPictures},
       {"frp", [&] { preview.SaveWithDialog(); }, out / "отчет.frp", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    preview.SetFileChooser([&](const QString&, const QString&) { return QString::fromStdString(c.file.string()); });
+    const fs::path chosen = c.name == std::string("PNG") ? out / "рисунок.png" : c.file;
+    preview.SetFileChooser([&](const QString&, const QString&) { return QString::fromStdString(chosen.string()); });
     Watch watch(*backend_, [&] { return &preview; });
     c.run();
     QCoreApplication::processEvents();
@@ -157,11 +171,11 @@ TEST_F(QtLongWork, ThePreviewsExportsCountTheirPagesAndDropKeys) {
     if (!c.counted) continue;
     ASSERT_FALSE(watch.counts.isEmpty()) << "the work showed no count";
     const QLocale ru(QLocale::Russian);
-    EXPECT_TRUE(watch.counts.contains(QString("Страница %1 из %1").arg(ru.toString(kPages))))
+    EXPECT_TRUE(watch.counts.contains(QString("Страница %1 из %1").arg(ru.toString(c.pages))))
         << watch.counts.join(" | ").toStdString();
     for (const QString& count : watch.counts) EXPECT_TRUE(count.startsWith("Страница ")) << count.toStdString();
     EXPECT_EQ(watch.text, "Подождите!Идет сохранение отчета!");
-    EXPECT_EQ(watch.barMaximum, kPages);
+    EXPECT_EQ(watch.barMaximum, c.pages);
     EXPECT_FALSE(backend_->SplashWindow()->isVisible());
   }
 }
