@@ -273,7 +273,11 @@ void TSpisok_ls::MarkDuplicates(const char* field, const char* tag) {
     // Accounts with an empty value follow the empty starting value, so they are marked
     // too: the list then also shows the accounts that have no number at all.
     std::string previous;
+    const std::int64_t total = t.ViewCount();
+    std::int64_t walked = 0;
     for (t.First(); !t.Eof(); t.Next()) {
+      ++walked;
+      vcl::ShowProgress(walked, walked <= total ? total : 0);
       std::string value = t.FieldByName(field).AsString();
       if (value != previous) {
         previous = value;

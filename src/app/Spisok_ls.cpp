@@ -263,7 +263,12 @@ void TSpisok_ls::AdsSpsLsAfterOpen() {
   if (st.CarryOverPending != 1) return;
   AdsSpsLs->First();
   vcl::Splash splash("Подождите!Идет перенос Лицевых счетов!");
+  // The accounts walked, the dismissed ones dropped included, of all of them.
+  const std::int64_t total = AdsSpsLs->ViewCount();
+  std::int64_t walked = 0;
   while (!AdsSpsLs->Eof()) {
+    ++walked;
+    vcl::ShowProgress(walked, walked <= total ? total : 0);
     tx::Date dismissed = AdsSpsLs->FieldByName("DATE_UVOL").AsDate();
     if (!dismissed.IsEmpty() && dismissed.Year() < st.ReportYear) {
       AdsSpsLs->Delete();  // moves on to the next row

@@ -48,8 +48,9 @@ AccountHooksHeld::~AccountHooksHeld() {
   }
 }
 
-std::int64_t AccountList::MarkedAccounts() const {
-  dbf::Table& t = *AdsSpsLs;
+namespace {
+
+std::int64_t MarkedIn(dbf::Table& t) {
   if (!t.Active()) return 0;
   const int priz = t.FieldByName("PRIZ").Index();
   std::int64_t n = 0;
@@ -58,6 +59,17 @@ std::int64_t AccountList::MarkedAccounts() const {
     if (const bool* b = std::get_if<bool>(&v); b && *b) ++n;
   }
   return n;
+}
+
+}  // namespace
+
+std::int64_t AccountList::MarkedAccounts() const { return MarkedIn(*AdsSpsLs); }
+
+SelectedWalkCount::SelectedWalkCount(dbf::Table& accounts) : total_(MarkedIn(accounts)) {}
+
+void SelectedWalkCount::Step() {
+  ++done_;
+  vcl::ShowProgress(done_, done_ <= total_ ? total_ : 0);
 }
 
 void AccountList::RecountSelection() {

@@ -173,6 +173,26 @@ class AccountList : public AppForm {
   void GetCorrectedPeriodBounds(tx::Date& start, tx::Date& end, int& firstMonth, int& monthCount);
 };
 
+// The count a walk over the selected accounts shows on the command's wait panel: each
+// Step() is one more of them ("Обработано 1 880 из 5 002", vcl::ShowProgress). A writer
+// counts the accounts it walks, also those it leaves out; one that writes again from the
+// start (without the persons the schema refused) goes back with SetDone.
+//
+//   core::SelectedWalkCount count(main);
+//   for (acc.First(); !acc.Eof(); acc.Next()) { if (!PRIZ) continue; count.Step(); ... }
+class SelectedWalkCount {
+ public:
+  explicit SelectedWalkCount(const AccountList& list) : total_(list.MarkedAccounts()) {}
+  // The same over an account table (sps_ls.dbf) a writer is given.
+  explicit SelectedWalkCount(dbf::Table& accounts);
+  void Step();
+  std::int64_t Done() const { return done_; }
+  void SetDone(std::int64_t done) { done_ = done; }
+
+ private:
+  std::int64_t total_ = 0, done_ = 0;
+};
+
 // Takes the per-row hooks of the account table (AfterScroll, OnCalcFields) off for a walk
 // that reads the account's own fields alone: the service and item tables do not follow
 // every row, and the month totals are not summed. At the end the hooks go back and run once

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/report/value.h"
+#include "platform/text/strings.h"
 #include "platform/text/messages.h"
 #include "platform/vcl/application.h"
 
@@ -17,6 +18,12 @@ std::string ShownPath(const fs::path& p) {
   fs::path whole = fs::absolute(p, ec);
   if (ec) whole = p;
   return whole.lexically_normal().string();
+}
+
+std::string WrongOutputFolderText(std::string_view folderText) {
+  const std::string folder = tx::Trim(folderText);
+  return std::string("Неверный путь к файлу сброса!!\n") +
+         (folder.empty() ? std::string("Папка не указана") : "Папка: " + ShownPath(folder));
 }
 
 namespace {

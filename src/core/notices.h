@@ -37,6 +37,12 @@ void TellFilesMade(const std::vector<std::filesystem::path>& files);
 // A path as the notices show it.
 std::string ShownPath(const std::filesystem::path& p);
 
+// The message of an output folder ("Путь сброса", a dialog's folder) that is not there: the
+// program's words and the folder it tried, whole, a relative one taken against the current
+// folder (the open year's): "Неверный путь к файлу сброса!!\nПапка: /home/.../2024/exp";
+// for no folder at all "...\nПапка не указана".
+std::string WrongOutputFolderText(std::string_view folderText);
+
 // A statutory file made without the check against its schema (the program folder's schema
 // could not be loaded): the notice that names it says so, " (не проверен по схеме)" after
 // its path, until the file of that name is checked again (NoteFileChecked).

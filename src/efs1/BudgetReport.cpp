@@ -304,8 +304,10 @@ void WriteEfsBudgetReport(core::AccountList& main) {
     accounts.SetIndexName("tag_fam");
     {
       dbf::AppendBatch printRows(print);
+      core::SelectedWalkCount count(accounts);
       for (accounts.First(); !accounts.Eof(); accounts.Next()) {
         if (!accounts.FieldByName("PRIZ").AsBoolean()) continue;
+        count.Step();
         const EfsPerson person = CurrentEfsPerson(main);
         if (skip.count(person.ident)) continue;
         marks.Begin(out, person.tn, person.fam, person.ident);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/account_list.h"
+#include "core/notices.h"
 #include "core/program_state.h"
 #include "pfr/CommandSupport.h"
 #include "platform/os/error.h"
@@ -91,7 +92,7 @@ std::optional<std::string> PrepareEfsFolder(std::string_view folderText, EfsSect
     exists = false;
   }
   if (!exists) {
-    problem = kNoFolder;
+    problem = core::WrongOutputFolderText(text);
     return std::nullopt;
   }
   // The folder the user chose for reports: nothing is written through a link out of it.
@@ -179,6 +180,22 @@ std::vector<core::DataProblem> EfsPersonProblems(core::AccountList& main, bool& 
   }
   all = selected > 0 && wrong == selected;
   return out;
+}
+
+bool EfsFileCanBeMade(const EfsEmployer& e, std::string_view folderText, std::string_view formatName) {
+  std::vector<core::DataProblem> card = EfsEmployerProblems(e);
+  const std::vector<core::DataProblem> head = pfr::HeadProblems(e.dolg, e.fio);
+  card.insert(card.end(), head.begin(), head.end());
+  if (core::AskAboutDataProblems(card, formatName) == core::ProblemAnswer::Stop) return false;
+  pfr::EnterpriseCard number;
+  number.Region = e.region;
+  number.Raion = e.raion;
+  number.Nomer = e.nomer;
+  if (std::string wrong = pfr::CheckRegistrationNumber(number); !wrong.empty()) {
+    pfr::Say(wrong, "Ошибка");
+    return false;
+  }
+  return pfr::OutputFolderThere(folderText);
 }
 
 bool EfsDataAccepted(const EfsEmployer& e, std::vector<core::DataProblem> problems, std::string_view formatName,

@@ -41,7 +41,6 @@ enum class EfsSection {
   Voluntary,  // subsection 3, register of voluntary contributions
 };
 
-inline constexpr const char* kNoFolder = "Неверный путь к файлу сброса!!";
 inline constexpr const char* kNoSelection = "Не выделен ни один Лицевой счет!";
 inline constexpr const char* kSplashText = "Подождите!Идет обработка Лицевых счетов!";
 
@@ -86,7 +85,7 @@ std::optional<std::string> PrepareEfsFolder(std::string_view folderText, EfsSect
 
 // Opens the run's file in `main.OutputFile` (OutputFilePath ends as its full path): the card's
 // registration number must be its digits (it goes into the name), the folder must exist.
-// Each refusal is shown (a missing folder: kNoFolder under "Предупреждение") and gives
+// Each refusal is shown (a missing folder: core::WrongOutputFolderText under "Предупреждение") and gives
 // nothing, with no file created.
 std::optional<EfsFile> OpenEfsFile(core::AccountList& main, EfsSection section, std::string_view folderText,
                                    bool separate, int month, tx::Date documentDate, const EfsEmployer& employer);
@@ -103,6 +102,13 @@ std::vector<core::DataProblem> EfsEmployerProblems(const EfsEmployer& e);
 // with control digits that do not agree (core::SnilsProblem). `all` tells whether every
 // selected account is among them. Moves the account table's cursor.
 std::vector<core::DataProblem> EfsPersonProblems(core::AccountList& main, bool& all);
+// What refuses a file of ЕФС-1 whatever its persons: the card's values (EfsEmployerProblems,
+// the head's post and name), the registration number its name is made of, the output folder
+// `folderText`. A command whose work comes before its file (the check of the service and its
+// print) asks this first, so that no such value is named only after the work; each is said
+// as the file's own steps say it. False when the command is to stop.
+bool EfsFileCanBeMade(const EfsEmployer& e, std::string_view folderText, std::string_view formatName);
+
 // Asks about `problems` (and the card's, EfsEmployerProblems) before the file of `formatName`
 // is written; false when the command stops. When the user writes the file without the persons
 // of the problems, their Idents are put in `skipped`.

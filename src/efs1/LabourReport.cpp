@@ -330,8 +330,10 @@ void WriteEfsLabourReport(core::AccountList& main) {
     if (!hold) hold.emplace(accounts);
     accounts.SetIndexName("tag_fam");
     pfr::OpenEmptyPrintTable(print, "trd2020.DBF");
+    core::SelectedWalkCount count(accounts);
     for (accounts.First(); !accounts.Eof(); accounts.Next()) {
       if (!accounts.FieldByName("PRIZ").AsBoolean()) continue;
+      count.Step();
       if (skip.count(accounts.FieldByName("IDENT").AsFloat())) continue;
       FormTrKng->LoadLabourBook();
       if (FormTrKng->BookProtected())

@@ -123,6 +123,9 @@ void WriteEfsServiceReport(core::AccountList& main) {
   const int correctionYear = FormKorPer ? tx::ParseIntOr(tx::Trim(FormKorPer->ComboBox1->Text()), 0) : 0;
   const tx::Date documentDate = FormSpkStag->DateEdit1->Date();
   const EfsEmployer employer = ReadEfsEmployer(main);
+  // The check of the service and its print take long: what refuses the file whatever the
+  // persons is named first.
+  if (!EfsFileCanBeMade(employer, FormSpkStag->DirectoryEdit1->Text(), "ЕФС-1")) return;
 
   EfsServiceSettings settings;
   settings.type = type;
@@ -196,8 +199,10 @@ void WriteEfsServiceReport(core::AccountList& main) {
     pfr::OpenEmptyPrintTable(print, "stg2017.DBF");
     {
       dbf::AppendBatch printRows(print);
+      core::SelectedWalkCount count(accounts);
       for (accounts.First(); !accounts.Eof(); accounts.Next()) {
         if (!accounts.FieldByName("PRIZ").AsBoolean()) continue;
+        count.Step();
         const EfsPerson person = CurrentEfsPerson(main);
         if (skip.count(person.ident)) continue;
         dbf::Table& periods = FrmStg ? *FrmStg->AdsStag : none;

@@ -147,6 +147,9 @@ DebtImportResult ImportCarriedDebt(DebtImport& in) {
   auto put = [](dbf::Field& f, double v) { f.SetAsFloat(v); };
 
   for (file.First(); !file.Eof(); file.Next()) {
+    // The rows of the file walked, of all of them.
+    if (const std::int64_t at = file.ViewPosition() + 1, rows = file.ViewCount(); at > 0)
+      vcl::ShowProgress(at, at <= rows ? rows : 0);
     bool created = false;
     if (core::FindAccountByTn(accounts, file.FieldByName("TN").AsRawString())) {
       accounts.Edit();

@@ -253,6 +253,8 @@ void WriteIndividualInfoPackets(core::AccountList& main, int mode) {
   dbf::Table& acc = *main.AdsSpsLs;
   const bool limit = !run.xml || PerOtch->CountCheck->Checked();
   std::string packCategory;
+  // The two walks part the selected accounts between them: one count over both.
+  core::SelectedWalkCount walked(acc);
   for (int walk = 0; walk < 2; ++walk) {
     acc.SetFilter(walk == 0 ? "prz=true and Priz=true" : "prz=false and Priz=true");
     acc.SetFiltered(true);
@@ -267,6 +269,7 @@ void WriteIndividualInfoPackets(core::AccountList& main, int mode) {
         acc.Next();
         continue;
       }
+      walked.Step();
       const std::string category = Text(acc, "KAT_PAY");
       const bool newWalk = walk == 1 && firstOfWalk;
       firstOfWalk = false;

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/account_list.h"
+#include "core/notices.h"
 #include "core/program_state.h"
 #include "core/tables.h"
 #include "core/utils.h"
@@ -344,7 +345,7 @@ int OpenPacketFile(core::AccountList& main, int kind, int count) {
   const std::string name = MakePacketFileName(main);
   main.FileGuid = name;
   if (!ExistingFolder(card.Export)) {
-    Warn("Неверный путь к файлу сброса!!");
+    Warn(core::WrongOutputFolderText(card.Export));
     return -1;
   }
   // The name is made of card values: it must stay one file inside the output folder.

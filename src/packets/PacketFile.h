@@ -77,7 +77,7 @@ bool AskNextPackNumber();
 // `count` is the number of documents; 0 stands for SelectedCount (kind 2: stays 0). Returns
 // 0 with the file open, or -1 after a refusal whose message was shown; a refused call leaves
 // no file behind:
-//   the output folder is missing: "Неверный путь к файлу сброса!!";
+//   the output folder is missing: "Неверный путь к файлу сброса!!" and the folder;
 //   XML for kinds 6 and 10: "Для этих форм формат 7.0 еще не готов,используйте формат TXT (4.0)!!";
 //   more than 200 documents of a kind that is not clamped to 200:
 //   "Количество документов должно быть меньше 200!";

@@ -83,6 +83,7 @@ void Walk(const Columns& row, ImportRunState& run) {
   int recordMonth = 0;
   std::set<int> replaced;  // months of the person whose stored records are gone
   for (imp.First(); !imp.Eof(); imp.Next()) {
+    CountImportRow(imp);
     const std::string tn = row.Text("TN");
     const bool newPerson = first || tn != run.CurrentTn;
     first = false;

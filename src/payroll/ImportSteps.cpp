@@ -329,6 +329,11 @@ void RestoreAccountList(const ImportRunState& run) {
   if (run.SavedFiltered) acc.SetFiltered(true);
 }
 
+void CountImportRow(const dbf::Table& imp) {
+  const std::int64_t rows = imp.ViewCount(), at = imp.ViewPosition() + 1;
+  if (at > 0) vcl::ShowProgress(at, at <= rows ? rows : 0);
+}
+
 void WalkOnAccountList(dbf::Table& imp, const ImportRunState& run, const std::function<void()>& walk) {
   try {
     // The ledger rows of the whole run reach the tables together, or none when the program

@@ -145,6 +145,10 @@ bool CheckImportFile(const std::string& file, MissingFolderText folderText, bool
 // While it lives, the windows bound to the tables an import writes (the account grid, the
 // service and ledger editors, the income-tax and budget windows) are not told of every
 // change; they read their tables once again at its end.
+// The wait panel counts the rows of the export the walk has come to: "Обработано 1 200 из
+// 20 000" (vcl::ShowProgress). Called at each row.
+void CountImportRow(const dbf::Table& imp);
+
 class QuietWindows {
  public:
   QuietWindows();

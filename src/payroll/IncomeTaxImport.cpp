@@ -337,6 +337,7 @@ void Walk(const Columns& row, ImportRunState& run, int year) {
   int previousGroup = -1;
   imp.First();
   while (!imp.Eof()) {
+    CountImportRow(imp);
     if (!SameEmployer(row)) {
       vcl::MessageBox(kWrongEmployer, kMessage, vcl::MB_OK);
       return;

@@ -75,6 +75,7 @@ void Walk(const PersonImportSpec& spec, const Columns& row, ImportRunState& run)
   };
 
   for (imp.First(); !imp.Eof(); imp.Next()) {
+    CountImportRow(imp);
     if (!SameEmployer(row)) {
       vcl::MessageBox(kWrongEmployer, kMessage, vcl::MB_OK);
       // The person taken so far keeps the end of its window.

@@ -41,6 +41,7 @@ void RunRowImport(const RowImportSpec& spec, ImportRunState& run) {
       opt.reconcile = false;
       opt.missingNotice = false;
       for (imp.First(); !imp.Eof(); imp.Next()) {
+        CountImportRow(imp);
         if (row.Has("INNO") && !SameEmployer(row)) {
           vcl::MessageBox(kWrongEmployer, kMessage, vcl::MB_OK);
           break;

@@ -7,6 +7,7 @@
 #include "core/program_state.h"
 #include "core/tables.h"
 #include "platform/dbf/table.h"
+#include "platform/os/error.h"
 #include "platform/os/files.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
@@ -43,6 +44,17 @@ std::vector<core::DataProblem> HeadProblems(std::string_view post, std::string_v
   return out;
 }
 
+bool OutputFolderThere(std::string_view folderText) {
+  const std::string folder = tx::Trim(folderText);
+  bool exists = false;
+  try {
+    exists = !folder.empty() && os::FolderExists(folder);
+  } catch (const os::Error&) {
+  }
+  if (!exists) Say(core::WrongOutputFolderText(folder), "Предупреждение");
+  return exists;
+}
+
 std::optional<EdpfrOutput> PrepareEdpfrOutput(core::AccountList& main, std::string_view folderText, bool separate,
                                               EdpfrForm folderForm, EdpfrForm fileForm, int month, int year,
                                               const EnterpriseCard& card, tx::Date documentDate) {
@@ -50,7 +62,7 @@ std::optional<EdpfrOutput> PrepareEdpfrOutput(core::AccountList& main, std::stri
   o.guid = NewFileGuid();
   std::string folder;
   if (!PrepareOutputFolder(folderText, separate, folderForm, month, year, folder)) {
-    Say("Неверный путь к файлу сброса!!", "Предупреждение");
+    Say(core::WrongOutputFolderText(folderText), "Предупреждение");
     return std::nullopt;
   }
   main.OutputFilePath = folder;

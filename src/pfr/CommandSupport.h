@@ -50,10 +50,15 @@ struct EdpfrOutput {
 };
 // Draws the GUID, prepares the dialog's folder for `folderForm` (PrepareOutputFolder), which
 // main.OutputFilePath then holds, and names the file of `fileForm` in it. A folder that is
-// none says "Неверный путь к файлу сброса!!" and gives nothing. The file is not opened.
+// none says "Неверный путь к файлу сброса!!" and the folder (core::WrongOutputFolderText) and
+// gives nothing. The file is not opened.
 std::optional<EdpfrOutput> PrepareEdpfrOutput(core::AccountList& main, std::string_view folderText, bool separate,
                                               EdpfrForm folderForm, EdpfrForm fileForm, int month, int year,
                                               const EnterpriseCard& card, tx::Date documentDate);
+// Whether the dialog's output folder `folderText` is there; when it is not, says so as
+// PrepareEdpfrOutput does and gives false. A command whose work comes before its file (the
+// check of the service and its print) asks this first.
+bool OutputFolderThere(std::string_view folderText);
 
 // A message box with only an OK button.
 void Say(const std::string& text, const char* caption);

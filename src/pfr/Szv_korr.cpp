@@ -397,8 +397,10 @@ void CreateSzvKorrReport(core::AccountList& main) {
         accounts.SetIndexName("tag_fam");
         for (dbf::Table* t : {main.SumVznData, main.DopVznData, main.StgReport}) core::EmptyMemoryTable(*t);
         const KorrPrintTables tables{&print, main.SumVznData, main.DopVznData, main.StgReport};
+        core::SelectedWalkCount count(accounts);
         for (accounts.First(); !accounts.Eof(); accounts.Next()) {
           if (!accounts.FieldByName("PRIZ").AsBoolean()) continue;
+          count.Step();
           const double ident = accounts.FieldByName("IDENT").AsFloat();
           if (skip.count(ident)) continue;
           ledgers::FilterEarningsCorrections();

@@ -442,6 +442,9 @@ void CreateSzvStagReport(core::AccountList& main) {
 
   EnterpriseCard card;
   if (!ReadCheckedCard(card, correcting ? "СЗВ-КОРР" : "СЗВ-СТАЖ")) return;
+  // The check of the service and its print take long: a folder that refuses the file is
+  // named first.
+  if (!OutputFolderThere(FormSpkStag->DirectoryEdit1->Text())) return;
 
   dbf::Table& accounts = *main.AdsSpsLs;
   dbf::Table& print = *main.IndsTable;
@@ -516,8 +519,10 @@ void CreateSzvStagReport(core::AccountList& main) {
           if (warned.insert(text).second) Say(text, "Сообщение");
         };
         dbf::AppendBatch printRows(print);
+        core::SelectedWalkCount count(accounts);
         for (accounts.First(); !accounts.Eof(); accounts.Next()) {
           if (!accounts.FieldByName("PRIZ").AsBoolean()) continue;
+          count.Step();
           const double ident = accounts.FieldByName("IDENT").AsFloat();
           if (skip.count(ident)) continue;
           static dbf::Table empty("empty");

@@ -281,8 +281,10 @@ void WriteLabourEventReport(core::AccountList& main, int printKind) {
         if (!hold) hold.emplace(accounts);
         accounts.SetIndexName("tag_fam");
         OpenEmptyPrintTable(print, "trd2020.DBF");
+        core::SelectedWalkCount count(accounts);
         for (accounts.First(); !accounts.Eof(); accounts.Next()) {
           if (!accounts.FieldByName("PRIZ").AsBoolean()) continue;
+          count.Step();
           const double ident = accounts.FieldByName("IDENT").AsFloat();
           if (skip.count(ident)) continue;
           const auto path = LabourBookPath(st.ProgramDir, accounts.FieldByName("TN").AsString());

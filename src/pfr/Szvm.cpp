@@ -73,8 +73,10 @@ int WriteSzvmDocument(std::ostream& out, dbf::Table& accounts, dbf::Table* print
   const std::string printType = SzvmPrintFormType(r.typeIndex);
 
   int written = 0;
+  core::SelectedWalkCount count(accounts);
   for (accounts.First(); !accounts.Eof(); accounts.Next()) {
     if (!priz.AsBoolean()) continue;
+    count.Step();
     const double id = ident.AsFloat();
     if (!skip.empty() && skip.count(id)) continue;
     if (written == 0) WriteEdpfrLine(out, "<СписокЗЛ>");

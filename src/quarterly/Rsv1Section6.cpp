@@ -297,12 +297,14 @@ class Section6Frame {
     if (!OpenPack()) return;
     const ledgers::YearLedgers l = ledgers::LedgersOfYear(year);
     dbf::Table& a = *main_.AdsSpsLs;
+    core::SelectedWalkCount count(main_);
     a.First();
     while (!a.Eof()) {
       if (!a.FieldByName("PRIZ").AsBoolean()) {
         a.Next();
         continue;
       }
+      count.Step();
       main_.GetPeriodBounds(start_, end_, main_.PeriodFirstMonth, main_.PeriodMonthCount);
       const double ident = a.FieldByName("IDENT").AsFloat();
       if (!l.main || !ledgers::LocateLedgerRow(*l.main, ident)) {

@@ -85,8 +85,11 @@ void Szv63Run::Run() {
       PackTotals.Clear();
       DocumentCounter = 0;
       if (OpenPacketFile(main_, packets::kSzv63, 0) == -1) return;
+      // Each pack's walk counts the selected accounts anew.
+      core::SelectedWalkCount count(main_);
       for (a.First(); !a.Eof(); a.Next()) {
         if (!a.FieldByName("PRIZ").AsBoolean()) continue;
+        count.Step();
         if (!ledger || !ledgers::LocateLedgerRow(*ledger, a.FieldByName("IDENT").AsFloat())) continue;
         if (!HasSzv63AmountsOf(*ledger, code, contract)) continue;
         if (DocumentCounter == 200 && PerOtch->CountCheck->Checked()) {

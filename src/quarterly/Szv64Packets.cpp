@@ -235,12 +235,15 @@ void Szv64Run::Run() {
       DocumentCounter = 0;
       SetPackTerritory(contract == kCivilContract);
       if (OpenPacketFile(main_, packets::kSzv64, 0) == -1) return;
+      // Each pack's walk counts the selected accounts anew.
+      core::SelectedWalkCount count(main_);
       a.First();
       while (!a.Eof()) {
         if (!a.FieldByName("PRIZ").AsBoolean()) {
           a.Next();
           continue;
         }
+        count.Step();
         main_.GetPeriodBounds(start_, end_, main_.PeriodFirstMonth, main_.PeriodMonthCount);
         FirstReportMonth = main_.PeriodFirstMonth;
         ReportMonthCount = main_.PeriodMonthCount;

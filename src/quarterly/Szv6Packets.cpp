@@ -146,12 +146,15 @@ void Szv6Run::Run() {
       // A СЗВ-6-2 pack carries the territorial conditions chosen in the dialog, if any.
       SetPackTerritory(flag == 2);
       if (OpenPacketFile(main_, KindOf(flag), 0) == -1) return;
+      // Each pack's walk counts the selected accounts anew.
+      core::SelectedWalkCount count(main_);
       a.First();
       while (!a.Eof()) {
         if (!a.FieldByName("PRIZ").AsBoolean()) {
           a.Next();
           continue;
         }
+        count.Step();
         main_.GetPeriodBounds(start_, end_, main_.PeriodFirstMonth, main_.PeriodMonthCount);
         ::FirstReportMonth = main_.PeriodFirstMonth;
         ::ReportMonthCount = main_.PeriodMonthCount;

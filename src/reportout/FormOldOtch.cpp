@@ -1,5 +1,6 @@
 #include "reportout/FormOldOtch.h"
 
+#include "core/notices.h"
 #include "platform/os/files.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
@@ -132,7 +133,7 @@ void TFormOldOtch::Button2Click() {
   if (folder.empty() || !os::FolderExists(folder)) return;
   std::string exportFolder = tx::Trim(reportout::CardField("EXPORT"));
   if (exportFolder.empty() || !os::FolderExists(exportFolder)) {
-    vcl::MessageBox("Неверный путь к файлу сброса!!", "Предупреждение",
+    vcl::MessageBox(core::WrongOutputFolderText(exportFolder), "Предупреждение",
                     vcl::MB_OK | vcl::MB_ICONWARNING);
     return;
   }

@@ -315,6 +315,7 @@ void WriteNdfl2Files(core::AccountList& main) {
   // gets as many files as it needs.
   const std::size_t perFile =
       core::MaxBlocksPerFile(&core::StatutoryFormatOf(core::StatutoryFormatId::Ndfl2, year), "Документ").value_or(0);
+  core::SelectedWalkCount count(main);
   WriteFilePerOkato(acc, print, [&](const std::string& code, bool& more) {
     if (!ResolveTaxOutputFolder(main, reportout::CardField("EXPORT"), subfolder)) return false;
     const NdflRequisites req = ResolveNdflRequisites(main);
@@ -322,7 +323,7 @@ void WriteNdfl2Files(core::AccountList& main) {
     if (year >= 2015 && core::AskAboutDataProblems(
                             SignerProblems(SignerOf(req), SignerField(req), req.signerSubdivision), "2-НДФЛ") ==
                             core::ProblemAnswer::Stop) {
-      more = ForSelectedOfOkato(acc, code, [] {});
+      more = ForSelectedOfOkato(acc, code, [] {}, 0, &count);
       return true;
     }
     const TaxFile file = MakeTaxFileId(main, "NDFL2", req.taxOffice, NdflDocumentDate());
@@ -332,9 +333,11 @@ void WriteNdfl2Files(core::AccountList& main) {
     // each writing starts from the group's first account and its first number.
     const dbf::Bookmark groupStart = acc.GetBookmark();
     const int firstNumber = DocumentCounter;
+    const std::int64_t countedBefore = count.Done();
     if (!WriteTaxFileOfPersons(main.OutputFile, core::StatutoryFormatId::Ndfl2, [&](core::PersonMarks& marks) {
           acc.GotoBookmark(groupStart);
           DocumentCounter = firstNumber;
+          count.SetDone(countedBefore);
           ResetSavedList();
           OpenPrintTable(print, "forma_3.DBF");
           WriteNdfl2Header(main, main.OutputFile, req);
@@ -345,7 +348,7 @@ void WriteNdfl2Files(core::AccountList& main) {
                 WriteNdfl2Certificate(main, main.OutputFile, req);
                 marks.End(main.OutputFile);
               },
-              perFile);
+              perFile, &count);
           WriteNdfl2Trailer(main.OutputFile, year);
         }))
       return true;  // said by its name; the walk goes on with the next code

@@ -208,6 +208,7 @@ void WriteNdfl6Fragments(core::AccountList& main) {
   // certificate of it.
   const std::vector<Ndfl6Fragment> fragments = GroupCodesByFragment(main, year, correction);
   std::vector<fs::path> written;
+  core::SelectedWalkCount count(main);
   for (std::size_t n = 0; n < fragments.size(); ++n) {
     const Ndfl6Fragment& fragment = fragments[n];
     const bool last = n + 1 == fragments.size();
@@ -229,9 +230,11 @@ void WriteNdfl6Fragments(core::AccountList& main) {
     // The fragment may be written again without the persons the schema refuses: each
     // writing starts from the first account of its first code and its first number.
     const int firstNumber = DocumentCounter;
+    const std::int64_t countedBefore = count.Done();
     if (!WriteTaxFileOfPersons(main.OutputFile, core::StatutoryFormatId::Ndfl6Appendix,
                                [&](core::PersonMarks& marks) {
                                  DocumentCounter = firstNumber;
+                                 count.SetDone(countedBefore);
                                  ResetSavedList();
                                  printRows.Open();
                                  dbf::AppendBatch batch(table);
@@ -239,11 +242,14 @@ void WriteNdfl6Fragments(core::AccountList& main) {
                                  if (FormIns && FormIns->InsTable->Active()) listRows.emplace(*FormIns->InsTable);
                                  for (const auto& [code, first] : fragment.codes) {
                                    acc.GotoBookmark(first);
-                                   ForSelectedOfOkato(acc, code, [&] {
-                                     BeginPersonMark(marks, main.OutputFile, acc);
-                                     WriteNdfl6Certificate(main, main.OutputFile);
-                                     marks.End(main.OutputFile);
-                                   });
+                                   ForSelectedOfOkato(
+                                       acc, code,
+                                       [&] {
+                                         BeginPersonMark(marks, main.OutputFile, acc);
+                                         WriteNdfl6Certificate(main, main.OutputFile);
+                                         marks.End(main.OutputFile);
+                                       },
+                                       0, &count);
                                  }
                                  if (table.State() != dbf::TableState::Browse) table.Post();
                                  batch.Finish();

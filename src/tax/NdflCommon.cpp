@@ -386,18 +386,23 @@ void NdflWalk::Release() {
 std::string OkatoOf(dbf::Table& acc) { return tx::Trim(acc.FieldByName("OKATO").AsString()); }
 
 bool ForSelectedOfOkato(dbf::Table& acc, const std::string& code, const std::function<void()>& write,
-                        std::size_t limit) {
+                        std::size_t limit, core::SelectedWalkCount* count) {
   // Each certificate may store its number in the account.
   dbf::WriteLockInTurns lock(acc);
   bool more = false;
   std::size_t written = 0;
   for (; !acc.Eof(); acc.Next()) {
     lock.Turn();
-    if (!acc.FieldByName("PRIZ").AsBoolean() || IsSkippedPerson(acc)) continue;
+    if (!acc.FieldByName("PRIZ").AsBoolean()) continue;
+    if (IsSkippedPerson(acc)) {
+      if (count && OkatoOf(acc) == code) count->Step();
+      continue;
+    }
     if (OkatoOf(acc) != code || (limit != 0 && written == limit)) {
       more = true;
       break;
     }
+    if (count) count->Step();
     write();
     ++written;
   }

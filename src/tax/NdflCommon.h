@@ -165,9 +165,10 @@ std::string OkatoOf(dbf::Table& acc);
 // Calls `write` for each selected account from the current one on while its OKATO is
 // `code`, for `limit` accounts at most (0: no limit). True when the walk stopped at a
 // selected account of another code, or past the limit at one more of any code (the first of
-// the next file), false at the end of the list.
+// the next file), false at the end of the list. Each selected account of the code walked
+// (also one left out) is a step of `count` when one is given.
 bool ForSelectedOfOkato(dbf::Table& acc, const std::string& code, const std::function<void()>& write,
-                        std::size_t limit = 0);
+                        std::size_t limit = 0, core::SelectedWalkCount* count = nullptr);
 
 // One file per OKATO code of the selected accounts (more, when a file may hold only so many),
 // from the current one on: `writeFile`

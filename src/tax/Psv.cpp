@@ -79,8 +79,11 @@ int WritePsvDocument(core::AccountList& main, std::ostream& out, const PsvReques
   dbf::Table& acc = *main.AdsSpsLs;
   const std::string month = tx::Format("%2.2i", r.month);
   int written = 0;
+  core::SelectedWalkCount count(main);
   for (acc.First(); !acc.Eof(); acc.Next()) {
-    if (!acc.FieldByName("PRIZ").AsBoolean() || IsSkippedPerson(acc)) continue;
+    if (!acc.FieldByName("PRIZ").AsBoolean()) continue;
+    count.Step();
+    if (IsSkippedPerson(acc)) continue;
     if (marks) BeginPersonMark(*marks, out, acc);
     const double payments = PsvPayments(acc.FieldByName("IDENT").AsFloat(), r.month);
     const std::string paymentText = tx::Trim(tx::Format("%-12.2f", payments));

@@ -2,6 +2,7 @@
 
 #include "core/account_list.h"
 #include "core/file_names.h"
+#include "core/notices.h"
 #include "platform/os/files.h"
 #include "platform/os/guid.h"
 #include "platform/text/codepage.h"
@@ -113,7 +114,7 @@ bool ResolveTaxOutputFolder(core::AccountList& main, std::string_view folder, co
     exists = false;
   }
   if (!exists) {
-    vcl::MessageBox(kWrongFolder, "Предупреждение", vcl::MB_OK | vcl::MB_ICONWARNING);
+    vcl::MessageBox(core::WrongOutputFolderText(text), "Предупреждение", vcl::MB_OK | vcl::MB_ICONWARNING);
     return false;
   }
   // The folder the user chose for reports: nothing is written through a link out of it.

@@ -21,7 +21,6 @@ namespace core { class AccountList; }
 namespace tax {
 
 inline constexpr const char* kXsiNamespace = "http://www.w3.org/2001/XMLSchema-instance";
-inline constexpr const char* kWrongFolder = "Неверный путь к файлу сброса!!";
 
 // A value for an attribute or element text, through the program's one escaping routine
 // (tx::XmlEscape, attribute mode): & < > " as entities, a control character as a blank.
@@ -69,7 +68,8 @@ void WriteOrganisationElement(std::ostream& out, const std::string& start, const
 
 // Checks the output folder and leaves it, ending in a separator, in main.OutputFilePath:
 // with `subfolder` (e.g. "psv-03-2023") that subfolder of it, made when missing. A missing
-// folder says "Неверный путь к файлу сброса!!" (caption "Предупреждение") and gives false.
+// folder says "Неверный путь к файлу сброса!!" and the folder (core::WrongOutputFolderText,
+// caption "Предупреждение") and gives false.
 bool ResolveTaxOutputFolder(core::AccountList& main, std::string_view folder, const std::string& subfolder = "");
 
 // Opens `path` as the output stream `out` (discarding one left open), emptied or, with

@@ -325,7 +325,7 @@ TEST_F(EfsBudgetReport, SeparateFolderAndRefusals) {
 
   Queue(3, 0, (out / "missing").string());
   MainWindow->N1310Click();
-  EXPECT_EQ(BoxTexts().back(), "Предупреждение: Неверный путь к файлу сброса!!");
+  EXPECT_EQ(BoxTexts().back(), "Предупреждение: Неверный путь к файлу сброса!!\nПапка: " + (out / "missing").string());
   EXPECT_EQ(Archives(2024, 3).size(), 1u);
   H().QueueDialog("FormSpkMonth", vcl::DialogAnswer::Cancel());
   MainWindow->N1310Click();

@@ -238,7 +238,7 @@ TEST(EfsFrame, OutputFolderAndSubfolders) {
   testsupport::TempDir dir;
   std::string problem;
   EXPECT_FALSE(PrepareEfsFolder((dir.path() / "missing").string(), EfsSection::Labour, false, 3, 2024, problem));
-  EXPECT_EQ(problem, "Неверный путь к файлу сброса!!");
+  EXPECT_EQ(problem, "Неверный путь к файлу сброса!!\nПапка: " + (dir.path() / "missing").string());
   EXPECT_FALSE(PrepareEfsFolder("   ", EfsSection::Labour, false, 3, 2024, problem));
 
   const std::string sep(1, static_cast<char>(fs::path::preferred_separator));

@@ -377,7 +377,7 @@ TEST_F(EfsLabourReport, RefusalsWriteNothing) {
   Spisok_ls->AdsSpsLs->Next();
   Queue(3, 0, (out / "missing").string());
   MainWindow->N154Click();
-  EXPECT_EQ(BoxTexts().back(), "Предупреждение: Неверный путь к файлу сброса!!");
+  EXPECT_EQ(BoxTexts().back(), "Предупреждение: Неверный путь к файлу сброса!!\nПапка: " + (out / "missing").string());
   EXPECT_TRUE(fs::is_empty(out));
   EXPECT_EQ(Spisok_ls->AdsSpsLs->FieldByName("TN").AsString(), Tn(2));
 

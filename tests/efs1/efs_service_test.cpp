@@ -564,7 +564,7 @@ TEST_F(EfsServiceReport, RefusalsAndDroppedAccounts) {
   Queue(kTypeOriginal, (out / "missing").string());
   H().QueueDialog("FormOdv", vcl::DialogAnswer::Ok());
   MainWindow->N159Click();
-  EXPECT_EQ(BoxTexts().back(), "Предупреждение: Неверный путь к файлу сброса!!");
+  EXPECT_EQ(BoxTexts().back(), "Предупреждение: Неверный путь к файлу сброса!!\nПапка: " + (out / "missing").string());
   EXPECT_TRUE(fs::is_empty(out));
   EXPECT_FALSE(fs::exists(YearFolder(2024) / "stag"));
 }
@@ -748,20 +748,38 @@ TEST_F(EfsServiceReport, APersonTheSchemaRefusesIsListedAndLeftOutOnYes) {
   EXPECT_TRUE(v.valid) << v.errors;
 }
 
-// The card before writing: a zero ОГРН and grounds the schema cannot take are named and
-// nothing is written.
-TEST_F(EfsServiceReport, CardProblemsAreNamedBeforeWriting) {
+// The card before the work: a zero ОГРН refuses every file, so it is named before the check
+// of the service and its print (no wait panel, no findings, nothing written); with the card
+// right, grounds the schema cannot take are named before writing and nothing is written.
+TEST_F(EfsServiceReport, CardProblemsAreNamedBeforeTheWork) {
   fs::create_directories(Dir() / "spr");
   os::WriteFile(Dir() / "spr" / "tuning.amb", "0000000000000\r\n");
-  Open({{"Андреев", {Year()}, every}});
+  // A person whose service the check refuses: its findings would be printed.
+  Open({{"Андреев", {Year()}, every}, {"Борисов", {Year(D(2024, 1, 1), D(2024, 6, 30))}, every}});
   Grounds("1;Цех № 1;;2.50        ;2;Сварка;Штатное расписание\r\n", "");
+  const std::size_t splashes = H().SplashTexts().size();
+  H().ClearBoxes();
   Queue(kTypeOriginal);
   MainWindow->N159Click();
   EXPECT_TRUE(Files().empty());
   EXPECT_TRUE(Archives().empty());
-  ASSERT_FALSE(H().Boxes().empty());
-  const std::string text = H().Boxes().back().text;
+  ASSERT_EQ(H().Boxes().size(), 1u) << ::testing::PrintToString(BoxTexts());
+  std::string text = H().Boxes().back().text;
   EXPECT_NE(text.find("Данные предприятия: ОГРН - состоит из одних нулей"), std::string::npos) << text;
+  EXPECT_EQ(H().SplashTexts().size(), splashes) << "the work began";
+  EXPECT_EQ(ReportRows("stg_err.DBF"), 0) << "the service was checked";
+  EXPECT_EQ(Spisok_ls->SelectedCount, 2);
+
+  os::WriteFile(Dir() / "spr" / "tuning.amb", "1027700132195\r\n");
+  Spisok_ls->Ogrn = "1027700132195";
+  Queue(kTypeOriginal);
+  H().QueueDialog("FormProvStag", vcl::DialogAnswer::Ok());  // the findings: the accounts are kept
+  MainWindow->N159Click();
+  EXPECT_TRUE(Files().empty());
+  EXPECT_TRUE(Archives().empty());
+  ASSERT_FALSE(H().Boxes().empty());
+  text = H().Boxes().back().text;
+  EXPECT_EQ(text.find("ОГРН"), std::string::npos) << text;
   EXPECT_NE(text.find("Основание ДНП 1 (Цех № 1): Профессия (должность) - не заполнено"), std::string::npos) << text;
   EXPECT_NE(text.find("Основание ДНП 1 (Цех № 1): Код условий - не указан"), std::string::npos) << text;
 }

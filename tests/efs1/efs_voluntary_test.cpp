@@ -164,7 +164,7 @@ TEST_F(EfsVoluntary, RefusalsLeaveTheCard) {
   FrmPrd->AdsTun->Post();
   Queue(5);
   MainWindow->N331Click();
-  EXPECT_EQ(BoxTexts().back(), "Предупреждение: Неверный путь к файлу сброса!!");
+  EXPECT_EQ(BoxTexts().back(), "Предупреждение: Неверный путь к файлу сброса!!\nПапка: " + (out / "missing").string());
   EXPECT_TRUE(fs::is_empty(out));
   EXPECT_EQ(NextPack(), 7);
 }

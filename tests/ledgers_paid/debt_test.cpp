@@ -182,7 +182,18 @@ class DebtImport : public CarriedDebt {
 TEST_F(DebtImport, DebtsBecomeTheCarriedDebtOfTheAccounts) {
   WriteFile();
   OpenYear2012();
+  const std::size_t before = H().Progress().size();
   Menu("N90");
+  // The walk counts the rows of the file against all of them.
+  std::vector<std::string> counts;
+  for (std::size_t i = before; i < H().Progress().size(); ++i) {
+    const auto& p = H().Progress()[i];
+    EXPECT_GT(p.total, 0) << p.splash << " counts " << p.done << " without a total";
+    if (p.total == 4) counts.push_back(std::to_string(p.done) + "/4");
+  }
+  ASSERT_FALSE(counts.empty()) << "the import showed no count";
+  EXPECT_EQ(counts.front(), "1/4");
+  EXPECT_EQ(counts.back(), "4/4");
   auto accounts = Rows(YearFolder(2012) / "sps_ls.dbf");
   ASSERT_EQ(accounts.size(), 5u);
   const Row& a = *ByTn(accounts, "      1");

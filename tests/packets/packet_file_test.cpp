@@ -217,7 +217,7 @@ TEST_F(PacketFile, MissingOutputFolderOrAPathInTheCardRefuses) {
   SetDialog(true, D(2008, 3, 5));
   SetCard("EXPORT", (Dir() / "нет такой").string());
   EXPECT_EQ(OpenPacketFile(*Spisok_ls, packets::kSzv41, 0), -1);
-  EXPECT_EQ(LastBox(), "Неверный путь к файлу сброса!!");
+  EXPECT_EQ(LastBox(), "Неверный путь к файлу сброса!!\nПапка: " + (Dir() / "нет такой").string());
   EXPECT_EQ(Spisok_ls->FileGuid, "PFR-700-Y-2008-ORG-087-001-012345-DCK-00012-DPT-000000-DCK-00000.XML");
 
   // Registration number parts go into the name: one that would leave the folder is refused.

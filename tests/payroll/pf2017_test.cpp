@@ -72,6 +72,26 @@ TEST_F(Pf2017, AcceptanceTakesTheQuarterWithPersonalDataAndDeletesTheExport) {
   EXPECT_EQ(Periods(2022, 0.06), (std::vector<Period>{{1, D(2022, 4, 1), D(2022, 6, 30), "ЗГД", ""}}));
 }
 
+// The quarter's acceptance counts the rows of the export it walks against all of them:
+// "Обработано 1 из 3" … "Обработано 3 из 3", never a count without its total.
+TEST_F(Pf2017, AcceptanceCountsTheRowsOfTheExport) {
+  Export("pf.dbf", 2022,
+         {PfRow(2022, 2, "      1", "Ёлкина"), PfRow(2022, 2, "      2", "О'Нил"), PfRow(2022, 2, "      3", "Ли")});
+  Open(2022);
+  const std::size_t before = H().Progress().size();
+  Accept();
+  std::vector<std::string> counts;
+  for (std::size_t i = before; i < H().Progress().size(); ++i) {
+    const auto& p = H().Progress()[i];
+    EXPECT_GT(p.total, 0) << p.splash << " counts " << p.done << " without a total";
+    if (p.splash == "Подождите!Идет обработка Лицевых счетов!" && p.total == 3)
+      counts.push_back(std::to_string(p.done) + "/" + std::to_string(p.total));
+  }
+  ASSERT_FALSE(counts.empty()) << "the walk over the export showed no count";
+  EXPECT_EQ(counts.front(), "1/3");
+  EXPECT_EQ(counts.back(), "3/3");
+}
+
 TEST_F(Pf2017, SeriesIsCutOnlyWithoutANumber) {
   Export("pf.dbf", 2022,
          {PfRow(2022, 1, "      1", "А", {{"SERIA", std::string("iv бл")}, {"NOMER", 0.0}}),

@@ -324,6 +324,35 @@ TEST_F(SzvStag, RefusalsWriteNothing) {
   EXPECT_TRUE(report::PreviewLog().empty());
 }
 
+// A folder that is not there refuses the file whatever the persons: it is named before the
+// check of the service and its print (a relative one taken against the year folder), and the
+// selection stays as it was.
+TEST_F(SzvStag, AMissingFolderIsNamedBeforeTheCheckOfTheService) {
+  const std::vector<double> short_ = {1, 1, 1, 1, 1, 0, 0, 0, 1, 0, 0, 0};
+  Open({{"Андреев", {Period(D(2021, 1, 1), D(2021, 6, 30))}, short_}, {"Борисов", {}, every}});
+  struct Case {
+    std::string typed, named;
+  };
+  const fs::path year = fs::absolute(YearFolder(2021));
+  for (const Case& c : {Case{(out / "нет").string(), (out / "нет").string()},
+                        Case{"выгрузка", (year / "выгрузка").lexically_normal().string()}}) {
+    SCOPED_TRACE(c.typed);
+    H().ClearBoxes();
+    const std::size_t splashes = H().SplashTexts().size();
+    Queue(0, c.typed);
+    MainWindow->N125Click();
+    ASSERT_EQ(H().Boxes().size(), 1u);
+    EXPECT_EQ(H().Boxes()[0].text, "Неверный путь к файлу сброса!!\nПапка: " + c.named);
+    EXPECT_EQ(H().Boxes()[0].caption, "Предупреждение");
+    EXPECT_EQ(H().SplashTexts().size(), splashes) << "the work began";
+    EXPECT_FALSE(std::count(H().ModalForms().begin(), H().ModalForms().end(), "FormProvStag"));
+    EXPECT_TRUE(report::PreviewLog().empty());
+    EXPECT_EQ(Spisok_ls->SelectedCount, 2);
+    EXPECT_TRUE(FilesMatching(out, ".*").empty());
+    EXPECT_TRUE(Archives().empty());
+  }
+}
+
 }  // namespace
 
 // From 2022 the dialog shows its other list of types: the type chosen there is the one the

@@ -417,7 +417,7 @@ TEST_F(SzvmCommand, RefusalsWriteNothing) {
   Queue(true, (out / "missing").string());
   MainWindow->N120Click();
   ASSERT_EQ(H().Boxes().size(), 1u);
-  EXPECT_EQ(H().Boxes()[0].text, "Неверный путь к файлу сброса!!");
+  EXPECT_EQ(H().Boxes()[0].text, "Неверный путь к файлу сброса!!\nПапка: " + (out / "missing").string());
   EXPECT_EQ(H().Boxes()[0].caption, "Предупреждение");
   EXPECT_EQ(accounts.FieldByName("IDENT").AsFloat(), 0.07);
 

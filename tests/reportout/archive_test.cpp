@@ -187,7 +187,7 @@ TEST_F(Archive, CopyWithoutAnExportFolderIsRefused) {
   H().QueueDialog("FormOldOtch", vcl::DialogAnswer::Cancel());
   Menu("Отчеты/ЕФС-1 /1.3 (Бюджет)/Ранее созданные отчеты");
   ASSERT_EQ(H().Boxes().size(), 1u);
-  EXPECT_EQ(H().Boxes()[0].text, "Неверный путь к файлу сброса!!");
+  EXPECT_EQ(H().Boxes()[0].text, "Неверный путь к файлу сброса!!\nПапка: " + (Dir() / "no-such-folder").string());
   EXPECT_EQ(H().Boxes()[0].caption, "Предупреждение");
 }
 

@@ -125,7 +125,7 @@ TEST_F(Dohod2Ndfl, CancelOrAMissingFolderWritesNothing) {
   reportout::StoreExportFolder((Dir() / "нет").string());
   const std::string index = Acc().IndexName();
   Run();
-  EXPECT_EQ(LastBox(), "Неверный путь к файлу сброса!!");
+  EXPECT_EQ(LastBox(), "Неверный путь к файлу сброса!!\nПапка: " + (Dir() / "нет").string());
   EXPECT_TRUE(Previews().empty());
   EXPECT_EQ(Acc().IndexName(), index);
 }

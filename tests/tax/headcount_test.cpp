@@ -150,7 +150,7 @@ TEST_F(Headcount, CancelEndsAndAMissingFolderWritesNothing) {
   H().QueueDialog("FormChsl", vcl::DialogAnswer::Ok());
   MainWindow->N78Click();
   EXPECT_EQ(Previews().size(), 1u);  // the statement is printed first
-  EXPECT_EQ(LastBox(), "Неверный путь к файлу сброса!!");
+  EXPECT_EQ(LastBox(), "Неверный путь к файлу сброса!!\nПапка: " + (Dir() / "нет").string());
   EXPECT_EQ(LastCaption(), "Предупреждение");
   EXPECT_TRUE(FilesMatching(Dir(), "NO_SRCHIS.*").empty());
 }

@@ -335,7 +335,7 @@ TEST_F(Ndfl2File, RefusalsLeaveNothingAndTheListAsItWas) {
   // A folder that is not there.
   H().QueueDialog("PeriodOtchNdfl", vcl::DialogAnswer::Ok({{"DirectoryEdit1.Text", (Dir() / "нет").string()}}));
   MainWindow->N213Click();
-  EXPECT_EQ(LastBox(), "Неверный путь к файлу сброса!!");
+  EXPECT_EQ(LastBox(), "Неверный путь к файлу сброса!!\nПапка: " + (Dir() / "нет").string());
   EXPECT_EQ(LastCaption(), "Предупреждение");
   EXPECT_EQ(Acc().IndexName(), index);
   EXPECT_EQ(Field("IDENT"), current);

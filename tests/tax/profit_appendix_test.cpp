@@ -222,7 +222,7 @@ TEST_F(ProfitAppendix, RefusalsWriteNothing) {
   const std::string index = Acc().IndexName();
   H().QueueDialog("PeriodOtchNdfl", vcl::DialogAnswer::Ok({{"DirectoryEdit1.Text", (Dir() / "нет").string()}}));
   MainWindow->N221Click();
-  EXPECT_EQ(LastBox(), "Неверный путь к файлу сброса!!");
+  EXPECT_EQ(LastBox(), "Неверный путь к файлу сброса!!\nПапка: " + (Dir() / "нет").string());
   EXPECT_EQ(Acc().IndexName(), index);
   Spisok_ls->SelectedCount = 0;
   MainWindow->N221Click();

@@ -184,7 +184,7 @@ TEST_F(Psv, AMissingFolderWritesAndArchivesNothing) {
   auto sets = March();
   sets[2].second = (Dir() / "нет").string();
   Run(sets);
-  EXPECT_EQ(LastBox(), "Неверный путь к файлу сброса!!");
+  EXPECT_EQ(LastBox(), "Неверный путь к файлу сброса!!\nПапка: " + (Dir() / "нет").string());
   EXPECT_EQ(LastCaption(), "Предупреждение");
   EXPECT_FALSE(fs::exists(YearFolder(2023) / "psv"));
   EXPECT_TRUE(Previews().empty());

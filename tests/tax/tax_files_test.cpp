@@ -1,6 +1,7 @@
 // What the tax-office files have in common: names, the signer block, the folder.
 #include <sstream>
 
+#include "core/program_state.h"
 #include "tax/TaxFiles.h"
 #include "tax_fixture.h"
 
@@ -111,10 +112,15 @@ TEST_F(TaxFiles, FolderSubfolderAndAFileNamedByTheCard) {
   EXPECT_EQ(b.path.filename().string(), Spisok_ls->FileGuid + ".XML");
   EXPECT_TRUE(fs::exists(a.path));
 
+  // The message names the folder it tried: a relative one is taken against the year folder.
   EXPECT_FALSE(tax::ResolveTaxOutputFolder(*Spisok_ls, (Dir() / "нет").string()));
-  EXPECT_EQ(LastBox(), "Неверный путь к файлу сброса!!");
+  EXPECT_EQ(LastBox(), "Неверный путь к файлу сброса!!\nПапка: " + (Dir() / "нет").string());
   EXPECT_EQ(LastCaption(), "Предупреждение");
+  EXPECT_FALSE(tax::ResolveTaxOutputFolder(*Spisok_ls, "выгрузка"));
+  const fs::path year = fs::absolute(core::State().YearDir);
+  EXPECT_EQ(LastBox(), "Неверный путь к файлу сброса!!\nПапка: " + (year / "выгрузка").lexically_normal().string());
   EXPECT_FALSE(tax::ResolveTaxOutputFolder(*Spisok_ls, ""));
+  EXPECT_EQ(LastBox(), "Неверный путь к файлу сброса!!\nПапка не указана");
 }
 
 }  // namespace

@@ -728,10 +728,27 @@ Page PreparedReport::PageAt(int index) const {
   return page;
 }
 
+namespace {
+thread_local PagesCounted* g_pagesCounted = nullptr;
+}  // namespace
+
+PagesCounted::PagesCounted(std::function<void(int, int)> counted)
+    : counted_(std::move(counted)), outer_(g_pagesCounted) {
+  g_pagesCounted = this;
+}
+
+PagesCounted::~PagesCounted() { g_pagesCounted = outer_; }
+
+void PagesCounted::Count(int page, int pages) {
+  if (g_pagesCounted && g_pagesCounted->counted_) g_pagesCounted->counted_(page, pages);
+}
+
 void PreparedReport::ForEachPage(int from, int to, const std::function<void(int, const Page&)>& visit) const {
   std::string text;
   Page page;
-  for (int i = std::max(from, 0); i < std::min(to, PageCount()); ++i) {
+  const int first = std::max(from, 0), end = std::min(to, PageCount());
+  for (int i = first; i < end; ++i) {
+    PagesCounted::Count(i - first + 1, end - first);
     PageTextAt(i, text);
     Parser::ReadPage(text, page);
     visit(i, page);
@@ -908,6 +925,7 @@ void PreparedReport::Save(const std::filesystem::path& path) const {
   Packer packer;
   auto put = [&buf](const std::string& record) { buf += record; };
   for (int i = 0; i < PageCount(); ++i) {
+    PagesCounted::Count(i + 1, PageCount());
     PageTextAt(i, page);
     if (batch.empty() && text < kPlainUpTo) {
       buf += page;

@@ -82,6 +82,24 @@ struct Page {
   friend bool operator==(const Page&, const Page&) = default;
 };
 
+// While it lives, the walks of this thread over the pages of prepared reports (the exports,
+// printing, Save) tell `counted` how far they are: at each page read, its number in the walk
+// (from 1) and the pages of the walk. Scopes nest: the innermost one is told. A long export
+// shows its count this way ("Страница 12 из 5 001", report::qt::PreviewWindow).
+class PagesCounted {
+ public:
+  explicit PagesCounted(std::function<void(int page, int pages)> counted);
+  ~PagesCounted();
+  PagesCounted(const PagesCounted&) = delete;
+  PagesCounted& operator=(const PagesCounted&) = delete;
+  // Tells the innermost scope of this thread, if any.
+  static void Count(int page, int pages);
+
+ private:
+  std::function<void(int, int)> counted_;
+  PagesCounted* outer_;
+};
+
 class PreparedReport {
  public:
   std::string templateName;  // e.g. "szv_m.frf"

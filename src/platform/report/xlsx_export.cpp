@@ -126,7 +126,15 @@ class Writer {
       breaks.push_back(0);
       worksheet_set_h_pagebreaks(ws, breaks.data());
     }
-    for (const GridText& t : g.texts) Text(ws, g, t);
+    // Writing the cells of many pages takes as long as reading them: the count of the pages
+    // goes on by the page each cell comes from.
+    for (const GridText& t : g.texts) {
+      if (g.pageRows.size() > 1) {
+        const auto page = std::upper_bound(g.pageRows.begin(), g.pageRows.end(), t.row) - g.pageRows.begin();
+        PagesCounted::Count(static_cast<int>(std::max<std::ptrdiff_t>(page, 1)), static_cast<int>(g.pageRows.size()));
+      }
+      Text(ws, g, t);
+    }
     // Borders of cells no text covers (lines of the page).
     for (int r = 0; r < g.Rows(); ++r)
       for (int c = 0; c < g.Cols(); ++c) {

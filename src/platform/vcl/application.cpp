@@ -21,6 +21,7 @@ namespace {
 int g_level = 0;
 int g_modalDepth = 0;  // modal loops running (each starts a command level of its own)
 std::vector<std::string> g_splashes;
+std::vector<std::string> g_splashUnits;  // what each splash counts (ActiveSplashUnit)
 // The splashes shown so far (a new one shows its count at once) and when a count was last
 // handed to the backend.
 std::uint64_t g_splashesShown = 0, g_progressSplash = 0;
@@ -172,18 +173,25 @@ void ShowMessage(std::string_view text) { MessageBox(text, "", MB_OK); }
 
 // --- splash -------------------------------------------------------------------------------------
 
-Splash::Splash(std::string text) : text_(std::move(text)) {
+Splash::Splash(std::string text, std::string unit) : text_(std::move(text)) {
   ++g_splashesShown;
   g_splashes.push_back(text_);
+  g_splashUnits.push_back(std::move(unit));
   App().GetBackend().SplashChanged(g_splashes);
 }
 
 Splash::~Splash() {
   if (!g_splashes.empty()) g_splashes.pop_back();
+  if (!g_splashUnits.empty()) g_splashUnits.pop_back();
   App().GetBackend().SplashChanged(g_splashes);
 }
 
 const std::vector<std::string>& ActiveSplashes() { return g_splashes; }
+
+const std::string& ActiveSplashUnit() {
+  static const std::string none;
+  return g_splashUnits.empty() ? none : g_splashUnits.back();
+}
 
 void ShowProgress(std::int64_t done, std::int64_t total) {
   if (std::this_thread::get_id() != g_windowThread) return;

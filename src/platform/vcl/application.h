@@ -85,9 +85,13 @@ void ShowMessage(std::string_view text);
 // Shows a small window with a text ("Подождите!Идет обработка Лицевых счетов!") while it
 // lives; the window goes when the object goes out of scope, also by an exception. Splashes
 // nest: the inner text shows until the inner object ends. Headless records the texts.
+// `unit` names what the work counts when it is not persons: "Страница" shows the count as
+// "Страница 12 из 5 001" instead of "Обработано 12 из 5 001". A splash made while a window
+// of another layer stands over the splash (SplashAside) shows over that window: it is the
+// work of that window.
 class Splash {
  public:
-  explicit Splash(std::string text);
+  explicit Splash(std::string text, std::string unit = {});
   ~Splash();
   Splash(const Splash&) = delete;
   Splash& operator=(const Splash&) = delete;
@@ -98,14 +102,18 @@ class Splash {
 };
 // Texts of the splashes showing now, outermost first.
 const std::vector<std::string>& ActiveSplashes();
+// What the innermost splash counts ("Страница"); empty for the persons of the program's walks
+// ("Обработано").
+const std::string& ActiveSplashUnit();
 
 // Long work says how far it is: a walk over many persons calls this at each one (`done`
 // of `total`; `total` 0 when not known). While a splash shows, the window layer shows the
 // count in it and repaints the program's windows, a few times a second however often this
 // is called. Keys and clicks that come meanwhile are dropped: the work cannot be stopped
-// half way, and they must not reach the window that comes after it. Under a splash whose
-// walk gave a total, a step without one keeps that walk's count. Called from another
-// thread than the program's first, it does nothing.
+// half way, and they must not reach the window that comes after it; those still waiting
+// when a splash ends are dropped then. Under a splash whose walk gave a total, a step
+// without one keeps that walk's count. Called from another thread than the program's
+// first, it does nothing.
 void ShowProgress(std::int64_t done, std::int64_t total = 0);
 
 // While it lives, a window of another layer shown modally over long work (the report

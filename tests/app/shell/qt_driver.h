@@ -75,16 +75,19 @@ inline void InstallQt(const std::string& platform = {}) {
   vcl::qt::InstallQtBackend(argc, argv);
 }
 
-// The platform argument of a laptop screen of 1366×768 for the offscreen platform. Tests
-// run in parallel processes that all lay out the same file, so it is written beside its
-// name and renamed: a process reading it never sees it half written.
-inline std::string LaptopScreenPlatform() {
+// The platform argument of a laptop screen of 1366×768 for the offscreen platform; with a
+// taskbar of `taskbar` pixels the windows have that much less height (the offscreen screen
+// is then that much lower, as it knows no taskbar). Tests run in parallel processes that
+// all lay out the same file, so it is written beside its name and renamed: a process
+// reading it never sees it half written.
+inline std::string LaptopScreenPlatform(int taskbar = 0) {
   namespace fs = std::filesystem;
-  const fs::path f = fs::path(TX_BINARY_DIR) / "test-artifacts" / "screen-1366x768.json";
+  const int height = 768 - taskbar;
+  const fs::path f = fs::path(TX_BINARY_DIR) / "test-artifacts" / ("screen-1366x" + std::to_string(height) + ".json");
   fs::create_directories(f.parent_path());
   const fs::path tmp = f.string() + "." + std::to_string(::getpid()) + ".tmp";
-  testsupport::WriteFileBytes(tmp, R"({"screens":[{"name":"laptop","x":0,"y":0,"width":1366,"height":768,)"
-                                   R"("logicalDpi":96,"dpr":1}]})");
+  testsupport::WriteFileBytes(tmp, R"({"screens":[{"name":"laptop","x":0,"y":0,"width":1366,"height":)" +
+                                       std::to_string(height) + R"(,"logicalDpi":96,"dpr":1}]})");
   fs::rename(tmp, f);
   return "offscreen:configfile=" + f.string();
 }

@@ -14,6 +14,7 @@
 #include "app/Forms.h"
 #include "app/Period.h"
 #include "app/Spisok_ls.h"
+#include "platform/os/files.h"
 #include "platform/text/format.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/qt/qt_backend.h"
@@ -44,6 +45,15 @@ class QtLongBox : public qtdrive::QtProgram {
       accounts.push_back(Account(Surname(i), tx::Format("%7i", i), i / 100.0,
                                  {{"IMA", std::string("Иван")}, {"PRIZ", true}}));
     WriteTable(YearFolder(2024), "sps_ls.dbf", accounts);
+    // A card and a folder that take the file: what refuses the file whatever the persons is
+    // named before the check of the service.
+    fs::create_directories(Dir() / "out");
+    WriteTable(Dir() / "spr", "TUNING.DBF",
+               {{{"NAME", std::string("ООО \"Ромашка\"")}, {"REGION", std::string("087")},
+                 {"RAION", std::string("001")}, {"NOMER", std::string("012345")}, {"INN", std::string("7701234567")},
+                 {"KPP", std::string("770101001")}, {"DOLG", std::string("Директор")},
+                 {"FIO", std::string("Иванов Иван Иванович")}, {"EXPORT", (Dir() / "out").string()}}});
+    os::WriteFile(Dir() / "spr" / "tuning.amb", "1027700132195\r\n");
   }
 };
 
@@ -51,8 +61,9 @@ TEST_F(QtLongBox, EveryPersonLeftOutCanBeScrolledToAndTheButtonIsInReach) {
   OpenInQt(2024);
 
   QtDriver d;
-  d.OnForm("FormSpkStag", [](vcl::Form& f) {
+  d.OnForm("FormSpkStag", [this](vcl::Form& f) {
     FormSpkStag->ComboBox1->SetItemIndex(0);
+    FormSpkStag->DirectoryEdit1->SetText((Dir() / "out").string());
     QtDriver::Click(f, "Button5");  // "Продолжить"
   });
   bool looked = false;

@@ -262,4 +262,30 @@ TEST(SelectionCriteria, InsuranceNumberAndInnLengths) {
   EXPECT_EQ(selection::DepartmentKey(" 12 "), "     12");
 }
 
+
+// "С одинаковыми СНИЛС" marks the second and later accounts of one number (the first of
+// them is the one left); its walks over every account count them against all of them.
+TEST_F(SelectionCommands, TheSameInsuranceNumberMarksTheRepeatsAndCountsItsWalks) {
+  WriteTable(YearFolder(2025), "sps_ls.dbf",
+             {Account("ЁЛКИНА", "      1", 0.01, {{"STR_NOM", "112-233-445 95"}, {"PRIZ", true}}),
+              Account("О'НИЛ", "      2", 0.02, {{"STR_NOM", "112-233-445 95"}}),
+              Account("ЛИ", "      3", 0.03, {{"STR_NOM", "087-654-321 00"}}),
+              Account("SMITH", "      4", 0.04, {{"STR_NOM", "123-456-789 64"}}),
+              Account("ПЕТРОВ-ВОДКИН", "      5", 0.05, {{"STR_NOM", "123-456-789 64"}})});
+  StartYear(2025);
+  const std::size_t before = H().Progress().size();
+  Menu("Навигация/Выборка ЛС/С одинаковыми СНИЛС");
+  EXPECT_EQ(Marked().size(), 2u);
+  EXPECT_EQ(Count(), 2);
+  std::vector<std::string> counts;
+  for (std::size_t i = before; i < H().Progress().size(); ++i) {
+    const auto& p = H().Progress()[i];
+    EXPECT_GT(p.total, 0) << p.splash << " counts " << p.done << " without a total";
+    counts.push_back(std::to_string(p.done) + "/" + std::to_string(p.total));
+  }
+  // The selection cleared, then the accounts walked in the order of the number: each walk
+  // counts to all of them.
+  EXPECT_EQ(std::count(counts.begin(), counts.end(), "5/5"), 2) << ::testing::PrintToString(counts);
+}
+
 }  // namespace

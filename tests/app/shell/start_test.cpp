@@ -103,7 +103,18 @@ TEST_F(OpenYearTest, CarryOverDropsDismissedAndZeroesSums) {
   WriteTable(YearFolder(2024), "sps_ls.dbf", {gone, stays, noDate});
   Start();
   H().QueueReply(vcl::IDYES);
+  const std::size_t before = H().Progress().size();
   OpenYear(2025);
+  // The walk over the accounts carried counts them against all of them, the dismissed too.
+  std::vector<std::string> counts;
+  for (std::size_t i = before; i < H().Progress().size(); ++i) {
+    const auto& p = H().Progress()[i];
+    EXPECT_GT(p.total, 0) << p.splash << " counts " << p.done << " without a total";
+    if (p.splash == "Подождите!Идет перенос Лицевых счетов!") counts.push_back(std::to_string(p.done) + "/" + std::to_string(p.total));
+  }
+  ASSERT_FALSE(counts.empty()) << "the carry-over showed no count";
+  EXPECT_EQ(counts.front(), "1/3");
+  EXPECT_EQ(counts.back(), "3/3");
   ASSERT_EQ(H().Boxes().size(), 1u);
   EXPECT_EQ(H().Boxes()[0].text, "Перенести данные с предыдущего года? ");
   EXPECT_EQ(H().Boxes()[0].caption, "Сообщение");

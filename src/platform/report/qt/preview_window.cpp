@@ -39,6 +39,19 @@ namespace report::qt {
 
 namespace {
 constexpr double kScreenDpi = 96.0;
+
+// Saving, exporting or printing the pages: the wait panel shows the page it is at ("Страница
+// 12 из 5 001") and the windows take no key or click meanwhile (vcl::ShowProgress), so none
+// acts on the preview once the work is done.
+class BusyWithPages {
+ public:
+  explicit BusyWithPages(const char* text)
+      : splash_(text, "Страница"), pages_([](int page, int pages) { vcl::ShowProgress(page, pages); }) {}
+
+ private:
+  vcl::Splash splash_;
+  PagesCounted pages_;
+};
 constexpr double kGap = 12;  // grey border around the sheet, pixels
 
 // Asks for a file with the window layer's dialog (the program's own file dialog, in
@@ -298,6 +311,7 @@ void PreviewWindow::PrintWithDialog() {
   if (dlg.exec() != QDialog::Accepted) return;
   if (printer.printRange() == QPrinter::CurrentPage) printer.setFromTo(page_ + 1, page_ + 1);
   try {
+    BusyWithPages busy("Подождите!Идет печать отчета!");
     PrintReport(report_, printer);
   } catch (const Error& e) {
     ShowFault(QString::fromStdString(e.what()));
@@ -312,6 +326,7 @@ void PreviewWindow::SaveAs(const QString& title, const QString& filter, const QS
   const bool jpeg = ext == ".jpg" && f.endsWith(".jpeg", Qt::CaseInsensitive);
   if (!f.endsWith(ext, Qt::CaseInsensitive) && !jpeg) f += ext;
   try {
+    BusyWithPages busy("Подождите!Идет сохранение отчета!");
     write(f.toStdString());
   } catch (const Error& e) {
     ShowFault(QString::fromStdString(e.what()));

@@ -40,6 +40,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
@@ -54,8 +55,12 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <map>
+#include <set>
 #include <stdexcept>
 
 #include "platform/os/process.h"
@@ -361,7 +366,7 @@ class FormWindow : public QWidget {
   Form& form_;
 };
 
-// Lays out the children of `cont` in `host`. Bottom-aligned children go to `footer`
+// Lays out the children of `cont` in `host`. Bottom-aligned bands of buttons go to `footer`
 // instead when one is given (the form's button rows, kept out of its scroll area).
 void LayoutChildren(Container& cont, QWidget* host, QLayout* extraTop = nullptr, QWidget* footer = nullptr);
 
@@ -374,8 +379,8 @@ class ContainerPeer : public WidgetPeer {
 };
 
 // A form's window: the menu bar, the controls in a scroll area (a form taller or wider than
-// the screen scrolls instead of running off it), and below it the bottom-aligned controls
-// (the rows of buttons), which stay in sight whatever the scroll area shows.
+// the screen scrolls instead of running off it), and below it the rows of buttons (the
+// bottom-aligned bands of buttons), which stay in sight whatever the scroll area shows.
 class FormPeer : public ContainerPeer {
  public:
   explicit FormPeer(Form& f) : ContainerPeer(f), form_(f) {}
@@ -596,7 +601,7 @@ void MenuPeer::Changed(Change) {
 // wider than the one the places were made for): a label one line as wide as its text (a
 // right-aligned one growing to the left) or wrapped lines as tall as they need; a check
 // box as wide as its caption; a radio group as large as its buttons; a group box as wide
-// as its title.
+// as its title; a page control as wide as its tabs.
 QRect PlacedGeometry(const Control& k, QWidget* w) {
   const QSize hint = w->sizeHint();
   int left = k.Left();
@@ -611,6 +616,8 @@ QRect PlacedGeometry(const Control& k, QWidget* w) {
     }
   } else if (qobject_cast<QCheckBox*>(w)) {
     width = std::max(width, hint.width());
+  } else if (qobject_cast<QTabWidget*>(w)) {
+    width = std::max(width, w->minimumSizeHint().width());  // its tabs whole
   } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
     if (dynamic_cast<const RadioGroup*>(&k) && g->layout()) {
       const QSize need = g->minimumSizeHint();
@@ -629,24 +636,58 @@ QRect PlacedGeometry(const Control& k, QWidget* w) {
   return QRect(std::max(0, left), k.Top(), width, height);
 }
 
+// A container that places its children itself: a label grown past its place (PlacedGeometry)
+// over a control right of that place on its row pushes that control aside, and with it
+// every control that stands right of the place, so that columns stay columns (a column of
+// titles whose longest title is wider in our type than the places were made for). `edge`:
+// the controls whose Left is at or right of it move `by` pixels.
+struct PlacedShift {
+  int edge = INT_MAX, by = 0;
+};
+constexpr int kPlacedGap = 6;
+
+bool IsPlainLabel(const Control* c);
+
+PlacedShift ShiftOfPlaced(const std::vector<Control*>& kids, const std::vector<QRect>& at) {
+  PlacedShift shift;
+  for (std::size_t i = 0; i < kids.size(); ++i) {
+    if (!IsPlainLabel(kids[i]) || kids[i]->Width() <= 0 || at[i].isNull()) continue;
+    const int place = kids[i]->Left() + kids[i]->Width();
+    if (at[i].right() + 1 <= place) continue;
+    for (std::size_t j = 0; j < kids.size(); ++j) {
+      if (j == i || at[j].isNull() || kids[j]->Left() < place) continue;
+      if (at[j].top() > at[i].bottom() || at[j].bottom() < at[i].top()) continue;
+      const int over = at[i].right() + 1 + kPlacedGap - at[j].left();
+      if (over <= 0) continue;
+      shift.by = std::max(shift.by, over);
+      shift.edge = std::min(shift.edge, place);
+    }
+  }
+  return shift;
+}
+
 // After its caption changed: a control placed by position takes the size its caption needs
-// (PlacedGeometry), and the containers around it that place their children themselves
-// make room for it (the window then grows when it must).
+// (PlacedGeometry), its container places its children again (ShiftOfPlaced), and the
+// containers around it that place their children themselves make room for it (the window
+// then grows when it must).
 void FitPlaced(Control& c, QWidget* w) {
   Container* parent = c.Parent();
   if (!w || !parent || parent->AutoLayout()) return;
-  const QRect at = PlacedGeometry(c, w);
-  if (at == w->geometry()) return;
-  w->setGeometry(at);
-  for (QWidget* child = w; QWidget* host = child->parentWidget(); child = host) {
+  const QRect at = PlacedGeometry(c, w).translated(w->property("placedShift").toInt(), 0);
+  QWidget* inner = w->parentWidget();
+  if (at == w->geometry() || !inner) return;
+  LayoutChildren(*parent, inner, nullptr, nullptr);
+  // On up only through containers that place their children themselves.
+  auto onUp = [](QWidget* host) {
+    auto* around = dynamic_cast<Container*>(ComponentOfObject(host));
+    return around && !around->AutoLayout() && !dynamic_cast<Form*>(around) && around->Parent() &&
+           !around->Parent()->AutoLayout();
+  };
+  for (QWidget* child = inner; onUp(child) && child->parentWidget(); child = child->parentWidget()) {
+    QWidget* host = child->parentWidget();
     const QSize need(child->geometry().right() + 1, child->geometry().bottom() + 1);
     if (host->minimumWidth() >= need.width() && host->minimumHeight() >= need.height()) break;
     host->setMinimumSize(host->minimumSize().expandedTo(need));
-    // On up only through containers that place their children themselves.
-    auto* around = dynamic_cast<Container*>(ComponentOfObject(host));
-    if (!around || around->AutoLayout() || dynamic_cast<Form*>(around) || !around->Parent() ||
-        around->Parent()->AutoLayout())
-      break;
   }
   FormNeedsRoom(c);
 }
@@ -1158,6 +1199,12 @@ class ToolBarPeer : public ContainerPeer {
   }
 };
 
+void WholeTabs(QTabBar* bar) {
+  bar->setUsesScrollButtons(false);
+  bar->setElideMode(Qt::ElideNone);
+  bar->setExpanding(false);
+}
+
 class TabSheetPeer : public ContainerPeer {
  public:
   using ContainerPeer::ContainerPeer;
@@ -1177,6 +1224,9 @@ class PageControlPeer : public ContainerPeer {
   using ContainerPeer::ContainerPeer;
   void Build(QWidget* parent) override {
     auto* tw = new QTabWidget(parent);
+    // Every tab whole: the row of tabs is as wide as they need (the window grows to it),
+    // never cut at scrolling arrows or shortened with "…".
+    WholeTabs(tw->tabBar());
     auto& pc = static_cast<PageControl&>(c_);
     QObject::connect(tw, &QTabWidget::currentChanged, tw, [this, &pc](int i) {
       if (syncing_ || i < 0) return;
@@ -1217,6 +1267,7 @@ class TabControlPeer : public ContainerPeer {
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
     bar_ = new QTabBar(w);
+    WholeTabs(bar_);
     host_ = new QFrame(w);
     static_cast<QFrame*>(host_.data())->setFrameShape(QFrame::StyledPanel);
     v->addWidget(bar_);
@@ -1344,7 +1395,59 @@ class GridModel : public QAbstractTableModel {
         section >= static_cast<int>(cols_.size())) {
       return {};
     }
-    return Q(tx::ReplaceAll(cols_[section].title, "|", "\n"));
+    // Each level of the title ("A|B") in lines as wide as the column.
+    QStringList lines;
+    for (const std::string& level : cols_[section].TitleLevels())
+      lines << (view_ ? WrapTitle(Q(level), TitleRoom(*view_, section), TitleMetrics(*view_->horizontalHeader()))
+                      : Q(level));
+    return lines.join('\n');
+  }
+  // The view whose column widths the titles are wrapped to.
+  void SetView(QTableView* v) { view_ = v; }
+  // The type a header measures its titles in: bold (as a highlighted title is drawn).
+  static QFontMetrics TitleMetrics(const QHeaderView& h) {
+    QFont f = h.font();
+    f.setBold(true);
+    return QFontMetrics(f);
+  }
+  // What a header section takes beside its text (margins, the style's room for a sort mark).
+  static int TitleOverhead(const QHeaderView& h) {
+    QStyleOptionHeader opt;
+    opt.initFrom(&h);
+    opt.fontMetrics = TitleMetrics(h);
+    opt.text = "0";
+    const QSize size = h.style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), &h);
+    return size.width() - opt.fontMetrics.horizontalAdvance(opt.text);
+  }
+  // The width the title of a column has inside the header's margins.
+  static int TitleRoom(const QTableView& v, int section) {
+    return v.columnWidth(section) - TitleOverhead(*v.horizontalHeader());
+  }
+  // The words of `text` in lines no wider than `room` (a word wider than that alone on its line).
+  static QString WrapTitle(const QString& text, int room, const QFontMetrics& fm) {
+    QStringList lines;
+    QString line;
+    for (const QString& word : text.split(' ', Qt::SkipEmptyParts)) {
+      const QString longer = line.isEmpty() ? word : line + ' ' + word;
+      if (!line.isEmpty() && fm.horizontalAdvance(longer) > room) {
+        lines << line;
+        line = word;
+      } else {
+        line = longer;
+      }
+    }
+    if (!line.isEmpty() || lines.isEmpty()) lines << line;
+    return lines.join('\n');
+  }
+  // The least width of a column whose title shows each word whole.
+  int TitleLeast(int section) const {
+    if (!view_ || section < 0 || section >= static_cast<int>(cols_.size())) return 0;
+    const QHeaderView* h = view_->horizontalHeader();
+    const QFontMetrics fm = TitleMetrics(*h);
+    int widest = 0;
+    for (const std::string& level : cols_[section].TitleLevels())
+      for (const QString& word : Q(level).split(' ', Qt::SkipEmptyParts)) widest = std::max(widest, fm.horizontalAdvance(word));
+    return widest + TitleOverhead(*h);
   }
   Qt::ItemFlags flags(const QModelIndex& idx) const override {
     Qt::ItemFlags f = QAbstractTableModel::flags(idx);
@@ -1401,6 +1504,7 @@ class GridModel : public QAbstractTableModel {
   mutable int cacheRow_ = -1, cacheCol_ = -1;
   QPersistentModelIndex refused_;
   bool lastRefused_ = false;
+  QPointer<QTableView> view_;
 
  public:
   void ForgetStyle() { cacheRow_ = cacheCol_ = -1; }
@@ -1411,6 +1515,25 @@ class GridModel : public QAbstractTableModel {
 class CellDelegate : public QStyledItemDelegate {
  public:
   CellDelegate(GridModel& m, QObject* parent) : QStyledItemDelegate(parent), m_(m) {}
+  // Called when a cell's text, in the font it is drawn in (a selected row's bold), needs a
+  // wider column than it has: the column and the width it needs.
+  std::function<void(int column, int width)> tooNarrow;
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& idx) const override {
+    QStyledItemDelegate::paint(p, option, idx);
+    if (!tooNarrow) return;
+    QStyleOptionViewItem o = option;
+    initStyleOption(&o, idx);
+    if (o.text.isEmpty()) return;
+    const QWidget* view = o.widget;
+    const int margin = view ? view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1 : 3;
+    // Letters take parts of a pixel: Qt elides a text whose exact width passes the room.
+    const int need = static_cast<int>(std::ceil(QFontMetricsF(o.font).horizontalAdvance(o.text))) + 2 * margin;
+    if (need <= o.rect.width()) return;
+    // The cell is drawn inside its column less the grid line.
+    const auto* table = qobject_cast<const QTableView*>(view);
+    const int line = table ? table->columnWidth(idx.column()) - o.rect.width() : 1;
+    tooNarrow(idx.column(), need + std::max(line, 0));
+  }
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& opt,
                         const QModelIndex& idx) const override {
     const auto& cols = m_.Columns();
@@ -1467,8 +1590,10 @@ class GridPeer : public WidgetPeer {
     auto* view = new QTableView(parent);
     model_ = new GridModel(g);
     model_->setParent(view);
+    model_->SetView(view);
     view->setModel(model_);
     auto* delegate = new CellDelegate(*model_, view);
+    delegate->tooNarrow = [this](int c, int need) { Widen(c, need); };
     view->setItemDelegate(delegate);
     // Enter in a cell editor: once the cell is written, the grid takes Enter as on the grid
     // itself (keeps the row and goes down, never presses the form's default button). A
@@ -1516,9 +1641,17 @@ class GridPeer : public WidgetPeer {
     view->setMinimumSize(360, 100);  // a header and some rows, also where several grids share a window
     if (g.GetPopupMenu()) view->viewport()->setContextMenuPolicy(Qt::NoContextMenu);
     view->installEventFilter(new ResizeWatch(view, [this] { PlaceFrozen(); }));
-    QObject::connect(view->horizontalHeader(), &QHeaderView::sectionResized, view,
-                     [this](int, int, int) { PlaceFrozen(); });
+    QObject::connect(view->horizontalHeader(), &QHeaderView::sectionResized, view, [this, view](int c, int, int) {
+      // A column the user made narrower stays so; its title takes lines as wide as it is.
+      const auto& cols = model_->Columns();
+      if (!sizing_ && c >= 0 && c < static_cast<int>(cols.size())) userSized_.insert(cols[c].fieldName);
+      emit model_->headerDataChanged(Qt::Horizontal, c, c);
+      QMetaObject::invokeMethod(view, "updateGeometries");
+      PlaceFrozen();
+    });
+    sizing_ = true;
     model_->Reload();
+    sizing_ = false;
   }
 
  protected:
@@ -1526,13 +1659,19 @@ class GridPeer : public WidgetPeer {
     auto* view = static_cast<QTableView*>(widget_.data());
     auto& g = static_cast<DBGrid&>(c_);
     if (what == Change::Data || what == Change::Items || what == Change::Properties) {
-      // Declared widths after a change of the columns; a user's widths stay otherwise.
+      // Declared widths after a change of the columns, each at least as wide as every word
+      // of its title and as the texts its cells needed so far; a user's widths stay otherwise.
+      sizing_ = true;
       if (model_->Reload() || what == Change::Items) {
         const auto& cols = model_->Columns();
         for (int i = 0; i < static_cast<int>(cols.size()); ++i) {
-          if (cols[i].width > 0) view->setColumnWidth(i, cols[i].width);
+          int width = cols[i].width > 0 ? cols[i].width : view->horizontalHeader()->defaultSectionSize();
+          width = std::max(width, model_->TitleLeast(i));
+          if (auto grown = grown_.find(cols[i].fieldName); grown != grown_.end()) width = std::max(width, grown->second);
+          if (cols[i].width > 0 || width != view->columnWidth(i)) view->setColumnWidth(i, width);
         }
       }
+      sizing_ = false;
     } else {
       model_->CheckRows();
     }
@@ -1573,7 +1712,9 @@ class GridPeer : public WidgetPeer {
       frozen_ = new QTableView(view);
       frozen_->setModel(model_);
       frozen_->setSelectionModel(view->selectionModel());
-      frozen_->setItemDelegate(new CellDelegate(*model_, frozen_));
+      auto* frozenCells = new CellDelegate(*model_, frozen_);
+      frozenCells->tooNarrow = [this](int c, int need) { Widen(c, need); };
+      frozen_->setItemDelegate(frozenCells);
       frozen_->setFocusPolicy(Qt::NoFocus);
       frozen_->verticalHeader()->hide();
       frozen_->verticalHeader()->setDefaultSectionSize(view->verticalHeader()->defaultSectionSize());
@@ -1616,8 +1757,34 @@ class GridPeer : public WidgetPeer {
                          view->viewport()->height() + view->horizontalHeader()->height());
   }
 
+  // A cell's text needs `need` pixels: its column grows to them (soon, not while painting),
+  // no wider than the grid shows, unless the user sized that column.
+  void Widen(int c, int need) {
+    auto* view = static_cast<QTableView*>(widget_.data());
+    const auto& cols = model_->Columns();
+    if (!view || c < 0 || c >= static_cast<int>(cols.size()) || userSized_.count(cols[c].fieldName)) return;
+    need = std::min(need, std::max(view->viewport()->width() - 8, 60));
+    if (need <= view->columnWidth(c)) return;
+    int& grown = grown_[cols[c].fieldName];
+    grown = std::max(grown, need);
+    if (widenPending_) return;
+    widenPending_ = true;
+    QTimer::singleShot(0, view, [this, view] {
+      widenPending_ = false;
+      const auto& shown = model_->Columns();
+      sizing_ = true;
+      for (int i = 0; i < static_cast<int>(shown.size()); ++i)
+        if (auto g = grown_.find(shown[i].fieldName); g != grown_.end() && g->second > view->columnWidth(i))
+          view->setColumnWidth(i, g->second);
+      sizing_ = false;
+    });
+  }
+
   QPointer<GridModel> model_;
   QPointer<QTableView> frozen_;
+  bool sizing_ = false, widenPending_ = false;
+  std::map<std::string, int> grown_;     // the widths cells needed, by field
+  std::set<std::string> userSized_;      // fields whose column the user sized
 };
 
 // --- building ---------------------------------------------------------------------------------------------
@@ -1664,11 +1831,26 @@ bool Stretchy(const Control* c) {
          dynamic_cast<const TabControl*>(c);
 }
 
+// A band of buttons: a push button, a status bar, or a panel holding only buttons, labels
+// and such panels. Nothing in it is typed into or chosen from a list.
+bool ButtonBand(const Control* c) {
+  if (IsPushButton(c) || dynamic_cast<const SpeedButton*>(c) || dynamic_cast<const StatusBar*>(c) ||
+      dynamic_cast<const Label*>(c))
+    return true;
+  auto* panel = dynamic_cast<const Panel*>(c);
+  if (!panel) return false;
+  for (const Control* k : panel->Controls())
+    if (!ButtonBand(k)) return false;
+  return true;
+}
+
 // The children of an auto-laid-out container by their alignment; the first client-aligned
 // one takes the client area, further ones join the rows. A form's closing row of buttons
-// (the push buttons ending the rows) goes apart, with its bottom-aligned controls.
+// (the push buttons ending the rows) goes apart, with its bottom-aligned bands of buttons
+// (`bottom`); a bottom-aligned control with fields (`bottomFields`) stays with the rest, so
+// that it scrolls with them in a window taller than the screen.
 struct AlignedControls {
-  std::vector<Control*> top, middle, bottom, buttons, left, right;
+  std::vector<Control*> top, middle, bottom, buttons, left, right, bottomFields;
   Control* client = nullptr;
 };
 
@@ -1677,7 +1859,7 @@ AlignedControls SplitByAlign(const std::vector<Control*>& kids, bool buttonsApar
   for (Control* k : kids) {
     switch (k->GetAlign()) {
       case Align::Top: a.top.push_back(k); break;
-      case Align::Bottom: a.bottom.push_back(k); break;
+      case Align::Bottom: (buttonsApart && !ButtonBand(k) ? a.bottomFields : a.bottom).push_back(k); break;
       case Align::Left: a.left.push_back(k); break;
       case Align::Right: a.right.push_back(k); break;
       case Align::Client:
@@ -1704,14 +1886,19 @@ void LayoutChildren(Container& cont, QWidget* host, QLayout* extraTop, QWidget* 
   if (footer) delete footer->layout();
   const auto& kids = cont.Controls();
   if (!cont.AutoLayout()) {
+    std::vector<QRect> at(kids.size());
+    for (std::size_t i = 0; i < kids.size(); ++i)
+      if (QWidget* w = W(kids[i])) at[i] = PlacedGeometry(*kids[i], w);
+    const PlacedShift shift = ShiftOfPlaced(kids, at);
     int right = 0, bottom = 0;
-    for (Control* k : kids) {
-      QWidget* w = W(k);
+    for (std::size_t i = 0; i < kids.size(); ++i) {
+      QWidget* w = W(kids[i]);
       if (!w) continue;
-      const QRect at = PlacedGeometry(*k, w);
-      w->setGeometry(at);
-      right = std::max(right, at.right() + 1);
-      bottom = std::max(bottom, at.bottom() + 1);
+      const int by = kids[i]->Left() >= shift.edge ? shift.by : 0;
+      w->setProperty("placedShift", by);
+      w->setGeometry(at[i].translated(by, 0));
+      right = std::max(right, at[i].right() + 1 + by);
+      bottom = std::max(bottom, at[i].bottom() + 1);
     }
     host->setMinimumSize(right, bottom);
     delete extraTop;
@@ -1720,7 +1907,7 @@ void LayoutChildren(Container& cont, QWidget* host, QLayout* extraTop, QWidget* 
   auto* v = new QVBoxLayout(host);
   v->setContentsMargins(6, 6, 6, 6);
   if (extraTop) v->addLayout(extraTop);
-  auto [top, middle, bottom, buttons, left, right, client] = SplitByAlign(kids, footer != nullptr);
+  auto [top, middle, bottom, buttons, left, right, bottomFields, client] = SplitByAlign(kids, footer != nullptr);
   for (Control* k : top) {
     if (QWidget* w = W(k)) v->addWidget(w);
   }
@@ -1779,6 +1966,9 @@ void LayoutChildren(Container& cont, QWidget* host, QLayout* extraTop, QWidget* 
   } else if (!stretched) {
     v->addStretch(1);
   }
+  for (Control* k : bottomFields) {
+    if (QWidget* w = W(k)) v->addWidget(w);
+  }
   QBoxLayout* below = v;
   if (footer) {
     below = new QVBoxLayout(footer);
@@ -1826,8 +2016,8 @@ void SyncAll(Form& form) {
 // --- focus ------------------------------------------------------------------------------------------------
 
 // The controls of a container in the order the layout shows them (LayoutChildren): the
-// top band, the rows in declared order, the client area, the closing buttons, the bottom
-// band; a container placing its children itself, by their position (rows, then columns).
+// top band, the rows in declared order, the client area, the bottom controls with fields,
+// the closing buttons, the bottom bands of buttons; a container placing its children itself, by their position (rows, then columns).
 std::vector<Control*> VisualOrder(Container& cont, bool form) {
   std::vector<Control*> kids = cont.Controls();
   if (!cont.AutoLayout()) {
@@ -1836,12 +2026,13 @@ std::vector<Control*> VisualOrder(Container& cont, bool form) {
     });
     return kids;
   }
-  auto [top, middle, bottom, buttons, left, right, client] = SplitByAlign(kids, form);
+  auto [top, middle, bottom, buttons, left, right, bottomFields, client] = SplitByAlign(kids, form);
   std::vector<Control*> out = top;
   out.insert(out.end(), middle.begin(), middle.end());
   out.insert(out.end(), left.begin(), left.end());
   if (client) out.push_back(client);
   out.insert(out.end(), right.begin(), right.end());
+  out.insert(out.end(), bottomFields.begin(), bottomFields.end());
   out.insert(out.end(), buttons.begin(), buttons.end());
   out.insert(out.end(), bottom.begin(), bottom.end());
   return out;
@@ -2746,7 +2937,23 @@ void QtBackend::MakeSplash() {
   splash_ = panel;
 }
 
+bool QtBackend::SplashInSight() const {
+  return ActiveSplashes().size() > (asideAt_.empty() ? 0 : asideAt_.back());
+}
+
 void QtBackend::SplashChanged(const std::vector<std::string>& stack) {
+  const bool ended = stack.size() < splashDepth_;
+  splashDepth_ = stack.size();
+  // Keys and clicks given during the work that ended, still waiting, are dropped once its
+  // panel is gone: they must not reach the window that comes after it (not while an error
+  // is on its way out).
+  struct DropWaiting {
+    QtBackend& b;
+    bool drop;
+    ~DropWaiting() {
+      if (drop) b.RepaintWhileBusy();
+    }
+  } dropWaiting{*this, ended && std::uncaught_exceptions() == 0};
   if (stack.empty()) {
     if (splash_) splash_->hide();
     return;
@@ -2759,18 +2966,24 @@ void QtBackend::SplashChanged(const std::vector<std::string>& stack) {
   splashBar_->hide();
   splash_->adjustSize();
   CenterOnScreen(splash_);
-  if (splashAside_ > 0) return;
+  if (!SplashInSight()) {
+    splash_->hide();
+    return;
+  }
   splash_->show();
   splash_->raise();
   splash_->repaint();
-  RepaintWhileBusy();
+  if (!ended) RepaintWhileBusy();
 }
 
 void QtBackend::SplashProgress(std::int64_t done, std::int64_t total) {
   if (splash_ && !ActiveSplashes().empty()) {
     const QLocale ru(QLocale::Russian, QLocale::Russia);
-    const QString count = total > 0 ? QString("Обработано %1 из %2").arg(ru.toString(done), ru.toString(total))
-                                    : QString("Обработано: %1").arg(ru.toString(done));
+    // "Обработано 1 880 из 5 002", or in what the work counts: "Страница 12 из 5 001".
+    const QString unit = Q(ActiveSplashUnit());
+    const QString counted = unit.isEmpty() ? QString("Обработано %1 из %2") : unit + " %1 из %2";
+    const QString count = total > 0 ? counted.arg(ru.toString(done), ru.toString(total))
+                                    : (unit.isEmpty() ? QString("Обработано:") : unit) + " " + ru.toString(done);
     auto* bar = static_cast<QProgressBar*>(splashBar_.data());
     const bool first = splashCount_->isHidden() || bar->isHidden() != (total <= 0);
     splashCount_->setText(count);
@@ -2782,13 +2995,13 @@ void QtBackend::SplashProgress(std::int64_t done, std::int64_t total) {
     bar->setVisible(total > 0);
     if (first) {
       // As wide as the last count will be: the panel does not grow as the count does.
-      const QString widest = total > 0 ? QString("Обработано %1 из %1").arg(ru.toString(total))
+      const QString widest = total > 0 ? counted.arg(ru.toString(total), ru.toString(total))
                                        : QString("Обработано: %1").arg(ru.toString(Q_INT64_C(99999999)));
       splashCount_->setMinimumWidth(splashCount_->fontMetrics().horizontalAdvance(widest));
       splash_->adjustSize();
       CenterOnScreen(splash_);
     }
-    if (splashAside_ == 0 && !splash_->isVisible()) {
+    if (SplashInSight() && !splash_->isVisible()) {
       splash_->show();
       splash_->raise();
     }
@@ -2803,13 +3016,15 @@ void QtBackend::StepAside(bool aside) {
     // activation) runs a loop of its own: the person answers it with keys and clicks.
     heldBusy_.push_back(busy_);
     busy_ = 0;
-    if (splashAside_++ == 0 && splash_) splash_->hide();
+    asideAt_.push_back(ActiveSplashes().size());
+    if (splash_) splash_->hide();
   } else {
     if (!heldBusy_.empty()) {
       busy_ = heldBusy_.back();
       heldBusy_.pop_back();
     }
-    if (--splashAside_ == 0 && splash_ && !ActiveSplashes().empty()) splash_->show();
+    if (!asideAt_.empty()) asideAt_.pop_back();
+    if (splash_ && !ActiveSplashes().empty() && SplashInSight()) splash_->show();
   }
 }
 

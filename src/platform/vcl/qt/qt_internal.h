@@ -103,7 +103,11 @@ class QtBackend : public Backend {
   QPointer<QWidget> splash_;
   QPointer<QLabel> splashText_, splashCount_;
   QPointer<QWidget> splashBar_;
-  int splashAside_ = 0;  // boxes and dialogs open over it: it stays hidden
+  // Whether the wait panel is to be seen: a box or window open over it (SplashAside) hides
+  // it, but for the work of that window (a splash made after it came).
+  bool SplashInSight() const;
+  std::vector<std::size_t> asideAt_;  // the splashes active when each box or window came over them
+  std::size_t splashDepth_ = 0;       // the splashes active at the last change
   int busy_ = 0;
   std::vector<int> heldBusy_;  // busy_ outside each box or window open over the splash
   bool unattended_ = false;
