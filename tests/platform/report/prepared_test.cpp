@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <charconv>
 #include <cmath>
@@ -121,7 +122,7 @@ TEST(PreparedReport, WritesEveryNumberInItsShortestForm) {
 }
 
 // A form of many pages goes to the file in parts, its pages beyond the first megabyte
-// deflated: the file reads back as the same text, at a fraction of its size.
+// packed: the file reads back as the same text, at a fraction of its size.
 TEST(PreparedReport, ALargeFormIsSavedWhole) {
   testsupport::TempDir dir;
   report::PreparedReport r;
@@ -140,9 +141,10 @@ TEST(PreparedReport, ALargeFormIsSavedWhole) {
   EXPECT_EQ(report::PreparedReport::Load(dir / "big.frp"), r);
 }
 
-// The deflated pages of a saved form are checked as its text is: a file cut in them, damaged
-// data, a size beyond reason, or such pages in a file of an earlier version are refused.
-TEST(PreparedReport, RefusesDamagedDeflatedPages) {
+// The packed pages of a saved form are checked as its text is: a file cut in them, damaged
+// data, a size that is not the data's, a size beyond reason, or such pages in a file of an
+// earlier version are refused.
+TEST(PreparedReport, RefusesDamagedPackedPages) {
   testsupport::TempDir dir;
   report::PreparedReport r;
   r.title = "Реестр";
@@ -153,15 +155,26 @@ TEST(PreparedReport, RefusesDamagedDeflatedPages) {
   }
   r.Save(dir / "1.frp");
   const std::string good = testsupport::ReadFileBytes(dir / "1.frp");
-  const std::size_t packed = good.find("\ndeflate ");
+  ASSERT_EQ(good.compare(0, 20, "tolmarix-prepared 5\n"), 0);
+  const std::size_t packed = good.find("\nzstd ");
   ASSERT_NE(packed, std::string::npos);
   const std::size_t data = good.find('\n', packed + 1) + 1;
+  std::string line = good.substr(packed + 1, data - packed - 2);
+  const std::size_t lastBlank = line.rfind(' ');
+  const std::size_t packedBytes = std::stoul(line.substr(5, lastBlank - 5));
+  ASSERT_GT(packedBytes, 40u);
   std::string flipped = good;
-  for (std::size_t i = data + 100; i < data + 140; ++i) flipped[i] = static_cast<char>(flipped[i] ^ 0x5a);
+  for (std::size_t i = data + packedBytes / 2 - 20; i < data + packedBytes / 2 + 20; ++i)
+    flipped[i] = static_cast<char>(flipped[i] ^ 0x5a);
   std::string huge = good;
-  huge.replace(packed + 1, data - packed - 2, "deflate 9999999999 10");
+  huge.replace(packed + 1, data - packed - 2, "zstd 9999999999 10");
+  // The same data said to unpack to a byte more or less than it does.
+  const long said = std::stol(line.substr(lastBlank + 1));
+  std::string longer = good, shorter = good;
+  longer.replace(packed + 1, data - packed - 2, line.substr(0, lastBlank + 1) + std::to_string(said + 1));
+  shorter.replace(packed + 1, data - packed - 2, line.substr(0, lastBlank + 1) + std::to_string(said - 1));
   std::string older = good;
-  older.replace(0, older.find('\n'), "tolmarix-prepared 3");
+  older.replace(0, older.find('\n'), "tolmarix-prepared 4");
   struct Case {
     std::string bytes;
     const char* message;
@@ -169,7 +182,9 @@ TEST(PreparedReport, RefusesDamagedDeflatedPages) {
       {good.substr(0, data + 50), "записана не полностью"},
       {flipped, "сжатые страницы повреждены"},
       {huge, "неверный размер сжатых страниц"},
-      {older, "неизвестное слово 'deflate'"},
+      {longer, "сжатые страницы повреждены"},
+      {shorter, "сжатые страницы повреждены"},
+      {older, "неизвестное слово 'zstd'"},
   };
   for (const auto& c : cases) {
     testsupport::WriteFileBytes(dir / "2.frp", c.bytes);
@@ -182,6 +197,69 @@ TEST(PreparedReport, RefusesDamagedDeflatedPages) {
     }
   }
   EXPECT_EQ(report::PreparedReport::FromText(good, "1.frp"), r);
+}
+
+// A form saved by an earlier version, its later pages in deflate batches (version 4), reads
+// back as it was written, and is saved again in this version's spelling; deflate batches in
+// a file of version 3 are refused.
+TEST(PreparedReport, ReadsFormsWhosePagesAreDeflated) {
+  testsupport::TempDir dir;
+  report::PreparedReport r;
+  r.title = "Раздел 3 РСВ";
+  for (int i = 0; i < 3000; ++i) {
+    report::Page p;
+    for (int row = 0; row < 12; ++row) p.items.push_back(Text(10.5, row, "Ёлкина-О'Нил & <Ко> " + std::to_string(i)));
+    r.AddPage(p);
+  }
+  // Laid out as version 4 wrote it: the first megabyte of pages plain, the rest deflated in
+  // batches of a quarter of a megabyte.
+  const std::string text = r.ToText();
+  const std::size_t body = text.find("\npage ") + 1;
+  const std::size_t end = text.rfind("end\n");
+  std::string old = "tolmarix-prepared 4" + text.substr(text.find('\n'), body - text.find('\n'));
+  std::size_t at = body;
+  while (at < end && at - body < (1u << 20)) at = text.find("\npage ", at + 1) + 1;
+  old += text.substr(body, at - body);
+  while (at < end) {
+    std::size_t to = at;
+    while (to < end && to - at < (256u << 10)) {
+      to = text.find("\npage ", to + 1);
+      to = to == std::string::npos ? end : to + 1;
+    }
+    const std::string pages = text.substr(at, to - at);
+    z_stream zs{};
+    ASSERT_EQ(deflateInit2(&zs, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string packed(deflateBound(&zs, static_cast<uLong>(pages.size())), '\0');
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(pages.data()));
+    zs.avail_in = static_cast<uInt>(pages.size());
+    zs.next_out = reinterpret_cast<Bytef*>(packed.data());
+    zs.avail_out = static_cast<uInt>(packed.size());
+    ASSERT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
+    packed.resize(zs.total_out);
+    deflateEnd(&zs);
+    old += "deflate " + std::to_string(packed.size()) + " " + std::to_string(pages.size()) + "\n" + packed;
+    at = to;
+  }
+  old += "end\n";
+  ASSERT_NE(old.find("deflate "), std::string::npos);
+  testsupport::WriteFileBytes(dir / "old.frp", old);
+  const report::PreparedReport read = report::PreparedReport::Load(dir / "old.frp");
+  EXPECT_EQ(read, r);
+  read.Save(dir / "again.frp");
+  const std::string again = testsupport::ReadFileBytes(dir / "again.frp");
+  EXPECT_EQ(again.compare(0, 20, "tolmarix-prepared 5\n"), 0);
+  EXPECT_NE(again.find("\nzstd "), std::string::npos);
+  EXPECT_EQ(report::PreparedReport::Load(dir / "again.frp"), r);
+
+  std::string older = old;
+  older.replace(0, older.find('\n'), "tolmarix-prepared 3");
+  testsupport::WriteFileBytes(dir / "older.frp", older);
+  try {
+    report::PreparedReport::Load(dir / "older.frp");
+    ADD_FAILURE() << "deflate batches read in version 3";
+  } catch (const report::Error& e) {
+    EXPECT_NE(std::string(e.what()).find("неизвестное слово 'deflate'"), std::string::npos) << e.what();
+  }
 }
 
 // A large form whose pages were reordered is copied into the saved file, laid out as the
@@ -275,7 +353,7 @@ TEST(PreparedReport, ReadsTheFirstVersion) {
   EXPECT_EQ(it.text, "10123.45");
   EXPECT_EQ(it.align, report::HAlign::Left);
   EXPECT_FALSE(it.number.has_value());
-  EXPECT_EQ(r.ToText().rfind("tolmarix-prepared 4\n", 0), 0u);
+  EXPECT_EQ(r.ToText().rfind("tolmarix-prepared 5\n", 0), 0u);
 }
 
 TEST(PreparedReport, SavingIntoAMissingFolderFailsAndKeepsNothing) {
