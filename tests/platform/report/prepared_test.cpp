@@ -119,6 +119,18 @@ TEST(PreparedReport, WritesEveryNumberInItsShortestForm) {
     check(v);
     check(std::nextafter(v, 1e9));
   }
+  // Amounts of kopecks and whole tens up to the largest of a form and beyond: the exponent
+  // form where it is shorter (100000 is "1e+05"), the digits on a tie (1200000).
+  for (int i = 0; i < 2000; ++i) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    const long long kopecks = static_cast<long long>(seed >> 20) % 200000000000LL - 100000000000LL;
+    check(static_cast<double>(kopecks) / 100);
+    check(static_cast<double>(kopecks / 1000 * 1000) / 100);
+  }
+  for (double tens = 10000; tens < 1e13; tens *= 10)
+    for (double lead : {1.0, 1.2, 2.5, 9.99, 1.0001, 3.14159})
+      for (double v : {tens * lead, -tens * lead, std::nextafter(tens * lead, 0.0), tens * lead + 0.5})
+        check(v);
 }
 
 // A form of many pages goes to the file in parts, its pages beyond the first megabyte
