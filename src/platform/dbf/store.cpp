@@ -1146,6 +1146,24 @@ class WriteScope {
 };
 }  // namespace
 
+double Store::StoredNumber(const char* row, std::size_t field) const {
+  const std::string_view raw(row + layout_.offsets[field], layout_.lengths[field]);
+  return ParseStoredNumber(raw, layout_.defs[field].type);
+}
+
+double Store::LargestOf(std::size_t field) {
+  for (const Largest& l : largest_)
+    if (l.field == field && l.version == version_) return l.value;
+  EnsureRows();
+  double value = 0;
+  for (std::uint32_t i = 0; i < rows_; ++i) value = std::max(value, StoredNumber(Row(i), field));
+  auto it = std::find_if(largest_.begin(), largest_.end(), [&](const Largest& l) { return l.field == field; });
+  if (it == largest_.end()) it = largest_.insert(largest_.end(), Largest{field, 0, 0});
+  it->value = value;
+  it->version = version_;
+  return value;
+}
+
 void Store::ReplaceInMemory(std::uint32_t i, const char* rec) {
   EnsureRows();
   const std::size_t recLen = layout_.recordLength;
@@ -1157,6 +1175,13 @@ void Store::ReplaceInMemory(std::uint32_t i, const char* rec) {
     const std::size_t o = layout_.offsets[f];
     changedFields_[f] = std::memcmp(row + o, rec + o, layout_.lengths[f]) != 0;
   }
+  // A kept largest value stays good unless the row that held it now holds less.
+  for (Largest& l : largest_) {
+    if (l.version != version_ || !changedFields_[l.field]) continue;
+    const double now = StoredNumber(rec, l.field);
+    if (now >= l.value) l.value = now;
+    else if (StoredNumber(row, l.field) >= l.value) l.version = 0;
+  }
   std::memcpy(row, rec, recLen);
   bool isDel = IsDeleted(i);
   if (wasDel != isDel) isDel ? ++deleted_ : --deleted_;
@@ -1165,6 +1190,8 @@ void Store::ReplaceInMemory(std::uint32_t i, const char* rec) {
     for (std::size_t k = 0; k < t.uses.size() && !touched; ++k) touched = changedFields_[t.uses[k]] != 0;
     if (touched) UpdateTagRow(t, i, false);
   });
+  for (Largest& l : largest_)
+    if (l.version == version_) ++l.version;
   ++version_;
 }
 
@@ -1187,6 +1214,11 @@ void Store::AppendToMemory(const char* rec) {
     DropRowsFrom(i);  // the row and the tags as they were
     throw;
   }
+  for (Largest& l : largest_)
+    if (l.version == version_) {
+      l.value = std::max(l.value, StoredNumber(Row(i), l.field));
+      ++l.version;
+    }
   ++version_;
 }
 

@@ -1386,6 +1386,15 @@ Field* Table::FindField(std::string_view name) {
 
 std::uint64_t Table::FieldsStamp() const { return impl_->fieldsStamp; }
 
+double Table::LargestStored(std::string_view field) {
+  Impl& im = *impl_;
+  im.CheckActive();
+  const int i = im.L().Find(field);
+  if (i < 0) im.Fail("нет поля " + std::string(field));
+  im.store->RefreshIfStale();
+  return im.store->LargestOf(static_cast<std::size_t>(i));
+}
+
 Field& Table::FieldByName(std::string_view name) {
   impl_->CheckActive();
   Field* f = FindField(name);
