@@ -6,6 +6,7 @@
 #include <map>
 #include <random>
 
+#include "platform/dbf/sharing.h"
 #include "platform/dbf/table.h"
 #include "platform/dbf/fixtures.h"
 #include "platform/text/format.h"
@@ -425,6 +426,54 @@ TEST(DbfTable, FilterCountsAndTheRespectOption) {
   EXPECT_EQ(t.RecordCount(), 2);
   t.SetFiltered(false);
   EXPECT_EQ(t.RecordCount(), 4);
+}
+
+// The largest value of a field, as the next Ident is taken: deleted rows count, the view
+// does not, and it follows every edit, append, deletion and put-back, also the edit that
+// lowers the row holding it; a row not yet posted is not in it.
+TEST(DbfTable, TheLargestStoredValueFollowsEveryChange) {
+  TempDir dir;
+  MakeTable(dir.path(), "sps_ls.dbf", People(), FivePeople());
+  dbf::Table t("AdsSpsLs"), other("Probe");
+  OpenAt(t, dir.path(), "sps_ls.dbf");
+  OpenAt(other, dir.path(), "sps_ls.dbf");
+  EXPECT_DOUBLE_EQ(t.LargestStored("IDENT"), 0.05);
+  t.SetFilter("PRIZ==.F.");
+  t.SetFiltered(true);
+  EXPECT_DOUBLE_EQ(t.LargestStored("IDENT"), 0.05) << "the view does not count";
+  t.SetFiltered(false);
+
+  t.Last();
+  t.Delete();
+  EXPECT_DOUBLE_EQ(other.LargestStored("IDENT"), 0.05) << "a deleted row counts";
+  t.Append();
+  t.FieldByName("IDENT").SetAsFloat(0.07);
+  EXPECT_DOUBLE_EQ(t.LargestStored("IDENT"), 0.05) << "a row not yet posted";
+  t.Post();
+  EXPECT_DOUBLE_EQ(other.LargestStored("IDENT"), 0.07);
+  t.Edit();
+  t.FieldByName("IDENT").SetAsFloat(0.06);
+  t.Post();
+  EXPECT_DOUBLE_EQ(t.LargestStored("IDENT"), 0.06) << "the row that held it now holds less";
+  t.Edit();
+  t.FieldByName("IDENT").SetAsFloat(0.2);
+  t.Post();
+  EXPECT_DOUBLE_EQ(other.LargestStored("IDENT"), 0.2);
+  {
+    dbf::Transaction tx(dir.path());
+    t.Append();
+    t.FieldByName("IDENT").SetAsFloat(9.99);
+    t.Post();
+    EXPECT_DOUBLE_EQ(t.LargestStored("IDENT"), 9.99);
+  }  // not committed: the rows as they were
+  EXPECT_DOUBLE_EQ(t.LargestStored("IDENT"), 0.2);
+  EXPECT_THROW(t.LargestStored("NO_SUCH"), dbf::Error);
+  t.Close();
+  t.SetExclusive(true);
+  other.Close();
+  t.Open();
+  t.Zap();
+  EXPECT_DOUBLE_EQ(t.LargestStored("IDENT"), 0);
 }
 
 TEST(DbfTable, EventsAndObservers) {
