@@ -31,8 +31,8 @@
 // them with deflate, later ones with Zstandard.
 //
 // The form's own file holds the statements of its pages in this same text, one page after
-// another as they were made: the pages of the first megabyte of text as they are (a small
-// form stays plain text), every later page in "zstd" batches of about kBatch bytes, as
+// another as they were made: the pages of the first quarter megabyte of text as they are (a
+// small form stays plain text), every later page in "zstd" batches of about kBatch bytes, as
 // such print forms repeat themselves page after page and pack to a hundredth and less
 // (Zstandard at its fastest level packs them tenfold quicker than deflate and smaller). A saved
 // file is its head, the pages in the report's order laid out the same way and "end". A file
@@ -73,7 +73,7 @@ constexpr std::string_view kMagic = "tolmarix-prepared";
 constexpr std::string_view kDeflate = "deflate";
 constexpr std::string_view kZstd = "zstd";
 // Page text stays plain up to here; later pages are packed in batches of about kBatch.
-constexpr std::uint64_t kPlainUpTo = 1u << 20;
+constexpr std::uint64_t kPlainUpTo = 256u << 10;
 constexpr std::size_t kBatch = 256u << 10;
 // A batch larger than this is a damaged file rather than a form.
 constexpr std::uint64_t kLargestBatch = 256u << 20;

@@ -133,7 +133,7 @@ TEST(PreparedReport, WritesEveryNumberInItsShortestForm) {
         check(v);
 }
 
-// A form of many pages goes to the file in parts, its pages beyond the first megabyte
+// A form of many pages goes to the file in parts, its pages beyond the first quarter megabyte
 // packed: the file reads back as the same text, at a fraction of its size.
 TEST(PreparedReport, ALargeFormIsSavedWhole) {
   testsupport::TempDir dir;
@@ -147,7 +147,7 @@ TEST(PreparedReport, ALargeFormIsSavedWhole) {
   const std::string text = r.ToText();
   ASSERT_GT(text.size(), 3u << 20);
   const std::string saved = testsupport::ReadFileBytes(dir / "big.frp");
-  EXPECT_TRUE(saved.compare(0, 1u << 19, text, 0, 1u << 19) == 0) << "the first pages stay plain text";
+  EXPECT_TRUE(saved.compare(0, 1u << 18, text, 0, 1u << 18) == 0) << "the first pages stay plain text";
   EXPECT_LT(saved.size(), text.size() / 5);
   EXPECT_TRUE(report::PreparedReport::Load(dir / "big.frp").ToText() == text);
   EXPECT_EQ(report::PreparedReport::Load(dir / "big.frp"), r);
