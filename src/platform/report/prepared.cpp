@@ -28,7 +28,8 @@
 // its "end" line is a cut file and is refused. Version 1 files have no "align" and "num"
 // statements: their texts read as left, top and not numbers; version 2 files have no
 // "date" statements; files before version 4 have no packed pages, version 4 files pack
-// them with deflate, later ones with Zstandard.
+// them with deflate, later ones with Zstandard. A file whose pages are all plain is written
+// as version 4, which describes it as well.
 //
 // The form's own file holds the statements of its pages in this same text, one page after
 // another as they were made: the pages of the first quarter megabyte of text as they are (a
@@ -184,9 +185,16 @@ class Packer {
 };
 
 
-std::string HeadText(const PreparedReport& r) {
+// A file whose pages are all plain says version 4, which describes it as well: the lowest
+// version that does, so that a small form's file is what it was before pages were packed
+// with Zstandard. The version digit sits at kVersionAt.
+constexpr int kPlainVersion = 4;
+constexpr std::size_t kVersionAt = kMagic.size() + 1;
+static_assert(kVersion < 10 && kPlainVersion < 10, "one digit");
+
+std::string HeadText(const PreparedReport& r, int version = kPlainVersion) {
   std::string out(kMagic);
-  out += " " + std::to_string(kVersion) + "\n";
+  out += " " + std::to_string(version) + "\n";
   out += "template";
   PutString(out, r.templateName);
   out += "\ntitle";
@@ -554,6 +562,7 @@ struct PreparedReport::PageFile {
   std::vector<Batch> batches;  // packed, in the store
   std::string open;            // the pages of the batch being filled (number batches.size() + 1)
   bool ended = false;          // "end" is written: the file takes no more pages
+  int version = kPlainVersion;  // the head's: kVersion from the first packed batch on
   // The batches last unpacked, the last read first.
   std::vector<std::pair<std::uint32_t, std::string>> unpacked;
 
@@ -590,6 +599,10 @@ struct PreparedReport::PageFile {
   // of a large form are on the disk as they are made.
   void Pack() {
     if (open.empty()) return;
+    if (version != kVersion) {
+      store.Overwrite(kVersionAt, std::to_string(kVersion));
+      version = kVersion;
+    }
     Batch b;
     b.size = static_cast<std::uint32_t>(open.size());
     batches.push_back(b);
@@ -834,7 +847,7 @@ PreparedReport PreparedReport::FromText(std::string_view text, const std::string
 bool PreparedReport::SaveByName(const std::filesystem::path& path) const {
   if (!file_ || pages_.empty() || pages_.size() != file_->pages) return false;
   PageFile& f = *file_;
-  const std::string head = HeadText(*this);
+  const std::string head = HeadText(*this, f.version);
   if (head.size() != f.headSize) return false;
   std::string stored(head.size(), '\0');
   f.store.Read(0, stored.size(), stored.data());
@@ -873,7 +886,17 @@ void PreparedReport::Save(const std::filesystem::path& path) const {
   if (!file.is_open()) throw WriteError(failure, file.error_number());
   // Laid out as the form's own file: plain pages, then packed batches.
   constexpr std::size_t kChunk = 1u << 20;
-  std::string buf = HeadText(*this), batch, page;
+  // Version 5 when a page comes after the plain ones and is packed.
+  bool packs = false;
+  std::uint64_t plain = 0;
+  for (const PageRef& p : pages_) {
+    if (plain >= kPlainUpTo) {
+      packs = true;
+      break;
+    }
+    plain += p.size;
+  }
+  std::string buf = HeadText(*this, packs ? kVersion : kPlainVersion), batch, page;
   std::uint64_t text = 0;
   Packer packer;
   auto put = [&buf](const std::string& record) { buf += record; };

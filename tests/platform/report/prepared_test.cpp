@@ -147,7 +147,20 @@ TEST(PreparedReport, ALargeFormIsSavedWhole) {
   const std::string text = r.ToText();
   ASSERT_GT(text.size(), 3u << 20);
   const std::string saved = testsupport::ReadFileBytes(dir / "big.frp");
-  EXPECT_TRUE(saved.compare(0, 1u << 18, text, 0, 1u << 18) == 0) << "the first pages stay plain text";
+  // The saved file says version 5 (it has packed pages), the text of the form 4 (all plain).
+  EXPECT_EQ(saved.compare(0, 20, "tolmarix-prepared 5\n"), 0);
+  EXPECT_EQ(text.compare(0, 20, "tolmarix-prepared 4\n"), 0);
+  EXPECT_TRUE(saved.compare(20, 1u << 18, text, 20, 1u << 18) == 0) << "the first pages stay plain text";
+  // A small form's file is its plain text, version 4, as before pages were packed otherwise.
+  report::PreparedReport small;
+  for (int i = 0; i < 3; ++i) {
+    report::Page p;
+    p.items.push_back(Text(10.25, 1, "Ёлкина & <Ко> О'Нил " + std::to_string(i)));
+    small.AddPage(p);
+  }
+  small.Save(dir / "small.frp");
+  EXPECT_EQ(testsupport::ReadFileBytes(dir / "small.frp"), small.ToText());
+  EXPECT_EQ(small.ToText().compare(0, 20, "tolmarix-prepared 4\n"), 0);
   EXPECT_LT(saved.size(), text.size() / 5);
   EXPECT_TRUE(report::PreparedReport::Load(dir / "big.frp").ToText() == text);
   EXPECT_EQ(report::PreparedReport::Load(dir / "big.frp"), r);
@@ -365,7 +378,7 @@ TEST(PreparedReport, ReadsTheFirstVersion) {
   EXPECT_EQ(it.text, "10123.45");
   EXPECT_EQ(it.align, report::HAlign::Left);
   EXPECT_FALSE(it.number.has_value());
-  EXPECT_EQ(r.ToText().rfind("tolmarix-prepared 5\n", 0), 0u);
+  EXPECT_EQ(r.ToText().rfind("tolmarix-prepared 4\n", 0), 0u) << "plain pages need nothing of version 5";
 }
 
 TEST(PreparedReport, SavingIntoAMissingFolderFailsAndKeepsNothing) {
