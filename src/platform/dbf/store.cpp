@@ -1609,12 +1609,19 @@ void Store::PutTag(std::shared_ptr<Tag> t) {
     if (tx::EqualsNoCase(old->def.name, t->def.name)) {
       old = std::move(t);
       ++tagsVersion_;
-      ++version_;
+      TagsChanged();
       return;
     }
   }
   tags_.push_back(std::move(t));
   ++tagsVersion_;
+  TagsChanged();
+}
+
+void Store::TagsChanged() {
+  // The rows are as they were: a kept largest value stays good.
+  for (Largest& l : largest_)
+    if (l.version == version_) ++l.version;
   ++version_;
 }
 
@@ -1623,7 +1630,7 @@ void Store::DropTag(std::string_view name) {
   if (it == tags_.end()) return;
   tags_.erase(it, tags_.end());
   ++tagsVersion_;
-  ++version_;
+  TagsChanged();
 }
 
 std::shared_ptr<Tag> Store::PeekTag(std::string_view name) const {

@@ -425,6 +425,7 @@ class Store : public std::enable_shared_from_this<Store> {
     std::uint64_t version = 0;
   };
   std::vector<Largest> largest_;
+  void TagsChanged();  // a tag put or dropped: a new version, the rows as they were
   double StoredNumber(const char* row, std::size_t field) const;
 
   // Other programs.

@@ -428,6 +428,43 @@ TEST(DbfTable, FilterCountsAndTheRespectOption) {
   EXPECT_EQ(t.RecordCount(), 4);
 }
 
+// The count of an unfiltered table under a tag is taken from the tag when no deleted row is to
+// be left out: it agrees with the view through appends, edits out of a tag's condition,
+// deletions and shown deletions, with and without a condition.
+TEST(DbfTable, TheCountUnderATagAgreesWithTheView) {
+  for (const char* cond : {"", "Deleted()!=true", "POZ>1"}) {
+    SCOPED_TRACE(cond);
+    TempDir dir;
+    MakeTable(dir.path(), "SPS_STG.DBF", {N("IDENT", 10, 2), N("POZ", 3)},
+              {{{"IDENT", 0.01}, {"POZ", 2.0}}, {{"IDENT", 0.02}, {"POZ", 1.0}}, {{"IDENT", 0.03}, {"POZ", 3.0}}});
+    dbf::Table t("AdsStag");
+    t.AddIndex({"by_poz", "Poz", cond, false});
+    t.SetIndexName("by_poz");
+    OpenAt(t, dir.path(), "sps_stg.dbf");
+    auto agree = [&](const char* step) {
+      for (bool shown : {false, true}) {
+        t.SetShowDeleted(shown);
+        EXPECT_EQ(t.RecordCount(), t.ViewCount()) << step << (shown ? ", deleted shown" : "");
+      }
+      t.SetShowDeleted(false);
+    };
+    agree("opened");
+    t.Append();
+    t.FieldByName("IDENT").SetAsFloat(0.04);
+    t.FieldByName("POZ").SetAsInteger(5);
+    t.Post();
+    agree("appended");
+    ASSERT_TRUE(t.Locate("IDENT", {dbf::Value(0.01)}));
+    t.Edit();
+    t.FieldByName("POZ").SetAsInteger(0);
+    t.Post();
+    agree("edited out of the condition");
+    ASSERT_TRUE(t.Locate("IDENT", {dbf::Value(0.03)}));
+    t.Delete();
+    agree("deleted");
+  }
+}
+
 // The largest value of a field, as the next Ident is taken: deleted rows count, the view
 // does not, and it follows every edit, append, deletion and put-back, also the edit that
 // lowers the row holding it; a row not yet posted is not in it.
