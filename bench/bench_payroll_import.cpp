@@ -1,10 +1,18 @@
 // The quarterly pension-fund export of a few thousand persons taken by the panel's
 // "Принять" (ledgers of 2017 on, service periods rebuilt, all accounts renumbered), and the
 // income-tax export of as many persons added into stored lines.
+//
+// BM_PensionFundQuarterMemory takes the quarter's export of 20 000 and 100 000 persons once
+// and gives the memory the import adds at its peak (peak_MB) beside what its tables grow by,
+// the export file included (tables_MB): kib_per_account_over_tables is the rest per person,
+// goal at most 2 (the import holds its tables and a little per person, not copies of its
+// rows).
 #include <benchmark/benchmark.h>
 
+#include <cctype>
 #include <filesystem>
 #include <functional>
+#include <string>
 
 #include "core/layouts.h"
 #include "payroll/Import.h"
@@ -13,6 +21,7 @@
 #include "platform/vcl/headless.h"
 #include "reportout/PerOtch.h"
 #include "support/fixture.h"
+#include "support/peak_memory.h"
 
 namespace {
 
@@ -131,6 +140,45 @@ void BM_PensionFundQuarter(benchmark::State& state) {
   state.counters["persons"] = persons;
 }
 BENCHMARK(BM_PensionFundQuarter)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The bytes of the DBF files of `folder` (not below it).
+double TablesMB(const fs::path& folder) {
+  std::uintmax_t bytes = 0;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    std::string ext = e.path().extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (e.is_regular_file() && ext == ".dbf") bytes += e.file_size();
+  }
+  return static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+
+void BM_PensionFundQuarterMemory(benchmark::State& state) {
+  const int persons = static_cast<int>(state.range(0));
+  benchfixture::OpenedYear year(MakeProgramFolder(persons), kYear);
+  const fs::path yearDir = year.Dir() / std::to_string(kYear);
+  double peak = 0, grown = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    WritePensionExport(year.Dir(), persons);
+    vcl::App().Headless()->ClearBoxes();
+    vcl::App().Headless()->QueueReply(vcl::IDOK);
+    vcl::App().Headless()->QueueReply(vcl::IDOK);
+    const double before = TablesMB(yearDir), exportMB = TablesMB(year.Dir() / "import");
+    benchmem::PeakMemory mem;
+    state.ResumeTiming();
+    payroll::AcceptPensionFundExport();
+    state.PauseTiming();
+    peak = mem.GrowthMB();
+    // What the year's tables grew by, and the export read in.
+    grown = TablesMB(yearDir) - before + exportMB;
+    state.ResumeTiming();
+  }
+  state.counters["persons"] = persons;
+  state.counters["peak_MB"] = peak;
+  state.counters["tables_MB"] = grown;
+  state.counters["kib_per_account_over_tables"] = (peak - grown) * 1024.0 / persons;
+}
+BENCHMARK(BM_PensionFundQuarterMemory)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_IncomeTaxAdded(benchmark::State& state) {
   const int persons = static_cast<int>(state.range(0));

@@ -38,9 +38,10 @@
 // WorkingDayOpen/...: the opening of the day's year (start, the year chosen, the main window
 // with its tables) at 100 000 accounts; peak_MB is the memory it adds at its peak, table_MB
 // the size of the account table sps_ls.dbf, and peak_per_table their ratio (goal: at most
-// 1.25). The laid-out tables are synced to the disk first; cache_pass_ms is a read of the
-// account table from the page cache and per_cache_pass the opening's time over it (goal: at
-// most 8, and the slowest of --benchmark_repetitions=5 at most 1.5 times the fastest); cpu_ms
+// 1.25). The laid-out tables are synced to the disk first; cache_pass_ms is `cat` of the
+// account table from the page cache to /dev/null (the best of three) and per_cache_pass the
+// opening's time over it (goal: at most 8, and the slowest of --benchmark_repetitions=5 at
+// most 1.5 times the fastest); cpu_ms
 // is its processor time, which a busy machine leaves as it is.
 //
 // TX_KEEP_TEMP=1 keeps the program folder of each run (its path goes to the standard error).
@@ -537,22 +538,35 @@ void RunProcess(benchmark::State& state, const Day* day, const Command* command,
 
 // A pass over the account table as the page cache holds it (read through a 1 MiB buffer and
 // thrown away), in milliseconds: the least any opening of it costs.
+// The time of `cat` reading the account table from the page cache to /dev/null, the best of
+// three (the table read once before, so that it is in the cache): the reference of an
+// opening, as a person would measure it.
 double CachePassMs(const fs::path& dir) {
   for (const auto& e : fs::recursive_directory_iterator(dir)) {
     if (!e.is_regular_file() || tx::Lower(e.path().filename().string()) != "sps_ls.dbf" ||
         tx::Lower(e.path().parent_path().filename().string()) == "spr")
       continue;
-    std::vector<char> buf(1u << 20);
-    const int fd = ::open(e.path().c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 0;
-    while (::read(fd, buf.data(), buf.size()) > 0) {
-    }  // the first pass brings it into the cache
-    const auto began = std::chrono::steady_clock::now();
-    ::lseek(fd, 0, SEEK_SET);
-    while (::read(fd, buf.data(), buf.size()) > 0) {
+    auto cat = [&] {
+      const auto began = std::chrono::steady_clock::now();
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null < 0 || ::dup2(null, 1) < 0) ::_exit(127);
+        ::execlp("cat", "cat", e.path().c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+      }
+      int status = 0;
+      if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1.0;
+      return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+    };
+    if (cat() < 0) return 0;  // the first pass brings it into the cache
+    double best = 0;
+    for (int i = 0; i < 3; ++i) {
+      const double ms = cat();
+      if (ms < 0) return 0;
+      best = best == 0 ? ms : std::min(best, ms);
     }
-    ::close(fd);
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+    return best;
   }
   return 0;
 }

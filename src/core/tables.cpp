@@ -143,20 +143,14 @@ void SetNewAccountValues(dbf::Table& accounts) {
 
 double LargestIdentInUse(dbf::Table& accounts) {
   // Deleted rows count: until a table is packed they are in the file, and a DBF tool that
-  // shows them would give them to the account that took their Ident.
-  dbf::Table probe("IdentProbe");  // shares the rows of `accounts`, with a cursor of its own
-  probe.SetDatabaseName(accounts.DatabaseName());
-  probe.SetTableName(accounts.TableName());
-  probe.SetShowDeleted(true);
-  probe.Open();
-  double largest = 0;
-  for (probe.First(); !probe.Eof(); probe.Next()) largest = std::max(largest, probe.FieldByName("IDENT").AsFloat());
+  // shows them would give them to the account that took their Ident. The engine keeps the
+  // largest of each table, so that a card added to a year of any size costs the same.
+  double largest = accounts.LargestStored("IDENT");
   for (const auto& file : AccountRowTables()) {
     dbf::Table t("IdentProbe");
     t.SetShowDeleted(true);
     if (!OpenRowTable(t, file)) continue;
-    dbf::Field& f = t.FieldByName("IDENT");
-    for (t.First(); !t.Eof(); t.Next()) largest = std::max(largest, f.AsFloat());
+    largest = std::max(largest, t.LargestStored("IDENT"));
   }
   return largest;
 }

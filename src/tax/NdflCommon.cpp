@@ -387,12 +387,13 @@ std::string OkatoOf(dbf::Table& acc) { return tx::Trim(acc.FieldByName("OKATO").
 
 bool ForSelectedOfOkato(dbf::Table& acc, const std::string& code, const std::function<void()>& write,
                         std::size_t limit, core::SelectedWalkCount* count) {
-  // Each certificate may store its number in the account.
-  dbf::WriteLockInTurns lock(acc);
+  // Each certificate may store its number in the account: the numbers reach the file
+  // together, rows near each other in one write, not a write a number.
+  dbf::EditBatch numbers(acc);
   bool more = false;
   std::size_t written = 0;
   for (; !acc.Eof(); acc.Next()) {
-    lock.Turn();
+    numbers.Turn();
     if (!acc.FieldByName("PRIZ").AsBoolean()) continue;
     if (IsSkippedPerson(acc)) {
       if (count && OkatoOf(acc) == code) count->Step();
@@ -406,7 +407,7 @@ bool ForSelectedOfOkato(dbf::Table& acc, const std::string& code, const std::fun
     write();
     ++written;
   }
-  lock.Finish();
+  numbers.Finish();
   return more;
 }
 

@@ -45,6 +45,11 @@ class RowBuffer {
       // that is no longer one mapping): new pages, the bytes copied over.
       q = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
       if (q == MAP_FAILED) throw std::bad_alloc();
+      // Rows of a large table on huge pages where the system has them: a 4 KB page costs its
+      // first touch each (a virtual machine's dearest part of reading a table in), a huge
+      // page one for 512 of them. The advice covers the whole mapping, which stays one
+      // mapping and grows in place as before; the kernel keeps it when it moves it.
+      if (bytes >= kHugeFrom) ::madvise(q, bytes, MADV_HUGEPAGE);
       if (p_) {
         std::memcpy(q, p_, size_);
         ::munmap(p_, cap_);
@@ -86,6 +91,7 @@ class RowBuffer {
   }
 
  private:
+  static constexpr std::size_t kHugeFrom = std::size_t{4} << 20;
   static std::size_t Pages(std::size_t n) {
     constexpr std::size_t kPage = 4096;
     return (n + kPage - 1) / kPage * kPage;

@@ -309,14 +309,62 @@ constexpr char kJournalMagic[8] = {'D', 'B', 'F', 'J', 'R', 'N', 'L', '1'};
 constexpr char kJournalMagicLead[8] = {'D', 'B', 'F', 'J', 'R', 'N', 'L', 'L'};
 constexpr char kJournalEnd[8] = {'D', 'B', 'F', 'J', 'E', 'N', 'D', '!'};
 
-std::uint64_t Fnv1a(const char* p, std::size_t n) {
-  std::uint64_t h = 1469598103934665603ull;
+constexpr std::uint64_t kFnvBasis = 1469598103934665603ull;
+
+std::uint64_t Fnv1aMore(std::uint64_t h, const char* p, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
     h ^= static_cast<unsigned char>(p[i]);
     h *= 1099511628211ull;
   }
   return h;
 }
+
+std::uint64_t Fnv1a(const char* p, std::size_t n) { return Fnv1aMore(kFnvBasis, p, n); }
+
+// The body of a journal written as it is made, a megabyte at a time, with its checksum: the
+// rows of a change of thousands of accounts are never copied whole into memory.
+class JournalBody {
+ public:
+  explicit JournalBody(int fd) : fd_(fd) {}
+  void Put(const char* p, std::size_t n) {
+    hash_ = Fnv1aMore(hash_, p, n);
+    if (buf_.size() + n > kChunk) Flush();
+    if (n >= kChunk) {
+      Write(p, n);
+      return;
+    }
+    buf_.append(p, n);
+  }
+  void Put(const std::string& s) { Put(s.data(), s.size()); }
+  // Writes what is held; false (errno set) when a write failed, now or before.
+  bool Finish() {
+    Flush();
+    return ok_;
+  }
+  std::uint64_t Size() const { return at_ + buf_.size(); }
+  std::uint64_t Hash() const { return hash_; }
+
+ private:
+  static constexpr std::size_t kChunk = 1u << 20;
+  void Flush() {
+    if (!buf_.empty()) Write(buf_.data(), buf_.size());
+    buf_.clear();
+  }
+  void Write(const char* p, std::size_t n) {
+    if (ok_ && !WriteAllAt(fd_, p, n, static_cast<off_t>(at_))) {
+      ok_ = false;
+      err_ = errno;
+    }
+    at_ += n;
+    if (!ok_) errno = err_;
+  }
+  int fd_;
+  std::string buf_;
+  std::uint64_t at_ = 0;
+  std::uint64_t hash_ = kFnvBasis;
+  bool ok_ = true;
+  int err_ = 0;
+};
 
 bool IsJournalName(const std::string& n) {
   return n.size() > 7 && n.compare(0, 3, "tx-") == 0 && n.compare(n.size() - 4, 4, ".dbj") == 0;
@@ -371,8 +419,9 @@ struct TxOps {
     s.UnlockWrites();
   }
 
-  // The journal's entry of one table: where it is, its shape, and its new rows.
-  static void Describe(const Store& s, const std::filesystem::path& folder, std::string& out, std::string& images) {
+  // The journal's entry of one table: where it is, its shape, and the count of its new rows
+  // (their images follow all entries, WriteImages).
+  static void Describe(const Store& s, const std::filesystem::path& folder, std::string& out) {
     std::string rel = std::filesystem::absolute(s.path_).lexically_normal().lexically_relative(
         std::filesystem::absolute(folder).lexically_normal()).generic_string();
     if (rel.empty()) rel = std::filesystem::absolute(s.path_).generic_string();
@@ -385,13 +434,22 @@ struct TxOps {
     PutU32s(out, s.txRows_);
     PutU32s(out, s.rows_);
     PutU32s(out, n);
+  }
+
+  // The images of the table's new rows, each after its row number, in the order Describe
+  // counted them.
+  static void WriteImages(const Store& s, JournalBody& body) {
+    const std::uint32_t recLen = s.layout_.recordLength;
+    char number[4];
     for (const auto& [i, before] : s.txBefore_) {
-      PutU32s(images, i);
-      images.append(s.Row(i), recLen);
+      PutU32(number, i);
+      body.Put(number, 4);
+      body.Put(s.Row(i), recLen);
     }
     for (std::uint32_t i = s.txRows_; i < s.rows_; ++i) {
-      PutU32s(images, i);
-      images.append(s.Row(i), recLen);
+      PutU32(number, i);
+      body.Put(number, 4);
+      body.Put(s.Row(i), recLen);
     }
   }
 
@@ -423,14 +481,21 @@ struct TxOps {
     const off_t tailAt = start + static_cast<off_t>(static_cast<std::size_t>(s.txRows_) * recLen);
     bool anyLive = false;
     if (bytes > 0) {
-      std::string tail(s.Row(s.txRows_), bytes);
-      for (std::size_t o = 0; o < bytes; o += recLen) {
-        anyLive = anyLive || tail[o] != '*';
-        tail[o] = '*';
+      // Copied a few hundred rows at a time, not all of them at once.
+      const std::size_t perPiece = std::max<std::size_t>(1, (std::size_t{1} << 20) / recLen) * recLen;
+      std::string tail;
+      bool written = WriteStep();
+      for (std::size_t from = 0; written && from < bytes; from += perPiece) {
+        const std::size_t n = std::min(perPiece, bytes - from);
+        tail.assign(s.Row(s.txRows_) + from, n);
+        for (std::size_t o = 0; o < n; o += recLen) {
+          anyLive = anyLive || tail[o] != '*';
+          tail[o] = '*';
+        }
+        if (from + n == bytes) tail += '\x1A';
+        written = WriteAllAt(s.fd_, tail.data(), tail.size(), tailAt + static_cast<off_t>(from));
       }
-      tail += '\x1A';
-      if (!WriteStep() || !WriteAllAt(s.fd_, tail.data(), tail.size(), tailAt))
-        throw Error(CannotWriteRow(s.path_.string(), Errno()));
+      if (!written) throw Error(CannotWriteRow(s.path_.string(), Errno()));
     }
     PutU32(&s.header_[4], s.rows_);
     PutU32(&s.header_[kChangeCounterAt], GetU32(&s.header_[kChangeCounterAt]) + 1);
@@ -601,15 +666,9 @@ void Transaction::Commit() {
   const std::filesystem::path folder = tx.folder.empty() ? TxOps::Path(*changed.front()).parent_path() : tx.folder;
 
   // The journal: every table's shape and new rows, then an end mark with a checksum.
-  std::string body(leading ? detail::kJournalMagicLead : detail::kJournalMagic, 8);
-  detail::PutU32s(body, static_cast<std::uint32_t>(changed.size()));
-  std::string images;
-  for (auto& s : changed) TxOps::Describe(*s, folder, body, images);
-  body += images;
-  std::string trailer(detail::kJournalEnd, 8);
-  char sum[8];
-  PutU64(sum, detail::Fnv1a(body.data(), body.size()));
-  trailer.append(sum, 8);
+  std::string head(leading ? detail::kJournalMagicLead : detail::kJournalMagic, 8);
+  detail::PutU32s(head, static_cast<std::uint32_t>(changed.size()));
+  for (auto& s : changed) TxOps::Describe(*s, folder, head);
 
   const std::filesystem::path journal =
       folder / ("tx-" + std::to_string(::getpid()) + "-" + std::to_string(++detail::g_journalSeq) + ".dbj");
@@ -623,8 +682,16 @@ void Transaction::Commit() {
     jfd = WriteStep() ? ::open(journal.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
     if (jfd < 0) throw Error(detail::JournalFault(journal.string(), detail::Errno()));
     detail::TryLock(jfd, detail::kOpenLock, true);  // tells RecoverFolder this program is alive
-    if (!WriteStep() || !detail::WriteAllAt(jfd, body.data(), body.size(), 0) || ::fsync(jfd) != 0)
-      throw Error(detail::JournalFault(journal.string(), detail::Errno()));
+    // One write step for the body, however many writes it takes.
+    if (!WriteStep()) throw Error(detail::JournalFault(journal.string(), detail::Errno()));
+    detail::JournalBody body(jfd);
+    body.Put(head);
+    for (auto& s : changed) TxOps::WriteImages(*s, body);
+    if (!body.Finish() || ::fsync(jfd) != 0) throw Error(detail::JournalFault(journal.string(), detail::Errno()));
+    std::string trailer(detail::kJournalEnd, 8);
+    char sum[8];
+    PutU64(sum, body.Hash());
+    trailer.append(sum, 8);
     detail::FsyncFolder(folder);
     // The marks before the journal is complete: then no program writes a table the journal
     // may still change.
@@ -633,7 +700,7 @@ void Transaction::Commit() {
       ::fsync(TxOps::Fd(*s));
     }
     if (!WriteStep() ||
-        !detail::WriteAllAt(jfd, trailer.data(), trailer.size(), static_cast<off_t>(body.size())) ||
+        !detail::WriteAllAt(jfd, trailer.data(), trailer.size(), static_cast<off_t>(body.Size())) ||
         ::fsync(jfd) != 0)
       throw Error(detail::JournalFault(journal.string(), detail::Errno()));
     complete = true;

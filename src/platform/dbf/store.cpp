@@ -1189,6 +1189,24 @@ class WriteScope {
 };
 }  // namespace
 
+double Store::StoredNumber(const char* row, std::size_t field) const {
+  const std::string_view raw(row + layout_.offsets[field], layout_.lengths[field]);
+  return ParseStoredNumber(raw, layout_.defs[field].type);
+}
+
+double Store::LargestOf(std::size_t field) {
+  for (const Largest& l : largest_)
+    if (l.field == field && l.version == version_) return l.value;
+  EnsureRows();
+  double value = 0;
+  for (std::uint32_t i = 0; i < rows_; ++i) value = std::max(value, StoredNumber(Row(i), field));
+  auto it = std::find_if(largest_.begin(), largest_.end(), [&](const Largest& l) { return l.field == field; });
+  if (it == largest_.end()) it = largest_.insert(largest_.end(), Largest{field, 0, 0});
+  it->value = value;
+  it->version = version_;
+  return value;
+}
+
 void Store::ReplaceInMemory(std::uint32_t i, const char* rec) {
   EnsureRows();
   const std::size_t recLen = layout_.recordLength;
@@ -1200,6 +1218,13 @@ void Store::ReplaceInMemory(std::uint32_t i, const char* rec) {
     const std::size_t o = layout_.offsets[f];
     changedFields_[f] = std::memcmp(row + o, rec + o, layout_.lengths[f]) != 0;
   }
+  // A kept largest value stays good unless the row that held it now holds less.
+  for (Largest& l : largest_) {
+    if (l.version != version_ || !changedFields_[l.field]) continue;
+    const double now = StoredNumber(rec, l.field);
+    if (now >= l.value) l.value = now;
+    else if (StoredNumber(row, l.field) >= l.value) l.version = 0;
+  }
   std::memcpy(row, rec, recLen);
   bool isDel = IsDeleted(i);
   if (wasDel != isDel) isDel ? ++deleted_ : --deleted_;
@@ -1208,6 +1233,8 @@ void Store::ReplaceInMemory(std::uint32_t i, const char* rec) {
     for (std::size_t k = 0; k < t.uses.size() && !touched; ++k) touched = changedFields_[t.uses[k]] != 0;
     if (touched) UpdateTagRow(t, i, false);
   });
+  for (Largest& l : largest_)
+    if (l.version == version_) ++l.version;
   ++version_;
 }
 
@@ -1230,6 +1257,11 @@ void Store::AppendToMemory(const char* rec) {
     DropRowsFrom(i);  // the row and the tags as they were
     throw;
   }
+  for (Largest& l : largest_)
+    if (l.version == version_) {
+      l.value = std::max(l.value, StoredNumber(Row(i), l.field));
+      ++l.version;
+    }
   ++version_;
 }
 
@@ -1620,12 +1652,19 @@ void Store::PutTag(std::shared_ptr<Tag> t) {
     if (tx::EqualsNoCase(old->def.name, t->def.name)) {
       old = std::move(t);
       ++tagsVersion_;
-      ++version_;
+      TagsChanged();
       return;
     }
   }
   tags_.push_back(std::move(t));
   ++tagsVersion_;
+  TagsChanged();
+}
+
+void Store::TagsChanged() {
+  // The rows are as they were: a kept largest value stays good.
+  for (Largest& l : largest_)
+    if (l.version == version_) ++l.version;
   ++version_;
 }
 
@@ -1634,7 +1673,7 @@ void Store::DropTag(std::string_view name) {
   if (it == tags_.end()) return;
   tags_.erase(it, tags_.end());
   ++tagsVersion_;
-  ++version_;
+  TagsChanged();
 }
 
 std::shared_ptr<Tag> Store::PeekTag(std::string_view name) const {

@@ -236,6 +236,10 @@ class Store : public std::enable_shared_from_this<Store> {
   }
   bool IsDeleted(std::uint32_t i) const { return Row(i)[0] == '*'; }
   std::uint64_t version() const { return version_; }
+  // The largest value of numeric field `field` in any row, deleted ones included (0 when there
+  // is none or every one is blank). Worked out once and then kept as rows are edited and
+  // appended, so that asking after each of them costs nothing.
+  double LargestOf(std::size_t field);
   std::string Describe() const;  // file path or "memory table"
 
   // Row changes: written to the file at once (in place, header count kept right) and
@@ -413,6 +417,16 @@ class Store : public std::enable_shared_from_this<Store> {
   std::vector<std::shared_ptr<Tag>> tags_;
   std::vector<std::unique_ptr<Tag>> fieldIndexes_;  // by field, built on demand
   std::vector<std::uint8_t> changedFields_;  // scratch of ReplaceInMemory: 1 = the field changed
+  // LargestOf's answers, good while `version` is the store's (ReplaceInMemory and
+  // AppendToMemory keep them so; any other change of the rows leaves them behind).
+  struct Largest {
+    std::size_t field = 0;
+    double value = 0;
+    std::uint64_t version = 0;
+  };
+  std::vector<Largest> largest_;
+  void TagsChanged();  // a tag put or dropped: a new version, the rows as they were
+  double StoredNumber(const char* row, std::size_t field) const;
 
   // Other programs.
   int exclusiveDepth_ = 0;

@@ -1397,6 +1397,15 @@ Field* Table::FindField(std::string_view name) {
 
 std::uint64_t Table::FieldsStamp() const { return impl_->fieldsStamp; }
 
+double Table::LargestStored(std::string_view field) {
+  Impl& im = *impl_;
+  im.CheckActive();
+  const int i = im.L().Find(field);
+  if (i < 0) im.Fail("нет поля " + std::string(field));
+  im.store->RefreshIfStale();
+  return im.store->LargestOf(static_cast<std::size_t>(i));
+}
+
 Field& Table::FieldByName(std::string_view name) {
   impl_->CheckActive();
   Field* f = FindField(name);
@@ -1507,12 +1516,19 @@ std::int64_t Table::RecordCount() const {
   Impl& im = *impl_;
   if (!im.active) return 0;
   if (im.countRespects || !im.filtered) {
-    if (!im.filtered && !im.ActiveTag() && !im.showDeleted) return im.store->rows() - im.store->deletedRows();
+    if (!im.filtered) {
+      Tag* t = im.ActiveTag();
+      if (!t) return im.showDeleted ? im.store->rows() : im.store->rows() - im.store->deletedRows();
+      // With no deleted row to leave out, the tag's own order is the view: counted without a
+      // pass over the rows (an account added to a year of 100 000 shows its count at once).
+      if (im.showDeleted || im.store->deletedRows() == 0) return static_cast<std::int64_t>(t->Order().size());
+    }
     return static_cast<std::int64_t>(im.View().size());
   }
   // The filter is left out of the count; the tag condition and deletion marks are not.
   Tag* t = im.ActiveTag();
   if (!t) return im.showDeleted ? im.store->rows() : im.store->rows() - im.store->deletedRows();
+  if (im.showDeleted || im.store->deletedRows() == 0) return static_cast<std::int64_t>(t->Order().size());
   std::int64_t n = 0;
   for (std::uint32_t r : t->Order())
     if (im.showDeleted || !im.store->IsDeleted(r)) ++n;

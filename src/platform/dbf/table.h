@@ -332,6 +332,12 @@ class Table {
   bool FilterCountsRows() const;
   // Physical number of rows in the file, deleted ones included.
   std::int64_t PhysicalRecordCount() const;
+  // The largest value numeric field `field` holds in any row of the table, deleted rows
+  // included and whatever the view (0 when there is none); rows other programs added are
+  // read in first. The engine keeps it as rows are edited and appended, so that asking
+  // after each new row (the next Ident) costs nothing. Throws dbf::Error for a field the
+  // table does not have.
+  double LargestStored(std::string_view field);
   // Deleted rows are hidden from every view (as the program expects: "deleted rows are not
   // shown and not visited") unless this is switched on; then only a tag condition or the
   // filter hides them.

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "platform/os/files.h"
+#include "platform/os/threads.h"
 #include "platform/text/strings.h"
 
 namespace os {
@@ -1287,7 +1288,7 @@ SchemaValidation XmlSchema::ValidateFragmentFile(const fs::path& fragment, std::
     // A large fragment is checked in pieces at once, each on a thread of its own: the check
     // of every person is otherwise a good part of writing a report of thousands.
     const unsigned want = ByteMarkup(encoding) ? static_cast<unsigned>(std::min<std::uint64_t>(
-                                           {kCheckThreads, std::max(1u, std::thread::hardware_concurrency()),
+                                           {kCheckThreads, std::uint64_t{ThreadBudget()},
                                             size / kCheckPieceFrom}))
                                      : 1;
     const std::vector<Piece> pieces = size > 0 ? TopLevelPieces(fd, size, want) : std::vector<Piece>{};
@@ -1303,10 +1304,7 @@ SchemaValidation XmlSchema::ValidateFragmentFile(const fs::path& fragment, std::
         source.after = tail;
         results[i] = StreamCheck(impl_->schema, source, fragment.string(), &impl_->element, setAside);
       };
-      std::vector<std::thread> threads;
-      for (std::size_t i = 1; i < pieces.size(); ++i) threads.emplace_back(check, i);
-      check(0);
-      for (std::thread& t : threads) t.join();
+      ParallelFor(pieces.size(), static_cast<unsigned>(pieces.size()), [&](std::size_t i, unsigned) { check(i); });
       if (std::all_of(results.begin(), results.end(), [](const auto& r) { return r.has_value(); }))
         return MergePieces(results, pieces);
     } else {
@@ -1406,10 +1404,10 @@ struct FragmentCheck::Impl {
   };
   std::deque<Part> parts;  // elements stay where they are as parts are added
   std::mutex mutex;
-  std::condition_variable ready, checked;
+  std::condition_variable checked;
   std::deque<Part*> waiting;
-  std::vector<std::thread> threads;
-  bool stop = false;
+  // The threads that check parts while the writer goes on; the writer's thread is left to it.
+  TaskGroup threads{static_cast<unsigned>(kCheckThreads - 1)};
 
   Impl(const XmlSchema& s, fs::path f, std::string_view enc, SchemaErrorFilter filter)
       : schema(s), file(std::move(f)), encoding(enc), setAside(std::move(filter)) {}
@@ -1435,18 +1433,16 @@ struct FragmentCheck::Impl {
     part.result = StreamCheck(schema.impl_->schema, source, file.string(), &schema.impl_->element, setAside);
   }
 
-  void Work() {
-    for (;;) {
-      Part* part = nullptr;
-      {
-        std::unique_lock lock(mutex);
-        ready.wait(lock, [&] { return stop || !waiting.empty(); });
-        if (waiting.empty()) return;
-        part = waiting.front();
-        waiting.pop_front();
-      }
-      CheckTaken(*part);
+  // Checks the oldest part still waiting, if any.
+  void CheckNext() {
+    Part* part = nullptr;
+    {
+      std::lock_guard lock(mutex);
+      if (waiting.empty()) return;
+      part = waiting.front();
+      waiting.pop_front();
     }
+    CheckTaken(*part);
   }
 
   // Checks a part taken from the queue, on whichever thread took it, and marks it done.
@@ -1462,13 +1458,10 @@ struct FragmentCheck::Impl {
   }
 
   void Stop() {
-    {
-      std::lock_guard lock(mutex);
-      stop = true;
+    try {
+      threads.Wait();
+    } catch (...) {  // CheckTaken lets nothing out
     }
-    ready.notify_all();
-    for (std::thread& t : threads) t.join();
-    threads.clear();
   }
 };
 
@@ -1492,25 +1485,15 @@ bool FragmentCheck::WantsPiece(std::uint64_t offset) const {
 void FragmentCheck::Written(std::uint64_t offset) {
   Impl& m = *impl_;
   if (!m.inPieces || offset <= m.cut) return;
-  std::size_t waiting = 0;  // read under the lock: the threads take pieces from the queue meanwhile
   {
     std::lock_guard lock(m.mutex);
     m.parts.emplace_back().from = m.cut;
     m.parts.back().to = offset;
     m.waiting.push_back(&m.parts.back());
-    waiting = m.waiting.size();
   }
   m.cut = offset;
-  // A few threads for the whole file, as many as pieces wait and the processors allow, the
-  // writer's left to it.
-  const std::uint64_t most = std::min<std::uint64_t>(kCheckThreads, std::max(1u, std::thread::hardware_concurrency()));
-  if (m.threads.size() + 1 < most && m.threads.size() < waiting) {
-    try {
-      m.threads.emplace_back([&m] { m.Work(); });
-    } catch (const std::system_error&) {  // no thread to be had: Finish checks what waits
-    }
-  }
-  m.ready.notify_one();
+  // Checked on a thread of the budget, or here when none is to be had.
+  m.threads.Run([&m] { m.CheckNext(); });
 }
 
 SchemaValidation FragmentCheck::Finish(std::uint64_t size) {

@@ -20,8 +20,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/os/deflate.h"
 #include "platform/os/files.h"
 #include "platform/os/internal.h"
+#include "platform/os/threads.h"
 #include "platform/os/zip_names.h"
 #include "platform/text/codepage.h"
 #include "platform/text/messages.h"
@@ -56,18 +58,15 @@ std::string StoredName(zip_t* za, zip_uint64_t i) {
 
 namespace {
 
-// Files are deflated here, ahead of libzip and on all cores, and libzip copies the result
-// as it is. A file is cut into blocks deflated apart, each primed with the 32 KiB before it
-// and ended on a byte boundary, so that the blocks joined are one deflate stream (a file
-// of one block gets the very bytes libzip would write, unless it is compressed already:
-// such a block is stored). Blocks wait in memory until
-// written, so they are deflated a group at a time.
+// Files are deflated here, ahead of libzip and on several cores (libdeflate, several times
+// quicker than libzip's zlib at the same level), and libzip copies the result as it is. A
+// file is cut into blocks deflated apart and left open on a byte boundary, so that the
+// blocks joined are one deflate stream (os::Deflater); a block that is compressed already
+// is stored. Blocks wait in memory until written, so they are deflated a group at a time.
 constexpr std::size_t kBlockBytes = 256u << 10;
-constexpr std::size_t kWindowBytes = 32u << 10;
 constexpr std::size_t kGroupBytes = 16u << 20;
 constexpr std::size_t kGroupBlocks = 256;  // so many files open at most
 constexpr unsigned kMaxThreads = 8;        // each keeps about 1 MB of buffers
-constexpr int kDeflateLevel = 1;
 // General-purpose bits 1-2 say "fast" for deflate level 1 (what libzip writes for it), and the
 // bits a data source may set.
 constexpr zip_uint16_t kFastDeflateBits = 2 << 1;
@@ -149,63 +148,27 @@ class RawBuffer {
 // What one deflating thread keeps from block to block.
 class BlockDeflater {
  public:
-  BlockDeflater() = default;
-  BlockDeflater(const BlockDeflater&) = delete;
-  BlockDeflater& operator=(const BlockDeflater&) = delete;
-  ~BlockDeflater() {
-    if (ready_) deflateEnd(&zs_);
-  }
-
   // Deflates block `index` of `p`. Runs beside other blocks of the same file, so it
   // touches only its own block.
   BlockError Run(const PendingFile& p, std::size_t index) {
     DeflatedBlock& block = const_cast<DeflatedBlock&>(p.blocks[index]);
     const zip_uint64_t offset = static_cast<zip_uint64_t>(index) * kBlockBytes;
-    const std::size_t window = static_cast<std::size_t>(std::min<zip_uint64_t>(offset, kWindowBytes));
-    const std::size_t want = window + block.length;
-    in_.Grow(want);
+    in_.Grow(block.length);
     std::size_t got = 0;
-    while (got < want) {
-      ssize_t r = ::pread(p.fd, in_.data() + got, want - got, static_cast<off_t>(offset - window + got));
+    while (got < block.length) {
+      ssize_t r = ::pread(p.fd, in_.data() + got, block.length - got, static_cast<off_t>(offset + got));
       if (r < 0 && errno == EINTR) continue;
       if (r < 0) return {ZIP_ER_READ, errno};
       if (r == 0) return {ZIP_ER_READ, EIO};  // the file shrank since it was added
       got += static_cast<std::size_t>(r);
     }
-    unsigned char* data = in_.data() + window;
-    block.crc = static_cast<zip_uint32_t>(crc32_z(crc32(0L, Z_NULL, 0), data, block.length));
-
-    // The stream libzip makes: raw deflate, 32 KiB window, the largest memory level. A block
-    // that is compressed already (the deflated pages of a print form) is stored as it is,
-    // not searched for repeats it does not have.
-    int rc = ready_ ? deflateReset(&zs_)
-                    : deflateInit2(&zs_, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL, Z_DEFAULT_STRATEGY);
-    if (rc != Z_OK) return {ZIP_ER_ZLIB, rc};
-    ready_ = true;
-    const int level = LooksCompressed(data, block.length) ? 0 : kDeflateLevel;
-    if (level != level_) {
-      rc = deflateParams(&zs_, level, Z_DEFAULT_STRATEGY);
-      if (rc != Z_OK) return {ZIP_ER_ZLIB, rc};
-      level_ = level;
-    }
-    if (window > 0) rc = deflateSetDictionary(&zs_, in_.data(), static_cast<uInt>(window));
-    const std::size_t bound = deflateBound(&zs_, static_cast<uLong>(block.length)) + 16;
-    out_.Grow(bound);
-    const bool last = index + 1 == p.blocks.size();
-    zs_.next_in = data;
-    zs_.avail_in = static_cast<uInt>(block.length);
-    while (rc == Z_OK) {
-      zs_.next_out = out_.data() + zs_.total_out;
-      zs_.avail_out = static_cast<uInt>(out_.size() - zs_.total_out);
-      rc = deflate(&zs_, last ? Z_FINISH : Z_SYNC_FLUSH);
-      if (rc == Z_OK && !last && zs_.avail_in == 0 && zs_.avail_out > 0) break;  // flushed to a byte boundary
-      if ((rc == Z_OK || rc == Z_BUF_ERROR) && zs_.avail_out == 0) {
-        out_.Grow(out_.size() * 2);
-        rc = Z_OK;
-      }
-    }
-    if (rc != Z_OK && rc != Z_STREAM_END) return {ZIP_ER_ZLIB, rc};
-    block.data.assign(out_.data(), out_.data() + zs_.total_out);
+    const unsigned char* data = in_.data();
+    block.crc = Crc32(0, data, block.length);
+    // A block that is compressed already (the deflated pages of a print form) is stored as
+    // it is, not searched for repeats it does not have.
+    block.data.clear();
+    deflater_.Deflate(data, block.length, index + 1 == p.blocks.size(), LooksCompressed(data, block.length),
+                      block.data);
     block.ready = true;
     return {};
   }
@@ -227,11 +190,8 @@ class BlockDeflater {
     return bits > 7.8;
   }
 
-  z_stream zs_{};
-  bool ready_ = false;
-  int level_ = kDeflateLevel;
+  Deflater deflater_;
   RawBuffer in_;
-  RawBuffer out_;
 };
 
 // The files the archive deflates itself, and the deflaters of its threads (kept, with their
@@ -416,27 +376,16 @@ void DeflateGroupFrom(PendingFile& first) {
   }
   if (tasks.empty()) return;
   std::vector<BlockError> errors(tasks.size());
-  std::atomic<std::size_t> next{0};
-  const std::size_t cores = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
-  const std::size_t workers = std::min(cores, tasks.size());
+  const std::size_t workers = std::min<std::size_t>(kMaxThreads, tasks.size());
   auto& deflaters = first.all->deflaters;
   while (deflaters.size() < workers) deflaters.push_back(std::make_unique<BlockDeflater>());
-  auto work = [&](BlockDeflater& deflater) {
-    for (std::size_t i = next++; i < tasks.size(); i = next++) {
-      try {
-        errors[i] = deflater.Run(*tasks[i].file, tasks[i].block);
-      } catch (...) {
-        errors[i] = {ZIP_ER_MEMORY, 0};
-      }
+  ParallelFor(tasks.size(), static_cast<unsigned>(workers), [&](std::size_t i, unsigned worker) {
+    try {
+      errors[i] = deflaters[worker]->Run(*tasks[i].file, tasks[i].block);
+    } catch (...) {
+      errors[i] = {ZIP_ER_MEMORY, 0};
     }
-  };
-  std::vector<std::thread> threads;
-  try {
-    for (std::size_t t = 1; t < workers; ++t) threads.emplace_back(work, std::ref(*deflaters[t]));
-  } catch (...) {  // no more threads to be had: the ones there are finish the group
-  }
-  work(*deflaters[0]);
-  for (std::thread& t : threads) t.join();
+  });
   for (std::size_t i = 0; i < tasks.size(); ++i)
     if (errors[i].zip != ZIP_ER_OK) tasks[i].file->Fail(errors[i].zip, errors[i].sys);
   for (const Task& t : tasks)
@@ -465,14 +414,14 @@ std::optional<zip_uint32_t> FileChecksum(const fs::path& file) {
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   std::vector<unsigned char> buf(kBlockBytes);
-  uLong crc = crc32(0L, Z_NULL, 0);
+  std::uint32_t crc = 0;
   bool ok = true;
   for (;;) {
     const ssize_t n = ::read(fd, buf.data(), buf.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) ok = false;
     if (n <= 0) break;
-    crc = crc32_z(crc, buf.data(), static_cast<z_size_t>(n));
+    crc = Crc32(crc, buf.data(), static_cast<std::size_t>(n));
   }
   ::close(fd);
   if (!ok) return std::nullopt;
@@ -616,23 +565,30 @@ std::string ZipArchive::Check(const fs::path& path) {
       }
     }
   };
-  const std::size_t workers = static_cast<std::size_t>(
-      std::min<zip_int64_t>(std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads), std::max<zip_int64_t>(n, 1)));
-  std::vector<zip_t*> opened;
-  std::vector<std::thread> threads;
-  try {
-    for (std::size_t t = 1; t < workers; ++t) {
-      zip_t* own = zip_open(path.c_str(), ZIP_RDONLY, &err);
-      if (own == nullptr) break;
-      opened.push_back(own);
-      threads.emplace_back(readEntries, own);
+  // Each thread reads through an archive of its own, opened when it starts.
+  const unsigned workers = static_cast<unsigned>(std::min<zip_int64_t>(kMaxThreads, std::max<zip_int64_t>(n, 1)));
+  std::vector<zip_t*> opened(workers, nullptr);
+  opened[0] = za;
+  struct Discard {
+    std::vector<zip_t*>& opened;
+    ~Discard() {
+      for (zip_t* own : opened)
+        if (own != nullptr) zip_discard(own);
     }
-  } catch (...) {  // no more threads to be had: the ones there are read the rest
-  }
-  readEntries(za);
-  for (std::thread& t : threads) t.join();
-  for (zip_t* own : opened) zip_discard(own);
-  zip_discard(za);
+  } discard{opened};
+  std::atomic<bool> refused{false};  // another thread could not open the archive: this one reads on
+  ParallelFor(static_cast<std::size_t>(workers), workers, [&](std::size_t, unsigned worker) {
+    if (opened[worker] == nullptr) {
+      int ownErr = 0;
+      opened[worker] = zip_open(path.c_str(), ZIP_RDONLY, &ownErr);
+      if (opened[worker] == nullptr) {
+        refused = true;
+        return;
+      }
+    }
+    readEntries(opened[worker]);
+  });
+  if (refused) readEntries(za);
   const zip_int64_t first = firstFault.load();
   return first < n ? faults[static_cast<std::size_t>(first)] : std::string();
 }
@@ -821,19 +777,8 @@ void ZipArchive::AddFolder(const fs::path& folder, const fs::path& base) {
   }
   if (!candidates.empty()) {
     std::vector<std::optional<zip_uint32_t>> sums(candidates.size());
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-      for (std::size_t i = next++; i < candidates.size(); i = next++) sums[i] = FileChecksum(candidates[i]->path);
-    };
-    const std::size_t workers = std::min<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads),
-                                                      candidates.size());
-    std::vector<std::thread> threads;
-    try {
-      for (std::size_t t = 1; t < workers; ++t) threads.emplace_back(work);
-    } catch (...) {  // the threads there are read the rest
-    }
-    work();
-    for (std::thread& t : threads) t.join();
+    ParallelFor(candidates.size(), kMaxThreads,
+                [&](std::size_t i, unsigned) { sums[i] = FileChecksum(candidates[i]->path); });
     for (std::size_t i = 0; i < candidates.size(); ++i)
       if (sums[i]) impl_->checksums[candidates[i]->path.string()] = *sums[i];
   }

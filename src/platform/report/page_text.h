@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -18,14 +19,18 @@ inline void PutInt(std::string& out, long long n) {
   out.append(buf, r.ptr);
 }
 
-// A blank and the shortest form that reads back as the same number. Millimetres of a form
-// mostly have at most three decimals (positions are kept to a micrometre): those are
-// written straight, the same text std::to_chars gives (below 10 000 such a number has one
-// shortest form, and fixed notation is never longer than the exponent form); any other
-// goes through std::to_chars.
+// A blank and the shortest form that reads back as the same number, the text std::to_chars
+// gives. Millimetres and amounts of a form mostly have at most three decimals: below a
+// billion such a number's digits are its shortest form (another number of at most three
+// decimals lies a thousandth away, far more than the doubles apart there), written straight;
+// an amount of whole tens is written in the exponent form where that is shorter, as
+// std::to_chars writes it. Any other number goes through std::to_chars. The words are made
+// in a buffer and added in one go: a page has thousands of them.
 inline void PutNumber(std::string& out, double v) {
-  out.push_back(' ');
-  if (std::fabs(v) < 10000) {
+  char buf[40];
+  char* p = buf;
+  *p++ = ' ';
+  if (std::fabs(v) < 1e9) {
     // v in thousandths, rounded half away from zero (the fraction of a double is exact).
     const double s = v * 1000;
     long long n = static_cast<long long>(s);
@@ -33,40 +38,77 @@ inline void PutNumber(std::string& out, double v) {
     if (frac >= 0.5) ++n;
     else if (frac <= -0.5) --n;
     if (static_cast<double>(n) / 1000 == v) {
-      if (std::signbit(v)) out.push_back('-');
+      if (std::signbit(v)) *p++ = '-';
       if (n < 0) n = -n;
-      PutInt(out, n / 1000);
-      if (const long long f = n % 1000; f != 0) {
-        const char digits[3] = {static_cast<char>('0' + f / 100), static_cast<char>('0' + f / 10 % 10),
-                                static_cast<char>('0' + f % 10)};
-        std::size_t len = 3;
-        while (digits[len - 1] == '0') --len;
-        out.push_back('.');
-        out.append(digits, len);
+      const long long whole = n / 1000, f = n % 1000;
+      char* digits = p;
+      p = std::to_chars(p, buf + sizeof buf, whole).ptr;
+      if (f != 0) {
+        *p++ = '.';
+        *p++ = static_cast<char>('0' + f / 100);
+        if (f % 100 != 0) {
+          *p++ = static_cast<char>('0' + f / 10 % 10);
+          if (f % 10 != 0) *p++ = static_cast<char>('0' + f % 10);
+        }
+      } else if (whole >= 10000) {
+        // "d.ddde+XX" when shorter than the digits (a tie keeps the digits).
+        const auto length = static_cast<int>(p - digits);
+        int significant = length;
+        while (significant > 1 && digits[significant - 1] == '0') --significant;
+        if (significant + (significant > 1 ? 1 : 0) + 4 < length) {
+          char* e = digits + 1;
+          if (significant > 1) {
+            std::memmove(digits + 2, digits + 1, static_cast<std::size_t>(significant - 1));
+            digits[1] = '.';
+            e = digits + significant + 1;
+          }
+          const int exponent = length - 1;
+          e[0] = 'e';
+          e[1] = '+';
+          e[2] = static_cast<char>('0' + exponent / 10);
+          e[3] = static_cast<char>('0' + exponent % 10);
+          p = e + 4;
+        }
       }
+      out.append(buf, p);
       return;
     }
   }
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
+  p = std::to_chars(p, buf + sizeof buf, v).ptr;
+  out.append(buf, p);
 }
 
 // A blank and the string in double quotes, with \" \\ \n \r \t escapes.
 inline void PutString(std::string& out, std::string_view s) {
+  // The bytes that need an escape, none above the backslash: one test a byte for the rest
+  // (letters, Cyrillic ones included).
+  auto special = [](char c) {
+    return static_cast<unsigned char>(c) <= '\\' && (c == '"' || c == '\\' || c == '\n' || c == '\r' || c == '\t');
+  };
+  std::size_t i = 0;
+  while (i < s.size() && !special(s[i])) ++i;
+  if (i == s.size()) {
+    const std::size_t at = out.size();
+    out.resize(at + s.size() + 3);
+    char* p = out.data() + at;
+    p[0] = ' ';
+    p[1] = '"';
+    if (!s.empty()) std::memcpy(p + 2, s.data(), s.size());
+    p[s.size() + 2] = '"';
+    return;
+  }
   out += " \"";
   std::size_t from = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
+  for (; i < s.size(); ++i) {
     const char c = s[i];
+    if (!special(c)) continue;
     const char* escaped = c == '"'    ? "\\\""
                           : c == '\\' ? "\\\\"
                           : c == '\n' ? "\\n"
                           : c == '\r' ? "\\r"
-                          : c == '\t' ? "\\t"
-                                      : nullptr;
-    if (!escaped) continue;
+                                      : "\\t";
     out.append(s.data() + from, i - from);
-    out += escaped;
+    out.append(escaped, 2);
     from = i + 1;
   }
   out.append(s.data() + from, s.size() - from);

@@ -1,5 +1,7 @@
 #include "platform/report/split.h"
 
+#include "platform/os/threads.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -54,8 +56,7 @@ ThreadCount PrintThreads() {
     auto [at, ec] = std::from_chars(v, end, n);
     if (ec == std::errc() && at == end && n >= 1 && n <= kMostThreads) return {n, true};
   }
-  const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
-  return {std::min(processors, kDefaultMaxThreads), false};
+  return {std::min(os::ThreadBudget(), kDefaultMaxThreads), false};
 }
 
 std::size_t NextPartRestarts(std::size_t madeBytes, std::size_t madeRestarts) {

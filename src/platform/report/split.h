@@ -15,8 +15,9 @@
 // Switches, read at every preparation:
 //   TX_PRINT_THREADS=N   lay a form out on at most N threads, the calling one included
 //                        (1 to 64, whatever the processors); 1 keeps every form on the
-//                        calling thread. Unset or not such a number: the processors, at
-//                        most kDefaultMaxThreads.
+//                        calling thread. Unset or not such a number: the process's thread
+//                        budget (os::ThreadBudget, TX_THREADS), at most kDefaultMaxThreads.
+//                        Either way the workers are threads of that budget.
 //   TX_PRINT_LOG=1       every preparation writes one line to stderr: the form, and the
 //                        threads that made it or why it stayed on one (SplitPlan::Text).
 //
@@ -32,9 +33,9 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
+
+#include "platform/os/threads.h"
 
 namespace report {
 
@@ -138,7 +139,8 @@ const std::function<void(std::size_t)>& WorkerHook();
 
 // Jobs made on worker threads and taken on the calling thread in the order they were cut.
 //
-// `workers` threads are started (those the system refuses are left out). Each makes itself
+// Up to `workers` threads are started (those the process's thread budget or the system has
+// none for are left out). Each makes itself
 // a maker (`worker`, once on its thread), then in turn cuts the next job (`cut`, under the
 // primitive's lock; false when none is left) and makes it with its maker (false when no
 // later job is worth making). Meanwhile the calling thread runs `here` (its own part, false to stop)
@@ -225,10 +227,10 @@ typename InOrder<Job>::End InOrder<Job>::Run(std::size_t workers, std::size_t ah
     }
   };
 
-  std::vector<std::thread> pool;
-  // The workers stop and are joined however the run ends.
+  // The workers, threads of the process's budget, stop and are joined however the run ends.
+  os::TaskGroup pool(static_cast<unsigned>(workers));
   struct Joiner {
-    std::vector<std::thread>& pool;
+    os::TaskGroup& pool;
     std::mutex& mutex;
     std::condition_variable& room;
     bool& stop;
@@ -238,18 +240,15 @@ typename InOrder<Job>::End InOrder<Job>::Run(std::size_t workers, std::size_t ah
         stop = true;
       }
       room.notify_all();
-      for (std::thread& t : pool) t.join();
+      try {
+        pool.Wait();
+      } catch (...) {  // a worker lets nothing out: its failure is in `failure`
+      }
     }
   } joiner{pool, mutex, room, stop};
-  pool.reserve(workers);
-  for (std::size_t i = 0; i < workers; ++i) {
-    try {
-      pool.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // the threads there are will do
-    }
-  }
-  if (pool.empty()) return End::NoWorker;
+  for (std::size_t i = 0; i < workers; ++i)
+    if (!pool.Start(work)) break;  // the threads there are will do
+  if (pool.Threads() == 0) return End::NoWorker;
   if (!s.here()) return End::Stopped;
   for (std::size_t i = 0;; ++i) {
     Slot* held = nullptr;

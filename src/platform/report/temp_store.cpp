@@ -88,6 +88,19 @@ std::uint64_t TempStore::Append(std::string_view bytes) {
   return at;
 }
 
+void TempStore::Overwrite(std::uint64_t offset, std::string_view bytes) {
+  if (named_) throw Error("Печатная форма уже сохранена и не может быть дополнена");
+  std::size_t done = 0;
+  while (done < bytes.size() && offset + done < flushed_) {
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size() - done, flushed_ - offset - done));
+    const ssize_t w = ::pwrite(fd_, bytes.data() + done, n, static_cast<off_t>(offset + done));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) Fail(w < 0 ? errno : EIO, folder_);
+    done += static_cast<std::size_t>(w);
+  }
+  if (done < bytes.size()) std::memcpy(tail_.data() + (offset + done - flushed_), bytes.data() + done, bytes.size() - done);
+}
+
 void TempStore::Read(std::uint64_t offset, std::size_t size, char* out) const {
   if (offset < flushed_) {
     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(size, flushed_ - offset));

@@ -2,13 +2,13 @@
 // Private to the report engine: bytes that may grow large (the pages of a prepared report,
 // the body of an export written before its head), kept in memory up to a megabyte and
 // beyond that in an unnamed file, which is gone when the store is (also after a crash)
-// unless it was given a name. Only ever appended to, so that what was stored stays where it
-// is.
+// unless it was given a name. Appended to, so that what was stored stays where it is.
 //
 // The unnamed file lies in the page folder (SetPageFolder, report.h) when one is set and
 // can hold it, else in the system's temporary folder. A store whose bytes are a whole file
 // (a saved print form) can be given that file's name (NameAs): the file then is the store's
-// own, written once, and the store takes no more bytes (Named()).
+// own, written once, and the store takes no more bytes (Named()). Stored bytes stay where
+// they are; only Overwrite changes them in place.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -27,6 +27,10 @@ class TempStore {
   // Adds the bytes at the end and returns where they begin. Throws report::Error when the
   // temporary folder cannot take them, and when the store was named.
   std::uint64_t Append(std::string_view bytes);
+  // Writes `bytes` over those stored at `offset` (within Size()), nothing moving: a word of a
+  // head settled later. Throws report::Error when the file cannot take them, and when the
+  // store was named.
+  void Overwrite(std::uint64_t offset, std::string_view bytes);
   // Copies `size` bytes from `offset` (both within Size()) to `out`. Throws report::Error
   // when the temporary file cannot be read.
   void Read(std::uint64_t offset, std::size_t size, char* out) const;

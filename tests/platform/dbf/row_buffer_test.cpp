@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
 #include "platform/dbf/row_buffer.h"
@@ -61,6 +62,39 @@ TEST(RowBuffer, GrowsAfterPartOfItsPagesWereGivenAnotherAdvice) {
     b.resize(20);
     EXPECT_EQ(std::string(b.data() + 10, 10), std::string(10, '\0'));
   }
+}
+
+// A large table's rows are advised to take huge pages as one mapping: growing it keeps it
+// one mapping the kernel grows in place, and its bytes stay, past every size on the way.
+TEST(RowBuffer, ALargeBufferOnHugePagesGrowsInPlaceAsOneMapping) {
+  auto mappingsOf = [](const char* p, std::size_t n) {
+    std::FILE* f = std::fopen("/proc/self/maps", "r");
+    if (!f) return -1;
+    int count = 0;
+    unsigned long from = 0, to = 0;
+    char line[512];
+    while (std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, "%lx-%lx", &from, &to) == 2 && from < reinterpret_cast<unsigned long>(p + n) &&
+          to > reinterpret_cast<unsigned long>(p))
+        ++count;
+    std::fclose(f);
+    return count;
+  };
+  RowBuffer b;
+  const std::string row = Pattern(2400);
+  b.reserve(std::size_t{8} << 20);
+  std::size_t rows = 0;
+  while (b.size() + row.size() <= (std::size_t{40} << 20)) {
+    b.append(row.data(), row.size());
+    ++rows;
+    if (rows % 4000 == 0) {
+      EXPECT_EQ(mappingsOf(b.data(), b.capacity()), 1) << "after " << rows << " rows";
+    }
+  }
+  EXPECT_EQ(b.size(), rows * row.size());
+  for (std::size_t i = 0; i < rows; i += 997) EXPECT_EQ(std::string(b.data() + i * row.size(), row.size()), row) << i;
+  b.shrink_to_fit();
+  EXPECT_EQ(std::string(b.data() + (rows - 1) * row.size(), row.size()), row);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <map>
 #include <random>
 
+#include "platform/dbf/sharing.h"
 #include "platform/dbf/table.h"
 #include "platform/dbf/fixtures.h"
 #include "platform/text/format.h"
@@ -426,6 +427,91 @@ TEST(DbfTable, FilterCountsAndTheRespectOption) {
   EXPECT_EQ(t.RecordCount(), 2);
   t.SetFiltered(false);
   EXPECT_EQ(t.RecordCount(), 4);
+}
+
+// The count of an unfiltered table under a tag is taken from the tag when no deleted row is to
+// be left out: it agrees with the view through appends, edits out of a tag's condition,
+// deletions and shown deletions, with and without a condition.
+TEST(DbfTable, TheCountUnderATagAgreesWithTheView) {
+  for (const char* cond : {"", "Deleted()!=true", "POZ>1"}) {
+    SCOPED_TRACE(cond);
+    TempDir dir;
+    MakeTable(dir.path(), "SPS_STG.DBF", {N("IDENT", 10, 2), N("POZ", 3)},
+              {{{"IDENT", 0.01}, {"POZ", 2.0}}, {{"IDENT", 0.02}, {"POZ", 1.0}}, {{"IDENT", 0.03}, {"POZ", 3.0}}});
+    dbf::Table t("AdsStag");
+    t.AddIndex({"by_poz", "Poz", cond, false});
+    t.SetIndexName("by_poz");
+    OpenAt(t, dir.path(), "sps_stg.dbf");
+    auto agree = [&](const char* step) {
+      for (bool shown : {false, true}) {
+        t.SetShowDeleted(shown);
+        EXPECT_EQ(t.RecordCount(), t.ViewCount()) << step << (shown ? ", deleted shown" : "");
+      }
+      t.SetShowDeleted(false);
+    };
+    agree("opened");
+    t.Append();
+    t.FieldByName("IDENT").SetAsFloat(0.04);
+    t.FieldByName("POZ").SetAsInteger(5);
+    t.Post();
+    agree("appended");
+    ASSERT_TRUE(t.Locate("IDENT", {dbf::Value(0.01)}));
+    t.Edit();
+    t.FieldByName("POZ").SetAsInteger(0);
+    t.Post();
+    agree("edited out of the condition");
+    ASSERT_TRUE(t.Locate("IDENT", {dbf::Value(0.03)}));
+    t.Delete();
+    agree("deleted");
+  }
+}
+
+// The largest value of a field, as the next Ident is taken: deleted rows count, the view
+// does not, and it follows every edit, append, deletion and put-back, also the edit that
+// lowers the row holding it; a row not yet posted is not in it.
+TEST(DbfTable, TheLargestStoredValueFollowsEveryChange) {
+  TempDir dir;
+  MakeTable(dir.path(), "sps_ls.dbf", People(), FivePeople());
+  dbf::Table t("AdsSpsLs"), other("Probe");
+  OpenAt(t, dir.path(), "sps_ls.dbf");
+  OpenAt(other, dir.path(), "sps_ls.dbf");
+  EXPECT_DOUBLE_EQ(t.LargestStored("IDENT"), 0.05);
+  t.SetFilter("PRIZ==.F.");
+  t.SetFiltered(true);
+  EXPECT_DOUBLE_EQ(t.LargestStored("IDENT"), 0.05) << "the view does not count";
+  t.SetFiltered(false);
+
+  t.Last();
+  t.Delete();
+  EXPECT_DOUBLE_EQ(other.LargestStored("IDENT"), 0.05) << "a deleted row counts";
+  t.Append();
+  t.FieldByName("IDENT").SetAsFloat(0.07);
+  EXPECT_DOUBLE_EQ(t.LargestStored("IDENT"), 0.05) << "a row not yet posted";
+  t.Post();
+  EXPECT_DOUBLE_EQ(other.LargestStored("IDENT"), 0.07);
+  t.Edit();
+  t.FieldByName("IDENT").SetAsFloat(0.06);
+  t.Post();
+  EXPECT_DOUBLE_EQ(t.LargestStored("IDENT"), 0.06) << "the row that held it now holds less";
+  t.Edit();
+  t.FieldByName("IDENT").SetAsFloat(0.2);
+  t.Post();
+  EXPECT_DOUBLE_EQ(other.LargestStored("IDENT"), 0.2);
+  {
+    dbf::Transaction tx(dir.path());
+    t.Append();
+    t.FieldByName("IDENT").SetAsFloat(9.99);
+    t.Post();
+    EXPECT_DOUBLE_EQ(t.LargestStored("IDENT"), 9.99);
+  }  // not committed: the rows as they were
+  EXPECT_DOUBLE_EQ(t.LargestStored("IDENT"), 0.2);
+  EXPECT_THROW(t.LargestStored("NO_SUCH"), dbf::Error);
+  t.Close();
+  t.SetExclusive(true);
+  other.Close();
+  t.Open();
+  t.Zap();
+  EXPECT_DOUBLE_EQ(t.LargestStored("IDENT"), 0);
 }
 
 TEST(DbfTable, EventsAndObservers) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <charconv>
 #include <cmath>
@@ -118,10 +119,22 @@ TEST(PreparedReport, WritesEveryNumberInItsShortestForm) {
     check(v);
     check(std::nextafter(v, 1e9));
   }
+  // Amounts of kopecks and whole tens up to the largest of a form and beyond: the exponent
+  // form where it is shorter (100000 is "1e+05"), the digits on a tie (1200000).
+  for (int i = 0; i < 2000; ++i) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    const long long kopecks = static_cast<long long>(seed >> 20) % 200000000000LL - 100000000000LL;
+    check(static_cast<double>(kopecks) / 100);
+    check(static_cast<double>(kopecks / 1000 * 1000) / 100);
+  }
+  for (double tens = 10000; tens < 1e13; tens *= 10)
+    for (double lead : {1.0, 1.2, 2.5, 9.99, 1.0001, 3.14159})
+      for (double v : {tens * lead, -tens * lead, std::nextafter(tens * lead, 0.0), tens * lead + 0.5})
+        check(v);
 }
 
-// A form of many pages goes to the file in parts, its pages beyond the first megabyte
-// deflated: the file reads back as the same text, at a fraction of its size.
+// A form of many pages goes to the file in parts, its pages beyond the first quarter megabyte
+// packed: the file reads back as the same text, at a fraction of its size.
 TEST(PreparedReport, ALargeFormIsSavedWhole) {
   testsupport::TempDir dir;
   report::PreparedReport r;
@@ -134,15 +147,29 @@ TEST(PreparedReport, ALargeFormIsSavedWhole) {
   const std::string text = r.ToText();
   ASSERT_GT(text.size(), 3u << 20);
   const std::string saved = testsupport::ReadFileBytes(dir / "big.frp");
-  EXPECT_TRUE(saved.compare(0, 1u << 19, text, 0, 1u << 19) == 0) << "the first pages stay plain text";
+  // The saved file says version 5 (it has packed pages), the text of the form 4 (all plain).
+  EXPECT_EQ(saved.compare(0, 20, "tolmarix-prepared 5\n"), 0);
+  EXPECT_EQ(text.compare(0, 20, "tolmarix-prepared 4\n"), 0);
+  EXPECT_TRUE(saved.compare(20, 1u << 18, text, 20, 1u << 18) == 0) << "the first pages stay plain text";
+  // A small form's file is its plain text, version 4, as before pages were packed otherwise.
+  report::PreparedReport small;
+  for (int i = 0; i < 3; ++i) {
+    report::Page p;
+    p.items.push_back(Text(10.25, 1, "Ёлкина & <Ко> О'Нил " + std::to_string(i)));
+    small.AddPage(p);
+  }
+  small.Save(dir / "small.frp");
+  EXPECT_EQ(testsupport::ReadFileBytes(dir / "small.frp"), small.ToText());
+  EXPECT_EQ(small.ToText().compare(0, 20, "tolmarix-prepared 4\n"), 0);
   EXPECT_LT(saved.size(), text.size() / 5);
   EXPECT_TRUE(report::PreparedReport::Load(dir / "big.frp").ToText() == text);
   EXPECT_EQ(report::PreparedReport::Load(dir / "big.frp"), r);
 }
 
-// The deflated pages of a saved form are checked as its text is: a file cut in them, damaged
-// data, a size beyond reason, or such pages in a file of an earlier version are refused.
-TEST(PreparedReport, RefusesDamagedDeflatedPages) {
+// The packed pages of a saved form are checked as its text is: a file cut in them, damaged
+// data, a size that is not the data's, a size beyond reason, or such pages in a file of an
+// earlier version are refused.
+TEST(PreparedReport, RefusesDamagedPackedPages) {
   testsupport::TempDir dir;
   report::PreparedReport r;
   r.title = "Реестр";
@@ -153,15 +180,26 @@ TEST(PreparedReport, RefusesDamagedDeflatedPages) {
   }
   r.Save(dir / "1.frp");
   const std::string good = testsupport::ReadFileBytes(dir / "1.frp");
-  const std::size_t packed = good.find("\ndeflate ");
+  ASSERT_EQ(good.compare(0, 20, "tolmarix-prepared 5\n"), 0);
+  const std::size_t packed = good.find("\nzstd ");
   ASSERT_NE(packed, std::string::npos);
   const std::size_t data = good.find('\n', packed + 1) + 1;
+  std::string line = good.substr(packed + 1, data - packed - 2);
+  const std::size_t lastBlank = line.rfind(' ');
+  const std::size_t packedBytes = std::stoul(line.substr(5, lastBlank - 5));
+  ASSERT_GT(packedBytes, 40u);
   std::string flipped = good;
-  for (std::size_t i = data + 100; i < data + 140; ++i) flipped[i] = static_cast<char>(flipped[i] ^ 0x5a);
+  for (std::size_t i = data + packedBytes / 2 - 20; i < data + packedBytes / 2 + 20; ++i)
+    flipped[i] = static_cast<char>(flipped[i] ^ 0x5a);
   std::string huge = good;
-  huge.replace(packed + 1, data - packed - 2, "deflate 9999999999 10");
+  huge.replace(packed + 1, data - packed - 2, "zstd 9999999999 10");
+  // The same data said to unpack to a byte more or less than it does.
+  const long said = std::stol(line.substr(lastBlank + 1));
+  std::string longer = good, shorter = good;
+  longer.replace(packed + 1, data - packed - 2, line.substr(0, lastBlank + 1) + std::to_string(said + 1));
+  shorter.replace(packed + 1, data - packed - 2, line.substr(0, lastBlank + 1) + std::to_string(said - 1));
   std::string older = good;
-  older.replace(0, older.find('\n'), "tolmarix-prepared 3");
+  older.replace(0, older.find('\n'), "tolmarix-prepared 4");
   struct Case {
     std::string bytes;
     const char* message;
@@ -169,7 +207,9 @@ TEST(PreparedReport, RefusesDamagedDeflatedPages) {
       {good.substr(0, data + 50), "записана не полностью"},
       {flipped, "сжатые страницы повреждены"},
       {huge, "неверный размер сжатых страниц"},
-      {older, "неизвестное слово 'deflate'"},
+      {longer, "сжатые страницы повреждены"},
+      {shorter, "сжатые страницы повреждены"},
+      {older, "неизвестное слово 'zstd'"},
   };
   for (const auto& c : cases) {
     testsupport::WriteFileBytes(dir / "2.frp", c.bytes);
@@ -182,6 +222,69 @@ TEST(PreparedReport, RefusesDamagedDeflatedPages) {
     }
   }
   EXPECT_EQ(report::PreparedReport::FromText(good, "1.frp"), r);
+}
+
+// A form saved by an earlier version, its later pages in deflate batches (version 4), reads
+// back as it was written, and is saved again in this version's spelling; deflate batches in
+// a file of version 3 are refused.
+TEST(PreparedReport, ReadsFormsWhosePagesAreDeflated) {
+  testsupport::TempDir dir;
+  report::PreparedReport r;
+  r.title = "Раздел 3 РСВ";
+  for (int i = 0; i < 3000; ++i) {
+    report::Page p;
+    for (int row = 0; row < 12; ++row) p.items.push_back(Text(10.5, row, "Ёлкина-О'Нил & <Ко> " + std::to_string(i)));
+    r.AddPage(p);
+  }
+  // Laid out as version 4 wrote it: the first megabyte of pages plain, the rest deflated in
+  // batches of a quarter of a megabyte.
+  const std::string text = r.ToText();
+  const std::size_t body = text.find("\npage ") + 1;
+  const std::size_t end = text.rfind("end\n");
+  std::string old = "tolmarix-prepared 4" + text.substr(text.find('\n'), body - text.find('\n'));
+  std::size_t at = body;
+  while (at < end && at - body < (1u << 20)) at = text.find("\npage ", at + 1) + 1;
+  old += text.substr(body, at - body);
+  while (at < end) {
+    std::size_t to = at;
+    while (to < end && to - at < (256u << 10)) {
+      to = text.find("\npage ", to + 1);
+      to = to == std::string::npos ? end : to + 1;
+    }
+    const std::string pages = text.substr(at, to - at);
+    z_stream zs{};
+    ASSERT_EQ(deflateInit2(&zs, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string packed(deflateBound(&zs, static_cast<uLong>(pages.size())), '\0');
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(pages.data()));
+    zs.avail_in = static_cast<uInt>(pages.size());
+    zs.next_out = reinterpret_cast<Bytef*>(packed.data());
+    zs.avail_out = static_cast<uInt>(packed.size());
+    ASSERT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
+    packed.resize(zs.total_out);
+    deflateEnd(&zs);
+    old += "deflate " + std::to_string(packed.size()) + " " + std::to_string(pages.size()) + "\n" + packed;
+    at = to;
+  }
+  old += "end\n";
+  ASSERT_NE(old.find("deflate "), std::string::npos);
+  testsupport::WriteFileBytes(dir / "old.frp", old);
+  const report::PreparedReport read = report::PreparedReport::Load(dir / "old.frp");
+  EXPECT_EQ(read, r);
+  read.Save(dir / "again.frp");
+  const std::string again = testsupport::ReadFileBytes(dir / "again.frp");
+  EXPECT_EQ(again.compare(0, 20, "tolmarix-prepared 5\n"), 0);
+  EXPECT_NE(again.find("\nzstd "), std::string::npos);
+  EXPECT_EQ(report::PreparedReport::Load(dir / "again.frp"), r);
+
+  std::string older = old;
+  older.replace(0, older.find('\n'), "tolmarix-prepared 3");
+  testsupport::WriteFileBytes(dir / "older.frp", older);
+  try {
+    report::PreparedReport::Load(dir / "older.frp");
+    ADD_FAILURE() << "deflate batches read in version 3";
+  } catch (const report::Error& e) {
+    EXPECT_NE(std::string(e.what()).find("неизвестное слово 'deflate'"), std::string::npos) << e.what();
+  }
 }
 
 // A large form whose pages were reordered is copied into the saved file, laid out as the
@@ -275,7 +378,7 @@ TEST(PreparedReport, ReadsTheFirstVersion) {
   EXPECT_EQ(it.text, "10123.45");
   EXPECT_EQ(it.align, report::HAlign::Left);
   EXPECT_FALSE(it.number.has_value());
-  EXPECT_EQ(r.ToText().rfind("tolmarix-prepared 4\n", 0), 0u);
+  EXPECT_EQ(r.ToText().rfind("tolmarix-prepared 4\n", 0), 0u) << "plain pages need nothing of version 5";
 }
 
 TEST(PreparedReport, SavingIntoAMissingFolderFailsAndKeepsNothing) {

@@ -1,0 +1,143 @@
+#include "platform/os/threads.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class OsThreads : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    os::SetThreadBudgetForTesting(0);
+    EXPECT_EQ(os::ThreadsInUse(), 0u) << "a thread was not given back";
+  }
+};
+
+// Every index runs once; a budget of one keeps all of them on the calling thread, a larger
+// one uses other threads too, never more than the budget allows.
+TEST_F(OsThreads, ParallelForRunsEveryIndexOnceWithinTheBudget) {
+  for (unsigned budget : {1u, 2u, 4u}) {
+    os::SetThreadBudgetForTesting(budget);
+    std::vector<std::atomic<int>> runs(500);
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    std::atomic<unsigned> most{0};
+    os::ParallelFor(runs.size(), 8, [&](std::size_t i, unsigned worker) {
+      EXPECT_LT(worker, 8u);
+      ++runs[i];
+      most = std::max(most.load(), os::ThreadsInUse());
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      std::lock_guard lock(mutex);
+      threads.insert(std::this_thread::get_id());
+    });
+    for (std::size_t i = 0; i < runs.size(); ++i) ASSERT_EQ(runs[i].load(), 1) << "index " << i;
+    EXPECT_LE(threads.size(), budget);
+    EXPECT_LE(most.load(), budget - 1);
+    if (budget == 1) {
+      EXPECT_EQ(*threads.begin(), std::this_thread::get_id());
+    }
+    if (budget == 4) {
+      EXPECT_GT(threads.size(), 1u);
+    }
+  }
+}
+
+// The failure thrown is that of the lowest index, as a loop would throw it; on one thread the
+// indices after it are not run.
+TEST_F(OsThreads, ParallelForThrowsTheFailureOfTheLowestIndex) {
+  for (unsigned budget : {1u, 4u}) {
+    os::SetThreadBudgetForTesting(budget);
+    std::atomic<std::size_t> after{0};
+    try {
+      os::ParallelFor(2000, 4, [&](std::size_t i, unsigned) {
+        if (i == 300 || i == 301 || i == 1500) throw std::runtime_error("index " + std::to_string(i));
+        if (i > 300) ++after;
+      });
+      ADD_FAILURE() << "nothing thrown";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), "index 300") << budget;
+    }
+    if (budget == 1) {
+      EXPECT_EQ(after.load(), 0u);
+    }
+  }
+}
+
+// Two pools at once share the budget: the second gets no thread while the first holds them
+// all, and its tasks run on the thread that gives them.
+TEST_F(OsThreads, PoolsShareOneBudget) {
+  os::SetThreadBudgetForTesting(3);
+  std::atomic<bool> release{false};
+  std::atomic<int> started{0};
+  os::TaskGroup first(8);
+  for (int i = 0; i < 2; ++i)
+    ASSERT_TRUE(first.Start([&] {
+      ++started;
+      while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }));
+  EXPECT_FALSE(first.Start([] {})) << "more threads than the budget";
+  EXPECT_EQ(os::ThreadsInUse(), 2u);
+
+  os::TaskGroup second(8);
+  std::thread::id ranOn;
+  second.Run([&] { ranOn = std::this_thread::get_id(); });
+  EXPECT_EQ(second.Threads(), 0u);
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
+  second.Wait();
+
+  release = true;
+  first.Wait();
+  EXPECT_EQ(started.load(), 2);
+  EXPECT_EQ(os::ThreadsInUse(), 0u);
+}
+
+// A group's failure comes out of Wait on the waiting thread, the first task given that failed;
+// the group is joined however its owner's work ends, also by an exception of its own.
+TEST_F(OsThreads, AGroupIsJoinedAndItsFailureThrownByWait) {
+  os::SetThreadBudgetForTesting(4);
+  {
+    os::TaskGroup group(3);
+    std::atomic<int> done{0};
+    for (int i = 0; i < 50; ++i)
+      group.Run([&, i] {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        if (i == 7 || i == 30) throw std::runtime_error("task " + std::to_string(i));
+        ++done;
+      });
+    try {
+      group.Wait();
+      ADD_FAILURE() << "nothing thrown";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), "task 7");
+    }
+    EXPECT_EQ(group.Threads(), 0u);
+    // The group takes work again after a failure.
+    group.Run([&] { ++done; });
+    group.Wait();
+  }
+  EXPECT_EQ(os::ThreadsInUse(), 0u);
+
+  std::atomic<int> ran{0};
+  try {
+    os::TaskGroup group(3);
+    for (int i = 0; i < 20; ++i)
+      group.Run([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ++ran;
+      });
+    throw std::logic_error("the owner's own fault");
+  } catch (const std::logic_error&) {
+  }
+  EXPECT_EQ(ran.load(), 20);
+  EXPECT_EQ(os::ThreadsInUse(), 0u);
+}
+
+}  // namespace
