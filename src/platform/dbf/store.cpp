@@ -193,6 +193,11 @@ int OpenShared(const std::filesystem::path& path, bool readOnlyOk, bool& readOnl
   }
 }
 
+// Room for rows added after a table is read in or a tag filled: a card added to a year of
+// 100 000 then copies no row or key the year already has. Untouched room is only address
+// space.
+std::size_t WithRoomToGrow(std::size_t rows) { return rows + rows / 16 + 64; }
+
 // Asks the kernel to map a large new buffer in one go: a table of hundreds of megabytes
 // otherwise costs a page fault per 4 KB as it is filled. No other hint is given: one that
 // changes the pages' kind (huge pages) splits the mapping and a later growth of it fails.
@@ -499,7 +504,7 @@ void Tag::SortAll() {
   std::vector<SortEntry> spare;
   SortByWords(*this, e.data(), e.data() + e.size(), 0, spare);
   order_.clear();
-  order_.reserve(e.size());
+  order_.reserve(WithRoomToGrow(e.size()));
   for (const SortEntry& x : e) order_.push_back(x.row);
   placed_.assign(in.begin(), in.end());
   pending_.clear();
@@ -958,7 +963,7 @@ std::shared_ptr<Store> Store::Load(const std::filesystem::path& path, std::optio
   // first rows are read now, the rest at their first use (LoadRest).
   s->header_ = std::move(h.bytes);
   s->layout_ = std::move(h.layout);
-  s->data_.reserve(static_cast<std::size_t>(count) * recLen);
+  s->data_.reserve(WithRoomToGrow(count) * recLen);
   const std::uint32_t first = std::min<std::uint32_t>(count, static_cast<std::uint32_t>(std::max<std::size_t>(1, kFirstBytes / recLen)));
   s->ReadInto(fd, headerLen, 0, first, what);
   s->rows_ = count;
@@ -1017,7 +1022,7 @@ void Store::ReadAllFrom(int fd) {
   pendingFrom_.reset();
   const std::size_t recLen = layout_.recordLength;
   RowBuffer().swap(data_);
-  data_.reserve(static_cast<std::size_t>(h.count) * recLen);
+  data_.reserve(WithRoomToGrow(h.count) * recLen);
   ReadInto(fd, h.bytes.size(), 0, h.count, path_.string());
   if (fd_ >= 0 && fd_ != fd) ::close(fd_);
   fd_ = fd;
@@ -1520,9 +1525,11 @@ void Store::Fill(const std::vector<Tag*>& tags) const {
     const std::size_t bytes = static_cast<std::size_t>(rows_) * t->width;
     t->keys.clear();
     t->keys.shrink_to_fit();
-    t->keys.reserve(bytes);
+    t->keys.reserve(WithRoomToGrow(rows_) * t->width);
     PrepareForFill(t->keys.data(), bytes);
     t->keys.assign(bytes, ' ');
+    t->in.clear();
+    t->in.reserve(WithRoomToGrow(rows_));
     t->in.assign(rows_, 0);
     int f = t->key.SoleField();
     if (f >= 0 && layout_.defs[f].type == FieldType::Character && layout_.lengths[f] == t->width) textField[k] = f;
