@@ -1,5 +1,6 @@
 #include "platform/dbf/store.h"
 
+#include <endian.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -197,6 +199,12 @@ int OpenShared(const std::filesystem::path& path, bool readOnlyOk, bool& readOnl
 // 100 000 then copies no row or key the year already has. Untouched room is only address
 // space.
 std::size_t WithRoomToGrow(std::size_t rows) { return rows + rows / 16 + 64; }
+
+// The number a numeric key stands for (its eight bytes read big-endian): NumberKey undone.
+double NumberOfKey(std::uint64_t bits) {
+  bits = (bits & (std::uint64_t{1} << 63)) ? bits & ~(std::uint64_t{1} << 63) : ~bits;
+  return std::bit_cast<double>(bits);
+}
 
 // Asks the kernel to map a large new buffer in one go: a table of hundreds of megabytes
 // otherwise costs a page fault per 4 KB as it is filled. No other hint is given: one that
@@ -1161,7 +1169,30 @@ double Store::LargestOf(std::size_t field) {
     if (l.field == field && l.version == version_) return l.value;
   EnsureRows();
   double value = 0;
-  for (std::uint32_t i = 0; i < rows_; ++i) value = std::max(value, StoredNumber(Row(i), field));
+  // A tag whose key is the field alone holds every row's number as key bytes, deleted rows
+  // and rows its condition leaves out included: the largest key is found in those few bytes
+  // a row instead of a walk over the rows themselves.
+  const Tag* keyed = nullptr;
+  auto consider = [&](const Tag& t) {
+    if (!keyed && t.built && t.numeric && t.width == 8 && t.key.SoleField() == static_cast<int>(field) &&
+        t.keys.size() == static_cast<std::size_t>(rows_) * 8)
+      keyed = &t;
+  };
+  for (const auto& t : tags_) consider(*t);
+  for (const auto& t : fieldIndexes_)
+    if (t) consider(*t);
+  if (keyed) {
+    std::uint64_t top = 0;
+    const char* k = keyed->keys.data();
+    for (std::uint32_t i = 0; i < rows_; ++i, k += 8) {
+      std::uint64_t bits = 0;
+      std::memcpy(&bits, k, 8);
+      top = std::max(top, be64toh(bits));
+    }
+    if (rows_ > 0) value = std::max(value, NumberOfKey(top));
+  } else {
+    for (std::uint32_t i = 0; i < rows_; ++i) value = std::max(value, StoredNumber(Row(i), field));
+  }
   auto it = std::find_if(largest_.begin(), largest_.end(), [&](const Largest& l) { return l.field == field; });
   if (it == largest_.end()) it = largest_.insert(largest_.end(), Largest{field, 0, 0});
   it->value = value;
