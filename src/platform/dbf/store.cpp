@@ -1,5 +1,6 @@
 #include "platform/dbf/store.h"
 
+#include <endian.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -200,6 +202,17 @@ int OpenShared(const std::filesystem::path& path, bool readOnlyOk, bool& readOnl
     }
     return fd;
   }
+}
+
+// Room for rows added after a table is read in or a tag filled: a card added to a year of
+// 100 000 then copies no row or key the year already has. Untouched room is only address
+// space.
+std::size_t WithRoomToGrow(std::size_t rows) { return rows + rows / 16 + 64; }
+
+// The number a numeric key stands for (its eight bytes read big-endian): NumberKey undone.
+double NumberOfKey(std::uint64_t bits) {
+  bits = (bits & (std::uint64_t{1} << 63)) ? bits & ~(std::uint64_t{1} << 63) : ~bits;
+  return std::bit_cast<double>(bits);
 }
 
 // Asks the kernel to map a large new buffer in one go: a table of hundreds of megabytes
@@ -508,7 +521,7 @@ void Tag::SortAll() {
   std::vector<SortEntry> spare;
   SortByWords(*this, e.data(), e.data() + e.size(), 0, spare);
   order_.clear();
-  order_.reserve(e.size());
+  order_.reserve(WithRoomToGrow(e.size()));
   for (const SortEntry& x : e) order_.push_back(x.row);
   placed_.assign(in.begin(), in.end());
   pending_.clear();
@@ -1001,7 +1014,7 @@ std::shared_ptr<Store> Store::Load(const std::filesystem::path& path, std::optio
   // first rows are read now, the rest at their first use (LoadRest).
   s->header_ = std::move(h.bytes);
   s->layout_ = std::move(h.layout);
-  s->data_.reserve(static_cast<std::size_t>(count) * recLen);
+  s->data_.reserve(WithRoomToGrow(count) * recLen);
   const std::uint32_t first = std::min<std::uint32_t>(count, static_cast<std::uint32_t>(std::max<std::size_t>(1, kFirstBytes / recLen)));
   s->ReadInto(fd, headerLen, 0, first, what);
   s->rows_ = count;
@@ -1060,7 +1073,7 @@ void Store::ReadAllFrom(int fd) {
   pendingFrom_.reset();
   const std::size_t recLen = layout_.recordLength;
   RowBuffer().swap(data_);
-  data_.reserve(static_cast<std::size_t>(h.count) * recLen);
+  data_.reserve(WithRoomToGrow(h.count) * recLen);
   ReadInto(fd, h.bytes.size(), 0, h.count, path_.string());
   if (fd_ >= 0 && fd_ != fd) ::close(fd_);
   fd_ = fd;
@@ -1199,7 +1212,30 @@ double Store::LargestOf(std::size_t field) {
     if (l.field == field && l.version == version_) return l.value;
   EnsureRows();
   double value = 0;
-  for (std::uint32_t i = 0; i < rows_; ++i) value = std::max(value, StoredNumber(Row(i), field));
+  // A tag whose key is the field alone holds every row's number as key bytes, deleted rows
+  // and rows its condition leaves out included: the largest key is found in those few bytes
+  // a row instead of a walk over the rows themselves.
+  const Tag* keyed = nullptr;
+  auto consider = [&](const Tag& t) {
+    if (!keyed && t.built && t.numeric && t.width == 8 && t.key.SoleField() == static_cast<int>(field) &&
+        t.keys.size() == static_cast<std::size_t>(rows_) * 8)
+      keyed = &t;
+  };
+  for (const auto& t : tags_) consider(*t);
+  for (const auto& t : fieldIndexes_)
+    if (t) consider(*t);
+  if (keyed) {
+    std::uint64_t top = 0;
+    const char* k = keyed->keys.data();
+    for (std::uint32_t i = 0; i < rows_; ++i, k += 8) {
+      std::uint64_t bits = 0;
+      std::memcpy(&bits, k, 8);
+      top = std::max(top, be64toh(bits));
+    }
+    if (rows_ > 0) value = std::max(value, NumberOfKey(top));
+  } else {
+    for (std::uint32_t i = 0; i < rows_; ++i) value = std::max(value, StoredNumber(Row(i), field));
+  }
   auto it = std::find_if(largest_.begin(), largest_.end(), [&](const Largest& l) { return l.field == field; });
   if (it == largest_.end()) it = largest_.insert(largest_.end(), Largest{field, 0, 0});
   it->value = value;
@@ -1563,9 +1599,11 @@ void Store::Fill(const std::vector<Tag*>& tags) const {
     const std::size_t bytes = static_cast<std::size_t>(rows_) * t->width;
     t->keys.clear();
     t->keys.shrink_to_fit();
-    t->keys.reserve(bytes);
+    t->keys.reserve(WithRoomToGrow(rows_) * t->width);
     PrepareForFill(t->keys.data(), bytes);
     t->keys.assign(bytes, ' ');
+    t->in.clear();
+    t->in.reserve(WithRoomToGrow(rows_));
     t->in.assign(rows_, 0);
     int f = t->key.SoleField();
     if (f >= 0 && layout_.defs[f].type == FieldType::Character && layout_.lengths[f] == t->width) textField[k] = f;

@@ -237,8 +237,9 @@ class Store : public std::enable_shared_from_this<Store> {
   bool IsDeleted(std::uint32_t i) const { return Row(i)[0] == '*'; }
   std::uint64_t version() const { return version_; }
   // The largest value of numeric field `field` in any row, deleted ones included (0 when there
-  // is none or every one is blank). Worked out once and then kept as rows are edited and
-  // appended, so that asking after each of them costs nothing.
+  // is none or every one is blank). Worked out once (from the keys of a tag keyed on the
+  // field alone where there is one) and then kept as rows are edited and appended, so that
+  // asking after each of them costs nothing.
   double LargestOf(std::size_t field);
   std::string Describe() const;  // file path or "memory table"
 

@@ -514,6 +514,53 @@ TEST(DbfTable, TheLargestStoredValueFollowsEveryChange) {
   EXPECT_DOUBLE_EQ(t.LargestStored("IDENT"), 0);
 }
 
+// A tag keyed on the field alone gives the largest value without a walk over the rows:
+// the same value as the walk, a deleted row and a row the tag's condition leaves out
+// counted, a negative one not (the largest is never below 0).
+TEST(DbfTable, TheLargestStoredValueFromAKeyedTagCountsEveryRow) {
+  struct Case {
+    const char* way;
+    std::vector<Row> rows;
+    bool moreRows;  // 0.7 and 0.9 appended, 0.9 then deleted
+    double largest;
+  };
+  const std::vector<Case> cases = {
+      {"several", FivePeople(), true, 0.9},
+      {"several, none added", FivePeople(), false, 0.05},
+      {"only negative", {{{"IDENT", -0.5}}, {{"IDENT", -12.25}}}, false, 0},
+      {"none", {}, false, 0},
+  };
+  for (const Case& c : cases) {
+    for (int how = 0; how < 3; ++how) {
+      TempDir dir;
+      MakeTable(dir.path(), "sps_ls.dbf", People(), c.rows);
+      dbf::Table t("AdsSpsLs");
+      if (how == 1) {
+        t.AddIndex({"tag_sps_ls", "Ident", "Deleted()!=true and Ident<0.5", false});
+        t.SetIndexName("tag_sps_ls");
+      }
+      OpenAt(t, dir.path(), "sps_ls.dbf");
+      if (c.moreRows) {
+        // 0.9 deleted, 0.7 out of the tag's condition.
+        for (double ident : {0.7, 0.9}) {
+          t.Append();
+          t.FieldByName("IDENT").SetAsFloat(ident);
+          t.Post();
+        }
+        t.Delete();
+      }
+      if (how == 2) {
+        // A filter on the field has the engine index it.
+        t.SetFilter("IDENT==0.01");
+        t.SetFiltered(true);
+        t.First();
+      }
+      const char* kind[] = {"walk", "tag", "filter index"};
+      EXPECT_DOUBLE_EQ(t.LargestStored("IDENT"), c.largest) << c.way << ", " << kind[how];
+    }
+  }
+}
+
 TEST(DbfTable, EventsAndObservers) {
   TempDir dir;
   MakeTable(dir.path(), "pay.dbf", {C("KOD", 4), C("PR", 1), N("PROC1", 6, 2), N("BS2", 12, 2)},
