@@ -1,10 +1,6 @@
 #include "reportout/PrintForms.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <random>
 #include <vector>
 
 #include "core/account_list.h"
@@ -61,33 +57,20 @@ PrintFormsHeld::~PrintFormsHeld() {
 }
 
 void PrintFormsHeld::Starting(const fs::path& folder) {
-  for (const Aside& a : folders_)
-    if (a.folder == folder) {
+  for (const auto& a : folders_)
+    if (a->Folder() == folder) {
       os::DeleteFolderTree(folder);  // the run's own forms
       return;
     }
-  Aside a{folder, {}};
-  if (os::FolderExists(folder)) {
-    static std::mt19937_64 rng{std::random_device{}()};
-    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::string hidden = "." + folder.filename().string() + ".tmp-";
-    for (int i = 0; i < 8; ++i) hidden += kDigits[rng() % 36];
-    a.earlier = folder.parent_path() / hidden;
-    os::RenameFile(folder, a.earlier);
-    // A leftover of a killed run by its name: its age, which the cleanup of leftovers goes
-    // by, starts now.
-    ::utimensat(AT_FDCWD, a.earlier.c_str(), nullptr, 0);
-  }
-  folders_.push_back(std::move(a));
+  folders_.push_back(std::make_unique<os::FolderAside>(folder));
 }
 
 void PrintFormsHeld::Keep() noexcept {
   if (done_) return;
   done_ = true;
-  for (const Aside& a : folders_) {
-    if (a.earlier.empty()) continue;
+  for (const auto& a : folders_) {
     try {
-      os::DeleteFolderTree(a.earlier);
+      a->Drop();
     } catch (...) {
       // A hidden folder left: the next opening of the year takes it away.
     }
@@ -99,8 +82,7 @@ void PrintFormsHeld::TakeBack() noexcept {
   done_ = true;
   for (auto it = folders_.rbegin(); it != folders_.rend(); ++it) {
     try {
-      os::DeleteFolderTree(it->folder);
-      if (!it->earlier.empty()) os::RenameFile(it->earlier, it->folder);
+      (*it)->PutBack();
     } catch (...) {
       // Already failing: the run's failure is what the user is told.
     }

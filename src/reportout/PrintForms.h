@@ -4,9 +4,12 @@
 // under its tax-office keys (ndfl6\<OKTMO>-<KPP>-<office>-<correction>\); the packet
 // register shows them again. Numbers count from 1; number 1 starts the folder afresh.
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/os/files.h"
 
 // Keeps the prepared report of frReport2 (which == 2) or frReport1 (any other value) as
 // print form n of the output file in Spisok_ls->OutputFilePath. A file name that gives no
@@ -30,8 +33,9 @@ namespace reportout {
 
 // The print forms of one run of a report writer. While a hold lives, a folder that a save
 // starts afresh (number 1) has its earlier forms set aside under a hidden name beside it
-// instead of deleted: Keep() deletes them once the run's file is made, and a hold that ends
-// without Keep (the run failed) removes what the run saved and puts the earlier forms back.
+// instead of deleted (os::FolderAside): Keep() deletes them once the run's file is made, and
+// a hold that ends without Keep (the run failed) removes what the run saved and puts the
+// earlier forms back, as the next start does for a run that was killed.
 // Holds nest; the innermost takes the saves. reportout::OutputFileHold holds one.
 class PrintFormsHeld {
  public:
@@ -45,10 +49,7 @@ class PrintFormsHeld {
   void Starting(const std::filesystem::path& folder);
 
  private:
-  struct Aside {
-    std::filesystem::path folder, earlier;
-  };
-  std::vector<Aside> folders_;
+  std::vector<std::unique_ptr<os::FolderAside>> folders_;
   bool done_ = false;
 };
 

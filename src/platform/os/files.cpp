@@ -804,6 +804,31 @@ bool IsOwnTemp(std::string_view name) {
 
 // The file inside a staged folder that its maker keeps locked.
 constexpr const char* kStagingLock = ".staging-lock";
+// The file inside a folder set aside (FolderAside) that its run keeps locked.
+constexpr const char* kAsideLock = ".aside-lock";
+
+// The name a hidden ".<name>.tmp-XXXXXXXX" stands for.
+std::string NameBehindOwnTemp(const std::string& hidden) { return hidden.substr(1, hidden.size() - 1 - 13); }
+
+// Puts a folder set aside back in place of what its run made.
+void PutAsideBack(const fs::path& aside, const fs::path& folder) {
+  if (FolderExists(folder)) DeleteFolderTree(folder);
+  ::unlink((aside / kAsideLock).c_str());
+  RenameFile(aside, folder);
+}
+
+// Puts `aside` back when the run that set it aside is gone (its lock free); true then.
+bool PutBackWhenDead(const fs::path& aside) {
+  const int fd = ::open((aside / kAsideLock).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  bool done = false;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    PutAsideBack(aside, aside.parent_path() / NameBehindOwnTemp(aside.filename().string()));
+    done = true;
+  }
+  ::close(fd);
+  return done;
+}
 
 }  // namespace
 
@@ -823,6 +848,64 @@ bool HeldFile::TryHold(const fs::path& p) {
 void HeldFile::Release() noexcept {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+}
+
+FolderAside::FolderAside(const fs::path& folder) : folder_(folder) {
+  // A run killed before this one left the folder's earlier content aside: that goes back
+  // first, so the folder is what the last run that ended made.
+  std::error_code ec;
+  for (fs::directory_iterator it(folder_.parent_path(), ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (IsOwnTemp(name) && NameBehindOwnTemp(name) == folder_.filename().string() && PutBackWhenDead(it->path())) break;
+  }
+  if (!FolderExists(folder_)) return;
+  // Locked before it moves: once under its hidden name it is never seen without its lock.
+  const fs::path lock = folder_ / kAsideLock;
+  lockFd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (lockFd_ < 0) FailErrno("Не удается создать файл", lock, errno);
+  if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    Unlock();
+    FailErrno("Не удается открыть файл", lock, err);
+  }
+  static thread_local std::mt19937_64 rng{std::random_device{}()};
+  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::string hidden = "." + folder_.filename().string() + ".tmp-";
+  for (int i = 0; i < 8; ++i) hidden += kDigits[rng() % 36];
+  try {
+    RenameFile(folder_, folder_.parent_path() / hidden);
+  } catch (...) {
+    ::unlink(lock.c_str());
+    Unlock();
+    throw;
+  }
+  aside_ = folder_.parent_path() / hidden;
+}
+
+FolderAside::~FolderAside() { Unlock(); }
+
+void FolderAside::Unlock() noexcept {
+  if (lockFd_ >= 0) ::close(lockFd_);
+  lockFd_ = -1;
+}
+
+void FolderAside::Drop() {
+  if (aside_.empty()) return;
+  // Without its lock file a folder left half deleted is no run's to put back.
+  ::unlink((aside_ / kAsideLock).c_str());
+  DeleteFolderTree(aside_);
+  aside_.clear();
+  Unlock();
+}
+
+void FolderAside::PutBack() {
+  if (aside_.empty()) {
+    if (FolderExists(folder_)) DeleteFolderTree(folder_);
+    return;
+  }
+  PutAsideBack(aside_, folder_);
+  aside_.clear();
+  Unlock();
 }
 
 StagingFolder::StagingFolder(const fs::path& parent, std::string_view name) : parent_(parent) {
@@ -944,6 +1027,15 @@ int RemoveLeftovers(const fs::path& folder, bool recursive) {
     struct stat st;
     if (::lstat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
     bool dead = false;
+    // A folder set aside by a run: the run still works while it holds the lock; a killed
+    // run's earlier folder goes back in place of what that run made.
+    if (fs::exists(p / kAsideLock, ec)) {
+      try {
+        if (PutBackWhenDead(p)) ++removed;
+      } catch (const Error&) {
+      }
+      continue;
+    }
     int fd = ::open((p / kStagingLock).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd >= 0) {
       dead = ::flock(fd, LOCK_EX | LOCK_NB) == 0;

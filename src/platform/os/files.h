@@ -212,6 +212,34 @@ class StagingFolder {
   void Discard() noexcept;
 };
 
+// A folder moved aside under a hidden name beside it (".<name>.tmp-XXXXXXXX") while a run
+// makes the folder anew: Drop() deletes the earlier folder once the run's work is kept,
+// PutBack() puts it back in place of what the run made. A lock file inside tells that the
+// run still works; the folder of a run killed meanwhile is put back by RemoveLeftovers, so
+// the earlier folder never goes with a run that did not end.
+class FolderAside {
+ public:
+  // Moves `folder` aside; nothing is moved when there is no such folder (Path() is empty).
+  // Throws os::Error when the folder cannot be moved.
+  explicit FolderAside(const fs::path& folder);
+  // Lets the lock go only: an aside neither dropped nor put back is the leftover of a run
+  // that did not end, which RemoveLeftovers puts back.
+  ~FolderAside();
+  FolderAside(const FolderAside&) = delete;
+  FolderAside& operator=(const FolderAside&) = delete;
+
+  const fs::path& Folder() const { return folder_; }
+  const fs::path& Path() const { return aside_; }
+  void Drop();
+  // Deletes what the run made in the folder's place and moves the earlier folder back.
+  void PutBack();
+
+ private:
+  fs::path folder_, aside_;
+  int lockFd_ = -1;
+  void Unlock() noexcept;
+};
+
 // A file this process holds locked (flock, exclusive) while the object lives, so that other
 // programs can tell a mark whose maker still works on it from one a killed run left behind.
 // The lock goes with the object, or with the process.
@@ -241,7 +269,8 @@ bool IsLeftoverName(std::string_view name);
 
 // Removes the leftovers (IsLeftoverName) in `folder`, and in every folder below it when
 // `recursive` (symbolic links are not followed), also the folders of a StagingFolder whose
-// maker was killed. A file that a running writer still holds is kept: this layer's temporary
+// maker was killed; a FolderAside whose run was killed is put back in place of what that run
+// made. A file that a running writer still holds is kept: this layer's temporary
 // files and folders while their maker has them locked (those of a dead maker go at once),
 // the others while they changed within the last ten minutes (their writers take no lock). Returns the number of files and folders
 // removed; what cannot be examined or removed is left for the next time.

@@ -351,4 +351,77 @@ TEST(OsLeftovers, AKilledWritersFreshTemporaryFileGoesAtOnce) {
   EXPECT_TRUE(Names(dir.path()).empty());
 }
 
+// A folder set aside while a run makes it anew: the run's end drops or puts it back; a run
+// killed on the way leaves it to the next cleanup, or to the next run of that folder, which
+// put it back in place of the killed run's half; a living run's aside stays, however old.
+TEST(OsFolderAside, AKilledRunsEarlierFolderComesBack) {
+  for (const bool byCleanup : {true, false}) {
+    SCOPED_TRACE(byCleanup ? "the cleanup" : "the next run");
+    TempDir dir;
+    const fs::path forms = dir / "ПФР_Ёлка & Ко";
+    fs::create_directories(forms);
+    WriteFileBytes(forms / "1.frp", "the earlier run's page 1");
+    WriteFileBytes(forms / "2.frp", "the earlier run's page 2");
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      os::FolderAside aside(forms);
+      fs::create_directories(forms);
+      WriteFileBytes(forms / "1.frp", "half of a run");
+      ::kill(::getpid(), SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_EQ(Names(dir.path()).size(), 2u);
+    if (byCleanup) {
+      EXPECT_EQ(os::RemoveLeftovers(dir.path(), true), 1);
+    } else {
+      os::FolderAside next(forms);
+      ASSERT_FALSE(next.Path().empty());
+      EXPECT_EQ(ReadFileBytes(next.Path() / "1.frp"), "the earlier run's page 1");
+      next.PutBack();
+    }
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{forms.filename().string()});
+    EXPECT_EQ(Names(forms), (std::vector<std::string>{"1.frp", "2.frp"}));
+    EXPECT_EQ(ReadFileBytes(forms / "1.frp"), "the earlier run's page 1");
+  }
+}
+
+TEST(OsFolderAside, ARunsEndDropsOrPutsBackAndALivingRunsAsideStays) {
+  TempDir dir;
+  const fs::path forms = dir / "ndfl6";
+  fs::create_directories(forms);
+  WriteFileBytes(forms / "1.frp", "earlier");
+  {
+    os::FolderAside aside(forms);
+    ASSERT_FALSE(fs::exists(forms));
+    fs::create_directories(forms);
+    WriteFileBytes(forms / "1.frp", "new");
+    Age(aside.Path(), std::chrono::hours(1));
+    EXPECT_EQ(os::RemoveLeftovers(dir.path(), true), 0);
+    EXPECT_TRUE(fs::exists(aside.Path()));
+    aside.PutBack();
+  }
+  EXPECT_EQ(ReadFileBytes(forms / "1.frp"), "earlier");
+  EXPECT_EQ(Names(forms), std::vector<std::string>{"1.frp"});
+  {
+    os::FolderAside aside(forms);
+    fs::create_directories(forms);
+    WriteFileBytes(forms / "1.frp", "kept");
+    aside.Drop();
+  }
+  EXPECT_EQ(os::RemoveLeftovers(dir.path(), true), 0);
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"ndfl6"});
+  EXPECT_EQ(ReadFileBytes(forms / "1.frp"), "kept");
+  // No earlier folder: a put-back takes away what the run made.
+  fs::remove_all(forms);
+  {
+    os::FolderAside aside(forms);
+    EXPECT_TRUE(aside.Path().empty());
+    fs::create_directories(forms);
+    aside.PutBack();
+  }
+  EXPECT_FALSE(fs::exists(forms));
+}
+
 }  // namespace
