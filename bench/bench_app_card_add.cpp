@@ -18,22 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path MakeProgramFolder(int accounts) {
-  fs::path dir = benchfixture::NewProgramFolder(tx::Format("card-add-%i", accounts));
-  benchfixture::WriteAccounts(dir / "2024", accounts, benchfixture::MixedSurname, [](dbf::Table& t, int) {
-    t.FieldByName("KAT_PAY").SetAsString("НР");
-    t.FieldByName("COUNT_STG").SetAsInteger(1);
-  });
-  benchfixture::Write(dir / "2024", "SPS_STG.DBF", [accounts](dbf::Table& t) {
-    for (int i = 1; i <= accounts; ++i) {
-      t.Append();
-      t.FieldByName("IDENT").SetAsFloat(i * 0.01);
-      t.FieldByName("POZ").SetAsInteger(1);
-      t.FieldByName("DATA_N").SetAsDate(*tx::Date::FromYmd(2024, 1, 1));
-      t.FieldByName("DATA_E").SetAsDate(*tx::Date::FromYmd(2024, 12, 31));
-      t.Post();
-    }
-  });
-  return dir;
+  return benchfixture::ProgramFolderOfPeriods(tx::Format("card-add-%i", accounts), accounts);
 }
 
 void BM_AddCard(benchmark::State& state) {

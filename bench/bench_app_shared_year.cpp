@@ -22,24 +22,7 @@ namespace fs = std::filesystem;
 
 constexpr int kAccounts = 2000;
 
-fs::path MakeProgramFolder(const char* name) {
-  fs::path dir = benchfixture::NewProgramFolder(name);
-  benchfixture::WriteAccounts(dir / "2024", kAccounts, benchfixture::MixedSurname, [](dbf::Table& t, int) {
-    t.FieldByName("KAT_PAY").SetAsString("НР");
-    t.FieldByName("COUNT_STG").SetAsInteger(1);
-  });
-  benchfixture::Write(dir / "2024", "SPS_STG.DBF", [](dbf::Table& t) {
-    for (int i = 1; i <= kAccounts; ++i) {
-      t.Append();
-      t.FieldByName("IDENT").SetAsFloat(i * 0.01);
-      t.FieldByName("POZ").SetAsInteger(1);
-      t.FieldByName("DATA_N").SetAsDate(*tx::Date::FromYmd(2024, 1, 1));
-      t.FieldByName("DATA_E").SetAsDate(*tx::Date::FromYmd(2024, 12, 31));
-      t.Post();
-    }
-  });
-  return dir;
-}
+fs::path MakeProgramFolder(const char* name) { return benchfixture::ProgramFolderOfPeriods(name, kAccounts); }
 
 // Another program that opens the year and keeps it open until the pipe closes.
 struct OtherProgram {

@@ -142,6 +142,27 @@ inline void WriteAccounts(const fs::path& year, int accounts, std::string (*surn
   });
 }
 
+// A program folder whose 2024 holds `accounts` accounts ("НР"), each with one service
+// period of the whole year: the year the card's commands work on.
+inline fs::path ProgramFolderOfPeriods(const std::string& name, int accounts) {
+  fs::path dir = NewProgramFolder(name);
+  WriteAccounts(dir / "2024", accounts, MixedSurname, [](dbf::Table& t, int) {
+    t.FieldByName("KAT_PAY").SetAsString("НР");
+    t.FieldByName("COUNT_STG").SetAsInteger(1);
+  });
+  Write(dir / "2024", "SPS_STG.DBF", [accounts](dbf::Table& t) {
+    for (int i = 1; i <= accounts; ++i) {
+      t.Append();
+      t.FieldByName("IDENT").SetAsFloat(i * 0.01);
+      t.FieldByName("POZ").SetAsInteger(1);
+      t.FieldByName("DATA_N").SetAsDate(*tx::Date::FromYmd(2024, 1, 1));
+      t.FieldByName("DATA_E").SetAsDate(*tx::Date::FromYmd(2024, 12, 31));
+      t.Post();
+    }
+  });
+  return dir;
+}
+
 // The monthly contribution bases of the year (bs2017.dbf): `base` in every month of every
 // account.
 inline void WriteMonthlyBases(const fs::path& year, int accounts, double base) {

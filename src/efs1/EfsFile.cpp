@@ -42,6 +42,20 @@ core::StatutoryFormatId EfsFormatId(EfsSection section) {
   return core::StatutoryFormatId::Efs3;
 }
 
+// The parts of the registration number make the file name: only their digits may. Says
+// what is wrong when they do not.
+bool RegistrationNumberFits(const EfsEmployer& e) {
+  pfr::EnterpriseCard card;
+  card.Region = e.region;
+  card.Raion = e.raion;
+  card.Nomer = e.nomer;
+  if (std::string wrong = pfr::CheckRegistrationNumber(card); !wrong.empty()) {
+    pfr::Say(wrong, "Ошибка");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 EfsEmployer ReadEfsEmployer(const core::AccountList& main) {
@@ -122,15 +136,7 @@ std::optional<EfsFile> OpenEfsFile(core::AccountList& main, EfsSection section, 
     pfr::Say(problem, "Предупреждение");
     return std::nullopt;
   }
-  // The parts of the registration number make the file name: only their digits may.
-  pfr::EnterpriseCard card;
-  card.Region = employer.region;
-  card.Raion = employer.raion;
-  card.Nomer = employer.nomer;
-  if (std::string wrong = pfr::CheckRegistrationNumber(card); !wrong.empty()) {
-    pfr::Say(wrong, "Ошибка");
-    return std::nullopt;
-  }
+  if (!RegistrationNumberFits(employer)) return std::nullopt;
   EfsFile f;
   f.section = section;
   f.guid = pfr::NewFileGuid();
@@ -187,15 +193,7 @@ bool EfsFileCanBeMade(const EfsEmployer& e, std::string_view folderText, std::st
   const std::vector<core::DataProblem> head = pfr::HeadProblems(e.dolg, e.fio);
   card.insert(card.end(), head.begin(), head.end());
   if (core::AskAboutDataProblems(card, formatName) == core::ProblemAnswer::Stop) return false;
-  pfr::EnterpriseCard number;
-  number.Region = e.region;
-  number.Raion = e.raion;
-  number.Nomer = e.nomer;
-  if (std::string wrong = pfr::CheckRegistrationNumber(number); !wrong.empty()) {
-    pfr::Say(wrong, "Ошибка");
-    return false;
-  }
-  return pfr::OutputFolderThere(folderText);
+  return RegistrationNumberFits(e) && pfr::OutputFolderThere(folderText);
 }
 
 bool EfsDataAccepted(const EfsEmployer& e, std::vector<core::DataProblem> problems, std::string_view formatName,
