@@ -16,6 +16,7 @@
 #include "core/program_state.h"
 #include "platform/os/files.h"
 #include "platform/os/process.h"
+#include "platform/os/threads.h"
 #include "platform/report/preview.h"
 #include "platform/vcl/application.h"
 #include "windows/windows_entry.h"
@@ -72,6 +73,9 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+  // On a machine other programs keep busy, work is not split over processors that are not
+  // free: it would cost more processor time and end no sooner.
+  os::FollowSystemLoad();
   // --help, and an option the program does not know, before anything is laid out or opened.
   const app::CommandLineCheck check = app::CheckCommandLine(std::vector<std::string>(argv, argv + argc));
   if (check.action == app::CommandLineCheck::Action::Help) {

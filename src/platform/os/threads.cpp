@@ -1,10 +1,13 @@
 #include "platform/os/threads.h"
 
+#include <fcntl.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <cstdint>
@@ -25,16 +28,27 @@ constexpr unsigned kMostBudget = 1024;
 constexpr std::size_t kNone = SIZE_MAX;
 
 std::atomic<unsigned> g_testBudget{0};
+std::atomic<unsigned> g_testRunnable{0};
+std::atomic<bool> g_followLoad{false};
 std::atomic<unsigned> g_inUse{0};  // threads of groups, beside the threads that gave them work
 
-unsigned ProcessBudget() {
-  static const unsigned budget = [] {
+// TX_THREADS=N, when it is set to a count: the budget then stays N whatever the load.
+unsigned AskedBudget() {
+  static const unsigned asked = [] {
     if (const char* v = std::getenv("TX_THREADS"); v != nullptr && *v != '\0') {
       unsigned n = 0;
       const char* end = v + std::strlen(v);
       auto [at, ec] = std::from_chars(v, end, n);
       if (ec == std::errc() && at == end && n >= 1) return std::min(n, kMostBudget);
     }
+    return 0u;
+  }();
+  return asked;
+}
+
+unsigned ProcessBudget() {
+  static const unsigned budget = [] {
+    if (const unsigned asked = AskedBudget()) return asked;
     cpu_set_t set;
     CPU_ZERO(&set);
     if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
@@ -44,8 +58,39 @@ unsigned ProcessBudget() {
   return budget;
 }
 
+// The tasks of the whole system that are running or ready to run now (the fourth field of
+// /proc/loadavg, "running/all"); 0 when it cannot be read. Read at most every 20 ms: pools
+// start their threads in bursts.
+unsigned RunnableNow() {
+  using Clock = std::chrono::steady_clock;
+  constexpr std::int64_t kNever = INT64_MIN;
+  static std::atomic<std::int64_t> readAt{kNever};
+  static std::atomic<unsigned> last{0};
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+  if (const std::int64_t at = readAt.load(std::memory_order_relaxed); at != kNever && now - at < 20)
+    return last.load(std::memory_order_relaxed);
+  unsigned running = 0;
+  const int fd = ::open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    char buf[128];
+    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    if (n > 0) {
+      buf[n] = '\0';
+      // "0.52 0.58 0.59 3/1234 5678": the count before the slash.
+      const char* slash = std::strchr(buf, '/');
+      const char* at = slash;
+      while (at && at > buf && at[-1] >= '0' && at[-1] <= '9') --at;
+      if (slash && at < slash) std::from_chars(at, slash, running);
+    }
+  }
+  last.store(running, std::memory_order_relaxed);
+  readAt.store(now, std::memory_order_relaxed);
+  return running;
+}
+
 bool TakeThread() {
-  const unsigned free = ThreadBudget() - 1;
+  const unsigned free = ThreadsFreeNow() - 1;
   unsigned used = g_inUse.load();
   while (used < free)
     if (g_inUse.compare_exchange_weak(used, used + 1)) return true;
@@ -61,7 +106,24 @@ unsigned ThreadBudget() {
   return t != 0 ? t : ProcessBudget();
 }
 
+unsigned ThreadsFreeNow() {
+  const unsigned budget = ThreadBudget();
+  const unsigned testRunnable = g_testRunnable.load();
+  if (budget <= 1 || AskedBudget() != 0) return budget;
+  if (testRunnable == 0 && (!g_followLoad.load() || g_testBudget.load() != 0)) return budget;
+  // What runs beside this process's own threads (the one asking and those of its groups,
+  // counted whether they run now or wait) keeps processors busy that the budget counts.
+  const unsigned own = 1 + g_inUse.load();
+  const unsigned runnable = testRunnable != 0 ? testRunnable : RunnableNow();
+  const unsigned elsewhere = runnable > own ? runnable - own : 0;
+  return elsewhere >= budget ? 1 : budget - elsewhere;
+}
+
 void SetThreadBudgetForTesting(unsigned threads) { g_testBudget.store(std::min(threads, kMostBudget)); }
+
+void SetRunnableForTesting(unsigned runnable) { g_testRunnable.store(runnable); }
+
+void FollowSystemLoad() { g_followLoad.store(true); }
 
 unsigned ThreadsInUse() { return g_inUse.load(); }
 

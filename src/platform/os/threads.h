@@ -8,8 +8,9 @@
 // runs more threads than processors. TX_THREADS=N sets the budget; TX_THREADS=1 runs every
 // parallel path on the thread that asks, so that it can be seen, forced and compared.
 //
-// A TaskGroup takes threads from the budget as its tasks need them and gives them back when
-// it is waited for. With none free (or when the system refuses a thread) its tasks run on the
+// A TaskGroup takes threads from the budget as its tasks need them (no more than other
+// programs leave free at that moment, ThreadsFreeNow) and gives them back when it is waited
+// for. With none free (or when the system refuses a thread) its tasks run on the
 // threads it has, or at once on the thread that gives them when it has none: work never waits
 // for another pool's threads. Every thread of a group is joined by Wait() and by the
 // destructor, whatever happened. A task's failure (an exception) is thrown by Wait() on the
@@ -30,8 +31,19 @@ namespace os {
 
 // The threads work may use at once, the one that asks included: at least 1.
 unsigned ThreadBudget();
-// Sets the budget for tests (0: the process's own again).
+// The part of the budget other programs leave free now, at least 1, once FollowSystemLoad
+// was called: on a machine whose processors are all busy, work done in parallel costs more
+// processor time than on one thread and ends no sooner. The whole budget before that, and
+// when TX_THREADS or a test set it.
+unsigned ThreadsFreeNow();
+// From now on the pools take only the processors other programs leave free (the program
+// calls it at its start; tests and benchmarks in one process see every processor free).
+void FollowSystemLoad();
+// Sets the budget for tests (0: the process's own again); such a budget is not cut by the
+// load unless SetRunnableForTesting gives one.
 void SetThreadBudgetForTesting(unsigned threads);
+// Sets the system's runnable tasks ThreadsFreeNow sees, for tests (0: the system's own).
+void SetRunnableForTesting(unsigned runnable);
 // The threads of groups running now beside the threads that gave them work.
 unsigned ThreadsInUse();
 

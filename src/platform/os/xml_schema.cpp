@@ -1288,7 +1288,7 @@ SchemaValidation XmlSchema::ValidateFragmentFile(const fs::path& fragment, std::
     // A large fragment is checked in pieces at once, each on a thread of its own: the check
     // of every person is otherwise a good part of writing a report of thousands.
     const unsigned want = ByteMarkup(encoding) ? static_cast<unsigned>(std::min<std::uint64_t>(
-                                           {kCheckThreads, std::uint64_t{ThreadBudget()},
+                                           {kCheckThreads, std::uint64_t{ThreadsFreeNow()},
                                             size / kCheckPieceFrom}))
                                      : 1;
     const std::vector<Piece> pieces = size > 0 ? TopLevelPieces(fd, size, want) : std::vector<Piece>{};

@@ -27,6 +27,7 @@ std::string Reason(SplitWhy why, const std::string& detail) {
     case SplitWhy::NotAllowed: return "программа не разрешила печать на нескольких потоках";
     case SplitWhy::OneThreadAsked: return "так задано в TX_PRINT_THREADS";
     case SplitWhy::OneProcessor: return "у машины один процессор";
+    case SplitWhy::ProcessorsBusy: return "остальные процессоры заняты другими программами";
     case SplitWhy::NotOneSection: return "в шаблоне не один бэнд MasterData";
     case SplitWhy::NotOneDataSet: return "шаблон читает не один набор данных (не считая бэндов DetailData)";
     case SplitWhy::PagesInFlow: return "число страниц (PAGES) влияет на раскладку";
@@ -56,7 +57,8 @@ ThreadCount PrintThreads() {
     auto [at, ec] = std::from_chars(v, end, n);
     if (ec == std::errc() && at == end && n >= 1 && n <= kMostThreads) return {n, true};
   }
-  return {std::min(os::ThreadBudget(), kDefaultMaxThreads), false};
+  const unsigned free = os::ThreadsFreeNow();
+  return {std::min(free, kDefaultMaxThreads), false, free < 2 && os::ThreadBudget() > 1};
 }
 
 std::size_t NextPartRestarts(std::size_t madeBytes, std::size_t madeRestarts) {
@@ -80,7 +82,10 @@ SplitPlan PlanSplit(const FormShape& shape) {
     return plan;
   };
   if (!shape.allowed) return one(SplitWhy::NotAllowed);
-  if (shape.threads.threads <= 1) return one(shape.threads.switched ? SplitWhy::OneThreadAsked : SplitWhy::OneProcessor);
+  if (shape.threads.threads <= 1)
+    return one(shape.threads.switched ? SplitWhy::OneThreadAsked
+               : shape.threads.busy   ? SplitWhy::ProcessorsBusy
+                                      : SplitWhy::OneProcessor);
   if (shape.sections != 1) return one(SplitWhy::NotOneSection);
   if (shape.dataSets != 1) return one(SplitWhy::NotOneDataSet);
   if (shape.pagesInFlow) return one(SplitWhy::PagesInFlow);

@@ -46,6 +46,7 @@ constexpr unsigned kDefaultMaxThreads = 5;  // the calling thread and at most fo
 struct ThreadCount {
   unsigned threads = 1;   // the calling thread included
   bool switched = false;  // TX_PRINT_THREADS chose it, not the processors
+  bool busy = false;      // other programs keep the other processors busy now
 };
 
 // The threads a print may take now (see TX_PRINT_THREADS above).
@@ -59,6 +60,7 @@ enum class SplitWhy {
   NotAllowed,       // the program has not allowed it (Report::AllowParallelPreparation)
   OneThreadAsked,   // TX_PRINT_THREADS=1
   OneProcessor,
+  ProcessorsBusy,   // other programs keep the other processors busy
   NotOneSection,    // not one MasterData band
   NotOneDataSet,    // the template reads a data set other than the master's and its details'
   PagesInFlow,      // PAGES in a condition, a key or a stretching text: the count is not the write's

@@ -17,6 +17,7 @@ class OsThreads : public ::testing::Test {
  protected:
   void TearDown() override {
     os::SetThreadBudgetForTesting(0);
+    os::SetRunnableForTesting(0);
     EXPECT_EQ(os::ThreadsInUse(), 0u) << "a thread was not given back";
   }
 };
@@ -97,6 +98,40 @@ TEST_F(OsThreads, PoolsShareOneBudget) {
   first.Wait();
   EXPECT_EQ(started.load(), 2);
   EXPECT_EQ(os::ThreadsInUse(), 0u);
+}
+
+// Processors other programs keep busy are no part of the budget: with every one of them
+// busy a pool gets no thread and its work runs on the thread that gives it; with some free
+// it gets those. The process's own threads are not counted as others.
+TEST_F(OsThreads, ThePoolsTakeOnlyTheProcessorsOtherProgramsLeaveFree) {
+  os::SetThreadBudgetForTesting(8);
+  EXPECT_EQ(os::ThreadsFreeNow(), 8u) << "a test budget stands without a load given";
+  os::SetRunnableForTesting(1 + 8);  // this thread and eight programs at work
+  EXPECT_EQ(os::ThreadsFreeNow(), 1u);
+  std::set<std::thread::id> threads;
+  os::ParallelFor(64, 8, [&](std::size_t, unsigned) { threads.insert(std::this_thread::get_id()); });
+  EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
+  os::TaskGroup none(4);
+  EXPECT_FALSE(none.Start([] {}));
+
+  os::SetRunnableForTesting(1 + 5);  // three processors free
+  EXPECT_EQ(os::ThreadsFreeNow(), 3u);
+  std::atomic<bool> release{false};
+  os::TaskGroup group(8);
+  ASSERT_TRUE(group.Start([&] {
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }));
+  // The group's running thread is this process's own: the others still leave three.
+  os::SetRunnableForTesting(1 + 1 + 5);
+  EXPECT_EQ(os::ThreadsFreeNow(), 3u);
+  ASSERT_TRUE(group.Start([&] {
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }));
+  os::SetRunnableForTesting(1 + 2 + 5);
+  EXPECT_EQ(os::ThreadsFreeNow(), 3u);
+  EXPECT_FALSE(group.Start([] {})) << "more threads than the free processors";
+  release = true;
+  group.Wait();
 }
 
 // A group's failure comes out of Wait on the waiting thread, the first task given that failed;

@@ -399,6 +399,8 @@ band GroupFooter height=5
   shape.threads = {1, false};
   shape.sections = shape.dataSets = 1;
   EXPECT_EQ(report::PlanSplit(shape).Text(), "один поток: у машины один процессор");
+  shape.threads = {1, false, true};
+  EXPECT_EQ(report::PlanSplit(shape).Text(), "один поток: остальные процессоры заняты другими программами");
   shape.threads = {4, false};
   shape.restarts = 100;
   shape.rowsRefused = "";
