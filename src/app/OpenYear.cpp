@@ -136,6 +136,9 @@ void TPeriod::OpenReportYear() {
     vcl::MessageBox("Установите отчетный год!", "Ошибка", vcl::MB_OK);
     return;
   }
+  // The tables and folders the opening makes are each synced as they are written; their
+  // folders once, when it ends.
+  os::FolderSyncBatch folderSyncs;
   // Every path is built from the parsed year, never from the raw text of the list.
   const std::string yearName = std::to_string(ReportYear);
   fs::path yearFolder = os::ResolveName(ProgramDir, yearName);

@@ -145,14 +145,58 @@ void DiscardTemp(int fd, const fs::path& tmp) noexcept {
   if (fd >= 0) ::close(fd);
 }
 
-void SyncFolder(const fs::path& dir) noexcept {
+// The folders a FolderSyncBatch of this thread owes a sync, in the order first named.
+thread_local std::vector<fs::path>* t_owedSyncs = nullptr;
+
+std::mutex g_syncedMutex;
+std::vector<fs::path>* g_synced = nullptr;  // kept once a test asked for it
+
+void SyncFolderNow(const fs::path& dir) noexcept {
+  if (t_owedSyncs) std::erase(*t_owedSyncs, dir);
+  {
+    std::lock_guard lock(g_syncedMutex);
+    if (g_synced) try {
+        g_synced->push_back(dir);
+      } catch (...) {
+      }
+  }
   int d = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (d < 0) return;
   ::fsync(d);
   ::close(d);
 }
 
+void SyncFolder(const fs::path& dir) noexcept {
+  if (t_owedSyncs) {
+    try {
+      if (std::find(t_owedSyncs->begin(), t_owedSyncs->end(), dir) == t_owedSyncs->end()) t_owedSyncs->push_back(dir);
+      return;
+    } catch (...) {
+      // No memory to note it: synced now.
+    }
+  }
+  SyncFolderNow(dir);
+}
+
 }  // namespace detail
+
+std::vector<fs::path> FolderSyncsForTesting() {
+  std::lock_guard lock(detail::g_syncedMutex);
+  if (!detail::g_synced) detail::g_synced = new std::vector<fs::path>;
+  return *detail::g_synced;
+}
+
+FolderSyncBatch::FolderSyncBatch() {
+  if (detail::t_owedSyncs) return;  // the outer batch syncs them
+  detail::t_owedSyncs = &owed_;
+  owner_ = true;
+}
+
+FolderSyncBatch::~FolderSyncBatch() {
+  if (!owner_) return;
+  detail::t_owedSyncs = nullptr;
+  for (const fs::path& dir : owed_) detail::SyncFolderNow(dir);
+}
 
 void DieAtWrite(long n) {
   detail::writes_done.store(0);
@@ -962,7 +1006,7 @@ bool StagingFolder::Commit() {
   ::unlink((path_ / kStagingLock).c_str());
   ::close(lockFd_);
   lockFd_ = -1;
-  detail::SyncFolder(path_);
+  detail::SyncFolderNow(path_);  // the folder's files before its name
   int rc = ::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE);
   if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
     // A file system without the no-replace rename: a folder with anything in it is never

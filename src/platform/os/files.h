@@ -180,6 +180,24 @@ std::string ReadFile(const fs::path& p);
 // AtomicOutputFile (atomic_file.h).
 void WriteFile(const fs::path& p, std::string_view bytes);
 
+// While one lives on a thread, the folders that files written on that thread were given
+// names in (a new file, a file replaced) are synced once each when it ends, instead of after
+// each file: the opening of a year copies dozens of tables into two folders, and a sync of
+// the folder after each copy cost as much again as the copies' own. The files themselves are
+// still synced before they take their names, and a folder made whole under a staging name
+// has its files synced before that rename. Batches on one thread nest: the outermost syncs.
+class FolderSyncBatch {
+ public:
+  FolderSyncBatch();
+  ~FolderSyncBatch();
+  FolderSyncBatch(const FolderSyncBatch&) = delete;
+  FolderSyncBatch& operator=(const FolderSyncBatch&) = delete;
+
+ private:
+  std::vector<std::filesystem::path> owed_;
+  bool owner_ = false;
+};
+
 // A new folder laid out under a hidden temporary name beside its final one
 // (".<name>.tmp-XXXXXXXX") and put in place by one rename when it is whole, so that nobody
 // ever finds it half made: a run killed on the way leaves no folder of that name, only a
@@ -286,5 +304,7 @@ int RemoveLeftovers(const fs::path& folder, bool recursive);
 void DieAtWrite(long n);
 // The writes counted since the last DieAtWrite (or since the start).
 long WritesCounted();
+// The folders synced since the start, each time one is (tests of FolderSyncBatch).
+std::vector<std::filesystem::path> FolderSyncsForTesting();
 
 }  // namespace os

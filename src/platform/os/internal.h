@@ -46,8 +46,11 @@ void CommitTemp(int fd, const std::filesystem::path& tmp, const std::filesystem:
 // Closes `fd` (when open) and removes `tmp`, ignoring errors.
 void DiscardTemp(int fd, const std::filesystem::path& tmp) noexcept;
 
-// Syncs the folder `dir` (its entries: a rename or a new file in it), ignoring errors.
+// Syncs the folder `dir` (its entries: a rename or a new file in it), ignoring errors; within
+// a FolderSyncBatch of this thread, once when the batch ends.
 void SyncFolder(const std::filesystem::path& dir) noexcept;
+// Syncs `dir` now, batch or not (what follows depends on its entries being on the disk).
+void SyncFolderNow(const std::filesystem::path& dir) noexcept;
 
 // Counts one write of this layer (file content, rename, delete) for the kill tests of
 // DieAtWrite; the process is killed here when the count reaches the armed number.

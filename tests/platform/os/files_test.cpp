@@ -271,6 +271,41 @@ TEST(OsWriteFile, ReplacesWholeContentKeepingMode) {
   EXPECT_EQ(os::ListFolder(dir.path()).size(), 1u);
 }
 
+// Within a batch each folder that files were named in is synced once, when the outermost
+// batch ends; a folder made under a staging name has its files synced before it takes its
+// name. Without one, every file's folder is synced as the file is named.
+TEST(OsFolderSyncBatch, EachFolderOnceWhenItEndsAndAStagedFolderBeforeItsName) {
+  TempDir dir;
+  auto since = [](std::size_t from) {
+    const std::vector<fs::path> all = os::FolderSyncsForTesting();
+    return std::vector<fs::path>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
+  };
+  std::size_t from = os::FolderSyncsForTesting().size();
+  fs::path staging;
+  {
+    os::FolderSyncBatch batch;
+    for (int i = 0; i < 5; ++i) os::WriteFile(dir / ("t" + std::to_string(i) + ".dbf"), "x");
+    {
+      os::FolderSyncBatch inner;
+      os::CopyFile(dir / "t0.dbf", dir / "copy.dbf");
+    }
+    EXPECT_TRUE(since(from).empty()) << "synced before the outer batch ended";
+    os::StagingFolder old(dir.path(), "OLD");
+    staging = old.Path();
+    os::WriteFile(staging / "old_org.dbf", "y");
+    ASSERT_TRUE(old.Commit());
+    EXPECT_EQ(since(from), std::vector<fs::path>{staging});
+  }
+  EXPECT_EQ(since(from), (std::vector<fs::path>{staging, dir.path()}));
+  EXPECT_EQ(os::ReadFile(dir / "OLD" / "old_org.dbf"), "y");
+  EXPECT_EQ(os::ReadFile(dir / "copy.dbf"), "x");
+
+  from = os::FolderSyncsForTesting().size();
+  os::WriteFile(dir / "a.dbf", "1");
+  os::WriteFile(dir / "b.dbf", "2");
+  EXPECT_EQ(since(from), (std::vector<fs::path>{dir.path(), dir.path()}));
+}
+
 TEST(OsWriteFile, FailuresLeaveNothingBehind) {
   TempDir dir;
   EXPECT_THROW(os::WriteFile(dir / "none" / "x.amb", "x"), os::Error);
