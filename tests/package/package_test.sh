@@ -20,7 +20,7 @@ deb=$1
 
 # What apt needs to install it on a fresh machine: the libraries found by dpkg-shlibdeps.
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt6widgets6 libxml2 libcurl4 libzip4 libdeflate0 libzstd1 xdg-utils; do
+for lib in libqt6widgets6 libxml2 libcurl4 libzip4 libisal2 libzstd1 xdg-utils; do
   case "$depends" in *"$lib"*) ;; *) fail "Depends lacks $lib: $depends" ;; esac
 done
 

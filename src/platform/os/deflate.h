@@ -1,12 +1,11 @@
 #pragma once
-// Raw deflate (RFC 1951) at the fastest level, through libdeflate: the year archive's
-// entries and the packed pages of a print form's own file.
+// Raw deflate (RFC 1951) at a fast level, through ISA-L: the year archive's entries.
 //
 // A Deflater packs one piece of data at a time. A piece that is not the last of its stream
-// is left open on a byte boundary (as zlib's Z_SYNC_FLUSH leaves it: its final block marked
-// as not final, then an empty stored block), so that pieces packed apart, each on a thread
-// of its own, joined in order are one deflate stream that any inflater reads. A piece may be
-// stored as it is (for data that is compressed already); it is then no larger than the data.
+// is left open on a byte boundary (as zlib's Z_SYNC_FLUSH leaves it: its blocks not marked
+// final, then an empty stored block), so that pieces packed apart, each on a thread of its
+// own, joined in order are one deflate stream that any inflater reads. A piece may be stored
+// as it is (for data that is compressed already); it is then no larger than the data.
 //
 //   os::Deflater d;
 //   std::vector<unsigned char> out;
@@ -40,12 +39,5 @@ class Deflater {
 
 // The CRC-32 (of zip and gzip) of `size` bytes at `data`, continuing `crc` (0 to start).
 std::uint32_t Crc32(std::uint32_t crc, const unsigned char* data, std::size_t size);
-
-namespace detail {
-// Where the block marked final of the deflate stream of `size` bytes at `data` begins and
-// where the stream ends, counted in bits from its start; false when the bytes are not a
-// whole stream. Exposed for its tests.
-bool FindFinalBlock(const unsigned char* data, std::size_t size, std::size_t& finalHeaderBit, std::size_t& endBit);
-}  // namespace detail
 
 }  // namespace os

@@ -58,8 +58,8 @@ std::string StoredName(zip_t* za, zip_uint64_t i) {
 
 namespace {
 
-// Files are deflated here, ahead of libzip and on several cores (libdeflate, several times
-// quicker than libzip's zlib at the same level), and libzip copies the result as it is. A
+// Files are deflated here, ahead of libzip and on several cores (ISA-L, many times quicker
+// than libzip's zlib at its fastest level), and libzip copies the result as it is. A
 // file is cut into blocks deflated apart and left open on a byte boundary, so that the
 // blocks joined are one deflate stream (os::Deflater); a block that is compressed already
 // is stored. Blocks wait in memory until written, so they are deflated a group at a time.

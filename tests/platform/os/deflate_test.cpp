@@ -91,47 +91,6 @@ TEST(OsDeflate, PiecesPackedApartJoinIntoOneStream) {
   EXPECT_LE(packed.size(), noise.size() + 5 * (noise.size() / 65535 + 1));
 }
 
-// The walk finds the final block of streams of every kind of block (zlib's stored, fixed and
-// dynamic ones, several of them in a row) and refuses streams that are cut or damaged.
-TEST(OsDeflate, TheWalkFindsTheFinalBlockOrRefuses) {
-  const Bytes text = Rows(600000, 3);
-  struct Kind {
-    int level, strategy;
-  };
-  for (Kind k : {Kind{0, Z_DEFAULT_STRATEGY}, Kind{1, Z_FIXED}, Kind{1, Z_DEFAULT_STRATEGY}, Kind{9, Z_HUFFMAN_ONLY}}) {
-    z_stream zs{};
-    ASSERT_EQ(deflateInit2(&zs, k.level, Z_DEFLATED, -MAX_WBITS, 8, k.strategy), Z_OK);
-    Bytes packed(deflateBound(&zs, static_cast<uLong>(text.size())) + 64);
-    zs.next_in = const_cast<Bytef*>(text.data());
-    zs.next_out = packed.data();
-    zs.avail_out = static_cast<uInt>(packed.size());
-    // Blocks ended on the way, then the last block.
-    zs.avail_in = 200000;
-    ASSERT_EQ(deflate(&zs, Z_FULL_FLUSH), Z_OK);
-    zs.avail_in = static_cast<uInt>(text.size() - 200000);
-    ASSERT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
-    packed.resize(zs.total_out);
-    deflateEnd(&zs);
-
-    std::size_t header = 0, end = 0;
-    ASSERT_TRUE(os::detail::FindFinalBlock(packed.data(), packed.size(), header, end)) << k.level;
-    EXPECT_EQ((end + 7) / 8, packed.size()) << k.level;
-    EXPECT_EQ((packed[header / 8] >> (header % 8)) & 1, 1) << k.level;
-    EXPECT_GT(header, 0u) << k.level;
-
-    Bytes cut(packed.begin(), packed.end() - 3);
-    EXPECT_FALSE(os::detail::FindFinalBlock(cut.data(), cut.size(), header, end)) << k.level;
-  }
-  const Bytes noise = Noise(5000, 1);
-  std::size_t header = 0, end = 0;
-  EXPECT_FALSE(os::detail::FindFinalBlock(nullptr, 0, header, end));
-  const unsigned char reserved[] = {0x07, 0, 0, 0};  // final block of the reserved kind 3
-  EXPECT_FALSE(os::detail::FindFinalBlock(reserved, sizeof reserved, header, end));
-  const unsigned char badStored[] = {0x01, 0x05, 0x00, 0x00, 0x00, 'a', 'b', 'c', 'd', 'e'};
-  EXPECT_FALSE(os::detail::FindFinalBlock(badStored, sizeof badStored, header, end));
-  (void)os::detail::FindFinalBlock(noise.data(), noise.size(), header, end);  // whatever it says, no fault
-}
-
 TEST(OsDeflate, Crc32IsZipsChecksum) {
   const Bytes text = Rows(100000, 9);
   const auto zlibCrc = static_cast<std::uint32_t>(crc32(0, text.data(), static_cast<uInt>(text.size())));
