@@ -1349,7 +1349,7 @@ class EngineRun : public ExprContext, public Evaluator {
   void LayAlone(CObject& co, Node& e) {
     const TemplateObject& o = *co.src;
     const bool formatCall = o.format.empty() && e.op == Op::Builtin && e.args.size() == 2 &&
-                            tx::EqualsNoCase(e.name, "FORMAT");
+                            e.name == "FORMAT";  // a function of the engine is named upper case
     Value v, inner;
     std::string innerFormat;
     if (formatCall) {

@@ -16,7 +16,7 @@ namespace report::pagetext {
 inline void PutInt(std::string& out, long long n) {
   char buf[24];
   auto r = std::to_chars(buf, buf + sizeof buf, n);
-  out.append(buf, r.ptr);
+  out.append(buf, static_cast<std::size_t>(r.ptr - buf));
 }
 
 // A blank and the shortest form that reads back as the same number, the text std::to_chars
@@ -70,12 +70,12 @@ inline void PutNumber(std::string& out, double v) {
           p = e + 4;
         }
       }
-      out.append(buf, p);
+      out.append(buf, static_cast<std::size_t>(p - buf));
       return;
     }
   }
   p = std::to_chars(p, buf + sizeof buf, v).ptr;
-  out.append(buf, p);
+  out.append(buf, static_cast<std::size_t>(p - buf));
 }
 
 // A blank and the string in double quotes, with \" \\ \n \r \t escapes.
