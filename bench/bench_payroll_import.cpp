@@ -125,15 +125,21 @@ void WriteIncomeExport(const fs::path& dir, int persons) {
   });
 }
 
+// The quarter's pension-fund export of `persons` in the import folder, and the answers to
+// the import's two boxes.
+void LayOutQuarterExport(const fs::path& programDir, int persons) {
+  WritePensionExport(programDir, persons);
+  vcl::App().Headless()->ClearBoxes();
+  vcl::App().Headless()->QueueReply(vcl::IDOK);
+  vcl::App().Headless()->QueueReply(vcl::IDOK);
+}
+
 void BM_PensionFundQuarter(benchmark::State& state) {
   const int persons = static_cast<int>(state.range(0));
   benchfixture::OpenedYear year(MakeProgramFolder(persons), kYear);
   for (auto _ : state) {
     state.PauseTiming();
-    WritePensionExport(year.Dir(), persons);
-    vcl::App().Headless()->ClearBoxes();
-    vcl::App().Headless()->QueueReply(vcl::IDOK);
-    vcl::App().Headless()->QueueReply(vcl::IDOK);
+    LayOutQuarterExport(year.Dir(), persons);
     state.ResumeTiming();
     payroll::AcceptPensionFundExport();
   }
@@ -159,10 +165,7 @@ void BM_PensionFundQuarterMemory(benchmark::State& state) {
   double peak = 0, grown = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    WritePensionExport(year.Dir(), persons);
-    vcl::App().Headless()->ClearBoxes();
-    vcl::App().Headless()->QueueReply(vcl::IDOK);
-    vcl::App().Headless()->QueueReply(vcl::IDOK);
+    LayOutQuarterExport(year.Dir(), persons);
     const double before = TablesMB(yearDir), exportMB = TablesMB(year.Dir() / "import");
     benchmem::PeakMemory mem;
     state.ResumeTiming();

@@ -62,9 +62,7 @@ class CertificateSums : public TaxFixture, public ::testing::WithParamInterface<
     WriteTable(YearFolder(c.year), "NAL_SUM.DBF",
                {Income(0.01, c.group, 1, "2000", 235800), Income(0.02, c.group, 1, "2000", 10000),
                 Income(0.03, c.group, 1, "2000", 10000)});
-    WriteTable(YearFolder(c.year), "SPS_VCH.DBF", {});
-    if (c.year >= 2015) WriteTable(YearFolder(c.year), "doc_vch.DBF", {});
-    StartYear(c.year);
+    StartYearWithoutDeductions(c.year);
     Spisok_ls->SeparateDividends = c.command == Command::ProfitAppendix;
     Spisok_ls->Okved = "85.11";
   }
@@ -73,8 +71,7 @@ class CertificateSums : public TaxFixture, public ::testing::WithParamInterface<
   std::string Run() {
     const Case& c = GetParam();
     const std::string date = "20.01." + std::to_string(c.year + 1);
-    const Sets dialog{{"DirectoryEdit1.Text", (Dir() / "out").string()}, {"CSpinEdit1.Value", "5"},
-                      {"DateEdit1.Text", date}, {"CheckBox2.Checked", "False"}, {"CheckBox3.Checked", "True"}};
+    const Sets dialog = NdflRunAnswers(Dir() / "out", c.year, 5);
     std::string printed;
     report::SetPreviewHandler([&](const report::PreparedReport&) {
       for (const auto& row : Rows(*Spisok_ls->IndsTable, {"FAM"})) printed += row[0] + "\n";
@@ -107,8 +104,7 @@ class CertificateSums : public TaxFixture, public ::testing::WithParamInterface<
     }
     report::SetPreviewHandler(nullptr);
     if (c.command == Command::Certificates || c.command == Command::EmployeeCertificate) return printed;
-    std::vector<fs::path> files = FilesMatching(Dir() / "out", ".*\\.XML");
-    for (const fs::path& f : FilesMatching(Dir() / "exp_ndfl", ".*\\.tmp")) files.push_back(f);
+    const std::vector<fs::path> files = IncomeTaxFilesMade(Dir() / "out");
     EXPECT_LE(files.size(), 1u);
     if (files.size() != 1) return "";
     if (c.schema) {

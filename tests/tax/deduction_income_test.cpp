@@ -81,9 +81,7 @@ class DeductionWithinIncome : public TaxFixture, public ::testing::WithParamInte
     income.push_back(Income(0.02, 0, 1, "2000", 30000));
     income.push_back(Income(0.02, 0, 3, "2760", 5000, 4000, "503"));
     WriteTable(YearFolder(c.year), "NAL_SUM.DBF", income);
-    WriteTable(YearFolder(c.year), "SPS_VCH.DBF", {});
-    if (c.year >= 2015) WriteTable(YearFolder(c.year), "doc_vch.DBF", {});
-    StartYear(c.year);
+    StartYearWithoutDeductions(c.year);
     Spisok_ls->SeparateDividends = c.command == Command::ProfitAppendix;
     Spisok_ls->Okved = "85.11";
   }
@@ -91,9 +89,7 @@ class DeductionWithinIncome : public TaxFixture, public ::testing::WithParamInte
   // "base tax deduction-code:deduction ..." lines; "" when nothing was made.
   std::string Run() {
     const Case& c = GetParam();
-    const std::string date = "20.01." + std::to_string(c.year + 1);
-    const Sets dialog{{"DirectoryEdit1.Text", (Dir() / "out").string()}, {"CSpinEdit1.Value", "5"},
-                      {"DateEdit1.Text", date}, {"CheckBox2.Checked", "False"}, {"CheckBox3.Checked", "True"}};
+    const Sets dialog = NdflRunAnswers(Dir() / "out", c.year, 5);
     std::string printed;
     report::SetPreviewHandler([&](const report::PreparedReport&) {
       dbf::Table& t = *Spisok_ls->IndsTable;
@@ -127,8 +123,7 @@ class DeductionWithinIncome : public TaxFixture, public ::testing::WithParamInte
     }
     report::SetPreviewHandler(nullptr);
     if (IsPrint(c.command)) return printed;
-    std::vector<fs::path> files = FilesMatching(Dir() / "out", ".*\\.XML");
-    for (const fs::path& f : FilesMatching(Dir() / "exp_ndfl", ".*\\.tmp")) files.push_back(f);
+    const std::vector<fs::path> files = IncomeTaxFilesMade(Dir() / "out");
     EXPECT_LE(files.size(), 1u);
     if (files.size() != 1) return "";
     if (c.command != Command::ProfitAppendix) {
@@ -273,9 +268,7 @@ TEST_P(DeductionInTheWindow, CountsItUpToItsIncomeAndSaysSo) {
   WriteTable(YearFolder(c.year), "sps_ls.dbf",
              {Account("ЖУКОВА", "      1", 0.01, {{"REZ", true}, {"PD_NAL1", 46800.0}, {"VZ_NAL1", 46800.0}})});
   WriteTable(YearFolder(c.year), "NAL_SUM.DBF", income);
-  WriteTable(YearFolder(c.year), "SPS_VCH.DBF", {});
-  if (c.year >= 2015) WriteTable(YearFolder(c.year), "doc_vch.DBF", {});
-  StartYear(c.year);
+  StartYearWithoutDeductions(c.year);
   GoTo(0.01);
   FormNal->Show();
   H().ClearBoxes();
@@ -320,9 +313,7 @@ TEST_F(TaxFixture, AnUntiedDeductionIsCountedAsTyped) {
              {Account("ЖУКОВА", "      1", 0.01, {{"REZ", true}, {"PD_NAL1", 3250.0}, {"VZ_NAL1", 3250.0}})});
   WriteTable(YearFolder(2021), "NAL_SUM.DBF",
              {Income(0.01, 0, 3, "2000", 30000, 4000, "503"), Income(0.01, 0, 4, "2201", 3000, 4000, "403")});
-  WriteTable(YearFolder(2021), "SPS_VCH.DBF", {});
-  WriteTable(YearFolder(2021), "doc_vch.DBF", {});
-  StartYear(2021);
+  StartYearWithoutDeductions(2021);
   GoTo(0.01);
   FormNal->Show();
   H().ClearBoxes();

@@ -43,9 +43,7 @@ class DividendKbk : public TaxFixture, public ::testing::WithParamInterface<Case
     WriteTable(YearFolder(c.year), "NAL_SUM.DBF",
                {Income(0.01, 0, 1, "2000", 100000), Income(0.01, 2, 6, "1010", 50000),
                 Income(0.01, 5, 6, "1010", 20000), Income(0.02, 0, 2, "2000", 20000)});
-    WriteTable(YearFolder(c.year), "SPS_VCH.DBF", {});
-    WriteTable(YearFolder(c.year), "doc_vch.DBF", {});
-    StartYear(c.year);
+    StartYearWithoutDeductions(c.year);
     Spisok_ls->Kbk = kSettings;
   }
   // Runs the print of `kind` (3 page 2, 4 the employee's certificate); the print rows as

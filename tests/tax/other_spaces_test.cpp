@@ -71,9 +71,7 @@ class OtherSpaces : public TaxFixture, public ::testing::WithParamInterface<Case
   // The bytes of the file made (or the texts of the print), "" when nothing was made.
   std::string Run(std::vector<std::string>& printed) {
     const Case& c = GetParam();
-    const std::string date = "20.01." + std::to_string(c.year + 1);
-    const Sets dialog{{"DirectoryEdit1.Text", (Dir() / "out").string()}, {"CSpinEdit1.Value", "1"},
-                      {"DateEdit1.Text", date}, {"CheckBox2.Checked", "False"}, {"CheckBox3.Checked", "True"}};
+    const Sets dialog = NdflRunAnswers(Dir() / "out", c.year, 1);
     report::SetPreviewHandler([&](const report::PreparedReport& r) {
       for (const report::Page& p : r.Pages())
         for (const report::PageItem& i : p.items) printed.push_back(i.text);

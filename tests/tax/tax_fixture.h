@@ -132,6 +132,29 @@ class TaxFixture : public testsupport::ProgramFixture {
   // Files of a folder whose names match a regular expression, sorted.
   static std::vector<fs::path> FilesMatching(const fs::path& folder, const std::string& pattern);
 
+  // The year started with no standard deductions (its tables of them empty).
+  void StartYearWithoutDeductions(int year) {
+    WriteTable(YearFolder(year), "SPS_VCH.DBF", {});
+    if (year >= 2015) WriteTable(YearFolder(year), "doc_vch.DBF", {});
+    StartYear(year);
+  }
+  // The answers to the dialog of an income-tax file or print (PeriodOtchNdfl): files into
+  // `out`, dated 20 January after the year, certificates numbered from `first`, no preview.
+  static std::vector<std::pair<std::string, std::string>> NdflRunAnswers(const fs::path& out, int year, int first) {
+    return {{"DirectoryEdit1.Text", out.string()},
+            {"CSpinEdit1.Value", std::to_string(first)},
+            {"DateEdit1.Text", "20.01." + std::to_string(year + 1)},
+            {"CheckBox2.Checked", "False"},
+            {"CheckBox3.Checked", "True"}};
+  }
+  // The income-tax files a command made: those of `out` (2-НДФЛ, the profit appendix) and
+  // the fragments of exp_ndfl (6-НДФЛ).
+  std::vector<fs::path> IncomeTaxFilesMade(const fs::path& out) {
+    std::vector<fs::path> files = FilesMatching(out, ".*\\.XML");
+    for (const fs::path& f : FilesMatching(Dir() / "exp_ndfl", ".*\\.tmp")) files.push_back(f);
+    return files;
+  }
+
   const std::vector<report::PreviewRecord>& Previews() { return report::PreviewLog(); }
 };
 

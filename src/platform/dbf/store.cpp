@@ -785,9 +785,8 @@ void Store::FlushGathered() {
     // finds them written, not a walk's worth of pages all over the table to write.
     std::size_t end = 0;
     for (const Span& sp : spans) end = std::max(end, sp.to);
-    if (!spans.empty())
-      ::sync_file_range(fd_, static_cast<off_t>(base + spans.front().from),
-                        static_cast<off_t>(end - spans.front().from), SYNC_FILE_RANGE_WRITE);
+    ::sync_file_range(fd_, static_cast<off_t>(base + spans.front().from), static_cast<off_t>(end - spans.front().from),
+                      SYNC_FILE_RANGE_WRITE);
 #endif
     return;
   }

@@ -4,8 +4,6 @@
 #include <isa-l/igzip_lib.h>
 
 #include <algorithm>
-#include <cstring>
-#include <new>
 
 namespace os {
 

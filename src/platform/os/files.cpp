@@ -148,18 +148,18 @@ void DiscardTemp(int fd, const fs::path& tmp) noexcept {
 // The folders a FolderSyncBatch of this thread owes a sync, in the order first named.
 thread_local std::vector<fs::path>* t_owedSyncs = nullptr;
 
+// The folders synced, kept once a test asks for them.
+std::atomic<bool> g_keepSynced{false};
 std::mutex g_syncedMutex;
-std::vector<fs::path>* g_synced = nullptr;  // kept once a test asked for it
+std::vector<fs::path> g_synced;
 
 void SyncFolderNow(const fs::path& dir) noexcept {
   if (t_owedSyncs) std::erase(*t_owedSyncs, dir);
-  {
-    std::lock_guard lock(g_syncedMutex);
-    if (g_synced) try {
-        g_synced->push_back(dir);
-      } catch (...) {
-      }
-  }
+  if (g_keepSynced.load()) try {
+      std::lock_guard lock(g_syncedMutex);
+      g_synced.push_back(dir);
+    } catch (...) {
+    }
   int d = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (d < 0) return;
   ::fsync(d);
@@ -181,9 +181,9 @@ void SyncFolder(const fs::path& dir) noexcept {
 }  // namespace detail
 
 std::vector<fs::path> FolderSyncsForTesting() {
+  detail::g_keepSynced.store(true);
   std::lock_guard lock(detail::g_syncedMutex);
-  if (!detail::g_synced) detail::g_synced = new std::vector<fs::path>;
-  return *detail::g_synced;
+  return detail::g_synced;
 }
 
 FolderSyncBatch::FolderSyncBatch() {

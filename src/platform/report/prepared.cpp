@@ -93,18 +93,14 @@ void AppendPacked(std::string& out, std::string_view text) {
   if (!context.set) throw std::bad_alloc();
   // Packed into the thread's own room, kept from batch to batch: a new one each time was
   // memory cleared and mapped anew for every quarter megabyte of pages.
-  thread_local std::unique_ptr<char[]> room;
-  thread_local std::size_t roomSize = 0;
+  thread_local std::vector<char> room;
   const std::size_t bound = ZSTD_compressBound(text.size());
-  if (roomSize < bound) {
-    room.reset(new char[bound]);
-    roomSize = bound;
-  }
-  const std::size_t n = ZSTD_compress2(context.c, room.get(), bound, text.data(), text.size());
+  if (room.size() < bound) room.resize(bound);
+  const std::size_t n = ZSTD_compress2(context.c, room.data(), bound, text.data(), text.size());
   if (ZSTD_isError(n)) throw Error("Не удалось сжать печатную форму");
   out += kZstd;
   out += ' ' + std::to_string(n) + ' ' + std::to_string(text.size()) + '\n';
-  out.append(room.get(), n);
+  out.append(room.data(), n);
 }
 
 // The text of one Zstandard frame that unpacks to exactly `size` bytes; false when it does not.
