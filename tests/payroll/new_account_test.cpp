@@ -47,21 +47,6 @@ Row TaxRow(const std::string& tn, Row more) {
   return r;
 }
 
-// The export of 2013: the fields its import reads, the monthly ones of the quarter only,
-// padded to the 75 fields that tell that version.
-std::vector<dbf::FieldDef> Export2013(int quarter) {
-  const payroll::ExportReads reads = payroll::ReadsOf("pf.dbf", 2013);
-  std::vector<std::string> names = reads.fields;
-  for (const auto& g : reads.groups) names.insert(names.end(), g.begin(), g.end());
-  for (int m = 3 * quarter - 2; m <= 3 * quarter; ++m)
-    for (const std::string& stem : reads.monthly) names.push_back(stem + std::to_string(m));
-  std::vector<dbf::FieldDef> out;
-  for (const auto& f : PayrollFixture::LayoutFields("pf.dbf", 2015))
-    if (std::find(names.begin(), names.end(), f.name) != names.end()) out.push_back(f);
-  for (int i = 1; out.size() < 75; ++i) out.push_back({"RES" + std::to_string(i), dbf::FieldType::Character, 1, 0});
-  return out;
-}
-
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class NewAccount : public PayrollFixture, public ::testing::WithParamInterface<Case> {
@@ -127,7 +112,7 @@ const Case kCases[] = {
      Starting()},
     {"PensionFund2013", 2013, "      7",
      [](NewAccount& f) {
-       f.ExportWith("pf.dbf", Export2013(2), {PayrollFixture::PfRow(2013, 2, "      7", "петров")});
+       f.ExportWith("pf.dbf", PayrollFixture::Export2013(2), {PayrollFixture::PfRow(2013, 2, "      7", "петров")});
        f.OpenWithOnePerson(2013);
        PerOtch->ListBox1->SetItemIndex(4);
        PerOtch->RadioGroup2->SetItemIndex(1);

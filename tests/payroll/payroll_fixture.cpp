@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ostream>
 
+#include "payroll/ExportFields.h"
 #include "platform/os/files.h"
 #include "platform/text/format.h"
 #include "platform/vcl/headless.h"
@@ -35,6 +36,22 @@ std::vector<dbf::FieldDef> PayrollFixture::LayoutFields(const std::string& file,
   const core::TableLayout* l = core::FindLayout(file, year);
   if (!l) l = &core::LayoutOf(file);
   return l->fields;
+}
+
+std::vector<dbf::FieldDef> PayrollFixture::Export2013(int quarter, int count, const std::vector<std::string>& drop) {
+  const payroll::ExportReads reads = payroll::ReadsOf("pf.dbf", 2013);
+  std::vector<std::string> names = reads.fields;
+  for (const auto& g : reads.groups) names.insert(names.end(), g.begin(), g.end());
+  for (int m = 3 * quarter - 2; m <= 3 * quarter; ++m)
+    for (const std::string& stem : reads.monthly) names.push_back(stem + std::to_string(m));
+  std::vector<dbf::FieldDef> out;
+  for (const auto& f : LayoutFields("pf.dbf", 2015))
+    if (std::find(names.begin(), names.end(), f.name) != names.end() &&
+        std::find(drop.begin(), drop.end(), f.name) == drop.end())
+      out.push_back(f);
+  for (int i = 1; static_cast<int>(out.size()) < count; ++i)
+    out.push_back({"RES" + std::to_string(i), dbf::FieldType::Character, 1, 0});
+  return out;
 }
 
 void PayrollFixture::Export(const std::string& file, int year, const std::vector<Row>& rows, int fieldCount) {

@@ -45,6 +45,10 @@ class PayrollFixture : public testsupport::ProgramFixture {
   // An export with a field list of its own.
   void ExportWith(const std::string& file, const std::vector<dbf::FieldDef>& fields, const std::vector<Row>& rows);
   static std::vector<dbf::FieldDef> LayoutFields(const std::string& file, int year);
+  // The export of 2013 as its import reads it: the common fields, the conditions of the
+  // period, the contract flag and the INN (unless in `drop`), and every monthly column of
+  // the quarter's months, then spare fields up to `count` (75 tell that version).
+  static std::vector<dbf::FieldDef> Export2013(int quarter, int count = 75, const std::vector<std::string>& drop = {});
   bool ExportLeft(const std::string& file) const;
 
   void Accounts(int year, const std::vector<Row>& rows);

@@ -26,25 +26,6 @@ std::vector<dbf::FieldDef> FirstFields(int count, const std::vector<std::string>
   return out;
 }
 
-// The export of 2013 as its import reads it: the common fields, the conditions of the
-// period, the contract flag and the INN (unless left out), and every monthly column of the
-// quarter's months, then spare fields up to `count`.
-std::vector<dbf::FieldDef> Export2013(int quarter, int count = 75, const std::vector<std::string>& drop = {}) {
-  const payroll::ExportReads reads = payroll::ReadsOf("pf.dbf", 2013);
-  std::vector<std::string> names = reads.fields;
-  for (const auto& g : reads.groups) names.insert(names.end(), g.begin(), g.end());
-  for (int m = 3 * quarter - 2; m <= 3 * quarter; ++m)
-    for (const std::string& stem : reads.monthly) names.push_back(stem + std::to_string(m));
-  std::vector<dbf::FieldDef> out;
-  for (const auto& f : PayrollFixture::LayoutFields("pf.dbf", 2015))
-    if (std::find(names.begin(), names.end(), f.name) != names.end() &&
-        std::find(drop.begin(), drop.end(), f.name) == drop.end())
-      out.push_back(f);
-  for (int i = 1; static_cast<int>(out.size()) < count; ++i)
-    out.push_back({"RES" + std::to_string(i), dbf::FieldType::Character, 1, 0});
-  return out;
-}
-
 class Pf2013 : public PayrollFixture {
  public:
   void Run(int year, int quarter, const std::vector<dbf::FieldDef>& fields, std::vector<Row> rows, bool replace = true,

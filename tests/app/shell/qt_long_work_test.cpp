@@ -28,23 +28,13 @@
 #include "platform/vcl/application.h"
 #include "platform/vcl/qt/qt_internal.h"
 #include "qt_program.h"
+#include "scenarios/staff_numbers.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 using testsupport::Row;
-
-// A right insurance number for each n below a million: "<n as 9 digits> <control>".
-std::string InsuranceNumber(int n) {
-  int digits[9] = {1, 2, 3, 0, 0, 0, 0, 0, 0};
-  for (int i = 8, v = n; i >= 3; --i, v /= 10) digits[i] = v % 10;
-  int sum = 0;
-  for (int i = 0; i < 9; ++i) sum += (9 - i) * digits[i];
-  const int control = sum % 101 == 100 ? 0 : sum % 101;
-  return tx::Format("%i%i%i-%i%i%i-%i%i%i %02i", digits[0], digits[1], digits[2], digits[3], digits[4], digits[5],
-                    digits[6], digits[7], digits[8], control);
-}
 
 // A report of `pages` pages, each with a title, a table of rows and a total.
 report::PreparedReport ManyPages(int pages) {
@@ -238,7 +228,7 @@ TEST_F(QtLongWork, TheQuartersImportCountsItsRowsAndDropsKeys) {
     for (int i = 1; i <= kRows; ++i) {
       t.Append();
       const Row row{{"YEAR", 2024.0}, {"KVRT", 2.0}, {"INNO", std::string("7701234567")},
-                    {"TN", tx::Format("%7i", i)}, {"STR_NOM", InsuranceNumber(i)},
+                    {"TN", tx::Format("%7i", i)}, {"STR_NOM", scenariotest::InsuranceNumberOf(i)},
                     {"FAM", tx::Format("ЁЛКИНА-%i", i)}, {"IMA", std::string("иван")},
                     {"SEX", std::string("м")}, {"MON", std::string("РУБ")}, {"KAT_PAY", std::string("НР")},
                     {"SUM5", 40000.0}, {"NS5", 40000.0}};

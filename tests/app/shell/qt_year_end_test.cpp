@@ -37,6 +37,7 @@
 #include "platform/vcl/qt/qt_internal.h"
 #include "qt_driver.h"
 #include "qt_program.h"
+#include "scenarios/staff_numbers.h"
 
 namespace {
 
@@ -53,17 +54,6 @@ using testsupport::Row;
 bool Whole(const QLabel& l) {
   if (l.wordWrap()) return l.heightForWidth(l.width()) <= l.height();
   return l.width() >= l.sizeHint().width();
-}
-
-// A right insurance number for each n below a million: "<n as 9 digits> <control>".
-std::string InsuranceNumber(int n) {
-  int digits[9] = {1, 2, 3, 0, 0, 0, 0, 0, 0};
-  for (int i = 8, v = n; i >= 3; --i, v /= 10) digits[i] = v % 10;
-  int sum = 0;
-  for (int i = 0; i < 9; ++i) sum += (9 - i) * digits[i];
-  const int control = sum % 101 == 100 ? 0 : sum % 101;
-  return tx::Format("%i%i%i-%i%i%i-%i%i%i %02i", digits[0], digits[1], digits[2], digits[3], digits[4], digits[5],
-                    digits[6], digits[7], digits[8], control);
 }
 
 class QtYearEnd : public qtdrive::QtProgram {
@@ -304,7 +294,7 @@ TEST_F(QtYearEnd, LongWorkShowsItsCountAndRepaints) {
                                {{"IMA", std::string("Иван")}, {"PRIZ", true}, {"DAT_BORN", *tx::Date::FromYmd(1980, 5, 17)},
                                 {"GRAGD", 643.0}, {"TYPE_DOC", std::string("21")}, {"SERIA", std::string("45 01")},
                                 {"NOMER", std::string("123456")}, {"SEX", true},
-                                {"STR_NOM", i <= kWithoutNumber ? std::string() : InsuranceNumber(i)}}));
+                                {"STR_NOM", i <= kWithoutNumber ? std::string() : scenariotest::InsuranceNumberOf(i)}}));
     bases.push_back({{"IDENT", ident}, {"TP1", std::string("НР")}, {"NS1", 10000.0}, {"SUM1", 10000.0}});
   }
   WriteTable(YearFolder(2019), "sps_ls.dbf", accounts);
