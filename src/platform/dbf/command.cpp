@@ -22,6 +22,7 @@
 
 #include "platform/dbf/sharing.h"
 #include "platform/dbf/store.h"
+#include "platform/os/disk_wait.h"
 #include "platform/text/messages.h"
 
 namespace dbf {
@@ -668,7 +669,7 @@ struct PutBackRun {
       if (fd < 0 || !Adopt(t, fd)) unsettled = true;
     }
     for (Target& t : targets)
-      if (t.changed && Fd(t) >= 0) ::fsync(Fd(t));
+      if (t.changed && Fd(t) >= 0) os::Fsync(Fd(t));
   }
 
   // Memory as the file holds it now: the rows put back, those cut, the header; the tags
@@ -772,7 +773,7 @@ struct PutBackRun {
         for (Target& t : targets) {
           if (t.skip) continue;
           Truncate(t);
-          if (t.changed && ::fsync(Fd(t)) != 0) Fault(ToDisk(t.path.string(), Errno()));
+          if (t.changed && os::Fsync(Fd(t)) != 0) Fault(ToDisk(t.path.string(), Errno()));
         }
         // A journal of a commit that failed half way goes once its tables are back, and
         // then the tables' marks: a stop before leaves it for the next opening of the year,
@@ -799,7 +800,7 @@ struct PutBackRun {
     if (!t.locked || t.header[kPendingMarkAt] == 0) return;
     t.header[kPendingMarkAt] = 0;
     PutU32(t.header + kChangeCounterAt, GetU32(t.header + kChangeCounterAt) + 1);
-    if (!WriteStep() || !WriteAllAt(Fd(t), t.header, 32, 0) || ::fsync(Fd(t)) != 0)
+    if (!WriteStep() || !WriteAllAt(Fd(t), t.header, 32, 0) || os::Fsync(Fd(t)) != 0)
       Fault(CannotPutBack(t.path.string(), Errno()));
   }
 

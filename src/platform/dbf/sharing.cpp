@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/dbf/store.h"
+#include "platform/os/disk_wait.h"
 #include "platform/text/messages.h"
 
 namespace dbf {
@@ -133,12 +134,12 @@ void NoteDirty(const std::shared_ptr<Store>& s) {
   v.push_back(s);
 }
 
-bool FsyncFile(int fd) { return ::fsync(fd) == 0; }
+bool FsyncFile(int fd) { return os::Fsync(fd) == 0; }
 
 void FsyncFolder(const std::filesystem::path& dir) {
   int d = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (d >= 0) {
-    ::fsync(d);
+    os::Fsync(d);
     ::close(d);
   }
 }
@@ -283,7 +284,7 @@ void Store::Sync() {
   SettleEdits();
   FlushAppends();
   if (!dirty_ || fd_ < 0) return;
-  if (::fsync(fd_) != 0) throw Error(ToDisk(path_.string(), Errno()));
+  if (os::Fsync(fd_) != 0) throw Error(ToDisk(path_.string(), Errno()));
   dirty_ = false;
 }
 
@@ -502,7 +503,7 @@ struct TxOps {
     s.WriteHeader32();
     if (anyLive && (!WriteStep() || !WriteAllAt(s.fd_, s.Row(s.txRows_), bytes, tailAt)))
       throw Error(CannotWriteRow(s.path_.string(), Errno()));
-    if (::fsync(s.fd_) != 0) throw Error(ToDisk(s.path_.string(), Errno()));
+    if (os::Fsync(s.fd_) != 0) throw Error(ToDisk(s.path_.string(), Errno()));
   }
 
   // The rows the table loses, after Apply(s, false) and the other tables.
@@ -516,7 +517,7 @@ struct TxOps {
         throw Error(CannotWriteRow(s.path_.string(), Errno()));
       any = true;
     }
-    if (any && ::fsync(s.fd_) != 0) throw Error(ToDisk(s.path_.string(), Errno()));
+    if (any && os::Fsync(s.fd_) != 0) throw Error(ToDisk(s.path_.string(), Errno()));
   }
 
   static int Fd(const Store& s) { return s.fd_; }
@@ -687,7 +688,7 @@ void Transaction::Commit() {
     detail::JournalBody body(jfd);
     body.Put(head);
     for (auto& s : changed) TxOps::WriteImages(*s, body);
-    if (!body.Finish() || ::fsync(jfd) != 0) throw Error(detail::JournalFault(journal.string(), detail::Errno()));
+    if (!body.Finish() || os::Fsync(jfd) != 0) throw Error(detail::JournalFault(journal.string(), detail::Errno()));
     std::string trailer(detail::kJournalEnd, 8);
     char sum[8];
     PutU64(sum, body.Hash());
@@ -697,11 +698,11 @@ void Transaction::Commit() {
     // may still change.
     for (auto& s : changed) {
       TxOps::SetMark(*s, true);
-      ::fsync(TxOps::Fd(*s));
+      os::Fsync(TxOps::Fd(*s));
     }
     if (!WriteStep() ||
         !detail::WriteAllAt(jfd, trailer.data(), trailer.size(), static_cast<off_t>(body.Size())) ||
-        ::fsync(jfd) != 0)
+        os::Fsync(jfd) != 0)
       throw Error(detail::JournalFault(journal.string(), detail::Errno()));
     complete = true;
     // The command's record in the order the tables are written, so that a failed command
@@ -832,7 +833,7 @@ struct RawTable {
     header[detail::kPendingMarkAt] = 0;
     PutU32(header + detail::kChangeCounterAt, detail::GetU32(header + detail::kChangeCounterAt) + 1);
     WriteHeader();
-    ::fsync(fd);
+    os::Fsync(fd);
   }
 };
 
@@ -938,7 +939,7 @@ std::vector<std::string> RecoverFolder(const std::filesystem::path& folder) {
       t->WriteHeader();
       for (const auto* r : uncounted)
         if (r->second[0] != '*') write(r->second.data(), 1, at(r->first));
-      if (::fsync(t->fd) != 0) throw Error(detail::ToDisk(t->what, detail::Errno()));
+      if (os::Fsync(t->fd) != 0) throw Error(detail::ToDisk(t->what, detail::Errno()));
       written.push_back(std::filesystem::path(jt.rel).filename().string());
       open.push_back(std::move(t));
     }
@@ -949,7 +950,7 @@ std::vector<std::string> RecoverFolder(const std::filesystem::path& folder) {
                                                 lossesStart + static_cast<off_t>(r->first) * lossesLen))
           throw Error(detail::CannotWriteRow(t.what, detail::Errno()));
       }
-      if (::fsync(t.fd) != 0) throw Error(detail::ToDisk(t.what, detail::Errno()));
+      if (os::Fsync(t.fd) != 0) throw Error(detail::ToDisk(t.what, detail::Errno()));
     }
     WriteStep();
     ::unlink(jp.c_str());
@@ -1117,7 +1118,7 @@ std::optional<UncountedTail> SetAsideUncountedTail(const std::filesystem::path& 
   // The copy first, on disk, then the cut: a stop in between leaves both whole.
   int out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (out < 0) throw Error("Не удается записать копию таблицы " + copy.string() + ": " + detail::Errno() + ".");
-  const bool written = detail::WriteAllAt(out, bytes.data(), bytes.size(), 0) && ::fsync(out) == 0;
+  const bool written = detail::WriteAllAt(out, bytes.data(), bytes.size(), 0) && os::Fsync(out) == 0;
   const int err = errno;
   ::close(out);
   if (!written) {
@@ -1133,7 +1134,7 @@ std::optional<UncountedTail> SetAsideUncountedTail(const std::filesystem::path& 
   const char eof = 0x1A;
   WriteStep();
   if (::ftruncate(fd, static_cast<off_t>(end)) != 0 || !detail::WriteAllAt(fd, &eof, 1, static_cast<off_t>(end)) ||
-      ::fsync(fd) != 0)
+      os::Fsync(fd) != 0)
     throw Error("Не удается записать таблицу " + table.string() + ": " + detail::Errno() + ".");
   return found;
 }

@@ -22,6 +22,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/os/disk_wait.h"
 #include "platform/text/messages.h"
 #include "platform/text/strings.h"
 
@@ -157,7 +158,7 @@ int WriteWholeFile(const std::filesystem::path& path, const std::string& header,
   char eof = 0x1A;
   ok = ok && WriteAllAt(fd, &eof, 1, static_cast<off_t>(header.size() + bytes));
   std::string err = ok ? "" : Errno();
-  if (ok && ::fsync(fd) != 0) ok = false, err = Errno();
+  if (ok && os::Fsync(fd) != 0) ok = false, err = Errno();
   if (ok && !WriteStep()) ok = false, err = Errno();
   if (ok) NoteReplacing(path);  // the file there stays for the command until it ends
   if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false, err = Errno();
@@ -785,8 +786,7 @@ void Store::FlushGathered() {
     // finds them written, not a walk's worth of pages all over the table to write.
     std::size_t end = 0;
     for (const Span& sp : spans) end = std::max(end, sp.to);
-    ::sync_file_range(fd_, static_cast<off_t>(base + spans.front().from), static_cast<off_t>(end - spans.front().from),
-                      SYNC_FILE_RANGE_WRITE);
+    os::StartWriteback(fd_, static_cast<off_t>(base + spans.front().from), static_cast<off_t>(end - spans.front().from));
 #endif
     return;
   }
@@ -833,7 +833,7 @@ void Store::ThrowEditFault() {
 Store::~Store() {
   editWriter_.reset();  // its last edits first
   if (fd_ >= 0) {
-    if (dirty_) ::fsync(fd_);
+    if (dirty_) os::Fsync(fd_);
     ::close(fd_);
   }
 }

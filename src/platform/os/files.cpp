@@ -22,6 +22,7 @@
 #include <random>
 #include <unordered_map>
 
+#include "platform/os/disk_wait.h"
 #include "platform/os/internal.h"
 #include "platform/text/codepage.h"
 #include "platform/text/messages.h"
@@ -119,7 +120,7 @@ int WriteAll(int fd, std::string_view data) {
 
 void StartWriteback(int fd, long long from, long long len) noexcept {
 #ifdef SYNC_FILE_RANGE_WRITE
-  if (len > 0) ::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(len), SYNC_FILE_RANGE_WRITE);
+  if (len > 0) os::StartWriteback(fd, static_cast<off_t>(from), static_cast<off_t>(len));
 #else
   (void)fd, (void)from, (void)len;
 #endif
@@ -127,7 +128,7 @@ void StartWriteback(int fd, long long from, long long len) noexcept {
 
 void CommitTemp(int fd, const fs::path& tmp, const fs::path& target) {
   int err = 0;
-  if (::fsync(fd) != 0) err = errno;
+  if (os::Fsync(fd) != 0) err = errno;
   if (err == 0) WritePoint();
   if (err == 0 && ::rename(tmp.c_str(), target.c_str()) != 0) err = errno;
   // Closed only now: the lock on the temporary file keeps RemoveLeftovers away until the
@@ -162,7 +163,7 @@ void SyncFolderNow(const fs::path& dir) noexcept {
     }
   int d = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (d < 0) return;
-  ::fsync(d);
+  os::Fsync(d);
   ::close(d);
 }
 
@@ -633,7 +634,7 @@ bool NameOpenFile(int fd, const fs::path& to) {
   // The mode a file written in place of `to` gets (AtomicOutputFile, CopyFile).
   struct stat existing;
   if (::stat(to.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) ::fchmod(fd, existing.st_mode & 07777);
-  if (::fsync(fd) != 0) FailErrno("cannot write", to, errno);
+  if (os::Fsync(fd) != 0) FailErrno("cannot write", to, errno);
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
   const int err = LinkInPlace(
       to, [&](const fs::path& tmp) { return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW); });
@@ -664,7 +665,7 @@ void RenameFile(const fs::path& from, const fs::path& to) {
 void ReplaceFile(const fs::path& from, const fs::path& to) {
   int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) FailErrno("Не удается переименовать файл " + from.string() + " в", to, errno);
-  int err = ::fsync(fd) != 0 ? errno : 0;
+  int err = os::Fsync(fd) != 0 ? errno : 0;
   ::close(fd);
   if (err != 0) FailErrno("Не удается переименовать файл " + from.string() + " в", to, err);
   RenameFile(from, to);

@@ -46,16 +46,21 @@ unsigned AskedBudget() {
   return asked;
 }
 
-unsigned ProcessBudget() {
-  static const unsigned budget = [] {
-    if (const unsigned asked = AskedBudget()) return asked;
+// The processors the process may run on (its CPU affinity).
+unsigned AffinityProcessors() {
+  static const unsigned processors = [] {
     cpu_set_t set;
     CPU_ZERO(&set);
     if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
       return std::min(static_cast<unsigned>(CPU_COUNT(&set)), kMostBudget);
     return std::clamp(std::thread::hardware_concurrency(), 1u, kMostBudget);
   }();
-  return budget;
+  return processors;
+}
+
+unsigned ProcessBudget() {
+  const unsigned asked = AskedBudget();
+  return asked != 0 ? asked : AffinityProcessors();
 }
 
 // The tasks of the whole system that are running or ready to run now (the fourth field of
@@ -117,6 +122,16 @@ unsigned ThreadsFreeNow() {
   const unsigned runnable = testRunnable != 0 ? testRunnable : RunnableNow();
   const unsigned elsewhere = runnable > own ? runnable - own : 0;
   return elsewhere >= budget ? 1 : budget - elsewhere;
+}
+
+bool ProcessorsAllBusy() {
+  const unsigned testRunnable = g_testRunnable.load();
+  if (testRunnable == 0 && !g_followLoad.load()) return false;
+  const unsigned processors = g_testBudget.load() != 0 ? g_testBudget.load() : AffinityProcessors();
+  if (processors <= 1) return false;
+  const unsigned own = 1 + g_inUse.load();
+  const unsigned runnable = testRunnable != 0 ? testRunnable : RunnableNow();
+  return runnable > own && runnable - own >= processors;
 }
 
 void SetThreadBudgetForTesting(unsigned threads) { g_testBudget.store(std::min(threads, kMostBudget)); }

@@ -39,6 +39,10 @@ unsigned ThreadsFreeNow();
 // From now on the pools take only the processors other programs leave free (the program
 // calls it at its start; tests and benchmarks in one process see every processor free).
 void FollowSystemLoad();
+// True while the tasks other programs run keep every processor of the process busy, once
+// FollowSystemLoad was called (or a test gave the runnable tasks): a thread of this process
+// that sleeps now finds its processor taken when it wakes. False on a single processor.
+bool ProcessorsAllBusy();
 // Sets the budget for tests (0: the process's own again); such a budget is not cut by the
 // load unless SetRunnableForTesting gives one.
 void SetThreadBudgetForTesting(unsigned threads);

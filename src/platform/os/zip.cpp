@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/os/deflate.h"
+#include "platform/os/disk_wait.h"
 #include "platform/os/files.h"
 #include "platform/os/internal.h"
 #include "platform/os/threads.h"
@@ -846,7 +847,7 @@ void ZipArchive::Close() {
   // keeps must survive a power cut right after.
   int fd = ::open(impl_->path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd >= 0) {
-    ::fsync(fd);
+    os::Fsync(fd);
     ::close(fd);
   }
   detail::SyncFolder(impl_->path.parent_path());

@@ -1,6 +1,12 @@
 #include "platform/os/threads.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 #include <atomic>
 #include <chrono>
@@ -10,6 +16,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/os/disk_wait.h"
 
 namespace {
 
@@ -132,6 +140,48 @@ TEST_F(OsThreads, ThePoolsTakeOnlyTheProcessorsOtherProgramsLeaveFree) {
   EXPECT_FALSE(group.Start([] {})) << "more threads than the free processors";
   release = true;
   group.Wait();
+}
+
+// While every processor has another program's work, a wait for the disk is handed to the
+// helper thread and its result, or its failure with errno, comes back as the call's own; with
+// a processor free (or only one processor) the call is made where it is asked.
+TEST_F(OsThreads, AWaitForTheDiskIsMadeBesideOnlyWhileEveryProcessorIsBusy) {
+  os::SetThreadBudgetForTesting(4);
+  struct Load {
+    unsigned runnable;
+    bool allBusy;
+  };
+  for (const Load& load : {Load{1 + 3, false}, Load{1 + 4, true}, Load{1 + 40, true}}) {
+    os::SetRunnableForTesting(load.runnable);
+    EXPECT_EQ(os::ProcessorsAllBusy(), load.allBusy) << load.runnable;
+  }
+  os::SetThreadBudgetForTesting(1);
+  EXPECT_FALSE(os::ProcessorsAllBusy()) << "one processor: nothing to keep";
+
+  char name[] = "/tmp/disk_wait_XXXXXX";
+  const int fd = ::mkstemp(name);
+  ASSERT_GE(fd, 0);
+  ::unlink(name);
+  ASSERT_EQ(::write(fd, "row", 3), 3);
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  for (const bool busy : {true, false}) {
+    os::SetThreadBudgetForTesting(4);
+    os::SetRunnableForTesting(busy ? 1 + 8 : 1);
+    const unsigned long before = os::DiskWaitsHandedOverForTesting();
+    EXPECT_EQ(os::Fsync(fd), 0);
+    EXPECT_EQ(os::StartWriteback(fd, 0, 3), 0);
+    errno = 0;
+    EXPECT_EQ(os::Fsync(pipeEnds[0]), -1);
+    EXPECT_EQ(errno, EINVAL) << "a pipe cannot be synced";
+    errno = 0;
+    EXPECT_EQ(os::Fsync(-1), -1);
+    EXPECT_EQ(errno, EBADF);
+    EXPECT_EQ(os::DiskWaitsHandedOverForTesting() - before, busy ? 4u : 0u);
+  }
+  ::close(pipeEnds[0]);
+  ::close(pipeEnds[1]);
+  ::close(fd);
 }
 
 // A group's failure comes out of Wait on the waiting thread, the first task given that failed;

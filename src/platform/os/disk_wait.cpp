@@ -1,0 +1,134 @@
+#include "platform/os/disk_wait.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include "platform/os/threads.h"
+
+namespace os {
+
+namespace {
+
+// How long the caller keeps its processor while the helper waits for the disk. A local
+// disk's sync takes a millisecond or two even with every processor busy; a network drive's
+// may take far longer, and then the caller sleeps rather than burn the processor.
+constexpr auto kKeepProcessor = std::chrono::milliseconds(20);
+
+enum class Call { Sync, Writeback };
+
+struct Request {
+  Call call = Call::Sync;
+  int fd = -1;
+  off_t offset = 0;
+  off_t length = 0;
+  int result = 0;
+  int error = 0;
+  std::atomic<int> done{0};
+};
+
+int Make(Call call, int fd, off_t offset, off_t length) {
+  if (call == Call::Sync) return ::fsync(fd);
+#ifdef SYNC_FILE_RANGE_WRITE
+  return ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)offset, (void)length;
+  return 0;
+#endif
+}
+
+std::atomic<unsigned long> g_handedOver{0};
+
+// One helper for the process, made at its first use and never destroyed: it may still wait
+// for work while the program's statics are torn down at exit.
+class Helper {
+ public:
+  static Helper* Get() {
+    static Helper* const helper = [] {
+      auto* h = new (std::nothrow) Helper;
+      if (h == nullptr) return h;
+      try {
+        std::thread([h] { h->Serve(); }).detach();
+      } catch (...) {
+        delete h;
+        return static_cast<Helper*>(nullptr);  // no thread to be had: the callers wait themselves
+      }
+      return h;
+    }();
+    return helper;
+  }
+
+  void Give(std::shared_ptr<Request> r) {
+    {
+      std::lock_guard lock(mutex_);
+      queue_.push_back(std::move(r));
+    }
+    ready_.notify_one();
+  }
+
+ private:
+  void Serve() {
+    for (;;) {
+      std::shared_ptr<Request> r;  // the caller's too: it may be gone once told
+      {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [this] { return !queue_.empty(); });
+        r = queue_.front();
+        queue_.pop_front();
+      }
+      r->result = Make(r->call, r->fd, r->offset, r->length);
+      r->error = r->result != 0 ? errno : 0;
+      r->done.store(1, std::memory_order_release);
+      r->done.notify_one();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::shared_ptr<Request>> queue_;
+};
+
+int Wait(Call call, int fd, off_t offset, off_t length) noexcept {
+  Helper* helper = ProcessorsAllBusy() ? Helper::Get() : nullptr;
+  if (helper == nullptr) return Make(call, fd, offset, length);
+  std::shared_ptr<Request> r;
+  try {
+    r = std::make_shared<Request>();
+    r->call = call, r->fd = fd, r->offset = offset, r->length = length;
+    helper->Give(r);
+  } catch (...) {
+    return Make(call, fd, offset, length);  // no memory to hand it over
+  }
+  g_handedOver.fetch_add(1, std::memory_order_relaxed);
+  const auto until = std::chrono::steady_clock::now() + kKeepProcessor;
+  while (r->done.load(std::memory_order_acquire) == 0) {
+    // Yielding, not spinning: the helper is often woken on this very processor.
+    ::sched_yield();
+    if (std::chrono::steady_clock::now() >= until) {
+      r->done.wait(0, std::memory_order_acquire);
+      break;
+    }
+  }
+  if (r->result != 0) errno = r->error;
+  return r->result;
+}
+
+}  // namespace
+
+int Fsync(int fd) noexcept { return Wait(Call::Sync, fd, 0, 0); }
+
+int StartWriteback(int fd, off_t offset, off_t length) noexcept { return Wait(Call::Writeback, fd, offset, length); }
+
+unsigned long DiskWaitsHandedOverForTesting() noexcept { return g_handedOver.load(); }
+
+}  // namespace os

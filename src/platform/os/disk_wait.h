@@ -1,0 +1,25 @@
+#pragma once
+// Calls that wait for the disk: fsync, and the start of a range's writeback.
+//
+// On a machine whose processors other programs keep busy, a thread that sleeps while the
+// disk works gives its processor up; when it wakes, another program's thread has been moved
+// there and the two share that processor for the rest of the command (the scheduler moves
+// nothing back while every processor has work). So while no processor is free
+// (ProcessorsAllBusy), the call is made on a helper thread and the caller waits for it on
+// its own processor, giving it up only if the disk takes longer than a few milliseconds.
+// With a processor free, the call is made on the calling thread.
+//
+// Each returns what the system call returns, with errno set on the calling thread as the
+// call set it: a drop-in for ::fsync and ::sync_file_range.
+#include <sys/types.h>
+
+namespace os {
+
+int Fsync(int fd) noexcept;
+// sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE): only starts the writeback.
+int StartWriteback(int fd, off_t offset, off_t length) noexcept;
+
+// The calls made on the helper thread since the start (tests).
+unsigned long DiskWaitsHandedOverForTesting() noexcept;
+
+}  // namespace os
