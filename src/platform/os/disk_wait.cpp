@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -32,6 +33,7 @@ struct Request {
   int fd = -1;
   off_t offset = 0;
   off_t length = 0;
+  bool closeAfter = false;  // the helper's own descriptor, closed once the call is made
   int result = 0;
   int error = 0;
   std::atomic<int> done{0};
@@ -88,6 +90,7 @@ class Helper {
       }
       r->result = Make(r->call, r->fd, r->offset, r->length);
       r->error = r->result != 0 ? errno : 0;
+      if (r->closeAfter) ::close(r->fd);
       r->done.store(1, std::memory_order_release);
       r->done.notify_one();
     }
@@ -127,7 +130,28 @@ int Wait(Call call, int fd, off_t offset, off_t length) noexcept {
 
 int Fsync(int fd) noexcept { return Wait(Call::Sync, fd, 0, 0); }
 
-int StartWriteback(int fd, off_t offset, off_t length) noexcept { return Wait(Call::Writeback, fd, offset, length); }
+int StartWriteback(int fd, off_t offset, off_t length) noexcept {
+  // Nobody waits for a writeback to start: on a busy machine the helper starts it on a
+  // descriptor of its own (one that shares no lock with the caller's) while the caller goes
+  // on, and the disk writes while the work goes on. Its result is not needed: a writeback
+  // that does not start leaves the pages to the sync that follows.
+  Helper* helper = ProcessorsAllBusy() ? Helper::Get() : nullptr;
+  if (helper == nullptr) return Make(Call::Writeback, fd, offset, length);
+  char self[40];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  const int own = ::open(self, O_RDONLY | O_CLOEXEC);
+  if (own < 0) return Make(Call::Writeback, fd, offset, length);
+  try {
+    auto r = std::make_shared<Request>();
+    r->call = Call::Writeback, r->fd = own, r->offset = offset, r->length = length, r->closeAfter = true;
+    helper->Give(std::move(r));
+  } catch (...) {
+    ::close(own);
+    return Make(Call::Writeback, fd, offset, length);
+  }
+  g_handedOver.fetch_add(1, std::memory_order_relaxed);
+  return 0;
+}
 
 unsigned long DiskWaitsHandedOverForTesting() noexcept { return g_handedOver.load(); }
 

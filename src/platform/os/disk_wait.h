@@ -17,6 +17,8 @@ namespace os {
 
 int Fsync(int fd) noexcept;
 // sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE): only starts the writeback.
+// While no processor is free nobody waits for it: the helper starts it on a descriptor of
+// its own and this returns 0 at once (the sync that follows writes what it did not).
 int StartWriteback(int fd, off_t offset, off_t length) noexcept;
 
 // The calls made on the helper thread since the start (tests).
