@@ -30,6 +30,7 @@ bool HasPrintRows(dbf::Table& t) {
 }
 
 void MemoryPrintTable::Release() {
+  open_ = false;
   if (!t_.InMemory()) return;
   t_.Close();
   t_.SetInFile();
@@ -37,6 +38,16 @@ void MemoryPrintTable::Release() {
 }
 
 void MemoryPrintTable::Open() {
+  if (open_ && t_.InMemory() && t_.Active()) {
+    // The next fragment's rows go where the last one's were: memory once touched costs
+    // nothing more, new memory a page fault a page. The file stays as the first Open left it.
+    if (t_.State() != dbf::TableState::Browse) t_.Cancel();
+    t_.SetFilter("");
+    t_.SetFiltered(false);
+    t_.SetIndexName("");
+    t_.Zap();
+    return;
+  }
   Release();
   OpenPrintTable(t_, file_);
   std::vector<dbf::FieldDef> fields = t_.FieldDefs();
@@ -45,6 +56,7 @@ void MemoryPrintTable::Open() {
   t_.SetInMemory(std::move(fields));
   t_.SetCodePage(cp);
   t_.Open();
+  open_ = true;
 }
 
 MemoryPrintTable::~MemoryPrintTable() {

@@ -50,6 +50,7 @@ class MemoryPrintTable {
   void Release();
   dbf::Table& t_;
   std::string file_;
+  bool open_ = false;  // t_ holds this object's rows in memory
 };
 
 // The holds of the tax commands (reportout/CommandSupport.h).

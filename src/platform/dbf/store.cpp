@@ -1505,7 +1505,8 @@ void Store::Zap() {
   RowBuffer none;
   Rewrite(none, 0);
   data_.clear();
-  data_.shrink_to_fit();
+  // A table held in memory keeps its pages for the rows that come next.
+  if (!inMemory_) data_.shrink_to_fit();
   rows_ = 0;
   deleted_ = 0;
   complete_ = true;

@@ -22,9 +22,10 @@ namespace os {
 namespace {
 
 // How long the caller keeps its processor while the helper waits for the disk. A local
-// disk's sync takes a millisecond or two even with every processor busy; a network drive's
-// may take far longer, and then the caller sleeps rather than burn the processor.
-constexpr auto kKeepProcessor = std::chrono::milliseconds(20);
+// disk's sync takes a millisecond or two, some tens behind a large table's writeback; a
+// network drive's may take far longer, and then the caller sleeps rather than burn the
+// processor.
+constexpr auto kKeepProcessor = std::chrono::milliseconds(50);
 
 enum class Call { Sync, Writeback };
 
