@@ -1,7 +1,6 @@
 #include "platform/os/disk_wait.h"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -115,10 +114,13 @@ int Wait(Call call, int fd, off_t offset, off_t length) noexcept {
   }
   g_handedOver.fetch_add(1, std::memory_order_relaxed);
   const auto until = std::chrono::steady_clock::now() + kKeepProcessor;
-  while (r->done.load(std::memory_order_acquire) == 0) {
-    // Yielding, not spinning: the helper is often woken on this very processor.
-    ::sched_yield();
-    if (std::chrono::steady_clock::now() >= until) {
+  for (unsigned spins = 0; r->done.load(std::memory_order_acquire) == 0;) {
+    // Spinning, not yielding: a yield hands the rest of the slice to another program's
+    // task sharing this processor; the helper, when woken here, takes the processor itself.
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+    if (++spins % 64 == 0 && std::chrono::steady_clock::now() >= until) {
       r->done.wait(0, std::memory_order_acquire);
       break;
     }

@@ -6,7 +6,8 @@
 // there and the two share that processor for the rest of the command (the scheduler moves
 // nothing back while every processor has work). So while no processor is free
 // (ProcessorsAllBusy), the call is made on a helper thread and the caller waits for it on
-// its own processor, giving it up only if the disk takes longer than a few milliseconds.
+// its own processor, giving it up only if the disk takes longer than some tens of
+// milliseconds.
 // With a processor free, the call is made on the calling thread.
 //
 // Each returns what the system call returns, with errno set on the calling thread as the
