@@ -1499,11 +1499,25 @@ void Store::Rewrite(const RowBuffer& data, std::uint32_t rows) {
   if (exclusiveDepth_ == 0) TryLock(fd_, kOpenLock, false);
 }
 
+bool Store::FileHoldsNothing() {
+  if (inMemory_ || dirty_ || pendingFrom_ || !gathered_.empty()) return false;
+  SettleEdits();
+  char h[32];
+  struct stat st;
+  if (::pread(fd_, h, sizeof h, 0) != static_cast<ssize_t>(sizeof h) || ::fstat(fd_, &st) != 0) return false;
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  const std::uint64_t headerLen = GetU16(h + 8);
+  return GetU32(h + 4) == 0 && h[kPendingMarkAt] == 0 && (size == headerLen || size == headerLen + 1);
+}
+
 void Store::Zap() {
   if (inTx_) throw Error("Таблицу " + Describe() + " нельзя очистить во время изменения нескольких таблиц.");
   ExclusiveScope alone(*this, "очистить");
   RowBuffer none;
-  Rewrite(none, 0);
+  // A file already without rows (a print table emptied by the run before) is left as it is:
+  // its rewrite would change its date alone, at the cost of a sync. It is still asked for
+  // alone, as every zap is.
+  if (!FileHoldsNothing()) Rewrite(none, 0);
   data_.clear();
   // A table held in memory keeps its pages for the rows that come next.
   if (!inMemory_) data_.shrink_to_fit();

@@ -399,6 +399,8 @@ class Store : public std::enable_shared_from_this<Store> {
   }
   void MarkDirty();
   void Rewrite(const RowBuffer& data, std::uint32_t rows);
+  // The file holds a header and no row, nothing pending or past its count (Zap).
+  bool FileHoldsNothing();
   std::string HeaderFor(std::uint32_t rows) const;
 
   std::filesystem::path path_;

@@ -1,5 +1,6 @@
 // The table component on real DBF files in temporary folders.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <functional>
@@ -871,6 +872,46 @@ TEST(DbfTable, ZapAndPackRewriteTheFileSafely) {
   EXPECT_EQ(ReadFileBytes(path).size(), ReadFileBytes(path).size());
   EXPECT_EQ(U32At(ReadFileBytes(path), 4), 0u);
   EXPECT_EQ(dbf::Table::ReadFieldDefs(path).size(), 5u);
+}
+
+// A table with no row (a print table the run before emptied) keeps its very file when it is
+// zapped again: no rewrite, no sync. The zap still asks for the table alone, and a file
+// holding bytes of a row past a count of 0 is rewritten as before.
+TEST(DbfTable, ZappingATableWithoutRowsLeavesItsFileButStillAsksForItAlone) {
+  TempDir dir;
+  auto path = MakeTable(dir.path(), "forma.dbf", People(), {});
+  struct stat before;
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  const std::string bytes = ReadFileBytes(path);
+  dbf::Table t;
+  OpenAt(t, dir.path(), "forma.dbf");
+  {
+    dbf::Table other;
+    OpenAt(other, dir.path(), "forma.dbf");
+    EXPECT_THROW(t.Zap(), dbf::Error) << "an empty table is asked for alone too";
+  }
+  t.Zap();
+  EXPECT_TRUE(t.IsEmpty());
+  struct stat after;
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the file was rewritten";
+  EXPECT_EQ(ReadFileBytes(path), bytes);
+  t.Append();
+  t.FieldByName("FAM").SetAsString("Ёлкина");
+  t.Post();
+  t.Close();
+
+  // Its one row stays past a count of 0: the zap rewrites the file without it.
+  std::string counted = ReadFileBytes(path);
+  counted[4] = counted[5] = counted[6] = counted[7] = 0;
+  WriteFileBytes(path, counted);
+  OpenAt(t, dir.path(), "forma.dbf");
+  t.Zap();
+  t.Close();
+  const std::string zapped = ReadFileBytes(path);
+  const std::size_t headerLen = static_cast<unsigned char>(zapped[8]) | static_cast<unsigned char>(zapped[9]) << 8;
+  EXPECT_EQ(zapped.size(), headerLen + 1) << "the row past the count is gone";
+  EXPECT_EQ(U32At(zapped, 4), 0u);
 }
 
 TEST(DbfTable, FileNamesAreFoundWhateverTheirCase) {
