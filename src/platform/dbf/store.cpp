@@ -781,13 +781,11 @@ void Store::FlushGathered() {
     a = b;
   }
   if (failedFrom == spans.size()) {
-#ifdef SYNC_FILE_RANGE_WRITE
     // The disk starts on them now, while the command goes on: the sync at its end then
     // finds them written, not a walk's worth of pages all over the table to write.
     std::size_t end = 0;
     for (const Span& sp : spans) end = std::max(end, sp.to);
     os::StartWriteback(fd_, static_cast<off_t>(base + spans.front().from), static_cast<off_t>(end - spans.front().from));
-#endif
     return;
   }
   // What did not reach the file leaves memory too: the file holds those bytes as they were

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/os/files.h"
+#include "platform/os/disk_wait.h"
 #include "platform/os/internal.h"
 #include "platform/text/messages.h"
 
@@ -24,7 +25,7 @@ bool AtomicOutputFile::Buffer::Drain() {
   }
   drained += static_cast<std::streamoff>(n);
   if (drained - kicked >= detail::kWritebackStep) {
-    detail::StartWriteback(fd, kicked, drained - kicked);
+    os::StartWriteback(fd, static_cast<off_t>(kicked), static_cast<off_t>(drained - kicked));
     kicked = drained;
   }
   setp(data_, data_ + sizeof data_);

@@ -101,18 +101,27 @@ class Helper {
   std::deque<std::shared_ptr<Request>> queue_;
 };
 
-int Wait(Call call, int fd, off_t offset, off_t length) noexcept {
-  Helper* helper = ProcessorsAllBusy() ? Helper::Get() : nullptr;
-  if (helper == nullptr) return Make(call, fd, offset, length);
-  std::shared_ptr<Request> r;
+// Hands the call to the helper; null when there is no helper or no memory to hand it over.
+std::shared_ptr<Request> HandOver(Helper& helper, Call call, int fd, off_t offset, off_t length, bool closeAfter) noexcept {
   try {
-    r = std::make_shared<Request>();
-    r->call = call, r->fd = fd, r->offset = offset, r->length = length;
-    helper->Give(r);
+    auto r = std::make_shared<Request>();
+    r->call = call, r->fd = fd, r->offset = offset, r->length = length, r->closeAfter = closeAfter;
+    helper.Give(r);
+    g_handedOver.fetch_add(1, std::memory_order_relaxed);
+    return r;
   } catch (...) {
-    return Make(call, fd, offset, length);  // no memory to hand it over
+    return nullptr;
   }
-  g_handedOver.fetch_add(1, std::memory_order_relaxed);
+}
+
+Helper* BusyHelper() { return ProcessorsAllBusy() ? Helper::Get() : nullptr; }
+
+}  // namespace
+
+int Fsync(int fd) noexcept {
+  Helper* helper = BusyHelper();
+  std::shared_ptr<Request> r = helper ? HandOver(*helper, Call::Sync, fd, 0, 0, false) : nullptr;
+  if (!r) return Make(Call::Sync, fd, 0, 0);
   const auto until = std::chrono::steady_clock::now() + kKeepProcessor;
   for (unsigned spins = 0; r->done.load(std::memory_order_acquire) == 0;) {
     // Spinning, not yielding: a yield hands the rest of the slice to another program's
@@ -129,31 +138,22 @@ int Wait(Call call, int fd, off_t offset, off_t length) noexcept {
   return r->result;
 }
 
-}  // namespace
-
-int Fsync(int fd) noexcept { return Wait(Call::Sync, fd, 0, 0); }
-
 int StartWriteback(int fd, off_t offset, off_t length) noexcept {
+  if (length <= 0) return 0;
   // Nobody waits for a writeback to start: on a busy machine the helper starts it on a
   // descriptor of its own (one that shares no lock with the caller's) while the caller goes
   // on, and the disk writes while the work goes on. Its result is not needed: a writeback
   // that does not start leaves the pages to the sync that follows.
-  Helper* helper = ProcessorsAllBusy() ? Helper::Get() : nullptr;
-  if (helper == nullptr) return Make(Call::Writeback, fd, offset, length);
-  char self[40];
-  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-  const int own = ::open(self, O_RDONLY | O_CLOEXEC);
-  if (own < 0) return Make(Call::Writeback, fd, offset, length);
-  try {
-    auto r = std::make_shared<Request>();
-    r->call = Call::Writeback, r->fd = own, r->offset = offset, r->length = length, r->closeAfter = true;
-    helper->Give(std::move(r));
-  } catch (...) {
-    ::close(own);
-    return Make(Call::Writeback, fd, offset, length);
+  if (Helper* helper = BusyHelper()) {
+    char self[40];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    const int own = ::open(self, O_RDONLY | O_CLOEXEC);
+    if (own >= 0) {
+      if (HandOver(*helper, Call::Writeback, own, offset, length, true)) return 0;
+      ::close(own);
+    }
   }
-  g_handedOver.fetch_add(1, std::memory_order_relaxed);
-  return 0;
+  return Make(Call::Writeback, fd, offset, length);
 }
 
 unsigned long DiskWaitsHandedOverForTesting() noexcept { return g_handedOver.load(); }

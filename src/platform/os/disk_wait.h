@@ -17,7 +17,9 @@
 namespace os {
 
 int Fsync(int fd) noexcept;
-// sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE): only starts the writeback.
+// sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE): only starts the writeback,
+// so that the fsync committing a large file waits only for what came after; errors are
+// left to that fsync. An empty range starts nothing.
 // While no processor is free nobody waits for it: the helper starts it on a descriptor of
 // its own and this returns 0 at once (the sync that follows writes what it did not).
 int StartWriteback(int fd, off_t offset, off_t length) noexcept;

@@ -118,14 +118,6 @@ int WriteAll(int fd, std::string_view data) {
   return 0;
 }
 
-void StartWriteback(int fd, long long from, long long len) noexcept {
-#ifdef SYNC_FILE_RANGE_WRITE
-  if (len > 0) os::StartWriteback(fd, static_cast<off_t>(from), static_cast<off_t>(len));
-#else
-  (void)fd, (void)from, (void)len;
-#endif
-}
-
 void CommitTemp(int fd, const fs::path& tmp, const fs::path& target) {
   int err = 0;
   if (os::Fsync(fd) != 0) err = errno;
@@ -532,7 +524,7 @@ int CopyContent(int in, int out) {
       done += n;
     }
     if (done - kicked >= detail::kWritebackStep) {
-      detail::StartWriteback(out, kicked, done - kicked);
+      os::StartWriteback(out, static_cast<off_t>(kicked), static_cast<off_t>(done - kicked));
       kicked = done;
     }
   }

@@ -32,10 +32,6 @@ int CreateTempBeside(const std::filesystem::path& target, TempFile& out);
 // Writes all of `data` to `fd`; returns 0 or the errno of the failure.
 int WriteAll(int fd, std::string_view data);
 
-// Starts writing bytes [from, from + len) of `fd` to disk and returns without waiting, so
-// that the fsync committing a large file waits only for what came after. Errors are left
-// to that fsync.
-void StartWriteback(int fd, long long from, long long len) noexcept;
 // How often a writer of a large file starts the writeback of what it wrote.
 inline constexpr long long kWritebackStep = 4LL << 20;
 

@@ -111,27 +111,31 @@ unsigned ThreadBudget() {
   return t != 0 ? t : ProcessBudget();
 }
 
-unsigned ThreadsFreeNow() {
-  const unsigned budget = ThreadBudget();
+namespace {
+
+// The tasks running or ready beside this process's own threads (the one asking and those of
+// its groups, counted whether they run now or wait): they keep processors busy.
+unsigned RunningElsewhere() {
   const unsigned testRunnable = g_testRunnable.load();
-  if (budget <= 1 || AskedBudget() != 0) return budget;
-  if (testRunnable == 0 && (!g_followLoad.load() || g_testBudget.load() != 0)) return budget;
-  // What runs beside this process's own threads (the one asking and those of its groups,
-  // counted whether they run now or wait) keeps processors busy that the budget counts.
   const unsigned own = 1 + g_inUse.load();
   const unsigned runnable = testRunnable != 0 ? testRunnable : RunnableNow();
-  const unsigned elsewhere = runnable > own ? runnable - own : 0;
+  return runnable > own ? runnable - own : 0;
+}
+
+}  // namespace
+
+unsigned ThreadsFreeNow() {
+  const unsigned budget = ThreadBudget();
+  if (budget <= 1 || AskedBudget() != 0) return budget;
+  if (g_testRunnable.load() == 0 && (!g_followLoad.load() || g_testBudget.load() != 0)) return budget;
+  const unsigned elsewhere = RunningElsewhere();
   return elsewhere >= budget ? 1 : budget - elsewhere;
 }
 
 bool ProcessorsAllBusy() {
-  const unsigned testRunnable = g_testRunnable.load();
-  if (testRunnable == 0 && !g_followLoad.load()) return false;
+  if (g_testRunnable.load() == 0 && !g_followLoad.load()) return false;
   const unsigned processors = g_testBudget.load() != 0 ? g_testBudget.load() : AffinityProcessors();
-  if (processors <= 1) return false;
-  const unsigned own = 1 + g_inUse.load();
-  const unsigned runnable = testRunnable != 0 ? testRunnable : RunnableNow();
-  return runnable > own && runnable - own >= processors;
+  return processors > 1 && RunningElsewhere() >= processors;
 }
 
 void SetThreadBudgetForTesting(unsigned threads) { g_testBudget.store(std::min(threads, kMostBudget)); }

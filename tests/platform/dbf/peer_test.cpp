@@ -70,6 +70,38 @@ print('|'.join(r.fam.strip() for r in t))
   EXPECT_EQ(r.output, "Иванов-Ёлкин №5|Удалённый|Смирнов|\n");
 }
 
+// A print table another tool left empty (python3-dbf, dBase III) is zapped by a run as ours
+// are: it stays a table that tool reads, and the run's rows go into it.
+TEST(DbfPeer, AnEmptyTablePythonDbfWroteIsZappedAndFilled) {
+  if (!HavePythonModule("dbf")) GTEST_SKIP() << "python3-dbf is not installed";
+  TempDir dir;
+  WriteFileBytes(dir / "write.py", R"(import dbf, sys
+t = dbf.Table(sys.argv[1], 'FAM C(20); SUMMA N(12,2)', codepage='cp866', dbf_type='db3')
+t.open(dbf.READ_WRITE)
+t.close()
+)");
+  auto r = RunCommand("/usr/bin/python3 " + (dir / "write.py").string() + " " + (dir / "FORMA.DBF").string() + " 2>&1");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  dbf::Table t;
+  t.SetDatabaseName(dir.path());
+  t.SetTableName("forma.dbf");
+  t.Open();
+  t.Zap();
+  EXPECT_TRUE(t.IsEmpty());
+  t.Append();
+  t.FieldByName("FAM").SetAsString("О'Нил & <Ёлкина>");
+  t.FieldByName("SUMMA").SetAsFloat(-150.5);
+  t.Post();
+  t.Close();
+  WriteFileBytes(dir / "read.py", R"(import dbf, sys
+t = dbf.Table(sys.argv[1]); t.open()
+print('|'.join('%s %s' % (r.fam.strip(), r.summa) for r in t))
+)");
+  r = RunCommand("/usr/bin/python3 " + (dir / "read.py").string() + " " + (dir / "FORMA.DBF").string() + " 2>&1");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(r.output, "О'Нил & <Ёлкина> -150.5\n");
+}
+
 TEST(DbfPeer, PythonDbfreadReadsWhatWeWrote) {
   if (!HavePythonModule("dbfread")) GTEST_SKIP() << "python3-dbfread is not installed";
   TempDir dir;
