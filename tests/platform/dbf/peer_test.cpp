@@ -13,10 +13,17 @@ using testsupport::WriteFileBytes;
 
 namespace {
 
+// Runs `script` (saved in `dir` as `name`) under the system's python3 on `table`.
+testsupport::CommandResult Python(const TempDir& dir, const std::string& name, const std::string& script,
+                                  const std::string& table) {
+  WriteFileBytes(dir / name, script);
+  return RunCommand("/usr/bin/python3 " + (dir / name).string() + " " + (dir / table).string() + " 2>&1");
+}
+
 TEST(DbfPeer, ReadsWhatPythonDbfWrote) {
   if (!HavePythonModule("dbf")) GTEST_SKIP() << "python3-dbf is not installed";
   TempDir dir;
-  WriteFileBytes(dir / "write.py", R"(import dbf, sys
+  auto r = Python(dir, "write.py", R"(import dbf, sys
 t = dbf.Table(sys.argv[1], 'FAM C(20); SUMMA N(12,2); KOL N(3,0); DAT_BORN D; PRIZ L', codepage='cp866', dbf_type='db3')
 t.open(dbf.READ_WRITE)
 t.append(('Иванов-Ёлкин №5', 1234567.89, 12, dbf.Date(1980, 2, 29), True))
@@ -25,8 +32,7 @@ t.append(('Smith', -0.01, 0, None, False))
 t.append(('', 0, 999, dbf.Date(2024, 12, 31), None))
 dbf.delete(t[1])
 t.close()
-)");
-  auto r = RunCommand("/usr/bin/python3 " + (dir / "write.py").string() + " " + (dir / "PEER.DBF").string() + " 2>&1");
+)", "PEER.DBF");
   ASSERT_EQ(r.exitCode, 0) << r.output;
 
   dbf::Table t;
@@ -61,11 +67,10 @@ t.close()
   t.FieldByName("FAM").SetAsString("Смирнов");
   t.Post();
   t.Close();
-  WriteFileBytes(dir / "read.py", R"(import dbf, sys
+  r = Python(dir, "read.py", R"(import dbf, sys
 t = dbf.Table(sys.argv[1]); t.open()
 print('|'.join(r.fam.strip() for r in t))
-)");
-  r = RunCommand("/usr/bin/python3 " + (dir / "read.py").string() + " " + (dir / "PEER.DBF").string() + " 2>&1");
+)", "PEER.DBF");
   ASSERT_EQ(r.exitCode, 0) << r.output;
   EXPECT_EQ(r.output, "Иванов-Ёлкин №5|Удалённый|Смирнов|\n");
 }
@@ -75,12 +80,11 @@ print('|'.join(r.fam.strip() for r in t))
 TEST(DbfPeer, AnEmptyTablePythonDbfWroteIsZappedAndFilled) {
   if (!HavePythonModule("dbf")) GTEST_SKIP() << "python3-dbf is not installed";
   TempDir dir;
-  WriteFileBytes(dir / "write.py", R"(import dbf, sys
+  auto r = Python(dir, "write.py", R"(import dbf, sys
 t = dbf.Table(sys.argv[1], 'FAM C(20); SUMMA N(12,2)', codepage='cp866', dbf_type='db3')
 t.open(dbf.READ_WRITE)
 t.close()
-)");
-  auto r = RunCommand("/usr/bin/python3 " + (dir / "write.py").string() + " " + (dir / "FORMA.DBF").string() + " 2>&1");
+)", "FORMA.DBF");
   ASSERT_EQ(r.exitCode, 0) << r.output;
   dbf::Table t;
   t.SetDatabaseName(dir.path());
@@ -93,11 +97,10 @@ t.close()
   t.FieldByName("SUMMA").SetAsFloat(-150.5);
   t.Post();
   t.Close();
-  WriteFileBytes(dir / "read.py", R"(import dbf, sys
+  r = Python(dir, "read.py", R"(import dbf, sys
 t = dbf.Table(sys.argv[1]); t.open()
 print('|'.join('%s %s' % (r.fam.strip(), r.summa) for r in t))
-)");
-  r = RunCommand("/usr/bin/python3 " + (dir / "read.py").string() + " " + (dir / "FORMA.DBF").string() + " 2>&1");
+)", "FORMA.DBF");
   ASSERT_EQ(r.exitCode, 0) << r.output;
   EXPECT_EQ(r.output, "О'Нил & <Ёлкина> -150.5\n");
 }
@@ -120,14 +123,13 @@ TEST(DbfPeer, PythonDbfreadReadsWhatWeWrote) {
     t.SetRecNo(2);
     t.Delete();
   }
-  WriteFileBytes(dir / "read.py", R"(import dbfread, sys
+  auto r = Python(dir, "read.py", R"(import dbfread, sys
 t = dbfread.DBF(sys.argv[1], encoding='cp866')
 def show(r):
     return '|'.join('' if v is None else str(v) for v in r.values())
 for r in t: print(show(r))
 for r in t.deleted: print('deleted:' + show(r))
-)");
-  auto r = RunCommand("/usr/bin/python3 " + (dir / "read.py").string() + " " + (dir / "ours.dbf").string() + " 2>&1");
+)", "ours.dbf");
   ASSERT_EQ(r.exitCode, 0) << r.output;
   EXPECT_EQ(r.output,
             "Иванов-Ёлкин №5|1234567.89|12|1980-02-29|True\n"
@@ -142,14 +144,13 @@ for r in t.deleted: print('deleted:' + show(r))
 TEST(DbfPeer, NumbersOfEveryKindReadAlikeAndAreWrittenInTheFieldsOwnKind) {
   if (!HavePythonModule("dbf") || !HavePythonModule("dbfread")) GTEST_SKIP() << "python3-dbf or python3-dbfread is not installed";
   TempDir dir;
-  WriteFileBytes(dir / "write.py", R"(import dbf, sys, decimal
+  auto r = Python(dir, "write.py", R"(import dbf, sys, decimal
 t = dbf.Table(sys.argv[1], 'FAM C(20); N_SUM N(12,2); F_SUM F(12,2); I_CNT I; B_SUM B; Y_SUM Y', codepage='cp866', dbf_type='vfp')
 t.open(dbf.READ_WRITE)
 t.append(('Ёлкин', 1500.25, 1500.25, 1500, 1500.25, decimal.Decimal('1500.25')))
 t.append(('О\'Нил', -0.01, -0.01, -1, -0.01, decimal.Decimal('-0.01')))
 t.close()
-)");
-  auto r = RunCommand("/usr/bin/python3 " + (dir / "write.py").string() + " " + (dir / "KINDS.DBF").string() + " 2>&1");
+)", "KINDS.DBF");
   ASSERT_EQ(r.exitCode, 0) << r.output;
 
   dbf::Table t;
@@ -192,11 +193,10 @@ t.close()
     t.Cancel();
   }
   t.Close();
-  WriteFileBytes(dir / "read.py", R"(import dbfread, sys
+  r = Python(dir, "read.py", R"(import dbfread, sys
 for r in dbfread.DBF(sys.argv[1], encoding='cp866', ignore_missing_memofile=True):
     print('|'.join(str(v) for v in r.values()))
-)");
-  r = RunCommand("/usr/bin/python3 " + (dir / "read.py").string() + " " + (dir / "KINDS.DBF").string() + " 2>&1");
+)", "KINDS.DBF");
   ASSERT_EQ(r.exitCode, 0) << r.output;
   EXPECT_EQ(r.output, "Ёлкин|2024.5|2024.5|2024|2024.5|2024.5\nО'Нил|-0.01|-0.01|-1|-0.01|-0.01\n");
 }
