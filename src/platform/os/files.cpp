@@ -609,7 +609,7 @@ int LinkInPlace(const fs::path& to, Link make) {
     if (::rename(tmp.c_str(), to.c_str()) != 0) {
       const int err = errno;
       ::unlink(tmp.c_str());
-      FailErrno("cannot write", to, err);
+      FailErrno("Не удается записать файл", to, err);
     }
     detail::SyncFolder(to.parent_path());
     return 0;
@@ -622,11 +622,11 @@ bool NameOpenFile(int fd, const fs::path& to) {
   struct stat file, folder;
   const fs::path dir = to.parent_path().empty() ? fs::path(".") : to.parent_path();
   if (::fstat(fd, &file) != 0 || ::stat(dir.c_str(), &folder) != 0 || file.st_dev != folder.st_dev) return false;
-  if (FolderExists(to)) FailErrno("cannot write", to, EISDIR);
+  if (FolderExists(to)) FailErrno("Не удается записать файл", to, EISDIR);
   // The mode a file written in place of `to` gets (AtomicOutputFile, CopyFile).
   struct stat existing;
   if (::stat(to.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) ::fchmod(fd, existing.st_mode & 07777);
-  if (os::Fsync(fd) != 0) FailErrno("cannot write", to, errno);
+  if (os::Fsync(fd) != 0) FailErrno("Не удается записать файл", to, errno);
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
   const int err = LinkInPlace(
       to, [&](const fs::path& tmp) { return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW); });

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/os/disk_wait.h"
 #include "platform/os/files.h"
 #include "platform/report/value.h"
 #include "platform/text/messages.h"
@@ -151,7 +152,7 @@ void TempStore::Flush(const std::filesystem::path& near) {
   flushed_ += tail_.size();
   tail_.clear();
   if (unnamed_ && flushed_ - kicked_ >= kWritebackStep) {
-    ::sync_file_range(fd_, static_cast<off_t>(kicked_), static_cast<off_t>(flushed_ - kicked_), SYNC_FILE_RANGE_WRITE);
+    os::StartWriteback(fd_, static_cast<off_t>(kicked_), static_cast<off_t>(flushed_ - kicked_));
     kicked_ = flushed_;
   }
 }

@@ -1,11 +1,13 @@
 #include "platform/os/files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/text/messages.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -145,10 +147,36 @@ TEST(OsCopyFile, ReportsEveryFailure) {
     EXPECT_THAT(e.what(), HasSubstr((dir / "missing" / "a.dbf").string()));
     EXPECT_THAT(e.what(), HasSubstr("файл или папка не найдены"));
   }
-  EXPECT_THROW(os::CopyFile(dir / "none.dbf", dir / "b.dbf"), os::Error);
-  EXPECT_THROW(os::CopyFile(dir / "folder", dir / "b.dbf"), os::Error);
-  EXPECT_THROW(os::CopyFile(dir / "a.dbf", dir / "folder"), os::Error);
+  // Each is said in Russian, the paths aside; so is an unnamed file (a print form) that
+  // cannot take the name of a folder.
+  auto saysInRussian = [&](const os::Error& e) {
+    std::string said = e.what();
+    for (std::size_t at; (at = said.find(dir.path().string())) != std::string::npos;) {
+      const std::size_t end = said.find_first_of(" :", at);
+      said.erase(at, end == std::string::npos ? std::string::npos : end - at);
+    }
+    EXPECT_EQ(tx::LatinWords(said), std::vector<std::string>{}) << e.what();
+  };
+  for (const auto& [from, to] : std::vector<std::pair<fs::path, fs::path>>{
+           {dir / "none.dbf", dir / "b.dbf"}, {dir / "folder", dir / "b.dbf"}, {dir / "a.dbf", dir / "folder"}}) {
+    try {
+      os::CopyFile(from, to);
+      ADD_FAILURE() << "copied " << from << " to " << to;
+    } catch (const os::Error& e) {
+      saysInRussian(e);
+    }
+  }
   EXPECT_FALSE(fs::exists(dir / "b.dbf"));
+  const int unnamed = ::open(dir.path().c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0644);
+  if (unnamed >= 0) {
+    try {
+      os::NameOpenFile(unnamed, dir / "folder");
+      ADD_FAILURE() << "an unnamed file took a folder's name";
+    } catch (const os::Error& e) {
+      saysInRussian(e);
+    }
+    ::close(unnamed);
+  }
 }
 
 TEST(OsDeleteFile, TellsDeletedFromAbsentAndThrowsOnFolders) {
