@@ -50,6 +50,28 @@ inline std::string_view TrimPadding(std::string_view s) {
   return s;
 }
 
+// The bytes [from, to) where rows `a` and `b` of `n` bytes differ, eight bytes at a time:
+// a mark set in a wide row changes a few bytes of thousands. from == to when they are equal.
+struct ByteSpan {
+  std::size_t from, to;
+};
+inline ByteSpan DifferingSpan(const char* a, const char* b, std::size_t n) {
+  std::size_t from = 0, to = n;
+  for (std::uint64_t x, y; from + 8 <= n; from += 8) {
+    std::memcpy(&x, a + from, 8);
+    std::memcpy(&y, b + from, 8);
+    if (x != y) break;
+  }
+  while (from < n && a[from] == b[from]) ++from;
+  for (std::uint64_t x, y; to >= from + 8; to -= 8) {
+    std::memcpy(&x, a + to - 8, 8);
+    std::memcpy(&y, b + to - 8, 8);
+    if (x != y) break;
+  }
+  while (to > from && a[to - 1] == b[to - 1]) --to;
+  return {from, to};
+}
+
 // Numbers as expressions and Locate compare them: equal within 1e-11 relative.
 inline bool NumbersEqual(double a, double b) {
   double scale = std::max({1.0, std::fabs(a), std::fabs(b)});

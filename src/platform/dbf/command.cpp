@@ -228,9 +228,7 @@ void Store::NoteTransaction(bool gains, bool losses) {
     const char* now = Row(i);
     const bool vanishes = before[0] != '*' && now[0] == '*';
     if (vanishes ? !losses : !gains) continue;
-    std::size_t from = 0, to = recLen;
-    while (from < recLen && before[from] == now[from]) ++from;
-    while (to > from && before[to - 1] == now[to - 1]) --to;
+    const auto [from, to] = DifferingSpan(before.data(), now, recLen);
     if (from < to) NoteEdit(i, from, to, before.data(), now);
   }
   if (gains && rows_ > txRows_) NoteAppend(txRows_, rows_ - txRows_);
@@ -509,9 +507,7 @@ struct PutBackRun {
       const std::uint32_t len = (a + 1 == n.starts.end() ? e.from + e.count : std::min(*(a + 1), e.from + e.count)) - *a;
       if (std::memcmp(cur.data() + s, after + s, len) == 0) std::memcpy(put.data() + s, before + s, len);
     }
-    std::size_t from = 0, to = put.size();
-    while (from < to && put[from] == cur[from]) ++from;
-    while (to > from && put[to - 1] == cur[to - 1]) --to;
+    const auto [from, to] = DifferingSpan(put.data(), cur.data(), put.size());
     if (from == to) return;
     Write(t, put.data() + from, cur.data() + from, to - from, off + static_cast<off_t>(from));
   }

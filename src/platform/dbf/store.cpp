@@ -1133,9 +1133,7 @@ void Store::WriteRowToFile(std::uint32_t i, const char* rec, bool appended) {
     // Only the bytes that change: a mark set on every account of a large table writes a few
     // bytes a row, not the row (memory holds the row as the file has it).
     const char* was = Row(i);
-    std::size_t from = 0, to = recLen;
-    while (from < recLen && rec[from] == was[from]) ++from;
-    while (to > from && rec[to - 1] == was[to - 1]) --to;
+    const auto [from, to] = DifferingSpan(rec, was, recLen);
     if (from == to) return;
     NoteEdit(i, from, to, was, rec);
     if (gatherLocked_) {

@@ -493,3 +493,28 @@ TEST(StoredText, PaddingIsTrimmedAsByteByByte) {
     ASSERT_EQ(dbf::detail::TrimPadding(s), slow(s)) << n;
   }
 }
+
+// The span two rows differ in is found as a byte-by-byte look would find it, also where the
+// rows differ only in their first or last byte, across an eight-byte step, or not at all.
+TEST(StoredText, TheSpanTwoRowsDifferInIsFoundAsByteByByte) {
+  auto slow = [](const std::string& a, const std::string& b) {
+    std::size_t from = 0, to = a.size();
+    while (from < to && a[from] == b[from]) ++from;
+    while (to > from && a[to - 1] == b[to - 1]) --to;
+    return std::pair(from, to);
+  };
+  std::uint32_t seed = 777;
+  for (int n = 0; n < 20000; ++n) {
+    const std::size_t len = static_cast<std::size_t>(n % 70);
+    std::string a(len, ' ');
+    for (char& c : a) c = static_cast<char>('A' + (seed = seed * 1103515245u + 12345u) % 3);
+    std::string b = a;
+    // None, one or two changed bytes, anywhere.
+    for (int k = (seed >> 20) % 3; k > 0 && len > 0; --k) {
+      seed = seed * 1103515245u + 12345u;
+      b[(seed >> 8) % len] ^= 0x20;
+    }
+    const auto [from, to] = dbf::detail::DifferingSpan(a.data(), b.data(), len);
+    ASSERT_EQ(std::pair(from, to), slow(a, b)) << n;
+  }
+}
