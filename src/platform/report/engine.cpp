@@ -1475,7 +1475,7 @@ class EngineRun : public ExprContext, public Evaluator {
       out += '\n';
       PutAlign(out, o.align, o.valign);
       if (it.number) {
-        out += it.date ? "date" : "num";
+        out += it.date ? std::string_view("date") : std::string_view("num");
         PutNumber(out, *it.number);
         if (it.sheetFormat == o.format) out += co.format;
         else PutString(out, it.sheetFormat);
@@ -1486,7 +1486,7 @@ class EngineRun : public ExprContext, public Evaluator {
         if (!co.leftLine.empty()) {
           out += co.leftLine;
         } else {
-          out += "tl";
+          out.append("tl", 2);
           PutNumber(out, Um(l.x + x0));
         }
         PutNumber(out, Um(l.baseline + y));

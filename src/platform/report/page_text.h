@@ -118,10 +118,11 @@ inline void PutString(std::string& out, std::string_view s) {
 // The statement of a text's alignment ("align right top"); nothing for left, top.
 inline void PutAlign(std::string& out, HAlign h, VAlign v) {
   if (h == HAlign::Left && v == VAlign::Top) return;
-  out += "align ";
-  out += h == HAlign::Center ? "center" : h == HAlign::Right ? "right" : "left";
+  using namespace std::string_view_literals;  // lengths known here, not counted a word at a time
+  out += "align "sv;
+  out += h == HAlign::Center ? "center"sv : h == HAlign::Right ? "right"sv : "left"sv;
   out += ' ';
-  out += v == VAlign::Center ? "center" : v == VAlign::Bottom ? "bottom" : "top";
+  out += v == VAlign::Center ? "center"sv : v == VAlign::Bottom ? "bottom"sv : "top"sv;
   out += '\n';
 }
 

@@ -121,6 +121,20 @@ std::string EncodeWith(const Table& t, std::string_view utf8) {
 }
 
 std::string DecodeWith(const Table& t, std::string_view bytes) {
+  // A field's text, nearly always short: in one pass through a buffer on the stack, each
+  // character stored as its whole four-byte slot (one store) and the pointer moved by its
+  // length.
+  constexpr std::size_t kShort = 256;
+  if (bytes.size() <= kShort) {
+    char buf[4 * kShort];
+    char* o = buf;
+    for (char ch : bytes) {
+      const auto c = static_cast<unsigned char>(ch);
+      std::memcpy(o, t.utf8[c].data(), 4);
+      o += t.utf8Len[c];
+    }
+    return std::string(buf, static_cast<std::size_t>(o - buf));
+  }
   std::size_t length = 0;  // counted first: the string is made at its size once
   for (char ch : bytes) {
     unsigned char c = static_cast<unsigned char>(ch);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
+#include <string>
+
 namespace {
 
 using tx::CodePage;
@@ -62,6 +66,31 @@ TEST(CodePage, SpacesTheCodePageLacksAreBlanks) {
   }
   // Not a space: still a sign.
   EXPECT_EQ(tx::ToCp866("a\u200bb"), "a?b");
+}
+
+// Text of any mix, read and written as one character at a time would: long ASCII runs with
+// line breaks in them, letters, signs, a run cut at any length.
+TEST(CodePage, MixedTextGoesAsCharacterByCharacter) {
+  const char* const pieces[] = {"a", "Z", "7", " ", "\n", "=\"", "ж", "Ё", "№", "\t", "ПФР", "0123456789"};
+  std::uint32_t seed = 4242;
+  for (int n = 0; n < 3000; ++n) {
+    std::string text, lines, cp866, cp1251;
+    for (int k = n % 40; k > 0; --k) {
+      seed = seed * 1103515245u + 12345u;
+      const std::string piece = pieces[(seed >> 16) % std::size(pieces)];
+      text += piece;
+      cp866 += tx::ToCp866(piece);
+      cp1251 += tx::ToCp1251(piece);
+      lines += piece == "\n" ? std::string("\r\n") : tx::ToCp1251(piece);
+    }
+    ASSERT_EQ(tx::ToCp866(text), cp866) << n;
+    ASSERT_EQ(tx::ToCp1251(text), cp1251) << n;
+    ASSERT_EQ(tx::FromCp866(cp866), text) << n;
+    ASSERT_EQ(tx::FromCp1251(cp1251), text) << n;
+    std::string out = "<";
+    tx::AppendCp1251Lines(out, text);
+    ASSERT_EQ(out, "<" + lines) << n;
+  }
 }
 
 TEST(CodePage, CharCountsAndPrefixes) {
