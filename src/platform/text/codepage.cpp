@@ -80,28 +80,34 @@ void EncodeInto(const Table& t, std::string_view utf8, std::string& out, bool cr
   const std::size_t start = out.size();
   out.resize(start + (crlf ? 2 * utf8.size() : utf8.size()));
   char* o = out.data() + start;
-  std::size_t pos = 0;
-  while (pos < utf8.size()) {
-    unsigned char c = static_cast<unsigned char>(utf8[pos]);
+  const char* p = utf8.data();
+  const char* const end = p + utf8.size();
+  while (p < end) {
+    auto c = static_cast<unsigned char>(*p);
     if (c < 0x80) {
-      if (crlf && c == '\n') *o++ = '\r';
-      *o++ = static_cast<char>(c);
-      ++pos;
+      // A run of ASCII, copied as it is (a line break as CR LF where asked).
+      do {
+        if (crlf && c == '\n') *o++ = '\r';
+        *o++ = static_cast<char>(c);
+        if (++p == end) break;
+        c = static_cast<unsigned char>(*p);
+      } while (c < 0x80);
       continue;
     }
     // Two bytes below U+0500 (Cyrillic, the Latin-1 signs) decoded here: the element names
     // of the tax office's files are Cyrillic, every letter of them.
-    if ((c & 0xE0) == 0xC0 && c >= 0xC2 && pos + 1 < utf8.size() &&
-        (static_cast<unsigned char>(utf8[pos + 1]) & 0xC0) == 0x80) {
-      const char32_t cp = (static_cast<char32_t>(c & 0x1F) << 6) | (static_cast<unsigned char>(utf8[pos + 1]) & 0x3F);
+    if (c >= 0xC2 && c < 0xE0 && end - p >= 2 && (static_cast<unsigned char>(p[1]) & 0xC0) == 0x80) {
+      const char32_t cp = (static_cast<char32_t>(c & 0x1F) << 6) | (static_cast<unsigned char>(p[1]) & 0x3F);
       if (cp < Table::kLow) {
         const int b = t.low[cp];
         *o++ = b < 0 ? '?' : static_cast<char>(b);
-        pos += 2;
+        p += 2;
         continue;
       }
     }
-    char32_t cp = NextCodePoint(utf8, pos);
+    std::size_t pos = static_cast<std::size_t>(p - utf8.data());
+    const char32_t cp = NextCodePoint(utf8, pos);
+    p = utf8.data() + pos;
     if (cp < Table::kLow) {
       const int b = t.low[cp];
       *o++ = b < 0 ? '?' : static_cast<char>(b);
