@@ -1,5 +1,6 @@
 #include "platform/text/strings.h"
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -82,8 +83,27 @@ std::size_t BlankLikeAt(std::string_view s, std::size_t i) {
   }
 }
 
+// The bytes BlankLikeAt may find a character at: the controls, and the first bytes of the
+// others. Any other byte (a letter, Latin or Cyrillic, a digit, a sign) is passed at one look.
+constexpr std::array<bool, 256> kMayStartBlankLike = [] {
+  std::array<bool, 256> a{};
+  for (int b = 0; b < 0x20; ++b) a[b] = true;
+  a[0x7F] = a[0xC2] = a[0xE2] = a[0xE3] = true;
+  return a;
+}();
+
+inline bool MayStartBlankLike(char c) { return kMayStartBlankLike[static_cast<unsigned char>(c)]; }
+
 // The length of the blank-like character that ends s, 0 when s ends otherwise.
 std::size_t BlankLikeAtEnd(std::string_view s) {
+  const auto last = static_cast<unsigned char>(s.back());
+  // Most texts end in a letter or a digit: an ASCII one, or a Cyrillic one (D0 or D1 and a
+  // continuation byte), which no blank-like character ends with.
+  if (last > 0x20 && last < 0x7F) return 0;
+  if ((last & 0xC0) == 0x80 && s.size() >= 2) {
+    const auto lead = static_cast<unsigned char>(s[s.size() - 2]);
+    if (lead == 0xD0 || lead == 0xD1) return 0;
+  }
   for (std::size_t n = 1; n <= 3 && n <= s.size(); ++n)
     if (BlankLikeAt(s, s.size() - n) == n) return n;
   return 0;
@@ -94,7 +114,7 @@ std::size_t BlankLikeAtEnd(std::string_view s) {
 std::string_view TrimLeftView(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
-    const std::size_t n = s[i] == ' ' ? 1 : BlankLikeAt(s, i);
+    const std::size_t n = s[i] == ' ' ? 1 : MayStartBlankLike(s[i]) ? BlankLikeAt(s, i) : 0;
     if (n == 0) break;
     i += n;
   }
@@ -123,9 +143,10 @@ bool IsOtherSpace(char32_t c) {
 void AppendControlsAsBlanks(std::string& to, std::string_view s) {
   std::size_t from = 0;
   for (std::size_t i = 0; i < s.size();) {
-    // Plain text (ASCII above the controls, Cyrillic) passes byte by byte.
-    const auto b = static_cast<unsigned char>(s[i]);
-    const std::size_t n = b >= 0x20 && b < 0x7F ? 0 : BlankLikeAt(s, i);
+    // Plain text (ASCII above the controls, Cyrillic) passes a byte a look.
+    while (i < s.size() && !MayStartBlankLike(s[i])) ++i;
+    if (i == s.size()) break;
+    const std::size_t n = BlankLikeAt(s, i);
     if (n == 0) {
       ++i;
       continue;

@@ -8,6 +8,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <vector>
+#include <string>
+#include <cstdint>
 
 namespace {
 
@@ -163,6 +166,44 @@ TEST(Format, WrongOrMissingArgumentsNeverCrash) {
   EXPECT_EQ(tx::Format("%n%y", 1), "%n%y");
   EXPECT_EQ(tx::Format("50%"), "50%");
   EXPECT_EQ(tx::Format("%99999s", "a").size(), 4096u);
+}
+
+// Blanks are found and trimmed as a look at one character at a time finds them, whatever
+// stands beside them: Cyrillic letters (whose bytes look like those of other spaces), signs,
+// controls, the other spaces, a sequence cut short.
+TEST(Blanks, AnyMixIsTrimmedAndBlankedAsCharacterByCharacter) {
+  const std::vector<std::string> pieces = {"a", " ", "\t", "\x7f", "Ж", "ё", "Я", "р", "\u00a0", "\u0085", "\u2009",
+                                           "\u3000", "\u2026", "\u0100", "€", "\xD0", "\xE2\x80", "7"};
+  // The same texts as code points, and what a blank is among them.
+  auto blank = [](char32_t c) { return c == ' ' || tx::IsControlChar(c) || tx::IsOtherSpace(c); };
+  std::uint32_t seed = 99;
+  for (int n = 0; n < 5000; ++n) {
+    std::string text;
+    for (int k = n % 12; k > 0; --k) {
+      seed = seed * 1103515245u + 12345u;
+      text += pieces[(seed >> 16) % pieces.size()];
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> chars;  // byte ranges of the characters
+    std::vector<bool> isBlank;
+    for (std::size_t pos = 0; pos < text.size();) {
+      const std::size_t at = pos;
+      const char32_t c = tx::NextCodePoint(text, pos);
+      chars.emplace_back(at, pos);
+      // A broken byte is no character the files write as a blank.
+      isBlank.push_back(blank(c) && tx::IsValidUtf8(std::string_view(text).substr(at, pos - at)));
+    }
+    std::size_t first = 0, last = chars.size();
+    while (first < last && isBlank[first]) ++first;
+    while (last > first && isBlank[last - 1]) --last;
+    const std::string trimmed = first == last ? "" : text.substr(chars[first].first, chars[last - 1].second - chars[first].first);
+    std::string blanked;
+    for (std::size_t k = 0; k < chars.size(); ++k) {
+      const bool space = isBlank[k] && text[chars[k].first] != ' ';
+      blanked += space ? std::string(" ") : text.substr(chars[k].first, chars[k].second - chars[k].first);
+    }
+    ASSERT_EQ(tx::Trim(text), trimmed) << n;
+    ASSERT_EQ(tx::ControlsAsBlanks(text), blanked) << n;
+  }
 }
 
 }  // namespace
