@@ -29,11 +29,13 @@ inline void PutU64(char* p, std::uint64_t v) {
   PutU32(p + 4, static_cast<std::uint32_t>(v >> 32));
 }
 
+// A byte is a blank or a zero (padding) exactly when nothing but its 0x20 bit may be set:
+// eight bytes are all padding when none of these bits is set.
+constexpr std::uint64_t kNotPadding = 0xDFDFDFDFDFDFDFDFull;
+
 // Stored text without its trailing padding (blanks and zero bytes).
 inline std::string_view TrimPadding(std::string_view s) {
-  // 32, then 8 bytes at a time while they are all padding: a byte is a blank or a zero
-  // exactly when nothing but its 0x20 bit may be set. Wide fields are mostly padding.
-  constexpr std::uint64_t kNotPadding = 0xDFDFDFDFDFDFDFDFull;
+  // 32, then 8 bytes at a time while they are all padding. Wide fields are mostly padding.
   while (s.size() >= 32) {
     std::uint64_t w[4];
     std::memcpy(w, s.data() + s.size() - 32, 32);

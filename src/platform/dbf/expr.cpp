@@ -32,6 +32,8 @@ constexpr int kLastDay = 2958465;   // 31.12.9999
 std::uint32_t ReadU32(std::string_view raw) { return raw.size() < 4 ? 0 : detail::GetU32(raw.data()); }
 
 std::string_view TrimBlanks(std::string_view s) {
+  // A stored number stands right-aligned behind its blanks: eight of them at a look.
+  while (s.size() >= 8 && (detail::GetU64(s.data()) & detail::kNotPadding) == 0) s.remove_prefix(8);
   while (!s.empty() && (s.front() == ' ' || s.front() == '\0')) s.remove_prefix(1);
   return TrimPadding(s);
 }

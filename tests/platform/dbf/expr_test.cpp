@@ -457,7 +457,8 @@ TEST(StoredNumbers, WrittenAsPrintfWouldPrintThem) {
 TEST(StoredNumbers, ReadAsFromCharsReadsThem) {
   const char* texts[] = {"      0.00", "     -0.00", "  12345.67", "-1234567.89", "0.1",        "0.3",
                          "2.675",      "1.005",      "123456789012345", "1234567890123.45", "99999999.995",
-                         "12345678901234567", "0.000000000000001", "7",   "   -5",      "00042.50"};
+                         "12345678901234567", "0.000000000000001", "7",   "   -5",      "00042.50",
+                         "        5000.00", "               -1", "                       0.5", "       -12"};
   for (const char* t : texts) {
     std::string_view s = t;
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
@@ -468,7 +469,8 @@ TEST(StoredNumbers, ReadAsFromCharsReadsThem) {
     EXPECT_EQ(std::signbit(got), std::signbit(want)) << t;
   }
   const std::pair<const char*, double> damaged[] = {{"  +12.5", 12.5}, {"1,5", 1}, {"  12.", 12}, {"   .5", 0.5},
-                                                    {"          ", 0}, {"12-", 12}};
+                                                    {"          ", 0}, {"12-", 12},
+                                                    {"                 +3", 3}, {"               ", 0}};
   for (const auto& [t, v] : damaged) EXPECT_EQ(dbf::ParseStoredNumber(t, dbf::FieldType::Numeric), v) << t;
 }
 
