@@ -1,6 +1,7 @@
 #include "platform/dbf/table.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <charconv>
@@ -141,6 +142,18 @@ struct Table::Impl {
   std::string storeKey;
   std::vector<std::unique_ptr<Field>> fields;
   std::uint64_t fieldsStamp = 0;
+  // The fields the program asks for by name, row after row, mostly by the same few literals:
+  // each slot keeps the last name found at an address, its letters and the fields it was
+  // found among (fieldsStamp).
+  struct NameSlot {
+    std::uint64_t stamp = 0;
+    const char* at = nullptr;
+    std::uint32_t size = 0;
+    int index = -1;
+    char text[24];
+  };
+  static constexpr std::size_t kNameSlots = 32;
+  std::array<NameSlot, kNameSlots> nameSlots{};
   std::vector<Value> calcValues;
   bool inCalc = false;
 
@@ -1388,11 +1401,26 @@ Field& Table::FieldAt(int index) {
 Field* Table::FindField(std::string_view name) {
   Impl& im = *impl_;
   if (!im.active) return nullptr;
+  // The same name at the same address among the same fields: the field found the last time.
+  // The letters are compared, so that another name the address holds by now is looked up.
+  Impl::NameSlot& slot =
+      im.nameSlots[((reinterpret_cast<std::uintptr_t>(name.data()) >> 3) ^ name.size()) % Impl::kNameSlots];
+  const bool fits = name.size() <= sizeof slot.text;
+  if (fits && slot.stamp == im.fieldsStamp && slot.at == name.data() && slot.size == name.size() &&
+      std::memcmp(slot.text, name.data(), name.size()) == 0)
+    return im.fields[static_cast<std::size_t>(slot.index)].get();
   int i = im.L().Find(name);
-  if (i >= 0) return im.fields[i].get();
-  for (std::size_t c = 0; c < im.calcDefs.size(); ++c)
-    if (tx::EqualsNoCase(im.calcDefs[c].name, name)) return im.fields[im.DataCount() + c].get();
-  return nullptr;
+  for (std::size_t c = 0; i < 0 && c < im.calcDefs.size(); ++c)
+    if (tx::EqualsNoCase(im.calcDefs[c].name, name)) i = im.DataCount() + static_cast<int>(c);
+  if (i < 0) return nullptr;
+  if (fits) {
+    slot.stamp = im.fieldsStamp;
+    slot.at = name.data();
+    slot.size = static_cast<std::uint32_t>(name.size());
+    slot.index = i;
+    std::memcpy(slot.text, name.data(), name.size());
+  }
+  return im.fields[static_cast<std::size_t>(i)].get();
 }
 
 std::uint64_t Table::FieldsStamp() const { return impl_->fieldsStamp; }

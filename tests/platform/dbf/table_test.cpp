@@ -371,6 +371,36 @@ TEST(DbfTable, TagsAddedToAnOpenTableGoWhenItCloses) {
   print.Close();
 }
 
+// A field asked for by name is the field of that name however the name comes: the same
+// buffer holding another name by now, another case, the same component open on a file whose
+// fields stand in another order, a calculated field, a name the table lacks.
+TEST(DbfTable, AFieldAskedForByNameIsTheOneOfThatName) {
+  TempDir dir;
+  MakeTable(dir.path(), "a.dbf", {C("FAM", 20), C("IMA", 20), N("SUM", 8, 2)},
+            {{{"FAM", "Ёлкина"}, {"IMA", "Анна-Мария"}, {"SUM", 12.5}}});
+  MakeTable(dir.path(), "b.dbf", {N("SUM", 8, 2), C("IMA", 20), C("FAM", 20)},
+            {{{"FAM", "О'Нил"}, {"IMA", "Jean & <Luc>"}, {"SUM", -3.0}}});
+  dbf::Table t("Names");
+  t.AddCalcField({"SHOWN", dbf::FieldType::Character, 20, 0});
+  OpenAt(t, dir.path(), "a.dbf");
+  std::string name = "FAM";
+  EXPECT_EQ(t.FieldByName(name).AsString(), "Ёлкина");
+  name.replace(0, 3, "IMA");  // the same address, the same length
+  EXPECT_EQ(t.FieldByName(name).AsString(), "Анна-Мария");
+  EXPECT_EQ(t.FieldByName("ima").AsString(), "Анна-Мария");
+  EXPECT_EQ(t.FieldByName("SHOWN").Name(), "SHOWN");
+  EXPECT_EQ(t.FindField("NOPE"), nullptr);
+  EXPECT_EQ(t.FindField("NOPE"), nullptr);
+  for (int round = 0; round < 2; ++round) {
+    t.Close();
+    OpenAt(t, dir.path(), round == 0 ? "b.dbf" : "a.dbf");
+    EXPECT_EQ(t.FieldByName("FAM").AsString(), round == 0 ? "О'Нил" : "Ёлкина");
+    EXPECT_EQ(t.FieldByName(name).AsString(), round == 0 ? "Jean & <Luc>" : "Анна-Мария");
+    EXPECT_DOUBLE_EQ(t.FieldByName("SUM").AsFloat(), round == 0 ? -3.0 : 12.5);
+  }
+  t.Close();
+}
+
 TEST(DbfTable, ARunTagOverADeclaredOneGivesItBackAtClose) {
   TempDir dir;
   MakeTable(dir.path(), "sps_ls.dbf", People(), FivePeople());
