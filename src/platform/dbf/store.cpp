@@ -1498,12 +1498,16 @@ void Store::Rewrite(const RowBuffer& data, std::uint32_t rows) {
 bool Store::FileHoldsNothing() {
   if (inMemory_ || dirty_ || pendingFrom_ || !gathered_.empty()) return false;
   SettleEdits();
-  char h[32];
+  // The header this table has, fields and all: a file another program laid out anew since
+  // is rewritten as this table's.
+  std::string h(header_.size(), '\0');
   struct stat st;
-  if (::pread(fd_, h, sizeof h, 0) != static_cast<ssize_t>(sizeof h) || ::fstat(fd_, &st) != 0) return false;
+  if (h.size() < 33 || ::pread(fd_, h.data(), h.size(), 0) != static_cast<ssize_t>(h.size()) || ::fstat(fd_, &st) != 0)
+    return false;
   const auto size = static_cast<std::uint64_t>(st.st_size);
-  const std::uint64_t headerLen = GetU16(h + 8);
-  return GetU32(h + 4) == 0 && h[kPendingMarkAt] == 0 && (size == headerLen || size == headerLen + 1);
+  return GetU32(&h[4]) == 0 && h[kPendingMarkAt] == 0 && GetU16(&h[8]) == h.size() &&
+         h.compare(32, std::string::npos, header_, 32, std::string::npos) == 0 &&
+         (size == h.size() || size == h.size() + 1);
 }
 
 void Store::Zap() {

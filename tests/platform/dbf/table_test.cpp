@@ -926,6 +926,12 @@ TEST(DbfTable, ZappingATableWithoutRowsLeavesItsFileButStillAsksForItAlone) {
   ASSERT_EQ(::stat(path.c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino) << "the file was rewritten";
   EXPECT_EQ(ReadFileBytes(path), bytes);
+  // Another tool renamed a field in place meanwhile: the zap writes this table's header again.
+  std::string renamed = bytes;
+  renamed[32] = 'X';
+  WriteFileBytes(path, renamed);
+  t.Zap();
+  EXPECT_EQ(ReadFileBytes(path).substr(32, 11), bytes.substr(32, 11));
   t.Append();
   t.FieldByName("FAM").SetAsString("Ёлкина");
   t.Post();
