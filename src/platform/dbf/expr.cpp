@@ -163,7 +163,7 @@ std::string XbaseStr(double v, int width, int decimals) {
   // As "%*.*f" gives it (the same digits and rounding), without the formatting machinery:
   // every number a row stores comes through here.
   char digits[320];
-  const auto r = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed, decimals);
+  const auto r = tx::FixedChars(digits, digits + sizeof digits, v, decimals);
   const std::size_t n = r.ec == std::errc() ? static_cast<std::size_t>(r.ptr - digits) : sizeof digits;
   if (n > static_cast<std::size_t>(width)) return std::string(width, '*');
   std::string out(static_cast<std::size_t>(width) - n, ' ');

@@ -54,7 +54,7 @@ std::string DatePattern(tx::Date d, std::string_view p) {
 std::string NumberText(double v) {
   if (std::isnan(v) || std::isinf(v)) return "0";
   char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 10);
+  auto r = tx::FixedChars(buf, buf + sizeof buf, v, 10);
   std::string s(buf, r.ptr);
   if (s.find('.') != std::string::npos) {
     while (!s.empty() && s.back() == '0') s.pop_back();
@@ -166,7 +166,7 @@ bool FormatPlain(const Value& v, std::string_view format, std::string& out) {
   if (numeric && format.size() == 4 && format[0] == '%' && format[1] == '.' && format[2] >= '0' && format[2] <= '9' &&
       format[3] == 'f') {
     char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v.ToNumber(), std::chars_format::fixed, format[2] - '0');
+    auto r = tx::FixedChars(buf, buf + sizeof buf, v.ToNumber(), format[2] - '0');
     if (r.ec != std::errc()) return false;  // a number too long for the buffer
     out.assign(buf, r.ptr);
     return true;

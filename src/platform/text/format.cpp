@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/text/codepage.h"
 
@@ -114,14 +115,50 @@ bool AppendFixed(std::string& out, double v, unsigned flags, long width, long pr
   if (!std::isfinite(v) || (flags & kAlt) || prec > 40) return false;
   char buf[400];  // 309 digits of the largest double, the point and the fraction
   const bool negative = std::signbit(v);
-  auto r = std::to_chars(buf, buf + sizeof buf, negative ? -v : v, std::chars_format::fixed,
-                         static_cast<int>(prec < 0 ? 6 : prec));
+  auto r = FixedChars(buf, buf + sizeof buf, negative ? -v : v, static_cast<int>(prec < 0 ? 6 : prec));
   if (r.ec != std::errc()) return false;
   AppendNumber(out, negative, std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)), flags, width, true);
   return true;
 }
 
 }  // namespace
+
+std::to_chars_result FixedChars(char* first, char* last, double v, int precision) {
+  static constexpr double kScale[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  if (precision < 0 || precision > 15 || !std::isfinite(v))
+    return std::to_chars(first, last, v, std::chars_format::fixed, precision);
+  const bool negative = std::signbit(v);
+  // The product is within half a unit of its last place of the exact one (the powers of
+  // ten here are exact), so where its fraction is farther than that from a half it rounds
+  // to the nearest whole as the exact value does; the fraction itself is exact.
+  const double scaled = (negative ? -v : v) * kScale[precision];
+  if (!(scaled < 9e15)) return std::to_chars(first, last, v, std::chars_format::fixed, precision);
+  const double whole = std::floor(scaled);
+  const double fraction = scaled - whole;
+  if (std::fabs(fraction - 0.5) <= scaled * 0x1p-52) return std::to_chars(first, last, v, std::chars_format::fixed, precision);
+  std::uint64_t units = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+  static constexpr std::uint64_t kUnits[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
+                                             10000000ull, 100000000ull, 1000000000ull, 10000000000ull,
+                                             100000000000ull, 1000000000000ull, 10000000000000ull,
+                                             100000000000000ull, 1000000000000000ull};
+  char buf[40];
+  char* p = buf;
+  if (negative) *p++ = '-';
+  p = std::to_chars(p, buf + sizeof buf, units / kUnits[precision]).ptr;
+  if (precision > 0) {
+    *p++ = '.';
+    std::uint64_t rest = units % kUnits[precision];
+    for (int k = precision; k-- > 0;) {
+      p[k] = static_cast<char>('0' + rest % 10);
+      rest /= 10;
+    }
+    p += precision;
+  }
+  const auto n = static_cast<std::size_t>(p - buf);
+  if (n > static_cast<std::size_t>(last - first)) return {last, std::errc::value_too_large};
+  std::memcpy(first, buf, n);
+  return {first + n, std::errc()};
+}
 
 std::string FormatArgs(std::string_view fmt, std::span<const FormatArg> args) {
   std::string out;

@@ -9,6 +9,7 @@
 //    an unknown conversion is copied as it stands. No format text can crash the program.
 // Length modifiers (l, ll, h, L ...) are accepted and ignored; "*" takes a width from the
 // arguments.
+#include <charconv>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -43,6 +44,12 @@ class FormatArg {
 };
 
 std::string FormatArgs(std::string_view fmt, std::span<const FormatArg> args);
+
+// The text std::to_chars(first, last, v, std::chars_format::fixed, precision) gives, the
+// same digits and rounding. Amounts of up to 15 decimals below 9e15 in units of their last
+// decimal, not within a rounding error of a half, are written without the general
+// conversion: every number a row stores or a form prints comes through here.
+std::to_chars_result FixedChars(char* first, char* last, double v, int precision);
 
 template <typename... A>
 std::string Format(std::string_view fmt, const A&... a) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -148,6 +149,37 @@ TEST(Format, NumbersPrintExactlyAsSnprintfDoes) {
   // Numbers of the other kind are converted first.
   EXPECT_EQ(tx::Format("%05d|%.2f", -7.9, 3), "-0007|3.00");
   EXPECT_EQ(tx::Format("%s|%s|%5s|%.2s", -12, 2.5, 7, 12345), "-12|2.5|    7|12");
+}
+
+// Amounts, ties of every precision, products and sums that fall a hair off a half, and the
+// edges of the short way (9e15 units, 15 decimals), against the general conversion.
+TEST(Format, FixedDigitsAreTheGeneralConversions) {
+  std::vector<double> values = {0.0, -0.0, 0.5, 1.5, 2.5, -2.5, 0.125, 0.375, 2.675, 1.005, 0.045, 999.995,
+                                1e15 + 0.3, 8999999999999999.0, 9e15, 9.5e18, 1e300, DBL_MIN, 5e-324,
+                                -DBL_MAX, 0.1 + 0.2, 1.0 / 3, 2.0 / 3, 123456.785, 4.35, 0.0049999999999999};
+  std::uint64_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return seed >> 11;
+  };
+  for (int k = 0; k < 20000; ++k) {
+    const double cents = static_cast<double>(next() % 100000000) / 100;
+    values.push_back(cents);
+    values.push_back(-cents * 0.13);                                     // a tax of it
+    values.push_back(static_cast<double>(next() % 2000000) / 1000 + 0.0005);  // a half of the third decimal
+    values.push_back(static_cast<double>(next() % 100000) + 0.5);
+    values.push_back(std::ldexp(static_cast<double>(next() % (1ULL << 52)), -static_cast<int>(next() % 60)));
+  }
+  for (int precision = 0; precision <= 18; ++precision)
+    for (double v : values) {
+      char want[400], got[400];
+      const auto w = std::to_chars(want, want + sizeof want, v, std::chars_format::fixed, precision);
+      const auto g = tx::FixedChars(got, got + sizeof got, v, precision);
+      ASSERT_EQ(std::string(got, g.ptr), std::string(want, w.ptr)) << v << " " << precision;
+    }
+  // Too little room is said as the general conversion says it.
+  char small[4];
+  EXPECT_EQ(tx::FixedChars(small, small + sizeof small, 12.5, 2).ec, std::errc::value_too_large);
 }
 
 TEST(Format, TextsKeepTheirBytesAndPadByCharacters) {
