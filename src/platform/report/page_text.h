@@ -8,6 +8,9 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/report/style.h"
 
@@ -78,15 +81,34 @@ inline void PutNumber(std::string& out, double v) {
   out.append(buf, static_cast<std::size_t>(p - buf));
 }
 
+// The bytes of a quoted text that need an escape, none above the backslash.
+inline bool NeedsEscape(char c) {
+  return static_cast<unsigned char>(c) <= '\\' && (c == '"' || c == '\\' || c == '\n' || c == '\r' || c == '\t');
+}
+
+// Where the first byte of s that needs an escape is, s.size() when none: sixteen bytes at a
+// look where the processor has the instructions for it (a form's texts are mostly long
+// enough), then one at a time.
+inline std::size_t FirstToEscape(std::string_view s) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), lf = _mm_set1_epi8('\n'),
+                cr = _mm_set1_epi8('\r'), tab = _mm_set1_epi8('\t');
+  for (; i + 16 <= s.size(); i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)),
+                                     _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, lf), _mm_cmpeq_epi8(x, cr)),
+                                                  _mm_cmpeq_epi8(x, tab)));
+    if (const int mask = _mm_movemask_epi8(hit)) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#endif
+  while (i < s.size() && !NeedsEscape(s[i])) ++i;
+  return i;
+}
+
 // A blank and the string in double quotes, with \" \\ \n \r \t escapes.
 inline void PutString(std::string& out, std::string_view s) {
-  // The bytes that need an escape, none above the backslash: one test a byte for the rest
-  // (letters, Cyrillic ones included).
-  auto special = [](char c) {
-    return static_cast<unsigned char>(c) <= '\\' && (c == '"' || c == '\\' || c == '\n' || c == '\r' || c == '\t');
-  };
-  std::size_t i = 0;
-  while (i < s.size() && !special(s[i])) ++i;
+  std::size_t i = FirstToEscape(s);
   if (i == s.size()) {
     const std::size_t at = out.size();
     out.resize(at + s.size() + 3);
@@ -101,7 +123,7 @@ inline void PutString(std::string& out, std::string_view s) {
   std::size_t from = 0;
   for (; i < s.size(); ++i) {
     const char c = s[i];
-    if (!special(c)) continue;
+    if (!NeedsEscape(c)) continue;
     const char* escaped = c == '"'    ? "\\\""
                           : c == '\\' ? "\\\\"
                           : c == '\n' ? "\\n"

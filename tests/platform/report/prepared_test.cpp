@@ -69,6 +69,33 @@ TEST(PreparedReport, SavesAndLoadsEveryDetail) {
   EXPECT_FALSE(std::filesystem::exists(dir / "1.frp.tmp"));
 }
 
+// A quote, a backslash or a control byte anywhere in a text of any length, among Cyrillic
+// letters or Latin ones, is written escaped and read back as it was.
+TEST(PreparedReport, EveryByteToEscapeIsFoundWhereverItStands) {
+  testsupport::TempDir dir;
+  report::PreparedReport r;
+  report::Page p;
+  int row = 0;
+  for (const std::string fill : {"a", "ж"})
+    for (const char special : {'"', '\\', '\n', '\r', '\t'})
+      for (std::size_t length = 1; length <= 40; ++length)
+        for (std::size_t at = 0; at < length; at += 3) {
+          std::string text;
+          while (text.size() < length) text += fill;
+          text.resize(length);
+          text[at] = special;
+          p.items.push_back(Text(10, row++, text));
+        }
+  r.AddPage(p);
+  // A raw tab or carriage return would read back too, but the text keeps to one line per
+  // statement only when each of them is escaped.
+  const std::string text = r.ToText();
+  EXPECT_EQ(text.find('\t'), std::string::npos);
+  EXPECT_EQ(text.find('\r'), std::string::npos);
+  r.Save(dir / "1.frp");
+  EXPECT_EQ(report::PreparedReport::Load(dir / "1.frp"), r);
+}
+
 // The date of a text (for the spreadsheet export) survives saving and loading, beside a
 // number that stays a number.
 TEST(PreparedReport, KeepsTheDatesOfTexts) {
