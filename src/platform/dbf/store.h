@@ -235,6 +235,21 @@ class Store : public std::enable_shared_from_this<Store> {
     return data_.data() + static_cast<std::size_t>(i) * layout_.recordLength;
   }
   bool IsDeleted(std::uint32_t i) const { return Row(i)[0] == '*'; }
+  // Brings the bytes of row i into the processor's cache, when they are read already, for a
+  // walk that reads that row next: a wide row of a large table is far from the one before
+  // it, and is then not waited for a field at a time.
+  void FetchAhead(std::uint32_t i) const {
+    if (i >= rows_ || (!complete_ && i >= loaded_)) return;
+    const char* row = data_.data() + static_cast<std::size_t>(i) * layout_.recordLength;
+    for (std::size_t at = 0, n = layout_.recordLength; at < n; at += 64) {
+#if defined(__x86_64__)
+      // A hint the compiler may not drop: its builtin goes when nothing reads the bytes here.
+      asm volatile("prefetcht0 (%0)" : : "r"(row + at));
+#else
+      __builtin_prefetch(row + at);
+#endif
+    }
+  }
   std::uint64_t version() const { return version_; }
   // The largest value of numeric field `field` in any row, deleted ones included (0 when there
   // is none or every one is blank). Worked out once (from the keys of a tag keyed on the

@@ -466,6 +466,8 @@ struct Table::Impl {
     if (r < 0) return false;
     cur = r;
     Hint();
+    // A walk reads the row after this one next.
+    if (foundPos + 1 < SeqSize()) store->FetchAhead(SeqAt(foundPos + 1));
     return true;
   }
   bool StepBack() {
@@ -2219,6 +2221,7 @@ void RowReader::Seek(std::size_t pos) {
   if (store_->version() != version_ || table_->impl_->store != store_)
     throw Error("Таблица " + store_->Describe() + " изменилась во время печати. Повторите печать.");
   row_ = pos < order_->size() ? store_->Row((*order_)[pos]) : nullptr;
+  if (pos + 1 < order_->size()) store_->FetchAhead((*order_)[pos + 1]);
 }
 
 // =======================================================================================
