@@ -428,15 +428,27 @@ std::pair<std::size_t, std::size_t> Tag::Range(std::string_view lo, std::string_
   auto cmp = [&](std::uint32_t r, std::string_view s) {
     return KeyCompare(KeyOf(r), s.data(), std::min<std::size_t>(width, s.size()));
   };
+  // The end of the range is looked for from its start on, in steps that double: a range is
+  // mostly a few rows (one person's), whose keys lie beside those just compared.
+  auto endFrom = [&](std::size_t from, auto inside) {
+    std::size_t step = 1, lo = from, hi = from;
+    while (hi < order.size() && inside(order[hi])) {
+      lo = hi + 1;
+      hi = std::min(order.size(), hi + step);
+      step *= 2;
+    }
+    return static_cast<std::size_t>(std::partition_point(order.begin() + static_cast<std::ptrdiff_t>(lo),
+                                                         order.begin() + static_cast<std::ptrdiff_t>(hi), inside) -
+                                    order.begin());
+  };
   std::size_t first, last;
   if (!def.descending) {
     first = std::partition_point(order.begin(), order.end(), [&](std::uint32_t r) { return cmp(r, lo) < 0; }) - order.begin();
-    last = std::partition_point(order.begin(), order.end(), [&](std::uint32_t r) { return cmp(r, hi) <= 0; }) - order.begin();
+    last = endFrom(first, [&](std::uint32_t r) { return cmp(r, hi) <= 0; });
   } else {
     first = std::partition_point(order.begin(), order.end(), [&](std::uint32_t r) { return cmp(r, hi) > 0; }) - order.begin();
-    last = std::partition_point(order.begin(), order.end(), [&](std::uint32_t r) { return cmp(r, lo) >= 0; }) - order.begin();
+    last = endFrom(first, [&](std::uint32_t r) { return cmp(r, lo) >= 0; });
   }
-  if (last < first) last = first;
   return {first, last};
 }
 

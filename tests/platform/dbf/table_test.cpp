@@ -1097,6 +1097,16 @@ TEST(DbfTable, PerAccountFiltersMatchAScan) {
       EXPECT_EQ(Walk(t), want) << ident;
       EXPECT_EQ(t.RecordCount(), static_cast<long>(want.size()));
     }
+    // A value some 70 rows share, and one no row has (past every key).
+    for (int poz = 0; poz <= 9; ++poz) {
+      std::vector<long> want;
+      t.SetFiltered(false);
+      for (t.First(); !t.Eof(); t.Next())
+        if (t.FieldByName("POZ").AsFloat() == poz) want.push_back(t.RecNo());
+      t.SetFilter(tx::Format("Poz==%i", poz));
+      t.SetFiltered(true);
+      EXPECT_EQ(Walk(t), want) << poz;
+    }
     // Change the table between rounds.
     t.SetFiltered(false);
     t.SetRecNo(1 + round * 10);
