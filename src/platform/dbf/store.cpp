@@ -431,14 +431,15 @@ std::pair<std::size_t, std::size_t> Tag::Range(std::string_view lo, std::string_
   // The end of the range is looked for from its start on, in steps that double: a range is
   // mostly a few rows (one person's), whose keys lie beside those just compared.
   auto endFrom = [&](std::size_t from, auto inside) {
-    std::size_t step = 1, lo = from, hi = from;
-    while (hi < order.size() && inside(order[hi])) {
-      lo = hi + 1;
-      hi = std::min(order.size(), hi + step);
+    // Every place before `known` is inside; `probe` is the next one looked at.
+    std::size_t step = 1, known = from, probe = from;
+    while (probe < order.size() && inside(order[probe])) {
+      known = probe + 1;
+      probe = std::min(order.size(), probe + step);
       step *= 2;
     }
-    return static_cast<std::size_t>(std::partition_point(order.begin() + static_cast<std::ptrdiff_t>(lo),
-                                                         order.begin() + static_cast<std::ptrdiff_t>(hi), inside) -
+    return static_cast<std::size_t>(std::partition_point(order.begin() + static_cast<std::ptrdiff_t>(known),
+                                                         order.begin() + static_cast<std::ptrdiff_t>(probe), inside) -
                                     order.begin());
   };
   std::size_t first, last;

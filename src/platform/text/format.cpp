@@ -124,23 +124,22 @@ bool AppendFixed(std::string& out, double v, unsigned flags, long width, long pr
 }  // namespace
 
 std::to_chars_result FixedChars(char* first, char* last, double v, int precision) {
-  static constexpr double kScale[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  if (precision < 0 || precision > 15 || !std::isfinite(v))
-    return std::to_chars(first, last, v, std::chars_format::fixed, precision);
-  const bool negative = std::signbit(v);
-  // The product is within half a unit of its last place of the exact one (the powers of
-  // ten here are exact), so where its fraction is farther than that from a half it rounds
-  // to the nearest whole as the exact value does; the fraction itself is exact.
-  const double scaled = (negative ? -v : v) * kScale[precision];
-  if (!(scaled < 9e15)) return std::to_chars(first, last, v, std::chars_format::fixed, precision);
-  const double whole = std::floor(scaled);
-  const double fraction = scaled - whole;
-  if (std::fabs(fraction - 0.5) <= scaled * 0x1p-52) return std::to_chars(first, last, v, std::chars_format::fixed, precision);
-  std::uint64_t units = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+  const auto general = [&] { return std::to_chars(first, last, v, std::chars_format::fixed, precision); };
   static constexpr std::uint64_t kUnits[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
                                              10000000ull, 100000000ull, 1000000000ull, 10000000000ull,
                                              100000000000ull, 1000000000000ull, 10000000000000ull,
                                              100000000000000ull, 1000000000000000ull};
+  if (precision < 0 || precision > 15 || !std::isfinite(v)) return general();
+  const bool negative = std::signbit(v);
+  // The product is within half a unit of its last place of the exact one (the powers of
+  // ten here are exact doubles), so where its fraction is farther than that from a half it
+  // rounds to the nearest whole as the exact value does; the fraction itself is exact.
+  const double scaled = (negative ? -v : v) * static_cast<double>(kUnits[precision]);
+  if (!(scaled < 9e15)) return general();
+  const double whole = std::floor(scaled);
+  const double fraction = scaled - whole;
+  if (std::fabs(fraction - 0.5) <= scaled * 0x1p-52) return general();
+  const std::uint64_t units = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
   char buf[40];
   char* p = buf;
   if (negative) *p++ = '-';

@@ -70,13 +70,14 @@ TEST(PreparedReport, SavesAndLoadsEveryDetail) {
 }
 
 // A quote, a backslash or a control byte anywhere in a text of any length, among Cyrillic
-// letters or Latin ones, is written escaped and read back as it was.
+// letters or Latin ones and the names and signs of real cards, is written escaped and read
+// back as it was.
 TEST(PreparedReport, EveryByteToEscapeIsFoundWhereverItStands) {
   testsupport::TempDir dir;
   report::PreparedReport r;
   report::Page p;
   int row = 0;
-  for (const std::string fill : {"a", "ж"})
+  for (const std::string fill : {"a", "ж", "Ёлкина О'Нил ", "ООО Ромашка & Jean <Luc> "})
     for (const char special : {'"', '\\', '\n', '\r', '\t'})
       for (std::size_t length = 1; length <= 40; ++length)
         for (std::size_t at = 0; at < length; at += 3) {
