@@ -40,7 +40,11 @@ class RowBuffer {
     if (n <= cap_) return;
     const std::size_t bytes = Pages(n);
     void* q = p_ ? ::mremap(p_, cap_, bytes, MREMAP_MAYMOVE) : MAP_FAILED;
-    if (q == MAP_FAILED) {
+    if (q != MAP_FAILED) {
+      // A table that grew past the size (a print table filled row by row) gets the advice
+      // now, for the whole mapping as at a fresh one: its new pages then come 512 a fault.
+      if (bytes >= kHugeFrom && cap_ < kHugeFrom) ::madvise(q, bytes, MADV_HUGEPAGE);
+    } else {
       // No mapping yet, or one the kernel cannot grow in place (mremap refuses a range
       // that is no longer one mapping): new pages, the bytes copied over.
       q = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

@@ -64,37 +64,65 @@ TEST(RowBuffer, GrowsAfterPartOfItsPagesWereGivenAnotherAdvice) {
   }
 }
 
-// A large table's rows are advised to take huge pages as one mapping: growing it keeps it
-// one mapping the kernel grows in place, and its bytes stay, past every size on the way.
+// A large table's rows are advised to take huge pages as one mapping, whether it was
+// reserved large at once (a table read in) or grew past the size row by row (a print table
+// filled): growing it keeps it one mapping the kernel grows in place, and its bytes stay,
+// past every size on the way.
 TEST(RowBuffer, ALargeBufferOnHugePagesGrowsInPlaceAsOneMapping) {
-  auto mappingsOf = [](const char* p, std::size_t n) {
-    std::FILE* f = std::fopen("/proc/self/maps", "r");
-    if (!f) return -1;
+  // The mappings over [p, p + n), and whether each the kernel may back with huge pages.
+  struct Mappings {
     int count = 0;
-    unsigned long from = 0, to = 0;
-    char line[512];
-    while (std::fgets(line, sizeof line, f))
-      if (std::sscanf(line, "%lx-%lx", &from, &to) == 2 && from < reinterpret_cast<unsigned long>(p + n) &&
-          to > reinterpret_cast<unsigned long>(p))
-        ++count;
-    std::fclose(f);
-    return count;
+    int hugeEligible = 0;
   };
-  RowBuffer b;
-  const std::string row = Pattern(2400);
-  b.reserve(std::size_t{8} << 20);
-  std::size_t rows = 0;
-  while (b.size() + row.size() <= (std::size_t{40} << 20)) {
-    b.append(row.data(), row.size());
-    ++rows;
-    if (rows % 4000 == 0) {
-      EXPECT_EQ(mappingsOf(b.data(), b.capacity()), 1) << "after " << rows << " rows";
+  auto mappingsOf = [](const char* p, std::size_t n) {
+    Mappings m;
+    std::FILE* f = std::fopen("/proc/self/smaps", "r");
+    if (!f) return m;
+    unsigned long from = 0, to = 0;
+    bool inside = false;
+    int eligible = 0;
+    char line[512];
+    while (std::fgets(line, sizeof line, f)) {
+      char dash = 0;
+      if (std::sscanf(line, "%lx%c%lx", &from, &dash, &to) == 3 && dash == '-') {
+        inside = from < reinterpret_cast<unsigned long>(p + n) && to > reinterpret_cast<unsigned long>(p);
+        if (inside) ++m.count;
+      } else if (inside && std::sscanf(line, "THPeligible: %d", &eligible) == 1 && eligible == 1) {
+        ++m.hugeEligible;
+      }
     }
+    std::fclose(f);
+    return m;
+  };
+  // Huge pages only where the system gives them on advice.
+  bool advised = false;
+  if (std::FILE* f = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r")) {
+    char line[128] = {};
+    if (std::fgets(line, sizeof line, f)) advised = std::string(line).find("[never]") == std::string::npos;
+    std::fclose(f);
   }
-  EXPECT_EQ(b.size(), rows * row.size());
-  for (std::size_t i = 0; i < rows; i += 997) EXPECT_EQ(std::string(b.data() + i * row.size(), row.size()), row) << i;
-  b.shrink_to_fit();
-  EXPECT_EQ(std::string(b.data() + (rows - 1) * row.size(), row.size()), row);
+  for (const std::size_t reserved : {std::size_t{8} << 20, std::size_t{0}}) {
+    SCOPED_TRACE("reserved at first: " + std::to_string(reserved));
+    RowBuffer b;
+    const std::string row = Pattern(2400);
+    b.reserve(reserved);
+    std::size_t rows = 0;
+    while (b.size() + row.size() <= (std::size_t{40} << 20)) {
+      b.append(row.data(), row.size());
+      ++rows;
+      if (rows % 4000 == 0) {
+        const Mappings m = mappingsOf(b.data(), b.capacity());
+        EXPECT_EQ(m.count, 1) << "after " << rows << " rows";
+        if (advised && b.capacity() >= (std::size_t{4} << 20)) {
+          EXPECT_EQ(m.hugeEligible, 1) << "after " << rows << " rows";
+        }
+      }
+    }
+    EXPECT_EQ(b.size(), rows * row.size());
+    for (std::size_t i = 0; i < rows; i += 997) EXPECT_EQ(std::string(b.data() + i * row.size(), row.size()), row) << i;
+    b.shrink_to_fit();
+    EXPECT_EQ(std::string(b.data() + (rows - 1) * row.size(), row.size()), row);
+  }
 }
 
 }  // namespace
