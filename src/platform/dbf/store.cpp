@@ -23,6 +23,7 @@
 #include <utility>
 
 #include "platform/os/disk_wait.h"
+#include "platform/os/threads.h"
 #include "platform/text/messages.h"
 #include "platform/text/strings.h"
 
@@ -44,6 +45,8 @@ constexpr unsigned char kLdidCp1251 = 0xC9;
 
 // The rows a load reads at once (at least one); the rest wait for their first use.
 constexpr std::size_t kFirstBytes = 64u << 10;
+// The threads, this one included, that read a large table in.
+constexpr unsigned kMostReadThreads = 4;
 
 std::string Errno() { return tx::SystemReason(errno); }
 
@@ -1051,6 +1054,22 @@ std::shared_ptr<Store> Store::Load(const std::filesystem::path& path, std::optio
   return s;
 }
 
+namespace {
+
+// Reads n bytes of the file at `at` into `to`; throws naming `what` when the file has fewer.
+void ReadBytes(int fd, char* to, std::size_t n, off_t at, const std::string& what) {
+  std::size_t done = 0;
+  while (done < n) {
+    const std::size_t step = std::min(n - done, std::size_t{1} << 20);
+    ssize_t r = ::pread(fd, to + done, step, at + static_cast<off_t>(done));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) throw Error(CannotRead(what, r == 0 ? std::string("файл короче, чем указано в заголовке") : Errno()));
+    done += static_cast<std::size_t>(r);
+  }
+}
+
+}  // namespace
+
 void Store::ReadInto(int fd, std::size_t headerLen, std::uint32_t from, std::uint32_t to, const std::string& what) const {
   // Straight into the rows' own memory: no zero-filling of the whole table first, and the
   // file bytes are touched once. Nothing counts as read unless all of it is: a later try
@@ -1060,13 +1079,24 @@ void Store::ReadInto(int fd, std::size_t headerLen, std::uint32_t from, std::uin
   const off_t start = static_cast<off_t>(headerLen + static_cast<std::size_t>(from) * recLen);
   data_.reserve(data_.size() + bytes);
   char* const base = data_.data() + data_.size();
-  std::size_t done = 0;
-  while (done < bytes) {
-    const std::size_t step = std::min(bytes - done, std::size_t{1} << 20);
-    ssize_t r = ::pread(fd, base + done, step, start + static_cast<off_t>(done));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) throw Error(CannotRead(what, r == 0 ? std::string("файл короче, чем указано в заголовке") : Errno()));
-    done += static_cast<std::size_t>(r);
+  // A large table is read in pieces on the threads the machine has free: its new memory is
+  // the dearest part of an opening (the system zeroes every page before the rows are
+  // copied in), and pieces of it are made ready side by side. The pieces begin at 2 MB
+  // boundaries of the memory, so that no huge page is shared by two of them.
+  constexpr std::size_t kPiece = std::size_t{16} << 20;
+  if (bytes >= 2 * kPiece) {
+    const auto addr = reinterpret_cast<std::uintptr_t>(base);
+    const std::size_t firstEnd = ((addr + kPiece) & ~(std::uintptr_t{2 << 20} - 1)) - addr;
+    const std::size_t pieces = 1 + (bytes - firstEnd + kPiece - 1) / kPiece;
+    os::ParallelFor(pieces, kMostReadThreads, [&](std::size_t i, unsigned) {
+      const std::size_t from = i == 0 ? 0 : firstEnd + (i - 1) * kPiece;
+      const std::size_t end = std::min(bytes, i == 0 ? firstEnd : from + kPiece);
+      PrepareForFill(base + from, end - from);
+      ReadBytes(fd, base + from, end - from, start + static_cast<off_t>(from), what);
+    });
+  } else {
+    PrepareForFill(base, bytes);
+    ReadBytes(fd, base, bytes, start, what);
   }
   data_.commit(bytes);
 }
@@ -1076,7 +1106,6 @@ void Store::LoadRest() const {
   const std::size_t recLen = layout_.recordLength;
   // Under the write lock of a change this process makes, the file is as it reads it.
   ReadLock reading(fd_, path_.string(), writeDepth_ == 0 && exclusiveDepth_ == 0);
-  PrepareForFill(data_.data() + data_.size(), static_cast<std::size_t>(rows_ - loaded_) * recLen);
   ReadInto(fd_, header_.size(), loaded_, rows_, path_.string());
   for (std::uint32_t i = loaded_; i < rows_; ++i)
     if (data_[static_cast<std::size_t>(i) * recLen] == '*') ++deleted_;

@@ -399,7 +399,8 @@ class Store : public std::enable_shared_from_this<Store> {
   // rows. The rest comes at the first use of a later row, of the deleted count, or of a
   // change; its memory is reserved at the load, so row pointers stay valid.
   void LoadRest() const;
-  // Appends rows [from, to) of the file `fd` (header of headerLen bytes) to data_.
+  // Appends rows [from, to) of the file `fd` (header of headerLen bytes) to data_; 32 MB or
+  // more in pieces, on up to four threads of the budget.
   void ReadInto(int fd, std::size_t headerLen, std::uint32_t from, std::uint32_t to, const std::string& what) const;
   void EnsureRows() const {
     if (!complete_) LoadRest();

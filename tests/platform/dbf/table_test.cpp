@@ -9,6 +9,7 @@
 
 #include "platform/dbf/sharing.h"
 #include "platform/dbf/table.h"
+#include "platform/os/threads.h"
 #include "platform/dbf/fixtures.h"
 #include "platform/text/format.h"
 #include "support/header_faults.h"
@@ -1123,9 +1124,9 @@ TEST(DbfTable, PerAccountFiltersMatchAScan) {
 
 }  // namespace
 
-// A large table's rows arrive whole and in their places. A file cut short by another
-// program before its rows are first used is said so, and nothing of it counts as read: once
-// it is whole again, the rows are all there.
+// A large table's rows arrive whole and in their places, read on one thread or in pieces on
+// several. A file cut short by another program before its rows are first used is said so,
+// and nothing of it counts as read: once it is whole again, the rows are all there.
 TEST(DbfTable, ALargeTableIsReadWholeAndACutOneNotAtAll) {
   TempDir dir;
   const auto path = dir.path() / "sps_ls.dbf";
@@ -1135,7 +1136,7 @@ TEST(DbfTable, ALargeTableIsReadWholeAndACutOneNotAtAll) {
   const std::size_t headerLen = static_cast<unsigned char>(bytes[8]) | (static_cast<unsigned char>(bytes[9]) << 8);
   const std::size_t recLen = static_cast<unsigned char>(bytes[10]) | (static_cast<unsigned char>(bytes[11]) << 8);
   ASSERT_EQ(recLen, 1009u);
-  const std::uint32_t rows = 30000;  // 30 MB
+  const std::uint32_t rows = 45000;  // 45 MB: read in pieces where threads are free
   bytes.resize(headerLen);
   for (std::uint32_t i = 0; i < rows; ++i) {
     std::string row(recLen, ' ');
@@ -1148,7 +1149,6 @@ TEST(DbfTable, ALargeTableIsReadWholeAndACutOneNotAtAll) {
   }
   bytes += '\x1A';
   for (int k = 0; k < 4; ++k) bytes[4 + k] = static_cast<char>((rows >> (8 * k)) & 0xFF);
-  WriteFileBytes(path, bytes);
 
   auto check = [&](dbf::Table& t) {
     std::uint32_t n = 0;
@@ -1159,22 +1159,34 @@ TEST(DbfTable, ALargeTableIsReadWholeAndACutOneNotAtAll) {
     }
     EXPECT_EQ(n, rows);
   };
-  {
-    dbf::Table t;
-    OpenAt(t, dir.path(), "sps_ls.dbf");
-    check(t);
+  struct Budget {
+    explicit Budget(unsigned n) { os::SetThreadBudgetForTesting(n); }
+    ~Budget() { os::SetThreadBudgetForTesting(0); }
+  };
+  for (const unsigned threads : {1u, 4u}) {
+    // Cut in the last piece read, and in the middle, so that the pieces after it find nothing.
+    for (const std::uint32_t kept : {rows - 100, rows / 2}) {
+      SCOPED_TRACE("threads " + std::to_string(threads) + ", rows kept " + std::to_string(kept));
+      Budget budget(threads);
+      WriteFileBytes(path, bytes);
+      {
+        dbf::Table t;
+        OpenAt(t, dir.path(), "sps_ls.dbf");
+        check(t);
+      }
+      dbf::Table t;
+      OpenAt(t, dir.path(), "sps_ls.dbf");
+      WriteFileBytes(path, bytes.substr(0, headerLen + recLen * kept));
+      try {
+        t.Last();
+        ADD_FAILURE() << "a cut table was read";
+      } catch (const dbf::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("файл короче, чем указано в заголовке"), std::string::npos) << e.what();
+      }
+      WriteFileBytes(path, bytes);
+      check(t);
+    }
   }
-  dbf::Table t;
-  OpenAt(t, dir.path(), "sps_ls.dbf");
-  WriteFileBytes(path, bytes.substr(0, headerLen + recLen * (rows - 100)));
-  try {
-    t.Last();
-    ADD_FAILURE() << "a cut table was read";
-  } catch (const dbf::Error& e) {
-    EXPECT_NE(std::string(e.what()).find("файл короче, чем указано в заголовке"), std::string::npos) << e.what();
-  }
-  WriteFileBytes(path, bytes);
-  check(t);
 }
 
 // A table that is not open says which file it is, or, never pointed at one, what the user can
