@@ -41,9 +41,12 @@ class RowBuffer {
     const std::size_t bytes = Pages(n);
     void* q = p_ ? ::mremap(p_, cap_, bytes, MREMAP_MAYMOVE) : MAP_FAILED;
     if (q != MAP_FAILED) {
-      // A table that grew past the size (a print table filled row by row) gets the advice
-      // now, for the whole mapping as at a fresh one: its new pages then come 512 a fault.
-      if (bytes >= kHugeFrom && cap_ < kHugeFrom) ::madvise(q, bytes, MADV_HUGEPAGE);
+      // Rows filled within a command (a print table, emptied and filled row by row; a table
+      // in memory) that grew past the size get the advice now, for the whole mapping as at a
+      // fresh one: their new pages then come 512 a fault. A year's tables do not: the part
+      // of its last huge page a table leaves unused would be memory kept for nothing while
+      // it is open.
+      if (hugeOnGrowth_ && bytes >= kHugeFrom && cap_ < kHugeFrom) ::madvise(q, bytes, MADV_HUGEPAGE);
     } else {
       // No mapping yet, or one the kernel cannot grow in place (mremap refuses a range
       // that is no longer one mapping): new pages, the bytes copied over.
@@ -92,7 +95,11 @@ class RowBuffer {
     std::swap(p_, o.p_);
     std::swap(size_, o.size_);
     std::swap(cap_, o.cap_);
+    std::swap(hugeOnGrowth_, o.hugeOnGrowth_);
   }
+  // Huge pages also when the buffer grows past the size, not only when it is made that large.
+  void SetHugeOnGrowth(bool on) { hugeOnGrowth_ = on; }
+  bool HugeOnGrowth() const { return hugeOnGrowth_; }
 
  private:
   static constexpr std::size_t kHugeFrom = std::size_t{4} << 20;
@@ -109,6 +116,7 @@ class RowBuffer {
   char* p_ = nullptr;
   std::size_t size_ = 0;
   std::size_t cap_ = 0;
+  bool hugeOnGrowth_ = false;
 };
 
 }  // namespace dbf::detail

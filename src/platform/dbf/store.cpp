@@ -857,6 +857,7 @@ std::string Store::Describe() const { return inMemory_ ? std::string("в пам�
 std::shared_ptr<Store> Store::Memory(const std::vector<FieldDef>& defs, tx::CodePage cp) {
   std::shared_ptr<Store> s(new Store());
   s->inMemory_ = true;
+  s->data_.SetHugeOnGrowth(true);
   s->cp_ = cp;
   s->layout_ = Layout::FromDefs(defs, "в памяти");
   return s;
@@ -1561,6 +1562,9 @@ void Store::Zap() {
   // alone, as every zap is.
   if (!FileHoldsNothing()) Rewrite(none, 0);
   data_.clear();
+  // Emptied to be filled again within the command (a print table): its rows, growing, take
+  // huge pages.
+  data_.SetHugeOnGrowth(true);
   // A table held in memory keeps its pages for the rows that come next.
   if (!inMemory_) data_.shrink_to_fit();
   rows_ = 0;
@@ -1592,6 +1596,7 @@ void Store::PackRows() {
   EnsureRows();
   const std::size_t recLen = layout_.recordLength;
   RowBuffer kept;
+  kept.SetHugeOnGrowth(data_.HugeOnGrowth());
   kept.reserve(static_cast<std::size_t>(rows_ - deleted_) * recLen);
   std::uint32_t n = 0;
   for (std::uint32_t i = 0; i < rows_; ++i) {
@@ -1613,6 +1618,7 @@ void Store::Reorder(const std::vector<std::uint32_t>& newOrder) {
   EnsureRows();
   const std::size_t recLen = layout_.recordLength;
   RowBuffer d;
+  d.SetHugeOnGrowth(data_.HugeOnGrowth());
   d.reserve(data_.size());
   for (std::uint32_t i : newOrder) d.append(Row(i), recLen);
   Rewrite(d, rows_);

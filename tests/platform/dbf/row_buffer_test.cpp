@@ -66,8 +66,8 @@ TEST(RowBuffer, GrowsAfterPartOfItsPagesWereGivenAnotherAdvice) {
 
 // A large table's rows are advised to take huge pages as one mapping, whether it was
 // reserved large at once (a table read in) or grew past the size row by row (a print table
-// filled): growing it keeps it one mapping the kernel grows in place, and its bytes stay,
-// past every size on the way.
+// filled in memory): growing it keeps it one mapping the kernel grows in place, and its bytes
+// stay, past every size on the way.
 TEST(RowBuffer, ALargeBufferOnHugePagesGrowsInPlaceAsOneMapping) {
   // The mappings over [p, p + n), and whether each the kernel may back with huge pages.
   struct Mappings {
@@ -104,6 +104,7 @@ TEST(RowBuffer, ALargeBufferOnHugePagesGrowsInPlaceAsOneMapping) {
   for (const std::size_t reserved : {std::size_t{8} << 20, std::size_t{0}}) {
     SCOPED_TRACE("reserved at first: " + std::to_string(reserved));
     RowBuffer b;
+    b.SetHugeOnGrowth(true);
     const std::string row = Pattern(2400);
     b.reserve(reserved);
     std::size_t rows = 0;
