@@ -1090,10 +1090,10 @@ void Store::ReadInto(int fd, std::size_t headerLen, std::uint32_t from, std::uin
     const std::size_t firstEnd = ((addr + kPiece) & ~(std::uintptr_t{2 << 20} - 1)) - addr;
     const std::size_t pieces = 1 + (bytes - firstEnd + kPiece - 1) / kPiece;
     os::ParallelFor(pieces, kMostReadThreads, [&](std::size_t i, unsigned) {
-      const std::size_t from = i == 0 ? 0 : firstEnd + (i - 1) * kPiece;
-      const std::size_t end = std::min(bytes, i == 0 ? firstEnd : from + kPiece);
-      PrepareForFill(base + from, end - from);
-      ReadBytes(fd, base + from, end - from, start + static_cast<off_t>(from), what);
+      const std::size_t begin = i == 0 ? 0 : firstEnd + (i - 1) * kPiece;
+      const std::size_t end = std::min(bytes, i == 0 ? firstEnd : begin + kPiece);
+      PrepareForFill(base + begin, end - begin);
+      ReadBytes(fd, base + begin, end - begin, start + static_cast<off_t>(begin), what);
     });
   } else {
     PrepareForFill(base, bytes);
