@@ -207,14 +207,8 @@ void Store::UnlockWrites() {
 void Store::ReadRows(std::uint32_t first, std::uint32_t count, std::vector<char>& out) const {
   const std::size_t recLen = layout_.recordLength;
   out.resize(static_cast<std::size_t>(count) * recLen);
-  std::size_t done = 0;
-  const off_t base = static_cast<off_t>(header_.size() + static_cast<std::size_t>(first) * recLen);
-  while (done < out.size()) {
-    ssize_t r = ::pread(fd_, out.data() + done, out.size() - done, base + static_cast<off_t>(done));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) throw Error(CannotRead(path_.string(), r == 0 ? std::string("файл короче, чем указано в заголовке") : Errno()));
-    done += static_cast<std::size_t>(r);
-  }
+  ReadAllAt(fd_, out.data(), out.size(), static_cast<off_t>(header_.size() + static_cast<std::size_t>(first) * recLen),
+            path_.string());
 }
 
 void Store::Refresh() {

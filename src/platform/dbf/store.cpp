@@ -1055,21 +1055,16 @@ std::shared_ptr<Store> Store::Load(const std::filesystem::path& path, std::optio
   return s;
 }
 
-namespace {
-
-// Reads n bytes of the file at `at` into `to`; throws naming `what` when the file has fewer.
-void ReadBytes(int fd, char* to, std::size_t n, off_t at, const std::string& what) {
+void ReadAllAt(int fd, char* p, std::size_t n, off_t off, const std::string& what) {
   std::size_t done = 0;
   while (done < n) {
     const std::size_t step = std::min(n - done, std::size_t{1} << 20);
-    ssize_t r = ::pread(fd, to + done, step, at + static_cast<off_t>(done));
+    ssize_t r = ::pread(fd, p + done, step, off + static_cast<off_t>(done));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) throw Error(CannotRead(what, r == 0 ? std::string("файл короче, чем указано в заголовке") : Errno()));
     done += static_cast<std::size_t>(r);
   }
 }
-
-}  // namespace
 
 void Store::ReadInto(int fd, std::size_t headerLen, std::uint32_t from, std::uint32_t to, const std::string& what) const {
   // Straight into the rows' own memory: no zero-filling of the whole table first, and the
@@ -1093,11 +1088,11 @@ void Store::ReadInto(int fd, std::size_t headerLen, std::uint32_t from, std::uin
       const std::size_t begin = i == 0 ? 0 : firstEnd + (i - 1) * kPiece;
       const std::size_t end = std::min(bytes, i == 0 ? firstEnd : begin + kPiece);
       PrepareForFill(base + begin, end - begin);
-      ReadBytes(fd, base + begin, end - begin, start + static_cast<off_t>(begin), what);
+      ReadAllAt(fd, base + begin, end - begin, start + static_cast<off_t>(begin), what);
     });
   } else {
     PrepareForFill(base, bytes);
-    ReadBytes(fd, base, bytes, start, what);
+    ReadAllAt(fd, base, bytes, start, what);
   }
   data_.commit(bytes);
 }

@@ -35,6 +35,9 @@ namespace dbf::detail {
 
 // Writes all n bytes at off, going on after short writes and EINTR.
 bool WriteAllAt(int fd, const char* p, std::size_t n, off_t off);
+// Reads n bytes of the file at off into p, going on after short reads and EINTR; throws
+// dbf::Error naming `what` when the file has fewer or cannot be read.
+void ReadAllAt(int fd, char* p, std::size_t n, off_t off, const std::string& what);
 // Today's date into a header's bytes 1 to 3, where a table keeps the date of its last change.
 void StampDate(char* header);
 
