@@ -140,11 +140,13 @@ int Fsync(int fd) noexcept {
 
 int StartWriteback(int fd, off_t offset, off_t length) noexcept {
   if (length <= 0) return 0;
-  // Nobody waits for a writeback to start: on a busy machine the helper starts it on a
-  // descriptor of its own (one that shares no lock with the caller's) while the caller goes
-  // on, and the disk writes while the work goes on. Its result is not needed: a writeback
-  // that does not start leaves the pages to the sync that follows.
-  if (Helper* helper = BusyHelper()) {
+  // Nobody waits for a writeback to start: the helper starts it on a descriptor of its own
+  // (one that shares no lock with the caller's) while the caller goes on, and the disk
+  // writes while the work goes on. Starting it can itself take a while (the disk's queue
+  // holds back a large table's pages), and the helper sleeps meanwhile, so it needs no
+  // processor of the budget; only a budget of one keeps every call on the caller. Its result
+  // is not needed: a writeback that does not start leaves the pages to the sync that follows.
+  if (Helper* helper = ThreadBudget() > 1 ? Helper::Get() : nullptr) {
     char self[40];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
     const int own = ::open(self, O_RDONLY | O_CLOEXEC);

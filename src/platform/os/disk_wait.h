@@ -5,10 +5,9 @@
 // disk works gives its processor up; when it wakes, another program's thread has been moved
 // there and the two share that processor for the rest of the command (the scheduler moves
 // nothing back while every processor has work). So while no processor is free
-// (ProcessorsAllBusy), the call is made on a helper thread and the caller waits for it on
+// (ProcessorsAllBusy), fsync is called on a helper thread and the caller waits for it on
 // its own processor, giving it up only if the disk takes longer than some tens of
-// milliseconds.
-// With a processor free, the call is made on the calling thread.
+// milliseconds. With a processor free, it is called on the calling thread.
 //
 // Each returns what the system call returns, with errno set on the calling thread as the
 // call set it: a drop-in for ::fsync and ::sync_file_range.
@@ -20,8 +19,9 @@ int Fsync(int fd) noexcept;
 // sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE): only starts the writeback,
 // so that the fsync committing a large file waits only for what came after; errors are
 // left to that fsync. An empty range starts nothing.
-// While no processor is free nobody waits for it: the helper starts it on a descriptor of
-// its own and this returns 0 at once (the sync that follows writes what it did not).
+// Nobody waits for it: the helper starts it on a descriptor of its own and this returns 0
+// at once (the sync that follows writes what it did not); with a budget of one it is
+// started on the calling thread.
 int StartWriteback(int fd, off_t offset, off_t length) noexcept;
 
 // The calls made on the helper thread since the start (tests).

@@ -142,10 +142,11 @@ TEST_F(OsThreads, ThePoolsTakeOnlyTheProcessorsOtherProgramsLeaveFree) {
   group.Wait();
 }
 
-// While every processor has another program's work, a wait for the disk is handed to the
-// helper thread and its result, or its failure with errno, comes back as the call's own; with
-// a processor free (or only one processor) the call is made where it is asked.
-TEST_F(OsThreads, AWaitForTheDiskIsMadeBesideOnlyWhileEveryProcessorIsBusy) {
+// While every processor has another program's work, a sync is handed to the helper thread
+// and its result, or its failure with errno, comes back as the call's own; with a processor
+// free the sync is made where it is asked. A writeback is always started by the helper,
+// nobody waiting for it, except with a budget of one.
+TEST_F(OsThreads, ASyncIsMadeBesideOnlyWhileEveryProcessorIsBusyAndAWritebackAlways) {
   os::SetThreadBudgetForTesting(4);
   struct Load {
     unsigned runnable;
@@ -165,9 +166,14 @@ TEST_F(OsThreads, AWaitForTheDiskIsMadeBesideOnlyWhileEveryProcessorIsBusy) {
   ASSERT_EQ(::write(fd, "row", 3), 3);
   int pipeEnds[2];
   ASSERT_EQ(::pipe(pipeEnds), 0);
-  for (const bool busy : {true, false}) {
-    os::SetThreadBudgetForTesting(4);
-    os::SetRunnableForTesting(busy ? 1 + 8 : 1);
+  struct Case {
+    unsigned budget;
+    bool busy;
+    unsigned long handedOver;
+  };
+  for (const Case& c : {Case{4, true, 4}, Case{4, false, 1}, Case{1, false, 0}}) {
+    os::SetThreadBudgetForTesting(c.budget);
+    os::SetRunnableForTesting(c.busy ? 1 + 8 : 1);
     const unsigned long before = os::DiskWaitsHandedOverForTesting();
     EXPECT_EQ(os::Fsync(fd), 0);
     EXPECT_EQ(os::StartWriteback(fd, 0, 3), 0);
@@ -177,7 +183,7 @@ TEST_F(OsThreads, AWaitForTheDiskIsMadeBesideOnlyWhileEveryProcessorIsBusy) {
     errno = 0;
     EXPECT_EQ(os::Fsync(-1), -1);
     EXPECT_EQ(errno, EBADF);
-    EXPECT_EQ(os::DiskWaitsHandedOverForTesting() - before, busy ? 4u : 0u);
+    EXPECT_EQ(os::DiskWaitsHandedOverForTesting() - before, c.handedOver) << c.budget << (c.busy ? " busy" : "");
   }
   ::close(pipeEnds[0]);
   ::close(pipeEnds[1]);
