@@ -21,10 +21,11 @@ namespace os {
 namespace {
 
 // How long the caller keeps its processor while the helper waits for the disk. A local
-// disk's sync takes a millisecond or two, some tens behind a large table's writeback; a
-// network drive's may take far longer, and then the caller sleeps rather than burn the
-// processor.
-constexpr auto kKeepProcessor = std::chrono::milliseconds(50);
+// disk's sync takes a millisecond or two, and over a hundred behind the writeback of a
+// large table's marks (a year of 100 000 accounts); a caller that sleeps there then runs
+// the rest of the command on a shared processor. A network drive's sync may take far
+// longer, and then the caller sleeps rather than burn the processor.
+constexpr auto kKeepProcessor = std::chrono::milliseconds(250);
 
 enum class Call { Sync, Writeback };
 

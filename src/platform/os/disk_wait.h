@@ -6,8 +6,8 @@
 // there and the two share that processor for the rest of the command (the scheduler moves
 // nothing back while every processor has work). So while no processor is free
 // (ProcessorsAllBusy), fsync is called on a helper thread and the caller waits for it on
-// its own processor, giving it up only if the disk takes longer than some tens of
-// milliseconds. With a processor free, it is called on the calling thread.
+// its own processor, giving it up only if the disk takes longer than a quarter of a
+// second. With a processor free, it is called on the calling thread.
 //
 // Each returns what the system call returns, with errno set on the calling thread as the
 // call set it: a drop-in for ::fsync and ::sync_file_range.
