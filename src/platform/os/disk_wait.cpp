@@ -29,6 +29,9 @@ constexpr auto kKeepProcessor = std::chrono::milliseconds(250);
 
 enum class Call { Sync, Writeback };
 
+// The writebacks that may wait for the helper at once.
+constexpr unsigned kMostWritebacksWaiting = 8;
+
 struct Request {
   Call call = Call::Sync;
   int fd = -1;
@@ -79,19 +82,39 @@ class Helper {
     ready_.notify_one();
   }
 
+  // A place among the writebacks waiting for the helper, each holding a descriptor of its
+  // own: false when they are many already (a disk slower than the writer), so that the
+  // waiting ones cannot take the descriptors the program needs.
+  bool TakeWritebackPlace() {
+    unsigned waiting = writebacks_.load();
+    while (waiting < kMostWritebacksWaiting)
+      if (writebacks_.compare_exchange_weak(waiting, waiting + 1)) return true;
+    return false;
+  }
+  void GiveWritebackPlaceBack() { writebacks_.fetch_sub(1); }
+
+  void Pause(bool paused) {
+    {
+      std::lock_guard lock(mutex_);
+      paused_ = paused;
+    }
+    ready_.notify_one();
+  }
+
  private:
   void Serve() {
     for (;;) {
       std::shared_ptr<Request> r;  // the caller's too: it may be gone once told
       {
         std::unique_lock lock(mutex_);
-        ready_.wait(lock, [this] { return !queue_.empty(); });
+        ready_.wait(lock, [this] { return !paused_ && !queue_.empty(); });
         r = queue_.front();
         queue_.pop_front();
       }
       r->result = Make(r->call, r->fd, r->offset, r->length);
       r->error = r->result != 0 ? errno : 0;
       if (r->closeAfter) ::close(r->fd);
+      if (r->call == Call::Writeback) GiveWritebackPlaceBack();
       r->done.store(1, std::memory_order_release);
       r->done.notify_one();
     }
@@ -100,6 +123,8 @@ class Helper {
   std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<std::shared_ptr<Request>> queue_;
+  std::atomic<unsigned> writebacks_{0};
+  bool paused_ = false;  // tests only
 };
 
 // Hands the call to the helper; null when there is no helper or no memory to hand it over.
@@ -147,7 +172,9 @@ int StartWriteback(int fd, off_t offset, off_t length) noexcept {
   // holds back a large table's pages), and the helper sleeps meanwhile, so it needs no
   // processor of the budget; only a budget of one keeps every call on the caller. Its result
   // is not needed: a writeback that does not start leaves the pages to the sync that follows.
-  if (Helper* helper = ThreadBudget() > 1 ? Helper::Get() : nullptr) {
+  // With many waiting already it is started here, as a sync would wait for it anyway.
+  Helper* helper = ThreadBudget() > 1 ? Helper::Get() : nullptr;
+  if (helper && helper->TakeWritebackPlace()) {
     char self[40];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
     const int own = ::open(self, O_RDONLY | O_CLOEXEC);
@@ -155,10 +182,15 @@ int StartWriteback(int fd, off_t offset, off_t length) noexcept {
       if (HandOver(*helper, Call::Writeback, own, offset, length, true)) return 0;
       ::close(own);
     }
+    helper->GiveWritebackPlaceBack();
   }
   return Make(Call::Writeback, fd, offset, length);
 }
 
 unsigned long DiskWaitsHandedOverForTesting() noexcept { return g_handedOver.load(); }
+
+void PauseDiskHelperForTesting(bool paused) noexcept {
+  if (Helper* helper = Helper::Get()) helper->Pause(paused);
+}
 
 }  // namespace os

@@ -20,11 +20,14 @@ int Fsync(int fd) noexcept;
 // so that the fsync committing a large file waits only for what came after; errors are
 // left to that fsync. An empty range starts nothing.
 // Nobody waits for it: the helper starts it on a descriptor of its own and this returns 0
-// at once (the sync that follows writes what it did not); with a budget of one it is
-// started on the calling thread.
+// at once (the sync that follows writes what it did not); with a budget of one, or with
+// several writebacks already waiting for the helper, it is started on the calling thread.
 int StartWriteback(int fd, off_t offset, off_t length) noexcept;
 
 // The calls made on the helper thread since the start (tests).
 unsigned long DiskWaitsHandedOverForTesting() noexcept;
+// Holds the helper's calls back while true, as a disk slower than the program would (tests;
+// a sync handed over meanwhile waits until it is let go).
+void PauseDiskHelperForTesting(bool paused) noexcept;
 
 }  // namespace os

@@ -1,5 +1,6 @@
 #include "platform/os/threads.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -187,6 +189,47 @@ TEST_F(OsThreads, ASyncIsMadeBesideOnlyWhileEveryProcessorIsBusyAndAWritebackAlw
   }
   ::close(pipeEnds[0]);
   ::close(pipeEnds[1]);
+  ::close(fd);
+}
+
+// A disk slower than the program: the writebacks waiting for the helper are few, each with
+// its own descriptor, and the others are started where they are asked; none is lost.
+TEST_F(OsThreads, WritebacksWaitingForTheHelperHoldFewDescriptors) {
+  os::SetThreadBudgetForTesting(4);
+  os::SetRunnableForTesting(1);
+  auto descriptors = [] {
+    int n = 0;
+    if (DIR* d = ::opendir("/proc/self/fd")) {
+      while (::readdir(d)) ++n;
+      ::closedir(d);
+    }
+    return n;
+  };
+  char name[] = "/tmp/disk_wait_XXXXXX";
+  const int fd = ::mkstemp(name);
+  ASSERT_GE(fd, 0);
+  ::unlink(name);
+  ASSERT_EQ(::write(fd, "rows", 4), 4);
+  const int before = descriptors();
+  const unsigned long handedBefore = os::DiskWaitsHandedOverForTesting();
+  struct Paused {
+    Paused() { os::PauseDiskHelperForTesting(true); }
+    ~Paused() { os::PauseDiskHelperForTesting(false); }
+  };
+  std::optional<Paused> paused(std::in_place);
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(os::StartWriteback(fd, 0, 4), 0);
+  const unsigned long handed = os::DiskWaitsHandedOverForTesting() - handedBefore;
+  EXPECT_GE(handed, 1u);
+  EXPECT_LE(handed, 8u);
+  EXPECT_LE(descriptors() - before, 8);
+  paused.reset();
+  // Once the helper has made them, their descriptors are closed and it takes new ones.
+  for (int tries = 0; descriptors() > before && tries < 5000; ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(descriptors(), before);
+  const unsigned long again = os::DiskWaitsHandedOverForTesting();
+  EXPECT_EQ(os::StartWriteback(fd, 0, 4), 0);
+  EXPECT_EQ(os::DiskWaitsHandedOverForTesting() - again, 1u);
   ::close(fd);
 }
 
