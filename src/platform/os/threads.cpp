@@ -1,5 +1,6 @@
 #include "platform/os/threads.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <climits>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -63,17 +65,52 @@ unsigned ProcessBudget() {
   return asked != 0 ? asked : AffinityProcessors();
 }
 
-// The tasks of the whole system that are running or ready to run now (the fourth field of
-// /proc/loadavg, "running/all"); 0 when it cannot be read. Read at most every 20 ms: pools
-// start their threads in bursts.
-unsigned RunnableNow() {
+}  // namespace
+
+unsigned OwnThreadsRunningNow() {
+  DIR* dir = ::opendir("/proc/self/task");
+  if (dir == nullptr) return 0;
+  unsigned running = 0;
+  while (const dirent* e = ::readdir(dir)) {
+    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+    char path[sizeof e->d_name + 8];
+    std::snprintf(path, sizeof path, "%s/stat", e->d_name);
+    const int fd = ::openat(::dirfd(dir), path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;  // the thread has just ended
+    char buf[512];
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    ::close(fd);
+    if (n <= 0) continue;
+    // "tid (name) S ...": a name may hold ") ", so the state follows the last ')'.
+    const void* paren = ::memrchr(buf, ')', static_cast<std::size_t>(n));
+    const char* state = paren ? static_cast<const char*>(paren) + 2 : nullptr;
+    if (state && state < buf + n && *state == 'R') ++running;
+  }
+  ::closedir(dir);
+  return running;
+}
+
+namespace {
+
+// What runs on the system now: the tasks running or ready to run (the fourth field of
+// /proc/loadavg, "running/all"), and how many of them are this process's own threads (0
+// when either cannot be read). Read together, at most every 20 ms: pools start their
+// threads in bursts.
+struct LoadNow {
+  unsigned runnable = 0;
+  unsigned own = 0;
+};
+
+LoadNow ReadLoadNow() {
   using Clock = std::chrono::steady_clock;
   constexpr std::int64_t kNever = INT64_MIN;
   static std::atomic<std::int64_t> readAt{kNever};
-  static std::atomic<unsigned> last{0};
+  static std::atomic<std::uint64_t> last{0};  // runnable << 32 | own
   const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
-  if (const std::int64_t at = readAt.load(std::memory_order_relaxed); at != kNever && now - at < 20)
-    return last.load(std::memory_order_relaxed);
+  if (const std::int64_t at = readAt.load(std::memory_order_relaxed); at != kNever && now - at < 20) {
+    const std::uint64_t v = last.load(std::memory_order_relaxed);
+    return {static_cast<unsigned>(v >> 32), static_cast<unsigned>(v & 0xffffffffu)};
+  }
   unsigned running = 0;
   const int fd = ::open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
   if (fd >= 0) {
@@ -89,9 +126,10 @@ unsigned RunnableNow() {
       if (slash && at < slash) std::from_chars(at, slash, running);
     }
   }
-  last.store(running, std::memory_order_relaxed);
+  const unsigned own = running != 0 ? OwnThreadsRunningNow() : 0;
+  last.store(std::uint64_t{running} << 32 | own, std::memory_order_relaxed);
   readAt.store(now, std::memory_order_relaxed);
-  return running;
+  return {running, own};
 }
 
 bool TakeThread() {
@@ -113,13 +151,20 @@ unsigned ThreadBudget() {
 
 namespace {
 
-// The tasks running or ready beside this process's own threads (the one asking and those of
-// its groups, counted whether they run now or wait): they keep processors busy.
+// The tasks running or ready beside this process's own threads that run now. Any of its own
+// that runs is not another program's, whatever it does (the disk helper starting a
+// writeback, a pool's thread ending), and a group's thread that waits takes no processor:
+// TakeThread counts the threads groups hold against the budget. A test's runnable tasks are
+// set beside the thread that asks and the threads of its groups.
 unsigned RunningElsewhere() {
-  const unsigned testRunnable = g_testRunnable.load();
-  const unsigned own = 1 + g_inUse.load();
-  const unsigned runnable = testRunnable != 0 ? testRunnable : RunnableNow();
-  return runnable > own ? runnable - own : 0;
+  if (const unsigned testRunnable = g_testRunnable.load(); testRunnable != 0) {
+    const unsigned own = 1 + g_inUse.load();
+    return testRunnable > own ? testRunnable - own : 0;
+  }
+  const LoadNow load = ReadLoadNow();
+  // Without the list of its own threads: the thread that asks and those of its groups.
+  const unsigned own = load.own != 0 ? load.own : 1 + g_inUse.load();
+  return load.runnable > own ? load.runnable - own : 0;
 }
 
 }  // namespace

@@ -50,6 +50,9 @@ void SetThreadBudgetForTesting(unsigned threads);
 void SetRunnableForTesting(unsigned runnable);
 // The threads of groups running now beside the threads that gave them work.
 unsigned ThreadsInUse();
+// The threads of this process running or ready to run now (a preempted one included, one
+// that sleeps or waits for the disk not); 0 when the system does not tell.
+unsigned OwnThreadsRunningNow();
 
 class TaskGroup {
  public:

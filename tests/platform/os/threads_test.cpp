@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -142,6 +143,48 @@ TEST_F(OsThreads, ThePoolsTakeOnlyTheProcessorsOtherProgramsLeaveFree) {
   EXPECT_FALSE(group.Start([] {})) << "more threads than the free processors";
   release = true;
   group.Wait();
+}
+
+// This process's own threads that run (a preempted one too) are told apart from those that
+// sleep, so that neither counts as another program's work: the disk helper starting a
+// writeback made a pool take one processor fewer than other programs left free.
+TEST_F(OsThreads, OwnThreadsThatRunAreToldApartFromThoseThatSleep) {
+  auto settlesAt = [](unsigned want) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    unsigned now = os::OwnThreadsRunningNow();
+    while (now != want && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      now = os::OwnThreadsRunningNow();
+    }
+    return now;
+  };
+  const unsigned alone = os::OwnThreadsRunningNow();
+  ASSERT_GE(alone, 1u) << "the thread that asks runs";
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::atomic<bool> stop{false};
+  std::atomic<int> asleep{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 3; ++i)
+    threads.emplace_back([&] {
+      std::unique_lock lock(mutex);
+      ++asleep;
+      wake.wait(lock, [&] { return stop.load(); });
+    });
+  while (asleep < 3) std::this_thread::yield();
+  EXPECT_EQ(settlesAt(alone), alone) << "a sleeping thread is counted";
+  for (int i = 0; i < 2; ++i)
+    threads.emplace_back([&] {
+      while (!stop) {
+      }
+    });
+  EXPECT_EQ(settlesAt(alone + 2), alone + 2) << "a spinning thread is not counted";
+  {
+    std::lock_guard lock(mutex);
+    stop = true;
+  }
+  wake.notify_all();
+  for (auto& t : threads) t.join();
 }
 
 // While every processor has another program's work, a sync is handed to the helper thread
