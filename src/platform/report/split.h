@@ -132,8 +132,8 @@ void LogSplit(const std::string& form, const SplitPlan& plan);
 // --- the primitive ---------------------------------------------------------------------------
 
 namespace testing {
-// Called on a worker thread before it cuts each job (numbered from 1), where cutting
-// allocates: a test throws from it to see what a worker's failure gives. Empty: nothing.
+// Called on the thread that cuts each job, before it does (jobs numbered from 1), where cutting
+// allocates: a test throws from it to see what a failure there gives. Empty: nothing.
 // Set it only while no form is being prepared.
 void SetWorkerHook(std::function<void(std::size_t job)> hook);
 const std::function<void(std::size_t)>& WorkerHook();
@@ -146,7 +146,8 @@ const std::function<void(std::size_t)>& WorkerHook();
 // a maker (`worker`, once on its thread), then in turn cuts the next job (`cut`, under the
 // primitive's lock; false when none is left) and makes it with its maker (false when no
 // later job is worth making). Meanwhile the calling thread runs `here` (its own part, false to stop)
-// and then hands each job in order to `take` (false to stop); `made` counts a job made,
+// and then hands each job in order to `take` (false to stop); while the next job is not made
+// yet, it cuts and makes one itself, with a maker of its own; `made` counts a job made,
 // under the lock, for the cutting of later ones. At most `ahead` jobs wait made beyond the
 // one taken.
 //
@@ -252,18 +253,60 @@ typename InOrder<Job>::End InOrder<Job>::Run(std::size_t workers, std::size_t ah
     if (!pool.Start(work)) break;  // the threads there are will do
   if (pool.Threads() == 0) return End::NoWorker;
   if (!s.here()) return End::Stopped;
+  // While the next job to take is not made yet, the calling thread makes one too, with a
+  // maker of its own: with one worker it would otherwise only wait for it.
+  std::optional<Maker> own;
   for (std::size_t i = 0;; ++i) {
     Slot* held = nullptr;
-    {
-      std::unique_lock lock(mutex);
-      ready.wait(lock, [&] { return failure || (i < jobs.size() && jobs[i].done) || ((allCut || stop) && i >= jobs.size()); });
-      if (i < jobs.size() && jobs[i].done) {
-        held = &jobs[i];
-      } else if (failure) {
-        std::rethrow_exception(failure);
-      } else {
-        return allCut ? End::Done : End::Stopped;
+    for (;;) {
+      Slot* mine = nullptr;
+      {
+        std::unique_lock lock(mutex);
+        auto turn = [&] { return failure || (i < jobs.size() && jobs[i].done) || ((allCut || stop) && i >= jobs.size()); };
+        if (!turn() && !stop && !allCut && jobs.size() < taken + ahead) {
+          if (!own) {
+            lock.unlock();
+            own = s.worker();  // a failure here is thrown at once, as a worker's would be
+            continue;
+          }
+          if (const auto& hook = testing::WorkerHook()) hook(jobs.size() + 1);
+          jobs.emplace_back();
+          if (s.cut(jobs.back().job)) {
+            mine = &jobs.back();
+          } else {
+            jobs.pop_back();
+            allCut = true;
+            ready.notify_all();
+            room.notify_all();
+          }
+        } else {
+          ready.wait(lock, turn);
+          if (i < jobs.size() && jobs[i].done) {
+            held = &jobs[i];
+          } else if (failure) {
+            std::rethrow_exception(failure);
+          } else {
+            return allCut ? End::Done : End::Stopped;
+          }
+        }
       }
+      if (held) break;
+      if (!mine) continue;
+      bool more = true;
+      try {
+        more = (*own)(mine->job);
+      } catch (...) {
+        mine->error = std::current_exception();
+        more = false;
+      }
+      std::lock_guard lock(mutex);
+      mine->done = true;
+      if (s.made) s.made(mine->job);
+      if (!more) {
+        stop = true;
+        room.notify_all();
+      }
+      ready.notify_all();
     }
     if (held->error) std::rethrow_exception(held->error);
     if (!s.take(held->job)) return End::Stopped;

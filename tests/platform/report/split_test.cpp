@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/report/report.h"
@@ -462,6 +465,59 @@ TEST_F(ReportSplit, AFailureOnAWorkerIsTheErrorOfOneThread) {
   failWith = [] { throw std::bad_alloc(); };
   EXPECT_THROW(Prepare(ds, kCertificates, false), std::bad_alloc);
   EXPECT_THROW(Prepare(ds, kCertificates, true), std::bad_alloc);
+}
+
+// With one worker the calling thread does not only wait for it: while the next job is not
+// made it cuts and makes one itself. The jobs are still taken in the order they were cut.
+TEST_F(ReportSplit, TheCallingThreadMakesJobsWhileItWaits) {
+  using Jobs = report::InOrder<int>;
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<int> madeHere{0};
+  std::atomic<bool> workerBegan{false}, workerWaited{false};
+  int next = 0;
+  std::vector<int> taken;
+  Jobs::Steps steps;
+  steps.worker = [&]() -> Jobs::Maker {
+    const bool here = std::this_thread::get_id() == caller;
+    auto first = std::make_shared<bool>(true);
+    return [&, here, first](int&) {
+      if (here) {
+        ++madeHere;
+        return true;
+      }
+      // The worker's first job waits for one made on the calling thread (at most 10 s: without
+      // that the test fails instead of hanging).
+      if (std::exchange(*first, false)) {
+        workerBegan = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (madeHere == 0 && std::chrono::steady_clock::now() < deadline)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        workerWaited = madeHere > 0;
+      }
+      return true;
+    };
+  };
+  steps.cut = [&](int& job) {
+    if (next == 200) return false;
+    job = next++;
+    return true;
+  };
+  // The calling thread's own part lasts until the worker holds its first job.
+  steps.here = [&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!workerBegan && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
+  };
+  steps.take = [&](int& job) {
+    taken.push_back(job);
+    return true;
+  };
+  ASSERT_EQ(Jobs::Run(1, 2, steps), Jobs::End::Done);
+  EXPECT_TRUE(workerWaited) << "no job was made on the calling thread while the worker held the first";
+  EXPECT_GT(madeHere, 0);
+  ASSERT_EQ(taken.size(), 200u);
+  for (int i = 0; i < 200; ++i) EXPECT_EQ(taken[static_cast<std::size_t>(i)], i);
 }
 
 // TX_PRINT_LOG=1: a line a preparation, saying its threads or why it stayed on one.
