@@ -146,8 +146,8 @@ const std::function<void(std::size_t)>& WorkerHook();
 // a maker (`worker`, once on its thread), then in turn cuts the next job (`cut`, under the
 // primitive's lock; false when none is left) and makes it with its maker (false when no
 // later job is worth making). Meanwhile the calling thread runs `here` (its own part, false to stop)
-// and then hands each job in order to `take` (false to stop); while the next job is not made
-// yet, it cuts and makes one itself, with a maker of its own; `made` counts a job made,
+// and then hands each job in order to `take` (false to stop); while the next job is being
+// made, it cuts and makes a later one itself, with a maker of its own; `made` counts a job made,
 // under the lock, for the cutting of later ones. At most `ahead` jobs wait made beyond the
 // one taken.
 //
@@ -185,6 +185,36 @@ typename InOrder<Job>::End InOrder<Job>::Run(std::size_t workers, std::size_t ah
   std::size_t taken = 0;
   std::exception_ptr failure;  // outside a job
 
+  // Under the lock: the next job cut into a slot of its own, or null when none is left.
+  auto cutNext = [&]() -> Slot* {
+    if (const auto& hook = testing::WorkerHook()) hook(jobs.size() + 1);
+    jobs.emplace_back();
+    if (s.cut(jobs.back().job)) return &jobs.back();
+    jobs.pop_back();
+    allCut = true;
+    ready.notify_all();
+    room.notify_all();
+    return nullptr;
+  };
+  // Makes a job cut by cutNext, outside the lock, and tells the calling thread.
+  auto makeInto = [&](Maker& make, Slot* slot) {
+    bool more = true;
+    try {
+      more = make(slot->job);
+    } catch (...) {
+      slot->error = std::current_exception();
+      more = false;
+    }
+    std::lock_guard lock(mutex);
+    slot->done = true;
+    if (s.made) s.made(slot->job);
+    if (!more) {
+      stop = true;
+      room.notify_all();
+    }
+    ready.notify_all();
+  };
+
   auto work = [&] {
     try {
       Maker make = s.worker();
@@ -194,32 +224,9 @@ typename InOrder<Job>::End InOrder<Job>::Run(std::size_t workers, std::size_t ah
           std::unique_lock lock(mutex);
           room.wait(lock, [&] { return stop || allCut || jobs.size() < taken + ahead; });
           if (stop || allCut) return;
-          if (const auto& hook = testing::WorkerHook()) hook(jobs.size() + 1);
-          jobs.emplace_back();
-          if (!s.cut(jobs.back().job)) {
-            jobs.pop_back();
-            allCut = true;
-            ready.notify_all();
-            room.notify_all();
-            return;
-          }
-          held = &jobs.back();
+          if (!(held = cutNext())) return;
         }
-        bool more = true;
-        try {
-          more = make(held->job);
-        } catch (...) {
-          held->error = std::current_exception();
-          more = false;
-        }
-        std::lock_guard lock(mutex);
-        held->done = true;
-        if (s.made) s.made(held->job);
-        if (!more) {
-          stop = true;
-          room.notify_all();
-        }
-        ready.notify_all();
+        makeInto(make, held);
       }
     } catch (...) {
       std::lock_guard lock(mutex);
@@ -253,8 +260,10 @@ typename InOrder<Job>::End InOrder<Job>::Run(std::size_t workers, std::size_t ah
     if (!pool.Start(work)) break;  // the threads there are will do
   if (pool.Threads() == 0) return End::NoWorker;
   if (!s.here()) return End::Stopped;
-  // While the next job to take is not made yet, the calling thread makes one too, with a
-  // maker of its own: with one worker it would otherwise only wait for it.
+  // While the next job to take is being made, the calling thread makes a later one, with a
+  // maker of its own: with one worker it would otherwise only wait for it. The next job
+  // itself is left to the workers to cut, so that a split form is always laid out on them
+  // too, however late they start.
   std::optional<Maker> own;
   for (std::size_t i = 0;; ++i) {
     Slot* held = nullptr;
@@ -263,22 +272,13 @@ typename InOrder<Job>::End InOrder<Job>::Run(std::size_t workers, std::size_t ah
       {
         std::unique_lock lock(mutex);
         auto turn = [&] { return failure || (i < jobs.size() && jobs[i].done) || ((allCut || stop) && i >= jobs.size()); };
-        if (!turn() && !stop && !allCut && jobs.size() < taken + ahead) {
+        if (!turn() && i < jobs.size() && !stop && !allCut && jobs.size() < taken + ahead) {
           if (!own) {
             lock.unlock();
             own = s.worker();  // a failure here is thrown at once, as a worker's would be
             continue;
           }
-          if (const auto& hook = testing::WorkerHook()) hook(jobs.size() + 1);
-          jobs.emplace_back();
-          if (s.cut(jobs.back().job)) {
-            mine = &jobs.back();
-          } else {
-            jobs.pop_back();
-            allCut = true;
-            ready.notify_all();
-            room.notify_all();
-          }
+          mine = cutNext();
         } else {
           ready.wait(lock, turn);
           if (i < jobs.size() && jobs[i].done) {
@@ -291,22 +291,7 @@ typename InOrder<Job>::End InOrder<Job>::Run(std::size_t workers, std::size_t ah
         }
       }
       if (held) break;
-      if (!mine) continue;
-      bool more = true;
-      try {
-        more = (*own)(mine->job);
-      } catch (...) {
-        mine->error = std::current_exception();
-        more = false;
-      }
-      std::lock_guard lock(mutex);
-      mine->done = true;
-      if (s.made) s.made(mine->job);
-      if (!more) {
-        stop = true;
-        room.notify_all();
-      }
-      ready.notify_all();
+      if (mine) makeInto(*own, mine);
     }
     if (held->error) std::rethrow_exception(held->error);
     if (!s.take(held->job)) return End::Stopped;
