@@ -189,7 +189,10 @@ typename InOrder<Job>::End InOrder<Job>::Run(std::size_t workers, std::size_t ah
   auto cutNext = [&]() -> Slot* {
     if (const auto& hook = testing::WorkerHook()) hook(jobs.size() + 1);
     jobs.emplace_back();
-    if (s.cut(jobs.back().job)) return &jobs.back();
+    if (s.cut(jobs.back().job)) {
+      ready.notify_all();  // the calling thread may make a later one meanwhile
+      return &jobs.back();
+    }
     jobs.pop_back();
     allCut = true;
     ready.notify_all();
@@ -272,7 +275,9 @@ typename InOrder<Job>::End InOrder<Job>::Run(std::size_t workers, std::size_t ah
       {
         std::unique_lock lock(mutex);
         auto turn = [&] { return failure || (i < jobs.size() && jobs[i].done) || ((allCut || stop) && i >= jobs.size()); };
-        if (!turn() && i < jobs.size() && !stop && !allCut && jobs.size() < taken + ahead) {
+        auto canMake = [&] { return i < jobs.size() && !stop && !allCut && jobs.size() < taken + ahead; };
+        ready.wait(lock, [&] { return turn() || canMake(); });
+        if (!turn()) {
           if (!own) {
             lock.unlock();
             own = s.worker();  // a failure here is thrown at once, as a worker's would be
@@ -280,7 +285,6 @@ typename InOrder<Job>::End InOrder<Job>::Run(std::size_t workers, std::size_t ah
           }
           mine = cutNext();
         } else {
-          ready.wait(lock, turn);
           if (i < jobs.size() && jobs[i].done) {
             held = &jobs[i];
           } else if (failure) {
