@@ -540,6 +540,10 @@ void Tag::SortAll() {
   order_.clear();
   order_.reserve(WithRoomToGrow(e.size()));
   for (const SortEntry& x : e) order_.push_back(x.row);
+  // With the same room as the order: the first row added after a fill would otherwise copy
+  // the marks of every row the table has.
+  placed_.clear();
+  placed_.reserve(WithRoomToGrow(rows));
   placed_.assign(in.begin(), in.end());
   pending_.clear();
   read_ = true;
