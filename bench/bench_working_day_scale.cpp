@@ -26,10 +26,11 @@
 // start, the year opened, the command; `tolmarix --scenario`), at 2 000, 20 000 and 100 000
 // accounts, beside their peers run the same way (WorkingDayPeer/..., also at 100 000). Both
 // give cpu_ms, peak_MB (the largest resident size of the process), wrote_MB (what it handed
-// to write calls) and disk_MB (what it caused to be written to the disk); the peer gives
-// file_MB, the size of what it wrote. Goals: time at most the peer's, wrote_MB at most ten
-// times the peer's file_MB, and kib_per_account_over_tables (peak memory beyond the tables,
-// tables_MB, per account) at most 2.
+// to write calls) and disk_MB (what it caused to be written to the disk, its tables synced
+// before it starts); the peer gives file_MB, the size of what it wrote. Goals: time at most
+// the peer's, wrote_MB and disk_MB at most ten times the peer's file_MB, and
+// kib_per_account_over_tables (peak memory beyond the tables, tables_MB, per account) at
+// most 2.
 //
 // WorkingDayProcessArchivedBefore/...: the same at 20 000 and 100 000 accounts in a program
 // folder where the program archived the year the day before (untimed), as on a working day:
@@ -464,6 +465,7 @@ void RunPeer(benchmark::State& state, const Day* day, const Peer* peer) {
     for (const std::string& a : tx::Split(peer->args, ' ')) argv.push_back(a);
     argv.push_back(out.string());
     CopyLaidOut(dir, "peer", day->name + "-" + peer->script, accounts, argv);
+    ::sync();  // as for the program: no writeback of the layout beside the run
     const ChildRun r = RunChild(dir, argv);
     const bool made = fs::exists(out) && fs::file_size(out) > 0;
     const double fileMb = made ? PeerFilesMb(dir) : 0;
@@ -512,8 +514,10 @@ void RunProcess(benchmark::State& state, const Day* day, const Command* command,
                                            << "\nstart\nclick Period.Button1\nmenu Spisok_ls Справочники/Архивация\n"
                                               "expect message \"Архив данных года сохранен:\\n*/arc/*.zip\" caption \"Сообщение\"\n"; }
       archivedRc = RunChild(dir, {program.string(), "--scenario", (dir / "archive.scn").string()}).status;
-      ::sync();
     }
+    // The tables go to the disk first, as tables saved long ago: disk_MB then counts every
+    // page the command makes dirty (one still dirty from the layout would count nothing).
+    ::sync();
     const double tablesMb = TablesMb(dir);
     const auto before = Outputs(dir);
     const std::vector<std::string> argv{program.string(), "--scenario", (dir / "command.scn").string()};
