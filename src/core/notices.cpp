@@ -4,6 +4,7 @@
 #include <mutex>
 #include <set>
 
+#include "platform/dbf/sharing.h"
 #include "platform/report/value.h"
 #include "platform/text/strings.h"
 #include "platform/text/messages.h"
@@ -117,6 +118,9 @@ std::string FileTakenBackText(const fs::path& file, const std::string& reason) {
 
 void TellMade(std::string_view heading, const std::vector<fs::path>& paths) {
   if (paths.empty()) return;
+  // What the command wrote for these files (the marks a run keeps for the end of the
+  // command) is on the disk before the user is told they are made.
+  dbf::SyncCommandWrites();
   vcl::MessageBox(MadeText(heading, paths), "Сообщение", vcl::MB_OK | vcl::MB_ICONINFORMATION);
 }
 

@@ -73,8 +73,10 @@ bool OutputFileHold::Finish(const std::function<void()>& steps, const std::funct
   if (failure.empty()) {
     Keep();
     // What the command wrote to the tables for this file (certificate numbers, print rows)
-    // stays whatever a later file of the same run does.
-    dbf::KeepCommandWrites();
+    // stays whatever a later file of the same run does. It goes to the disk with the end of
+    // the run: the marks of the next file land on the same pages of the account table,
+    // which would otherwise be written once a file.
+    dbf::KeepCommandWrites(dbf::KeptSync::AtCommandEnd);
     try {
       previews.Show();
     } catch (...) {

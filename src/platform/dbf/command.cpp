@@ -979,8 +979,10 @@ TakenBack TakeBackCommand() {
   return out;
 }
 
-void KeepCommandWrites() {
-  detail::SyncWritten();
+void SyncCommandWrites() { detail::SyncWritten(); }
+
+void KeepCommandWrites(KeptSync sync) {
+  if (sync == KeptSync::Now) detail::SyncWritten();
   // The outer commands' writes too: an inner command's writes join them, one unit.
   for (auto& f : detail::Frames()) detail::Forget(*f);
 }

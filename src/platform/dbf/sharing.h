@@ -296,8 +296,16 @@ TakenBack TakeBackCommand();
 // Makes what the commands running now wrote so far final (an inner command's with its outer
 // ones': they are one unit): syncs the files as EndCommand does and empties their records,
 // so that a later failure leaves it. For a step that must stay whatever follows (the
-// carry-over into a new year, marked done on disk; a file sent with the marks it set).
-void KeepCommandWrites();
+// carry-over into a new year, marked done on disk). With `sync` AtCommandEnd the records go
+// but the files are synced when the command ends, with its later writes: a run of files
+// that each mark rows of one table (a file per tax office) then sends that table to the
+// disk once, not once a file.
+enum class KeptSync { Now, AtCommandEnd };
+void KeepCommandWrites(KeptSync sync = KeptSync::Now);
+// Syncs the files the commands running now wrote so far, as EndCommand does, and leaves their
+// records as they are: before the user is told that the work is done while the command
+// still runs. Throws dbf::Error naming the first file that cannot be synced.
+void SyncCommandWrites();
 
 namespace testing {
 // Fault injection for kill tests: the process ends with _exit(86) just before its n-th

@@ -800,14 +800,11 @@ void Store::FlushGathered() {
     }
     a = b;
   }
-  if (failedFrom == spans.size()) {
-    // The disk starts on them now, while the command goes on: the sync at its end then
-    // finds them written, not a walk's worth of pages all over the table to write.
-    std::size_t end = 0;
-    for (const Span& sp : spans) end = std::max(end, sp.to);
-    os::StartWriteback(fd_, static_cast<off_t>(base + spans.front().from), static_cast<off_t>(end - spans.front().from));
-    return;
-  }
+  // No writeback is started here: the pages stay dirty until the command's sync. The next
+  // walk of the command (the marks of the next tax office's file, the next turn of a long
+  // walk) lands on the same pages of the table, and a page the disk has already taken would
+  // then be written once more each time.
+  if (failedFrom == spans.size()) return;
   // What did not reach the file leaves memory too: the file holds those bytes as they were
   // (a failed write may have written part of a run, put back by the command's record).
   std::vector<std::uint8_t> lost(edits.size(), 0);

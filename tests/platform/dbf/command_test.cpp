@@ -4,11 +4,13 @@
 // what cannot be put back is said, never thrown.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <stdexcept>
@@ -631,22 +633,79 @@ TEST(DbfCommand, APutBackKilledAtAnyWriteShowsNoRowWithoutItsAccount) {
 // A command that catches a fault itself takes back what it wrote since the part it keeps:
 // KeepCommandWrites makes the writes so far final, TakeBackCommand puts back the later ones
 // and the command goes on.
+// The same whether the kept part is synced at once or with the command's end.
 TEST(DbfCommand, ACommandKeepsOnePartAndTakesBackTheNext) {
+  for (const dbf::KeptSync sync : {dbf::KeptSync::Now, dbf::KeptSync::AtCommandEnd}) {
+    SCOPED_TRACE(sync == dbf::KeptSync::Now ? "synced now" : "synced at the end");
+    TempDir dir;
+    MakeTable(dir.path(), "sps_ls.dbf", Accounts(), ThreeAccounts());
+    dbf::Table t;
+    OpenAt(t, dir.path(), "sps_ls.dbf");
+    dbf::BeginCommand();
+    Edit(t, 1, "POZ", 10.0);
+    dbf::KeepCommandWrites(sync);
+    Edit(t, 2, "POZ", 20.0);
+    AddRow(t, 0.04, "Новикова");
+    const dbf::TakenBack back = dbf::TakeBackCommand();
+    EXPECT_TRUE(back.wrote && back.whole) << back.fault;
+    Edit(t, 3, "POZ", 30.0);
+    EXPECT_TRUE(dbf::FailCommand().whole);
+    EXPECT_EQ(Shown(t), "0.01|10 0.02|2 0.03|3 ");
+    std::string onDisk;
+    for (const auto& r : testsupport::ReadDiskTable(dir / "sps_ls.dbf").rows)
+      onDisk += tx::Trim(r.fields.at("IDENT")) + "|" + tx::Trim(r.fields.at("POZ")) + " ";
+    EXPECT_EQ(onDisk, "0.01|10 0.02|2 0.03|3 ");
+  }
+}
+
+// A run of files, each marking its persons all over one table and kept for the end of the
+// command (one file per tax office), sends the table's pages to the disk once: neither the
+// part kept nor the walk's own writes start the disk on pages the next part marks again.
+TEST(DbfCommand, PartsKeptForTheEndWriteATablesPagesToTheDiskOnce) {
+  auto writtenBytes = [] {
+    std::ifstream in("/proc/self/io");
+    std::string key;
+    double value = 0;
+    while (in >> key >> value)
+      if (key == "write_bytes:") return value;
+    return -1.0;
+  };
   TempDir dir;
-  MakeTable(dir.path(), "sps_ls.dbf", Accounts(), ThreeAccounts());
+  std::vector<Row> rows;
+  for (int i = 1; i <= 30000; ++i) rows.push_back({{"IDENT", i * 0.01}, {"FAM", "Фамилия"}, {"POZ", double(i)}});
+  MakeTable(dir.path(), "sps_ls.dbf", Accounts(), rows);
+  const auto file = dir.path() / "sps_ls.dbf";
+  {
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::fsync(fd), 0);  // clean pages, as a table long on the disk
+    ::close(fd);
+  }
   dbf::Table t;
   OpenAt(t, dir.path(), "sps_ls.dbf");
+  auto mark = [&](int office) {
+    dbf::EditBatch marks(t);
+    for (t.First(); !t.Eof(); t.Next())
+      if (t.RecNo() % 2 == office) {
+        t.Edit();
+        t.FieldByName("PRIZ").SetAsBoolean(true);
+        t.Post();
+      }
+    marks.Finish();
+    dbf::KeepCommandWrites(dbf::KeptSync::AtCommandEnd);
+  };
+  const double before = writtenBytes();
   dbf::BeginCommand();
-  Edit(t, 1, "POZ", 10.0);
-  dbf::KeepCommandWrites();
-  Edit(t, 2, "POZ", 20.0);
-  AddRow(t, 0.04, "Новикова");
-  const dbf::TakenBack back = dbf::TakeBackCommand();
-  EXPECT_TRUE(back.wrote && back.whole) << back.fault;
-  Edit(t, 3, "POZ", 30.0);
-  EXPECT_TRUE(dbf::FailCommand().whole);
-  EXPECT_EQ(Shown(t), "0.01|10 0.02|2 0.03|3 ");
-  EXPECT_EQ(testsupport::ReadDiskTable(dir / "sps_ls.dbf").count, 3u);
+  mark(1);
+  const double first = writtenBytes() - before;
+  if (first <= 0) GTEST_SKIP() << "this file system does not count the bytes a process makes dirty";
+  mark(0);
+  dbf::EndCommand();
+  const double size = static_cast<double>(std::filesystem::file_size(file));
+  EXPECT_LT(writtenBytes() - before, 1.5 * size) << "first part " << first << " bytes, the table " << size;
+  std::string marks;
+  for (const auto& r : testsupport::ReadDiskTable(file).rows) marks += r.fields.at("PRIZ");
+  EXPECT_EQ(marks, std::string(30000, 'T'));
 }
 
 // After a part is kept, each table's writes are noted for that table again, whichever table
