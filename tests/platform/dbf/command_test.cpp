@@ -681,6 +681,17 @@ TEST(DbfCommand, PartsKeptForTheEndWriteATablesPagesToTheDiskOnce) {
     ASSERT_EQ(::fsync(fd), 0);  // clean pages, as a table long on the disk
     ::close(fd);
   }
+  {
+    // Whether this file system counts the bytes a process makes dirty (tmpfs does not),
+    // asked of a file of its own, so that marks not written cannot skip the test.
+    const double probeFrom = writtenBytes();
+    const int fd = ::open((dir.path() / "probe").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string page(4096, 'x');
+    ASSERT_EQ(::write(fd, page.data(), page.size()), static_cast<ssize_t>(page.size()));
+    ::close(fd);
+    if (writtenBytes() <= probeFrom) GTEST_SKIP() << "this file system does not count the bytes a process makes dirty";
+  }
   dbf::Table t;
   OpenAt(t, dir.path(), "sps_ls.dbf");
   auto mark = [&](int office) {
@@ -698,7 +709,7 @@ TEST(DbfCommand, PartsKeptForTheEndWriteATablesPagesToTheDiskOnce) {
   dbf::BeginCommand();
   mark(1);
   const double first = writtenBytes() - before;
-  if (first <= 0) GTEST_SKIP() << "this file system does not count the bytes a process makes dirty";
+  EXPECT_GT(first, 0) << "the first part wrote nothing";
   mark(0);
   dbf::EndCommand();
   const double size = static_cast<double>(std::filesystem::file_size(file));
