@@ -39,9 +39,15 @@ void OffsetNegativeIncome(TFormNal* form) {
     }
   }
 
+  // A reversal is taken only off the same income of its own rate group: income of another
+  // group is taxed at another rate (13 % and 15 % from 2021), and moving it there would change
+  // both groups' tax. A row with an allowance is left as it is, so that its allowance never
+  // stands above what is left of its income.
+  dbf::Field& group = t.FieldByName("PRZ");
   for (t.First(); !t.Eof(); t.Next()) {
+    if (skd.AsFloat() != 0) continue;
     for (Pending& p : list) {
-      if (p.amount == 0 || p.code != code.AsString()) continue;
+      if (p.amount == 0 || p.code != code.AsString() || p.group != group.AsInteger()) continue;
       const double s = dox.AsFloat() + p.amount;
       t.Edit();
       if (s >= 0) {

@@ -40,13 +40,32 @@ TEST_F(NegativeIncome, WhatNoRowTakesComesBackAsANewRow) {
                    {"0.01", "0", "6", "2000", "-150.00"}}));
 }
 
-TEST_F(NegativeIncome, RowsWithAllowanceAndOtherGroups) {
-  // The negative row with an allowance is not collected; met in the second pass it goes to
-  // 0 and its amount joins the entry. A row of another rate group takes the rest.
+TEST_F(NegativeIncome, RowsWithAllowanceAndOtherGroupsAreLeftAlone) {
+  // A row with an allowance neither gives nor takes, and a row of another rate group takes
+  // nothing: the reversal comes back as a row of its own.
   EXPECT_EQ(Run({Income(0.01, 0, 3, "2000", -100), Income(0.01, 0, 4, "2000", -50, 10, "501"),
-                 Income(0.01, 3, 7, "2000", 1000)}),
-            (Table{{"0.01", "0", "3", "2000", "0.00"}, {"0.01", "0", "4", "2000", "0.00"},
-                   {"0.01", "3", "7", "2000", "850.00"}}));
+                 Income(0.01, 3, 7, "2000", 1000), Income(0.01, 0, 2, "2760", 5000, 4000, "503"),
+                 Income(0.01, 0, 8, "2760", -2000)}),
+            (Table{{"0.01", "0", "3", "2000", "0.00"}, {"0.01", "0", "4", "2000", "-50.00"},
+                   {"0.01", "3", "7", "2000", "1000.00"}, {"0.01", "0", "2", "2760", "5000.00"},
+                   {"0.01", "0", "8", "2760", "0.00"}, {"0.01", "0", "3", "2000", "-100.00"},
+                   {"0.01", "0", "8", "2760", "-2000.00"}}));
+}
+
+TEST_F(NegativeIncome, AReversalAt15PercentComesOffThe15PercentIncome) {
+  // Salary of ten months at 13 %, the last two above five million at 15 %, and a reversal at
+  // 15 % in December: the 13 % income keeps its five million.
+  std::vector<Row> income;
+  for (int m = 1; m <= 10; ++m) income.push_back(Income(0.01, 0, m, "2000", 500000));
+  income.push_back(Income(0.01, 4, 11, "2000", 500000));
+  income.push_back(Income(0.01, 4, 12, "2000", 500000));
+  income.push_back(Income(0.01, 4, 12, "2000", -100000));
+  const Table rows = Run(income);
+  ASSERT_EQ(rows.size(), 13u);
+  for (int m = 0; m < 10; ++m) EXPECT_EQ(rows[m][4], "500000.00") << m;
+  EXPECT_EQ(rows[10], (std::vector<std::string>{"0.01", "4", "11", "2000", "400000.00"}));
+  EXPECT_EQ(rows[11][4], "500000.00");
+  EXPECT_EQ(rows[12][4], "0.00");
 }
 
 TEST_F(NegativeIncome, ManyNegativeRowsAreAllHandled) {
