@@ -75,8 +75,14 @@ int AddAccountToSubdivisionRegister(core::AccountList& main) {
     double base = form.GroupTaxableTotal - form.StdDeductionTotal - form.PropertyDeductionTotal;
     if (base < 0) base = 0;
     const double tax = TaxOf(base, rate);
+    // The standard and property deductions as far as the income takes them, as the
+    // certificates count them: the rest is not a deduction given, and income less deductions
+    // stays the base beside it.
+    const double taxable = std::max(0.0, form.GroupTaxableTotal);
+    const double standard = std::min(form.StdDeductionTotal, taxable);
+    const double property = std::min(form.PropertyDeductionTotal, taxable - standard);
     Add(t, "SUM_VAL", form.GroupIncomeTotal);
-    Add(t, "SUM_VCH", form.GroupAllowanceTotal + form.StdDeductionTotal + form.PropertyDeductionTotal);
+    Add(t, "SUM_VCH", form.GroupAllowanceTotal + standard + property);
     Add(t, "SUM_OB", base);
     Add(t, "RAS_NAL", tax);
 

@@ -61,6 +61,22 @@ TEST_F(SubdivisionRegister, RowsBySubdivisionAndRateGroup) {
   EXPECT_EQ(rows[7][10], "35.00");
 }
 
+// A deduction above the income left is counted only as far as the income takes it, as the
+// certificates count it: the register's income less its deductions is its base.
+TEST_F(SubdivisionRegister, DeductionsCountUpToTheIncome) {
+  Open(2024,
+       {Person("ВОЛКОВА", 0.01, {{"OKATO", std::string("3")}}),
+        Person("ПАВЛОВА", 0.02, {{"OKATO", std::string("3")}, {"PD_NAL1", 44616.0}}),
+        Person("ЁЛКИН", 0.03, {{"OKATO", std::string("3")}})},
+       {Income(0.01, 0, 1, "2000", 1000), Income(0.02, 0, 1, "2000", 360000), Income(0.03, 0, 1, "2000", 50000)},
+       {Deduction(0.01, "126", 16800), Deduction(0.02, "126", 16800), Deduction(0.03, "126", 1400),
+        Deduction(0.03, "311", 100000)});
+  Table rows = Run({"PROC", "SUM_VAL", "SUM_VCH", "SUM_OB", "RAS_NAL"});
+  ASSERT_FALSE(rows.empty());
+  // 1 000 + 16 800 + (1 400 + 48 600 of the property deduction).
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"13.00", "411000.00", "67800.00", "343200.00", "44616.00"}));
+}
+
 TEST_F(SubdivisionRegister, NonResidentBefore2011GoesToTheThirtyPercentRow) {
   for (int year : {2010, 2011}) {
     SCOPED_TRACE(year);
