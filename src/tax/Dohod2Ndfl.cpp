@@ -16,6 +16,7 @@
 #include "reportout/Card.h"
 #include "reportout/PerOtch.h"
 #include "tax/FormNal.h"
+#include "tax/IncomeNetting.h"
 #include "tax/NdflPrintRows.h"
 #include "tax/Print.h"
 #include "tax/TaxDataChecks.h"
@@ -131,18 +132,16 @@ int WriteDohod2NdflCertificates(core::AccountList& main, std::ostream& out) {
     WriteCertificateHead(main, out);
     WriteTaxLine(out, "<СвДохСтав>\n");
     WriteTaxLine(out, tx::Format("<Ставка>%0.0f</Ставка>\n", static_cast<double>(rate)));
-    dbf::Table& dox = *form.DoxTable;
-    for (dox.First(); !dox.Eof(); dox.Next()) {
-      const double amount = dox.FieldByName("SUM_DOX").AsFloat();
-      if (amount == 0) continue;
+    // Reversals netted as in the later certificates: no month is written negative.
+    for (const IncomeEntry& e : NettedIncomeEntries(*form.DoxTable, year)) {
+      if (e.amount == 0) continue;
       WriteTaxLine(out, "<ДохВыч>\n");
-      WriteTaxLine(out, tx::Format("<НомМес>%2.2i</НомМес>\n", dox.FieldByName("MES").AsInteger()));
-      Line(out, "КодДоход", dox.FieldByName("DOXOD").AsString());
-      WriteTaxLine(out, tx::Format("<СумДоход>%0.2f</СумДоход>\n", amount));
-      const double allowance = dox.FieldByName("SUM_SKD").AsFloat();
-      if (allowance != 0) {
-        Line(out, "КодВычет", dox.FieldByName("SKIDKA").AsString());
-        WriteTaxLine(out, tx::Format("<СумВычет>%0.2f</СумВычет>\n", allowance));
+      WriteTaxLine(out, tx::Format("<НомМес>%2.2i</НомМес>\n", e.month));
+      Line(out, "КодДоход", e.code);
+      WriteTaxLine(out, tx::Format("<СумДоход>%0.2f</СумДоход>\n", e.amount));
+      if (e.allowance != 0) {
+        Line(out, "КодВычет", e.allowanceCode);
+        WriteTaxLine(out, tx::Format("<СумВычет>%0.2f</СумВычет>\n", e.allowance));
       }
       WriteTaxLine(out, "</ДохВыч>\n");
     }

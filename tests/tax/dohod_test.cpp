@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 class Dohod2Ndfl : public TaxFixture {
  protected:
-  void Open() {
+  void Open(std::vector<Row> income = {}) {
     fs::create_directories(Dir() / "out");
     WriteCard({{"EXPORT", (Dir() / "out").string()}, {"OKATO", std::string("45286575000")}});
     InstallTemplates();
@@ -31,9 +31,11 @@ class Dohod2Ndfl : public TaxFixture {
                          {"ADR_IN", std::string("Ташкент, ул. Навои, 1")}, {"OKATO", std::string("3")},
                          {"PEREDNAL1", 30.0}}),
                 Account("ВАСИЛЬЕВ", "      3", 0.03, {{"PRIZ", true}})});
-    WriteTable(YearFolder(2009), "NAL_SUM.DBF",
-               {Income(0.01, 0, 1, "2000", 10000), Income(0.01, 0, 2, "2000", 0), Income(0.01, 0, 2, "2010", 5000, 1000, "501"),
-                Income(0.01, 2, 3, "1010", 2000), Income(0.02, 0, 4, "2000", 100)});
+    if (income.empty())
+      income = {Income(0.01, 0, 1, "2000", 10000), Income(0.01, 0, 2, "2000", 0),
+                Income(0.01, 0, 2, "2010", 5000, 1000, "501"), Income(0.01, 2, 3, "1010", 2000),
+                Income(0.02, 0, 4, "2000", 100)};
+    WriteTable(YearFolder(2009), "NAL_SUM.DBF", income);
     WriteTable(YearFolder(2009), "SPS_VCH.DBF",
                {Deduction(0.01, "103", 400), Deduction(0.01, "311", 1000), Deduction(0.01, "312", 50),
                 Deduction(0.01, "104", 0)});
@@ -113,6 +115,23 @@ TEST_F(Dohod2Ndfl, CertificatesOfEachGroupWithIncomeAndTheirRegister) {
                          {"43", "АНДРЕЕВ", "2000.00", "2000.00", "9.00", "0.00"},
                          {"44", "БОРИСОВ", "100.00", "100.00", "30.00", "0.00"}}));
   EXPECT_TRUE(FileRows(Dir() / "report", "forma_3.DBF", {"FAM"}).empty());
+}
+
+// A reversal comes off the earlier months of its code, as in the later certificates: no month
+// is written negative and the year's income stays what the rows add up to.
+TEST_F(Dohod2Ndfl, AReversalIsWrittenNetted) {
+  Open({Income(0.01, 0, 1, "2000", 10000), Income(0.01, 0, 2, "2000", 10000), Income(0.01, 0, 3, "2000", -4000)});
+  Run();
+  auto files = FilesMatching(Dir() / "out", "ДОХОД_2НДФЛ_.*\\.XML");
+  ASSERT_EQ(files.size(), 1u);
+  const std::string text = ReadCp1251(files[0]);
+  EXPECT_NE(text.find("<ДохВыч>\n<НомМес>01</НомМес>\n<КодДоход>2000</КодДоход>\n<СумДоход>10000.00</СумДоход>\n"
+                      "</ДохВыч>\n<ДохВыч>\n<НомМес>02</НомМес>\n<КодДоход>2000</КодДоход>\n<СумДоход>6000.00</СумДоход>\n"
+                      "</ДохВыч>\n<СтандВыч>"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("<СумДоход>-"), std::string::npos);
+  EXPECT_NE(text.find("<СГДСумм>16000.00</СГДСумм>"), std::string::npos);
 }
 
 TEST_F(Dohod2Ndfl, CancelOrAMissingFolderWritesNothing) {
