@@ -29,6 +29,9 @@ bool CopyTemplateIfMissing(const std::string& fileName, const std::filesystem::p
   if (os::FileExists(os::ResolveName(folder, fileName))) return true;
   auto tmpl = os::ResolveName(State().ProgramDir, fileName);
   if (!os::FileExists(tmpl)) return false;
+  // A damaged template is refused by its own name: its copy would carry the damage into the
+  // year, be refused there under the copy's name and stay once the template is mended.
+  dbf::Table::ReadFieldDefs(tmpl);
   os::CopyFile(tmpl, folder / fileName);
   return true;
 }

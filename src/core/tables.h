@@ -18,7 +18,8 @@ namespace core {
 
 // Copies the template `fileName` of the program folder into `folder` when no file of that
 // name (in any letter case) is there. Returns true when the table file exists afterwards.
-// A missing template is not an error (the table stays missing, its opening then fails).
+// A missing template is not an error (the table stays missing, its opening then fails); a
+// damaged one throws dbf::DamagedTable naming the template, and nothing is copied.
 bool CopyTemplateIfMissing(const std::string& fileName, const std::filesystem::path& folder);
 
 // Points the table at `folder` and `fileName` (found case-insensitively at open). Throws

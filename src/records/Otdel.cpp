@@ -225,6 +225,7 @@ void RebuildPayTable(const fs::path& programDir, const fs::path& yearDir, int ye
   fs::path yearSpr = os::Join(programDir, "spr\\" + std::to_string(year));
   fs::path yearCopy = os::ResolveName(yearSpr, "pay.dbf");
   if (os::FolderExists(yearSpr) && os::FileExists(yearCopy)) {
+    dbf::Table::ReadFieldDefs(yearCopy);  // a damaged list is refused by its own name, not copied
     os::CopyFile(yearCopy, target);
     return;
   }

@@ -14,6 +14,7 @@
 #include "platform/vcl/headless.h"
 #include "platform/vcl/menus.h"
 #include "core/layouts.h"
+#include "platform/text/strings.h"
 #include "platform/vcl/application.h"
 #include "support/disk_table.h"
 #include "support/header_faults.h"
@@ -230,5 +231,65 @@ TEST_P(TableFaults, RowsPastTheCountAreKeptAndNamedBeforeAnythingWrites) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, TableFaults, ::testing::ValuesIn(kKinds), KindName);
+
+// A table the year lacks is copied from its source when the year opens: a template beside the
+// program, the card's template for a missing card, the year's own list of payer categories of
+// spr. A damaged source is refused by its own name and nothing is copied, so that once it is
+// mended the year opens as if nothing had happened.
+class CopiedTableFaults : public testsupport::ProgramFixture {
+ protected:
+  static std::vector<fs::path> SameNameFiles(const fs::path& p) {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(p.parent_path()))
+      if (tx::Upper(e.path().filename().string()) == tx::Upper(p.filename().string())) out.push_back(e.path());
+    return out;
+  }
+};
+
+TEST_F(CopiedTableFaults, ADamagedSourceIsRefusedByItsOwnNameAndNotCopied) {
+  struct Source {
+    const char* source;  // inside the program folder
+    const char* target;  // the missing table it is copied to
+  };
+  for (const Source& c : {Source{"SPS_STG.DBF", "2024/SPS_STG.DBF"}, Source{"tuning.dbf", "spr/tuning.dbf"},
+                          Source{"spr/2024/pay.dbf", "2024/pay.dbf"}}) {
+    for (const auto& fault : testsupport::HeaderFaults()) {
+      vcl::App().DestroyForms();
+      fs::current_path(Dir());
+      for (const auto& e : fs::directory_iterator(Dir()))
+        if (e.path().filename() != "schemas") fs::remove_all(e.path());
+      core::WriteTemplates(Dir());
+      WriteTable(Dir() / "2024", "sps_ls.dbf", {Account("Ёлкин", "      1", 0.01)});
+      fs::create_directories(Dir() / "spr" / "2024");
+      fs::copy_file(Dir() / "pay.dbf", Dir() / "spr" / "2024" / "pay.dbf");
+      const fs::path source = Dir() / c.source, target = Dir() / c.target;
+      for (const fs::path& p : SameNameFiles(target)) fs::remove(p);
+      ASSERT_TRUE(fs::exists(source));
+      const std::string good = ReadFileBytes(source);
+      std::string bytes = good;
+      if (!fault.applies(bytes)) continue;
+      SCOPED_TRACE(std::string(c.source) + ": " + fault.what);
+      fault.make(bytes);
+      WriteFileBytes(source, bytes);
+
+      H().ClearBoxes();
+      StartYear(2024);
+      ASSERT_EQ(H().Boxes().size(), 1u);
+      EXPECT_EQ(H().Boxes()[0].caption, "Ошибка");
+      EXPECT_NE(H().Boxes()[0].text.find(source.string()), std::string::npos) << H().Boxes()[0].text;
+      EXPECT_TRUE(SameNameFiles(target).empty());
+      EXPECT_TRUE(ReadFileBytes(source) == bytes);
+
+      // Mended, the source is copied and the year opens.
+      vcl::App().DestroyForms();
+      fs::current_path(Dir());
+      WriteFileBytes(source, good);
+      H().ClearBoxes();
+      StartYear(2024);
+      for (const auto& box : H().Boxes()) ADD_FAILURE() << box.text;
+      EXPECT_FALSE(SameNameFiles(target).empty());
+    }
+  }
+}
 
 }  // namespace
