@@ -350,8 +350,10 @@ void WriteNdfl2Files(core::AccountList& main) {
               },
               perFile, &count);
           WriteNdfl2Trailer(main.OutputFile, year);
-        }))
-      return true;  // said by its name; the walk goes on with the next code
+        })) {
+      DocumentCounter = firstNumber;  // its numbers were taken back with it
+      return true;                    // said by its name; the walk goes on with the next code
+    }
     // Archived and printed, then put under its name; a fault on the way (a full disk) leaves
     // no file of the group, said once, and ends the run.
     if (!fileHold.Finish([&] {

@@ -254,8 +254,10 @@ void WriteNdfl6Fragments(core::AccountList& main) {
                                  if (table.State() != dbf::TableState::Browse) table.Post();
                                  batch.Finish();
                                  if (listRows) listRows->Finish();
-                               }))
-      continue;  // said by its name; the next fragment still gets written
+                               })) {
+      DocumentCounter = firstNumber;  // its numbers were taken back with it
+      continue;                       // said by its name; the next fragment still gets written
+    }
     // Archived and printed, then put under its name; a fault on the way (a full disk) leaves
     // the fragment as it was, said once, and ends the run.
     if (!fileHold.Finish([&] {

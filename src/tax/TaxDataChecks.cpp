@@ -7,6 +7,7 @@
 
 #include "core/account_list.h"
 #include "core/program_state.h"
+#include "platform/dbf/sharing.h"
 #include "platform/dbf/table.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
@@ -346,6 +347,13 @@ bool WriteTaxFileOfPersons(os::AtomicOutputFile& out, core::StatutoryFormatId id
       },
       reopen);
   SkippedPersons = skipped;
+  if (!made) {
+    // A file not made leaves the tables as the command found them: the certificate numbers
+    // and print rows written for it go back (why it was not made is said already), and a run
+    // of several files goes on from there.
+    const dbf::TakenBack back = dbf::TakeBackCommand();
+    if (!back.whole) vcl::MessageBox(back.fault, "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
+  }
   return made;
 }
 

@@ -136,7 +136,9 @@ std::vector<core::DataProblem> PersonFormProblems(dbf::Table& acc, const core::S
 // out when the user agrees (core::WriteStatutoryFileOfPersons): `write(marks)` writes the
 // whole file from its start (the walk's position, the print rows, the numbers made afresh)
 // passing over IsSkippedPerson, and may be called again; the persons left out join
-// SkippedPersons. `reopen` as there. False: nothing made (said).
+// SkippedPersons. `reopen` as there. False: nothing made (said), and what the command wrote
+// to the tables since it began or since its last file was kept is put back
+// (dbf::TakeBackCommand; call it outside any transaction or append batch).
 bool WriteTaxFileOfPersons(os::AtomicOutputFile& out, core::StatutoryFormatId id,
                            const std::function<void(core::PersonMarks&)>& write,
                            std::ios::openmode reopen = std::ios::binary | std::ios::trunc);

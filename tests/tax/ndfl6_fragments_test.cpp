@@ -487,3 +487,28 @@ TEST_F(Ndfl6, AFragmentNotMadeLeavesTheAccountsAsTheyWere) {
   EXPECT_EQ(ReadRows(YearFolder(2024), "sps_ls.dbf", fields), before);
   EXPECT_FALSE(fs::exists(Fragment("2024-7701-770101001-45286575-2.tmp")));
 }
+
+// A fragment the disk refuses while it is written is not made, and the certificate numbers
+// its run gave the accounts go back with it: the next run numbers them again.
+TEST_F(Ndfl6, AFragmentTheDiskRefusesLeavesTheNumbersAsTheyWere) {
+  // Income of every month under many codes: the fragment outgrows the account table, so that
+  // a limit between the two refuses the fragment alone.
+  std::vector<Row> income;
+  for (int code = 2000; code < 2030; ++code)
+    for (int m = 1; m <= 12; ++m) income.push_back(Income(0.01, 0, m, std::to_string(code), 1000 + m));
+  Open(2024, {Person("Ёлкин", "      1", 0.01, {{"PZ_NDFL", 77.0}})}, income);
+  const std::vector<std::string> fields{"IDENT", "PZ_NDFL"};
+  const auto before = ReadRows(YearFolder(2024), "sps_ls.dbf", fields);
+  const std::uintmax_t table = fs::file_size(YearFolder(2024) / "sps_ls.dbf");
+  const testsupport::LimitedRun run =
+      testsupport::InChildWithFileLimit(static_cast<rlim_t>(table + 4096), [&] {
+        H().ClearBoxes();
+        Run();
+        const bool error = !H().Boxes().empty() && LastCaption() == "Ошибка";
+        return std::string(error ? "failed" : "made") + "|" +
+               (ReadRows(YearFolder(2024), "sps_ls.dbf", fields) == before ? "as before" : "numbered") + "|" +
+               (fs::exists(Fragment("2024-7701-770101001-45286575-2.tmp")) ? "file" : "no file");
+      });
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.output, "failed|as before|no file");
+}
