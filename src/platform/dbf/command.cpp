@@ -1011,6 +1011,9 @@ void RemoveLeftKeptCopies(const std::filesystem::path& folder, const std::string
 }  // namespace detail
 
 void RemoveLeftRewrites(const std::filesystem::path& folder) {
+  // Also the copies of replaced tables that programs which ended in a command left: a print
+  // table's folder has no journal for RecoverFolder to look at.
+  detail::RemoveLeftKeptCopies(folder);
   std::error_code ec;
   for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();

@@ -208,7 +208,8 @@ std::vector<std::string> RecoverFolder(const std::filesystem::path& folder);
 // beside their tables in `folder` ("<table>.tmp~"): a copy goes at once when no program has
 // its table alone (a rewrite holds its table alone while it writes); one whose table is
 // missing, whose table another program holds alone, or whose writer still holds it, is left
-// (to os::RemoveLeftovers).
+// (to os::RemoveLeftovers). The copies of replaced tables that a program which ended in a
+// command kept (".<table>.<pid>-<n>-<k>.undo~") go too, once no running program holds them.
 void RemoveLeftRewrites(const std::filesystem::path& folder);
 
 // What lies in a table file past the rows its header counts. Such bytes are no part of the

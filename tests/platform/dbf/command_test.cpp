@@ -743,20 +743,25 @@ TEST(DbfCommand, AfterAKeptPartEveryTableIsNotedAsItself) {
 }
 
 // The copy of a replaced table that a program killed in the middle of its command left is
-// removed when the year is opened, once no running program holds it.
+// removed when the year is opened, once no running program holds it: in the year's folder by
+// the recovery of its journals, in the folders of print and reference tables by the cleanup
+// of left rewrites.
 TEST(DbfCommand, ACopyAKilledProgramKeptIsRemovedWhenTheYearOpens) {
-  TempDir dir;
-  MakeTable(dir.path(), "sps_ls.dbf", Accounts(), ThreeAccounts());
-  ASSERT_EQ(InChild([&] {
-              dbf::Table t;
-              OpenAt(t, dir.path(), "sps_ls.dbf");
-              dbf::BeginCommand();
-              t.Zap();
-              if (KeptCopies(dir.path()).empty()) _exit(5);
-              _exit(0);  // killed before its command ended
-            }),
-            0);
-  EXPECT_NE(KeptCopies(dir.path()), "");
-  dbf::RecoverFolder(dir.path());
-  EXPECT_EQ(KeptCopies(dir.path()), "");
+  for (const auto& cleanup : std::vector<std::function<void(const std::filesystem::path&)>>{
+           [](const std::filesystem::path& d) { dbf::RecoverFolder(d); }, dbf::RemoveLeftRewrites}) {
+    TempDir dir;
+    MakeTable(dir.path(), "sps_ls.dbf", Accounts(), ThreeAccounts());
+    ASSERT_EQ(InChild([&] {
+                dbf::Table t;
+                OpenAt(t, dir.path(), "sps_ls.dbf");
+                dbf::BeginCommand();
+                t.Zap();
+                if (KeptCopies(dir.path()).empty()) _exit(5);
+                _exit(0);  // killed before its command ended
+              }),
+              0);
+    EXPECT_NE(KeptCopies(dir.path()), "");
+    cleanup(dir.path());
+    EXPECT_EQ(KeptCopies(dir.path()), "");
+  }
 }
