@@ -43,7 +43,10 @@ void PointAt(dbf::Table& t, const std::filesystem::path& folder, const std::stri
   if (t.Active()) t.Close();
   t.SetDatabaseName(folder);
   t.SetTableName(fileName);
-  if (const TableLayout* l = FindLayout(fileName)) t.SetCodePage(l->codePage);
+  // An export of another program says its code page in its header (windows-1251 or none,
+  // which is DOS): read it so rather than in the layout's, or its names come out garbled.
+  if (const TableLayout* l = FindLayout(fileName); l && !(l->place == TablePlace::Import && l->codePage == tx::CodePage::Cp866))
+    t.SetCodePage(l->codePage);
 }
 
 void OpenYearTable(dbf::Table& t, const std::string& fileName) {

@@ -5,7 +5,9 @@
 #include "app/Spisok_ls.h"
 #include "payroll/Import.h"
 #include "payroll/payroll_fixture.h"
+#include "platform/text/strings.h"
 #include "platform/vcl/application.h"
+#include "support/tempdir.h"
 
 namespace payrolltest {
 namespace {
@@ -91,6 +93,31 @@ TEST_F(BudgetImport, RecordsAndPositionsOfAPerson) {
   EXPECT_EQ(Num(rec.at("N_STG")), 1);
   EXPECT_EQ(DateOf(rec.at("DATA_F")), D(2024, 3, 31));
   EXPECT_FALSE(ExportLeft("budg.dbf"));
+}
+
+// Another DBF tool may write the export in windows-1251 and say so in its header: its names
+// are read in that code page, as they are in DOS's.
+TEST_F(BudgetImport, AnExportInWindows1251IsReadInIt) {
+  for (tx::CodePage cp : {tx::CodePage::Cp866, tx::CodePage::Cp1251}) {
+    SCOPED_TRACE(cp == tx::CodePage::Cp866 ? "cp866" : "windows-1251");
+    Export("budg.dbf", 2024,
+           {Pay("      3", 3, 0, 100,
+                {{"FAM", std::string("Сидоров-Ёлкин")}, {"IMA", std::string("Пётр")},
+                 {"OTDEL", std::string("Цех № 2 \"Ёлка\" & <Ко>")}})},
+           0, cp);
+    const std::string bytes = testsupport::ReadFileBytes(Import() / "budg.dbf");
+    ASSERT_EQ(static_cast<unsigned char>(bytes[29]) == 0xC9, cp == tx::CodePage::Cp1251);
+    Open(2024);
+    EXPECT_EQ(Accept(), 1);
+    const Row acc = AccountOf(2024, "      3");
+    ASSERT_FALSE(acc.empty());
+    EXPECT_EQ(tx::Upper(Text(acc.at("FAM"))), "СИДОРОВ-ЁЛКИН");
+    EXPECT_EQ(tx::Upper(Text(acc.at("IMA"))), "ПЁТР");
+    EXPECT_EQ(Text(Rows(2024, "sps_bud.dbf").at(0).at("OTDEL")), "Цех № 2 \"Ёлка\" & <Ко>");
+    vcl::App().DestroyForms();
+    fs::current_path(Dir());
+    H().ClearBoxes();
+  }
 }
 
 TEST_F(BudgetImport, TheMonthOfTheImportedPersonsIsReplacedAndNothingElse) {

@@ -54,21 +54,22 @@ std::vector<dbf::FieldDef> PayrollFixture::Export2013(int quarter, int count, co
   return out;
 }
 
-void PayrollFixture::Export(const std::string& file, int year, const std::vector<Row>& rows, int fieldCount) {
+void PayrollFixture::Export(const std::string& file, int year, const std::vector<Row>& rows, int fieldCount,
+                            tx::CodePage cp) {
   std::vector<dbf::FieldDef> fields = LayoutFields(file, year);
   for (int i = 1; static_cast<int>(fields.size()) < fieldCount; ++i)
     fields.push_back({tx::Format("RES%i", i), dbf::FieldType::Character, 1, 0});
-  ExportWith(file, fields, rows);
+  ExportWith(file, fields, rows, cp);
 }
 
 void PayrollFixture::ExportWith(const std::string& file, const std::vector<dbf::FieldDef>& fields,
-                                const std::vector<Row>& rows) {
+                                const std::vector<Row>& rows, tx::CodePage cp) {
   fs::create_directories(Import());
-  dbf::Table::CreateFile(Import() / file, fields, tx::CodePage::Cp866);
+  dbf::Table::CreateFile(Import() / file, fields, cp);
   dbf::Table t("fixture");
   t.SetDatabaseName(Import());
   t.SetTableName(file);
-  t.SetCodePage(tx::CodePage::Cp866);
+  t.SetCodePage(cp);
   t.Open();
   // A row may name fields a reduced layout lacks.
   for (const Row& r : rows) {

@@ -41,9 +41,11 @@ class PayrollFixture : public testsupport::ProgramFixture {
   void Card();
   // An export table of the import folder with the layout of its era (pf.dbf by year),
   // padded with spare fields up to `fieldCount` when that is larger.
-  void Export(const std::string& file, int year, const std::vector<Row>& rows, int fieldCount = 0);
-  // An export with a field list of its own.
-  void ExportWith(const std::string& file, const std::vector<dbf::FieldDef>& fields, const std::vector<Row>& rows);
+  void Export(const std::string& file, int year, const std::vector<Row>& rows, int fieldCount = 0,
+              tx::CodePage cp = tx::CodePage::Cp866);
+  // An export with a field list of its own, in `cp` (marked so in its header).
+  void ExportWith(const std::string& file, const std::vector<dbf::FieldDef>& fields, const std::vector<Row>& rows,
+                  tx::CodePage cp = tx::CodePage::Cp866);
   static std::vector<dbf::FieldDef> LayoutFields(const std::string& file, int year);
   // The export of 2013 as its import reads it: the common fields, the conditions of the
   // period, the contract flag and the INN (unless in `drop`), and every monthly column of
