@@ -219,6 +219,7 @@ struct ZipArchive::Impl {
   std::unordered_map<std::string, zip_uint32_t> checksums;  // of files, by path, read ahead
   // MirrorFolder's files whose earlier entries stay, and those that stayed.
   std::function<bool(const fs::path&)> keepEarlier;
+  std::function<bool(const std::string&)> earlierReads;
   std::vector<fs::path> keptEarlier;
 
   std::string Raw(std::string_view utf8) const {
@@ -234,6 +235,8 @@ struct ZipArchive::Impl {
   // Keeps the entry `name` the archive held when opened instead of adding `file` over it,
   // when keepEarlier asks so for the file. False when the file is to be added.
   bool KeepEarlierEntry(const fs::path& file, const std::string& name);
+  // The data of entry `entry` as it reads back; false when it does not.
+  bool ReadEntry(zip_uint64_t entry, std::string& out);
 
   // Whether entry `entry`, there since opening, holds `file` as it is now (`now` and
   // `attributes` are what libzip's source of the file gives).
@@ -486,10 +489,33 @@ bool ZipArchive::Impl::KeepEarlierEntry(const fs::path& file, const std::string&
     const std::optional<zip_uint32_t> crc = FileChecksum(file);
     if (crc && *crc == st.crc) return false;
   }
+  // Only a plain file that reads is a copy to keep: a link of another tool's archive would be
+  // restored as a link leading anywhere, and a copy as damaged as the file is no better.
+  zip_uint8_t opsys = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(za, it->second, 0, &opsys, &attributes) == 0 && opsys == ZIP_OPSYS_UNIX) {
+    const zip_uint32_t type = (attributes >> 16) & S_IFMT;
+    if (type != 0 && type != S_IFREG) return false;
+  }
+  if (earlierReads) {
+    std::string bytes;
+    if (!ReadEntry(it->second, bytes) || !earlierReads(bytes)) return false;
+  }
   StoreNameAs(it->second, raw);
   named.insert(raw);
   keptEarlier.push_back(file);
   return true;
+}
+
+bool ZipArchive::Impl::ReadEntry(zip_uint64_t entry, std::string& out) {
+  out.clear();
+  zip_file_t* f = zip_fopen_index(za, entry, 0);
+  if (f == nullptr) return false;
+  char buf[1 << 16];
+  zip_int64_t r;
+  while ((r = zip_fread(f, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(r));
+  zip_fclose(f);
+  return r == 0;
 }
 
 void ZipArchive::Impl::StoreNameAs(zip_uint64_t entry, const std::string& raw) {
@@ -792,14 +818,19 @@ void ZipArchive::AddFolder(const fs::path& folder, const fs::path& base) {
 }
 
 std::vector<fs::path> ZipArchive::MirrorFolder(const fs::path& folder, const fs::path& base,
-                                               std::function<bool(const fs::path&)> keepEarlier) {
+                                               std::function<bool(const fs::path&)> keepEarlier,
+                                               std::function<bool(const std::string&)> earlierReads) {
   impl_->RequireOpen();
   impl_->named.clear();
   impl_->keepEarlier = std::move(keepEarlier);
+  impl_->earlierReads = std::move(earlierReads);
   impl_->keptEarlier.clear();
   struct Forget {
     Impl& impl;
-    ~Forget() { impl.keepEarlier = nullptr; }
+    ~Forget() {
+      impl.keepEarlier = nullptr;
+      impl.earlierReads = nullptr;
+    }
   } forget{*impl_};
   AddFolder(folder, base);
   for (auto it = impl_->index.begin(); it != impl_->index.end();) {

@@ -81,10 +81,12 @@ class ZipArchive {
   // names them: adds them as AddFolder does, and deletes every other entry (also of files
   // the folder no longer has). A file for which `keepEarlier` says true (a table found
   // damaged) does not replace the entry of its name that the archive held when opened: that
-  // entry stays as it is; without one, the file is added. Returns the files whose earlier
-  // entries stayed.
+  // entry stays as it is, when it is a plain file (not a link) and `earlierReads`, given its
+  // bytes, says true (or is not given); else the file is added. Returns the files whose
+  // earlier entries stayed.
   std::vector<std::filesystem::path> MirrorFolder(const std::filesystem::path& folder, const std::filesystem::path& base,
-                                                  std::function<bool(const std::filesystem::path&)> keepEarlier = {});
+                                                  std::function<bool(const std::filesystem::path&)> keepEarlier = {},
+                                                  std::function<bool(const std::string&)> earlierReads = {});
 
   // The names of the entries (as UTF-8, decoded with the archive's name encoding),
   // including those added since opening, in archive order.

@@ -454,6 +454,54 @@ TEST_F(ArchiveCommand, ADamagedTableNeverReplacesAGoodCopy) {
   }
 }
 
+// The day's archive holds, under a damaged table's name, what is no copy to restore from: a
+// link (another tool's archive, or one planted) or a copy as damaged as the table. Neither is
+// kept: the table goes in as it is, as a plain file, and is named as having no earlier copy.
+TEST_F(ArchiveCommand, OnlyAnEarlierCopyThatReadsIsKept) {
+  const fs::path year = YearFolder(2024);
+  struct Planted {
+    const char* what;
+    const char* python;  // writes entry "2024/pn2012.dbf" into zipfile `z`
+  };
+  for (const Planted& p :
+       {Planted{"a link", "i = zipfile.ZipInfo('2024/pn2012.dbf'); i.create_system = 3; "
+                          "i.external_attr = 0o120777 << 16; z.writestr(i, '../../../../etc/passwd')"},
+        Planted{"a damaged copy", "z.writestr('2024/pn2012.dbf', bytes(10))"}}) {
+    SCOPED_TRACE(p.what);
+    fs::remove_all(Dir() / "arc");
+    WriteTable(year, "pn2012.dbf", {{{"IDENT", 1.0}}, {{"IDENT", 2.0}}});
+    WriteTable(year, "sps_ls.dbf", {Account("ИВАНОВ", "      1", 1.0)});
+    const fs::path zip = archive::WriteYearArchive(Dir(), 2024, D(2025, 3, 5));
+    const std::string script =
+        "import sys, zipfile\n"
+        "src = sys.argv[1]\n"
+        "old = zipfile.ZipFile(src)\n"
+        "items = [(i, old.read(i)) for i in old.infolist() if i.filename != '2024/pn2012.dbf']\n"
+        "old.close()\n"
+        "z = zipfile.ZipFile(src, 'w', zipfile.ZIP_DEFLATED)\n"
+        "for i, b in items: z.writestr(i, b)\n" +
+        std::string(p.python) + "\nz.close()\n";
+    testsupport::WriteFileBytes(Dir() / "plant.py", script);
+    auto planted = RunCommand("python3 " + Quote(Dir() / "plant.py") + " " + Quote(zip) + " 2>&1");
+    ASSERT_EQ(planted.exitCode, 0) << planted.output;
+
+    std::string damaged = testsupport::ReadFileBytes(year / "pn2012.dbf");
+    damaged[4] = static_cast<char>(damaged[4] + 7);  // counts rows the file does not hold
+    testsupport::WriteFileBytes(year / "pn2012.dbf", damaged);
+    std::vector<archive::RefusedTable> refused;
+    ASSERT_EQ(archive::WriteYearArchive(Dir(), 2024, D(2025, 3, 5), &refused), zip);
+    EXPECT_EQ(Entry(zip, "2024/pn2012.dbf"), damaged);
+    const std::string listing = RunCommand("unzip -Zl " + Quote(zip) + " 2024/pn2012.dbf").output;
+    EXPECT_EQ(listing.find("lrwx"), std::string::npos) << listing;
+    EXPECT_EQ(RunCommand("unzip -tq " + Quote(zip)).exitCode, 0);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].table.filename(), "pn2012.dbf");
+    EXPECT_FALSE(refused[0].earlierKept);
+    // Nothing of the check is left beside the archives.
+    for (const auto& e : fs::directory_iterator(Dir() / "arc")) EXPECT_EQ(e.path(), zip);
+  }
+}
+
 // "Архивация" with a ledger damaged since the day's archive: the box names the table and
 // says the archive keeps its earlier copy; no plain notice that the archive is saved.
 TEST_F(ArchiveCommand, TheBoxNamesADamagedTableAndTheCopyKept) {
