@@ -171,6 +171,8 @@ void TPeriod::OpenReportYear() {
     oldFolder = os::ResolveName(YearDir, "OLD");
   }
   OldDir = oldFolder;
+  // The pre-2002 tables are rewritten in their own folder (the old service's calculation).
+  dbf::RemoveLeftRewrites(OldDir);
   // Rows past the header's count are no part of a table and the first append or pack would
   // drop them: what another program left there, in the year's tables or the program-wide ones
   // (the enterprise card, the departments, the reference tables), is kept in BAK, and the

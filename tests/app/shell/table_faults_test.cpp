@@ -292,4 +292,27 @@ TEST_F(CopiedTableFaults, ADamagedSourceIsRefusedByItsOwnNameAndNotCopied) {
   }
 }
 
+
+// What a command killed while it rewrote a table leaves beside it (the rewrite's copy, the
+// hard link of the table it replaced) goes when the year opens, in every folder of tables:
+// the year's, its OLD, spr, report and the program folder.
+TEST_F(CopiedTableFaults, AKilledRewritesLeftoversGoFromEveryFolderOfTables) {
+  core::WriteTemplates(Dir());
+  WriteTable(Dir() / "2024", "sps_ls.dbf", {Account("Ёлкин", "      1", 0.01)});
+  WriteTable(Dir() / "2024" / "OLD", "old_stg.dbf", {});
+  std::vector<fs::path> left;
+  for (const char* folder : {"2024", "2024/OLD", "spr", "report", "."}) {
+    const fs::path dir = Dir() / folder;
+    fs::create_directories(dir);
+    fs::copy_file(Dir() / "pay.dbf", dir / "left.dbf", fs::copy_options::overwrite_existing);
+    WriteFileBytes(dir / "left.dbf.tmp~", "half a table");
+    fs::create_hard_link(dir / "left.dbf", dir / ".left.dbf.99999-1-0.undo~");
+    left.push_back(dir / "left.dbf.tmp~");
+    left.push_back(dir / ".left.dbf.99999-1-0.undo~");
+  }
+  StartYear(2024);
+  for (const auto& box : H().Boxes()) ADD_FAILURE() << box.text;
+  for (const fs::path& p : left) EXPECT_FALSE(fs::exists(p)) << p;
+}
+
 }  // namespace
