@@ -2,7 +2,6 @@
 #include "core/year_archive.h"
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <random>
@@ -99,21 +98,8 @@ void MirrorYear(os::ZipArchive& zip, const fs::path& yearFolder, const fs::path&
     return fs::absolute(p, ec).lexically_normal();
   };
   // An earlier copy is kept only when the program reads it: one as damaged as the table is no
-  // copy to restore from, and the table goes in as it is. It is judged as a file of its own,
-  // beside the archives, under a name the cleaning of a killed run takes away.
-  const auto reads = [&](const std::string& bytes) {
-    const fs::path scratch = LeftoverNameBeside(os::ResolveName(programDir, "arc") / "earlier.zip");
-    bool whole = false;
-    {
-      std::ofstream out(scratch, std::ios::binary | std::ios::trunc);
-      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-      whole = static_cast<bool>(out.flush());
-    }
-    whole = whole && dbf::Table::FileFault(scratch).empty();
-    std::error_code ec;
-    fs::remove(scratch, ec);
-    return whole;
-  };
+  // copy to restore from, and the table goes in as it is.
+  const auto reads = [](const std::string& bytes) { return dbf::Table::BytesFault(bytes, "из архива").empty(); };
   std::vector<fs::path> kept = zip.MirrorFolder(
       yearFolder, programDir, [&](const fs::path& file) { return tables.count(key(file)) != 0; }, reads);
   if (refused == nullptr) return;

@@ -1,5 +1,8 @@
 #include "platform/dbf/table.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -13,6 +16,7 @@
 #include "platform/dbf/expr.h"
 #include "platform/dbf/sharing.h"
 #include "platform/dbf/store.h"
+#include "platform/text/messages.h"
 #include "platform/text/strings.h"
 
 namespace dbf {
@@ -1088,6 +1092,24 @@ std::string Table::FileFault(const std::filesystem::path& path) {
   } catch (const std::exception& e) {
     return std::string("Не удается прочитать таблицу ") + path.string() + ": " + e.what();
   }
+}
+
+std::string Table::BytesFault(const std::string& bytes, const std::string& what) {
+  const int fd = ::memfd_create("dbf-copy", MFD_CLOEXEC);
+  if (fd < 0) return "Не удается проверить таблицу " + what + ": " + tx::SystemReason(errno) + ".";
+  std::string fault;
+  try {
+    if (!detail::WriteAllAt(fd, bytes.data(), bytes.size(), 0))
+      fault = "Не удается проверить таблицу " + what + ": " + tx::SystemReason(errno) + ".";
+    else
+      detail::ReadFileHeader(fd, what);
+  } catch (const Error& e) {
+    fault = e.what();
+  } catch (const std::exception& e) {
+    fault = "Не удается прочитать таблицу " + what + ": " + e.what();
+  }
+  ::close(fd);
+  return fault;
 }
 
 void Table::AddCalcField(const FieldDef& def) {

@@ -250,6 +250,9 @@ class Table {
   // would throw; "" for a file an opening reads. Reads the header of the file also when the
   // table is open here. Throws nothing.
   static std::string FileFault(const std::filesystem::path& path);
+  // The same for a file that would hold `bytes` (a copy kept in an archive), named `what` in
+  // the words; judged in memory, nothing is written to disk. Throws nothing.
+  static std::string BytesFault(const std::string& bytes, const std::string& what);
 
   // --- events -------------------------------------------------------------------------
   std::function<void(Table&)> BeforeOpen;   // may still set folder and name

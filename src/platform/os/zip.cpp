@@ -432,6 +432,14 @@ std::optional<zip_uint32_t> FileChecksum(const fs::path& file) {
   return static_cast<zip_uint32_t>(crc);
 }
 
+// The file type a Unix tool stored for entry `entry` (S_IFLNK for a link), 0 when none is.
+zip_uint32_t EntryFileType(zip_t* za, zip_uint64_t entry) {
+  zip_uint8_t opsys = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(za, entry, 0, &opsys, &attributes) != 0 || opsys != ZIP_OPSYS_UNIX) return 0;
+  return (attributes >> 16) & S_IFMT;
+}
+
 // "a\b/c" -> "a/b/c"; refuses names that would unpack outside the target folder.
 std::string CleanEntryName(std::string_view name, const fs::path& archive) {
   std::string out(name);
@@ -491,12 +499,7 @@ bool ZipArchive::Impl::KeepEarlierEntry(const fs::path& file, const std::string&
   }
   // Only a plain file that reads is a copy to keep: a link of another tool's archive would be
   // restored as a link leading anywhere, and a copy as damaged as the file is no better.
-  zip_uint8_t opsys = 0;
-  zip_uint32_t attributes = 0;
-  if (zip_file_get_external_attributes(za, it->second, 0, &opsys, &attributes) == 0 && opsys == ZIP_OPSYS_UNIX) {
-    const zip_uint32_t type = (attributes >> 16) & S_IFMT;
-    if (type != 0 && type != S_IFREG) return false;
-  }
+  if (const zip_uint32_t type = EntryFileType(za, it->second); type != 0 && type != S_IFREG) return false;
   if (earlierReads) {
     std::string bytes;
     if (!ReadEntry(it->second, bytes) || !earlierReads(bytes)) return false;
@@ -707,11 +710,7 @@ int ZipArchive::DropEntriesOutside(std::string_view folder) {
         keep = false;
       }
     }
-    zip_uint8_t opsys = 0;
-    zip_uint32_t attributes = 0;
-    if (keep && zip_file_get_external_attributes(impl_->za, it->second, 0, &opsys, &attributes) == 0 &&
-        opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK)
-      keep = false;
+    if (keep && EntryFileType(impl_->za, it->second) == S_IFLNK) keep = false;
     if (keep) {
       ++it;
       continue;
