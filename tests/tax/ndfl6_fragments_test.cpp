@@ -363,7 +363,7 @@ TEST_F(Ndfl6, AFailedRunLeavesTheEarlierRunsPrintForms) {
       int errors = 0;
       errors = static_cast<int>(H().Boxes().size());  // a warning beside the error is a second box too
       const bool error = !H().Boxes().empty() && LastCaption() == "Ошибка";
-      return std::string(error ? "failed" : "made") + "|" + std::to_string(errors) + "|" + folders + "|" +
+      return std::string(error ? "failed" : "made: " + LastBox()) + "|" + std::to_string(errors) + "|" + folders + "|" +
              (os::ReadFile(forms / "1.frp") == form1 && os::ReadFile(forms / "2.frp") == form2 ? "earlier" : "new");
     });
     ASSERT_TRUE(run.exited);
@@ -485,7 +485,7 @@ TEST_F(Ndfl6, AFragmentNotMadeLeavesTheAccountsAsTheyWere) {
   EXPECT_EQ(LastCaption(), "Ошибка") << LastBox();
   EXPECT_NE(LastBox().find("не сформирован"), std::string::npos) << LastBox();
   EXPECT_EQ(ReadRows(YearFolder(2024), "sps_ls.dbf", fields), before);
-  EXPECT_FALSE(fs::exists(Fragment("2024-7701-770101001-45286575-2.tmp")));
+  EXPECT_FALSE(fs::exists(Fragment("2024-7701-770101001-45286575.tmp")));
 }
 
 // A fragment the disk refuses while it is written is not made, and the certificate numbers
@@ -504,10 +504,12 @@ TEST_F(Ndfl6, AFragmentTheDiskRefusesLeavesTheNumbersAsTheyWere) {
       testsupport::InChildWithFileLimit(static_cast<rlim_t>(table + 4096), [&] {
         H().ClearBoxes();
         Run();
-        const bool error = !H().Boxes().empty() && LastCaption() == "Ошибка";
-        return std::string(error ? "failed" : "made") + "|" +
+        // The box is the fragment's own: the run failed at its file, not before it.
+        const bool error = !H().Boxes().empty() && LastCaption() == "Ошибка" &&
+                           LastBox().find("exp_ndfl/2024-7701-770101001-45286575.tmp: на диске нет места") != std::string::npos;
+        return std::string(error ? "failed" : "no box of its file: " + LastBox()) + "|" +
                (ReadRows(YearFolder(2024), "sps_ls.dbf", fields) == before ? "as before" : "numbered") + "|" +
-               (fs::exists(Fragment("2024-7701-770101001-45286575-2.tmp")) ? "file" : "no file");
+               (fs::exists(Fragment("2024-7701-770101001-45286575.tmp")) ? "file" : "no file");
       });
   ASSERT_TRUE(run.exited);
   EXPECT_EQ(run.output, "failed|as before|no file");
