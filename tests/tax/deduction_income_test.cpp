@@ -224,6 +224,11 @@ const Case kCases[] = {
      {"НалБаза=\"360000.00\"", "НалИсчисл=\"46800\"", "КодВычет=\"508\" СумВычет=\"3000.00\""}, "2762", "508"},
     {"Ndfl6_2023_VeteransAid", Command::Ndfl6, 2023, false,
      {"НалБаза=\"360000.00\"", "НалИсчисл=\"46800\"", "КодВычет=\"507\" СумВычет=\"3000.00\""}, "2790", "507"},
+    // The professional deductions: the expenses of a civil contract and of an author's fee.
+    {"Ndfl6_2022_ContractExpenses", Command::Ndfl6, 2022, false,
+     {"НалБаза=\"360000.00\"", "НалИсчисл=\"46800\"", "КодВычет=\"403\" СумВычет=\"3000.00\""}, "2010", "403"},
+    {"Ndfl2_2013_InventionExpenses", Command::Ndfl2, 2013, false,
+     {"НалБаза=\"360000.00\"", "НалИсчисл=\"46800\"", "КодВычет=\"404\" СумВычет=\"3000.00\""}, "2209", "404"},
     // From 2023 the dividends have a block of their own.
     {"Ndfl6_2024_Dividends", Command::Ndfl6, 2024, true,
      {"НалБаза=\"360000.00\"", "НалИсчисл=\"46800\"", "СумДохОбщ=\"10000.00\" НалБаза=\"0.00\" НалИсчисл=\"0\"",
@@ -300,13 +305,14 @@ const WindowCase kWindowCases[] = {
     {"Gift2012", 2012, "2720", "501"},
     {"BirthAid2024", 2024, "2762", "508"},
     {"AgriculturalPay2015", 2015, "2791", "509"},
+    {"RoyaltyNorm2024", 2024, "2201", "405"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Years, DeductionInTheWindow, ::testing::ValuesIn(kWindowCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A deduction not tied to the income it stands beside (a professional deduction beside
-// royalties, 503 beside a salary) is counted as typed, and "Расчет" says nothing of it.
+// A deduction not tied to the income it stands beside (the expenses of a civil contract
+// beside royalties, 503 beside a salary) is counted as typed, and "Расчет" says nothing of it.
 TEST_F(TaxFixture, AnUntiedDeductionIsCountedAsTyped) {
   WriteCard();
   WriteTable(YearFolder(2021), "sps_ls.dbf",

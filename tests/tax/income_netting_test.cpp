@@ -97,8 +97,9 @@ TEST(IncomeAllowances, EachDeductionIsTiedToItsIncome) {
       {"503", "2710", 2021, false}, {"504", "2770", 2017, true},  {"505", "2740", 2015, true},
       {"506", "2761", 2012, true},  {"507", "2790", 2010, true},  {"508", "2762", 2024, true},
       {"509", "2791", 2015, true},  {"509", "2791", 2016, false}, {"601", "1010", 2023, true},
-      {"503", "2760", 2009, false}, {"510", "2000", 2021, false}, {"403", "2010", 2021, false},
-      {"", "2760", 2021, false},
+      {"503", "2760", 2009, false}, {"510", "2000", 2021, false}, {"403", "2010", 2021, true},
+      {"403", "2201", 2021, false}, {"404", "2209", 2012, true},  {"405", "2201", 2024, true},
+      {"405", "2210", 2024, false}, {"404", "2000", 2021, false}, {"", "2760", 2021, false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(tax::IsAllowanceOfIncome(c.allowance, c.income, c.year), c.tied) << c.allowance << " " << c.income << " " << c.year;
