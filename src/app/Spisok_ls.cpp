@@ -357,7 +357,18 @@ void TSpisok_ls::EditAccountInCard() {
       AdsSpsLs->FieldByName("IDENT").SetAsFloat(Round2(core::LargestIdentInUse(*AdsSpsLs) + 0.01));
       AdsSpsLs->Post();
     }
-    if (AdsSpsLs->State() != dbf::TableState::Browse) AdsSpsLs->Post();
+    if (AdsSpsLs->State() != dbf::TableState::Browse) {
+      const std::string surname = tx::Trim(AdsSpsLs->FieldByName("FAM").AsString());
+      if (!AdsSpsLs->Post()) {
+        vcl::MessageBox(tx::Format("Пока была открыта карточка, лицевой счет %s удален другой программой. "
+                                   "Изменения карточки не записаны.",
+                                   surname),
+                        "Ошибка", vcl::MB_OK);
+        // The grid goes on to the account after the deleted one.
+        AdsSpsLs->Next();
+        if (AdsSpsLs->Eof()) AdsSpsLs->Last();
+      }
+    }
   } else if (AdsSpsLs->State() != dbf::TableState::Browse) {
     AdsSpsLs->Cancel();
   }

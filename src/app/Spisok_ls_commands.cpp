@@ -16,23 +16,16 @@ bool RefuseEmptyList(dbf::Table& accounts) {
   return true;
 }
 
-void PostOrCancel(dbf::Table& t, bool ok) {
-  if (!t.Active() || t.State() == dbf::TableState::Browse) return;
-  if (ok)
-    t.Post();
-  else
-    t.Cancel();
-}
-
 }  // namespace
 
 void TSpisok_ls::N3Click() { ShowServiceEditorOfAccount(); }
 
 void TSpisok_ls::N4Click() {
+  // The card shows the account as the file holds it now: one another program deleted
+  // meanwhile is no longer the current one.
+  AdsSpsLs->Refresh();
   if (RefuseEmptyList(*AdsSpsLs)) return;
-  if (!KadrPn) return;
-  bool ok = KadrPn->ShowModal() == vcl::mrOk;
-  PostOrCancel(*AdsSpsLs, ok);
+  EditAccountInCard();
 }
 
 void TSpisok_ls::N43Click() { Close(); }

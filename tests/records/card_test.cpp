@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "app/Spisok_ls.h"
+#include "core/tables.h"
+#include "platform/dbf/programs.h"
+#include "platform/text/strings.h"
+#include "support/tempdir.h"
 #include "platform/vcl/application.h"
 #include "records/FormPodrazd.h"
 #include "records/KadrPn.h"
@@ -218,3 +222,81 @@ TEST_F(Card, ReportsSplitAndJoinThroughTheCard) {
 }
 
 }  // namespace
+
+// Another program deletes the account while its card is open: "Сохранить" writes nothing
+// into the deleted row, says so, and the list goes on to the next account.
+TEST_F(Card, AnAccountAnotherProgramDeletedWhileItsCardWasOpenIsSaidAndNotWrittenInto) {
+  UseShippedSpr();
+  const int year = 2024;
+  WriteTable(YearFolder(year), "sps_ls.dbf",
+             {Account("ИВАНОВ", "      1", 0.01, {{"IMA", std::string("ИВАН")}}),
+              Account("О'НИЛ-ЁЛКИНА", "      2", 0.02, {{"IMA", std::string("АННА")}})});
+  StartYear(year);
+  const fs::path file = YearFolder(year) / "sps_ls.dbf";
+  std::string deleted;
+  const auto shown = KadrPn->OnShow;
+  KadrPn->OnShow = [&] {
+    if (shown) shown();
+    EXPECT_EQ(dbftest::InChild([&] {
+                dbf::Table other("other");
+                core::PointAt(other, YearFolder(year), "sps_ls.dbf");
+                other.Open();
+                other.First();
+                other.Delete();
+              }),
+              0);
+    deleted = testsupport::ReadFileBytes(file);
+  };
+  Accounts().First();
+  Edit(DialogAnswer::Ok({{"DBEdit1.Text", "Сидоров"}}));
+  KadrPn->OnShow = shown;
+  ASSERT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(H().Boxes()[0].caption, "Ошибка");
+  EXPECT_EQ(H().Boxes()[0].text,
+            "Пока была открыта карточка, лицевой счет СИДОРОВ удален другой программой. Изменения карточки не "
+            "записаны.");
+  EXPECT_EQ(testsupport::ReadFileBytes(file), deleted);
+  EXPECT_EQ(tx::Trim(F("FAM").AsString()), "О'НИЛ-ЁЛКИНА");
+  // The next edit goes where the list shows.
+  Edit(DialogAnswer::Ok({{"DBEdit1.Text", "О'Нил"}}));
+  const auto rows = ReadRows(YearFolder(year), "sps_ls.dbf", {"FAM"});
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(tx::Trim(std::get<std::string>(rows[0].at("FAM"))), "О'НИЛ");
+}
+
+// The account was deleted by another program before the card opens, after this program had
+// read the deletion in (a report's walk does): the card shows the next account, not the
+// deleted one, and saves into it.
+TEST_F(Card, AnAccountAnotherProgramDeletedBeforeTheCardOpensIsNotShown) {
+  UseShippedSpr();
+  const int year = 2024;
+  WriteTable(YearFolder(year), "sps_ls.dbf",
+             {Account("ИВАНОВ", "      1", 0.01, {{"IMA", std::string("ИВАН")}}),
+              Account("О'НИЛ-ЁЛКИНА", "      2", 0.02, {{"IMA", std::string("АННА")}})});
+  StartYear(year);
+  Accounts().First();
+  ASSERT_EQ(dbftest::InChild([&] {
+              dbf::Table other("other");
+              core::PointAt(other, YearFolder(year), "sps_ls.dbf");
+              other.Open();
+              other.First();
+              other.Delete();
+            }),
+            0);
+  // This program reads the deletion in, its cursor still on the deleted row.
+  ASSERT_EQ(ReadRows(YearFolder(year), "sps_ls.dbf", {"FAM"}).size(), 1u);
+  ASSERT_TRUE(Accounts().IsDeleted());
+  std::string shown;
+  const auto onShow = KadrPn->OnShow;
+  KadrPn->OnShow = [&] {
+    if (onShow) onShow();
+    shown = tx::Trim(KadrPn->DBEdit1->Text());
+  };
+  Edit(DialogAnswer::Ok({{"DBEdit2.Text", "Анна-Мария"}}));
+  KadrPn->OnShow = onShow;
+  EXPECT_EQ(shown, "О'НИЛ-ЁЛКИНА");
+  const auto rows = ReadRows(YearFolder(year), "sps_ls.dbf", {"FAM", "IMA"});
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(tx::Trim(std::get<std::string>(rows[0].at("FAM"))), "О'НИЛ-ЁЛКИНА");
+  EXPECT_EQ(tx::Trim(std::get<std::string>(rows[0].at("IMA"))), "АННА-МАРИЯ");
+}

@@ -1359,11 +1359,11 @@ void Store::DropRowsFrom(std::uint32_t first) {
   ++version_;
 }
 
-void Store::Update(std::uint32_t i, const char* recIn, const char* base) {
+bool Store::Update(std::uint32_t i, const char* recIn, const char* base) {
   const std::size_t recLen = layout_.recordLength;
   // The caller changed nothing: whatever the file holds now stays, so neither the lock nor
   // a write is needed (a walk posting rows it only read costs no system calls).
-  if (base && std::memcmp(recIn, base, recLen) == 0) return;
+  if (base && std::memcmp(recIn, base, recLen) == 0) return true;
   if (gather_ > 0 && !gatherLocked_ && !inMemory_ && fd_ >= 0 && !ActiveTx()) {
     // A walk's first edit: the lock for its edits to come.
     LockWrites();
@@ -1376,6 +1376,9 @@ void Store::Update(std::uint32_t i, const char* recIn, const char* base) {
   const char* rec = recIn;
   std::string merged;
   if (base && std::memcmp(Row(i), base, recLen) != 0) {
+    // Deleted under the caller, who left the mark alone: the edit would land in a row no
+    // view shows, and so be lost without a word.
+    if (Row(i)[0] == '*' && base[0] != '*' && recIn[0] == base[0]) return false;
     // The row changed under the caller: keep those changes in the fields it did not touch.
     merged.assign(Row(i), recLen);
     if (recIn[0] != base[0]) merged[0] = recIn[0];
@@ -1385,7 +1388,7 @@ void Store::Update(std::uint32_t i, const char* recIn, const char* base) {
     }
     rec = merged.data();
   }
-  if (std::memcmp(Row(i), rec, recLen) == 0) return;
+  if (std::memcmp(Row(i), rec, recLen) == 0) return true;
   if (inTx_) {
     if (i < txRows_ && !txBefore_.count(i)) txBefore_.emplace(i, std::string(Row(i), recLen));
   } else if (!pendingFrom_ || i < *pendingFrom_) {
@@ -1395,6 +1398,7 @@ void Store::Update(std::uint32_t i, const char* recIn, const char* base) {
   // is by then.
   ReplaceInMemory(i, rec);
   GatherTurn();
+  return true;
 }
 
 namespace {

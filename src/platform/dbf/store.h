@@ -265,8 +265,9 @@ class Store : public std::enable_shared_from_this<Store> {
   // reflected in every tag. Throw dbf::Error on a write fault (the row stays unchanged).
   // With `base` (the row as the caller read it) only the fields that differ between `base`
   // and `rec` are written over the row as the file holds it now, so another program's
-  // edits of other fields stay.
-  void Update(std::uint32_t i, const char* rec, const char* base = nullptr);
+  // edits of other fields stay. A row another program deleted since `base` was read takes
+  // nothing (it would vanish with the row) and the call returns false.
+  bool Update(std::uint32_t i, const char* rec, const char* base = nullptr);
   std::uint32_t Append(const char* rec);
   void SetDeleted(std::uint32_t i, bool deleted);
   // Whole-table rewrites through a new file renamed over the old one.

@@ -1272,6 +1272,18 @@ void Table::Refresh() {
   im.CheckActive();
   auto before = im.store->version();
   im.store->Refresh();
+  if (!im.Editing() && im.CurValid() && !im.showDeleted && im.store->IsDeleted(static_cast<std::uint32_t>(im.cur))) {
+    // Another program deleted the current row: the cursor goes on as after a deletion here,
+    // so that what is shown and edited next is a row the view holds.
+    const auto row = static_cast<std::uint32_t>(im.cur);
+    std::int64_t next = im.NextAfter(row);
+    if (next < 0) next = im.PriorBefore(row);
+    im.cur = next;
+    im.eof = im.bof = next < 0;
+    im.Notify(TableEvent::DataChanged);
+    im.Scrolled();
+    return;
+  }
   if (im.store->version() != before) {
     if (!im.CurValid() && !im.Editing()) im.cur = -1;
     im.Notify(TableEvent::DataChanged);
@@ -1882,14 +1894,16 @@ void Table::Edit() {
   im.Notify(TableEvent::StateChanged);
 }
 
-void Table::Post() {
+bool Table::Post() {
   Impl& im = *impl_;
-  if (!im.active || !im.Editing()) return;
+  if (!im.active || !im.Editing()) return true;
   if (BeforePost) BeforePost(*this);
+  bool kept = true;
   if (im.state == TableState::Insert) {
     im.cur = im.store->Append(im.buf.data());
   } else {
-    im.store->Update(static_cast<std::uint32_t>(im.cur), im.buf.data(), im.orig.size() == im.buf.size() ? im.orig.data() : nullptr);
+    kept = im.store->Update(static_cast<std::uint32_t>(im.cur), im.buf.data(),
+                            im.orig.size() == im.buf.size() ? im.orig.data() : nullptr);
   }
   im.state = TableState::Browse;
   im.buf.clear();
@@ -1897,6 +1911,7 @@ void Table::Post() {
   if (AfterPost) AfterPost(*this);
   im.Notify(TableEvent::StateChanged);
   im.Notify(TableEvent::DataChanged);
+  return kept;
 }
 
 void Table::Cancel() {

@@ -294,8 +294,9 @@ class Table {
   void SetExclusive(bool exclusive);
   bool Exclusive() const;
   // Reads in the rows other programs added to or changed in the file since this process read
-  // it (a no-op for memory tables and when nothing changed). Throws dbf::Error when the file
-  // can no longer be read.
+  // it (a no-op for memory tables and when nothing changed). A current row another program
+  // deleted is left for the next row of the view, as after Delete. Throws dbf::Error when
+  // the file can no longer be read.
   void Refresh();
 
   // --- fields -----------------------------------------------------------------------
@@ -372,7 +373,9 @@ class Table {
   void Insert() { Append(); }
   // Edit state for the current row; on an empty view it starts a new row (as Append).
   void Edit();
-  void Post();
+  // False when another program deleted the row since Edit: the edit is dropped, as the row
+  // went (new rows always post).
+  bool Post();
   void Cancel();
   // Marks the current row deleted and moves to the next row of the view (the previous one
   // when it was the last).

@@ -275,6 +275,44 @@ TEST(DbfSharing, ARowPostedWithNothingChangedWritesNothingAndKeepsAnotherProgram
             "0.01|Ёлкина|1\n0.02|Нил-О'Нил|22\n0.03|Петров-Водкин|3\ncount 3\n");
 }
 
+// An edit of a row another program deleted meanwhile would land in a row no view shows: it
+// writes nothing and Post says so, while an edit of a row the other program only changed
+// posts as before, and so does a new row.
+TEST(DbfSharing, AnEditOfARowAnotherProgramDeletedWritesNothingAndPostSaysSo) {
+  TempDir dir;
+  MakeTable(dir.path(), "sps_ls.dbf", Accounts(), ThreeAccounts());
+  dbf::Table t;
+  OpenAt(t, dir.path(), "sps_ls.dbf");
+  t.SetRecNo(2);
+  t.Edit();
+  t.FieldByName("FAM").SetAsString("Нил-О'Нил");
+  ASSERT_EQ(InChild([&] {
+              dbf::Table u;
+              OpenAt(u, dir.path(), "sps_ls.dbf");
+              u.SetRecNo(2);
+              u.Delete();
+              u.SetRecNo(3);
+              u.Edit();
+              u.FieldByName("POZ").SetAsInteger(33);
+              u.Post();
+            }),
+            0);
+  const std::string before = testsupport::ReadFileBytes(dir.path() / "sps_ls.dbf");
+  EXPECT_FALSE(t.Post());
+  EXPECT_EQ(t.State(), dbf::TableState::Browse);
+  EXPECT_EQ(testsupport::ReadFileBytes(dir.path() / "sps_ls.dbf"), before);
+  t.SetRecNo(3);
+  t.Edit();
+  t.FieldByName("FAM").SetAsString("Петрова-Водкина");
+  EXPECT_TRUE(t.Post());
+  t.Append();
+  t.FieldByName("IDENT").SetAsFloat(0.04);
+  t.FieldByName("FAM").SetAsString("Дю<Буа>");
+  EXPECT_TRUE(t.Post());
+  EXPECT_EQ(Snapshot(dir.path(), "sps_ls.dbf"),
+            "0.01|Ёлкина|1\n0.03|Петрова-Водкина|33\n0.04|Дю<Буа>|\ncount 4\n");
+}
+
 // Whether another program could take the write lock of `file` now (its byte far past the
 // rows, sharing.h), asked through a description of its own.
 bool WriteLockFree(const std::filesystem::path& file) {
