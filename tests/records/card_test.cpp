@@ -42,6 +42,25 @@ class Card : public RecordsFixture {
     ASSERT_TRUE(H().PendingAnswers().empty());
   }
   dbf::Field& F(const char* name) { return Accounts().FieldByName(name); }
+  // ИВАНОВ, current, and О'НИЛ-ЁЛКИНА.
+  void OpenTwo(int year) {
+    UseShippedSpr();
+    WriteTable(YearFolder(year), "sps_ls.dbf",
+               {Account("ИВАНОВ", "      1", 0.01, {{"IMA", std::string("ИВАН")}}),
+                Account("О'НИЛ-ЁЛКИНА", "      2", 0.02, {{"IMA", std::string("АННА")}})});
+    StartYear(year);
+    Accounts().First();
+  }
+  // Another program deletes the first account; its exit status.
+  int DeleteFirstElsewhere(int year) {
+    return dbftest::InChild([&] {
+      dbf::Table other("other");
+      core::PointAt(other, YearFolder(year), "sps_ls.dbf");
+      other.Open();
+      other.First();
+      other.Delete();
+    });
+  }
 };
 
 TEST_F(Card, PersonnelNumberIsRightAlignedInSeven) {
@@ -226,28 +245,16 @@ TEST_F(Card, ReportsSplitAndJoinThroughTheCard) {
 // Another program deletes the account while its card is open: "Сохранить" writes nothing
 // into the deleted row, says so, and the list goes on to the next account.
 TEST_F(Card, AnAccountAnotherProgramDeletedWhileItsCardWasOpenIsSaidAndNotWrittenInto) {
-  UseShippedSpr();
   const int year = 2024;
-  WriteTable(YearFolder(year), "sps_ls.dbf",
-             {Account("ИВАНОВ", "      1", 0.01, {{"IMA", std::string("ИВАН")}}),
-              Account("О'НИЛ-ЁЛКИНА", "      2", 0.02, {{"IMA", std::string("АННА")}})});
-  StartYear(year);
+  OpenTwo(year);
   const fs::path file = YearFolder(year) / "sps_ls.dbf";
   std::string deleted;
   const auto shown = KadrPn->OnShow;
   KadrPn->OnShow = [&] {
     if (shown) shown();
-    EXPECT_EQ(dbftest::InChild([&] {
-                dbf::Table other("other");
-                core::PointAt(other, YearFolder(year), "sps_ls.dbf");
-                other.Open();
-                other.First();
-                other.Delete();
-              }),
-              0);
+    EXPECT_EQ(DeleteFirstElsewhere(year), 0);
     deleted = testsupport::ReadFileBytes(file);
   };
-  Accounts().First();
   Edit(DialogAnswer::Ok({{"DBEdit1.Text", "Сидоров"}}));
   KadrPn->OnShow = shown;
   ASSERT_EQ(H().Boxes().size(), 1u);
@@ -268,21 +275,9 @@ TEST_F(Card, AnAccountAnotherProgramDeletedWhileItsCardWasOpenIsSaidAndNotWritte
 // read the deletion in (a report's walk does): the card shows the next account, not the
 // deleted one, and saves into it.
 TEST_F(Card, AnAccountAnotherProgramDeletedBeforeTheCardOpensIsNotShown) {
-  UseShippedSpr();
   const int year = 2024;
-  WriteTable(YearFolder(year), "sps_ls.dbf",
-             {Account("ИВАНОВ", "      1", 0.01, {{"IMA", std::string("ИВАН")}}),
-              Account("О'НИЛ-ЁЛКИНА", "      2", 0.02, {{"IMA", std::string("АННА")}})});
-  StartYear(year);
-  Accounts().First();
-  ASSERT_EQ(dbftest::InChild([&] {
-              dbf::Table other("other");
-              core::PointAt(other, YearFolder(year), "sps_ls.dbf");
-              other.Open();
-              other.First();
-              other.Delete();
-            }),
-            0);
+  OpenTwo(year);
+  ASSERT_EQ(DeleteFirstElsewhere(year), 0);
   // This program reads the deletion in, its cursor still on the deleted row.
   ASSERT_EQ(ReadRows(YearFolder(year), "sps_ls.dbf", {"FAM"}).size(), 1u);
   ASSERT_TRUE(Accounts().IsDeleted());
