@@ -49,6 +49,10 @@ class TSpisok_ls : public core::AccountList {
   std::vector<dbf::Table*> TablesFollowingAccount() override;
   // Personnel card for the current account; OK posts, anything else cancels.
   void EditAccountInCard();
+  // Before a window of the current account: the account list as the file holds it now, so
+  // that an account another program deleted meanwhile is no longer the current one (its
+  // window would write where no view shows it).
+  void FollowDeletedAccount() { AdsSpsLs->Refresh(); }
 
   // --- commands (menu items, tool bar, panels) ---------------------------------------------------
   void N4Click();

@@ -18,12 +18,13 @@ bool RefuseEmptyList(dbf::Table& accounts) {
 
 }  // namespace
 
-void TSpisok_ls::N3Click() { ShowServiceEditorOfAccount(); }
+void TSpisok_ls::N3Click() {
+  FollowDeletedAccount();
+  ShowServiceEditorOfAccount();
+}
 
 void TSpisok_ls::N4Click() {
-  // The card shows the account as the file holds it now: one another program deleted
-  // meanwhile is no longer the current one.
-  AdsSpsLs->Refresh();
+  FollowDeletedAccount();
   if (RefuseEmptyList(*AdsSpsLs)) return;
   EditAccountInCard();
 }

@@ -26,6 +26,7 @@
 
 // --- contribution sums -------------------------------------------------------------------
 void TSpisok_ls::N2Click() {
+  FollowDeletedAccount();
   std::vector<std::unique_ptr<dbf::Table>> owned;
   ledgers::OpenLedgerEditor(*this, [&owned](int year) {
     return ledgers::ProgramEraTables(year, owned);
@@ -35,6 +36,7 @@ void TSpisok_ls::N2Click() {
 // --- budget-sphere records ---------------------------------------------------------------
 // "Лицевой счет" / "Бюджетные данные ЕФС-1 1.3": the budget-sphere records of the account.
 void TSpisok_ls::N1132Click() {
+  FollowDeletedAccount();
   if (AdsSpsLs->IsEmpty()) {
     vcl::MessageBox("Нет ни одного ЛС!", "Подтверждение", vcl::MB_OK);
     return;
@@ -65,6 +67,7 @@ void TSpisok_ls::N84Click() {
 
 void TSpisok_ls::N85Click() {
   if (!FormDpSt) return;
+  FollowDeletedAccount();
   // Lines belong to an account: without one there is nothing to list or add to.
   if (AdsSpsLs->IsEmpty()) {
     vcl::MessageBox("Нет ни одного ЛС!", "Подтверждение", vcl::MB_OK);

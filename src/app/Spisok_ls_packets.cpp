@@ -146,7 +146,10 @@ void TSpisok_ls::N57Click() {
 
 // --- pre-2002 service, СЗВ-К -------------------------------------------------------------
 // "Стаж за прошлые периоды (СЗВ-К)" (its menu item is never shown).
-void TSpisok_ls::N63Click() { packets::EditOldServiceOfAccount(*this); }
+void TSpisok_ls::N63Click() {
+  FollowDeletedAccount();
+  packets::EditOldServiceOfAccount(*this);
+}
 
 // "Расчет старого стажа".
 void TSpisok_ls::N64Click() { packets::CalculateOldService(*this); }

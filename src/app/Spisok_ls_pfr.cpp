@@ -19,9 +19,15 @@ void TSpisok_ls::N132Click() { pfr::CreateSzvKorrReport(*this); }
 
 void TSpisok_ls::N136Click() { pfr::ShowPreferentialGrounds(); }
 
-void TSpisok_ls::N137Click() { pfr::ShowCorrectionsEditor(*this); }
+void TSpisok_ls::N137Click() {
+  FollowDeletedAccount();
+  pfr::ShowCorrectionsEditor(*this);
+}
 
-void TSpisok_ls::N138Click() { pfr::ShowLabourBookWindow(); }
+void TSpisok_ls::N138Click() {
+  FollowDeletedAccount();
+  pfr::ShowLabourBookWindow();
+}
 
 void TSpisok_ls::N139Click() { pfr::WriteLabourEventReport(*this, 0); }
 

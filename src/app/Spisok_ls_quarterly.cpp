@@ -60,7 +60,10 @@ void TSpisok_ls::N633Click() {
 }
 
 // "Суммы СЗВ-6-3" of the account menu: the account's СЗВ-6-3 sums in their editor.
-void TSpisok_ls::N631Click() { quarterly::EditSzv63Sums(*this); }
+void TSpisok_ls::N631Click() {
+  FollowDeletedAccount();
+  quarterly::EditSzv63Sums(*this);
+}
 
 // --- РСВ-1 section 6 ---------------------------------------------------------------------
 void TSpisok_ls::BuildRsv1Section6Packets(int) {

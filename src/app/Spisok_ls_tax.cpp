@@ -60,6 +60,7 @@
 // --- income tax of one person ------------------------------------------------------------
 // "Суммы НДФЛ": the income-tax window for the current account.
 void TSpisok_ls::N69Click() {
+  FollowDeletedAccount();
   if (AdsSpsLs->IsEmpty()) {
     vcl::MessageBox("Нет ни одного ЛС!", "Подтверждение", vcl::MB_OK);
     return;

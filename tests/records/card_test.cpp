@@ -6,6 +6,7 @@
 #include "app/Spisok_ls.h"
 #include "core/tables.h"
 #include "platform/dbf/programs.h"
+#include "platform/text/format.h"
 #include "platform/text/strings.h"
 #include "support/tempdir.h"
 #include "platform/vcl/application.h"
@@ -294,4 +295,46 @@ TEST_F(Card, AnAccountAnotherProgramDeletedBeforeTheCardOpensIsNotShown) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(tx::Trim(std::get<std::string>(rows[0].at("FAM"))), "О'НИЛ-ЁЛКИНА");
   EXPECT_EQ(tx::Trim(std::get<std::string>(rows[0].at("IMA"))), "АННА-МАРИЯ");
+}
+
+// Every window of the current account opens on a live one: when another program deleted the
+// current account and this program has read that in, the window shows the next account.
+TEST_F(Card, EveryWindowOfTheAccountOpensOnOneTheFileHolds) {
+  struct Case {
+    const char* menu;
+    const char* form;
+    int reply = 0;  // to a question before the window, when it asks one
+  };
+  const Case cases[] = {
+      {"Лицевой счет/Кадровые данные", "KadrPn"},
+      {"Лицевой счет/Суммы/Суммы ПФ", "Pens2017"},
+      {"Лицевой счет/Суммы/Суммы НДФЛ", "FormNal"},
+      {"Лицевой счет/Стаж", "FrmStg1", vcl::IDCANCEL},  // "Список стажа пуст! Добавить запись?"
+      {"Лицевой счет/Стаж за прошлые периоды (СЗВ-К)", "OrgForm"},
+      {"Лицевой счет/Корректировки", "FormKorrSum"},
+      {"Лицевой счет/Добровольные взносы", "FormDpSt"},
+      {"Лицевой счет/Бюджетные данные ЕФС-1 1.3", "FormSpsBudg"},
+      {"Лицевой счет/Трудовая книжка", "FormTrKng"},
+  };
+  const int year = 2024;
+  UseShippedSpr();
+  std::vector<Row> accounts;
+  for (int i = 0; i <= static_cast<int>(std::size(cases)); ++i)
+    accounts.push_back(Account(tx::Format("ЁЛКИН-%d", i), tx::Format("%7d", i + 1), 0.01 * (i + 1)));
+  WriteTable(YearFolder(year), "sps_ls.dbf", accounts);
+  StartYear(year);
+  int next = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.menu);
+    Accounts().First();
+    ASSERT_EQ(DeleteFirstElsewhere(year), 0);
+    ReadRows(YearFolder(year), "sps_ls.dbf", {"FAM"});
+    ASSERT_TRUE(Accounts().IsDeleted());
+    if (c.reply) H().QueueReply(c.reply);
+    H().QueueDialog(c.form, DialogAnswer::Cancel());
+    MainWindow->MainMenu1->FindItem(c.menu)->UserClick();
+    EXPECT_TRUE(H().PendingAnswers().empty());
+    EXPECT_EQ(tx::Trim(F("FAM").AsString()), tx::Format("ЁЛКИН-%d", next++));
+    H().ClearQueues();
+  }
 }
