@@ -220,9 +220,17 @@ std::string TryOpenExport(dbf::Table& imp, bool exclusive) { return core::OpenWh
 
 bool OpenExport(dbf::Table& imp, bool exclusive) {
   const std::string fault = TryOpenExport(imp, exclusive);
-  if (fault.empty()) return true;
-  vcl::MessageBox(DamagedExportMessage(imp.TableName(), fault), kWarning, vcl::MB_OK);
-  return false;
+  if (!fault.empty()) {
+    vcl::MessageBox(DamagedExportMessage(imp.TableName(), fault), kWarning, vcl::MB_OK);
+    return false;
+  }
+  // An export of no row has no period to judge it by: said as what it is, and kept.
+  if (imp.IsEmpty()) {
+    imp.Close();
+    vcl::MessageBox(tx::Format(kEmptyExport, imp.TableName()), kWarning, vcl::MB_OK);
+    return false;
+  }
+  return true;
 }
 
 bool BuildImportTag(dbf::Table& imp, const std::string& tag, const std::string& expression) {

@@ -27,6 +27,9 @@ inline constexpr const char* kSplashAccounts = "Подождите!Идет об
 inline constexpr const char* kNoExportFile =
     "Файл приема отсутствует!!Повторите экспорт из программы Тескарон!";
 inline constexpr const char* kBadImportPath = "Неверный путь к файлу приема!!";
+// An export of no row (the file name in place of %s).
+inline constexpr const char* kEmptyExport =
+    "Файл приема %s не содержит ни одной записи!!Повторите экспорт из программы Тескарон!";
 inline constexpr const char* kQuarterOnly = "С 2011 г. данные по перс.учету подаются за квартал!";
 inline constexpr const char* kOldVersion = "Обновите версию программы <<Тескарон>>!! ";
 // An export without YEAR: the payroll program's versions before 4.4 wrote none (before 4.0,
@@ -127,7 +130,8 @@ std::string TryOpenExport(dbf::Table& imp, bool exclusive = false);
 // The refusal of a damaged export: names the file and the fault and says the file is kept.
 std::string DamagedExportMessage(const std::string& file, const std::string& fault);
 // TryOpenExport; when the export cannot be taken, the refusal is told (DamagedExportMessage:
-// the export is kept in the import folder, to be exported again) and false is returned.
+// the export is kept in the import folder, to be exported again) and false is returned. An
+// export without a row is refused so too (kEmptyExport).
 [[nodiscard]] bool OpenExport(dbf::Table& imp, bool exclusive = false);
 // Opens the export exclusively, makes the tag `tag` on `expression` for the rows not deleted,
 // reopens it shared in that order and goes to its first row. False, the export closed and

@@ -14,6 +14,7 @@
 #include "payroll/payroll_fixture.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/headless.h"
+#include "platform/text/format.h"
 #include "platform/text/messages.h"
 #include "reportout/PerOtch.h"
 
@@ -169,6 +170,46 @@ TEST_F(DamagedExport, EveryOtherExportIsRefusedAndKept) {
         << (texts.empty() ? "no message" : texts.back());
     EXPECT_EQ(testsupport::ReadFileBytes(Import() / c.file), before);
     EXPECT_EQ(Text(AccountOf(c.year, "      1").at("IMA")), "ИВАН");
+  }
+}
+
+// An export of no row (the payroll program stopped before its first person) is said to be
+// one and kept, through the command a user gives; not refused as one of another period.
+TEST_F(DamagedExport, AnExportWithoutARowIsSaidSoAndKept) {
+  struct Case {
+    const char* file;
+    int year;
+    std::function<void(vcl::HeadlessBackend&)> run;
+  } cases[] = {
+      {"pf.dbf", 2022, [](vcl::HeadlessBackend&) { MainWindow->N19Click(); }},
+      {"trd.dbf", 2024, [](vcl::HeadlessBackend&) { MainWindow->N143Click(); }},
+      {"pf63.dbf", 2011,
+       [](vcl::HeadlessBackend& h) {
+         h.QueueDialog("PerOtch", vcl::DialogAnswer::Click("Button3", {{"RadioGroup2.ItemIndex", "1"}}));
+         payroll::ImportSzv63Data();
+       }},
+      {"pf_stg.dbf", 2024, [](vcl::HeadlessBackend&) { MainWindow->Button5Click(); }},
+      {"fr01.dbf", 2022, [](vcl::HeadlessBackend&) { payroll::ImportIncomeTaxData(1); }},
+      {"budg.dbf", 2024, [](vcl::HeadlessBackend&) { payroll::AcceptBudgetExport(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Again();
+    Card();
+    Accounts(c.year, {Account("ИВАНОВ", "      1", 0.01, {{"IMA", std::string("ИВАН")}})});
+    auto fields = LayoutFields(c.file, c.year);
+    for (int i = 1; std::string(c.file) == "fr01.dbf" && fields.size() < 146; ++i)
+      fields.push_back({"RES" + std::to_string(i), dbf::FieldType::Character, 1, 0});
+    ExportWith(c.file, fields, {});
+    const std::string before = testsupport::ReadFileBytes(Import() / c.file);
+    StartYear(c.year);
+    // The income-tax import asks first whether to take the year's export.
+    if (std::string(c.file) == "fr01.dbf") H().QueueReply(vcl::IDOK);
+    c.run(H());
+    EXPECT_EQ(Texts().back(), tx::Format(payroll::kEmptyExport, c.file));
+    EXPECT_TRUE(H().PendingAnswers().empty());
+    EXPECT_EQ(testsupport::ReadFileBytes(Import() / c.file), before);
+    EXPECT_EQ(Rows(c.year, "sps_ls.dbf").size(), 1u);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "payroll/Import.h"
 #include "payroll/ImportSteps.h"
 #include "payroll/payroll_fixture.h"
+#include "platform/text/format.h"
 #include "platform/vcl/application.h"
 #include "reportout/PerOtch.h"
 
@@ -178,7 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
                 [](PayrollFixture& f) { f.Export("pf.dbf", 2022, {PayrollFixture::PfRow(2021, 1, "      1", "ИВАНОВ")}); },
                 3, {kPeriod}, false},
         Refusal{"OtherQuarter", [](PayrollFixture& f) { f.Export("pf.dbf", 2022, {kPerson}); }, 4, {kPeriod}, false},
-        Refusal{"EmptyExport", [](PayrollFixture& f) { f.Export("pf.dbf", 2022, {}); }, 3, {kPeriod}, false},
+        Refusal{"EmptyExport", [](PayrollFixture& f) { f.Export("pf.dbf", 2022, {}); }, 3,
+                {tx::Format(payroll::kEmptyExport, "pf.dbf")}, true},
         Refusal{"NoYear",
                 [](PayrollFixture& f) {
                   f.ExportWith("pf.dbf", Without(PayrollFixture::LayoutFields("pf.dbf", 2022), "YEAR"), {kPerson});

@@ -42,21 +42,18 @@ class ServiceImport : public PayrollFixture {
   }
 };
 
+// (An export of no row: DamagedExport.AnExportWithoutARowIsSaidSoAndKept.)
 TEST_F(ServiceImport, ExportOfAnotherYearIsRefusedWithoutConfirmation) {
-  for (bool empty : {false, true}) {
-    SCOPED_TRACE(empty);
-    Again();
-    Export("pf_stg.dbf", 2024, empty ? std::vector<Row>{} : std::vector<Row>{Stg("      1", {{"YEAR", 2023.0}, {"FAM", std::string("ДРУГОЙ")}})});
-    Open();
-    Spisok_ls->Panel5->SetVisible(true);
-    H().QueueReply(vcl::IDOK);  // the rebuild
-    MainWindow->Button5Click();
-    EXPECT_EQ(Texts(), (std::vector<std::string>{"Все записи стажа будут удалены и установлены по данным программы Тескарон?",
-                                                 "Период пенсионного фонда не соответствует периоду <<Тескарон>>!! "}));
-    EXPECT_FALSE(ExportLeft("pf_stg.dbf"));
-    EXPECT_FALSE(Spisok_ls->Panel5->Visible());
-    EXPECT_EQ(Text(AccountOf(2024, "      1").at("FAM")), "ИВАНОВ");
-  }
+  Export("pf_stg.dbf", 2024, {Stg("      1", {{"YEAR", 2023.0}, {"FAM", std::string("ДРУГОЙ")}})});
+  Open();
+  Spisok_ls->Panel5->SetVisible(true);
+  H().QueueReply(vcl::IDOK);  // the rebuild
+  MainWindow->Button5Click();
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"Все записи стажа будут удалены и установлены по данным программы Тескарон?",
+                                               "Период пенсионного фонда не соответствует периоду <<Тескарон>>!! "}));
+  EXPECT_FALSE(ExportLeft("pf_stg.dbf"));
+  EXPECT_FALSE(Spisok_ls->Panel5->Visible());
+  EXPECT_EQ(Text(AccountOf(2024, "      1").at("FAM")), "ИВАНОВ");
 }
 
 TEST_F(ServiceImport, EveryStoredPeriodOfThePersonGivesWayToTheExportsOnes) {
