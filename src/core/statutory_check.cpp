@@ -223,6 +223,35 @@ std::optional<DataProblem> SnilsProblem(std::string_view tn, std::string_view su
   return std::nullopt;
 }
 
+std::string PersonInnFault(std::string_view text) {
+  const std::string inn = tx::Trim(text);
+  if (inn.empty()) return "";
+  if (inn.size() != 12 || inn.find_first_not_of("0123456789") != std::string::npos) return "должен состоять из 12 цифр";
+  // The formats take no INN that starts with "00"; the office checks the two check digits.
+  if (inn[0] == '0' && inn[1] == '0') return "не может начинаться с 00";
+  static constexpr int k11[] = {7, 2, 4, 10, 3, 5, 9, 4, 6, 8};
+  static constexpr int k12[] = {3, 7, 2, 4, 10, 3, 5, 9, 4, 6, 8};
+  int s11 = 0, s12 = 0;
+  for (int i = 0; i < 10; ++i) s11 += k11[i] * (inn[i] - '0');
+  for (int i = 0; i < 11; ++i) s12 += k12[i] * (inn[i] - '0');
+  if (s11 % 11 % 10 != inn[10] - '0' || s12 % 11 % 10 != inn[11] - '0') return "неверные контрольные цифры";
+  return "";
+}
+
+std::optional<DataProblem> InnNotice(std::string_view tn, std::string_view surname, double ident,
+                                     std::string_view inn) {
+  const std::string fault = PersonInnFault(inn);
+  if (fault.empty()) return std::nullopt;
+  return PersonProblem(tn, surname, ident, "ИНН", "\"" + tx::Trim(inn) + "\" " + fault + ", ИНН не будет указан");
+}
+
+void TellDataLeftOut(const std::vector<DataProblem>& notices, std::string_view formatName) {
+  if (notices.empty()) return;
+  vcl::MessageBox("В файле " + std::string(formatName) + " не будут указаны неверные данные:\n" +
+                      DescribeDataProblems(notices) + "Остальные сведения этих лиц войдут в файл.",
+                  "Сообщение", vcl::MB_OK | vcl::MB_ICONINFORMATION);
+}
+
 std::set<double> SkippedAccounts(const std::vector<DataProblem>& problems) {
   std::set<double> out;
   for (const DataProblem& p : problems)

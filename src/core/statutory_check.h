@@ -112,6 +112,17 @@ ProblemAnswer AskAboutDataProblems(const std::vector<DataProblem>& problems, std
 std::optional<DataProblem> SnilsProblem(std::string_view tn, std::string_view surname, double ident,
                                         std::string_view stored);
 
+// Why the tax office would refuse a person's INN: "" for one of 12 digits with right check
+// digits (and for an empty one, which the files simply leave out).
+std::string PersonInnFault(std::string_view inn);
+// A person's INN that the files leave out (PersonInnFault), as the notice after the check
+// names it ("ИНН", "\"<inn>\" <fault>, ИНН не будет указан"); nothing for a right or empty one.
+std::optional<DataProblem> InnNotice(std::string_view tn, std::string_view surname, double ident,
+                                     std::string_view inn);
+// Tells the data a file of `formatName` leaves out of the persons it keeps, after its check
+// (a "Сообщение" listing `notices`); nothing when there is none.
+void TellDataLeftOut(const std::vector<DataProblem>& notices, std::string_view formatName);
+
 // The Idents of the persons of `problems` (not those that cost a part of the person only).
 std::set<double> SkippedAccounts(const std::vector<DataProblem>& problems);
 

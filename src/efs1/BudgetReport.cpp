@@ -66,7 +66,7 @@ void AppendBudgetPrintRow(dbf::Table& print, const EfsPerson& p, dbf::Table& rec
   text("OTCH", tx::Upper(p.otch));
   text("TN", p.tn);
   text("SNILS", p.snils);
-  text("INN", p.inn);
+  text("INN", EfsWrittenInn(p.inn));
   if (dbf::Field* f = print.FindField("DATA_BORN")) f->SetAsDate(p.born);
   std::vector<const char*> names(std::begin(kCopiedFields), std::end(kCopiedFields));
   if (reportYear >= 2024) names.push_back("N_STG");
@@ -271,10 +271,11 @@ void WriteEfsBudgetReport(core::AccountList& main) {
   std::set<double> skipped;
   {
     bool all = false;
-    std::vector<core::DataProblem> problems = EfsPersonProblems(main, all);
+    std::vector<core::DataProblem> notices;
+    std::vector<core::DataProblem> problems = EfsPersonProblems(main, all, &notices);
     if (tx::Trim(settings.orgType).empty())
       problems.push_back(core::CardProblem("Код типа организации (КТО)", "не заполнено"));
-    if (!EfsDataAccepted(employer, std::move(problems), "ЕФС-1", all, &skipped)) return;
+    if (!EfsDataAccepted(employer, std::move(problems), "ЕФС-1", all, &skipped, std::move(notices))) return;
   }
   std::optional<vcl::Splash> splash(std::in_place, kSplashText);
   bool anyMarked = false;

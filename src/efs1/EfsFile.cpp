@@ -170,7 +170,8 @@ std::vector<core::DataProblem> EfsEmployerProblems(const EfsEmployer& e) {
   return out;
 }
 
-std::vector<core::DataProblem> EfsPersonProblems(core::AccountList& main, bool& all) {
+std::vector<core::DataProblem> EfsPersonProblems(core::AccountList& main, bool& all,
+                                                 std::vector<core::DataProblem>* notices) {
   std::vector<core::DataProblem> out;
   dbf::Table& accounts = *main.AdsSpsLs;
   int selected = 0, wrong = 0;
@@ -183,6 +184,8 @@ std::vector<core::DataProblem> EfsPersonProblems(core::AccountList& main, bool& 
     if (p.born.IsEmpty()) out.push_back(core::PersonProblem(p.tn, p.fam, p.ident, kBirthDate, "не заполнено"));
     if (auto wrong = core::SnilsProblem(p.tn, p.fam, p.ident, p.snils)) out.push_back(std::move(*wrong));
     if (out.size() > before) ++wrong;
+    if (notices)
+      if (auto inn = core::InnNotice(p.tn, p.fam, p.ident, p.inn)) notices->push_back(std::move(*inn));
   }
   all = selected > 0 && wrong == selected;
   return out;
@@ -196,8 +199,12 @@ bool EfsFileCanBeMade(const EfsEmployer& e, std::string_view folderText, std::st
   return RegistrationNumberFits(e) && pfr::OutputFolderThere(folderText);
 }
 
+std::string EfsWrittenInn(std::string_view inn) {
+  return core::PersonInnFault(inn).empty() ? tx::Trim(inn) : std::string();
+}
+
 bool EfsDataAccepted(const EfsEmployer& e, std::vector<core::DataProblem> problems, std::string_view formatName,
-                     bool allPersons, std::set<double>* skipped) {
+                     bool allPersons, std::set<double>* skipped, std::vector<core::DataProblem> notices) {
   std::vector<core::DataProblem> card = EfsEmployerProblems(e);
   const std::vector<core::DataProblem> head = pfr::HeadProblems(e.dolg, e.fio);
   card.insert(card.end(), head.begin(), head.end());
@@ -205,6 +212,11 @@ bool EfsDataAccepted(const EfsEmployer& e, std::vector<core::DataProblem> proble
   const core::ProblemAnswer answer = core::AskAboutDataProblems(problems, formatName, allPersons);
   if (answer == core::ProblemAnswer::Stop) return false;
   if (skipped && answer == core::ProblemAnswer::WriteWithout) *skipped = core::SkippedAccounts(problems);
+  if (answer == core::ProblemAnswer::WriteWithout) {
+    const std::set<double> left = core::SkippedAccounts(problems);
+    std::erase_if(notices, [&](const core::DataProblem& n) { return left.count(n.ident) > 0; });
+  }
+  core::TellDataLeftOut(notices, formatName);
   return true;
 }
 
@@ -292,7 +304,7 @@ void WriteEfsHead(std::ostream& out, EfsSection section, const core::StatutoryFo
 void WriteEfsPersonHeader(std::ostream& out, const EfsPerson& p, std::vector<std::string>* emptyDates) {
   Line(out, "<ЗЛ>");
   Line(out, EfsElement("УТ2:СНИЛС", p.snils));
-  if (const std::string inn = tx::Trim(p.inn); Chars(inn) == 12) Line(out, EfsElement("ИНН", inn));
+  if (const std::string inn = EfsWrittenInn(p.inn); !inn.empty()) Line(out, EfsElement("ИНН", inn));
   pfr::WriteNameBlock(out, "УТ2:ФИО", p.fam, p.ima, p.otch);
   Line(out, "<УТ2:ДатаРождения>" + EfsDate(p.born, kBirthDate, emptyDates) + "</УТ2:ДатаРождения>");
   Line(out, "<СтатусЗЛ>ГРФ</СтатусЗЛ>");

@@ -100,8 +100,10 @@ std::vector<core::DataProblem> EfsEmployerProblems(const EfsEmployer& e);
 // What the schema cannot take in the selected accounts (PRIZ) of `main`: no surname, no
 // birth date, an insurance number missing, not of the form "NNN-NNN-NNN NN", all zeros or
 // with control digits that do not agree (core::SnilsProblem). `all` tells whether every
-// selected account is among them. Moves the account table's cursor.
-std::vector<core::DataProblem> EfsPersonProblems(core::AccountList& main, bool& all);
+// selected account is among them. An INN the file leaves out (core::InnNotice) goes to
+// `notices`, when given. Moves the account table's cursor.
+std::vector<core::DataProblem> EfsPersonProblems(core::AccountList& main, bool& all,
+                                                 std::vector<core::DataProblem>* notices = nullptr);
 // What refuses a file of ЕФС-1 whatever its persons: the card's values (EfsEmployerProblems,
 // the head's post and name), the registration number its name is made of, the output folder
 // `folderText`. A command whose work comes before its file (the check of the service and its
@@ -111,9 +113,15 @@ bool EfsFileCanBeMade(const EfsEmployer& e, std::string_view folderText, std::st
 
 // Asks about `problems` (and the card's, EfsEmployerProblems) before the file of `formatName`
 // is written; false when the command stops. When the user writes the file without the persons
-// of the problems, their Idents are put in `skipped`.
+// of the problems, their Idents are put in `skipped`. The `notices` of the persons written
+// are told after the answer (core::TellDataLeftOut).
+// A person's INN as the files and their prints state it: trimmed, "" when the Fund would refuse
+// it (core::PersonInnFault; the check before the file names it).
+std::string EfsWrittenInn(std::string_view inn);
+
 bool EfsDataAccepted(const EfsEmployer& e, std::vector<core::DataProblem> problems, std::string_view formatName,
-                     bool allPersons = false, std::set<double>* skipped = nullptr);
+                     bool allPersons = false, std::set<double>* skipped = nullptr,
+                     std::vector<core::DataProblem> notices = {});
 
 // Writes the file of a section with the persons the Fund refuses left out when the user
 // agrees (core::WriteStatutoryFileOfPersons: `write` writes the whole file and may be called

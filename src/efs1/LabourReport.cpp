@@ -322,10 +322,13 @@ void WriteEfsLabourReport(core::AccountList& main) {
   std::set<double> skipped;
   bool noEvents = false;
   std::vector<std::string> emptyDates;
+  // The INNs the file leaves out of the persons written, told once it is made.
+  std::vector<core::DataProblem> innLeftOut;
   const bool made = WriteEfsFileOfPersons(main, *file, skipped, [&](const std::set<double>& skip, core::PersonMarks& marks) {
     DocumentCounter = 0;
     noEvents = false;
     unreadable.clear();
+    innLeftOut.clear();
     WriteEfsHead(out, EfsSection::Labour, format, employer, true, pfr::NamespaceBase());
     if (!hold) hold.emplace(accounts);
     accounts.SetIndexName("tag_fam");
@@ -344,6 +347,8 @@ void WriteEfsLabourReport(core::AccountList& main) {
                                                 DocumentCounter, &emptyDates);
       if (auto wrong = core::SnilsProblem(person.tn, person.fam, person.ident, person.snils); written && wrong)
         marks.Note(*wrong);
+      if (auto inn = core::InnNotice(person.tn, person.fam, person.ident, person.inn); written && inn)
+        innLeftOut.push_back(std::move(*inn));
       NoteEmptyDates(marks, person, emptyDates);
       marks.End(out);
     }
@@ -370,6 +375,7 @@ void WriteEfsLabourReport(core::AccountList& main) {
     return;
   }
   splash.reset();
+  core::TellDataLeftOut(innLeftOut, "ЕФС-1");
 
   // The file is complete; what follows prints it and keeps it in the archive. A fault there
   // leaves no file, said once; the file takes its name last.

@@ -167,13 +167,13 @@ void WriteEfsServiceReport(core::AccountList& main) {
   std::set<double> skipped;
   {
     bool all = false;
-    std::vector<core::DataProblem> problems;
+    std::vector<core::DataProblem> problems, notices;
     {
       pfr::AccountTableHold keep(accounts);
-      problems = EfsPersonProblems(main, all);
+      problems = EfsPersonProblems(main, all, &notices);
     }
     for (core::DataProblem& g : pfr::GroundProblems(grounds, true)) problems.push_back(std::move(g));
-    if (!EfsDataAccepted(employer, std::move(problems), "ЕФС-1", all, &skipped)) return;
+    if (!EfsDataAccepted(employer, std::move(problems), "ЕФС-1", all, &skipped, std::move(notices))) return;
   }
 
   const std::optional<EfsFile> file = OpenEfsFile(main, EfsSection::Service, FormSpkStag->DirectoryEdit1->Text(),

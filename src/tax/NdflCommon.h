@@ -47,7 +47,7 @@ int TakeCertificateNumber(core::AccountList& main, bool store);
 // Гражд: three digits; an empty code (below 1) is Russia, 643.
 std::string CitizenshipCode(int gragd);
 // " ИННФЛ="…"" of the current account, or "" when it has none or one the formats would
-// refuse (PersonInnFault): the INN is optional in every certificate.
+// refuse (core::PersonInnFault): the INN is optional in every certificate.
 std::string PersonInnAttribute(dbf::Table& acc);
 // "<ФИО Фамилия="…" Имя="…"[ Отчество="…"]" of the current account, without the closing;
 // with `optionalName` an empty first name is left out, as the formats that do not require

@@ -481,7 +481,7 @@ void WriteRsvAnnulmentBlock(core::AccountList& main, std::ostream& out, const Rs
   }
   std::string inn = k ? edit(k->Edit5) : "";
   if (inn.empty() && !absent) inn = T(acc, "INN");
-  if (!PersonInnFault(inn).empty()) inn.clear();
+  if (!core::PersonInnFault(inn).empty()) inn.clear();
   std::string snils = k ? edit(k->Edit4) : "";
   snils = snils.empty() ? Snils(main, r.year) : RsvSnils(snils, r.year);
   tx::Date born = k ? k->DateEdit1->Date() : tx::Date();

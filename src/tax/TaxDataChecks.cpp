@@ -28,32 +28,11 @@ namespace {
 
 std::string Field(dbf::Table& acc, const char* name) { return tx::Trim(acc.FieldByName(name).AsString()); }
 
-bool AllDigits(const std::string& s) {
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
 }  // namespace
-
-std::string PersonInnFault(std::string_view text) {
-  const std::string inn = tx::Trim(text);
-  if (inn.empty()) return "";
-  if (inn.size() != 12 || !AllDigits(inn)) return "должен состоять из 12 цифр";
-  // The formats take no INN that starts with "00"; the office checks the two check digits.
-  if (inn[0] == '0' && inn[1] == '0') return "не может начинаться с 00";
-  static constexpr int k11[] = {7, 2, 4, 10, 3, 5, 9, 4, 6, 8};
-  static constexpr int k12[] = {3, 7, 2, 4, 10, 3, 5, 9, 4, 6, 8};
-  int s11 = 0, s12 = 0;
-  for (int i = 0; i < 10; ++i) s11 += k11[i] * (inn[i] - '0');
-  for (int i = 0; i < 11; ++i) s12 += k12[i] * (inn[i] - '0');
-  if (s11 % 11 % 10 != inn[10] - '0' || s12 % 11 % 10 != inn[11] - '0') return "неверные контрольные цифры";
-  return "";
-}
 
 std::string WrittenPersonInn(dbf::Table& acc) {
   const std::string inn = Field(acc, "INN");
-  return PersonInnFault(inn).empty() ? inn : std::string();
+  return core::PersonInnFault(inn).empty() ? inn : std::string();
 }
 
 std::vector<core::DataProblem> PersonDataProblems(dbf::Table& acc, RequiredNames names) {
@@ -68,11 +47,10 @@ std::vector<core::DataProblem> PersonDataProblems(dbf::Table& acc, RequiredNames
 }
 
 std::vector<core::DataProblem> PersonInnNotices(dbf::Table& acc) {
-  const std::string inn = Field(acc, "INN");
-  const std::string fault = PersonInnFault(inn);
-  if (fault.empty()) return {};
-  return {core::PersonProblem(Field(acc, "TN"), Field(acc, "FAM"), acc.FieldByName("IDENT").AsFloat(), "ИНН",
-                              "\"" + inn + "\" " + fault + ", ИНН не будет указан")};
+  std::optional<core::DataProblem> notice =
+      core::InnNotice(Field(acc, "TN"), Field(acc, "FAM"), acc.FieldByName("IDENT").AsFloat(), Field(acc, "INN"));
+  if (!notice) return {};
+  return {std::move(*notice)};
 }
 
 std::vector<core::DataProblem> NegativeIncomeProblems(dbf::Table& acc, IncomeCheck which) {
@@ -325,10 +303,7 @@ bool CheckTaxData(core::AccountList& main, std::string_view formatName, std::vec
   if (a == core::ProblemAnswer::Stop) return false;
   if (a == core::ProblemAnswer::WriteWithout) SkippedPersons = core::SkippedAccounts(problems);
   std::erase_if(notices, [](const core::DataProblem& p) { return SkippedPersons.count(p.ident) > 0; });
-  if (!notices.empty())
-    vcl::MessageBox("В файле " + std::string(formatName) + " не будут указаны неверные данные:\n" +
-                        core::DescribeDataProblems(notices) + "Остальные сведения этих лиц войдут в файл.",
-                    "Сообщение", vcl::MB_OK | vcl::MB_ICONINFORMATION);
+  core::TellDataLeftOut(notices, formatName);
   return true;
 }
 

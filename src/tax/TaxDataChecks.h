@@ -46,11 +46,8 @@ class SkippedPersonsScope {
   SkippedPersonsScope& operator=(const SkippedPersonsScope&) = delete;
 };
 
-// Why the tax office would refuse a person's INN: "" for one of 12 digits with right check
-// digits (and for an empty one, which the files simply leave out).
-std::string PersonInnFault(std::string_view inn);
-// The current account's INN as the files write it: trimmed, "" when PersonInnFault finds
-// a fault.
+// The current account's INN as the files write it: trimmed, "" when core::PersonInnFault
+// finds a fault.
 std::string WrittenPersonInn(dbf::Table& acc);
 
 // The parts of a person's name a file requires.

@@ -393,6 +393,7 @@ TEST_F(EfsBudgetReport, EveryKindOfStaffDataGivesAValidFile) {
     Row account;
     const char* expected;          // in the file; nullptr: the person is refused,
     const char* listed = nullptr;  // and the message names them and this
+    const char* notice = nullptr;  // what the file leaves out of the person, said before it
   };
   const std::string forty = "Константинопольская-Кржижановская-Ивано";  // 40 letters
   const Case cases[] = {
@@ -403,7 +404,11 @@ TEST_F(EfsBudgetReport, EveryKindOfStaffDataGivesAValidFile) {
       {"& and <", "Смит & <Ко>", {{"IMA", "Джон<"}}, "<УТ2:Фамилия>Смит &amp; &lt;Ко&gt;</УТ2:Фамилия>"},
       {"40 characters", forty, {}, "<УТ2:Фамилия>Константинопольская-Кржижановская-Ивано</УТ2:Фамилия>"},
       {"dismissed 31 December", "Уволенный", {{"DATE_UVOL", "31.12"}}, "<УТ2:Фамилия>Уволенный</УТ2:Фамилия>"},
-      {"7-digit INN", "Коротков", {{"INN", "1234567"}}, "<УТ2:Фамилия>Коротков</УТ2:Фамилия>"},
+      {"7-digit INN", "Коротков", {{"INN", "1234567"}}, "<УТ2:Фамилия>Коротков</УТ2:Фамилия>", nullptr,
+       "ТН 1 Коротков: ИНН - \"1234567\" должен состоять из 12 цифр, ИНН не будет указан"},
+      {"INN with wrong check digits", "Опискин", {{"INN", "500100732258"}}, "<УТ2:Фамилия>Опискин</УТ2:Фамилия>",
+       nullptr, "ТН 1 Опискин: ИНН - \"500100732258\" неверные контрольные цифры, ИНН не будет указан"},
+      {"INN", "Верный", {{"INN", "500100732259"}}, "<ИНН>500100732259</ИНН>"},
       {"foreign, Latin letters, no INN", "Smith", {{"IMA", "John"}, {"GRAGD", 826.0}},
        "<УТ2:Фамилия>Smith</УТ2:Фамилия>\r\n<УТ2:Имя>John</УТ2:Имя>"},
       {"eleven digits", "Цой", {{"STR_NOM", "11223344595"}}, "<УТ2:СНИЛС>112-233-445 95</УТ2:СНИЛС>"},
@@ -455,7 +460,12 @@ TEST_F(EfsBudgetReport, EveryKindOfStaffDataGivesAValidFile) {
       }
       auto files = EfsFiles(out, "20250405");
       ASSERT_EQ(files.size(), 1u);
-      EXPECT_EQ(ShownTexts(), std::vector<std::string>{FileNotice(files)});
+      std::vector<std::string> shown;
+      if (c.notice)
+        shown.push_back(std::string("В файле ЕФС-1 не будут указаны неверные данные:\n") + c.notice +
+                        "\nОстальные сведения этих лиц войдут в файл.");
+      shown.push_back(FileNotice(files));
+      EXPECT_EQ(ShownTexts(), shown);
       const std::string bytes = os::ReadFile(files[0]);
       if (year >= 2024) {
         auto v = efs1_test::ValidateEfs(files[0]);
@@ -464,6 +474,7 @@ TEST_F(EfsBudgetReport, EveryKindOfStaffDataGivesAValidFile) {
       EXPECT_NE(bytes.find(c.expected), std::string::npos) << bytes;
       EXPECT_EQ(bytes.find("<УТ2:Имя></УТ2:Имя>"), std::string::npos);
       EXPECT_EQ(bytes.find(">1234567<"), std::string::npos);
+      EXPECT_EQ(bytes.find("500100732258"), std::string::npos);
       EXPECT_EQ(bytes.find("Андреев"), std::string::npos);
       EXPECT_EQ(bytes.find("ДатаУвольнения"), std::string::npos);
       EXPECT_EQ(bytes.find("РабНеВклРасчЧисл") == std::string::npos, year < 2024) << bytes;

@@ -139,13 +139,19 @@ TEST(EfsFrame, EmployerElementsByCardValues) {
 TEST(EfsFrame, PersonHeader) {
   std::ostringstream out;
   EfsPerson p = Person();
-  p.inn = "771234567890";
+  p.inn = "500100732259";
   WriteEfsPersonHeader(out, p);
-  EXPECT_EQ(out.str(), Lines({"<ЗЛ>", "<УТ2:СНИЛС>112-233-445 95</УТ2:СНИЛС>", "<ИНН>771234567890</ИНН>", "<УТ2:ФИО>",
+  EXPECT_EQ(out.str(), Lines({"<ЗЛ>", "<УТ2:СНИЛС>112-233-445 95</УТ2:СНИЛС>", "<ИНН>500100732259</ИНН>", "<УТ2:ФИО>",
                               "<УТ2:Фамилия>Петров</УТ2:Фамилия>", "<УТ2:Имя>Пётр</УТ2:Имя>",
                               "<УТ2:Отчество>Петрович</УТ2:Отчество>", "</УТ2:ФИО>",
                               "<УТ2:ДатаРождения>1980-05-06</УТ2:ДатаРождения>", "<СтатусЗЛ>ГРФ</СтатусЗЛ>",
                               "<Гражданство>643</Гражданство>"}));
+
+  // An ИНН whose check digits do not agree is left out (the check before the file says so).
+  p.inn = "771234567890";
+  std::ostringstream wrong;
+  WriteEfsPersonHeader(wrong, p);
+  EXPECT_EQ(wrong.str().find("ИНН"), std::string::npos) << wrong.str();
 
   // A short ИНН, no patronymic, no birth date, citizenship 0 or a one-digit code.
   struct Case {

@@ -447,6 +447,8 @@ TEST_F(EfsLabourReport, EveryKindOfStaffDataGivesAValidFile) {
       {"Нулёв", "Иван", "", "", nullptr, "000-000-000 00"},
       // No birth date is no date (never 1899-12-30): listed, and left out on "Да".
       {"Безродный", "Иван", "", "", nullptr, "", 0, false, true},
+      // Written without the INN the Fund would refuse, as the notice after the question says.
+      {"Опискин", "Иван", "", "500100732258", "<УТ2:Фамилия>Опискин</УТ2:Фамилия>"},
   };
   const std::vector<std::string> listed = {
       "ТН 12 Brown: СНИЛС - не заполнено\n",
@@ -491,13 +493,18 @@ TEST_F(EfsLabourReport, EveryKindOfStaffDataGivesAValidFile) {
     Queue(3);
     H().QueueReply(vcl::IDYES);
     MainWindow->N154Click();
-    ASSERT_EQ(H().Boxes().size(), 2u);
+    ASSERT_EQ(H().Boxes().size(), 3u);
     EXPECT_EQ(H().Boxes()[0].caption, "Подтверждение");
     for (const std::string& line : listed)
       EXPECT_NE(H().Boxes()[0].text.find(line), std::string::npos) << line << H().Boxes()[0].text;
+    EXPECT_EQ(H().Boxes()[1].caption, "Сообщение");
+    for (const char* line : {"ТН 6 Константинопольская-Кржижановская-Ивано: ИНН - \"1234567\" должен состоять из 12 "
+                             "цифр, ИНН не будет указан\n",
+                             "ТН 16 Опискин: ИНН - \"500100732258\" неверные контрольные цифры, ИНН не будет указан\n"})
+      EXPECT_NE(H().Boxes()[1].text.find(line), std::string::npos) << line << H().Boxes()[1].text;
     auto files = EfsFiles(out, "20240405");
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(H().Boxes()[1].text, FileNotice(files));
+    EXPECT_EQ(H().Boxes()[2].text, FileNotice(files));
     const std::string bytes = os::ReadFile(files[0]);
     auto v = efs1_test::ValidateEfs(files[0]);
     EXPECT_TRUE(v.valid) << v.errors << bytes;
@@ -512,6 +519,7 @@ TEST_F(EfsLabourReport, EveryKindOfStaffDataGivesAValidFile) {
     }
     EXPECT_EQ(bytes.find("<УТ2:Имя></УТ2:Имя>"), std::string::npos);
     EXPECT_EQ(bytes.find("<ИНН>1234567</ИНН>"), std::string::npos);
+    EXPECT_EQ(bytes.find("500100732258"), std::string::npos);
     EXPECT_EQ(bytes.find("1899-12-30"), std::string::npos);
     std::size_t persons = 0;
     for (std::size_t at = bytes.find("<ЗЛ>"); at != std::string::npos; at = bytes.find("<ЗЛ>", at + 1)) ++persons;

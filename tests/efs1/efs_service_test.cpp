@@ -581,6 +581,7 @@ TEST_F(EfsServiceReport, EveryKindOfStaffDataGivesAValidFile) {
     const char* expected;          // in the file, YYYY the year; nullptr: the person is refused,
     const char* listed = nullptr;  // and the message names them and this
     bool march = false;            // in service (and hired and dismissed) in March only
+    const char* notice = nullptr;  // what the file leaves out of the person, said before it
   };
   const std::string forty = "Константинопольская-Кржижановская-Ивано";  // 40 letters
   const Case cases[] = {
@@ -591,7 +592,10 @@ TEST_F(EfsServiceReport, EveryKindOfStaffDataGivesAValidFile) {
       {"& and <", "Смит & <Ко>", {}, "<УТ2:Фамилия>Смит &amp; &lt;Ко&gt;</УТ2:Фамилия>"},
       {"40 characters", forty, {}, "<УТ2:Фамилия>Константинопольская-Кржижановская-Ивано</УТ2:Фамилия>"},
       {"dismissed 31 December", "Уволенный", {{"DATE_UVOL", "31.12"}}, "<УТ2:По>YYYY-12-31</УТ2:По>"},
-      {"7-digit INN", "Коротков", {{"INN", "1234567"}}, "<УТ2:Фамилия>Коротков</УТ2:Фамилия>"},
+      {"7-digit INN", "Коротков", {{"INN", "1234567"}}, "<УТ2:Фамилия>Коротков</УТ2:Фамилия>", nullptr, false,
+       "ТН 1 Коротков: ИНН - \"1234567\" должен состоять из 12 цифр, ИНН не будет указан"},
+      {"INN with wrong check digits", "Опискин", {{"INN", "500100732258"}}, "<УТ2:Фамилия>Опискин</УТ2:Фамилия>",
+       nullptr, false, "ТН 1 Опискин: ИНН - \"500100732258\" неверные контрольные цифры, ИНН не будет указан"},
       {"foreign, Latin letters, no INN", "Smith", {{"IMA", "John"}, {"OTCH", ""}, {"GRAGD", 826.0}},
        "<УТ2:Фамилия>Smith</УТ2:Фамилия>\r\n<УТ2:Имя>John</УТ2:Имя>"},
       {"eleven digits", "Цой", {{"STR_NOM", "11223344595"}}, "<УТ2:СНИЛС>112-233-445 95</УТ2:СНИЛС>"},
@@ -645,7 +649,13 @@ TEST_F(EfsServiceReport, EveryKindOfStaffDataGivesAValidFile) {
       }
       auto files = Files();
       ASSERT_EQ(files.size(), 1u);
-      EXPECT_EQ(ShownTexts(), std::vector<std::string>{FileNotice(files)});
+      std::vector<std::string> shown;
+      if (c.notice)
+        shown.push_back(std::string("В файле ЕФС-1 не будут указаны неверные данные:\n") + c.notice +
+                        "\nОстальные сведения этих лиц войдут в файл.");
+      shown.push_back(FileNotice(files));
+      EXPECT_EQ(ShownTexts(), shown);
+      EXPECT_EQ(os::ReadFile(files[0]).find("500100732258"), std::string::npos);
       const std::string bytes = os::ReadFile(files[0]);
       auto v = efs1_test::ValidateEfs(files[0]);
       EXPECT_TRUE(v.valid) << v.errors << bytes;
