@@ -85,6 +85,16 @@ class Efs1Fixture : public testsupport::ProgramFixture {
                     fs::copy_options::overwrite_existing);
   }
   static std::string Tn(int n) { return tx::Format("%7i", n); }
+  // The texts a command shows once it made `files`: the notice of what it left out of a
+  // person (`notice`, one line of it; none when null), then the file's.
+  std::vector<std::string> ShownWithFiles(const char* notice, const std::vector<fs::path>& files) {
+    std::vector<std::string> shown;
+    if (notice)
+      shown.push_back(std::string("В файле ЕФС-1 не будут указаны неверные данные:\n") + notice +
+                      "\nОстальные сведения этих лиц войдут в файл.");
+    shown.push_back(FileNotice(files));
+    return shown;
+  }
   // The files of `folder` whose names match `pattern` (a regular expression), sorted.
   static std::vector<fs::path> FilesMatching(const fs::path& folder, const std::string& pattern) {
     std::vector<fs::path> found;

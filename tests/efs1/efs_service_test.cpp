@@ -649,12 +649,7 @@ TEST_F(EfsServiceReport, EveryKindOfStaffDataGivesAValidFile) {
       }
       auto files = Files();
       ASSERT_EQ(files.size(), 1u);
-      std::vector<std::string> shown;
-      if (c.notice)
-        shown.push_back(std::string("В файле ЕФС-1 не будут указаны неверные данные:\n") + c.notice +
-                        "\nОстальные сведения этих лиц войдут в файл.");
-      shown.push_back(FileNotice(files));
-      EXPECT_EQ(ShownTexts(), shown);
+      EXPECT_EQ(ShownTexts(), ShownWithFiles(c.notice, files));
       EXPECT_EQ(os::ReadFile(files[0]).find("500100732258"), std::string::npos);
       const std::string bytes = os::ReadFile(files[0]);
       auto v = efs1_test::ValidateEfs(files[0]);

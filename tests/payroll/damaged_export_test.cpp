@@ -51,7 +51,20 @@ Row Fit(const std::vector<dbf::FieldDef>& fields, Row row) {
   return row;
 }
 
-class DamagedExport : public PayrollFixture {};
+class DamagedExport : public PayrollFixture {
+ protected:
+  // A fresh program folder whose year `year` holds ИВАНОВ ИВАН, and the layout of the export
+  // `file` of that year (the income-tax export padded to pass its version gate by its count).
+  std::vector<dbf::FieldDef> Fresh(const std::string& file, int year) {
+    Again();
+    Card();
+    Accounts(year, {Account("ИВАНОВ", "      1", 0.01, {{"IMA", std::string("ИВАН")}})});
+    auto fields = LayoutFields(file, year);
+    for (int i = 1; file == "fr01.dbf" && fields.size() < 146; ++i)
+      fields.push_back({"RES" + std::to_string(i), dbf::FieldType::Character, 1, 0});
+    return fields;
+  }
+};
 
 // pf.dbf of the second quarter of 2022, taken through "Принять" of the banner.
 TEST_F(DamagedExport, APensionFundExportIsRefusedWholeAndKept) {
@@ -151,14 +164,8 @@ TEST_F(DamagedExport, EveryOtherExportIsRefusedAndKept) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    Again();
-    Card();
-    Accounts(c.year, {Account("ИВАНОВ", "      1", 0.01, {{"IMA", std::string("ИВАН")}})});
-    auto fields = LayoutFields(c.file, c.year);
+    auto fields = Fresh(c.file, c.year);
     fields = c.retype ? Retyped(fields, c.field, number) : Without(fields, c.field);
-    // The income-tax export passes its version gate by its field count.
-    for (int i = 1; std::string(c.file) == "fr01.dbf" && fields.size() < 146; ++i)
-      fields.push_back({"RES" + std::to_string(i), dbf::FieldType::Character, 1, 0});
     ExportWith(c.file, fields,
                {{{"YEAR", double(c.year)}, {"MONTH", 3.0}, {"INNO", std::string(kInn)}, {"TN", std::string("      1")},
                  {"FAM", std::string("ИВАНОВ")}, {"IMA", std::string("ПЁТР")}, {"NAME", std::string("ПЁТР")}}});
@@ -194,13 +201,7 @@ TEST_F(DamagedExport, AnExportWithoutARowIsSaidSoAndKept) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    Again();
-    Card();
-    Accounts(c.year, {Account("ИВАНОВ", "      1", 0.01, {{"IMA", std::string("ИВАН")}})});
-    auto fields = LayoutFields(c.file, c.year);
-    for (int i = 1; std::string(c.file) == "fr01.dbf" && fields.size() < 146; ++i)
-      fields.push_back({"RES" + std::to_string(i), dbf::FieldType::Character, 1, 0});
-    ExportWith(c.file, fields, {});
+    ExportWith(c.file, Fresh(c.file, c.year), {});
     const std::string before = testsupport::ReadFileBytes(Import() / c.file);
     StartYear(c.year);
     // The income-tax import asks first whether to take the year's export.
