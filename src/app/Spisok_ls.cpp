@@ -364,9 +364,7 @@ void TSpisok_ls::EditAccountInCard() {
                                    "Изменения карточки не записаны.",
                                    surname),
                         "Ошибка", vcl::MB_OK);
-        // The grid goes on to the account after the deleted one.
-        AdsSpsLs->Next();
-        if (AdsSpsLs->Eof()) AdsSpsLs->Last();
+        FollowDeletedAccount();
       }
     }
   } else if (AdsSpsLs->State() != dbf::TableState::Browse) {

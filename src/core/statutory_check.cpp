@@ -238,6 +238,8 @@ std::string PersonInnFault(std::string_view text) {
   return "";
 }
 
+std::string WrittenInn(std::string_view inn) { return PersonInnFault(inn).empty() ? tx::Trim(inn) : std::string(); }
+
 std::optional<DataProblem> InnNotice(std::string_view tn, std::string_view surname, double ident,
                                      std::string_view inn) {
   const std::string fault = PersonInnFault(inn);

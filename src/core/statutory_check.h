@@ -115,6 +115,9 @@ std::optional<DataProblem> SnilsProblem(std::string_view tn, std::string_view su
 // Why the tax office would refuse a person's INN: "" for one of 12 digits with right check
 // digits (and for an empty one, which the files simply leave out).
 std::string PersonInnFault(std::string_view inn);
+// A person's INN as the files and their prints state it: trimmed, "" when PersonInnFault
+// finds a fault (the check before the file names it).
+std::string WrittenInn(std::string_view inn);
 // A person's INN that the files leave out (PersonInnFault), as the notice after the check
 // names it ("ИНН", "\"<inn>\" <fault>, ИНН не будет указан"); nothing for a right or empty one.
 std::optional<DataProblem> InnNotice(std::string_view tn, std::string_view surname, double ident,

@@ -66,7 +66,7 @@ void AppendBudgetPrintRow(dbf::Table& print, const EfsPerson& p, dbf::Table& rec
   text("OTCH", tx::Upper(p.otch));
   text("TN", p.tn);
   text("SNILS", p.snils);
-  text("INN", EfsWrittenInn(p.inn));
+  text("INN", core::WrittenInn(p.inn));
   if (dbf::Field* f = print.FindField("DATA_BORN")) f->SetAsDate(p.born);
   std::vector<const char*> names(std::begin(kCopiedFields), std::end(kCopiedFields));
   if (reportYear >= 2024) names.push_back("N_STG");

@@ -199,10 +199,6 @@ bool EfsFileCanBeMade(const EfsEmployer& e, std::string_view folderText, std::st
   return RegistrationNumberFits(e) && pfr::OutputFolderThere(folderText);
 }
 
-std::string EfsWrittenInn(std::string_view inn) {
-  return core::PersonInnFault(inn).empty() ? tx::Trim(inn) : std::string();
-}
-
 bool EfsDataAccepted(const EfsEmployer& e, std::vector<core::DataProblem> problems, std::string_view formatName,
                      bool allPersons, std::set<double>* skipped, std::vector<core::DataProblem> notices) {
   std::vector<core::DataProblem> card = EfsEmployerProblems(e);
@@ -211,10 +207,10 @@ bool EfsDataAccepted(const EfsEmployer& e, std::vector<core::DataProblem> proble
   problems.insert(problems.begin(), card.begin(), card.end());
   const core::ProblemAnswer answer = core::AskAboutDataProblems(problems, formatName, allPersons);
   if (answer == core::ProblemAnswer::Stop) return false;
-  if (skipped && answer == core::ProblemAnswer::WriteWithout) *skipped = core::SkippedAccounts(problems);
   if (answer == core::ProblemAnswer::WriteWithout) {
     const std::set<double> left = core::SkippedAccounts(problems);
     std::erase_if(notices, [&](const core::DataProblem& n) { return left.count(n.ident) > 0; });
+    if (skipped) *skipped = left;
   }
   core::TellDataLeftOut(notices, formatName);
   return true;
@@ -304,7 +300,7 @@ void WriteEfsHead(std::ostream& out, EfsSection section, const core::StatutoryFo
 void WriteEfsPersonHeader(std::ostream& out, const EfsPerson& p, std::vector<std::string>* emptyDates) {
   Line(out, "<ЗЛ>");
   Line(out, EfsElement("УТ2:СНИЛС", p.snils));
-  if (const std::string inn = EfsWrittenInn(p.inn); !inn.empty()) Line(out, EfsElement("ИНН", inn));
+  if (const std::string inn = core::WrittenInn(p.inn); !inn.empty()) Line(out, EfsElement("ИНН", inn));
   pfr::WriteNameBlock(out, "УТ2:ФИО", p.fam, p.ima, p.otch);
   Line(out, "<УТ2:ДатаРождения>" + EfsDate(p.born, kBirthDate, emptyDates) + "</УТ2:ДатаРождения>");
   Line(out, "<СтатусЗЛ>ГРФ</СтатусЗЛ>");

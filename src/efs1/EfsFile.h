@@ -115,10 +115,6 @@ bool EfsFileCanBeMade(const EfsEmployer& e, std::string_view folderText, std::st
 // is written; false when the command stops. When the user writes the file without the persons
 // of the problems, their Idents are put in `skipped`. The `notices` of the persons written
 // are told after the answer (core::TellDataLeftOut).
-// A person's INN as the files and their prints state it: trimmed, "" when the Fund would refuse
-// it (core::PersonInnFault; the check before the file names it).
-std::string EfsWrittenInn(std::string_view inn);
-
 bool EfsDataAccepted(const EfsEmployer& e, std::vector<core::DataProblem> problems, std::string_view formatName,
                      bool allPersons = false, std::set<double>* skipped = nullptr,
                      std::vector<core::DataProblem> notices = {});

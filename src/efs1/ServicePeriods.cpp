@@ -130,7 +130,7 @@ void WriteEfsPreferentialService(std::ostream& out, EfsServiceGroup& g, const Ef
     text("KD_STV", g.soutCode);
     text("NM_RB", g.soutNumber);
     text("SNILS", p.snils);
-    text("INN", EfsWrittenInn(p.inn));
+    text("INN", core::WrittenInn(p.inn));
     date("DATA_BORN", p.born);
     text("NM_RBD", s.shortName);
     whole("TP_FORM", s.type);

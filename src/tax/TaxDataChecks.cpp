@@ -30,10 +30,7 @@ std::string Field(dbf::Table& acc, const char* name) { return tx::Trim(acc.Field
 
 }  // namespace
 
-std::string WrittenPersonInn(dbf::Table& acc) {
-  const std::string inn = Field(acc, "INN");
-  return core::PersonInnFault(inn).empty() ? inn : std::string();
-}
+std::string WrittenPersonInn(dbf::Table& acc) { return core::WrittenInn(Field(acc, "INN")); }
 
 std::vector<core::DataProblem> PersonDataProblems(dbf::Table& acc, RequiredNames names) {
   std::vector<core::DataProblem> out;

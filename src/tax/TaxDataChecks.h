@@ -46,8 +46,7 @@ class SkippedPersonsScope {
   SkippedPersonsScope& operator=(const SkippedPersonsScope&) = delete;
 };
 
-// The current account's INN as the files write it: trimmed, "" when core::PersonInnFault
-// finds a fault.
+// The current account's INN as the files write it (core::WrittenInn).
 std::string WrittenPersonInn(dbf::Table& acc);
 
 // The parts of a person's name a file requires.
