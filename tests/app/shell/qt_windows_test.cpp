@@ -1,6 +1,7 @@
 // The program's real windows as a user meets them: the main window comes back where it was
 // left, the start window makes room for the year list, dialogs open above the main window
-// and a list without buttons closes on Esc, the first key typed in a card is not lost.
+// and a list without buttons closes on Esc, the first key typed in a card is not lost, a card
+// whose account another program deleted says so when it is saved.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,6 +14,9 @@
 #include "app/Forms.h"
 #include "app/Period.h"
 #include "app/Spisok_ls.h"
+#include "core/tables.h"
+#include "platform/dbf/programs.h"
+#include "platform/text/strings.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/ini.h"
 #include "platform/vcl/qt/qt_backend.h"
@@ -141,6 +145,42 @@ TEST_F(QtUserWindows, TheFirstKeyTypedInTheCardIsNotLost) {
   d.Run([] { Menu("Лицевой счет/Кадровые данные"); });
   EXPECT_TRUE(d.Problems().empty()) << d.ProblemText();
   EXPECT_EQ(first, "Бухгалте");
+}
+
+// Another program deletes the account while its card is open; the surname typed and
+// "Сохранить" clicked in the real window bring the box that nothing was written, and the
+// file keeps no trace of the typing.
+TEST_F(QtUserWindows, ACardWhoseAccountAnotherProgramDeletedSaysItsChangesAreNotKept) {
+  Open();
+  const fs::path file = YearFolder(2024) / "sps_ls.dbf";
+  const double ident = Spisok_ls->AdsSpsLs->FieldByName("IDENT").AsFloat();
+  const std::string surname = tx::Trim(Spisok_ls->AdsSpsLs->FieldByName("FAM").AsString());
+  std::string deleted;
+  QtDriver d;
+  d.OnForm("KadrPn", [&](vcl::Form& f) {
+    EXPECT_EQ(dbftest::InChild([&] {
+                dbf::Table other("other");
+                core::PointAt(other, YearFolder(2024), "sps_ls.dbf");
+                other.Open();
+                if (other.Locate("IDENT", {dbf::Value(ident)})) other.Delete();
+              }),
+              0);
+    deleted = testsupport::ReadFileBytes(file);
+    auto* edit = qobject_cast<QLineEdit*>(vcl::qt::WidgetOf(*f.FindComponent("DBEdit1")));
+    ASSERT_NE(edit, nullptr);
+    QTest::mouseClick(edit, Qt::LeftButton);
+    edit->selectAll();
+    Type("Сидоров-Ёлкин");
+    QtDriver::Click(f, "Button1");  // "Сохранить"
+  });
+  d.OnBox("Пока была открыта карточка, лицевой счет СИДОРОВ-ЁЛКИН удален другой программой. Изменения карточки "
+          "не записаны.");
+  d.Run([] { Menu("Лицевой счет/Кадровые данные"); });
+  EXPECT_TRUE(d.Problems().empty()) << d.ProblemText();
+  EXPECT_EQ(d.Boxes().size(), 1u);
+  EXPECT_EQ(testsupport::ReadFileBytes(file), deleted);
+  EXPECT_NE(tx::Trim(Spisok_ls->AdsSpsLs->FieldByName("FAM").AsString()), surname);
+  EXPECT_FALSE(Spisok_ls->AdsSpsLs->IsDeleted());
 }
 
 }  // namespace
