@@ -63,6 +63,8 @@ bool OutputFileHold::Finish(const std::function<void()>& steps, const std::funct
   report::PreviewsHeld previews;
   try {
     if (steps) steps();
+    // The print forms go in place before the file: a later failure puts the earlier back.
+    forms_.Commit();
   } catch (const std::exception& e) {
     failure = core::FileTakenBackText(path_, core::FailureReason(e, archive_.empty() ? path_.parent_path() : archive_));
   }

@@ -54,9 +54,10 @@ class OutputFileHold {
   ~OutputFileHold();
   OutputFileHold(const OutputFileHold&) = delete;
   OutputFileHold& operator=(const OutputFileHold&) = delete;
+  // The run's print forms go in place first: a failure there takes the file back too.
   void Keep() {
-    kept_ = true;
     forms_.Keep();
+    kept_ = true;
   }
   // The archive folder (with the file's copy and print forms) this run made.
   void Archive(const std::filesystem::path& folder) { archive_ = folder; }

@@ -32,12 +32,14 @@ std::vector<reportout::PrintFormsHeld*>& Holds() {
 void SaveInto(const fs::path& parent, const std::string& name, int n, const report::Report& r) {
   os::CreateFolder(parent);
   fs::path folder = os::ResolveName(parent, name);
-  if (n == 1) {
-    if (!Holds().empty()) Holds().back()->Starting(folder);
-    else os::DeleteFolderTree(folder);
+  fs::path into = folder;
+  if (!Holds().empty()) {
+    into = Holds().back()->SaveFolder(folder, n == 1);
+  } else if (n == 1) {
+    os::DeleteFolderTree(folder);
   }
-  os::CreateFolder(folder);
-  r.SavePrepared(folder / (std::to_string(n) + ".frp"));
+  os::CreateFolder(into);
+  r.SavePrepared(into / (std::to_string(n) + ".frp"));
 }
 
 std::optional<std::string> PlainOrNothing(std::string name) {
@@ -56,37 +58,36 @@ PrintFormsHeld::~PrintFormsHeld() {
   std::erase(Holds(), this);
 }
 
-void PrintFormsHeld::Starting(const fs::path& folder) {
-  for (const auto& a : folders_)
-    if (a->Folder() == folder) {
-      os::DeleteFolderTree(folder);  // the run's own forms
-      return;
-    }
-  folders_.push_back(std::make_unique<os::FolderAside>(folder));
+fs::path PrintFormsHeld::SaveFolder(const fs::path& folder, bool fresh) {
+  auto it = std::find_if(folders_.begin(), folders_.end(), [&](const auto& f) { return f->Folder() == folder; });
+  if (done_ || (it == folders_.end() && !fresh)) {
+    // Forms added to a folder this run did not start: straight into it.
+    if (fresh) os::DeleteFolderTree(folder);
+    return folder;
+  }
+  if (it == folders_.end()) {
+    folders_.push_back(std::make_unique<os::ReplacingFolder>(folder));
+    return folders_.back()->Path();
+  }
+  if (fresh) (*it)->Empty();
+  return (*it)->Path();
 }
 
-void PrintFormsHeld::Keep() noexcept {
+void PrintFormsHeld::Commit() {
+  for (const auto& f : folders_) f->Commit();
+}
+
+void PrintFormsHeld::Keep() {
   if (done_) return;
+  Commit();
   done_ = true;
-  for (const auto& a : folders_) {
-    try {
-      a->Drop();
-    } catch (...) {
-      // A hidden folder left: the next opening of the year takes it away.
-    }
-  }
+  for (const auto& f : folders_) f->Keep();
 }
 
 void PrintFormsHeld::TakeBack() noexcept {
   if (done_) return;
   done_ = true;
-  for (auto it = folders_.rbegin(); it != folders_.rend(); ++it) {
-    try {
-      (*it)->PutBack();
-    } catch (...) {
-      // Already failing: the run's failure is what the user is told.
-    }
-  }
+  for (auto it = folders_.rbegin(); it != folders_.rend(); ++it) (*it)->TakeBack();
 }
 
 std::optional<std::string> PrintFormFolderName(const std::string& outputFilePath) {

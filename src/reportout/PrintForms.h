@@ -32,10 +32,11 @@ void ShowSavedPrintForms(const std::string& ima, const std::string& tpForm, int 
 namespace reportout {
 
 // The print forms of one run of a report writer. While a hold lives, a folder that a save
-// starts afresh (number 1) has its earlier forms set aside under a hidden name beside it
-// instead of deleted (os::FolderAside): Keep() deletes them once the run's file is made, and
-// a hold that ends without Keep (the run failed) removes what the run saved and puts the
-// earlier forms back, as the next start does for a run that was killed.
+// starts afresh (number 1) is made anew under a hidden name beside it (os::ReplacingFolder),
+// and the run's further forms go there: Keep() (or Commit()) puts it in place of the earlier
+// forms once the run's file is made, and a hold that ends without Keep (the run failed)
+// deletes it, the earlier forms untouched. Two programs writing the forms of one name at
+// once thus leave the whole set of one of them, never pages of both.
 // Holds nest; the innermost takes the saves. reportout::OutputFileHold holds one.
 class PrintFormsHeld {
  public:
@@ -43,13 +44,18 @@ class PrintFormsHeld {
   ~PrintFormsHeld();
   PrintFormsHeld(const PrintFormsHeld&) = delete;
   PrintFormsHeld& operator=(const PrintFormsHeld&) = delete;
-  void Keep() noexcept;
+  // Puts the run's folders in place, the earlier ones set aside; throws os::Error when a
+  // folder cannot be moved. TakeBack still puts the earlier ones back.
+  void Commit();
+  // Commit, then the earlier folders are deleted.
+  void Keep();
   void TakeBack() noexcept;
-  // A save into `folder` is about to start it afresh (internal: SavePrintForm).
-  void Starting(const std::filesystem::path& folder);
+  // The folder a save into `folder` writes to; `fresh` (number 1) starts it afresh
+  // (internal: SavePrintForm).
+  std::filesystem::path SaveFolder(const std::filesystem::path& folder, bool fresh);
 
  private:
-  std::vector<std::unique_ptr<os::FolderAside>> folders_;
+  std::vector<std::unique_ptr<os::ReplacingFolder>> folders_;
   bool done_ = false;
 };
 

@@ -166,7 +166,7 @@ TEST_F(PrintForms, APrintFormOfTheEarlierProgramIsSaidNotOpened) {
 
 // A run whose file is not made (its hold ends without Keep) leaves the print forms the
 // earlier run saved under that name, and nothing beside them; a run that is kept replaces
-// them whole.
+// them whole. While the run works the earlier forms stay as they were.
 TEST_F(PrintForms, ARunNotKeptLeavesTheEarlierForms) {
   Spisok_ls->OutputFilePath = "C:\\OUT\\ПФР_1.XML";
   Prepare("earlier 1");
@@ -181,7 +181,8 @@ TEST_F(PrintForms, ARunNotKeptLeavesTheEarlierForms) {
       ASSERT_TRUE(SavePrintForm(1, 1));
       Prepare("run 1 again");
       ASSERT_TRUE(SavePrintForm(1, 1));
-      EXPECT_FALSE(fs::exists(Otch() / "ПФР_1" / "2.frp"));
+      EXPECT_EQ(TextOf(Otch() / "ПФР_1" / "1.frp"), "earlier 1");
+      EXPECT_EQ(TextOf(Otch() / "ПФР_1" / "2.frp"), "earlier 2");
       if (keep) hold.Keep();
     }
     std::vector<std::string> names;
@@ -189,6 +190,65 @@ TEST_F(PrintForms, ARunNotKeptLeavesTheEarlierForms) {
     EXPECT_EQ(names, std::vector<std::string>{"ПФР_1"});
     EXPECT_EQ(TextOf(Otch() / "ПФР_1" / "1.frp"), keep ? "run 1 again" : "earlier 1");
     EXPECT_EQ(fs::exists(Otch() / "ПФР_1" / "2.frp"), !keep);
+  }
+}
+
+// Two programs writing the forms of one file at once (two accountants making the same
+// 6-НДФЛ fragment): the folder ends with the whole set of one run, never pages of both, and
+// a run that fails after the other put its forms in place leaves those.
+TEST_F(PrintForms, TwoRunsAtOnceLeaveTheWholeSetOfOne) {
+  Spisok_ls->OutputFilePath = "C:\\OUT\\ПФР_1.XML";
+  Prepare("earlier");
+  ASSERT_TRUE(SavePrintForm(1, 1));
+  const fs::path folder = Otch() / "ПФР_1";
+  auto save = [&](reportout::PrintFormsHeld& run, int n, const std::string& text) {
+    Prepare(text);
+    const fs::path into = run.SaveFolder(folder, n == 1);
+    fs::create_directories(into);
+    Spisok_ls->frReport1.SavePrepared(into / (std::to_string(n) + ".frp"));
+  };
+  auto pages = [&] {
+    std::vector<std::string> texts;
+    for (int n = 1; fs::exists(folder / (std::to_string(n) + ".frp")); ++n)
+      texts.push_back(TextOf(folder / (std::to_string(n) + ".frp")));
+    return texts;
+  };
+  using Pages = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    bool aKept, bKept;
+    Pages after;
+  };
+  for (const Case& c : {Case{"both kept", true, true, Pages{"B 1", "B 2"}},
+                        Case{"the first fails after the second is in place", false, true, Pages{"B 1", "B 2"}},
+                        Case{"the second fails", true, false, Pages{"A 1", "A 2", "A 3"}}}) {
+    SCOPED_TRACE(c.name);
+    {
+      reportout::PrintFormsHeld a;
+      reportout::PrintFormsHeld b;
+      save(a, 1, "A 1");
+      save(b, 1, "B 1");
+      save(a, 2, "A 2");
+      save(b, 2, "B 2");
+      save(a, 3, "A 3");
+      EXPECT_EQ(pages(), Pages{"earlier"});
+      a.Commit();
+      EXPECT_EQ(pages(), (Pages{"A 1", "A 2", "A 3"}));
+      b.Commit();
+      EXPECT_EQ(pages(), (Pages{"B 1", "B 2"}));
+      if (c.aKept) a.Keep();
+      else a.TakeBack();
+      if (c.bKept) b.Keep();
+      else b.TakeBack();
+    }
+    EXPECT_EQ(pages(), c.after);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(Otch())) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"ПФР_1"});
+    // The next case starts from the earlier forms again.
+    reportout::PrintFormsHeld reset;
+    save(reset, 1, "earlier");
+    reset.Keep();
   }
 }
 

@@ -1018,6 +1018,88 @@ bool StagingFolder::Commit() {
   return true;
 }
 
+ReplacingFolder::ReplacingFolder(const fs::path& folder)
+    : folder_(folder), staged_(std::make_unique<StagingFolder>(folder.parent_path(), folder.filename().string())) {}
+
+void ReplacingFolder::Empty() {
+  if (staged_->committed_) return;
+  std::error_code ec;
+  for (fs::directory_iterator it(staged_->Path(), ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+    if (it->path().filename() != kStagingLock) {
+      std::error_code sec;
+      if (it->is_directory(sec) && !it->is_symlink(sec)) DeleteFolderTree(it->path());
+      else DeleteFile(it->path());
+    }
+}
+
+void ReplacingFolder::Commit() {
+  StagingFolder& s = *staged_;
+  if (s.committed_) return;
+  detail::SyncFolderNow(s.path_);  // the folder's files before its name
+  // Another run may put its folder in place between our setting aside and our rename: it
+  // goes aside in turn, and the rename is tried again. The staged folder keeps its lock
+  // until it has the name.
+  for (int attempt = 0;; ++attempt) {
+    try {
+      asides_.push_back(std::make_unique<FolderAside>(folder_));
+    } catch (const Error&) {
+      // Another run was setting the folder aside at the moment: it is gone or locked.
+      if (attempt >= 100) throw;
+      ::usleep(1000);
+      continue;
+    }
+    detail::WritePoint();
+    int rc = ::renameat2(AT_FDCWD, s.path_.c_str(), AT_FDCWD, folder_.c_str(), RENAME_NOREPLACE);
+    if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) rc = ::rename(s.path_.c_str(), folder_.c_str());
+    if (rc == 0) break;
+    const int err = errno;
+    if ((err != EEXIST && err != ENOTEMPTY) || attempt >= 100)
+      FailErrno("Не удается переименовать файл " + s.path_.string() + " в", folder_, err);
+  }
+  struct stat st {};
+  if (::stat(folder_.c_str(), &st) == 0) {
+    dev_ = st.st_dev;
+    ino_ = st.st_ino;
+  }
+  ::unlink((folder_ / kStagingLock).c_str());
+  ::close(s.lockFd_);
+  s.lockFd_ = -1;
+  s.committed_ = true;
+  s.path_ = folder_;
+  detail::SyncFolder(folder_.parent_path());
+}
+
+void ReplacingFolder::Keep() noexcept {
+  for (const auto& a : asides_) {
+    try {
+      a->Drop();
+    } catch (...) {
+      // A hidden folder left: the next opening of the year takes it away.
+    }
+  }
+  asides_.clear();
+}
+
+void ReplacingFolder::TakeBack() noexcept {
+  if (!staged_->committed_) {
+    staged_->Discard();
+    return;
+  }
+  struct stat st {};
+  const bool ours = ::stat(folder_.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_;
+  try {
+    if (ours && !asides_.empty()) {
+      asides_.back()->PutBack();
+      asides_.pop_back();
+    } else if (ours) {
+      DeleteFolderTree(folder_);
+    }
+  } catch (...) {
+    // Already failing: the run's failure is what the user is told.
+  }
+  Keep();
+}
+
 bool IsLeftoverName(std::string_view name) {
   if (IsOwnTemp(name)) return true;
   if (name.size() > 5 && name.substr(name.size() - 5) == ".tmp~") return true;

@@ -16,9 +16,12 @@
 // reason. Nothing fails silently: a call that returns normally did what it says.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <sys/types.h>
 
 #include "platform/os/error.h"
 
@@ -228,6 +231,7 @@ class StagingFolder {
   int lockFd_ = -1;
   bool committed_ = false;
   void Discard() noexcept;
+  friend class ReplacingFolder;
 };
 
 // A folder moved aside under a hidden name beside it (".<name>.tmp-XXXXXXXX") while a run
@@ -256,6 +260,43 @@ class FolderAside {
   fs::path folder_, aside_;
   int lockFd_ = -1;
   void Unlock() noexcept;
+};
+
+// A folder made anew under a hidden name beside the one it replaces (a StagingFolder), put in
+// its place only when the run that fills it is done, so that runs of two programs that
+// replace one folder at once never mix their files: the folder holds the whole of one run's
+// files, the last to commit. Commit sets the earlier folder aside (FolderAside) and renames
+// the new one in; Keep then deletes the earlier one, TakeBack puts it back.
+class ReplacingFolder {
+ public:
+  // Makes the hidden folder beside `folder`; throws os::Error when it cannot.
+  explicit ReplacingFolder(const fs::path& folder);
+  // What the run has not committed is deleted; a committed one is neither kept nor taken
+  // back: its earlier folder is a leftover that RemoveLeftovers puts back.
+  ~ReplacingFolder() = default;
+  ReplacingFolder(const ReplacingFolder&) = delete;
+  ReplacingFolder& operator=(const ReplacingFolder&) = delete;
+
+  const fs::path& Folder() const { return folder_; }
+  // Where the run writes: the hidden folder until Commit, the folder after it.
+  const fs::path& Path() const { return staged_->Path(); }
+  // Deletes what the run wrote so far (before Commit).
+  void Empty();
+  // Puts the run's folder in place of whatever holds the name now (another run may have
+  // committed since); throws os::Error when a folder cannot be moved.
+  void Commit();
+  // Deletes the folders set aside.
+  void Keep() noexcept;
+  // Before Commit deletes the run's folder. After it puts back the folder set aside last,
+  // unless another run has put its own in place meanwhile: that one stays.
+  void TakeBack() noexcept;
+
+ private:
+  fs::path folder_;
+  std::unique_ptr<StagingFolder> staged_;
+  std::vector<std::unique_ptr<FolderAside>> asides_;
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
 };
 
 // A file this process holds locked (flock, exclusive) while the object lives, so that other
