@@ -126,7 +126,13 @@ void OpenEmptyPrintTable(dbf::Table& t, const std::string& fileName) {
   t.SetIndexName("");
   t.SetExclusive(false);
   t.Open();
-  core::ZapTable(t);
+  try {
+    core::ZapTable(t);
+  } catch (const dbf::InUse&) {
+    // Another run empties it at the same moment: closed, it lets that one have it alone.
+    t.Close();
+    throw;
+  }
 }
 
 bool CloseOutputFile(os::AtomicOutputFile& out, const fs::path& file) {

@@ -91,7 +91,8 @@ class OutputFileHold {
 
 // Points `t` at the print table `fileName` of the report folder (made from its declared
 // layout when the installation lacks it), opens it without an index and empties it. The
-// table's filter is left as it is.
+// table's filter is left as it is. While another program has the table open it throws
+// dbf::InUse, the table closed.
 void OpenEmptyPrintTable(dbf::Table& t, const std::string& fileName);
 
 // Closes the output stream, putting the file under its name; false, with "Ошибка записи

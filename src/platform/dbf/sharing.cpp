@@ -150,7 +150,16 @@ void FsyncFolder(const std::filesystem::path& dir) {
 void Store::TakeExclusive(const std::string& what) {
   if (inMemory_ || fd_ < 0) return;
   if (exclusiveDepth_++ > 0) return;
-  if (!LockWithin(fd_, kOpenLock, true, kExclusiveWaitMs)) {
+  if (TryLock(fd_, kOpenLock, true) != EAGAIN) return;
+  // Two programs that both have the table open and both want it alone would each wait for
+  // the other to close it, and both give up. The one that finds another already waiting
+  // gives up at once instead, so that the other has the table when this one closes it.
+  bool got = false;
+  if (TryLock(fd_, kAloneLock, true) != EAGAIN) {
+    got = LockWithin(fd_, kOpenLock, true, kExclusiveWaitMs);
+    Unlock(fd_, kAloneLock);
+  }
+  if (!got) {
     --exclusiveDepth_;
     throw InUse(InUseFor(path_.string(), what));
   }

@@ -3,12 +3,15 @@
 // the end of a command.
 //
 // Locks. Every table file carries fcntl open-file-description byte-range locks far past its
-// data (offsets 0x7FFFFFF0 and 0x7FFFFFF1, so that the mandatory byte-range locks of SMB
+// data (offsets from 0x7FFFFFF0 on, so that the mandatory byte-range locks of SMB
 // servers never block reading the rows):
 //   - the open lock: shared while a table is open, exclusive for an exclusive open and for
 //     Zap, Pack and SortOn; a step that cannot have it throws dbf::InUse naming the table;
 //   - the write lock: exclusive, for the moment of one append or edit (or for a WriteLock
-//     or a Transaction), shared while rows are read in.
+//     or a Transaction), shared while rows are read in;
+//   - the alone lock (0x7FFFFFF2): held by the program that waits for the open lock
+//     exclusively; a second program wanting the table alone meanwhile gives up at once
+//     rather than both waiting on each other's open lock.
 // These locks are kept by local Linux file systems, NFS (v4, and v3 with lockd) and SMB/CIFS
 // mounts that pass byte-range locks to the server (not mounted with `nobrl`, NFS not with
 // `nolock`/`local_lock`); where the file system refuses locks altogether the tables work as

@@ -157,9 +157,12 @@ bool WriteStep();
 // Fault injection (testing::RefuseMemoryAt): the rows still to take into a table's memory
 // before one is refused; 0: none is.
 extern long g_rowsToRefusal;
-// Byte-range locks of sharing.h (sharing.cpp). `which` is kOpenLock or kWriteLock.
+// Byte-range locks of sharing.h (sharing.cpp). `which` is kOpenLock, kWriteLock or
+// kAloneLock.
 inline constexpr int kOpenLock = 0;
 inline constexpr int kWriteLock = 1;
+// Held by the one program waiting to have a table alone (TakeExclusive).
+inline constexpr int kAloneLock = 2;
 // How long a write waits for the write lock another program holds.
 inline constexpr int kWriteWaitMs = 10000;
 // 0: taken; EAGAIN: another holds a conflicting lock; any other errno: the file system has

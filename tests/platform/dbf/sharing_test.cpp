@@ -170,6 +170,67 @@ TEST(DbfSharing, StepsThatNeedTheTableAloneFailWhileAnotherProgramHasItOpen) {
             0);
 }
 
+// Two programs that both have a print table open and both empty it at the same moment (two
+// accountants starting one report): they used to wait on each other and both give up. Now
+// the second to ask gives up at once and, closing the table, lets the first have it.
+TEST(DbfSharing, TwoProgramsEmptyingOneTableAtOnceLeaveOneThatEmptiesIt) {
+  TempDir dir;
+  MakeTable(dir.path(), "forma_3.dbf", Accounts(), ThreeAccounts());
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    std::vector<pid_t> pids;
+    for (int k = 0; k < 2; ++k) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        dbf::testing::AfterFork();
+        close(ready[0]);
+        close(go[1]);
+        int rc = 3;
+        try {
+          dbf::Table t;
+          OpenAt(t, dir.path(), "forma_3.dbf");
+          char c = 'r';
+          if (write(ready[1], &c, 1) != 1) _exit(4);
+          if (read(go[0], &c, 1) < 0) _exit(5);  // both start when the pipe closes
+          try {
+            t.Zap();
+            rc = 0;
+          } catch (const dbf::InUse&) {
+            t.Close();
+            rc = 1;
+          }
+        } catch (...) {
+        }
+        _exit(rc);
+      }
+      pids.push_back(pid);
+    }
+    close(ready[1]);
+    close(go[0]);
+    char c;
+    for (int k = 0; k < 2; ++k) ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(go[1]);
+    close(ready[0]);
+    std::multiset<int> codes;
+    for (pid_t pid : pids) {
+      int status = 0;
+      waitpid(pid, &status, 0);
+      codes.insert(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
+    EXPECT_EQ(codes, (std::multiset<int>{0, 1}));
+    EXPECT_EQ(Snapshot(dir.path(), "forma_3.dbf"), "count 0\n");
+    // Filled again for the next round.
+    dbf::Table t;
+    OpenAt(t, dir.path(), "forma_3.dbf");
+    t.Append();
+    t.FieldByName("IDENT").SetAsFloat(0.01);
+    t.Post();
+  }
+}
+
 // A pack that may wait for a later one (after a deletion) asks for the file once, without
 // waiting and without closing the table: while another program has the table, or inside a
 // change of several tables, the deleted rows stay hidden and the file as it is; alone, the
