@@ -2,9 +2,15 @@
 // keys, shown again from a packet-register row.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <fstream>
+#include <set>
 
 #include "app/Spisok_ls.h"
+#include "platform/os/files.h"
 #include "platform/report/preview.h"
 #include "reportout/PeriodOtchNdfl.h"
 #include "reportout/PrintForms.h"
@@ -250,6 +256,61 @@ TEST_F(PrintForms, TwoRunsAtOnceLeaveTheWholeSetOfOne) {
     save(reset, 1, "earlier");
     reset.Keep();
   }
+}
+
+// A run killed at any write of its print forms leaves, once the year is opened again, the
+// earlier forms or the run's, each set whole, and nothing else in the folder.
+TEST_F(PrintForms, ARunKilledAtAnyWriteLeavesOneWholeSet) {
+  Spisok_ls->OutputFilePath = "C:\\OUT\\ПФР_1.XML";
+  Prepare("earlier 1");
+  ASSERT_TRUE(SavePrintForm(1, 1));
+  Prepare("earlier 2");
+  ASSERT_TRUE(SavePrintForm(2, 1));
+  const fs::path folder = Otch() / "ПФР_1";
+  using Texts = std::vector<std::string>;
+  long n = 1;
+  for (; n < 100; ++n) {
+    SCOPED_TRACE(n);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      os::DieAtWrite(n);
+      {
+        reportout::PrintFormsHeld hold;
+        Prepare("run 1");
+        SavePrintForm(1, 1);
+        Prepare("run 2");
+        SavePrintForm(2, 1);
+        hold.Keep();
+      }
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const bool killed = WIFSIGNALED(status);
+    ASSERT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
+    // What a kill leaves behind goes when the year is opened (a folder without its lock
+    // once it is old enough).
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const auto& e : fs::recursive_directory_iterator(Otch()))
+        fs::last_write_time(e.path(), fs::last_write_time(e.path()) - std::chrono::hours(1));
+      os::RemoveLeftovers(Dir(), true);
+    }
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(Otch())) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"ПФР_1"});
+    std::set<std::string> files;
+    for (const auto& e : fs::directory_iterator(folder)) files.insert(e.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{"1.frp", "2.frp"}));
+    const Texts texts{TextOf(folder / "1.frp"), TextOf(folder / "2.frp")};
+    EXPECT_TRUE(texts == (Texts{"earlier 1", "earlier 2"}) || texts == (Texts{"run 1", "run 2"}))
+        << texts[0] << ", " << texts[1];
+    if (!killed) {
+      EXPECT_EQ(texts, (Texts{"run 1", "run 2"}));
+      break;
+    }
+  }
+  EXPECT_GT(n, 3) << "the forms and the folder's renames are writes";
+  EXPECT_LT(n, 100) << "the run never completed";
 }
 
 }  // namespace

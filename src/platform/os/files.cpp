@@ -898,12 +898,21 @@ FolderAside::FolderAside(const fs::path& folder) : folder_(folder) {
   if (!FolderExists(folder_)) return;
   // Locked before it moves: once under its hidden name it is never seen without its lock.
   const fs::path lock = folder_ / kAsideLock;
-  lockFd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (lockFd_ < 0) FailErrno("Не удается создать файл", lock, errno);
-  if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
-    const int err = errno;
+  for (int attempt = 0;; ++attempt) {
+    lockFd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (lockFd_ < 0) FailErrno("Не удается создать файл", lock, errno);
+    if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+      const int err = errno;
+      Unlock();
+      FailErrno("Не удается открыть файл", lock, err);
+    }
+    // A lock file a killed run left here is taken away by RemoveLeftovers when free: the
+    // one locked must still be the one of that name.
+    struct stat a {}, b {};
+    if (::fstat(lockFd_, &a) == 0 && ::lstat(lock.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+      break;
     Unlock();
-    FailErrno("Не удается открыть файл", lock, err);
+    if (attempt >= 100) FailErrno("Не удается открыть файл", lock, ENOENT);
   }
   static thread_local std::mt19937_64 rng{std::random_device{}()};
   static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
@@ -1102,6 +1111,8 @@ void ReplacingFolder::TakeBack() noexcept {
 
 bool IsLeftoverName(std::string_view name) {
   if (IsOwnTemp(name)) return true;
+  // The lock file of a folder a run was killed before it could set aside.
+  if (name == kAsideLock) return true;
   if (name.size() > 5 && name.substr(name.size() - 5) == ".tmp~") return true;
   // libzip writes a new archive as "<archive>.XXXXXX" and renames it when complete.
   return EndsWithRandom(name, ".zip.", 6, AnyAlnum, true);
@@ -1177,7 +1188,7 @@ int RemoveLeftovers(const fs::path& folder, bool recursive) {
     struct stat st;
     bool gone = false;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      if (IsOwnTemp(p.filename().string()) || now.tv_sec - st.st_mtim.tv_sec >= kForeignAge)
+      if (IsOwnTemp(p.filename().string()) || p.filename() == kAsideLock || now.tv_sec - st.st_mtim.tv_sec >= kForeignAge)
         gone = ::unlink(p.c_str()) == 0;
     }
     ::close(fd);

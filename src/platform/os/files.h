@@ -322,17 +322,19 @@ class HeldFile {
 // --- leftovers of killed runs -------------------------------------------------------------
 
 // True for the name of a file that a run killed half way leaves behind: a temporary file of
-// this layer (".<name>.tmp-XXXXXXXX"), of a table rewrite ("<name>.tmp~") or of a ZIP
-// archive being written ("<name>.zip.XXXXXX").
+// this layer (".<name>.tmp-XXXXXXXX"), of a table rewrite ("<name>.tmp~"), of a ZIP
+// archive being written ("<name>.zip.XXXXXX"), or the lock file of a folder about to be set
+// aside (".aside-lock").
 bool IsLeftoverName(std::string_view name);
 
 // Removes the leftovers (IsLeftoverName) in `folder`, and in every folder below it when
 // `recursive` (symbolic links are not followed), also the folders of a StagingFolder whose
 // maker was killed; a FolderAside whose run was killed is put back in place of what that run
 // made. A file that a running writer still holds is kept: this layer's temporary
-// files and folders while their maker has them locked (those of a dead maker go at once),
-// the others while they changed within the last ten minutes (their writers take no lock). Returns the number of files and folders
-// removed; what cannot be examined or removed is left for the next time.
+// files and folders and its lock files while their maker has them locked (those of a dead
+// maker go at once), the others while they changed within the last ten minutes (their
+// writers take no lock). Returns the number of files and folders removed; what cannot be
+// examined or removed is left for the next time.
 int RemoveLeftovers(const fs::path& folder, bool recursive);
 
 // --- kill tests -----------------------------------------------------------------------------
