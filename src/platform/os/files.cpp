@@ -1031,7 +1031,6 @@ ReplacingFolder::ReplacingFolder(const fs::path& folder)
     : folder_(folder), staged_(std::make_unique<StagingFolder>(folder.parent_path(), folder.filename().string())) {}
 
 void ReplacingFolder::Empty() {
-  if (staged_->committed_) return;
   std::error_code ec;
   for (fs::directory_iterator it(staged_->Path(), ec); !ec && it != fs::directory_iterator(); it.increment(ec))
     if (it->path().filename() != kStagingLock) {
@@ -1092,6 +1091,17 @@ void ReplacingFolder::Keep() noexcept {
 void ReplacingFolder::TakeBack() noexcept {
   if (!staged_->committed_) {
     staged_->Discard();
+    // A commit that failed half way may have set the folder aside already.
+    try {
+      if (!asides_.empty() && !FolderExists(folder_)) {
+        asides_.back()->PutBack();
+        asides_.pop_back();
+      }
+    } catch (...) {
+      // Left for the next opening of the year, which puts it back.
+      return;
+    }
+    Keep();
     return;
   }
   struct stat st {};

@@ -280,15 +280,16 @@ class ReplacingFolder {
   const fs::path& Folder() const { return folder_; }
   // Where the run writes: the hidden folder until Commit, the folder after it.
   const fs::path& Path() const { return staged_->Path(); }
-  // Deletes what the run wrote so far (before Commit).
+  // Deletes what the run wrote so far.
   void Empty();
   // Puts the run's folder in place of whatever holds the name now (another run may have
   // committed since); throws os::Error when a folder cannot be moved.
   void Commit();
   // Deletes the folders set aside.
   void Keep() noexcept;
-  // Before Commit deletes the run's folder. After it puts back the folder set aside last,
-  // unless another run has put its own in place meanwhile: that one stays.
+  // Before Commit (or after one that failed) deletes the run's folder, the earlier one in
+  // place. After it puts back the folder set aside last, unless another run has put its own
+  // in place meanwhile: that one stays.
   void TakeBack() noexcept;
 
  private:

@@ -212,6 +212,7 @@ TEST(OsLeftovers, NamesOfKilledRuns) {
       {".1.frp.tmp~", true},               // a print form or PDF being written
       {"24240305.zip.Ab3xY9", true},       // an archive being written
       {"24240305.ZIP.Ab3xY9", true},
+      {".aside-lock", true},               // a folder's lock left before it was set aside
       {"02-2019.tmp", false},              // a fragment of the tax report, a real file
       {"bak.txt", false},
       {"24240305.zip", false},
@@ -422,6 +423,39 @@ TEST(OsFolderAside, ARunsEndDropsOrPutsBackAndALivingRunsAsideStays) {
     aside.PutBack();
   }
   EXPECT_FALSE(fs::exists(forms));
+}
+
+// A folder made anew beside the earlier one: nothing of the run shows before its commit, and
+// a commit that fails half way (the run's folder gone: here taken away by hand) puts the
+// earlier folder back at once instead of leaving it to the next cleanup.
+TEST(OsReplacingFolder, TheEarlierFolderStaysUntilTheCommitAndComesBackWhenItFails) {
+  TempDir dir;
+  const fs::path forms = dir / "ПФР_Ёлка & Ко";
+  fs::create_directories(forms);
+  WriteFileBytes(forms / "1.frp", "earlier");
+  {
+    os::ReplacingFolder run(forms);
+    WriteFileBytes(run.Path() / "1.frp", "new");
+    WriteFileBytes(run.Path() / "2.frp", "new 2");
+    EXPECT_EQ(Names(forms), std::vector<std::string>{"1.frp"});
+    run.Commit();
+    EXPECT_EQ(Names(forms), (std::vector<std::string>{"1.frp", "2.frp"}));
+    run.Empty();  // the run starts its forms again
+    WriteFileBytes(run.Path() / "1.frp", "new again");
+    run.Keep();
+  }
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{forms.filename().string()});
+  EXPECT_EQ(Names(forms), std::vector<std::string>{"1.frp"});
+  EXPECT_EQ(ReadFileBytes(forms / "1.frp"), "new again");
+  {
+    os::ReplacingFolder run(forms);
+    WriteFileBytes(run.Path() / "1.frp", "lost");
+    fs::remove_all(run.Path());
+    EXPECT_THROW(run.Commit(), os::Error);
+    run.TakeBack();
+  }
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{forms.filename().string()});
+  EXPECT_EQ(ReadFileBytes(forms / "1.frp"), "new again");
 }
 
 }  // namespace
