@@ -53,12 +53,12 @@ std::optional<fs::path> CreateReportArchiveFolder(const std::string& kindFolder,
     folder = os::ResolveName(folder, tx::Format("%2.2i", month));
     os::CreateOutputFolder(folder);
   }
+  // Made, not looked for: two programs archiving within one minute each get a folder of
+  // their own.
   std::string name = base;
-  for (int copy = 2; fs::exists(os::ResolveName(folder, name)); ++copy)
+  for (int copy = 2; !os::CreateNewOutputFolder(os::ResolveName(folder, name)); ++copy)
     name = base + "-" + std::to_string(copy);
-  folder /= name;
-  os::CreateOutputFolder(folder);
-  return folder;
+  return os::ResolveName(folder, name);
 }
 
 namespace {

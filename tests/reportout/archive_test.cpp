@@ -2,7 +2,11 @@
 // driven from the main window's menu.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <set>
 
 #include "app/Spisok_ls.h"
 #include "platform/report/preview.h"
@@ -95,6 +99,45 @@ TEST_F(Archive, AReportOfTheSameMinuteGetsAFolderOfItsOwn) {
   EXPECT_EQ(n.filename(), "2021-04-05-09-07-45000000-770101001-7701");
   EXPECT_FALSE(reportout::CreateReportArchiveFolder("ndfl2", 0, At(2021, 4, 5, 9, 7), "..", "/", "x"));
   EXPECT_FALSE(reportout::CreateReportArchiveFolder("..", 0, At(2021, 4, 5, 9, 7)));
+}
+
+// Two accountants' programs archiving reports within the same minute: every report gets a
+// folder of its own, never one the other program writes its forms and copy into.
+TEST_F(Archive, TwoProgramsArchivingInOneMinuteNeverShareAFolder) {
+  constexpr int kEach = 40;
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::vector<pid_t> pids;
+  for (int k = 0; k < 2; ++k) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      std::string names;
+      for (int i = 0; i < kEach; ++i) {
+        auto folder = reportout::CreateReportArchiveFolder("szvm", 3, At(2021, 4, 5, 9, 7));
+        names += (folder ? folder->filename().string() : std::string("none")) + "\n";
+      }
+      const bool ok = write(fds[1], names.data(), names.size()) == static_cast<ssize_t>(names.size());
+      _exit(ok ? 0 : 1);
+    }
+    pids.push_back(pid);
+  }
+  close(fds[1]);
+  std::string all;
+  char buf[4096];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) all.append(buf, static_cast<std::size_t>(n));
+  close(fds[0]);
+  for (pid_t pid : pids) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::multiset<std::string> names;
+  for (const auto& line : tx::Split(all, '\n'))
+    if (!line.empty()) names.insert(line);
+  EXPECT_EQ(names.size(), 2u * kEach);
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size()) << "a folder given twice";
+  EXPECT_EQ(names.count("none"), 0u);
 }
 
 TEST_F(Archive, BrowserListsNewestFirstPrintsCopiesAndSelectsAgain) {

@@ -482,6 +482,16 @@ void CreateOutputFolder(const fs::path& p) {
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) MadeOutputFolders().push_back(*it);
 }
 
+bool CreateNewOutputFolder(const fs::path& p) {
+  RefuseLinkOut(p.parent_path());
+  if (::mkdir(p.c_str(), 0755) != 0) {
+    if (errno == EEXIST) return false;
+    FailErrno("Не удается создать папку", p, errno);
+  }
+  if (g_outputScopes > 0) MadeOutputFolders().push_back(p);
+  return true;
+}
+
 namespace {
 
 // Copies the whole content of `in` into the empty file `out`: a clone sharing the bytes

@@ -99,6 +99,10 @@ class OutputFolderScope {
 };
 // CreateFolder, with the folders it makes noted for the open scope.
 void CreateOutputFolder(const fs::path& p);
+// Makes the folder `p` (its parent must exist) for this run alone: false, making nothing,
+// when a folder or file of that name is there already, also one another program made a
+// moment ago. Noted for the open scope as CreateOutputFolder does; throws when it cannot.
+bool CreateNewOutputFolder(const fs::path& p);
 
 // Copies the file `from` to `to`, replacing `to` when it exists (the copy is written under a
 // temporary name in the target folder and renamed, so `to` is never half written). Keeps
