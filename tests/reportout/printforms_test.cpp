@@ -54,6 +54,15 @@ class PrintForms : public ReportoutFixture {
     return r.PageAt(0).items.at(0).text;
   }
   fs::path Otch() { return YearFolder(2025) / "otch"; }
+  // The print forms of ПФР_1 as an earlier run left them, one page per text.
+  void SaveEarlier(std::initializer_list<const char*> texts) {
+    Spisok_ls->OutputFilePath = "C:\\OUT\\ПФР_1.XML";
+    int n = 0;
+    for (const char* text : texts) {
+      Prepare(text);
+      ASSERT_TRUE(SavePrintForm(++n, 1));
+    }
+  }
 };
 
 TEST_F(PrintForms, NumberOneStartsTheFolderAfreshFurtherNumbersAdd) {
@@ -174,11 +183,7 @@ TEST_F(PrintForms, APrintFormOfTheEarlierProgramIsSaidNotOpened) {
 // earlier run saved under that name, and nothing beside them; a run that is kept replaces
 // them whole. While the run works the earlier forms stay as they were.
 TEST_F(PrintForms, ARunNotKeptLeavesTheEarlierForms) {
-  Spisok_ls->OutputFilePath = "C:\\OUT\\ПФР_1.XML";
-  Prepare("earlier 1");
-  ASSERT_TRUE(SavePrintForm(1, 1));
-  Prepare("earlier 2");
-  ASSERT_TRUE(SavePrintForm(2, 1));
+  SaveEarlier({"earlier 1", "earlier 2"});
   for (const bool keep : {false, true}) {
     SCOPED_TRACE(keep ? "kept" : "not kept");
     {
@@ -203,9 +208,7 @@ TEST_F(PrintForms, ARunNotKeptLeavesTheEarlierForms) {
 // 6-НДФЛ fragment): the folder ends with the whole set of one run, never pages of both, and
 // a run that fails after the other put its forms in place leaves those.
 TEST_F(PrintForms, TwoRunsAtOnceLeaveTheWholeSetOfOne) {
-  Spisok_ls->OutputFilePath = "C:\\OUT\\ПФР_1.XML";
-  Prepare("earlier");
-  ASSERT_TRUE(SavePrintForm(1, 1));
+  SaveEarlier({"earlier"});
   const fs::path folder = Otch() / "ПФР_1";
   auto save = [&](reportout::PrintFormsHeld& run, int n, const std::string& text) {
     Prepare(text);
@@ -261,11 +264,7 @@ TEST_F(PrintForms, TwoRunsAtOnceLeaveTheWholeSetOfOne) {
 // A run killed at any write of its print forms leaves, once the year is opened again, the
 // earlier forms or the run's, each set whole, and nothing else in the folder.
 TEST_F(PrintForms, ARunKilledAtAnyWriteLeavesOneWholeSet) {
-  Spisok_ls->OutputFilePath = "C:\\OUT\\ПФР_1.XML";
-  Prepare("earlier 1");
-  ASSERT_TRUE(SavePrintForm(1, 1));
-  Prepare("earlier 2");
-  ASSERT_TRUE(SavePrintForm(2, 1));
+  SaveEarlier({"earlier 1", "earlier 2"});
   const fs::path folder = Otch() / "ПФР_1";
   using Texts = std::vector<std::string>;
   long n = 1;
