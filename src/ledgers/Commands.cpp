@@ -13,6 +13,7 @@
 #include "ledgers/Pens2017.h"
 #include "ledgers/Pens2020.h"
 #include "ledgers/Spisok_sum.h"
+#include "platform/dbf/sharing.h"
 #include "platform/text/format.h"
 #include "platform/vcl/application.h"
 
@@ -72,13 +73,16 @@ int OpenLedgerEditor(core::AccountList& main, const EraTablesFactory& eraTables)
   // The ledger is kept on "Сохранить" and dropped on any other way out. The corrections
   // grid, the tables kept on cancel and the debt of the previous year that the 2010-2012
   // editor keeps in the account record are posted at once rather than left pending until
-  // some later move.
+  // some later move. The account's tables are written together: a program stopped half way
+  // leaves its bases, contributions and tariffs all as they were or all saved.
+  dbf::Transaction tx(core::State().YearDir);
   SettleEdits(*set.main, ok);
   for (dbf::Table* t : set.rows) SettleEdits(*t, ok);
   for (dbf::Table* t : set.keptOnCancel) SettleEdits(*t, true);
   if (set.flags) SettleEdits(*set.flags, ok);
   if (set.corrections) SettleEdits(*set.corrections, true);
   SettleEdits(accounts, ok || set.accountKeptOnCancel);
+  tx.Commit();
   return 1;
 }
 

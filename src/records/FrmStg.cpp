@@ -7,6 +7,7 @@
 #include "core/account_list.h"
 #include "core/program_state.h"
 #include "core/tables.h"
+#include "platform/dbf/sharing.h"
 #include "platform/text/format.h"
 #include "platform/vcl/application.h"
 #include "records/FrmStg1.h"
@@ -294,8 +295,14 @@ void TFrmStg::N2Click() {
   if (vcl::MessageBox("Вы действительно хотите удалить запись о стаже?", "Подтверждение",
                       vcl::MB_OKCANCEL) != vcl::IDOK)
     return;
+  // The period, its preferential items, the count of periods and the numbers of those after
+  // it change together: a program stopped half way leaves them all as they were or all
+  // changed. The period leaves its file after its items have left theirs.
+  dbf::Transaction tx(core::State().YearDir);
+  tx.Lead(*AdsStag);
   DeleteServicePeriod();
   RenumberServicePeriods();
+  tx.Commit();
 }
 
 void TFrmStg::N5Click() {

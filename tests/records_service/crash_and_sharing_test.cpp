@@ -449,6 +449,44 @@ TEST_F(Crash, AnAccountDeletionKilledAtAnyWriteLeavesEveryTableBeforeOrAfter) {
   });
 }
 
+// "Суммы ПФ" saved for an account: its bases (bs2017.dbf) and tariffs (lg2014.dbf) reach
+// their files together.
+TEST_F(Crash, TheSumsOfAnAccountSavedKilledAtAnyWriteLeaveEveryTableBeforeOrAfter) {
+  KillAtEveryWrite([&] {
+    GoToAccount(0.01);
+    H().QueueDialog("Pens2017", DialogAnswer::Click("Button5", {{"EditSum6.Value", "123.45"}, {"EditS41_5.Value", "45"}}));
+    ASSERT_TRUE(MainWindow->Find<vcl::MenuItem>("N2")->UserClick());
+    for (const auto& b : H().Boxes()) ADD_FAILURE() << b.text;
+  },
+  // The account's rows are there already: the editor adds none before it shows.
+  [&] {
+    WriteTable(YearFolder(2024), "ml2020.dbf", {{{"IDENT", 0.03}, {"NLS4", 11.0}}, {{"IDENT", 0.01}}});
+    for (const char* file : {"pn2012.dbf", "lg2017.dbf", "kr2014.dbf"}) WriteTable(YearFolder(2024), file, {{{"IDENT", 0.01}}});
+  });
+}
+
+// "Стаж": the first of three periods deleted, with its preferential item; the other two are
+// numbered 1 and 2 in the same change.
+TEST_F(Crash, AServicePeriodDeletedKilledAtAnyWriteLeavesThePeriodsBeforeOrAfter) {
+  KillAtEveryWrite(
+      [&] {
+        GoToAccount(0.01);
+        H().QueueReply(vcl::IDOK);  // "Вы действительно хотите удалить запись о стаже?"
+        H().QueueDialog("FrmStg1", DialogAnswer::Click("N2", {{"DBGridEh1.Row", "0"}}));
+        H().QueueDialog("FrmStg1", DialogAnswer::Ok());
+        ASSERT_TRUE(MainWindow->Find<vcl::MenuItem>("N3")->UserClick());
+        ASSERT_EQ(H().Boxes().size(), 1u);
+      },
+      [&] {
+        WriteTable(YearFolder(2024), "SPS_STG.DBF",
+                   {Period(0.01, 1, D(2024, 1, 1), D(2024, 3, 31)), Period(0.01, 2, D(2024, 4, 1), D(2024, 6, 30)),
+                    Period(0.01, 3, D(2024, 7, 1), D(2024, 12, 31)), Period(0.03, 1, D(2024, 1, 1), D(2024, 12, 31))});
+        WriteTable(YearFolder(2024), "SPS_LGOT.DBF",
+                   {{{"IDENT", 0.01}, {"IDENT_STG", 1.0}, {"POZ", 1.0}, {"USL_WORK", std::string("27-1")}},
+                    {{"IDENT", 0.01}, {"IDENT_STG", 3.0}, {"POZ", 1.0}, {"USL_WORK", std::string("27-5")}}});
+      });
+}
+
 // The quarter's export of the payroll program brings two new persons and one known: the
 // new accounts reach sps_ls.dbf before their ledger rows and periods reach theirs.
 TEST_F(Crash, APayrollImportKilledAtAnyWriteNeverShowsARowWithoutItsAccount) {
