@@ -75,13 +75,15 @@ int OpenLedgerEditor(core::AccountList& main, const EraTablesFactory& eraTables)
   // editor keeps in the account record are posted at once rather than left pending until
   // some later move. The account's tables are written together: a program stopped half way
   // leaves its bases, contributions and tariffs all as they were or all saved.
+  // The account list first, as every change of several tables has it first, so that two
+  // programs never wait for each other's tables.
   dbf::Transaction tx(core::State().YearDir);
+  SettleEdits(accounts, ok || set.accountKeptOnCancel);
   SettleEdits(*set.main, ok);
   for (dbf::Table* t : set.rows) SettleEdits(*t, ok);
   for (dbf::Table* t : set.keptOnCancel) SettleEdits(*t, true);
   if (set.flags) SettleEdits(*set.flags, ok);
   if (set.corrections) SettleEdits(*set.corrections, true);
-  SettleEdits(accounts, ok || set.accountKeptOnCancel);
   tx.Commit();
   return 1;
 }

@@ -1,6 +1,7 @@
 #include "records/FrmStg.h"
 
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -297,7 +298,10 @@ void TFrmStg::N2Click() {
     return;
   // The period, its preferential items, the count of periods and the numbers of those after
   // it change together: a program stopped half way leaves them all as they were or all
-  // changed. The period leaves its file after its items have left theirs.
+  // changed. The period leaves its file after its items have left theirs. The account list,
+  // whose count of periods changes, is had first, as every change of several tables has it.
+  std::optional<dbf::WriteLock> list;
+  if (!OldMode() && Spisok_ls && Spisok_ls->AdsSpsLs->Active()) list.emplace(*Spisok_ls->AdsSpsLs);
   dbf::Transaction tx(core::State().YearDir);
   tx.Lead(*AdsStag);
   DeleteServicePeriod();
