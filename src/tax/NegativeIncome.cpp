@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "core/account_list.h"
+#include "core/program_state.h"
+#include "platform/dbf/sharing.h"
 #include "platform/vcl/application.h"
 #include "tax/FormNal.h"
 
@@ -27,6 +29,9 @@ void OffsetNegativeIncome(TFormNal* form) {
   dbf::Field& code = t.FieldByName("DOXOD");
   dbf::Field& dox = t.FieldByName("SUM_DOX");
   dbf::Field& skd = t.FieldByName("SUM_SKD");
+  // The account's rows change together: a program stopped half way never leaves a reversal
+  // zeroed with its income not yet lowered.
+  dbf::Transaction tx(core::State().YearDir);
 
   std::vector<Pending> list;
   for (t.First(); !t.Eof(); t.Next()) {
@@ -72,6 +77,7 @@ void OffsetNegativeIncome(TFormNal* form) {
     t.FieldByName("MES").SetAsInteger(p.month);
     t.Post();
   }
+  tx.Commit();
   t.SetFilter("");
   t.SetFiltered(false);
 }

@@ -74,12 +74,14 @@ class Crash : public ServiceFixture {
   // The live rows of the year's tables that the commands change, as text.
   std::string State() {
     std::string out;
-    for (auto [file, cols] : std::vector<std::pair<std::string, std::vector<std::string>>>{
-             {"sps_ls.dbf", {"IDENT", "FAM", "PRIZ"}},
-             {"bs2017.dbf", {"IDENT", "NS4", "SUM6", "NS7"}},
-             {"lg2014.dbf", {"IDENT", "S415", "S3416"}},
-             {"ml2020.dbf", {"IDENT", "NLS4"}},
-             {"SPS_STG.DBF", {"IDENT", "POZ"}}}) {
+    std::vector<std::pair<std::string, std::vector<std::string>>> tables{
+        {"sps_ls.dbf", {"IDENT", "FAM", "PRIZ"}},
+        {"bs2017.dbf", {"IDENT", "NS4", "SUM6", "NS7"}},
+        {"lg2014.dbf", {"IDENT", "S415", "S3416"}},
+        {"ml2020.dbf", {"IDENT", "NLS4"}},
+        {"SPS_STG.DBF", {"IDENT", "POZ"}}};
+    tables.insert(tables.end(), extraState.begin(), extraState.end());
+    for (auto [file, cols] : tables) {
       out += file + ":";
       for (auto& r : ReadRows(2024, file, cols)) {
         for (auto& c : cols) {
@@ -95,6 +97,8 @@ class Crash : public ServiceFixture {
     }
     return out;
   }
+  // Further tables State() reads, for a command that changes them.
+  std::vector<std::pair<std::string, std::vector<std::string>>> extraState;
   // The rows of the year's per-account tables whose account is not in sps_ls.dbf, as a
   // reader sees the files (another DBF tool, or the next program before it opens the year).
   std::string Orphans() {
@@ -133,7 +137,11 @@ class Crash : public ServiceFixture {
   // the year is opened again (which finishes or drops the journal) and every table must be
   // as before the command or as after it. `prepare` lays out what the command needs besides
   // the year (kept, like the year, for every run).
-  void KillAtEveryWrite(const std::function<void()>& command, const std::function<void()>& prepare = nullptr) {
+  // `allowed` judges the state after a kill when the command's whole is not one change
+  // (before or after, by default).
+  void KillAtEveryWrite(const std::function<void()>& command, const std::function<void()>& prepare = nullptr,
+                        const std::function<bool(const std::string& before, const std::string& after,
+                                                 const std::string& now)>& allowed = nullptr) {
     const fs::path pristine = Dir().parent_path() / (Dir().filename().string() + "-pristine");
     const auto restore = PristineYear(prepare, pristine);
     auto run = [&](long dieAt) {
@@ -164,7 +172,8 @@ class Crash : public ServiceFixture {
       EXPECT_EQ(Orphans(), "") << "killed at write " << n << ", rows without their account";
       dbf::RecoverFolder(YearFolder(2024));
       const std::string now = State();
-      EXPECT_TRUE(now == before || now == after) << "killed at write " << n << ":\n" << now;
+      EXPECT_TRUE(now == before || now == after || (allowed && allowed(before, after, now)))
+          << "killed at write " << n << ":\n" << now;
       EXPECT_EQ(Orphans(), "") << "killed at write " << n << ", the year opened again";
       for (auto& e : fs::directory_iterator(YearFolder(2024)))
         EXPECT_NE(e.path().extension(), ".dbj") << "a journal stayed after the year was opened again";
@@ -484,6 +493,43 @@ TEST_F(Crash, AServicePeriodDeletedKilledAtAnyWriteLeavesThePeriodsBeforeOrAfter
         WriteTable(YearFolder(2024), "SPS_LGOT.DBF",
                    {{{"IDENT", 0.01}, {"IDENT_STG", 1.0}, {"POZ", 1.0}, {"USL_WORK", std::string("27-1")}},
                     {{"IDENT", 0.01}, {"IDENT_STG", 3.0}, {"POZ", 1.0}, {"USL_WORK", std::string("27-5")}}});
+      });
+}
+
+// "Исправить отриц.суммы НДФЛ": the reversals of both selected accounts are zeroed and taken
+// off their income; an account's rows change together.
+TEST_F(Crash, NegativeIncomeOffsetKilledAtAnyWriteLeavesEachAccountsRowsBeforeOrAfter) {
+  extraState = {{"NAL_SUM.DBF", {"IDENT", "MES", "DOXOD", "SUM_DOX"}}};
+  const std::string code = "2000";
+  auto income = [&](double ident, int month, double sum) {
+    return Row{{"IDENT", ident}, {"PRZ", 0.0}, {"MES", double(month)}, {"DOXOD", code}, {"SUM_DOX", sum}};
+  };
+  // The accounts are done one after the other: a kill may fall between them, so the
+  // states allowed are each account before or after.
+  KillAtEveryWrite(
+      [&] {
+        H().QueueReply(vcl::IDOK);  // "Вы действительно хотите откорректировать ЛС?..."
+        ASSERT_TRUE(MainWindow->MainMenu1->FindItem("Массовая работа /Исправить отриц.суммы НДФЛ у выделенных ЛС")
+                        ->UserClick());
+        ASSERT_EQ(H().Boxes().size(), 1u);
+      },
+      [&] {
+        WriteTable(YearFolder(2024), "NAL_SUM.DBF",
+                   {income(0.01, 1, 10000), income(0.01, 2, 10000), income(0.01, 3, -15000), income(0.03, 1, 800),
+                    income(0.03, 5, -300)});
+      },
+      [&](const std::string& before, const std::string& after, const std::string& now) {
+        // NAL_SUM rows of each account as before or as after, whatever the other's.
+        auto of = [](const std::string& state, const char* ident) {
+          std::string rows;
+          const auto at = state.find("NAL_SUM.DBF:");
+          for (const auto& r : tx::Split(state.substr(at), ';'))
+            if (r.find(ident) != std::string::npos) rows += r + ";";
+          return rows;
+        };
+        for (const char* ident : {" 0.010000", " 0.030000"})
+          if (of(now, ident) != of(before, ident) && of(now, ident) != of(after, ident)) return false;
+        return true;
       });
 }
 
