@@ -89,4 +89,10 @@ inline std::vector<Row> ThreeAccounts() {
           {{"IDENT", 0.03}, {"FAM", std::string("Петров-Водкин")}, {"POZ", 3.0}}};
 }
 
+// Lays out `file` in `dir` with the three accounts and opens it in `t`.
+inline void OpenThreeAccounts(dbf::Table& t, const std::filesystem::path& dir, const std::string& file) {
+  MakeTable(dir, file, Accounts(), ThreeAccounts());
+  OpenAt(t, dir, file);
+}
+
 }  // namespace dbftest

@@ -237,9 +237,8 @@ TEST(DbfSharing, TwoProgramsEmptyingOneTableAtOnceLeaveOneThatEmptiesIt) {
 // table is packed and stays open, shared.
 TEST(DbfSharing, APackIfAloneAsksOnceAndLeavesTheRowsWhileAnotherProgramHasTheTable) {
   TempDir dir;
-  MakeTable(dir.path(), "sps_stg.dbf", Accounts(), ThreeAccounts());
   dbf::Table t;
-  OpenAt(t, dir.path(), "sps_stg.dbf");
+  OpenThreeAccounts(t, dir.path(), "sps_stg.dbf");
   t.SetRecNo(2);
   t.Delete();
   const std::string kept = "0.01|Ёлкина|1\n0.03|Петров-Водкин|3\ncount 3\n";
@@ -279,9 +278,8 @@ TEST(DbfSharing, APackIfAloneAsksOnceAndLeavesTheRowsWhileAnotherProgramHasTheTa
 
 TEST(DbfSharing, EditsOfAnotherProgramAreSeenBeforeAPackAndEachKeepsItsOwnFields) {
   TempDir dir;
-  MakeTable(dir.path(), "sps_ls.dbf", Accounts(), ThreeAccounts());
   dbf::Table t;
-  OpenAt(t, dir.path(), "sps_ls.dbf");
+  OpenThreeAccounts(t, dir.path(), "sps_ls.dbf");
   t.SetRecNo(3);
   t.Edit();  // this program edits POZ of row 3 while the other changes its FAM
   ASSERT_EQ(InChild([&] {
@@ -309,9 +307,8 @@ TEST(DbfSharing, EditsOfAnotherProgramAreSeenBeforeAPackAndEachKeepsItsOwnFields
 
 TEST(DbfSharing, ARowPostedWithNothingChangedWritesNothingAndKeepsAnotherProgramsEdit) {
   TempDir dir;
-  MakeTable(dir.path(), "sps_ls.dbf", Accounts(), ThreeAccounts());
   dbf::Table t;
-  OpenAt(t, dir.path(), "sps_ls.dbf");
+  OpenThreeAccounts(t, dir.path(), "sps_ls.dbf");
   t.SetRecNo(2);
   t.Edit();
   ASSERT_EQ(InChild([&] {
@@ -341,9 +338,8 @@ TEST(DbfSharing, ARowPostedWithNothingChangedWritesNothingAndKeepsAnotherProgram
 // posts as before, and so does a new row.
 TEST(DbfSharing, AnEditOfARowAnotherProgramDeletedWritesNothingAndPostSaysSo) {
   TempDir dir;
-  MakeTable(dir.path(), "sps_ls.dbf", Accounts(), ThreeAccounts());
   dbf::Table t;
-  OpenAt(t, dir.path(), "sps_ls.dbf");
+  OpenThreeAccounts(t, dir.path(), "sps_ls.dbf");
   t.SetRecNo(2);
   t.Edit();
   t.FieldByName("FAM").SetAsString("Нил-О'Нил");
