@@ -154,6 +154,33 @@ TEST_F(QtYearEnd, ADateTypedRightAfterAddingAServicePeriodIsKept) {
   EXPECT_EQ(dates, (std::vector<std::string>{"01.01.2019-31.03.2019", "01.04.2019-30.06.2019"}));
 }
 
+// A period deleted in "Стаж" through the window's menu and its question: the period after
+// it becomes the first, and the account counts one period, all in one change.
+TEST_F(QtYearEnd, AServicePeriodDeletedThroughTheMenuLeavesTheNextNumberedFirst) {
+  WriteTable(YearFolder(2019), "sps_ls.dbf",
+             {Account("Ёлкин-О'Брайен", "      1", 0.01, {{"IMA", std::string("ПЁТР")}, {"COUNT_STG", 2.0}})});
+  WriteTable(YearFolder(2019), "SPS_STG.DBF",
+             {{{"IDENT", 0.01}, {"POZ", 1.0}, {"DATA_N", *tx::Date::FromYmd(2019, 1, 1)},
+               {"DATA_E", *tx::Date::FromYmd(2019, 3, 31)}},
+              {{"IDENT", 0.01}, {"POZ", 2.0}, {"DATA_N", *tx::Date::FromYmd(2019, 4, 1)},
+               {"DATA_E", *tx::Date::FromYmd(2019, 12, 31)}}});
+  OpenInQt(2019);
+
+  QtDriver d;
+  d.OnBox("Вы действительно хотите удалить запись о стаже?", "OK");
+  d.OnForm("FrmStg", [&](vcl::Form& f) {
+    MenuOf(f, "Удалить");
+    QtDriver::Click(f, "Button5");  // "Сохранить"
+  });
+  d.Run([] { Menu("Лицевой счет/Стаж"); });
+  EXPECT_TRUE(d.Problems().empty()) << d.ProblemText();
+  const auto rows = ReadRows(YearFolder(2019), "SPS_STG.DBF", {"POZ", "DATA_N"});
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(std::get<double>(rows[0].at("POZ")), 1.0);
+  EXPECT_EQ(std::get<tx::Date>(rows[0].at("DATA_N")).ToDmy(), "01.04.2019");
+  EXPECT_EQ(std::get<double>(ReadRows(YearFolder(2019), "sps_ls.dbf", {"COUNT_STG"})[0].at("COUNT_STG")), 1.0);
+}
+
 // The preview keeps every command in sight on a laptop's screen, whatever the count of
 // pages widens its page box to: nothing hides behind the "»" of a tool bar.
 TEST_F(QtYearEnd, ThePreviewShowsEveryCommandWhateverThePageCount) {
