@@ -235,8 +235,10 @@ GroupFigures ComputeGroupFigures(core::AccountList& main, TFormNal& form, int gr
     side = form.SideValues(group);
   }
 
+  // A deduction above the dividends lowers their base to nothing, never the salary's.
+  const double dividendBase = std::max(0.0, form.DividendTaxableTotal);
   if (g.InAccountFields()) {
-    f.computed = TaxOf(f.base, rate) + TaxOf(form.DividendTaxableTotal, rate);
+    f.computed = TaxOf(f.base, rate) + TaxOf(dividendBase, rate);
     if (main.MonthlyNdfl && rate != 13) {
       f.computed = a("PD_NAL");
       if (year >= 2018 && f.computed == 0) f.computed = form.GroupComputedTax;
@@ -248,7 +250,7 @@ GroupFigures ComputeGroupFigures(core::AccountList& main, TFormNal& form, int gr
     f.overWithheld = a("IZLNAL") + form.DividendOverWithheld;
     f.notWithheld = a("PEREDNAL") + form.DividendNotWithheld;
     f.incomeTotal = form.GroupIncomeTotal + form.DividendIncomeTotal;
-    f.taxableTotal = f.base + form.DividendTaxableTotal;
+    f.taxableTotal = f.base + dividendBase;
   } else {
     f.computed = TaxOf(f.base, rate);
     if (main.MonthlyNdfl) f.computed = side->Withheld != 0 ? side->Withheld : form.GroupComputedTax;

@@ -199,11 +199,12 @@ void WriteNdflGroupColumns(core::AccountList& main, TFormNal& form, int group, d
     }
   }
   const double base = form.GroupTaxableTotal - form.StdDeductionTotal - form.PropertyDeductionTotal;
-  const double standard = std::min(form.StdDeductionTotal, form.GroupTaxableTotal);
+  // Nothing is stated above the group's income: a deduction beyond it was not given.
+  const double standard = std::max(0.0, std::min(form.StdDeductionTotal, form.GroupTaxableTotal));
   t.FieldByName("DOX").SetAsFloat(form.GroupIncomeTotal);
   t.FieldByName("OBDX").SetAsFloat(base > 0 ? base : 0);
   t.FieldByName("VCH").SetAsFloat(standard);
-  t.FieldByName("VCHS").SetAsFloat(std::min(form.PropertyDeductionTotal, form.GroupTaxableTotal - standard));
+  t.FieldByName("VCHS").SetAsFloat(std::max(0.0, std::min(form.PropertyDeductionTotal, form.GroupTaxableTotal - standard)));
 
   if (g.InAccountFields()) {
     t.FieldByName("NALOG").SetAsFloat(a("PD_NAL"));

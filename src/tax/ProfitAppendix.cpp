@@ -80,7 +80,7 @@ void WriteProfitAppendixCertificate(core::AccountList& main, std::ostream& out) 
   // The dividends' rate of the year (9 % before 2015), as the window computes their tax.
   WriteTaxLine(out, tx::Format("<ДохНалПер Ставка=\"%i\" СумДохОбщ=\"%0.2f\" НалБаза=\"%0.2f\" НалИсчисл=\"%0.0f\" "
                                "НалУдерж=\"%0.0f\" НалУплач=\"%0.0f\" НалУдержЛиш=\"%0.0f\" НалНеУдерж=\"%0.0f\"/>\n",
-                               dividends.rate, form.GroupIncomeTotal, form.GroupTaxableTotal,
+                               dividends.rate, form.GroupIncomeTotal, base,
                                TaxOf(base, dividends.rate), field("PD_NAL"), field("VZ_NAL"), field("IZLNAL"),
                                field("PEREDNAL")));
   WriteTaxLine(out, "<СпрДохФЛ>\n");

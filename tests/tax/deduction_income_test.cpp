@@ -40,6 +40,7 @@ struct Case {
   std::vector<std::string> expected;    // in the file (or, for a print, the base and tax)
   const char* income = "2760";          // the income of 3 000.00 in March
   const char* allowance = "503";        // its deduction of 4 000.00
+  const char* dividendAllowance = "601";  // the deduction of 12 000.00 beside dividends of 10 000.00
 };
 
 std::string AidLine(const char* income, const char* allowance) {
@@ -75,7 +76,7 @@ class DeductionWithinIncome : public TaxFixture, public ::testing::WithParamInte
     std::vector<Row> income;
     for (int m = 1; m <= 12; ++m) income.push_back(Income(0.01, 0, m, "2000", 30000));
     if (c.dividends)
-      income.push_back(Income(0.01, 2, 6, "1010", 10000, 12000, "601"));
+      income.push_back(Income(0.01, 2, 6, "1010", 10000, 12000, c.dividendAllowance));
     else
       income.push_back(Income(0.01, 0, 3, c.income, 3000, 4000, c.allowance));
     income.push_back(Income(0.02, 0, 1, "2000", 30000));
@@ -249,6 +250,37 @@ const Case kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Commands, DeductionWithinIncome, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A deduction not tied to the dividends (620, other sums that lower the base) is counted as
+// typed, but only against the dividends: the 2 000.00 above them lower neither the salary's
+// base nor its tax in any file, where the dividends share the salary's block (to 2022) or
+// have their own.
+class UntiedDeductionAboveDividends : public DeductionWithinIncome {};
+
+TEST_P(UntiedDeductionAboveDividends, LowersNoOtherTax) {
+  const Case& c = GetParam();
+  Open();
+  const std::string made = Run();
+  ASSERT_FALSE(made.empty());
+  for (const auto& b : H().Boxes()) EXPECT_FALSE(b.IsError()) << b.text;
+  for (const std::string& e : c.expected) EXPECT_NE(made.find(e), std::string::npos) << e << "\n" << made;
+  EXPECT_EQ(made.find("НалБаза=\"-"), std::string::npos) << made;
+}
+
+const Case kUntiedDividendCases[] = {
+    {"Ndfl2_2019", Command::Ndfl2, 2019, true,
+     {"СумДохОбщ=\"370000.00\" НалБаза=\"360000.00\" НалИсчисл=\"46800\""}, "2760", "503", "620"},
+    {"Ndfl6_2021", Command::Ndfl6, 2021, true,
+     {"СумДохОбщ=\"370000.00\" НалБаза=\"360000.00\" НалИсчисл=\"46800\""}, "2760", "503", "620"},
+    {"Ndfl6_2024", Command::Ndfl6, 2024, true,
+     {"НалБаза=\"360000.00\" НалИсчисл=\"46800\"", "СумДохОбщ=\"10000.00\" НалБаза=\"0.00\" НалИсчисл=\"0\""},
+     "2760", "503", "620"},
+    {"ProfitAppendix_2018", Command::ProfitAppendix, 2018, true,
+     {"СумДохОбщ=\"10000.00\" НалБаза=\"0.00\" НалИсчисл=\"0\""}, "2760", "503", "620"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, UntiedDeductionAboveDividends, ::testing::ValuesIn(kUntiedDividendCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // "Расчет" of the window counts the deduction up to its income and says so; the row keeps
