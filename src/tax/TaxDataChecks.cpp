@@ -161,7 +161,13 @@ bool CheckCertificatesToPrint(core::AccountList& main, bool certificates) {
       if (!acc.FieldByName("PRIZ").AsBoolean()) continue;
       ++selected;
       std::vector<core::DataProblem> p;
-      if (certificates) p = CertificateTaxProblems(acc, CertificateGroups(true));
+      if (certificates) {
+        p = CertificateTaxProblems(acc, CertificateGroups(true));
+        // A year's reversal above its income would state a base below the income and lower
+        // the tax on the rest, as the files refuse it.
+        std::vector<core::DataProblem> n = NegativeIncomeProblems(acc, IncomeCheck::AllGroups);
+        p.insert(p.end(), n.begin(), n.end());
+      }
       if (!p.empty()) ++wrong;
       std::vector<core::DataProblem> cuts = AllowanceCutProblems(acc, CertificateGroups(true));
       p.insert(p.end(), cuts.begin(), cuts.end());

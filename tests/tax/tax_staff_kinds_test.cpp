@@ -288,6 +288,45 @@ TEST_F(TaxStaffKinds, ThePrintedCertificateListsTheRowsAsTheFileDoes) {
                       {"КУЗНЕЦОВ", "22000.00", "1", "2000", "15000.00", "6", "2012", "7000.00"}}));
 }
 
+TEST_F(TaxStaffKinds, TheCertificatesLeaveOutAPersonWhoseReversalsExceedTheYearsIncome) {
+  // Орлов's reversal is above his year's salary: his certificate would state a base below
+  // his income and lower his tax. The prints ask as the files do, and leave him out on "Да".
+  Begin();
+  for (double ident : {0.01, 0.02, 0.03, 0.04, 0.07, 0.08, 0.09}) {
+    GoTo(ident);
+    Acc().Edit();
+    Acc().FieldByName("PRIZ").SetAsBoolean(false);
+    Acc().Post();
+  }
+  std::vector<std::string> persons;
+  report::SetPreviewHandler([&](const report::PreparedReport&) {
+    for (const auto& r : Rows(*Spisok_ls->IndsTable, {"FAM"})) persons.push_back(tx::Trim(r[0]));
+  });
+  for (int kind : {0, 4}) {
+    SCOPED_TRACE(kind);
+    persons.clear();
+    H().ClearBoxes();
+    H().QueueReply(vcl::IDNO);
+    H().QueueDialog("PeriodOtchNdfl", vcl::DialogAnswer::Ok({{"CSpinEdit1.Value", "1"}}));
+    tax::PrintNdflReport(*Spisok_ls, kind);
+    EXPECT_TRUE(persons.empty());
+    ASSERT_FALSE(H().Boxes().empty());
+    EXPECT_EQ(H().Boxes()[0].caption, "Подтверждение");
+    EXPECT_NE(H().Boxes()[0].text.find("ТН 6 Орлов: Доход с кодом 2000 (ставка 13%) - сумма за год меньше нуля "
+                                       "(-2000.00): сторно больше начисленного"),
+              std::string::npos)
+        << H().Boxes()[0].text;
+
+    H().ClearBoxes();
+    H().QueueReply(vcl::IDYES);
+    H().QueueDialog("PeriodOtchNdfl", vcl::DialogAnswer::Ok({{"CSpinEdit1.Value", "1"}}));
+    tax::PrintNdflReport(*Spisok_ls, kind);
+    EXPECT_NE(std::find(persons.begin(), persons.end(), "КУЗНЕЦОВ"), persons.end());
+    EXPECT_EQ(std::find(persons.begin(), persons.end(), "Орлов"), persons.end());
+    for (std::size_t i = 1; i < H().Boxes().size(); ++i) EXPECT_FALSE(H().Boxes()[i].IsError()) << H().Boxes()[i].text;
+  }
+}
+
 TEST_F(TaxStaffKinds2020, ASubdivisionWhoseSignerIsRefusedLeavesTheOtherFileWhole) {
   // The subdivision's signer has no first name: its file is refused by name, saying to
   // correct the subdivision (not the card); the enterprise's own file is still written.
