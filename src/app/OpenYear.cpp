@@ -21,12 +21,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Copies a file when it exists; a missing source is skipped without a message.
+// Copies a table when it exists; a missing source is skipped without a message. A damaged
+// one is refused by its own name and the new year is not made, so that it opens once the
+// source is mended.
 void CopyIfPresent(const fs::path& fromFolder, const std::string& name, const fs::path& toFolder,
                    const std::string& targetName) {
   fs::path from = os::ResolveName(fromFolder, name);
   if (!os::FileExists(from)) return;
-  os::CopyFile(from, os::ResolveName(toFolder, targetName));
+  dbf::Table::CopyFile(from, os::ResolveName(toFolder, targetName));
 }
 
 const char* const kOldTables[] = {"old_lgot.dbf", "old_org.dbf", "old_stg.dbf",

@@ -31,8 +31,7 @@ bool CopyTemplateIfMissing(const std::string& fileName, const std::filesystem::p
   if (!os::FileExists(tmpl)) return false;
   // A damaged template is refused by its own name: its copy would carry the damage into the
   // year, be refused there under the copy's name and stay once the template is mended.
-  dbf::Table::ReadFieldDefs(tmpl);
-  os::CopyFile(tmpl, folder / fileName);
+  dbf::Table::CopyFile(tmpl, folder / fileName);
   return true;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The faults a table's header can carry (what another DBF tool, or a copy stopped half way,
 // leaves), each made on a table file's bytes: header length one byte or one field descriptor
-// off, record length one byte off, a count past the rows, the Visual FoxPro backlink taken
-// away or put where none belongs. Tests put each in front of each table the program opens;
+// off, record length one byte off, a count past the rows, a stray byte that shifts the rows,
+// the Visual FoxPro backlink taken away or put where none belongs. Tests put each in front of each table the program opens;
 // the answer is always the same: the table is refused once, named, and left as it was.
 #include <cstdint>
 #include <functional>
@@ -41,6 +41,9 @@ struct HeaderFault {
   std::function<void(std::string&)> make;
   // False when the fault cannot be made on this table (a backlink fault on the other layout).
   std::function<bool(const std::string&)> applies = [](const std::string&) { return true; };
+  // The header itself is sound and the fault lies in the rows: only a reader of the rows
+  // (an opening) sees it, not one of the header alone.
+  bool inRows = false;
 };
 
 inline std::vector<HeaderFault> HeaderFaults() {
@@ -63,6 +66,11 @@ inline std::vector<HeaderFault> HeaderFaults() {
          SetHeaderU16(b, 8, HeaderU16(b, 8) - 263);
        },
        [](const std::string& b) { return IsVisualFoxPro(b); }},
+      // A byte slipped in before the rows (another tool's end mark written between rows):
+      // the count still fits the file, and every row would be read one byte off.
+      {"a stray byte before the rows",
+       [](std::string& b) { b.insert(HeaderU16(b, 8), 1, '\x1A'); },
+       [](const std::string& b) { return HeaderCount(b) > 0; }, true},
       // A dBase III table with a backlink it has no place for.
       {"backlink in a dBase III table",
        [](std::string& b) {

@@ -218,6 +218,7 @@ void Store::ReadRows(std::uint32_t first, std::uint32_t count, std::vector<char>
   out.resize(static_cast<std::size_t>(count) * recLen);
   ReadAllAt(fd_, out.data(), out.size(), static_cast<off_t>(header_.size() + static_cast<std::size_t>(first) * recLen),
             path_.string());
+  CheckRowMarks(out.data(), count, recLen, first, path_.string());
 }
 
 void Store::Refresh() {
@@ -1115,6 +1116,10 @@ std::optional<UncountedTail> SetAsideUncountedTail(const std::filesystem::path& 
   std::string bytes;
   std::uint64_t end = 0, recLen = 0;
   if (!ReadForTail(fd, table, true, bytes, end, recLen)) return std::nullopt;
+  // Rows read shifted are damage, not rows past the count: the table is left whole for the
+  // opening to refuse.
+  const std::uint64_t rowsAt = detail::GetU16(bytes.data() + 8);
+  if (!detail::RowMarkFault(bytes.data() + rowsAt, (end - rowsAt) / recLen, recLen, 0).empty()) return std::nullopt;
   UncountedTail found = ForeignTail(bytes.substr(end), recLen);
   if (found.bytes == 0) return std::nullopt;
 

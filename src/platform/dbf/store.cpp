@@ -896,6 +896,23 @@ namespace {
 
 }  // namespace
 
+std::string RowMarkFault(const char* rows, std::uint64_t count, std::size_t recLen, std::uint64_t first) {
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const unsigned char mark = static_cast<unsigned char>(rows[i * recLen]);
+    if (mark == ' ' || mark == '*') continue;
+    char shown[8];
+    std::snprintf(shown, sizeof shown, "0x%02X", mark);
+    return "строка " + std::to_string(first + i + 1) + " начинается байтом " + shown +
+           ", а не признаком удаления: строки в файле сдвинуты";
+  }
+  return {};
+}
+
+void CheckRowMarks(const char* rows, std::uint64_t count, std::size_t recLen, std::uint64_t first,
+                   const std::string& what) {
+  if (std::string fault = RowMarkFault(rows, count, recLen, first); !fault.empty()) RefuseDamaged(what, fault);
+}
+
 FileHeader ReadFileHeader(int fd, const std::string& what) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) throw Error(CannotRead(what, Errno()));
@@ -1021,6 +1038,30 @@ Layout Store::ReadLayout(const std::filesystem::path& path) {
   }
 }
 
+void Store::CopyCounted(const std::filesystem::path& from, const std::filesystem::path& to, bool lock) {
+  const std::string what = from.string();
+  int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) throw Error("Не найдена таблица " + what + ".");
+    throw Error("Не удается открыть таблицу " + what + ": " + Errno() + ".");
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  std::string header, rows;
+  {
+    ReadLock reading(fd, what, lock);  // not half of another program's write
+    FileHeader h = ReadFileHeader(fd, what);
+    const std::size_t recLen = static_cast<std::size_t>(h.layout.recordLength);
+    header = std::move(h.bytes);
+    rows.resize(static_cast<std::size_t>(h.count) * recLen);
+    ReadAllAt(fd, rows.data(), rows.size(), static_cast<off_t>(header.size()), what);
+    CheckRowMarks(rows.data(), h.count, recLen, 0, what);
+  }
+  WriteWholeFile(to, header, rows.data(), rows.size());
+}
+
 std::shared_ptr<Store> Store::Load(const std::filesystem::path& path, std::optional<tx::CodePage> cp, bool readOnlyOk) {
   const std::string what = path.string();
   bool readOnly = false;
@@ -1095,6 +1136,7 @@ void Store::ReadInto(int fd, std::size_t headerLen, std::uint32_t from, std::uin
     PrepareForFill(base, bytes);
     ReadAllAt(fd, base, bytes, start, what);
   }
+  CheckRowMarks(base, to - from, recLen, from, what);
   data_.commit(bytes);
 }
 

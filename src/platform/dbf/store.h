@@ -73,6 +73,15 @@ struct FileHeader {
   std::uint32_t count = 0;
 };
 FileHeader ReadFileHeader(int fd, const std::string& what);
+// Every counted row begins with its deletion mark (' ' or '*'); a row that begins with
+// anything else lies where the header does not put it (a byte slipped in between rows by
+// another tool), and every row after it would be read shifted. The fault in the user's words
+// for the first such row of `count` rows at `rows` (the first of them row `first`, from 0), or
+// "" when every row begins with its mark.
+std::string RowMarkFault(const char* rows, std::uint64_t count, std::size_t recLen, std::uint64_t first);
+// Throws DamagedTable naming `what` for RowMarkFault's fault.
+void CheckRowMarks(const char* rows, std::uint64_t count, std::size_t recLen, std::uint64_t first,
+                   const std::string& what);
 
 // Reads one record of the row store as expressions see it.
 class RowAccess : public RecordAccess {
@@ -218,6 +227,10 @@ class Store : public std::enable_shared_from_this<Store> {
   static std::shared_ptr<Store> Load(const std::filesystem::path& path, std::optional<tx::CodePage> cp, bool readOnlyOk);
   // The layout of a DBF file from its header alone (the rows are not read).
   static Layout ReadLayout(const std::filesystem::path& path);
+  // Writes `to` (whole or not at all, as a rewrite does) with the header and counted rows of
+  // the table `from` and an end mark; refuses a damaged `from` by its own name first. `lock`:
+  // under the read lock (false when this process has the table open).
+  static void CopyCounted(const std::filesystem::path& from, const std::filesystem::path& to, bool lock);
   static std::shared_ptr<Store> Memory(const std::vector<FieldDef>& defs, tx::CodePage cp);
   // Writes a new empty DBF file (through a temporary file renamed over `path`).
   // `othersMayHaveIt`: refuse (InUse) while another program has the file open; false when

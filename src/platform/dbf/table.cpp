@@ -1083,6 +1083,15 @@ std::vector<FieldDef> Table::ReadFieldDefs(const std::filesystem::path& path) {
   return Store::ReadLayout(p).defs;
 }
 
+void Table::CopyFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+  auto p = detail::ResolveCaseInsensitive(from.parent_path(), from.filename().string());
+  // A table open here is read as its file holds it once its edits are there; the locks on it
+  // are this process's own.
+  auto open = OpenHere(p);
+  if (open) open->Sync();
+  Store::CopyCounted(p, to, !open);
+}
+
 std::string Table::FileFault(const std::filesystem::path& path) {
   try {
     Store::ReadLayout(path);
@@ -1101,8 +1110,11 @@ std::string Table::BytesFault(const std::string& bytes, const std::string& what)
   try {
     if (!detail::WriteAllAt(fd, bytes.data(), bytes.size(), 0))
       fault = "Не удается проверить таблицу " + what + ": " + tx::SystemReason(errno) + ".";
-    else
-      detail::ReadFileHeader(fd, what);
+    else {
+      const detail::FileHeader h = detail::ReadFileHeader(fd, what);
+      detail::CheckRowMarks(bytes.data() + h.bytes.size(), h.count, static_cast<std::size_t>(h.layout.recordLength), 0,
+                            what);
+    }
   } catch (const Error& e) {
     fault = e.what();
   } catch (const std::exception& e) {

@@ -245,6 +245,13 @@ class Table {
   // table or reading its rows (cheap whatever the size of the file). Throws dbf::Error
   // as Open would for a missing or damaged file.
   static std::vector<FieldDef> ReadFieldDefs(const std::filesystem::path& path);
+  // Copies the table file `from` to `to`, replacing it whole or not at all (synced): the
+  // header, the rows it counts and an end mark. What lies past the counted rows (another
+  // tool's unfinished append) stays in `from`, for its own opening to set aside. A damaged
+  // `from` (its header, or rows that do not begin with their marks) is refused by its own
+  // name (DamagedTable) and nothing is written: a copy would carry the damage on under
+  // another name and stay once `from` is mended.
+  static void CopyFile(const std::filesystem::path& from, const std::filesystem::path& to);
   // What an opening would refuse in the file `path` as the disk holds it now (its header
   // damaged, no DBF table at all, the file unreadable), in the words of the dbf::Error it
   // would throw; "" for a file an opening reads. Reads the header of the file also when the

@@ -150,8 +150,10 @@ TEST_F(CarryOverKill, EveryWriteOfTheCarryOverLeavesNoYearOrAWholeOne) {
   long files = 1, rows = 1;
   while (KillAt(files, false, peer)) ASSERT_LT(++files, 300);
   while (KillAt(rows, true, peer)) ASSERT_LT(++rows, 300);
-  EXPECT_GE(files, 8) << "the template copies, last year's accounts, the mark, OLD and the renames are kill points";
-  EXPECT_GE(rows, 5) << "every account the carry-over changes is a kill point";
+  // The tables copied into the new year (last year's accounts and subdivisions, the
+  // templates, those of OLD) are written as tables are, the mark and the renames as files.
+  EXPECT_GE(files, 4) << "the mark, OLD and the renames are kill points";
+  EXPECT_GE(rows, 12) << "every table copied and every account the carry-over changes is a kill point";
 }
 
 // A full disk at any table write of the start that carries the year over: the start says

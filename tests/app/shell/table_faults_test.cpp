@@ -293,6 +293,68 @@ TEST_F(CopiedTableFaults, ADamagedSourceIsRefusedByItsOwnNameAndNotCopied) {
 }
 
 
+// A new year takes last year's accounts and subdivisions: a damaged one of them is refused by
+// its own name, no year is made, and once it is mended the year is made and opens. Rows
+// another tool left past last year's count stay there for that year's own opening; the new
+// year takes the counted rows.
+TEST_F(CopiedTableFaults, ANewYearOfADamagedLastYearIsNotMadeAndIsOnceItIsMended) {
+  const std::vector<Row> accounts = {Account("Ёлкин", "      1", 0.01), Account("О'Нил-Smith", "      2", 0.02)};
+  for (const char* table : {"sps_ls.dbf", "pdr2015.dbf"}) {
+    for (const auto& fault : testsupport::HeaderFaults()) {
+      vcl::App().DestroyForms();
+      fs::current_path(Dir());
+      for (const auto& e : fs::directory_iterator(Dir()))
+        if (e.path().filename() != "schemas") fs::remove_all(e.path());
+      core::WriteTemplates(Dir());
+      WriteTable(Dir() / "2023", "sps_ls.dbf", accounts);
+      WriteTable(Dir() / "2023", "pdr2015.dbf",
+                 {{{"NM_PDR", 1.0}, {"PODR", std::string("Цех № 2 <Ёлка>")}, {"OKATO", std::string("45286575")}}});
+      const fs::path source = Dir() / "2023" / table;
+      const std::string good = ReadFileBytes(source);
+      std::string bytes = good;
+      if (!fault.applies(bytes)) continue;
+      SCOPED_TRACE(std::string(table) + ": " + fault.what);
+      fault.make(bytes);
+      WriteFileBytes(source, bytes);
+
+      H().ClearBoxes();
+      H().QueueReply(vcl::IDYES);
+      StartYear(2024);
+      ASSERT_EQ(H().Boxes().size(), 2u) << (H().Boxes().empty() ? "no box" : H().Boxes().back().text);
+      EXPECT_EQ(H().Boxes()[1].caption, "Ошибка");
+      EXPECT_NE(H().Boxes()[1].text.find(source.string()), std::string::npos) << H().Boxes()[1].text;
+      EXPECT_FALSE(fs::exists(Dir() / "2024"));
+      EXPECT_TRUE(ReadFileBytes(source) == bytes);
+
+      vcl::App().DestroyForms();
+      fs::current_path(Dir());
+      WriteFileBytes(source, good);
+      H().ClearBoxes();
+      H().QueueReply(vcl::IDYES);
+      StartYear(2024);
+      ASSERT_EQ(H().Boxes().size(), 1u) << H().Boxes().back().text;
+      EXPECT_NE(Spisok_ls, nullptr) << "the year did not open";
+      EXPECT_EQ(ReadRows(Dir() / "2024", "sps_ls.dbf", {"FAM"}).size(), accounts.size());
+    }
+  }
+  // Last year's list with a third account past its count.
+  vcl::App().DestroyForms();
+  fs::current_path(Dir());
+  fs::remove_all(Dir() / "2024");
+  WriteTable(Dir() / "2023", "sps_ls.dbf",
+             {accounts[0], accounts[1], Account("Ли", "      3", 0.03)});
+  std::string bytes = ReadFileBytes(Dir() / "2023" / "sps_ls.dbf");
+  testsupport::SetHeaderCount(bytes, 2);
+  WriteFileBytes(Dir() / "2023" / "sps_ls.dbf", bytes);
+  H().ClearBoxes();
+  H().QueueReply(vcl::IDYES);
+  StartYear(2024);
+  ASSERT_EQ(H().Boxes().size(), 1u) << H().Boxes().back().text;
+  EXPECT_EQ(ReadRows(Dir() / "2024", "sps_ls.dbf", {"FAM"}).size(), 2u);
+  EXPECT_FALSE(dbf::FindUncountedTail(Dir() / "2024" / "sps_ls.dbf"));
+  EXPECT_TRUE(ReadFileBytes(Dir() / "2023" / "sps_ls.dbf") == bytes);
+}
+
 // What a command killed while it rewrote a table leaves beside it (the rewrite's copy, the
 // hard link of the table it replaced) goes when the year opens, in every folder of tables:
 // the year's, its OLD, spr, report and the program folder.

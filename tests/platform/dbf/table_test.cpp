@@ -847,13 +847,42 @@ TEST(DbfTable, EveryHeaderFaultIsRefusedWhoeverWroteTheTable) {
         EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
       }
       EXPECT_FALSE(t.Active());
-      EXPECT_THROW(dbf::Table::ReadFieldDefs(file), dbf::Error);
-      EXPECT_FALSE(dbf::FindUncountedTail(file));
+      if (!fault.inRows) {
+        EXPECT_THROW(dbf::Table::ReadFieldDefs(file), dbf::Error);
+        EXPECT_FALSE(dbf::FindUncountedTail(file));
+      }
       EXPECT_FALSE(dbf::SetAsideUncountedTail(file, dir / "copy.dbf"));
+      EXPECT_FALSE(std::filesystem::exists(dir / "copy.dbf"));
+      try {
+        dbf::Table::CopyFile(file, dir / "copy.dbf");
+        ADD_FAILURE() << "copied";
+      } catch (const dbf::DamagedTable& e) {
+        EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+      }
       EXPECT_FALSE(std::filesystem::exists(dir / "copy.dbf"));
       EXPECT_TRUE(ReadFileBytes(file) == bytes) << "the file was changed";
     }
   }
+}
+
+// A copy of a table holds its counted rows: another tool's rows past the count stay in the
+// source alone, and the copy reads as the source does.
+TEST(DbfTable, ACopyTakesTheCountedRowsAndLeavesWhatLiesPastThem) {
+  TempDir dir;
+  const auto table = MakeTable(dir.path(), "src.dbf", People(), FivePeople());
+  std::string bytes = ReadFileBytes(table);
+  testsupport::SetHeaderCount(bytes, testsupport::HeaderCount(bytes) - 2);
+  WriteFileBytes(table, bytes);
+  ASSERT_TRUE(dbf::FindUncountedTail(table));
+  dbf::Table::CopyFile(table, dir / "copy.dbf");
+  EXPECT_FALSE(dbf::FindUncountedTail(dir / "copy.dbf"));
+  EXPECT_TRUE(ReadFileBytes(table) == bytes);
+  const std::string copy = ReadFileBytes(dir / "copy.dbf");
+  EXPECT_EQ(copy.substr(4, 4), bytes.substr(4, 4));
+  EXPECT_EQ(copy.substr(8), bytes.substr(8, copy.size() - 9) + '\x1A');
+  dbf::Table t;
+  OpenAt(t, dir.path(), "copy.dbf");
+  EXPECT_EQ(t.RecordCount(), 3);
 }
 
 TEST(DbfTable, MemoFieldsFailOnlyWhenRead) {
