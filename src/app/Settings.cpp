@@ -8,6 +8,7 @@
 #include "platform/text/codepage.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
+#include "platform/dbf/sharing.h"
 
 namespace settings {
 
@@ -196,6 +197,7 @@ std::optional<fs::path> WriteSettingsFiles(const core::AccountList& s, const fs:
   std::optional<fs::path> failed;
   for (const auto& [path, text] : files) {
     try {
+      dbf::NoteFileOfCommand(path);  // a card whose save fails leaves the files as they were
       os::WriteFile(path, text);
     } catch (const std::exception&) {
       if (!failed) failed = path;

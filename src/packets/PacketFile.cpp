@@ -22,6 +22,7 @@
 #include "reportout/PerOtchDataPchk.h"
 #include "reportout/PerOtchPens2014.h"
 #include "reportout/Printing.h"
+#include "platform/dbf/sharing.h"
 
 namespace packets {
 
@@ -372,6 +373,8 @@ int OpenPacketFile(core::AccountList& main, int kind, int count) {
     }
   }
   main.OutputFilePath = os::ResolveName(folder, name).string();
+  // A run that fails later (its marks and register rows put back) takes its pack away too.
+  dbf::NoteFileOfCommand(main.OutputFilePath);
   main.OutputFile.open(main.OutputFilePath, std::ios::out | std::ios::binary | std::ios::trunc);
   if (!main.OutputFile.is_open()) {
     Warn("Не удается создать файл " + main.OutputFilePath + "!");

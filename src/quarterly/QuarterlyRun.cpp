@@ -22,6 +22,7 @@
 #include "reportout/FormKorPer.h"
 #include "reportout/PerOtch.h"
 #include "reportout/Printing.h"
+#include "platform/dbf/sharing.h"
 
 namespace quarterly {
 
@@ -240,8 +241,13 @@ void WriteContributionSums(std::ostream& out, const std::string& code, double ac
 void ReplaceWithFinalText(core::AccountList& main, const std::optional<fs::path>& saveFolder) {
   main.OutputFile.discard();
   const fs::path bak = os::ResolveName(core::State().YearDir, "bak.txt");
+  // Taken away with the run's marks when a later step fails.
+  dbf::NoteFileOfCommand(main.OutputFilePath);
   os::CopyFile(bak, main.OutputFilePath);
-  if (saveFolder) os::CopyFile(bak, *saveFolder / main.FileGuid);
+  if (saveFolder) {
+    dbf::NoteFileOfCommand(*saveFolder / main.FileGuid);
+    os::CopyFile(bak, *saveFolder / main.FileGuid);
+  }
   core::NoteFileMade(main.OutputFilePath);
 }
 

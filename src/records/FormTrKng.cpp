@@ -7,6 +7,7 @@
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
 #include "records/FormAddTrd.h"
+#include "platform/dbf/sharing.h"
 
 TFormTrKng* FormTrKng = nullptr;
 
@@ -171,6 +172,8 @@ int TFormTrKng::SaveLabourBook() {
   }
   std::string bytes = records::EncodeLabourBook(*TrdKng, PaperBookApplication, ElectronicBookApplication);
   os::CreateFolder(bookPath_.parent_path());
+  // A command that fails after it (an import of many events) puts the book back too.
+  dbf::NoteFileOfCommand(bookPath_);
   os::WriteFile(bookPath_, bytes);
   return 1;
 }

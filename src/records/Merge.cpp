@@ -20,6 +20,7 @@
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
 #include "records/FormUnLs.h"
+#include "platform/dbf/sharing.h"
 
 namespace records {
 
@@ -112,6 +113,8 @@ TaxSet ReadSideFile(const fs::path& path) {
 void WriteSideFile(const fs::path& path, const TaxSet& v) {
   core::RateSideValues values;
   for (int k = 0; k < 5; ++k) values.At(k) = v[k];
+  // Put back with the tables when the merge fails, so that a merge repeated adds nothing twice.
+  dbf::NoteFileOfCommand(path);
   os::WriteFile(path, core::EncodeSideValues(values));
 }
 
@@ -302,7 +305,10 @@ bool MergeIncomeTax(const MergeRequest& r) {
       if (ident == r.base) continue;
       for (int g : mergedSideGroups) {
         std::string name = core::SideFileName(tnOf[ident], g);
-        if (!name.empty() && !baseFiles.count(tx::Upper(name))) os::DeleteFile(os::ResolveName(yearDir, name));
+        if (name.empty() || baseFiles.count(tx::Upper(name))) continue;
+        const fs::path file = os::ResolveName(yearDir, name);
+        dbf::NoteFileOfCommand(file);
+        os::DeleteFile(file);
       }
     }
   return true;

@@ -9,6 +9,7 @@
 #include "platform/os/files.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
+#include "platform/dbf/sharing.h"
 
 namespace tax {
 
@@ -100,7 +101,10 @@ bool WriteSideFile(const std::filesystem::path& yearDir, std::string_view tn, in
   const std::string name = SideFileName(tn, group);
   if (name.empty()) return false;
   ForgetSideFiles();
-  os::WriteFile(os::ResolveName(yearDir, name), EncodeSideValues(v));
+  // Part of the command's changes: one that fails puts the file back with its tables.
+  const std::filesystem::path file = os::ResolveName(yearDir, name);
+  dbf::NoteFileOfCommand(file);
+  os::WriteFile(file, EncodeSideValues(v));
   return true;
 }
 
@@ -108,7 +112,10 @@ void DeleteSideFiles(const std::filesystem::path& yearDir, std::string_view tn) 
   ForgetSideFiles();
   for (int group = 0; group < kRateGroups; ++group) {
     const std::string name = SideFileName(tn, group);
-    if (!name.empty()) os::DeleteFile(os::ResolveName(yearDir, name));
+    if (name.empty()) continue;
+    const std::filesystem::path file = os::ResolveName(yearDir, name);
+    dbf::NoteFileOfCommand(file);
+    os::DeleteFile(file);
   }
 }
 

@@ -7,9 +7,11 @@
 #include <tuple>
 
 #include "ledgers/Pens2017.h"
+#include "platform/dbf/sharing.h"
 #include "platform/os/binary.h"
 #include "platform/os/files.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/menus.h"
 #include "records/FormUnLs.h"
 #include "tax/IncomeTax.h"
 #include "service_fixture.h"
@@ -212,6 +214,39 @@ TEST_F(IncomeMerge, IncomeTaxAndSideFilesGoIntoTheBase) {
   EXPECT_EQ(ReadSide("2.15"), (std::array<double, 5>{0, 0, 0, 0, 7}));
   EXPECT_FALSE(fs::exists(YearFolder(2024) / "1.rez"));
   EXPECT_FALSE(fs::exists(YearFolder(2024) / "1.15"));
+}
+
+// A full disk at any table write of the merge: the command is put back, its rate side files
+// with its tables, so that the merge repeated adds the duplicate's tax once, not twice.
+TEST_F(IncomeMerge, AMergeThatFailsPutsItsSideFilesBackWithItsTables) {
+  const std::array<double, 5> first{100, 90, 0, 0, 5}, base{10, 10, 0, 0, 0};
+  int failed = 0;
+  for (long n = 1;; ++n) {
+    SCOPED_TRACE("write " + std::to_string(n));
+    vcl::App().DestroyForms();
+    fs::current_path(Dir());
+    fs::remove_all(YearFolder(2024));
+    SetUpAccounts();
+    H().ClearBoxes();
+    H().QueueDialog("FormUnLs", DialogAnswer::Ok({{"ComboBox1.ItemIndex", "1"}}));
+    dbf::testing::FailAtWrite(dbf::testing::WritesSoFar() + n);
+    ASSERT_TRUE(MainWindow->Find<vcl::MenuItem>("N148")->UserClick());
+    dbf::testing::FailAtWrite(0);
+    const bool error = !H().Boxes().empty() && H().Boxes().back().caption == "Ошибка";
+    if (!error) {
+      EXPECT_EQ(ReadSide("2.rez"), (std::array<double, 5>{110, 100, 0, 0, 5}));
+      EXPECT_FALSE(fs::exists(YearFolder(2024) / "1.rez"));
+      break;
+    }
+    ++failed;
+    EXPECT_TRUE(HasAccount(0.01));
+    EXPECT_EQ(ReadSide("1.rez"), first);
+    EXPECT_EQ(ReadSide("2.rez"), base);
+    EXPECT_EQ(ReadSide("1.15"), (std::array<double, 5>{0, 0, 0, 0, 7}));
+    EXPECT_FALSE(fs::exists(YearFolder(2024) / "2.15"));
+    ASSERT_LT(n, 200);
+  }
+  EXPECT_GE(failed, 3);
 }
 
 TEST_F(IncomeMerge, KeptDuplicateKeepsItsIncomeTaxAndSideFiles) {

@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "platform/dbf/sharing.h"
@@ -100,6 +101,13 @@ struct CommandFrame {
   bool overflow = false;  // the record stopped growing: the command cannot be put back
   std::string lost;       // a change noted as one that cannot be put back, and why
   int chains = 0;
+  // Files beside the tables that the command changed (NoteFileOfCommand), each as it was
+  // before its first note: its bytes, or none when there was no such file.
+  struct OtherFile {
+    std::filesystem::path path;
+    std::optional<std::string> bytes;
+  };
+  std::vector<OtherFile> others;
 };
 
 namespace {
@@ -131,6 +139,7 @@ void Forget(CommandFrame& f) {
   f.overflow = false;
   f.lost.clear();
   f.chains = 0;
+  f.others.clear();
 }
 
 bool SameFile(const NotedFile& n, dev_t dev, ino_t ino) { return n.dev == dev && n.ino == ino; }
@@ -859,6 +868,11 @@ TakenBack PutBack(CommandFrame& f, CommandFrame* outer) {
 // An inner command that ended joins its outer one: its record goes on the end of the
 // outer's, its files found there or added to their chains.
 void Join(CommandFrame& in, CommandFrame& out) {
+  // A file the outer command changed first keeps what it held before the outer one.
+  for (CommandFrame::OtherFile& o : in.others)
+    if (std::none_of(out.others.begin(), out.others.end(), [&](const auto& x) { return x.path == o.path; }))
+      out.others.push_back(std::move(o));
+  in.others.clear();
   if (in.entries.empty() && in.files.empty()) return;
   if (in.overflow || out.overflow || out.bytes.size() + in.bytes.size() > kMostNotedBytes) {
     out.overflow = true;
@@ -930,9 +944,60 @@ void Join(CommandFrame& in, CommandFrame& out) {
   if (out.lost.empty()) out.lost = in.lost;
 }
 
+// Puts the files beside the tables that `f` noted back as they were, the newest first; what
+// cannot be put back is named in `out`.
+void PutBackOtherFiles(CommandFrame& f, TakenBack& out) {
+  if (f.others.empty()) return;
+  out.wrote = true;
+  for (auto it = f.others.rbegin(); it != f.others.rend(); ++it) {
+    const std::string what = it->path.string();
+    std::string fault;
+    if (!it->bytes) {
+      if (::unlink(it->path.c_str()) != 0 && errno != ENOENT) fault = Errno();
+    } else {
+      // Beside it and renamed over it: the file is whole before or after.
+      std::filesystem::path tmp = it->path;
+      tmp += ".tmp~";
+      const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      bool ok = fd >= 0 && WriteAllAt(fd, it->bytes->data(), it->bytes->size(), 0) && os::Fsync(fd) == 0;
+      if (!ok) fault = Errno();
+      if (fd >= 0) ::close(fd);
+      if (ok && ::rename(tmp.c_str(), it->path.c_str()) != 0) ok = false, fault = Errno();
+      if (!ok) ::unlink(tmp.c_str());
+      else FsyncFolder(it->path.parent_path());
+    }
+    if (fault.empty()) continue;
+    out.whole = false;
+    if (!out.fault.empty()) out.fault += "\n";
+    out.fault += "Не удается вернуть прежний файл " + what + ": " + fault + ".";
+    out.changed.push_back(what);
+  }
+  f.others.clear();
+}
+
 }  // namespace
 
 }  // namespace detail
+
+void NoteFileOfCommand(const std::filesystem::path& path) {
+  detail::CommandFrame* f = detail::ActiveFrame();
+  if (!f || std::any_of(f->others.begin(), f->others.end(), [&](const auto& o) { return o.path == path; })) return;
+  detail::CommandFrame::OtherFile o{path, std::nullopt};
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT) throw Error("Не удается прочитать файл " + path.string() + ": " + detail::Errno() + ".");
+  } else {
+    struct stat st {};
+    std::string bytes;
+    const bool read = ::fstat(fd, &st) == 0 && (bytes.resize(static_cast<std::size_t>(st.st_size)), true) &&
+                      (bytes.empty() || ::pread(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()));
+    const std::string err = read ? "" : detail::Errno();
+    ::close(fd);
+    if (!read) throw Error("Не удается прочитать файл " + path.string() + ": " + err + ".");
+    o.bytes = std::move(bytes);
+  }
+  f->others.push_back(std::move(o));
+}
 
 void BeginCommand() {
   detail::NextGeneration();
@@ -959,6 +1024,7 @@ TakenBack FailCommand() {
   std::unique_ptr<detail::CommandFrame> f = std::move(frames.back());
   frames.pop_back();
   TakenBack out = detail::PutBack(*f, frames.empty() ? nullptr : frames.back().get());
+  detail::PutBackOtherFiles(*f, out);
   detail::Forget(*f);
   try {
     detail::SyncWritten();
@@ -975,6 +1041,7 @@ TakenBack TakeBackCommand() {
   detail::CommandFrame* f = detail::ActiveFrame();
   if (!f) return {};
   TakenBack out = detail::PutBack(*f, nullptr);
+  detail::PutBackOtherFiles(*f, out);
   detail::Forget(*f);
   return out;
 }

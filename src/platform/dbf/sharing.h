@@ -306,6 +306,14 @@ TakenBack TakeBackCommand();
 // disk once, not once a file.
 enum class KeptSync { Now, AtCommandEnd };
 void KeepCommandWrites(KeptSync sync = KeptSync::Now);
+// Notes that the running command is about to write, replace or delete `path`, a file beside
+// the tables that no table write covers (a tax side file, a labour book, a settings file, a
+// file a command makes): a failure of the command (FailCommand, TakeBackCommand) puts it back
+// as it was before the command's first note of it, or removes it when there was none, so that
+// a command put back leaves no file of its half done. Ends with the command as its table
+// writes do (KeepCommandWrites too). Nothing without a command running. Throws dbf::Error
+// when the file cannot be read (nothing is then written).
+void NoteFileOfCommand(const std::filesystem::path& path);
 // Syncs the files the commands running now wrote so far, as EndCommand does, and leaves their
 // records as they are: before the user is told that the work is done while the command
 // still runs. Throws dbf::Error naming the first file that cannot be synced.

@@ -23,7 +23,9 @@
 #include "support/disk_table.h"
 
 using namespace dbftest;
+using testsupport::ReadFileBytes;
 using testsupport::TempDir;
+using testsupport::WriteFileBytes;
 
 namespace {
 
@@ -318,6 +320,75 @@ TEST(DbfCommand, AnInnerCommandJoinsItsOuterCommand) {
 // A row the failed command began to edit or add and did not post is cancelled; one a
 // component was editing before the command began stays as it is. Memory tables are no
 // part of the record.
+// Files beside the tables that a command noted come back as they were before its first note
+// when it fails: one it replaced with its bytes, one it made taken away, one it deleted made
+// again. An inner command's notes join its outer one's, the outer's first bytes holding; a
+// command that ends, or keeps its writes, leaves them.
+TEST(DbfCommand, TheFilesACommandNotedComeBackWhenItFails) {
+  TempDir dir;
+  const auto replaced = dir / "1.rez", made = dir / "2.rez", deleted = dir / "1.15";
+  auto lay = [&] {
+    WriteFileBytes(replaced, "before");
+    std::filesystem::remove(made);
+    WriteFileBytes(deleted, "kept");
+  };
+  auto change = [&] {
+    dbf::NoteFileOfCommand(replaced);
+    WriteFileBytes(replaced, "after");
+    dbf::NoteFileOfCommand(made);
+    WriteFileBytes(made, "new");
+    dbf::NoteFileOfCommand(deleted);
+    std::filesystem::remove(deleted);
+  };
+  auto expectBefore = [&] {
+    EXPECT_EQ(ReadFileBytes(replaced), "before");
+    EXPECT_FALSE(std::filesystem::exists(made));
+    EXPECT_EQ(ReadFileBytes(deleted), "kept");
+  };
+  lay();
+  dbf::BeginCommand();
+  change();
+  dbf::NoteFileOfCommand(replaced);  // a second note keeps the first bytes
+  WriteFileBytes(replaced, "again");
+  dbf::TakenBack back = dbf::FailCommand();
+  EXPECT_TRUE(back.wrote && back.whole) << back.fault;
+  expectBefore();
+
+  // Inner commands: one that ends joins the outer; the outer's failure puts it back.
+  lay();
+  dbf::BeginCommand();
+  dbf::NoteFileOfCommand(replaced);
+  WriteFileBytes(replaced, "outer");
+  dbf::BeginCommand();
+  change();
+  dbf::EndCommand();
+  back = dbf::FailCommand();
+  EXPECT_TRUE(back.whole) << back.fault;
+  expectBefore();
+
+  // Ended or kept: the files stay as the command left them.
+  for (bool keep : {false, true}) {
+    lay();
+    dbf::BeginCommand();
+    change();
+    if (keep) {
+      dbf::KeepCommandWrites();
+      back = dbf::FailCommand();
+      EXPECT_FALSE(back.wrote);
+    } else {
+      dbf::EndCommand();
+    }
+    EXPECT_EQ(ReadFileBytes(replaced), "after");
+    EXPECT_EQ(ReadFileBytes(made), "new");
+    EXPECT_FALSE(std::filesystem::exists(deleted));
+  }
+  // Without a command nothing is noted.
+  lay();
+  change();
+  EXPECT_FALSE(dbf::FailCommand().wrote);
+  EXPECT_EQ(ReadFileBytes(replaced), "after");
+}
+
 TEST(DbfCommand, EditsBegunInTheCommandAreCancelled) {
   TempDir dir;
   MakeTable(dir.path(), "sps_ls.dbf", Accounts(), ThreeAccounts());
