@@ -12,7 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <mutex>
+#include <set>
 #include <thread>
+#include <tuple>
 
 #include "platform/dbf/store.h"
 #include "platform/os/disk_wait.h"
@@ -190,6 +193,7 @@ void Store::LockWrites() {
   }
   try {
     Refresh();
+    if (!readOnly_) RefuseForeignTail();
     if (header_[kPendingMarkAt] != 0 && !readOnly_) {
       // A transaction was being applied to this table when its program stopped. With its
       // journal still there the rows wait for it; without, the mark is a leftover.
@@ -204,6 +208,54 @@ void Store::LockWrites() {
     UnlockWrites();
     throw;
   }
+}
+
+namespace {
+
+// The tails past the count that SetAsideUncountedTail copied whole but could not cut (another
+// program had the table open): kept, so the next write may go over them.
+struct KeptTail {
+  dev_t dev;
+  ino_t ino;
+  std::uint64_t end, size;
+  bool operator<(const KeptTail& o) const {
+    return std::tie(dev, ino, end, size) < std::tie(o.dev, o.ino, o.end, o.size);
+  }
+};
+std::mutex g_keptTailsMutex;
+std::set<KeptTail>& KeptTails() {
+  static auto* s = new std::set<KeptTail>;
+  return *s;
+}
+
+}  // namespace
+
+UncountedTail ForeignTailOf(const std::string& tail, std::size_t recLen);
+
+bool Store::ForeignTailLeft() {
+  if (inMemory_ || fd_ < 0) return false;
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return false;
+  const std::size_t recLen = layout_.recordLength;
+  const std::uint64_t end = header_.size() + static_cast<std::uint64_t>(GetU32(&header_[4])) * recLen;
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  if (size <= end + 1) return false;  // the end mark, or nothing: the usual case
+  {
+    std::lock_guard<std::mutex> g(g_keptTailsMutex);
+    if (KeptTails().count(KeptTail{st.st_dev, st.st_ino, end, size})) return false;
+  }
+  std::string tail(size - end, '\0');
+  if (::pread(fd_, tail.data(), tail.size(), static_cast<off_t>(end)) != static_cast<ssize_t>(tail.size())) return false;
+  return ForeignTailOf(tail, recLen).bytes != 0;
+}
+
+void Store::RefuseForeignTail() {
+  if (!ForeignTailLeft()) return;
+  throw Error("За строками таблицы " + path_.string() +
+              ", учтенными в ее заголовке, записаны еще данные, не входящие в таблицу: так их оставляет другая "
+              "программа, остановленная во время записи. Изменение таблицы их затерло бы, поэтому оно не выполнено. "
+              "Закройте программы, которые пишут в таблицу, и откройте год заново: прежний файл будет сохранен "
+              "целиком в папке BAK года.");
 }
 
 void Store::UnlockWrites() {
@@ -1052,6 +1104,10 @@ UncountedTail ForeignTail(const std::string& tail, std::size_t recLen) {
 
 }  // namespace
 
+namespace detail {
+UncountedTail ForeignTailOf(const std::string& tail, std::size_t recLen) { return ForeignTail(tail, recLen); }
+}  // namespace detail
+
 namespace {
 
 // Where the counted rows end, and the file's bytes: all of them when `whole`, else only
@@ -1137,6 +1193,12 @@ std::optional<UncountedTail> SetAsideUncountedTail(const std::filesystem::path& 
   detail::FsyncFolder(copy.parent_path());
   if (!alone) {
     found.cut = false;
+    // Kept whole in the copy: this program's writes may go over it now.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) {
+      std::lock_guard<std::mutex> g(detail::g_keptTailsMutex);
+      detail::KeptTails().insert({st.st_dev, st.st_ino, end, static_cast<std::uint64_t>(st.st_size)});
+    }
     return found;
   }
   const char eof = 0x1A;

@@ -1565,6 +1565,7 @@ void Store::Rewrite(const RowBuffer& data, std::uint32_t rows) {
   if (inMemory_) return;
   if (readOnly_) throw Error(ReadOnly(path_.string()));
   SettleEdits();
+  RefuseForeignTail();
   editWriter_.reset();  // it writes to the old file
   std::string h = HeaderFor(rows);
   // The new file comes with the locks this store holds, so no other program slips in
@@ -1629,6 +1630,8 @@ bool Store::PackIfAlone() {
     Store& s;
     ~Drop() { s.DropExclusive(); }
   } drop{*this};
+  // A pack would drop rows another tool left past the count: they wait for the next opening.
+  if (ForeignTailLeft()) return false;
   PackRows();
   return true;
 }

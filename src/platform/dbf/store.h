@@ -326,8 +326,15 @@ class Store : public std::enable_shared_from_this<Store> {
   bool TryTakeExclusive();
   void DropExclusive();
   bool fileExclusive() const { return exclusiveDepth_ > 0; }
-  // The write lock (nests); taking it reads in other programs' changes.
+  // The write lock (nests); taking it reads in other programs' changes, and refuses to write
+  // over rows another tool left past the count (RefuseForeignTail).
   void LockWrites();
+  // Throws dbf::Error when the file holds more past its counted rows than the engine's own
+  // unfinished appends, an end mark or padding, and no copy of it was kept this session
+  // (SetAsideUncountedTail): an append would write over those rows, a pack or rewrite drop
+  // them. False from ForeignTailLeft when there is none.
+  void RefuseForeignTail();
+  bool ForeignTailLeft();
   void UnlockWrites();
   // Under a held write lock no other program reads rows in, so the header's change mark of
   // many edits can be written once, before the lock goes (HoldHeader ... ReleaseHeader).

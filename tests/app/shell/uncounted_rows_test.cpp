@@ -5,6 +5,7 @@
 // year after a killed append opens without a word.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "core/layouts.h"
 #include "core/tables.h"
 #include "platform/dbf/sharing.h"
+#include "platform/dbf/store.h"
 #include "platform/os/files.h"
 #include "support/tempdir.h"
 #include "support_app/program_fixture.h"
@@ -230,14 +232,15 @@ TEST_F(UncountedRows, NothingKeptLeavesNoFolder) {
   SetCount(bytes, 1);
   testsupport::WriteFileBytes(stg, bytes);
   ASSERT_TRUE(dbf::FindUncountedTail(stg));
-  dbf::Table writer("Writer");
-  core::PointAt(writer, YearFolder(2024), "SPS_STG.DBF");
-  writer.Open();
-  dbf::WriteLock writing(writer);
+  // Another program writing the table holds its write lock.
+  const int writer = ::open(stg.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(dbf::detail::TryLock(writer, dbf::detail::kWriteLock, true), 0);
   dbf::PatientWait brief(50, {});
   EXPECT_TRUE(core::SetAsideUncountedRows(YearFolder(2024)).empty());
   EXPECT_FALSE(fs::exists(YearFolder(2024) / "BAK"));
   EXPECT_EQ(ReadFileBytes(stg), bytes);
+  ::close(writer);
 }
 
 // The engine's own append killed at each of its writes leaves a row marked deleted or hidden

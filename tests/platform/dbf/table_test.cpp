@@ -1,6 +1,9 @@
 // The table component on real DBF files in temporary folders.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <sys/wait.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <functional>
@@ -773,12 +776,20 @@ TEST(DbfTable, DamagedFilesGiveClearErrorsAndAreNotWritten) {
   } catch (const dbf::Error& e) {
     EXPECT_NE(std::string(e.what()).find("missing.dbf"), std::string::npos);
   }
-  // A file longer than its header says: the header's rows are read; an append goes after them.
+  // A file longer than its header says: the header's rows are read. An append would go over
+  // the row past them: it is refused until a copy of the file is kept, then goes after them.
   std::string longer = bytes.substr(0, bytes.size() - 1) + bytes.substr(headerLen, 41) + "\x1A";
   WriteFileBytes(dir / "long.dbf", longer);
   dbf::Table l;
   OpenAt(l, dir.path(), "long.dbf");
   EXPECT_EQ(l.RecordCount(), 5);
+  l.Append();
+  l.FieldByName("TN").SetAsString("6");
+  EXPECT_THROW(l.Post(), dbf::Error);
+  if (l.State() != dbf::TableState::Browse) l.Cancel();
+  EXPECT_TRUE(ReadFileBytes(dir / "long.dbf") == longer);
+  ASSERT_TRUE(dbf::SetAsideUncountedTail(dir / "long.dbf", dir / "long-copy.dbf"));
+  EXPECT_TRUE(ReadFileBytes(dir / "long-copy.dbf") == longer);
   l.Append();
   l.FieldByName("TN").SetAsString("6");
   l.Post();
@@ -885,6 +896,61 @@ TEST(DbfTable, ACopyTakesTheCountedRowsAndLeavesWhatLiesPastThem) {
   EXPECT_EQ(t.RecordCount(), 3);
 }
 
+// Rows another tool appends past the count while this program has the table open (it stopped
+// before it wrote the count) are never written over nor packed away: the write is refused,
+// naming the table, until a copy of the whole file is kept (the year's opening does it).
+TEST(DbfTable, RowsAnotherToolLeftPastTheCountMeanwhileAreNeverWrittenOver) {
+  TempDir dir;
+  const auto file = MakeTable(dir.path(), "p.dbf", People(), FivePeople());
+  dbf::Table t;
+  OpenAt(t, dir.path(), "p.dbf");
+  ASSERT_EQ(t.RecordCount(), 5);
+  // The other tool's row over the end mark, then its own end mark; the count stays 5.
+  std::string bytes = ReadFileBytes(file);
+  const std::size_t recLen = testsupport::HeaderU16(bytes, 10);
+  std::string row = bytes.substr(testsupport::HeaderU16(bytes, 8), recLen);
+  row.replace(row.size() - 8, 8, "20240101");
+  bytes.pop_back();
+  bytes += row + '\x1A';
+  WriteFileBytes(file, bytes);
+
+  dbf::BeginCommand();
+  try {
+    t.Append();
+    t.FieldByName("FAM").SetAsString("Ёлкин");
+    t.Post();
+    ADD_FAILURE() << "appended over the other tool's row";
+  } catch (const dbf::Error& e) {
+    EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+  }
+  dbf::FailCommand();
+  if (t.State() != dbf::TableState::Browse) t.Cancel();
+  EXPECT_TRUE(ReadFileBytes(file) == bytes);
+  EXPECT_FALSE(t.PackIfAlone());
+  EXPECT_TRUE(ReadFileBytes(file) == bytes);
+
+  // Copied whole while another program has it open: the tail is kept, the append goes on.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    dbf::testing::AfterFork();
+    dbf::Table held;
+    OpenAt(held, dir.path(), "p.dbf");
+    ::sleep(3);
+    ::_exit(0);
+  }
+  ::usleep(300000);
+  const auto kept = dbf::SetAsideUncountedTail(file, dir / "copy.dbf");
+  ASSERT_TRUE(kept);
+  EXPECT_FALSE(kept->cut);
+  EXPECT_TRUE(ReadFileBytes(dir / "copy.dbf") == bytes);
+  t.Append();
+  t.FieldByName("FAM").SetAsString("Ёлкин");
+  t.Post();
+  EXPECT_EQ(t.RecordCount(), 6);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+}
+
 TEST(DbfTable, MemoFieldsFailOnlyWhenRead) {
   TempDir dir;
   auto path = MakeTable(dir.path(), "m.dbf", {C("NAME", 10), C("NOTE", 10)}, {{{"NAME", "a"}}});
@@ -967,11 +1033,15 @@ TEST(DbfTable, ZappingATableWithoutRowsLeavesItsFileButStillAsksForItAlone) {
   t.Post();
   t.Close();
 
-  // Its one row stays past a count of 0: the zap rewrites the file without it.
+  // Its one row stays past a count of 0: the zap refuses to drop it until a copy of the
+  // file is kept, then rewrites the file without it.
   std::string counted = ReadFileBytes(path);
   counted[4] = counted[5] = counted[6] = counted[7] = 0;
   WriteFileBytes(path, counted);
   OpenAt(t, dir.path(), "forma.dbf");
+  EXPECT_THROW(t.Zap(), dbf::Error);
+  EXPECT_TRUE(ReadFileBytes(path) == counted);
+  ASSERT_TRUE(dbf::SetAsideUncountedTail(path, dir / "forma-copy.dbf"));
   t.Zap();
   t.Close();
   const std::string zapped = ReadFileBytes(path);
