@@ -273,6 +273,15 @@ std::vector<SetAsideTable> SetAsideUncountedRows(const std::filesystem::path& ye
   return out;
 }
 
+std::vector<SetAsideTable> SetAsideUncountedRowsOf(const std::filesystem::path& table,
+                                                   const std::filesystem::path& yearDir) {
+  std::vector<SetAsideTable> out;
+  if (!os::FileExists(table)) return out;
+  SetAsideIn({table}, BakOf(yearDir),
+             [&](const std::filesystem::path& f) { return (yearDir.filename() / f.filename()).generic_string(); }, out);
+  return out;
+}
+
 std::vector<SetAsideTable> SetAsideUncountedRows(const std::filesystem::path& programDir,
                                                  const std::filesystem::path& yearDir, int year) {
   std::vector<SetAsideTable> out = SetAsideUncountedRows(yearDir);

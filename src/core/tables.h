@@ -103,6 +103,11 @@ struct SetAsideTable {
 // Tables another program has open are left for a later opening. Throws dbf::Error when a
 // copy cannot be written (that table is then untouched).
 std::vector<SetAsideTable> SetAsideUncountedRows(const std::filesystem::path& yearDir);
+// The same for one table of another year than the one open (the register of packs of the
+// year a correction is filed in), its copy kept in that year's BAK; the notice names it by
+// its year folder ("2012/sps_pch.dbf").
+std::vector<SetAsideTable> SetAsideUncountedRowsOf(const std::filesystem::path& table,
+                                                   const std::filesystem::path& yearDir);
 // The same for the year `yearDir` of `programDir` and, before the year's forms open any of
 // them, for the program-wide tables the year reads and writes: those of spr and of its folder
 // of the year, the print tables of report and the empty templates beside the program (only

@@ -5,6 +5,7 @@
 #include "core/program_state.h"
 #include "core/tables.h"
 #include "packets/FormSpsPchk.h"
+#include "platform/os/files.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
@@ -31,6 +32,13 @@ void OpenRegister(dbf::Table& reg, const fs::path& yearFolder) {
   reg.Close();
   const std::string name = RegisterFileName(yearFolder);
   core::CopyTemplateIfMissing(name, yearFolder);
+  // Another year's register was not looked at when this year opened: rows another tool left
+  // past its count are kept in that year's BAK before a row is added over them.
+  if (yearFolder != core::State().YearDir) {
+    const auto aside = core::SetAsideUncountedRowsOf(os::ResolveName(yearFolder, name), yearFolder);
+    if (!aside.empty())
+      vcl::MessageBox(core::SetAsideNotice(aside), "Предупреждение", vcl::MB_OK | vcl::MB_ICONWARNING);
+  }
   core::PointAt(reg, yearFolder, name);
   reg.SetIndexName("");
   reg.AddIndex({"sps_pch", "STR(KVART)+TYPE", "Deleted()!=true", false});

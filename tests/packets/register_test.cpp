@@ -3,7 +3,10 @@
 #include "app/Banners.h"
 #include "packets/FormSpsPchk.h"
 #include "packets/PacketRegister.h"
+#include "packets/TotalsPass.h"
 #include "packets_fixture.h"
+#include "support/header_faults.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -106,6 +109,39 @@ TEST_F(Register, RowOfAPackIsAddedThenUpdatedKeepingItsMark) {
   auto rows = FileRows(YearFolder(2012), "sps_pch.dbf", {"PCHK", "KVART", "TP_FORM", "TYPE", "STR", "CNT", "DATA_CR", "PRZ"});
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0], (std::vector<std::string>{"5", "6", "ИСХД", "НР", "200.00", "3", "10.04.2012", "True"}));
+}
+
+// A correction filed in another year adds its row to that year's register, which the opening
+// of this year did not look at: a row another tool left past its count there is kept whole in
+// that year's BAK first, and the user is told, rather than written over.
+TEST_F(Register, AnotherYearsRowPastItsCountIsKeptBeforeARowGoesOverIt) {
+  OpenYear(2011);
+  const fs::path reg = YearFolder(2012) / "sps_pch.dbf";
+  WriteTable(YearFolder(2012), "sps_pch.dbf",
+             {{{"PCHK", 3.0}, {"KVART", 5.0}, {"IMA", std::string("pack3-ЁЛКИН.XML")}},
+              {{"PCHK", 4.0}, {"KVART", 5.0}, {"IMA", std::string("pack4.XML")}}});
+  std::string bytes = testsupport::ReadFileBytes(reg);
+  testsupport::SetHeaderCount(bytes, 1);
+  testsupport::WriteFileBytes(reg, bytes);
+  PackRegisterEntry e;
+  e.packNumber = 5;
+  e.year = 2012;
+  e.periodCode = 5;
+  e.formKind = "КОРР";
+  e.fileName = "PFR-700-Y-2012-ORG-087-001-012345-DCK-00005-DPT-000000-DCK-00000.XML";
+  e.category = "НР";
+  e.created = D(2012, 4, 10);
+  H().ClearBoxes();
+  ASSERT_TRUE(WritePackRegisterEntry(2012, e));
+  ASSERT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(H().Boxes()[0].caption, "Предупреждение");
+  EXPECT_NE(H().Boxes()[0].text.find("2012/sps_pch.dbf: строк 1 "), std::string::npos) << H().Boxes()[0].text;
+  std::vector<fs::path> kept;
+  for (const auto& f : fs::directory_iterator(YearFolder(2012) / "BAK")) kept.push_back(f.path());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_TRUE(testsupport::ReadFileBytes(kept[0]) == bytes);
+  EXPECT_EQ(FileRows(YearFolder(2012), "sps_pch.dbf", {"PCHK"}),
+            (std::vector<std::vector<std::string>>{{"3"}, {"5"}}));
 }
 
 TEST_F(Register, WindowMarksAndDeletesRows) {
