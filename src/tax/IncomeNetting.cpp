@@ -70,11 +70,14 @@ void NetIncomeReversals(std::vector<IncomeEntry>& entries) {
   }
   const std::vector<std::size_t> takers = Net(entries, amounts);
   Net(entries, allowances);
-  // An allowance on a reversed row follows its amount.
+  // An allowance on a reversed row follows its amount, onto a row of no deduction code or of
+  // its own: under another code it would escape the limit of its income and lose its code.
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (!entries[i].reversal || amounts[i] != 0 || allowances[i] <= 0 || takers[i] == std::string::npos) continue;
+    const std::string takerCode = tx::Trim(entries[takers[i]].allowanceCode);
+    if (!takerCode.empty() && takerCode != tx::Trim(entries[i].allowanceCode)) continue;
     allowances[takers[i]] += allowances[i];
-    if (tx::Trim(entries[takers[i]].allowanceCode).empty()) entries[takers[i]].allowanceCode = entries[i].allowanceCode;
+    if (takerCode.empty()) entries[takers[i]].allowanceCode = entries[i].allowanceCode;
     allowances[i] = 0;
   }
   for (std::size_t i = 0; i < entries.size(); ++i) {

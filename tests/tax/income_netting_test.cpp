@@ -144,6 +144,13 @@ TEST(IncomeAllowances, ADeductionCountsUpToItsIncomeOfTheMonth) {
        {3000, 100},
        {"503", "620"},
        1000},
+      // Moved onto the row of 620 it would lose its code and its limit, and lower the tax
+      // on other income unnamed; on its own row it is cut and named.
+      {"a reversal's deduction never moves onto a row of another code",
+       {{2, "2760", 3000, 0, "620"}, {3, "2760", -1000, 4000, "503"}},
+       {0, 0},
+       {"620", "503"},
+       4000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
