@@ -257,9 +257,14 @@ void WriteNdflGroupColumns(core::AccountList& main, TFormNal& form, int group, d
   t.FieldByName("PROC").SetAsFloat(rate);
   SetText(t, "KBK", g.printKbk ? std::string(g.printKbk) : main.Kbk);
   // The computed tax as the window states it: the stored tax with monthly income tax at a
-  // rate other than 13, else the rate's share of the base.
-  t.FieldByName("NAL_ISCH").SetAsFloat(t.FieldByName("PRNAL").AsBoolean() ? t.FieldByName("NALOG").AsFloat()
-                                                                           : TaxOf(base > 0 ? base : 0, rate));
+  // rate other than 13 (the tax of its rows while none is stored), else the rate's share of
+  // the base.
+  double computed = TaxOf(base > 0 ? base : 0, rate);
+  if (t.FieldByName("PRNAL").AsBoolean()) {
+    computed = t.FieldByName("NALOG").AsFloat();
+    if (computed == 0) computed = form.GroupComputedTax;
+  }
+  t.FieldByName("NAL_ISCH").SetAsFloat(computed);
 }
 
 int FillNdflPrintRows(core::AccountList& main) {

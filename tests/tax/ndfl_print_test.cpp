@@ -117,6 +117,16 @@ TEST_F(NdflPrint, RatesKbkAndMonthlyTaxMark) {
                          {"5", "15.00", "18210102140011000110", "True"}}));
 }
 
+// With monthly income tax a rate other than 13 states the tax stored for it, and while none
+// is stored (nothing withheld yet) the tax of its rows, as the window and the files do: a
+// prize's 35 % is never printed as 0.
+TEST_F(NdflPrint, MonthlyTaxNotYetWithheldIsStatedAsComputed) {
+  Open(2024, {Person("ИВАНОВ", "      1", 0.01)}, {Income(0.01, 0, 1, "2000", 1000), Income(0.01, 1, 3, "2740", 5000)});
+  Spisok_ls->MonthlyNdfl = 1;
+  Table rows = Print(0, {"PR", "PROC", "PRNAL", "NAL_ISCH"});
+  EXPECT_EQ(rows, (Table{{"0", "13.00", "False", "130.00"}, {"1", "35.00", "True", "1750.00"}}));
+}
+
 TEST_F(NdflPrint, NonResidentOf2010PaysThirtyAndIsMarkedMonthly) {
   for (int year : {2010, 2011}) {
     SCOPED_TRACE(year);
