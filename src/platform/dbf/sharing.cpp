@@ -446,6 +446,8 @@ TxState* ActiveTx() { return g_tx != nullptr && !g_tx->over ? g_tx : nullptr; }
 // Private parts of Store that a transaction works on.
 struct TxOps {
   static void Enroll(TxState& tx, const std::shared_ptr<Store>& s) {
+    // Said at once, in the engine's words: not as a failed header write at the commit.
+    if (s->readOnly_ && !s->inMemory_) throw Error(ReadOnly(s->path_.string()));
     s->EnsureRows();
     s->LockWrites();  // held to the end of the transaction
     s->inTx_ = true;
