@@ -25,6 +25,18 @@ class Register : public PacketsFixture {
  protected:
   void OpenYear(int year) { Open(year, {Person("АНДРЕЕВ", 1)}); }
   dbf::Table& Reg() { return *FormSpsPchk->TableSpsPchk; }
+  // Pack 5 of 2012 for the second quarter, of the given kind of form.
+  static PackRegisterEntry PackFive(const char* formKind) {
+    PackRegisterEntry e;
+    e.packNumber = 5;
+    e.year = 2012;
+    e.periodCode = 5;
+    e.formKind = formKind;
+    e.fileName = "PFR-700-Y-2012-ORG-087-001-012345-DCK-00005-DPT-000000-DCK-00000.XML";
+    e.category = "НР";
+    e.created = D(2012, 4, 10);
+    return e;
+  }
   // Rows of (period code, pack number) in this record order.
   void AddRows(const std::vector<std::pair<int, int>>& rows) {
     for (auto [code, pack] : rows) {
@@ -90,16 +102,9 @@ TEST_F(Register, ReuseOfANumberOfAnotherPeriodIsAsked) {
 
 TEST_F(Register, RowOfAPackIsAddedThenUpdatedKeepingItsMark) {
   OpenYear(2012);
-  PackRegisterEntry e;
-  e.packNumber = 5;
-  e.year = 2012;
-  e.periodCode = 5;
-  e.formKind = "ИСХД";
-  e.fileName = "PFR-700-Y-2012-ORG-087-001-012345-DCK-00005-DPT-000000-DCK-00000.XML";
-  e.category = "НР";
+  PackRegisterEntry e = PackFive("ИСХД");
   e.str = 100.5;
   e.count = 3;
-  e.created = D(2012, 4, 10);
   WritePackRegisterRow(Reg(), e);
   FormSpsPchk->TogglePackMark();
   Reg().Post();
@@ -123,14 +128,7 @@ TEST_F(Register, AnotherYearsRowPastItsCountIsKeptBeforeARowGoesOverIt) {
   std::string bytes = testsupport::ReadFileBytes(reg);
   testsupport::SetHeaderCount(bytes, 1);
   testsupport::WriteFileBytes(reg, bytes);
-  PackRegisterEntry e;
-  e.packNumber = 5;
-  e.year = 2012;
-  e.periodCode = 5;
-  e.formKind = "КОРР";
-  e.fileName = "PFR-700-Y-2012-ORG-087-001-012345-DCK-00005-DPT-000000-DCK-00000.XML";
-  e.category = "НР";
-  e.created = D(2012, 4, 10);
+  const PackRegisterEntry e = PackFive("КОРР");
   H().ClearBoxes();
   ASSERT_TRUE(WritePackRegisterEntry(2012, e));
   ASSERT_EQ(H().Boxes().size(), 1u);

@@ -238,6 +238,14 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, TableFaults, ::testing::ValuesIn(kKinds), Ki
 // mended the year opens as if nothing had happened.
 class CopiedTableFaults : public testsupport::ProgramFixture {
  protected:
+  // The program folder anew, with its empty templates and nothing else.
+  void LayEmptyProgramFolder() {
+    vcl::App().DestroyForms();
+    fs::current_path(Dir());
+    for (const auto& e : fs::directory_iterator(Dir()))
+      if (e.path().filename() != "schemas") fs::remove_all(e.path());
+    core::WriteTemplates(Dir());
+  }
   static std::vector<fs::path> SameNameFiles(const fs::path& p) {
     std::vector<fs::path> out;
     for (const auto& e : fs::directory_iterator(p.parent_path()))
@@ -254,11 +262,7 @@ TEST_F(CopiedTableFaults, ADamagedSourceIsRefusedByItsOwnNameAndNotCopied) {
   for (const Source& c : {Source{"SPS_STG.DBF", "2024/SPS_STG.DBF"}, Source{"tuning.dbf", "spr/tuning.dbf"},
                           Source{"spr/2024/pay.dbf", "2024/pay.dbf"}}) {
     for (const auto& fault : testsupport::HeaderFaults()) {
-      vcl::App().DestroyForms();
-      fs::current_path(Dir());
-      for (const auto& e : fs::directory_iterator(Dir()))
-        if (e.path().filename() != "schemas") fs::remove_all(e.path());
-      core::WriteTemplates(Dir());
+      LayEmptyProgramFolder();
       WriteTable(Dir() / "2024", "sps_ls.dbf", {Account("Ёлкин", "      1", 0.01)});
       fs::create_directories(Dir() / "spr" / "2024");
       fs::copy_file(Dir() / "pay.dbf", Dir() / "spr" / "2024" / "pay.dbf");
@@ -301,11 +305,7 @@ TEST_F(CopiedTableFaults, ANewYearOfADamagedLastYearIsNotMadeAndIsOnceItIsMended
   const std::vector<Row> accounts = {Account("Ёлкин", "      1", 0.01), Account("О'Нил-Smith", "      2", 0.02)};
   for (const char* table : {"sps_ls.dbf", "pdr2015.dbf"}) {
     for (const auto& fault : testsupport::HeaderFaults()) {
-      vcl::App().DestroyForms();
-      fs::current_path(Dir());
-      for (const auto& e : fs::directory_iterator(Dir()))
-        if (e.path().filename() != "schemas") fs::remove_all(e.path());
-      core::WriteTemplates(Dir());
+      LayEmptyProgramFolder();
       WriteTable(Dir() / "2023", "sps_ls.dbf", accounts);
       WriteTable(Dir() / "2023", "pdr2015.dbf",
                  {{{"NM_PDR", 1.0}, {"PODR", std::string("Цех № 2 <Ёлка>")}, {"OKATO", std::string("45286575")}}});
