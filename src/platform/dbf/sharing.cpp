@@ -213,7 +213,8 @@ void Store::LockWrites() {
 namespace {
 
 // The tails past the count that SetAsideUncountedTail copied whole but could not cut (another
-// program had the table open): kept, so the next write may go over them.
+// program had the table open): from where the counted rows ended to the end of the file then,
+// kept, so this program's writes may go over them.
 struct KeptTail {
   dev_t dev;
   ino_t ino;
@@ -241,8 +242,11 @@ bool Store::ForeignTailLeft() {
   const auto size = static_cast<std::uint64_t>(st.st_size);
   if (size <= end + 1) return false;  // the end mark, or nothing: the usual case
   {
+    // Kept whole in a copy: the appends since went over its first rows, and what is left of
+    // it lies within it. More than it held is another tool's again.
     std::lock_guard<std::mutex> g(g_keptTailsMutex);
-    if (KeptTails().count(KeptTail{st.st_dev, st.st_ino, end, size})) return false;
+    for (const KeptTail& k : KeptTails())
+      if (k.dev == st.st_dev && k.ino == st.st_ino && k.end <= end && size <= k.size) return false;
   }
   std::string tail(size - end, '\0');
   if (::pread(fd_, tail.data(), tail.size(), static_cast<off_t>(end)) != static_cast<ssize_t>(tail.size())) return false;

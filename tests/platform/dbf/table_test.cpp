@@ -905,13 +905,13 @@ TEST(DbfTable, RowsAnotherToolLeftPastTheCountMeanwhileAreNeverWrittenOver) {
   dbf::Table t;
   OpenAt(t, dir.path(), "p.dbf");
   ASSERT_EQ(t.RecordCount(), 5);
-  // The other tool's row over the end mark, then its own end mark; the count stays 5.
+  // The other tool's three rows over the end mark, then its own end mark; the count stays 5.
   std::string bytes = ReadFileBytes(file);
   const std::size_t recLen = testsupport::HeaderU16(bytes, 10);
   std::string row = bytes.substr(testsupport::HeaderU16(bytes, 8), recLen);
   row.replace(row.size() - 8, 8, "20240101");
   bytes.pop_back();
-  bytes += row + '\x1A';
+  bytes += row + row + row + '\x1A';
   WriteFileBytes(file, bytes);
 
   dbf::BeginCommand();
@@ -929,7 +929,9 @@ TEST(DbfTable, RowsAnotherToolLeftPastTheCountMeanwhileAreNeverWrittenOver) {
   EXPECT_FALSE(t.PackIfAlone());
   EXPECT_TRUE(ReadFileBytes(file) == bytes);
 
-  // Copied whole while another program has it open: the tail is kept, the append goes on.
+  // Copied whole while another program has it open: the tail is kept, and the appends go
+  // over it one after another; a row the other tool adds past them after the copy is its
+  // own again.
   const pid_t child = ::fork();
   if (child == 0) {
     dbf::testing::AfterFork();
@@ -943,10 +945,19 @@ TEST(DbfTable, RowsAnotherToolLeftPastTheCountMeanwhileAreNeverWrittenOver) {
   ASSERT_TRUE(kept);
   EXPECT_FALSE(kept->cut);
   EXPECT_TRUE(ReadFileBytes(dir / "copy.dbf") == bytes);
+  for (int n = 6; n <= 7; ++n) {
+    t.Append();
+    t.FieldByName("FAM").SetAsString("Ёлкин");
+    t.Post();
+    EXPECT_EQ(t.RecordCount(), n);
+  }
+  std::string now = ReadFileBytes(file);
+  now.pop_back();
+  WriteFileBytes(file, now + row + row + '\x1A');
   t.Append();
-  t.FieldByName("FAM").SetAsString("Ёлкин");
-  t.Post();
-  EXPECT_EQ(t.RecordCount(), 6);
+  t.FieldByName("FAM").SetAsString("Ли");
+  EXPECT_THROW(t.Post(), dbf::Error);
+  t.Cancel();
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
 }
