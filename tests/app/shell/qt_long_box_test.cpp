@@ -103,4 +103,29 @@ TEST_F(QtLongBox, EveryPersonLeftOutCanBeScrolledToAndTheButtonIsInReach) {
   EXPECT_TRUE(looked);
 }
 
+// A list written on one line (the personnel numbers repeated in a file of carried debt, a
+// thousand of them) would wrap into a box taller than the screen: it goes into the list, an
+// item a line, and the box keeps its button in reach.
+TEST_F(QtLongBox, AListOnOneLineStaysOnTheScreenWithItsButton) {
+  OpenInQt(2024);
+  std::string text = "В файле задолженности несколько строк с одним ТН, принята последняя: ";
+  for (int i = 1; i <= 1000; ++i) text += (i > 1 ? ", " : "") + std::to_string(1000 + i);
+  QtDriver d;
+  bool looked = false;
+  d.OnBox("несколько строк с одним ТН", "OK", [&](QMessageBox& box) {
+    looked = true;
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE(box.frameGeometry().height(), screen.height()) << "the box is taller than the screen";
+    for (QAbstractButton* b : box.buttons())
+      EXPECT_TRUE(box.rect().contains(QRect(b->mapTo(&box, QPoint(0, 0)), b->size()))) << "a button is cut off";
+    auto* list = box.findChild<QPlainTextEdit*>("MessageList");
+    ASSERT_NE(list, nullptr) << "the long list is not shown apart";
+    EXPECT_TRUE(list->document()->lastBlock().text().contains("2000"));
+    EXPECT_EQ(box.property("wholeText").toString().toStdString(), text);
+  });
+  d.Run([&] { vcl::MessageBox(text, "Предупреждение", vcl::MB_OK | vcl::MB_ICONWARNING); });
+  EXPECT_TRUE(d.Problems().empty()) << d.ProblemText();
+  EXPECT_TRUE(looked);
+}
+
 }  // namespace

@@ -2447,6 +2447,9 @@ QString QtFilter(const std::string& filter) {
 
 // A box of more lines than this shows its list in a scrollable area.
 constexpr int kLongBoxLines = 20;
+// A line longer than this (in characters) would wrap past the screen on its own: a list
+// written on one line, items after ", ".
+constexpr int kLongLineChars = 1000;
 // Lines of the list shown at once.
 constexpr int kShownListLines = 15;
 
@@ -2458,7 +2461,15 @@ constexpr int kShownListLines = 15;
 // ("MessageHead"): Qt sizes the box by its own label's line, which it no longer shows whole
 // beside the list.
 void ShowLongTextAsList(QMessageBox& mb, const std::string& text, bool question) {
-  std::vector<std::string> lines = tx::Split(text, '\n');
+  std::vector<std::string> lines;
+  for (const std::string& line : tx::Split(text, '\n')) {
+    // A list on one line: an item a line, so that it goes into the list like any other.
+    if (Q(line).size() <= kLongLineChars) {
+      lines.push_back(line);
+      continue;
+    }
+    for (const std::string& item : tx::Split(tx::ReplaceAll(line, ", ", ",\n"), '\n')) lines.push_back(item);
+  }
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   if (static_cast<int>(lines.size()) <= kLongBoxLines) return;
   auto* label = mb.findChild<QLabel*>("qt_msgbox_label");
