@@ -255,22 +255,33 @@ std::vector<std::string> Faults(QWidget* win, const std::string& name) {
   return out;
 }
 
-// Faults of the window with each page of its tab widgets shown in turn.
-std::vector<std::string> FaultsOnEveryPage(QWidget* win, const std::string& name) {
-  std::vector<std::string> out = Faults(win, name);
-  for (QTabWidget* tabs : win->findChildren<QTabWidget*>()) {
-    if (!tabs->isVisibleTo(win)) continue;
+// Faults of the window with every page of its tab widgets shown in turn, the pages of a tab
+// widget inside another's page too (the ledger editors' pages of working conditions).
+void WalkTabs(QWidget* win, QWidget* under, const std::string& name, std::vector<std::string>& out) {
+  for (QTabWidget* tabs : under->findChildren<QTabWidget*>()) {
+    // The tab widgets of this level only: one inside another's page is walked with that page.
+    bool direct = true;
+    for (QWidget* p = tabs->parentWidget(); p && p != under; p = p->parentWidget())
+      if (qobject_cast<QTabWidget*>(p)) direct = false;
+    if (!direct || !tabs->isVisibleTo(win)) continue;
     const int was = tabs->currentIndex();
     for (int i = 0; i < tabs->count(); ++i) {
-      if (i == was || !tabs->isTabVisible(i)) continue;
+      if (!tabs->isTabVisible(i)) continue;
       tabs->setCurrentIndex(i);
       QCoreApplication::processEvents();
-      for (std::string& f : Faults(win, name + " (" + Str(tabs->tabText(i)) + ")"))
+      const std::string page = name + " (" + Str(tabs->tabText(i)) + ")";
+      for (std::string& f : Faults(win, page))
         if (std::find(out.begin(), out.end(), f) == out.end()) out.push_back(std::move(f));
+      WalkTabs(win, tabs->widget(i), page, out);
     }
     tabs->setCurrentIndex(was);
     QCoreApplication::processEvents();
   }
+}
+
+std::vector<std::string> FaultsOnEveryPage(QWidget* win, const std::string& name) {
+  std::vector<std::string> out = Faults(win, name);
+  WalkTabs(win, win, name, out);
   return out;
 }
 
