@@ -105,21 +105,23 @@ std::vector<AllowanceCut> LimitAllowancesToIncome(std::vector<IncomeEntry>& e, i
   for (std::size_t i = 0; i < e.size(); ++i) {
     if (seen[i] || e[i].allowance <= 0 || !IsAllowanceOfIncome(e[i].allowanceCode, e[i].code, year)) continue;
     const std::string code = tx::Trim(e[i].code), allowanceCode = tx::Trim(e[i].allowanceCode);
-    // The rows of the month and code: those of this deduction, and those without any.
+    // The rows of the month and code: those of this deduction, and those without any; the
+    // income it can take is theirs (a row of another deduction keeps its own).
     std::vector<std::size_t> own, bare;
     std::int64_t income = 0, stated = 0;
     bool within = true;
     for (std::size_t j = 0; j < e.size(); ++j) {
       if (e[j].month != e[i].month || tx::Trim(e[j].code) != code) continue;
-      income += std::max<std::int64_t>(Cents(e[j].amount), 0);
       const std::string other = tx::Trim(e[j].allowanceCode);
       if (other == allowanceCode) {
         own.push_back(j);
         seen[j] = true;
         stated += Cents(e[j].allowance);
+        income += std::max<std::int64_t>(Cents(e[j].amount), 0);
         if (room(j, Cents(e[j].allowance)) < 0) within = false;
       } else if (other.empty() && Cents(e[j].allowance) == 0) {
         bare.push_back(j);
+        income += std::max<std::int64_t>(Cents(e[j].amount), 0);
       }
     }
     if (within) continue;

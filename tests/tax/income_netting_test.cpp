@@ -171,6 +171,19 @@ TEST(IncomeAllowances, ADeductionCountsUpToItsIncomeOfTheMonth) {
   }
 }
 
+// The cut names the income the deduction could take: its own rows and those of no deduction,
+// not a row of the month that carries another (an author's fee with 404 on one row, 405 on
+// the other).
+TEST(IncomeAllowances, TheCutNamesTheIncomeItCouldTake) {
+  std::vector<IncomeEntry> e = Entries({{3, "2201", 2000, 1000, "404"}, {3, "2201", 1000, 2500, "405"}});
+  tax::NetIncomeReversals(e);
+  const std::vector<tax::AllowanceCut> cuts = tax::LimitAllowancesToIncome(e, 2024);
+  ASSERT_EQ(cuts.size(), 1u);
+  EXPECT_EQ(tax::AllowanceCutText(cuts[0]), "2500.00 больше дохода 1000.00, учитывается 1000.00");
+  EXPECT_EQ(e[0].allowance, 1000);
+  EXPECT_EQ(e[1].allowance, 1000);
+}
+
 // A reversal that takes the income back leaves its deduction nothing to count, so the
 // income of other codes keeps its tax.
 TEST(IncomeAllowances, AReversedIncomeLeavesItsDeductionNothing) {
