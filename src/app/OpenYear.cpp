@@ -28,7 +28,7 @@ void CopyIfPresent(const fs::path& fromFolder, const std::string& name, const fs
                    const std::string& targetName) {
   fs::path from = os::ResolveName(fromFolder, name);
   if (!os::FileExists(from)) return;
-  dbf::Table::CopyFile(from, os::ResolveName(toFolder, targetName));
+  core::CopyTableFile(from, os::ResolveName(toFolder, targetName));
 }
 
 const char* const kOldTables[] = {"old_lgot.dbf", "old_org.dbf", "old_stg.dbf",

@@ -31,8 +31,13 @@ bool CopyTemplateIfMissing(const std::string& fileName, const std::filesystem::p
   if (!os::FileExists(tmpl)) return false;
   // A damaged template is refused by its own name: its copy would carry the damage into the
   // year, be refused there under the copy's name and stay once the template is mended.
-  dbf::Table::CopyFile(tmpl, folder / fileName);
+  CopyTableFile(tmpl, folder / fileName);
   return true;
+}
+
+void CopyTableFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+  os::RefuseLinkOut(to.parent_path());
+  dbf::Table::CopyFile(from, to);
 }
 
 void PointAt(dbf::Table& t, const std::filesystem::path& folder, const std::string& fileName) {

@@ -71,7 +71,7 @@ void WriteWorkFile(const std::filesystem::path& work, const std::string& fileNam
     usable = defs.size() >= today.fields.size() && !IsOlderLayout(fileName, defs);
   }
   if (usable)
-    dbf::Table::CopyFile(tmpl, work);
+    CopyTableFile(tmpl, work);
   else
     dbf::Table::CreateFile(work, today.fields, today.codePage);
 }

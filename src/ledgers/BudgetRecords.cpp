@@ -88,7 +88,7 @@ bool OpenBudgetRecords(dbf::Table& budg, int year, const fs::path& yearDir, cons
   const fs::path file = budg.FilePath();
   budg.Close();
   // The empty template is copied over the old table in one step: the year never lacks it.
-  dbf::Table::CopyFile(tmpl, file);
+  core::CopyTableFile(tmpl, file);
   const fs::path cdx = os::ResolveName(yearDir, "sps_bud.cdx");
   if (os::FileExists(cdx)) os::DeleteFile(cdx);
   OpenWithTag(budg, yearDir, "sps_bud.dbf", "sps_bd1", "Data_n");

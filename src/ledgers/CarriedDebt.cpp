@@ -252,7 +252,7 @@ void ExportCarriedDebt(core::AccountList& main) {
   const auto target = os::ResolveName(folder, "vpl_dl.dbf");
   const auto templ = os::ResolveName(core::State().ProgramDir, "vpl_dl.dbf");
   if (os::FileExists(templ))
-    dbf::Table::CopyFile(templ, target);
+    core::CopyTableFile(templ, target);
   else
     dbf::Table::CreateFile(target, core::LayoutOf("vpl_dl.dbf").fields);
   PointAtDebtFile(out);

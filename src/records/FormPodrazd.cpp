@@ -63,7 +63,7 @@ void TFormPodrazd::FormCreate() {
     OkatoTable->Open();
     return;
   }
-  dbf::Table::CopyFile(os::ResolveName(st.ProgramDir, "pdr2015.dbf"), os::ResolveName(st.YearDir, "pdr2015.dbf"));
+  core::CopyTableFile(os::ResolveName(st.ProgramDir, "pdr2015.dbf"), os::ResolveName(st.YearDir, "pdr2015.dbf"));
   OkatoTable->Open();
   records::TakeOverOlderSubdivisions(*OkatoTable, st.YearDir);
 }

@@ -225,7 +225,7 @@ void RebuildPayTable(const fs::path& programDir, const fs::path& yearDir, int ye
   fs::path yearSpr = os::Join(programDir, "spr\\" + std::to_string(year));
   fs::path yearCopy = os::ResolveName(yearSpr, "pay.dbf");
   if (os::FolderExists(yearSpr) && os::FileExists(yearCopy)) {
-    dbf::Table::CopyFile(yearCopy, target);  // a damaged list is refused by its own name, not copied
+    core::CopyTableFile(yearCopy, target);  // a damaged list is refused by its own name, not copied
     return;
   }
   // The general list is opened first: one refused as damaged leaves no empty copy behind,
@@ -233,7 +233,7 @@ void RebuildPayTable(const fs::path& programDir, const fs::path& yearDir, int ye
   dbf::Table general("ConvTable2");
   core::PointAt(general, os::Join(programDir, "spr"), "PAY.DBF");
   general.Open();
-  dbf::Table::CopyFile(os::ResolveName(programDir, "pay.dbf"), target);
+  core::CopyTableFile(os::ResolveName(programDir, "pay.dbf"), target);
   dbf::Table out("ConvTable");
   core::PointAt(out, yearDir, "pay.dbf");
   out.Open();

@@ -355,6 +355,23 @@ TEST_F(CopiedTableFaults, ANewYearOfADamagedLastYearIsNotMadeAndIsOnceItIsMended
   EXPECT_TRUE(ReadFileBytes(Dir() / "2023" / "sps_ls.dbf") == bytes);
 }
 
+// A year folder planted as a link to a folder outside the program's: the templates the year
+// lacks are not copied there, as no file is written through such a link.
+TEST_F(CopiedTableFaults, NoTableIsCopiedThroughALinkOutOfTheProgramFolder) {
+  LayEmptyProgramFolder();
+  testsupport::TempDir outside;
+  WriteTable(outside.path(), "sps_ls.dbf", {Account("Ёлкин", "      1", 0.01)});
+  fs::create_directory_symlink(outside.path(), Dir() / "2024");
+  H().ClearBoxes();
+  StartYear(2024);
+  ASSERT_FALSE(H().Boxes().empty());
+  EXPECT_EQ(H().Boxes()[0].caption, "Ошибка");
+  EXPECT_NE(H().Boxes()[0].text.find("символическую ссылку"), std::string::npos) << H().Boxes()[0].text;
+  std::vector<std::string> there;
+  for (const auto& e : fs::directory_iterator(outside.path())) there.push_back(e.path().filename().string());
+  EXPECT_EQ(there, std::vector<std::string>{"sps_ls.dbf"});
+}
+
 // What a command killed while it rewrote a table leaves beside it (the rewrite's copy, the
 // hard link of the table it replaced) goes when the year opens, in every folder of tables:
 // the year's, its OLD, spr, report and the program folder.
