@@ -33,6 +33,13 @@ std::vector<std::string> Names(const fs::path& dir) {
   return out;
 }
 
+// A forms folder of an earlier run: one page, "earlier".
+fs::path EarlierForms(const fs::path& forms) {
+  fs::create_directories(forms);
+  WriteFileBytes(forms / "1.frp", "earlier");
+  return forms;
+}
+
 // A text of several write buffers, every line numbered, ending in a closing line.
 std::string LongXml() {
   std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ЭДПФР>\n";
@@ -390,9 +397,7 @@ TEST(OsFolderAside, AKilledRunsEarlierFolderComesBack) {
 
 TEST(OsFolderAside, ARunsEndDropsOrPutsBackAndALivingRunsAsideStays) {
   TempDir dir;
-  const fs::path forms = dir / "ndfl6";
-  fs::create_directories(forms);
-  WriteFileBytes(forms / "1.frp", "earlier");
+  const fs::path forms = EarlierForms(dir / "ndfl6");
   {
     os::FolderAside aside(forms);
     ASSERT_FALSE(fs::exists(forms));
@@ -430,9 +435,7 @@ TEST(OsFolderAside, ARunsEndDropsOrPutsBackAndALivingRunsAsideStays) {
 // earlier folder back at once instead of leaving it to the next cleanup.
 TEST(OsReplacingFolder, TheEarlierFolderStaysUntilTheCommitAndComesBackWhenItFails) {
   TempDir dir;
-  const fs::path forms = dir / "ПФР_Ёлка & Ко";
-  fs::create_directories(forms);
-  WriteFileBytes(forms / "1.frp", "earlier");
+  const fs::path forms = EarlierForms(dir / "ПФР_Ёлка & Ко");
   {
     os::ReplacingFolder run(forms);
     WriteFileBytes(run.Path() / "1.frp", "new");
