@@ -357,6 +357,25 @@ int TFrmPrd::SaveSettingsFiles() {
   return 1;
 }
 
+std::function<void()> TFrmPrd::KeepSettings() {
+  core::AccountList& s = *Spisok_ls;
+  std::vector<std::string> texts;
+  for (const TextSetting& t : TextSettings(*this, s)) texts.push_back(*t.value);
+  std::vector<std::uint8_t> flags;
+  for (auto [box, flag] : FlagSettings(*this, s)) flags.push_back(*flag);
+  return [this, texts, flags, kbk = s.Kbk, signer = s.SignerKind, reorg = s.ReorganisationCode] {
+    core::AccountList& s = *Spisok_ls;
+    std::size_t i = 0;
+    for (const TextSetting& t : TextSettings(*this, s)) *t.value = texts[i++];
+    i = 0;
+    for (auto [box, flag] : FlagSettings(*this, s)) *flag = flags[i++];
+    s.Kbk = kbk;
+    s.SignerKind = signer;
+    s.ReorganisationCode = reorg;
+    ApplyDividendsMenu();
+  };
+}
+
 std::string TFrmPrd::CaptionLine() {
   auto f = [this](const char* name) { return tx::Trim(AdsTun->FieldByName(name).AsString()); };
   return " " + f("NAME") + " " + f("INN") + " " + f("REGION") + "-" + f("RAION") + "-" +
@@ -426,13 +445,21 @@ void ApplyDividendsMenu() {
 void TSpisok_ls::N16Click() {
   if (!FrmPrd) return;
   os::CurrentFolderGuard keep;
-  bool ok = FrmPrd->ShowModal() == vcl::mrOk;
-  dbf::Table& card = *FrmPrd->AdsTun;
-  if (card.State() != dbf::TableState::Browse) {
-    if (ok)
-      card.Post();
-    else
-      card.Cancel();
+  auto putBack = FrmPrd->KeepSettings();
+  bool ok = false;
+  try {
+    ok = FrmPrd->ShowModal() == vcl::mrOk;
+    dbf::Table& card = *FrmPrd->AdsTun;
+    if (card.State() != dbf::TableState::Browse) {
+      if (ok)
+        card.Post();
+      else
+        card.Cancel();
+    }
+  } catch (...) {
+    // The failed command puts the card and the settings files back; the members follow them.
+    putBack();
+    throw;
   }
   if (ok) FrmPrd->ShowCaptionLine();
 }

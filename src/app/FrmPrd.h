@@ -4,6 +4,7 @@
 // main window. Created at every opening of a year; its creation converts a card of an
 // older layout, opens the card and loads the settings files (see app/Settings.h).
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "core/appform.h"
@@ -116,6 +117,10 @@ class TFrmPrd : public core::AppForm {
   // hides the main menu's dividends item. Returns 1; 0 (after a message) when a file could
   // not be written.
   int SaveSettingsFiles();
+  // Takes the settings members as they stand and returns what puts them back (and the
+  // dividends item with them): a save whose card cannot be written leaves the files as they
+  // were, and the members must not go on with what was typed.
+  std::function<void()> KeepSettings();
   // " NAME INN REGION-RAION-NOMER" of the card, for the main window's caption line.
   std::string CaptionLine();
   // Shows that caption line on the main window.

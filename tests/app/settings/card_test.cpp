@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "app/Period.h"
 #include "app/Spisok_ls.h"
 #include "core/layouts.h"
+#include "platform/dbf/sharing.h"
 #include "platform/os/files.h"
 #include "platform/text/codepage.h"
 #include "platform/vcl/application.h"
@@ -297,6 +299,32 @@ TEST_F(Card, SettingsFileThatCannotBeWrittenIsReported) {
   EXPECT_EQ(H().Boxes()[0].caption, "Ошибка");
   EXPECT_EQ(H().Boxes()[0].text.rfind("Не удалось записать файл настроек ", 0), 0u);
   EXPECT_EQ(CardField("NAME"), "Ромашка");
+}
+
+// A save whose card cannot be written fails as a whole: the card, the settings files and the
+// settings the program goes on with stay as they were before it.
+TEST_F(Card, ASaveWhoseCardCannotBeWrittenLeavesTheSettingsAsBefore) {
+  WriteCard({{"NAME", std::string("Ромашка")}});
+  StartYear(2025);
+  H().QueueDialog("FrmPrd", DialogAnswer::Ok({{"EditOgrn.Text", "1027700132195"},
+                                               {"CheckDividends.Checked", "True"}}));
+  OpenCard();
+  ASSERT_TRUE(H().Boxes().empty());
+  const std::string tuning = ReadFileBytes(Spr() / "tuning.amb");
+  ASSERT_TRUE(DividendsItemVisible());
+
+  H().QueueDialog("FrmPrd", DialogAnswer::Ok({{"DBName.Text", "Лютик"},
+                                               {"EditOgrn.Text", "1111111111111"},
+                                               {"CheckDividends.Checked", "False"}}));
+  dbf::testing::FailAtWrite(dbf::testing::WritesSoFar() + 1, LONG_MAX);
+  OpenCard();
+  dbf::testing::FailAtWrite(0);
+  ASSERT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(H().Boxes()[0].caption, "Ошибка");
+  EXPECT_EQ(CardField("NAME"), "Ромашка");
+  EXPECT_EQ(ReadFileBytes(Spr() / "tuning.amb"), tuning);
+  EXPECT_EQ(Spisok_ls->Ogrn, "1027700132195");
+  EXPECT_TRUE(DividendsItemVisible());
 }
 
 TEST_F(Card, OlderCardIsConvertedWithItsValues) {
