@@ -335,9 +335,15 @@ void TFrmPrd::LoadPayrollSettings(int mode) {
   if (tx::CharCount(nomer) < 6 || mode == 1) {
     if (vcl::MessageBox(settings::TakeoverQuestion(*requisites), "Подтверждение",
                         vcl::MB_OKCANCEL) == vcl::IDOK) {
-      AdsTun->Edit();
-      settings::ApplyPayrollRequisites(*requisites, *AdsTun, *Spisok_ls);
-      AdsTun->Post();
+      auto putBack = KeepSettings();
+      try {
+        AdsTun->Edit();
+        settings::ApplyPayrollRequisites(*requisites, *AdsTun, *Spisok_ls);
+        AdsTun->Post();
+      } catch (...) {
+        putBack();
+        throw;
+      }
       SaveSettingsFiles();
       ShowCaptionLine();
     }

@@ -325,6 +325,23 @@ TEST_F(Card, ASaveWhoseCardCannotBeWrittenLeavesTheSettingsAsBefore) {
   EXPECT_EQ(ReadFileBytes(Spr() / "tuning.amb"), tuning);
   EXPECT_EQ(Spisok_ls->Ogrn, "1027700132195");
   EXPECT_TRUE(DividendsItemVisible());
+
+  // The payroll program's takeover from the card, whose card cannot be written either.
+  WriteTnZp("");
+  H().ClearBoxes();
+  H().QueueDialog("FrmPrd", DialogAnswer::Click("Button3"));
+  H().QueueReply(vcl::IDOK);
+  H().QueueDialog("FrmPrd", DialogAnswer::Cancel());  // the card stays open after the error
+  dbf::testing::FailAtWrite(dbf::testing::WritesSoFar() + 1, LONG_MAX);
+  OpenCard();
+  dbf::testing::FailAtWrite(0);
+  ASSERT_EQ(H().Boxes().size(), 2u);
+  EXPECT_EQ(H().Boxes()[1].caption, "Ошибка");
+  EXPECT_EQ(CardField("NAME"), "Ромашка");
+  EXPECT_EQ(ReadFileBytes(Spr() / "tuning.amb"), tuning);
+  EXPECT_EQ(Spisok_ls->Ogrn, "1027700132195");
+  EXPECT_EQ(Spisok_ls->ShortName, "Ромашка");
+  EXPECT_EQ(Spisok_ls->Kbk, "18210102010011000110");
 }
 
 TEST_F(Card, OlderCardIsConvertedWithItsValues) {
