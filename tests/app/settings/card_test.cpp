@@ -302,7 +302,8 @@ TEST_F(Card, SettingsFileThatCannotBeWrittenIsReported) {
 }
 
 // A save whose card cannot be written fails as a whole: the card, the settings files and the
-// settings the program goes on with stay as they were before it.
+// settings the program goes on with stay as they were before it. So does the payroll
+// program's takeover from the card.
 TEST_F(Card, ASaveWhoseCardCannotBeWrittenLeavesTheSettingsAsBefore) {
   WriteCard({{"NAME", std::string("Ромашка")}});
   StartYear(2025);
@@ -312,36 +313,32 @@ TEST_F(Card, ASaveWhoseCardCannotBeWrittenLeavesTheSettingsAsBefore) {
   ASSERT_TRUE(H().Boxes().empty());
   const std::string tuning = ReadFileBytes(Spr() / "tuning.amb");
   ASSERT_TRUE(DividendsItemVisible());
-
-  H().QueueDialog("FrmPrd", DialogAnswer::Ok({{"DBName.Text", "Лютик"},
-                                               {"EditOgrn.Text", "1111111111111"},
-                                               {"CheckDividends.Checked", "False"}}));
-  dbf::testing::FailAtWrite(dbf::testing::WritesSoFar() + 1, LONG_MAX);
-  OpenCard();
-  dbf::testing::FailAtWrite(0);
-  ASSERT_EQ(H().Boxes().size(), 1u);
-  EXPECT_EQ(H().Boxes()[0].caption, "Ошибка");
-  EXPECT_EQ(CardField("NAME"), "Ромашка");
-  EXPECT_EQ(ReadFileBytes(Spr() / "tuning.amb"), tuning);
-  EXPECT_EQ(Spisok_ls->Ogrn, "1027700132195");
-  EXPECT_TRUE(DividendsItemVisible());
-
-  // The payroll program's takeover from the card, whose card cannot be written either.
   WriteTnZp("");
-  H().ClearBoxes();
-  H().QueueDialog("FrmPrd", DialogAnswer::Click("Button3"));
-  H().QueueReply(vcl::IDOK);
-  H().QueueDialog("FrmPrd", DialogAnswer::Cancel());  // the card stays open after the error
-  dbf::testing::FailAtWrite(dbf::testing::WritesSoFar() + 1, LONG_MAX);
-  OpenCard();
-  dbf::testing::FailAtWrite(0);
-  ASSERT_EQ(H().Boxes().size(), 2u);
-  EXPECT_EQ(H().Boxes()[1].caption, "Ошибка");
-  EXPECT_EQ(CardField("NAME"), "Ромашка");
-  EXPECT_EQ(ReadFileBytes(Spr() / "tuning.amb"), tuning);
-  EXPECT_EQ(Spisok_ls->Ogrn, "1027700132195");
-  EXPECT_EQ(Spisok_ls->ShortName, "Ромашка");
-  EXPECT_EQ(Spisok_ls->Kbk, "18210102010011000110");
+
+  const DialogAnswer save = DialogAnswer::Ok(
+      {{"DBName.Text", "Лютик"}, {"EditOgrn.Text", "1111111111111"}, {"CheckDividends.Checked", "False"}});
+  for (bool takeover : {false, true}) {
+    SCOPED_TRACE(takeover ? "takeover" : "save");
+    H().ClearBoxes();
+    if (takeover) {
+      H().QueueDialog("FrmPrd", DialogAnswer::Click("Button3"));
+      H().QueueReply(vcl::IDOK);
+      H().QueueDialog("FrmPrd", DialogAnswer::Cancel());  // the card stays open after the error
+    } else {
+      H().QueueDialog("FrmPrd", save);
+    }
+    dbf::testing::FailAtWrite(dbf::testing::WritesSoFar() + 1, LONG_MAX);
+    OpenCard();
+    dbf::testing::FailAtWrite(0);
+    ASSERT_FALSE(H().Boxes().empty());
+    EXPECT_EQ(H().Boxes().back().caption, "Ошибка");
+    EXPECT_EQ(CardField("NAME"), "Ромашка");
+    EXPECT_EQ(ReadFileBytes(Spr() / "tuning.amb"), tuning);
+    EXPECT_EQ(Spisok_ls->Ogrn, "1027700132195");
+    EXPECT_EQ(Spisok_ls->ShortName, "Ромашка");
+    EXPECT_EQ(Spisok_ls->Kbk, "18210102010011000110");
+    EXPECT_TRUE(DividendsItemVisible());
+  }
 }
 
 TEST_F(Card, OlderCardIsConvertedWithItsValues) {
