@@ -4,11 +4,11 @@
 
 #include "app/Spisok_ls.h"
 #include "payroll/PayrollFolder.h"
+#include "platform/dbf/sharing.h"
 #include "platform/os/files.h"
 #include "platform/text/codepage.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
-#include "platform/dbf/sharing.h"
 
 namespace settings {
 

@@ -22,13 +22,13 @@ namespace core {
 // damaged one throws dbf::DamagedTable naming the template, and nothing is copied.
 bool CopyTemplateIfMissing(const std::string& fileName, const std::filesystem::path& folder);
 
-// Points the table at `folder` and `fileName` (found case-insensitively at open). Throws
-// os::Error for a table reached through a link out of the program folder (os::RefuseLinkOut).
 // Copies the table file `from` to `to` (dbf::Table::CopyFile: the source judged by its own
 // name, its counted rows only), never through a link that leads out of the program folder or
 // a folder chosen for reports, as every file the program writes.
 void CopyTableFile(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Points the table at `folder` and `fileName` (found case-insensitively at open). Throws
+// os::Error for a table reached through a link out of the program folder (os::RefuseLinkOut).
 void PointAt(dbf::Table& t, const std::filesystem::path& folder, const std::string& fileName);
 
 // Points the table at a file of the year folder, copies its template when the file is

@@ -12,6 +12,7 @@
 #include "packets/HeaderTexts.h"
 #include "packets/PacketState.h"
 #include "packets/PersonBlocks.h"
+#include "platform/dbf/sharing.h"
 #include "platform/os/files.h"
 #include "platform/text/codepage.h"
 #include "platform/text/format.h"
@@ -22,7 +23,6 @@
 #include "reportout/PerOtchDataPchk.h"
 #include "reportout/PerOtchPens2014.h"
 #include "reportout/Printing.h"
-#include "platform/dbf/sharing.h"
 
 namespace packets {
 

@@ -11,6 +11,7 @@
 #include "packets/PacketState.h"
 #include "packets/PersonBlocks.h"
 #include "packets/ServiceBlocks.h"
+#include "platform/dbf/sharing.h"
 #include "platform/os/files.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
@@ -22,7 +23,6 @@
 #include "reportout/FormKorPer.h"
 #include "reportout/PerOtch.h"
 #include "reportout/Printing.h"
-#include "platform/dbf/sharing.h"
 
 namespace quarterly {
 

@@ -2,12 +2,12 @@
 
 #include "core/account_list.h"
 #include "core/program_state.h"
+#include "platform/dbf/sharing.h"
 #include "platform/os/files.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
 #include "records/FormAddTrd.h"
-#include "platform/dbf/sharing.h"
 
 TFormTrKng* FormTrKng = nullptr;
 

@@ -14,13 +14,13 @@
 #include "core/rate_side_files.h"
 #include "core/tables.h"
 #include "core/utils.h"
+#include "platform/dbf/sharing.h"
 #include "platform/os/binary.h"
 #include "platform/os/files.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
 #include "records/FormUnLs.h"
-#include "platform/dbf/sharing.h"
 
 namespace records {
 

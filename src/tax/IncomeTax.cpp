@@ -5,11 +5,11 @@
 #include <unordered_set>
 
 #include "core/utils.h"
+#include "platform/dbf/sharing.h"
 #include "platform/os/binary.h"
 #include "platform/os/files.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
-#include "platform/dbf/sharing.h"
 
 namespace tax {
 
