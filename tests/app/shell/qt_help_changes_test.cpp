@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include <climits>
 #include <cstdlib>
 
 #include "app/Forms.h"
@@ -19,6 +20,7 @@
 #include "app/Period.h"
 #include "app/Spisok_ls.h"
 #include "core/help.h"
+#include "platform/dbf/sharing.h"
 #include "platform/report/prepared.h"
 #include "platform/report/qt/preview_window.h"
 #include "platform/text/strings.h"
@@ -250,6 +252,33 @@ TEST_F(QtHelpAndChanges, ClosingTheEnterpriseCardWithChangesAsks) {
   EXPECT_TRUE(d.Problems().empty()) << d.ProblemText();
   EXPECT_EQ(StoredName(), "ООО \"Ёлка\" & Ко");
   EXPECT_EQ(d.Boxes(), (std::vector<std::string>{"Сохранить изменения?", "Сохранить изменения?", "Сохранить изменения?"}));
+}
+
+// The card's name and short name typed with the keys, saved with "Сохранить" on a disk that
+// takes no write: the error box, and the name the program goes on with is the one it had.
+TEST_F(QtHelpAndChanges, ACardSaveTheDiskRefusesKeepsTheShortNameInUse) {
+  Open();
+  const std::string before = Spisok_ls->ShortName, stored = StoredName();
+  QtDriver d;
+  d.OnForm("FrmPrd", [&](vcl::Form& f) {
+    for (const char* name : {"DBName", "EditShortName"}) {
+      auto* edit = qobject_cast<QLineEdit*>(vcl::qt::WidgetOf(*f.FindComponent(name)));
+      ASSERT_NE(edit, nullptr) << name;
+      QTest::mouseClick(edit, Qt::LeftButton);
+      edit->selectAll();
+      Type("Ёлка & Ко <Север>");
+      ASSERT_EQ(edit->text(), "Ёлка & Ко <Север>") << name;
+    }
+    dbf::testing::FailAtWrite(dbf::testing::WritesSoFar() + 1, LONG_MAX);
+    QtDriver::Click(f, "Button1");
+  });
+  d.OnBox("Действие не выполнено, данные не изменены.");
+  d.Run([] { Menu("Справочники/Карточка предприятия + настройки"); });
+  dbf::testing::FailAtWrite(0);
+  EXPECT_TRUE(d.Problems().empty()) << d.ProblemText();
+  EXPECT_NE(before, "Ёлка & Ко <Север>");
+  EXPECT_EQ(Spisok_ls->ShortName, before);
+  EXPECT_EQ(StoredName(), stored);
 }
 
 // The personnel card keeps what it always did: Esc is "Отказаться" and drops what was
