@@ -160,13 +160,16 @@ TSpisok_ls::TSpisok_ls() : AccountList("Spisok_ls", "Список лицевых
   OnClose = [this](vcl::CloseAction& a) { FormClose(a); };
 
   // A command put back leaves the selection's count as it was, and the status bar counts
-  // the accounts the table holds then.
+  // the accounts the table holds then. The file it was writing is thrown away with it: left
+  // open, its hidden part would lie in the output folder (and keep that folder) until the
+  // next file.
   vcl::App().SetCommandHooks({[this] { selectedAtCommand_.push_back(SelectedCount); },
                               [this](const dbf::TakenBack* back) {
                                 if (selectedAtCommand_.empty()) return;
                                 const int saved = selectedAtCommand_.back();
                                 selectedAtCommand_.pop_back();
                                 if (!back) return;
+                                if (selectedAtCommand_.empty()) OutputFile.discard();
                                 if (back->whole) SelectedCount = saved;
                                 if (AdsSpsLs && StatusBar1) ShowAccountCount();
                               }});

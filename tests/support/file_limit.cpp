@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace testsupport {
 
@@ -43,6 +45,23 @@ LimitedRun InChildWithFileLimit(rlim_t limit, const std::function<std::string()>
   run.exited = WIFEXITED(status);
   if (!run.exited && WIFSIGNALED(status)) run.signal = WTERMSIG(status);
   return run;
+}
+
+std::string LeftBehind(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return {};
+  std::vector<std::string> found;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    const bool hiddenPart = name.starts_with(".") && name.find(".tmp-") != std::string::npos;
+    if (hiddenPart || (e.is_directory() && fs::is_empty(e.path())))
+      found.push_back(fs::relative(e.path(), folder).generic_string());
+  }
+  std::sort(found.begin(), found.end());
+  std::string out;
+  for (const std::string& f : found) out += f + "\n";
+  return out;
 }
 
 }  // namespace testsupport

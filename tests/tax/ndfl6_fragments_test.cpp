@@ -364,12 +364,13 @@ TEST_F(Ndfl6, AFailedRunLeavesTheEarlierRunsPrintForms) {
       errors = static_cast<int>(H().Boxes().size());  // a warning beside the error is a second box too
       const bool error = !H().Boxes().empty() && LastCaption() == "Ошибка";
       return std::string(error ? "failed" : "made: " + LastBox()) + "|" + std::to_string(errors) + "|" + folders + "|" +
-             (os::ReadFile(forms / "1.frp") == form1 && os::ReadFile(forms / "2.frp") == form2 ? "earlier" : "new");
+             (os::ReadFile(forms / "1.frp") == form1 && os::ReadFile(forms / "2.frp") == form2 ? "earlier" : "new") +
+             "|" + testsupport::LeftBehind(Dir());
     });
     ASSERT_TRUE(run.exited);
     if (run.output.rfind("failed", 0) != 0) continue;
     ++failed;
-    EXPECT_EQ(run.output, "failed|1|45286575-770101001-7701-0 |earlier") << "one box, the earlier forms";
+    EXPECT_EQ(run.output, "failed|1|45286575-770101001-7701-0 |earlier|") << "one box, the earlier forms";
   }
   EXPECT_GT(failed, 0);
 }
@@ -509,8 +510,9 @@ TEST_F(Ndfl6, AFragmentTheDiskRefusesLeavesTheNumbersAsTheyWere) {
                            LastBox().find("exp_ndfl/2024-7701-770101001-45286575.tmp: на диске нет места") != std::string::npos;
         return std::string(error ? "failed" : "no box of its file: " + LastBox()) + "|" +
                (ReadRows(YearFolder(2024), "sps_ls.dbf", fields) == before ? "as before" : "numbered") + "|" +
-               (fs::exists(Fragment("2024-7701-770101001-45286575.tmp")) ? "file" : "no file");
+               (fs::exists(Fragment("2024-7701-770101001-45286575.tmp")) ? "file" : "no file") + "|" +
+               testsupport::LeftBehind(Dir());
       });
   ASSERT_TRUE(run.exited);
-  EXPECT_EQ(run.output, "failed|as before|no file");
+  EXPECT_EQ(run.output, "failed|as before|no file|");
 }

@@ -456,15 +456,16 @@ TEST_F(Rsv3, ARunOnAFullDiskFailsWithOneBoxAndLeavesTheEarlierRun) {
       }
       // A failed run shows its one box and no other (a warning beside it is a second box).
       if (errors > 0) errors = static_cast<int>(H().Boxes().size());
-      return std::to_string(errors) + "|" + archived + "|" + (earlier() == before ? "earlier" : "new");
+      return std::to_string(errors) + "|" + archived + "|" + (earlier() == before ? "earlier" : "new") + "|" +
+             testsupport::LeftBehind(Dir());
     });
     ASSERT_TRUE(run.exited);
-    if (run.output == "0|archived|new") {
+    if (run.output == "0|archived|new|") {
       ++made;
       continue;
     }
     ++failed;
-    EXPECT_EQ(run.output, "1|-|earlier") << "one box, no archive, the earlier run as it was";
+    EXPECT_EQ(run.output, "1|-|earlier|") << "one box, no archive, the earlier run as it was, nothing left behind";
   }
   EXPECT_GT(failed, 0);
   EXPECT_GT(made, 0);
