@@ -4,13 +4,17 @@
 
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 #include <algorithm>
 #include <cctype>
 
+#include "platform/dbf/sharing.h"
 #include "scenario_support.h"
+#include "support/file_limit.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -29,6 +33,55 @@ TEST_P(Scenario, Runs) {
   int rc = vcl::RunScenario(fs::path(TX_SCENARIO_DIR) / GetParam(), hooks, out);
   fs::current_path(saved);
   EXPECT_EQ(rc, 0) << out.str();
+}
+
+// Runs a script in a child, with the table write numbered `failAt` after the program's start
+// failing as on a full disk (0: none), and gives back what it leaves under its program folder
+// that a failed command must not (testsupport::LeftBehind), then the number of table writes
+// the script made after the start on the last line.
+std::string LeftBehindByScript(const std::string& script, long failAt) {
+  const testsupport::LimitedRun run = testsupport::InChildWithFileLimit(RLIM_INFINITY, [&] {
+    testsupport::TempDir dir;
+    scenariotest::MakeProgramFolder(dir.path());
+    fs::current_path(dir.path());
+    vcl::ScenarioHooks hooks = scenariotest::Hooks(dir.path());
+    auto started = std::make_shared<long>(0);
+    auto start = hooks.start;
+    hooks.start = [start, failAt, started] {
+      start();
+      *started = dbf::testing::WritesSoFar();
+      if (failAt > 0) dbf::testing::FailAtWrite(*started + failAt);
+    };
+    std::ostringstream out;
+    vcl::RunScenario(fs::path(TX_SCENARIO_DIR) / script, hooks, out);
+    dbf::testing::FailAtWrite(0);
+    return testsupport::LeftBehind(dir.path()) + std::to_string(dbf::testing::WritesSoFar() - *started);
+  });
+  return run.exited ? run.output : "the run ended by signal " + std::to_string(run.signal) + "\n";
+}
+
+// A command that fails at a table write, wherever in a script it comes, leaves no hidden part
+// of a file and no folder it made empty beyond those the script leaves when nothing fails.
+TEST_P(Scenario, AFailedWriteLeavesNothingBehind) {
+  auto lines = [](const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+  };
+  std::vector<std::string> whole = lines(LeftBehindByScript(GetParam(), 0));
+  ASSERT_FALSE(whole.empty());
+  const long writes = std::stol(whole.back());
+  whole.pop_back();
+  const std::set<std::string> usual(whole.begin(), whole.end());
+  // Writes spread over the whole script, so that each of its commands meets one.
+  constexpr long kPoints = 24;
+  for (long k = 0; k < kPoints && k < writes; ++k) {
+    const long n = 1 + k * writes / std::min(kPoints, writes);
+    std::vector<std::string> left = lines(LeftBehindByScript(GetParam(), n));
+    left.pop_back();
+    for (const std::string& l : left) EXPECT_TRUE(usual.count(l)) << "write " << n << " of " << writes << " failed: " << l;
+  }
 }
 
 std::vector<std::string> Scripts() {
