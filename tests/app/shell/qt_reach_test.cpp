@@ -417,6 +417,36 @@ TEST_P(QtReach, EveryControlOfEveryWindowIsInReachAndItsTextsWhole) {
   EXPECT_GE(walked.size(), 50u);
 }
 
+// Started by the payroll program for its quarter, the main window shows the banner of its
+// export and the work panel above the list: every control still in reach, every text whole.
+TEST_P(QtReach, TheMainWindowWithTheBannerAndTheWorkPanelKeepsEveryControlInReach) {
+  const int year = std::get<0>(GetParam());
+  // The payroll program calls for 2014 and later only.
+  if (year < 2014) return;
+  WriteTable(Dir() / "spr", "TUNING.DBF", {{{"IMPORT", (Dir() / "import").string()}, {"NOMER", std::string("123456")}}});
+  WriteTable(Dir() / "import", "pf.dbf", {{{"YEAR", static_cast<double>(year)}, {"KVRT", 2.0}}});
+  WriteTable(Dir() / "import", "fr01.dbf", {{{"TN", std::string("      1")}}});
+  WriteTable(YearFolder(year), "sps_ls.dbf",
+             {Account("ВОСКРЕСЕНСКАЯ-ПЕТРОПАВЛОВСКАЯ", "      1", 0.01,
+                      {{"IMA", std::string("АЛЕКСАНДРА")}, {"OTCH", std::string("КОНСТАНТИНОВНА")}, {"PRIZ", true}}),
+              Account("O'CONNOR-WILLIAMSON", "      2", 0.02, {{"IMA", std::string("MAXIMILIAN")}})});
+  vcl::App().SetArgs(std::vector<std::string>{"tolmarix", "", "1", "3", std::to_string(year)});
+  CreateStartForms();
+  Period->Show();
+  OpenYear(year);
+  ASSERT_NE(Spisok_ls, nullptr);
+  ASSERT_TRUE(Spisok_ls->Panel1->Visible());
+  ASSERT_TRUE(Spisok_ls->Panel4->Visible());
+  QCoreApplication::processEvents();
+  QWidget* w = vcl::qt::WidgetOf(*Spisok_ls);
+  ASSERT_NE(w, nullptr);
+  w->grab();
+  QCoreApplication::processEvents();
+  std::string all;
+  for (const std::string& f : FaultsOnEveryPage(w, "Spisok_ls")) all += f + "\n";
+  EXPECT_EQ(all, "");
+}
+
 // Years of each era of the contribution editors; the whole screen and one with a taskbar.
 INSTANTIATE_TEST_SUITE_P(Eras, QtReach,
                          ::testing::Combine(::testing::Values(2012, 2013, 2015, 2024), ::testing::Values(0, 48)),
