@@ -3,6 +3,8 @@
 #include "core/program_state.h"
 #include "packets/OldServicePackets.h"
 #include "packets/PaymentStatement.h"
+#include "platform/dbf/sharing.h"
+#include "platform/vcl/menus.h"
 #include "packets_fixture.h"
 #include "records/FrmStg.h"
 #include "records/OrgForm.h"
@@ -54,6 +56,43 @@ class PaymentStatementRun : public Statements {
     EXPECT_TRUE(H().PendingAnswers().empty());
   }
 };
+
+// The paid sums dialog writes the debts and payments of the statement as it closes. When that
+// fails (a full disk), the whole command fails with one box, put back: no statement is made
+// without its debt sections. Once the disk takes the writes, the statement is whole.
+TEST_F(PaymentStatementRun, AStatementWhoseDebtsCannotBeWrittenIsNotMade) {
+  OpenYear2008();
+  int failed = 0;
+  for (long n = 1;; ++n) {
+    SCOPED_TRACE("write " + std::to_string(n));
+    ASSERT_LT(n, 200);
+    H().ClearBoxes();
+    H().ClearQueues();
+    H().QueueDialog("PerOtch", vcl::DialogAnswer::Ok({{"XMLGroup.ItemIndex", "1"},
+                                                      {"ListBox1.ItemIndex", "5"},
+                                                      {"CSpinEdit1.Value", "9"},
+                                                      {"DateEdit1.Text", "15.01.2009"}}));
+    H().QueueDialog("PrchSum", vcl::DialogAnswer::Ok({{"DateEdit1.Text", "31.12.2008"}}));
+    dbf::testing::FailAtWrite(dbf::testing::WritesSoFar() + n);
+    MainWindow->Find<vcl::MenuItem>("N111")->UserClick();
+    dbf::testing::FailAtWrite(0);
+    int errors = 0;
+    for (const auto& b : H().Boxes()) errors += b.IsError();
+    const auto files = OutFiles("PFR-700-Y-2008-.*-DCK-00009-.*");
+    if (errors == 0) {
+      ASSERT_EQ(files.size(), 1u);
+      const Lines doc = XmlLines(files[0]);
+      EXPECT_FALSE(Block(doc, "<ЗадолженностьНаНачало>", "</ЗадолженностьНаНачало>").empty());
+      EXPECT_FALSE(Block(doc, "<УплатаЗаПериод>", "</УплатаЗаПериод>").empty());
+      break;
+    }
+    ++failed;
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(H().Boxes().size(), 1u) << H().Boxes().back().text;
+    EXPECT_TRUE(files.empty()) << "a statement made by a command that failed";
+  }
+  EXPECT_GT(failed, 2);
+}
 
 TEST(PaymentStatementKind, FullFromTheLastDayOfTheYear) {
   const std::pair<tx::Date, const char*> cases[] = {

@@ -180,6 +180,11 @@ ModalResult Form::ShowModal() {
   modal_ = true;
   modalResult_ = mrNone;
   CloseAction action = CloseAction::caHide;
+  // Shown by a command, the dialog's closing is a step of that command: what its close
+  // handler writes is what the command goes on with, so a close handler that fails fails the
+  // whole command (put back, one box) instead of closing the dialog as if all went well. A
+  // query that fails keeps the dialog open, as a button's failed handler does.
+  const bool stepOfACommand = InCommand();
   try {
     detail::CommandLevelReset fresh;
     Show();
@@ -188,10 +193,15 @@ ModalResult Form::ShowModal() {
       App().GetBackend().RunModal(*this);
       if (modalResult_ == mrNone) continue;
       bool ok = false;
-      Guarded([&] {
-        ok = CloseQuery();
+      if (stepOfACommand) {
+        Guarded([&] { ok = CloseQuery(); });
         if (ok) action = DoClose();
-      });
+      } else {
+        Guarded([&] {
+          ok = CloseQuery();
+          if (ok) action = DoClose();
+        });
+      }
       if (!ok || action == CloseAction::caNone) {
         modalResult_ = mrNone;
         continue;

@@ -256,6 +256,31 @@ TEST_F(VclForms, ExceptionInsideADialogButtonKeepsTheDialogOpen) {
   EXPECT_TRUE(h->PendingAnswers().empty());
 }
 
+// A dialog's close handler is a step of the command that showed the dialog: when it fails,
+// the command fails with it (one box) and does not go on as if the dialog had closed well.
+TEST_F(VclForms, AFailingCloseHandlerFailsTheCommandThatShowedTheDialog) {
+  App().CreateForm(MainWin);
+  App().CreateForm(Card);
+  App().Run();
+  bool after = false;
+  Card->OnClose = [](vcl::CloseAction&) { throw std::runtime_error("Не удается записать строку"); };
+  MainWin->N4->OnClick = [&] {
+    Card->ShowModal();
+    after = true;
+  };
+  h->QueueDialog("Card", DialogAnswer::Ok({{"Edit1.Text", "ЁЛКИН"}}));
+  MainWin->N4->UserClick();
+  EXPECT_FALSE(after);
+  EXPECT_FALSE(Card->Visible());
+  ASSERT_EQ(h->Boxes().size(), 1u);
+  EXPECT_EQ(h->Boxes()[0].text, "Не удается записать строку");
+  // Closed well, the command goes on.
+  Card->OnClose = nullptr;
+  h->QueueDialog("Card", DialogAnswer::Ok({{"Edit1.Text", "ЁЛКИН"}}));
+  MainWin->N4->UserClick();
+  EXPECT_TRUE(after);
+}
+
 TEST_F(VclForms, ShortcutsReachHiddenItemsButNotDisabledOnes) {
   App().CreateForm(MainWin);
   App().Run();
