@@ -198,6 +198,13 @@ void TSpisok_ls::Button4Click() {
     PerOtchPens2014->QuarterOnlyMode = 1;
     PerOtchPens2014->RadioGroup1->SetItemIndex(quarter - 1);
   }
+  // The dialog is not shown here, so nothing uses the mode up: a selection that fails must
+  // not leave the next "Раздел 6 РСВ-1" from the menu a dialog of the quarter alone.
+  struct QuarterOnlyEnds {
+    ~QuarterOnlyEnds() {
+      if (PerOtchPens2014) PerOtchPens2014->QuarterOnlyMode = 0;
+    }
+  } quarterOnlyEnds;
   if (PerOtch) PerOtch->ListBox1->SetItemIndex(quarter + 2);
   if (FormSpkRsv) FormSpkRsv->RadioGroup1->SetItemIndex(quarter - 1);
   TakeReportPeriod(quarter + 2);

@@ -9,6 +9,7 @@
 #include "platform/dbf/sharing.h"
 #include "quarterly_fixture.h"
 #include "reportout/FormSpkStr.h"
+#include "reportout/PerOtchPens2014.h"
 #include "support/file_limit.h"
 
 namespace {
@@ -206,8 +207,8 @@ TEST_F(Section6, DocumentOfTheSecondQuarter) {
 
 // The work panel's run of 2015 that fails at any table write (as on a full disk) says so in
 // one box and writes no year archive: the archive would hold what the failed run wrote
-// before it is put back. It leaves nothing in the output folder. The run that goes through
-// is archived.
+// before it is put back. It leaves nothing in the output folder, and the section's dialog as
+// the menu shows it. The run that goes through is archived.
 TEST_F(Section6, AWorkPanelRunThatFailsIsSaidOnceAndNotArchived) {
   startArgs = {"2", "2", "2015"};
   OpenYear();
@@ -231,6 +232,8 @@ TEST_F(Section6, AWorkPanelRunThatFailsIsSaidOnceAndNotArchived) {
     EXPECT_FALSE(fs::exists(arc) && !fs::is_empty(arc)) << H().Boxes().back().text;
     // Neither the pack's hidden part nor the folders made for it and its saved copy.
     EXPECT_EQ(testsupport::LeftBehind(Out()) + testsupport::LeftBehind(Dir() / "save"), "");
+    // The dialog of the menu's run shows its date, pack number and folder again.
+    EXPECT_EQ(PerOtchPens2014->QuarterOnlyMode, 0);
   }
   EXPECT_GT(failed, 2) << "no fault came in the packets' own writes";
   EXPECT_EQ(Packs(2).size(), 1u);
