@@ -11,6 +11,7 @@
 #include "core/tables.h"
 #include "pfr/CommandSupport.h"
 #include "pfr/MonthSelection.h"
+#include "platform/dbf/sharing.h"
 #include "platform/os/files.h"
 #include "platform/os/guid.h"
 #include "platform/text/format.h"
@@ -203,6 +204,8 @@ int ClearLabourEventMarks(const fs::path& file) {
       e.pr = false;
       ++cleared;
     }
+  // A walk over the selected accounts that fails at a later book puts this one back too.
+  dbf::NoteFileOfCommand(file);
   WriteLabourBook(file, book);
   return cleared;
 }

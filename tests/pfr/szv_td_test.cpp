@@ -8,6 +8,8 @@
 #include "pfr/Szv_td.h"
 #include "pfr_fixture.h"
 #include "platform/report/preview.h"
+#include "platform/vcl/menus.h"
+#include "support/file_limit.h"
 
 namespace {
 
@@ -287,6 +289,33 @@ TEST_F(SzvTdCommand, NoEventsNoFileAndClearingTheMarks) {
   EXPECT_TRUE(ReadLabourBook(Dir() / "TR" / "3.stg").events.empty());
   // The unselected account's marks stay.
   EXPECT_TRUE(ReadLabourBook(Dir() / "TR" / "2.stg").events[2].pr);
+}
+
+// Clearing the marks goes book by book. When a book cannot be written (a full disk: files
+// may not grow past a limit that a long book passes), the command fails with one box and the
+// books it had cleared before are put back as they were.
+TEST_F(SzvTdCommand, ClearingTheMarksThatFailsPutsTheBooksBack) {
+  Open();
+  // Борисов, walked last, has a book longer than the limit.
+  LabourBook longBook;
+  for (int i = 0; i < 40; ++i) longBook.events.push_back(Event(2, D(2000 + i % 20, 1 + i % 12, 1), true));
+  WriteLabourBook(Dir() / "TR" / "3.stg", longBook);
+  ASSERT_GT(fs::file_size(Dir() / "TR" / "3.stg"), 16u * 1024);
+  auto books = [&] { return os::ReadFile(Dir() / "TR" / "1.stg") + os::ReadFile(Dir() / "TR" / "2.stg"); };
+  const std::string before = books();
+  ASSERT_LT(before.size(), 16u * 1024);
+  const testsupport::LimitedRun run = testsupport::InChildWithFileLimit(16 * 1024, [&] {
+    H().ClearBoxes();
+    H().QueueReply(vcl::IDOK);
+    MainWindow->Find<vcl::MenuItem>("N141")->UserClick();
+    std::string errors;
+    for (const auto& b : H().Boxes())
+      if (b.IsError()) errors += b.text + "\n";
+    return errors + "|" + (books() == before ? "as before" : "cleared");
+  });
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.output, "Не удается записать файл " + (Dir() / "TR" / "3.stg").string() +
+                            ": файл слишком велик.\n\nДействие не выполнено, данные не изменены.\n|as before");
 }
 
 }  // namespace

@@ -944,6 +944,19 @@ void Join(CommandFrame& in, CommandFrame& out) {
   if (out.lost.empty()) out.lost = in.lost;
 }
 
+// Whether the file at `path` holds exactly `bytes`.
+bool HoldsBytes(const std::filesystem::path& path, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool same = ::fstat(fd, &st) == 0 && static_cast<std::size_t>(st.st_size) == bytes.size();
+  std::string now(same ? bytes.size() : 0, '\0');
+  if (same && !bytes.empty())
+    same = ::pread(fd, now.data(), now.size(), 0) == static_cast<ssize_t>(now.size()) && now == bytes;
+  ::close(fd);
+  return same;
+}
+
 // Puts the files beside the tables that `f` noted back as they were, the newest first; what
 // cannot be put back is named in `out`.
 void PutBackOtherFiles(CommandFrame& f, TakenBack& out) {
@@ -954,6 +967,8 @@ void PutBackOtherFiles(CommandFrame& f, TakenBack& out) {
     std::string fault;
     if (!it->bytes) {
       if (::unlink(it->path.c_str()) != 0 && errno != ENOENT) fault = Errno();
+    } else if (HoldsBytes(it->path, *it->bytes)) {
+      continue;  // its write failed before it took the file's name: nothing to put back
     } else {
       // Beside it and renamed over it: the file is whole before or after.
       std::filesystem::path tmp = it->path;
