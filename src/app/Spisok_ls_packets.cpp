@@ -59,6 +59,14 @@ void TSpisok_ls::WritePaymentStatementPack() {
   if (!PerOtch || PerOtch->ShowInMode(0) != vcl::mrOk) return;
   PackNumber = static_cast<int>(PerOtch->CSpinEdit1->Value());
   PerOtch->CSpinEdit1->SetValue(PackNumber + 1);
+  // A statement that is not made leaves its number to the next one.
+  struct NumberKept {
+    int number;
+    bool made = false;
+    ~NumberKept() {
+      if (!made && PerOtch) PerOtch->CSpinEdit1->SetValue(number);
+    }
+  } numberKept{PackNumber};
   if (st.ReportYear < 2001) return;
   SetReportPeriod(PerOtch->ListBox1->ItemIndex());
   AdsSpsLs->First();
@@ -124,6 +132,7 @@ void TSpisok_ls::WritePaymentStatementPack() {
   PreviewReport("\\vedom.frf", rows, 0, 0);
   os::CopyFile(BakFilePath(), OutputFilePath);
   core::NoteFileMade(OutputFilePath);
+  numberKept.made = true;
 }
 
 // --- certificate exchange and duplicates -------------------------------------------------

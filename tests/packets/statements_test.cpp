@@ -8,6 +8,7 @@
 #include "packets_fixture.h"
 #include "records/FrmStg.h"
 #include "records/OrgForm.h"
+#include "reportout/PerOtch.h"
 #include "reportout/Printing.h"
 
 namespace {
@@ -59,7 +60,8 @@ class PaymentStatementRun : public Statements {
 
 // The paid sums dialog writes the debts and payments of the statement as it closes. When that
 // fails (a full disk), the whole command fails with one box, put back: no statement is made
-// without its debt sections. Once the disk takes the writes, the statement is whole.
+// without its debt sections, and its number is offered again. Once the disk takes the
+// writes, the statement is whole.
 TEST_F(PaymentStatementRun, AStatementWhoseDebtsCannotBeWrittenIsNotMade) {
   OpenYear2008();
   int failed = 0;
@@ -84,12 +86,14 @@ TEST_F(PaymentStatementRun, AStatementWhoseDebtsCannotBeWrittenIsNotMade) {
       const Lines doc = XmlLines(files[0]);
       EXPECT_FALSE(Block(doc, "<ЗадолженностьНаНачало>", "</ЗадолженностьНаНачало>").empty());
       EXPECT_FALSE(Block(doc, "<УплатаЗаПериод>", "</УплатаЗаПериод>").empty());
+      EXPECT_EQ(PerOtch->CSpinEdit1->Value(), 10);
       break;
     }
     ++failed;
     EXPECT_EQ(errors, 1);
     EXPECT_EQ(H().Boxes().size(), 1u) << H().Boxes().back().text;
     EXPECT_TRUE(files.empty()) << "a statement made by a command that failed";
+    EXPECT_EQ(PerOtch->CSpinEdit1->Value(), 9) << "the number of the statement not made is offered again";
   }
   EXPECT_GT(failed, 2);
 }
