@@ -343,18 +343,28 @@ bool TFormAddTrd::RememberDismissalReason() {
   if (stat.empty() && punkt.empty() && uvol.empty()) return false;
   dbf::Table& r = *StatData;
   if (r.State() != dbf::TableState::Browse) r.Post();
-  for (r.First(); !r.Eof(); r.Next()) {
-    if (tx::Trim(r.FieldByName("STAT").AsString()) == stat &&
-        tx::Trim(r.FieldByName("PUNKT").AsString()) == punkt &&
-        tx::Trim(r.FieldByName("UVOL").AsString()) == uvol)
-      return false;
-  }
+  auto findIt = [&] {
+    for (r.First(); !r.Eof(); r.Next()) {
+      if (tx::Trim(r.FieldByName("STAT").AsString()) == stat &&
+          tx::Trim(r.FieldByName("PUNKT").AsString()) == punkt &&
+          tx::Trim(r.FieldByName("UVOL").AsString()) == uvol)
+        return true;
+    }
+    return false;
+  };
+  if (findIt()) return false;
   r.Append();
   r.FieldByName("STAT").SetAsString(stat);
   r.FieldByName("PUNKT").SetAsString(punkt);
   r.FieldByName("UVOL").SetAsString(uvol);
   r.Post();
-  records::SaveDismissalReasons(records::DismissalReasonsFile(core::State().ProgramDir), r);
+  try {
+    records::SaveDismissalReasons(records::DismissalReasonsFile(core::State().ProgramDir), r);
+  } catch (...) {
+    // Not saved: the list offers what its file holds.
+    if (findIt()) r.Delete();
+    throw;
+  }
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/vcl/application.h"
 #include "records/FormAddTrd.h"
 #include "records/FormTrKng.h"
+#include "support/file_limit.h"
 
 namespace {
 
@@ -131,6 +132,31 @@ TEST_F(EventEditor, NewDismissalReasonIsRememberedOnce) {
   EXPECT_EQ(Events().RecordCount(), 2);
   // The reason is now on offer.
   EXPECT_TRUE(FormAddTrd->Button3->Visible());
+}
+
+// A new reason that cannot be saved (a full disk: the list's file may not grow) is not
+// offered as if it had been: the list holds what its file holds.
+TEST_F(EventEditor, AReasonThatCannotBeSavedIsNotOffered) {
+  fs::create_directories(Dir() / "spr");
+  std::string body;
+  for (int i = 1; i <= 10; ++i) body += Reason("81", std::to_string(i), "пункт " + std::to_string(i));
+  const std::string saved = ReasonsFile(10, body);
+  testsupport::WriteFileBytes(ReasonsPath(), saved);
+  Open({});
+  const testsupport::LimitedRun run = testsupport::InChildWithFileLimit(saved.size() + 16, [&] {
+    H().QueueDialog("FormAddTrd", DialogAnswer::Ok({{"ComboBox1.ItemIndex", "4"},
+                                                    {"Edit9.Text", "77"},
+                                                    {"Edit10.Text", "1"},
+                                                    {"Edit8.Text", "соглашение сторон"}}));
+    H().QueueDialog("FormAddTrd", DialogAnswer::Cancel());
+    FormAddTrd->EditLabourEvent(0);
+    int errors = 0;
+    for (const auto& b : H().Boxes()) errors += b.IsError();
+    return std::to_string(errors) + "|" + std::to_string(FormAddTrd->StatData->RecordCount());
+  });
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.output, "1|10");
+  EXPECT_EQ(testsupport::ReadFileBytes(ReasonsPath()), saved);
 }
 
 TEST_F(EventEditor, ReasonIsChosenFromTheSortedList) {
