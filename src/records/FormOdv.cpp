@@ -5,6 +5,7 @@
 
 #include "core/account_list.h"
 #include "core/program_state.h"
+#include "platform/dbf/sharing.h"
 #include "platform/os/files.h"
 #include "platform/text/codepage.h"
 #include "platform/text/format.h"
@@ -267,6 +268,9 @@ void TFormOdv::SaveGrounds() {
   PostPending();
   NormalizeTexts(*OdvData, {"PODR", "PROF", "NAME", "DOC"});
   NormalizeTexts(*DataOs, {"KOD", "POZ_SPS", "KODOUT"});
+  // The two files go together: one that cannot be written puts the other back.
+  dbf::NoteFileOfCommand(GroundsFile());
+  dbf::NoteFileOfCommand(CodesFile());
   records::WriteGrounds(GroundsFile(), *OdvData);
   records::WriteGroundCodes(CodesFile(), *DataOs);
   OdvData->First();

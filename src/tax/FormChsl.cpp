@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/program_state.h"
+#include "platform/dbf/sharing.h"
 #include "platform/os/binary.h"
 #include "platform/os/files.h"
 
@@ -68,7 +69,10 @@ std::int32_t ReadHeadcountFile(const std::filesystem::path& yearDir) {
 void WriteHeadcountFile(const std::filesystem::path& yearDir, std::int32_t value) {
   os::BinaryWriter w;
   w.Int32(value);
-  os::WriteFile(os::ResolveName(yearDir, kHeadcountFile), w.Data());
+  const std::filesystem::path file = os::ResolveName(yearDir, kHeadcountFile);
+  // Saved from the report's dialog: a report that fails puts the earlier count back.
+  dbf::NoteFileOfCommand(file);
+  os::WriteFile(file, w.Data());
 }
 
 }  // namespace tax

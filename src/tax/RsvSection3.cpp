@@ -786,6 +786,8 @@ int WriteRsvSection3(core::AccountList& main, const RsvRequest& request, int sta
         const int registerYear = r.year == 2020 && r.quarter == 1 ? 2019 : r.year;
         PreviewReport(core::StatutoryFormatOf(core::StatutoryFormatId::RsvSection3, registerYear).secondTemplate,
                       print, 1, correction ? 4 : 2);
+        // Taken back with the fragment when it cannot be put in place.
+        dbf::NoteFileOfCommand(countFile);
         os::WriteFile(countFile, RsvCountFileText(r.date, DocumentCounter));
       },
       [&] {

@@ -5,7 +5,9 @@
 #include "book_fixture.h"
 #include "platform/text/codepage.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/menus.h"
 #include "records/FormOdv.h"
+#include "support/file_limit.h"
 
 namespace {
 
@@ -107,6 +109,31 @@ TEST_F(Grounds, DeletingAGroundTakesItsCodesOnly) {
   MainWindow->N136Click();
   EXPECT_EQ(ReadText(GroundsFile()), "2;B;b;1.00        ;1;;\r\n");
   EXPECT_EQ(ReadText(CodesFile()), "2;27-2;;\r\n2;27-3;;\r\n");
+}
+
+// The two files go together: when the codes cannot be written (a full disk: files may not
+// grow past a limit the list of codes passes), the grounds stay as they were too, and the
+// dialog reads both back as they are.
+TEST_F(Grounds, GroundsWhoseCodesCannotBeWrittenStayAsTheyWere) {
+  const std::string grounds = "1;A;a;1.00        ;1;;\r\n2;B;b;1.00        ;1;;\r\n";
+  std::string codes = "1;27-1;;\r\n";
+  for (int i = 0; i < 400; ++i) codes += "2;27-" + std::to_string(i % 9 + 1) + ";" + std::to_string(2130100 + i) + ";\r\n";
+  WriteText(GroundsFile(), grounds);
+  WriteText(CodesFile(), codes);
+  ASSERT_GT(fs::file_size(CodesFile()), 4096u);
+  const testsupport::LimitedRun run = testsupport::InChildWithFileLimit(4096, [&] {
+    H().QueueDialog("FormOdv", DialogAnswer::Click("Button4", {{"DBGridEh1.Row", "0"}}));
+    H().QueueDialog("FormOdv", DialogAnswer::Ok());
+    H().QueueDialog("FormOdv", DialogAnswer::Cancel());
+    MainWindow->Find<vcl::MenuItem>("N136")->UserClick();
+    int errors = 0;
+    for (const auto& b : H().Boxes()) errors += b.IsError();
+    return std::to_string(errors) + "|" + std::to_string(G().RecordCount());
+  });
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.output, "1|2");
+  EXPECT_EQ(ReadText(GroundsFile()), grounds);
+  EXPECT_EQ(ReadText(CodesFile()), codes);
 }
 
 TEST_F(Grounds, NoGroundsWriteTwoEmptyFiles) {

@@ -2,7 +2,9 @@
 // statement with its file NO_SRCHIS.
 #include "core/program_state.h"
 #include "platform/os/binary.h"
+#include "platform/vcl/menus.h"
 #include "reportout/PerOtch.h"
+#include "support/file_limit.h"
 #include "tax/FormChsl.h"
 #include "tax_fixture.h"
 
@@ -121,6 +123,36 @@ TEST_F(Headcount, StatementAndFileOfTheNextYearsFirstDay) {
                 "<СодПерСвед ДатаСредСпЧисл=\"01.01.2024\" КолЧел=\"17\"/>\n"
                 "</Документ>\n"
                 "</Файл>");
+}
+
+// The count typed in the report's dialog is saved with the report: a report that fails (a
+// full disk: files may not grow past a limit) keeps the count saved before it, and says so
+// once.
+TEST_F(Headcount, AReportThatFailsKeepsTheCountSavedBefore) {
+  fs::create_directories(Dir() / "out");
+  Open(2023, {}, {{"EXPORT", (Dir() / "out").string()}});
+  tax::WriteHeadcountFile(YearFolder(2023), 17);
+  int failed = 0, made = 0;
+  for (rlim_t limit : {256, 512, 1024, 2048, 4096, 8192, 16384, 65536}) {
+    SCOPED_TRACE("limit " + std::to_string(limit));
+    const testsupport::LimitedRun run = testsupport::InChildWithFileLimit(limit, [&] {
+      H().ClearBoxes();
+      H().QueueDialog("FormChsl", vcl::DialogAnswer::Ok({{"RxCalcEdit1.Value", "25"}}));
+      MainWindow->Find<vcl::MenuItem>("N78")->UserClick();
+      int errors = 0;
+      for (const auto& b : H().Boxes()) errors += b.IsError();
+      return std::to_string(errors) + "|" + std::to_string(tax::ReadHeadcountFile(YearFolder(2023)));
+    });
+    ASSERT_TRUE(run.exited);
+    if (run.output == "0|25") {
+      ++made;
+      continue;
+    }
+    ++failed;
+    EXPECT_EQ(run.output, "1|17");
+  }
+  EXPECT_GT(failed, 0);
+  EXPECT_GT(made, 0);
 }
 
 TEST_F(Headcount, EntrepreneurWithoutPatronymicAndNoSender) {
