@@ -414,12 +414,14 @@ void TFormNal::FormClose(vcl::CloseAction& action) {
   SetIncomeGridState();
   SetDeductionGridState();
   TakeSideValuesFromEdits();
-  SaveRateSideFiles(this);
+  const bool saved = SaveRateSideFiles(this);
   SettleRow(*DoxTable);
   SettleRow(*VchTable);
   SettleRow(*TableUved);
   if (dbf::Table* acc = Accounts(); acc && acc->State() != dbf::TableState::Browse && acc->Modified())
     acc->Post();
+  // Said once everything is written: a row that cannot be written says so instead.
+  if (saved) vcl::MessageBox("Данные сохранены!", "Подтверждение", vcl::MB_OK);
 }
 
 void TFormNal::SetIncomeGridState() { GridDoh->SetReadOnly(GroupRecordCount == 0); }
@@ -933,9 +935,9 @@ void DeleteRateSideFiles(TFormNal* form) {
   if (dbf::Table* acc = Account(form)) tax::DeleteSideFiles(core::State().YearDir, TnOf(*acc));
 }
 
-void SaveRateSideFiles(TFormNal* form) {
+bool SaveRateSideFiles(TFormNal* form) {
   dbf::Table* acc = Account(form);
-  if (!acc) return;
+  if (!acc) return false;
   DeleteRateSideFiles(form);
   bool refused = false;
   for (int group = 0; group < tax::kRateGroups; ++group) {
@@ -948,7 +950,7 @@ void SaveRateSideFiles(TFormNal* form) {
                                "по ставкам 30%% и 15%% не сохранены!",
                                tx::Trim(TnOf(*acc))),
                     "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
-    return;
+    return false;
   }
-  vcl::MessageBox("Данные сохранены!", "Подтверждение", vcl::MB_OK);
+  return true;
 }

@@ -255,5 +255,6 @@ void LoadRateSideFile(TFormNal* form, int group);
 void SaveRateSideFile(TFormNal* form, int group);
 void DeleteRateSideFiles(TFormNal* form);
 // The window's saving at close: the three side files anew from the form's values (a group
-// whose five values are all 0 has no file), then "Данные сохранены!".
-void SaveRateSideFiles(TFormNal* form);
+// whose five values are all 0 has no file). False when a file could not be named (said in a
+// box); the window says "Данные сохранены!" once its rows are written too.
+bool SaveRateSideFiles(TFormNal* form);

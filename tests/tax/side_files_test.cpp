@@ -1,5 +1,7 @@
 // The side files of the rate groups 30 %, 15 % and 15 % dividends.
+#include "platform/dbf/sharing.h"
 #include "platform/os/binary.h"
+#include "platform/vcl/application.h"
 #include "support/tempdir.h"
 #include "tax_fixture.h"
 
@@ -86,6 +88,20 @@ TEST_F(SideFiles, NothingEnteredLeavesNoFile) {
   EXPECT_FALSE(fs::exists(File("123.rez")));
   EXPECT_FALSE(fs::exists(File("123.15")));
   EXPECT_FALSE(fs::exists(File("123.15d")));
+}
+
+// "Данные сохранены!" is said once everything is written: when the account's row cannot be
+// written (a full disk), the window's command fails with one box, and no box says it saved.
+TEST_F(SideFiles, SavedIsNotSaidOfARowThatCannotBeWritten) {
+  Open();
+  H().ClearBoxes();
+  dbf::testing::FailAtWrite(dbf::testing::WritesSoFar() + 1);
+  vcl::Guarded([&] { ShowAndClose({{"DBAVANS_PL1.Value", "1200"}, {"Side3_1.Value", "300"}}); });
+  dbf::testing::FailAtWrite(0);
+  std::vector<std::string> boxes;
+  for (const auto& b : H().Boxes()) boxes.push_back(b.caption);
+  EXPECT_EQ(boxes, std::vector<std::string>{"Ошибка"});
+  EXPECT_FALSE(fs::exists(File("123.rez")));
 }
 
 TEST_F(SideFiles, ValuesOfTheWindowGoToTheirGroupsFiles) {
