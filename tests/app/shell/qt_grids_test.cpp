@@ -4,14 +4,18 @@
 // from the DBF file on disk once the window is closed.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QLineEdit>
 #include <QTableView>
 #include <QTest>
 
 #include "app/Forms.h"
 #include "app/Period.h"
 #include "app/Spisok_ls.h"
+#include "platform/dbf/sharing.h"
 #include "platform/dbf/table.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
@@ -151,6 +155,31 @@ TEST_F(QtGrids, IncomeTaxSumsTakeTypedIncomeDeductionsAndNotices) {
   EXPECT_EQ(Stored("SPS_VCH.DBF", {"KOD_VCH", "SUM_VCH"}), (std::vector<std::vector<std::string>>{{"127", "2800.00"}}));
   EXPECT_EQ(Stored("doc_vch.DBF", {"DATA_UV", "N_NAL", "N_UV"}),
             (std::vector<std::vector<std::string>>{{"01.02.2024", "7701", "45-Ф"}}));
+}
+
+// An advance typed into the window that the disk does not take when the window closes (the
+// account's row is written then): one box says the command was not done, none says the data
+// was saved, and the account holds what it held.
+TEST_F(QtGrids, ValuesTheDiskRefusesAtTheCloseAreNotSaidToBeSaved) {
+  TaxYear();
+  const auto before = Stored("sps_ls.dbf", {"AVANS_PL1"});
+  QtDriver d;
+  d.OnForm("FormNal", [&](vcl::Form& f) {
+    auto* edit = qobject_cast<QLineEdit*>(vcl::qt::WidgetOf(*f.FindComponent("DBAVANS_PL1")));
+    ASSERT_NE(edit, nullptr);
+    QTest::mouseClick(edit, Qt::LeftButton);
+    edit->selectAll();
+    QTest::keyClicks(QApplication::focusWidget(), "1200");
+    dbf::testing::FailAtWrite(dbf::testing::WritesSoFar() + 1, LONG_MAX);
+    QtDriver::Click(f, "CloseButton");
+  });
+  d.OnBox("Действие не выполнено, данные не изменены.");
+  d.Run([] { Menu("Лицевой счет/Суммы/Суммы НДФЛ"); });
+  dbf::testing::FailAtWrite(0);
+  EXPECT_TRUE(d.Problems().empty()) << d.ProblemText();
+  EXPECT_EQ(d.Boxes().size(), 1u);
+  EXPECT_FALSE(FormNal->Visible());
+  EXPECT_EQ(Stored("sps_ls.dbf", {"AVANS_PL1"}), before);
 }
 
 TEST_F(QtGrids, ARowNotFilledInIsNeverSavedSilently) {
