@@ -944,17 +944,22 @@ void Join(CommandFrame& in, CommandFrame& out) {
   if (out.lost.empty()) out.lost = in.lost;
 }
 
-// Whether the file at `path` holds exactly `bytes`.
-bool HoldsBytes(const std::filesystem::path& path, const std::string& bytes) {
+// The whole of the file at `path` into `out`: 0, or the error number of what failed (ENOENT
+// when there is no such file).
+int ReadWholeFile(const std::filesystem::path& path, std::string& out) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return errno;
   struct stat st {};
-  bool same = ::fstat(fd, &st) == 0 && static_cast<std::size_t>(st.st_size) == bytes.size();
-  std::string now(same ? bytes.size() : 0, '\0');
-  if (same && !bytes.empty())
-    same = ::pread(fd, now.data(), now.size(), 0) == static_cast<ssize_t>(now.size()) && now == bytes;
+  int err = 0;
+  if (::fstat(fd, &st) != 0) {
+    err = errno;
+  } else {
+    out.resize(static_cast<std::size_t>(st.st_size));
+    if (!out.empty() && ::pread(fd, out.data(), out.size(), 0) != static_cast<ssize_t>(out.size()))
+      err = errno != 0 ? errno : EIO;
+  }
   ::close(fd);
-  return same;
+  return err;
 }
 
 // Puts the files beside the tables that `f` noted back as they were, the newest first; what
@@ -967,7 +972,7 @@ void PutBackOtherFiles(CommandFrame& f, TakenBack& out) {
     std::string fault;
     if (!it->bytes) {
       if (::unlink(it->path.c_str()) != 0 && errno != ENOENT) fault = Errno();
-    } else if (HoldsBytes(it->path, *it->bytes)) {
+    } else if (std::string now; ReadWholeFile(it->path, now) == 0 && now == *it->bytes) {
       continue;  // its write failed before it took the file's name: nothing to put back
     } else {
       // Beside it and renamed over it: the file is whole before or after.
@@ -998,19 +1003,11 @@ void NoteFileOfCommand(const std::filesystem::path& path) {
   detail::CommandFrame* f = detail::ActiveFrame();
   if (!f || std::any_of(f->others.begin(), f->others.end(), [&](const auto& o) { return o.path == path; })) return;
   detail::CommandFrame::OtherFile o{path, std::nullopt};
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno != ENOENT) throw Error("Не удается прочитать файл " + path.string() + ": " + detail::Errno() + ".");
-  } else {
-    struct stat st {};
-    std::string bytes;
-    const bool read = ::fstat(fd, &st) == 0 && (bytes.resize(static_cast<std::size_t>(st.st_size)), true) &&
-                      (bytes.empty() || ::pread(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()));
-    const std::string err = read ? "" : detail::Errno();
-    ::close(fd);
-    if (!read) throw Error("Не удается прочитать файл " + path.string() + ": " + err + ".");
+  std::string bytes;
+  if (const int err = detail::ReadWholeFile(path, bytes); err == 0)
     o.bytes = std::move(bytes);
-  }
+  else if (err != ENOENT)
+    throw Error("Не удается прочитать файл " + path.string() + ": " + tx::SystemReason(err) + ".");
   f->others.push_back(std::move(o));
 }
 
