@@ -102,9 +102,9 @@ void TFormSpsPchk::FormCreate() {
   try {
     packets::OpenRegister(*TableSpsPchk, core::State().YearDir);
   } catch (const dbf::Error&) {
-    // No register and no template to make one from: the year still opens; whatever needs
-    // the register later says which file is missing. A register that is there but damaged
-    // is reported.
+    // No register and no template to make one from, or no room to make it: the year still
+    // opens; whatever needs the register later makes it or says why it cannot. A register
+    // that is there but damaged is reported.
     TableSpsPchk->Close();
     const auto& folder = core::State().YearDir;
     if (os::FileExists(os::ResolveName(folder, packets::RegisterFileName(folder)))) throw;
@@ -113,6 +113,9 @@ void TFormSpsPchk::FormCreate() {
 
 void TFormSpsPchk::TableSpsPchkBeforeOpen() {
   const auto& folder = core::State().YearDir;
+  // The opening of the year goes on when the register cannot be made (a full disk): it is
+  // made when first needed, or that need says why it cannot be.
+  core::CopyTemplateIfMissing(packets::RegisterFileName(folder), folder);
   core::PointAt(*TableSpsPchk, folder, packets::RegisterFileName(folder));
 }
 

@@ -60,6 +60,28 @@ TEST_F(Register, EachYearFolderGetsItsOwnFile) {
   EXPECT_EQ(Reg().IndexName(), "");
 }
 
+// The opening goes on when the register cannot be made; the first command that needs it
+// makes it then, or says why it cannot, never that it is missing.
+TEST_F(Register, ARegisterThatCouldNotBeMadeAtTheOpeningIsMadeWhenNeeded) {
+  const fs::path blocked = YearFolder(2015) / "pch2014.dbf.tmp~";
+  fs::create_directories(blocked);
+  OpenYear(2015);
+  ASSERT_NE(Spisok_ls, nullptr);
+  EXPECT_FALSE(fs::exists(YearFolder(2015) / "pch2014.dbf"));
+  try {
+    OpenYearRegister();
+    ADD_FAILURE() << "a register that cannot be written was opened";
+  } catch (const dbf::Error& e) {
+    EXPECT_NE(std::string(e.what()).find("Не удается записать"), std::string::npos) << e.what();
+  }
+  fs::remove(blocked);
+  ASSERT_NE(OpenYearRegister(), nullptr);
+  EXPECT_TRUE(Reg().Active());
+  EXPECT_TRUE(fs::exists(YearFolder(2015) / "pch2014.dbf"));
+  AddRows({{5, 1}});
+  EXPECT_EQ(Reg().RecordCount(), 1);
+}
+
 TEST_F(Register, From2014TheFileOfTheNewerYears) {
   OpenYear(2014);
   EXPECT_TRUE(fs::exists(YearFolder(2014) / "pch2014.dbf"));
