@@ -99,23 +99,18 @@ TFormSpsPchk::~TFormSpsPchk() {
 }
 
 void TFormSpsPchk::FormCreate() {
-  try {
-    packets::OpenRegister(*TableSpsPchk, core::State().YearDir);
-  } catch (const dbf::Error&) {
-    // No register and no template to make one from, or no room to make it: the year still
-    // opens; whatever needs the register later makes it or says why it cannot. A register
-    // that is there but damaged is reported.
-    TableSpsPchk->Close();
-    const auto& folder = core::State().YearDir;
-    if (os::FileExists(os::ResolveName(folder, packets::RegisterFileName(folder)))) throw;
-  }
+  const auto& st = core::State();
+  const std::string name = packets::RegisterFileName(st.YearDir);
+  // No register and no template to make one from: the year still opens; whatever needs the
+  // register later says which file is missing. A register that cannot be made (a full disk,
+  // a damaged template) or is damaged is refused by its name, as the year's other tables.
+  if (!os::FileExists(os::ResolveName(st.YearDir, name)) && !os::FileExists(os::ResolveName(st.ProgramDir, name)))
+    return;
+  packets::OpenRegister(*TableSpsPchk, st.YearDir);
 }
 
 void TFormSpsPchk::TableSpsPchkBeforeOpen() {
   const auto& folder = core::State().YearDir;
-  // The opening of the year goes on when the register cannot be made (a full disk): it is
-  // made when first needed, or that need says why it cannot be.
-  core::CopyTemplateIfMissing(packets::RegisterFileName(folder), folder);
   core::PointAt(*TableSpsPchk, folder, packets::RegisterFileName(folder));
 }
 

@@ -60,26 +60,24 @@ TEST_F(Register, EachYearFolderGetsItsOwnFile) {
   EXPECT_EQ(Reg().IndexName(), "");
 }
 
-// The opening goes on when the register cannot be made; the first command that needs it
-// makes it then, or says why it cannot, never that it is missing.
-TEST_F(Register, ARegisterThatCouldNotBeMadeAtTheOpeningIsMadeWhenNeeded) {
+// A register that cannot be made as the year opens (here its new copy cannot be written; on
+// a full disk the same) is refused by its name, and the year opens once it can be made.
+TEST_F(Register, ARegisterThatCannotBeMadeIsRefusedByItsName) {
   const fs::path blocked = YearFolder(2015) / "pch2014.dbf.tmp~";
   fs::create_directories(blocked);
   OpenYear(2015);
-  ASSERT_NE(Spisok_ls, nullptr);
+  EXPECT_EQ(Spisok_ls, nullptr);
+  ASSERT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(H().Boxes().back().caption, "Ошибка");
+  EXPECT_NE(H().Boxes().back().text.find("pch2014.dbf"), std::string::npos) << H().Boxes().back().text;
   EXPECT_FALSE(fs::exists(YearFolder(2015) / "pch2014.dbf"));
-  try {
-    OpenYearRegister();
-    ADD_FAILURE() << "a register that cannot be written was opened";
-  } catch (const dbf::Error& e) {
-    EXPECT_NE(std::string(e.what()).find("Не удается записать"), std::string::npos) << e.what();
-  }
+  H().ClearBoxes();
   fs::remove(blocked);
-  ASSERT_NE(OpenYearRegister(), nullptr);
+  ProgramFixture::OpenYear(2015);
+  ASSERT_NE(Spisok_ls, nullptr);
+  EXPECT_TRUE(H().Boxes().empty());
   EXPECT_TRUE(Reg().Active());
   EXPECT_TRUE(fs::exists(YearFolder(2015) / "pch2014.dbf"));
-  AddRows({{5, 1}});
-  EXPECT_EQ(Reg().RecordCount(), 1);
 }
 
 TEST_F(Register, From2014TheFileOfTheNewerYears) {

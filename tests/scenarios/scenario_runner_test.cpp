@@ -37,8 +37,9 @@ TEST_P(Scenario, Runs) {
 
 // Runs a script in a child, with the table write numbered `failAt` after the program's start
 // failing as on a full disk (0: none), and gives back what it leaves under its program folder
-// that a failed command must not (testsupport::LeftBehind), then the number of table writes
-// the script made after the start on the last line.
+// that a failed command must not (testsupport::LeftBehind), then a line "went through" when
+// the script ran to its end, then the number of table writes the script made after the start
+// on the last line.
 std::string LeftBehindByScript(const std::string& script, long failAt) {
   const testsupport::LimitedRun run = testsupport::InChildWithFileLimit(RLIM_INFINITY, [&] {
     testsupport::TempDir dir;
@@ -53,33 +54,45 @@ std::string LeftBehindByScript(const std::string& script, long failAt) {
       if (failAt > 0) dbf::testing::FailAtWrite(*started + failAt);
     };
     std::ostringstream out;
-    vcl::RunScenario(fs::path(TX_SCENARIO_DIR) / script, hooks, out);
+    const int rc = vcl::RunScenario(fs::path(TX_SCENARIO_DIR) / script, hooks, out);
     dbf::testing::FailAtWrite(0);
-    return testsupport::LeftBehind(dir.path()) + std::to_string(dbf::testing::WritesSoFar() - *started);
+    const std::string through = rc == 0 ? "went through\n" : "";
+    return testsupport::LeftBehind(dir.path()) + through + std::to_string(dbf::testing::WritesSoFar() - *started);
   });
   return run.exited ? run.output : "the run ended by signal " + std::to_string(run.signal) + "\n";
 }
 
-// A command that fails at a table write, wherever in a script it comes, leaves no hidden part
-// of a file and no folder it made empty beyond those the script leaves when nothing fails.
+// A command that fails at a table write, wherever in a script it comes, says so (the script
+// meets a box it does not expect), and leaves no hidden part of a file and no folder it made
+// empty beyond those the script leaves when nothing fails.
 TEST_P(Scenario, AFailedWriteLeavesNothingBehind) {
-  auto lines = [](const std::string& text) {
+  // The lines, with the last (the writes) and "went through" before it taken off.
+  auto lines = [](const std::string& text, long& writes, bool& through) {
     std::vector<std::string> out;
     std::istringstream in(text);
     for (std::string l; std::getline(in, l);) out.push_back(l);
+    // A run that ended by a signal has no count: its line stays, to be reported.
+    const bool counted = !out.empty() && !out.back().empty() &&
+                         std::all_of(out.back().begin(), out.back().end(), [](char c) { return isdigit(static_cast<unsigned char>(c)); });
+    writes = counted ? std::stol(out.back()) : -1;
+    if (counted) out.pop_back();
+    through = !out.empty() && out.back() == "went through";
+    if (through) out.pop_back();
     return out;
   };
-  std::vector<std::string> whole = lines(LeftBehindByScript(GetParam(), 0));
-  ASSERT_FALSE(whole.empty());
-  const long writes = std::stol(whole.back());
-  whole.pop_back();
+  long writes = 0;
+  bool through = false;
+  std::vector<std::string> whole = lines(LeftBehindByScript(GetParam(), 0), writes, through);
+  ASSERT_GE(writes, 0);
+  ASSERT_TRUE(through) << "the script does not run to its end when nothing fails";
   const std::set<std::string> usual(whole.begin(), whole.end());
   // Writes spread over the whole script, so that each of its commands meets one.
   constexpr long kPoints = 24;
   for (long k = 0; k < kPoints && k < writes; ++k) {
     const long n = 1 + k * writes / std::min(kPoints, writes);
-    std::vector<std::string> left = lines(LeftBehindByScript(GetParam(), n));
-    left.pop_back();
+    long made = 0;
+    std::vector<std::string> left = lines(LeftBehindByScript(GetParam(), n), made, through);
+    EXPECT_FALSE(through) << "write " << n << " of " << writes << " failed, yet the script went through";
     for (const std::string& l : left) EXPECT_TRUE(usual.count(l)) << "write " << n << " of " << writes << " failed: " << l;
   }
 }
