@@ -787,7 +787,7 @@ struct PutBackRun {
         if (out.whole) {
           for (const NoteEntry& e : f.entries) {
             if (e.kind != NoteEntry::kJournal) continue;
-            WriteStep();
+            KillPoint();
             ::unlink(f.journals[e.row].c_str());
             FsyncFolder(f.journals[e.row].parent_path());
           }

@@ -76,6 +76,15 @@ bool WriteStep() {
   return true;
 }
 
+void KillPoint() {
+  const long n = ++g_writes;
+  if (g_dieAt > 0 && n >= g_dieAt) ::_exit(86);
+  if (n >= g_failFrom.load() && n < g_failTo.load()) {
+    if (n == g_failFrom.load()) ++g_failFrom;
+    ++g_failTo;
+  }
+}
+
 int TryLock(int fd, int which, bool exclusive) {
   struct flock fl {};
   fl.l_type = static_cast<short>(exclusive ? F_WRLCK : F_RDLCK);
@@ -622,6 +631,7 @@ using detail::PutU64;
 using detail::Store;
 using detail::TxOps;
 using detail::TxState;
+using detail::KillPoint;
 using detail::WriteStep;
 
 bool InTransaction() { return detail::ActiveTx() != nullptr; }
@@ -774,7 +784,7 @@ void Transaction::Commit() {
     if (leading) changed.front()->NoteTransaction(false, true);
     for (std::size_t k = 0; k < changed.size(); ++k) TxOps::Apply(*changed[k], !(leading && k == 0));
     if (leading) TxOps::ApplyLosses(*changed.front());
-    WriteStep();
+    KillPoint();
     ::unlink(journal.c_str());
     detail::FsyncFolder(folder);
     for (auto& s : changed) TxOps::SetMark(*s, false);
@@ -940,7 +950,7 @@ std::vector<std::string> RecoverFolder(const std::filesystem::path& folder) {
           RawTable t;
           if (t.Open(TablePath(folder, jt.rel))) t.ClearMark();
         }
-      WriteStep();
+      KillPoint();
       ::unlink(jp.c_str());
       detail::FsyncFolder(folder);
       continue;
@@ -1014,7 +1024,7 @@ std::vector<std::string> RecoverFolder(const std::filesystem::path& folder) {
       }
       if (os::Fsync(t.fd) != 0) throw Error(detail::ToDisk(t.what, detail::Errno()));
     }
-    WriteStep();
+    KillPoint();
     ::unlink(jp.c_str());
     detail::FsyncFolder(folder);
     for (auto& t : open) t->ClearMark();
@@ -1036,10 +1046,12 @@ WriteLockInTurns::~WriteLockInTurns() {
 void LetWalkLocksGo() {
   for (WriteLockInTurns* w : t_walkLocks) w->lock_.reset();
   for (EditBatch* b : t_editBatches) {
+    Store* s = static_cast<Store*>(b->store_.get());
     try {
-      if (b->store_) static_cast<Store*>(b->store_.get())->ReleaseGather();
-    } catch (const Error&) {
-      // Kept for the walk's end or the next sync.
+      if (s) s->ReleaseGather();
+    } catch (const Error& e) {
+      // Said at the walk's end (EditBatch::Finish), which fails its command.
+      s->KeepEditFault(e.what());
     }
   }
 }

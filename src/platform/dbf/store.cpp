@@ -1271,8 +1271,9 @@ void Store::ReleaseHeader() {
   if (headerHeld_ > 0) return;
   DrainEdits();
   if (!headerOwed_ || inMemory_ || fd_ < 0) return;
-  headerOwed_ = false;
+  // Owed until written: a release that cannot write it leaves it to the walk's end.
   if (!PutHeader()) throw Error(CannotWriteRow(path_.string(), Errno()));
+  headerOwed_ = false;
 }
 
 namespace {

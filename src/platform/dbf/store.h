@@ -163,6 +163,9 @@ inline constexpr int kPendingMarkAt = 20;
 // process when the kill hook says so, and returns false (errno ENOSPC) when the failure hook
 // says this write fails: the caller then takes its path for a failed write.
 bool WriteStep();
+// The same for a step that writes nothing that can fail (the removal of a journal): it may be
+// killed at, and a failure asked for at it goes to the next write.
+void KillPoint();
 // Fault injection (testing::RefuseMemoryAt): the rows still to take into a table's memory
 // before one is refused; 0: none is.
 extern long g_rowsToRefusal;
@@ -360,6 +363,10 @@ class Store : public std::enable_shared_from_this<Store> {
   void GatherTurn();
   // Throws dbf::Error for edits that did not reach the file (once).
   void ThrowEditFault();
+  // Keeps a fault for ThrowEditFault (the first one kept stays).
+  void KeepEditFault(const std::string& fault) {
+    if (editFault_.empty()) editFault_ = fault;
+  }
   // Reads in rows other programs added or changed.
   void Refresh();
   void RefreshIfStale() {

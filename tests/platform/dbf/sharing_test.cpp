@@ -541,6 +541,29 @@ TEST(DbfSharing, AWalksMarksReachTheFileInAFewWritesAndAreSaidWhenTheyCannot) {
     batch.Finish();
   }
 
+  // A box whose change mark cannot be written: the walk's end says it, so that its command
+  // fails and is put back, rather than leave a change other programs do not see.
+  {
+    dbf::EditBatch batch(t);
+    t.First();
+    t.Edit();
+    t.FieldByName("POZ").SetAsInteger(79);
+    t.Post();
+    // The edit's write, then the mark's.
+    dbf::testing::FailAtWrite(dbf::testing::WritesSoFar() + 2);
+    dbf::LetWalkLocksGo();
+    dbf::testing::FailAtWrite(0);
+    EXPECT_TRUE(WriteLockFree(file));
+    EXPECT_NE(Snapshot(dir.path(), "sps_ls.dbf").find("|79\n"), std::string::npos);
+    std::string said;
+    try {
+      batch.Finish();
+    } catch (const dbf::Error& e) {
+      said = e.what();
+    }
+    EXPECT_NE(said.find(file.string()), std::string::npos) << "the change mark of the walk was dropped unsaid";
+  }
+
   // The disk full when the marks are written: memory is as the file, and Finish says it.
   const std::string before = testsupport::ReadFileBytes(file);
   std::string fault;
