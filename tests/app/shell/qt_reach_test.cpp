@@ -327,6 +327,19 @@ class QtReach : public ProgramFixture, public ::testing::WithParamInterface<std:
   }
 };
 
+// A desktop whose type is larger than the windows are laid out for (11 points, as common
+// desktops set it) does not change their type: the walks below hold whatever the desktop.
+TEST(QtType, TheWindowsKeepTheTypeTheyAreLaidOutForWhateverTheDesktopSets) {
+  if (qApp) GTEST_SKIP() << "the application of this process was made before; run this test alone";
+  QFont desktop("DejaVu Sans");
+  desktop.setPointSize(11);
+  QApplication::setFont(desktop);
+  qtdrive::InstallQt(qtdrive::LaptopScreenPlatform(48));
+  EXPECT_EQ(QApplication::font().pointSizeF(), 9.0);
+  EXPECT_EQ(QApplication::font().family(), desktop.family());
+  vcl::App().UseHeadless();
+}
+
 TEST_P(QtReach, EveryControlOfEveryWindowIsInReachAndItsTextsWhole) {
   const int year = std::get<0>(GetParam());
   // Long surnames, selected ones in bold; a foreign employee's Latin name.

@@ -3144,6 +3144,9 @@ void StartMessage(QtMsgType type, const QMessageLogContext& context, const QStri
 
 }  // namespace
 
+// The type the windows are laid out for.
+constexpr qreal kWindowTypePoints = 9;
+
 void InstallQtBackend(int& argc, char** argv, const std::function<void(const std::string&)>& cannotStart) {
   if (!qApp) {
     g_cannotStart = &cannotStart;
@@ -3152,6 +3155,12 @@ void InstallQtBackend(int& argc, char** argv, const std::function<void(const std
     ReleaseDisplayProbe();         // Qt's own connection holds the display now
     qInstallMessageHandler(g_startMessages);
     g_cannotStart = nullptr;
+    // The windows keep the places their controls were drawn at, for type of 9 points: a
+    // desktop's larger type would run their labels into the fields beside them.
+    if (QFont type = QApplication::font(); type.pointSizeF() != kWindowTypePoints) {
+      type.setPointSizeF(kWindowTypePoints);
+      QApplication::setFont(type);
+    }
     // The desktop finds the menu entry (and its icon) of the running program by this name.
     QGuiApplication::setDesktopFileName("tolmarix");
     std::vector<std::filesystem::path> folders;
