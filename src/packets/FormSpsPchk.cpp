@@ -4,7 +4,6 @@
 #include "core/program_state.h"
 #include "core/tables.h"
 #include "packets/PacketRegister.h"
-#include "platform/os/files.h"
 #include "platform/vcl/application.h"
 
 TFormSpsPchk* FormSpsPchk = nullptr;
@@ -99,14 +98,12 @@ TFormSpsPchk::~TFormSpsPchk() {
 }
 
 void TFormSpsPchk::FormCreate() {
-  const auto& st = core::State();
-  const std::string name = packets::RegisterFileName(st.YearDir);
+  const auto& folder = core::State().YearDir;
   // No register and no template to make one from: the year still opens; whatever needs the
   // register later says which file is missing. A register that cannot be made (a full disk,
   // a damaged template) or is damaged is refused by its name, as the year's other tables.
-  if (!os::FileExists(os::ResolveName(st.YearDir, name)) && !os::FileExists(os::ResolveName(st.ProgramDir, name)))
-    return;
-  packets::OpenRegister(*TableSpsPchk, st.YearDir);
+  if (!core::CopyTemplateIfMissing(packets::RegisterFileName(folder), folder)) return;
+  packets::OpenRegister(*TableSpsPchk, folder);
 }
 
 void TFormSpsPchk::TableSpsPchkBeforeOpen() {

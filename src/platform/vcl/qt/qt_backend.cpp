@@ -3155,12 +3155,11 @@ void InstallQtBackend(int& argc, char** argv, const std::function<void(const std
     ReleaseDisplayProbe();         // Qt's own connection holds the display now
     qInstallMessageHandler(g_startMessages);
     g_cannotStart = nullptr;
-    // The windows keep the places their controls were drawn at, for type of 9 points: a
-    // desktop's larger type would run their labels into the fields beside them.
-    if (QFont type = QApplication::font(); type.pointSizeF() != kWindowTypePoints) {
-      type.setPointSizeF(kWindowTypePoints);
-      QApplication::setFont(type);
-    }
+    // The windows keep the places their controls were drawn at, for that type: a desktop's
+    // larger type would run their labels into the fields beside them.
+    QFont type = QApplication::font();
+    type.setPointSizeF(kWindowTypePoints);
+    QApplication::setFont(type);
     // The desktop finds the menu entry (and its icon) of the running program by this name.
     QGuiApplication::setDesktopFileName("tolmarix");
     std::vector<std::filesystem::path> folders;
