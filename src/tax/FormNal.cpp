@@ -490,6 +490,7 @@ void TFormNal::CalcButtonClick() {
   // group's base takes the deductions as they stand.
   TakeSideValuesFromEdits();
   SayAllowanceCuts();
+  SayNonResidentDeductions();
   ComputeDeductionTotals(this);
   ComputeAllGroups();
   ComputeIncomeTotalsForRate(this, DoxControl->TabIndex());
@@ -507,6 +508,12 @@ void TFormNal::SayAllowanceCuts() {
   for (const tax::AllowanceCut& c : cuts)
     text += tax::AllowanceCutPlace(c, tax::GroupRate(c.group, year, resident)) + ": " + tax::AllowanceCutText(c) + "\n";
   vcl::MessageBox(text + "Исправьте сумму вычета в строке дохода.", "Сообщение", vcl::MB_OK | vcl::MB_ICONINFORMATION);
+}
+
+void TFormNal::SayNonResidentDeductions() {
+  const double sum = NonResidentDeductionSum(this);
+  if (sum == 0) return;
+  vcl::MessageBox(tax::NonResidentDeductionText(sum), "Сообщение", vcl::MB_OK | vcl::MB_ICONINFORMATION);
 }
 
 void TFormNal::OkatoButtonClick() {
@@ -685,16 +692,31 @@ void ComputeDeductionTotals(TFormNal* form) {
   FilterDeductionsToAccount(form);
   dbf::Table& t = *form->VchTable;
   if (!t.Active()) return;
+  // These deductions lower only a resident's income: a non-resident's rows stay in the
+  // window and count nothing (NonResidentDeductionSum says what they state).
+  const bool resident = Account(form)->FieldByName("REZ").AsBoolean();
   dbf::Field& code = t.FieldByName("KOD_VCH");
   dbf::Field& sum = t.FieldByName("SUM_VCH");
   for (t.First(); !t.Eof(); t.Next()) {
+    ++form->DeductionRecordCount;
+    if (!resident) continue;
     if (tax::IsPropertyDeductionCode(code.AsString())) {
       form->PropertyDeductionTotal += sum.AsFloat();
     } else {
       form->StdDeductionTotal += sum.AsFloat();
     }
-    ++form->DeductionRecordCount;
   }
+}
+
+double NonResidentDeductionSum(TFormNal* form) {
+  dbf::Table* acc = Account(form);
+  if (!acc || acc->FieldByName("REZ").AsBoolean() || !form->VchTable->Active()) return 0;
+  FilterDeductionsToAccount(form);
+  dbf::Table& t = *form->VchTable;
+  dbf::Field& sum = t.FieldByName("SUM_VCH");
+  double total = 0;
+  for (t.First(); !t.Eof(); t.Next()) total += sum.AsFloat();
+  return total;
 }
 
 void ComputeIncomeTotalsForRate(TFormNal* form, int group) {

@@ -172,6 +172,8 @@ class TFormNal : public core::AppForm {
   // "Расчет" counts a deduction at most up to the income it is taken from
   // (AllowanceCutsOfAccount): says so, one line a deduction, when the rows state more.
   void SayAllowanceCuts();
+  // "Расчет" counts no deduction of a non-resident's: says so when the rows state any.
+  void SayNonResidentDeductions();
 
  private:
   void ComputeAllGroups();
@@ -193,8 +195,13 @@ void FilterNoticesToAccount(TFormNal* form, int kind);
 
 // --- totals ------------------------------------------------------------------------------------
 // StdDeductionTotal, PropertyDeductionTotal, DeductionRecordCount of the current account;
-// the deduction table stays filtered to it.
+// the deduction table stays filtered to it. A non-resident's rows are counted in
+// DeductionRecordCount only: the standard, social and property deductions lower a
+// resident's income alone, so the totals stay 0.
 void ComputeDeductionTotals(TFormNal* form);
+// What the deduction rows of the current account state when it is a non-resident's (and
+// ComputeDeductionTotals counts none of it); 0 for a resident. The table stays filtered.
+double NonResidentDeductionSum(TFormNal* form);
 // The five Group* members of a group 0..5; DoxTable stays filtered to the account and group.
 void ComputeIncomeTotalsForRate(TFormNal* form, int group);
 // The rate groups 0..5 the current account has income rows of, read in one pass (a group

@@ -23,6 +23,12 @@ bool IsPropertyDeductionCode(std::string_view code) {
   return c == "311" || c == "312" || c == "313" || c == "318";
 }
 
+std::string NonResidentDeductionText(double sum) {
+  return tx::Format("Стандартные, социальные и имущественные вычеты предоставляются только налоговым резидентам: "
+                    "вычеты нерезидента на сумму %.2f не учитываются.",
+                    sum);
+}
+
 std::string PersonFilter(double ident, int group) {
   if (group < 0) return tx::Format("Ident==%15.2f", ident);
   return tx::Format("Ident==%15.2f and Prz==%i", ident, group);

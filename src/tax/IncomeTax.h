@@ -23,6 +23,9 @@ int GroupRate(int group, int reportYear, bool resident);
 // Property and social deduction codes (311, 312, 313, 318); every other code is a
 // standard deduction. The code is compared trimmed.
 bool IsPropertyDeductionCode(std::string_view code);
+// Why a non-resident's deduction rows (SPS_VCH), stating `sum`, count nothing: those
+// deductions lower only the income taxed at the residents' rate.
+std::string NonResidentDeductionText(double sum);
 
 // "Ident==%15.2f", and " and Prz==%i" for a group (or kind) of 0 or more.
 std::string PersonFilter(double ident, int group);

@@ -130,6 +130,16 @@ std::vector<core::DataProblem> CertificateTaxProblems(dbf::Table& acc, std::bits
   return out;
 }
 
+std::vector<core::DataProblem> NonResidentDeductionProblems(dbf::Table& acc) {
+  if (!FormNal) return {};
+  const double sum = NonResidentDeductionSum(FormNal);
+  if (sum == 0) return {};
+  core::DataProblem p = core::PersonProblem(Field(acc, "TN"), Field(acc, "FAM"), acc.FieldByName("IDENT").AsFloat(),
+                                            "Вычеты", NonResidentDeductionText(sum));
+  p.partLeftOut = "вычетов нерезидентов";
+  return {std::move(p)};
+}
+
 std::vector<core::DataProblem> AllowanceCutProblems(dbf::Table& acc, std::bitset<kRateGroups> groups) {
   std::vector<core::DataProblem> out;
   if (!FormNal || !FormNal->DoxTable->Active()) return out;
@@ -171,6 +181,8 @@ bool CheckCertificatesToPrint(core::AccountList& main, bool certificates) {
       if (!p.empty()) ++wrong;
       std::vector<core::DataProblem> cuts = AllowanceCutProblems(acc, CertificateGroups(true));
       p.insert(p.end(), cuts.begin(), cuts.end());
+      std::vector<core::DataProblem> foreign = NonResidentDeductionProblems(acc);
+      p.insert(p.end(), foreign.begin(), foreign.end());
       problems.insert(problems.end(), p.begin(), p.end());
     }
   }
@@ -182,13 +194,15 @@ bool CheckCertificatesToPrint(core::AccountList& main, bool certificates) {
     return false;
   }
   // What "Да" leaves out: the persons whose tax does not add up, the deductions above their
-  // income.
-  const bool persons = wrong > 0;
-  const bool parts = std::any_of(problems.begin(), problems.end(),
-                                 [](const core::DataProblem& p) { return !p.partLeftOut.empty(); });
-  const std::string without = persons && parts ? "этих лиц и вычетов сверх дохода"
-                              : persons        ? "этих лиц"
-                                               : "вычетов сверх дохода";
+  // income, a non-resident's deductions.
+  std::vector<std::string> parts;
+  if (wrong > 0) parts.push_back("этих лиц");
+  for (const core::DataProblem& p : problems)
+    if (!p.partLeftOut.empty() && std::find(parts.begin(), parts.end(), p.partLeftOut) == parts.end())
+      parts.push_back(p.partLeftOut);
+  std::string without;
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    without += (i == 0 ? "" : i + 1 == parts.size() ? " и " : ", ") + parts[i];
   if (vcl::MessageBox(head + (certificates ? "Да - напечатать справки без " : "Да - напечатать без ") + without +
                           ", Нет - отказаться от печати!",
                       "Подтверждение", vcl::MB_YESNO | vcl::MB_ICONQUESTION) != vcl::IDYES)
@@ -283,6 +297,10 @@ bool CheckTaxData(core::AccountList& main, std::string_view formatName, std::vec
             acc, income == IncomeCheck::Dividends ? std::bitset<kRateGroups>().set(core::kGroupDividends)
                                                   : CertificateGroups(true));
         p.insert(p.end(), cuts.begin(), cuts.end());
+        if (income != IncomeCheck::Dividends) {
+          std::vector<core::DataProblem> foreign = NonResidentDeductionProblems(acc);
+          p.insert(p.end(), foreign.begin(), foreign.end());
+        }
       }
       if (form || snils) {
         std::vector<core::DataProblem> f = FormProblems(acc, snils, patterns);

@@ -89,6 +89,10 @@ std::vector<core::DataProblem> CertificateTaxProblems(dbf::Table& acc, std::bits
 // certificates count such a deduction up to its income: the problem costs the person only
 // the part above it ("вычетов сверх дохода"), the person stays.
 std::vector<core::DataProblem> AllowanceCutProblems(dbf::Table& acc, std::bitset<kRateGroups> groups);
+// The deductions (SPS_VCH) of the current account when it is a non-resident's: the files
+// and prints count none of them (ComputeDeductionTotals). One problem naming their sum; it
+// costs the person only those deductions ("вычетов нерезидентов").
+std::vector<core::DataProblem> NonResidentDeductionProblems(dbf::Table& acc);
 // Before the certificates are printed without a file: the selected persons of
 // CertificateTaxProblems and AllowanceCutProblems (all groups) in one question, "Да" prints
 // without the persons whose tax does not add up (their Idents in SkippedPersons) and the

@@ -351,6 +351,96 @@ const WindowCase kWindowCases[] = {
 INSTANTIATE_TEST_SUITE_P(Years, DeductionInTheWindow, ::testing::ValuesIn(kWindowCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The standard, social and property deductions lower a resident's income only: КИМ, a
+// non-resident with a child deduction of 16 800.00 typed for him, is taxed on all his
+// 360 000.00 (at 30 % until 2010, at 13 % after), in every file, named before it; КОЗЛОВ, a
+// resident with the same deduction, has it as before.
+class NonResidentDeductions : public DeductionWithinIncome {
+ protected:
+  void OpenWithDeductions(double hisTax) {
+    const Case& c = GetParam();
+    fs::create_directories(Dir() / "out");
+    WriteCard({{"EXPORT", (Dir() / "out").string()}});
+    InstallTemplates();
+    auto person = [&](const std::string& fam, const std::string& tn, double ident, bool resident, double citizenship,
+                      double withheld) {
+      return Account(fam, tn, ident,
+                     {{"PRIZ", true}, {"REZ", resident}, {"IMA", std::string("Виктор")}, {"DAT_BORN", D(1980, 5, 17)},
+                      {"GRAGD", citizenship}, {"TYPE_DOC", std::string(resident ? "21" : "10")},
+                      {"SERIA", std::string(resident ? "45 01" : "")}, {"NOMER", std::string(resident ? "123456" : "N1234567")},
+                      {"TP_NDFL", resident ? 1.0 : 0.0}, {"OKATO", std::string("45286575")}, {"PD_NAL1", withheld},
+                      {"VZ_NAL1", withheld}});
+    };
+    WriteTable(YearFolder(c.year), "sps_ls.dbf",
+               {person("КИМ", "      1", 0.01, false, 398, hisTax), person("КОЗЛОВ", "      2", 0.02, true, 643, 44616)});
+    std::vector<Row> income;
+    for (int m = 1; m <= 12; ++m) {
+      income.push_back(Income(0.01, 0, m, "2000", 30000));
+      income.push_back(Income(0.02, 0, m, "2000", 30000));
+    }
+    WriteTable(YearFolder(c.year), "NAL_SUM.DBF", income);
+    WriteTable(YearFolder(c.year), "SPS_VCH.DBF", {Deduction(0.01, "126", 16800), Deduction(0.02, "126", 16800)});
+    if (c.year >= 2015) WriteTable(YearFolder(c.year), "doc_vch.DBF", {});
+    StartYear(c.year);
+  }
+};
+
+TEST_P(NonResidentDeductions, CountNothingAndAreNamed) {
+  const Case& c = GetParam();
+  OpenWithDeductions(c.year <= 2010 ? 108000 : 46800);
+  H().QueueReply(vcl::IDYES);
+  const std::string made = Run();
+  ASSERT_FALSE(H().Boxes().empty());
+  const std::string& question = H().Boxes()[0].text;
+  EXPECT_NE(question.find("ТН 1 КИМ: Вычеты - Стандартные, социальные и имущественные вычеты предоставляются только "
+                          "налоговым резидентам: вычеты нерезидента на сумму 16800.00 не учитываются.\n"),
+            std::string::npos)
+      << question;
+  EXPECT_EQ(question.find("КОЗЛОВ"), std::string::npos) << question;
+  EXPECT_NE(question.find("Да - сформировать файл без этих вычетов нерезидентов"), std::string::npos) << question;
+  ASSERT_FALSE(made.empty());
+  for (const auto& b : H().Boxes()) EXPECT_FALSE(b.IsError()) << b.text;
+  // His block first (ТН 1), then КОЗЛОВ's with his deduction.
+  const std::size_t his = made.find("КИМ"), theirs = made.find("КОЗЛОВ");
+  ASSERT_NE(his, std::string::npos);
+  ASSERT_NE(theirs, std::string::npos);
+  ASSERT_LT(his, theirs);
+  const std::string hisPart = made.substr(his, theirs - his), theirPart = made.substr(theirs);
+  for (const std::string& e : c.expected) EXPECT_NE(hisPart.find(e), std::string::npos) << e << "\n" << hisPart;
+  EXPECT_EQ(hisPart.find("16800"), std::string::npos) << hisPart;
+  EXPECT_NE(theirPart.find("НалБаза=\"343200.00\" НалИсчисл=\"44616\""), std::string::npos) << theirPart;
+  EXPECT_NE(theirPart.find("16800.00"), std::string::npos) << theirPart;
+}
+
+const Case kNonResidentCases[] = {
+    {"Ndfl2_2010", Command::Ndfl2, 2010, false, {"Ставка=\"30\"", "НалБаза=\"360000.00\" НалИсчисл=\"108000\""}},
+    {"Ndfl2_2019", Command::Ndfl2, 2019, false, {"НалБаза=\"360000.00\" НалИсчисл=\"46800\""}},
+    {"Ndfl6_2024", Command::Ndfl6, 2024, false, {"НалБаза=\"360000.00\" НалИсчисл=\"46800\""}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, NonResidentDeductions, ::testing::ValuesIn(kNonResidentCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// "Расчет" takes none of them either, says so, and finds his tax paid as computed.
+TEST_P(NonResidentDeductions, CountNothingInTheWindow) {
+  const Case& c = GetParam();
+  const double tax = c.year <= 2010 ? 108000 : 46800;
+  OpenWithDeductions(tax);
+  GoTo(0.01);
+  FormNal->Show();
+  H().ClearBoxes();
+  FormNal->CalcButton->UserClick();
+  ASSERT_EQ(H().Boxes().size(), 1u) << LastBox();
+  EXPECT_EQ(H().Boxes()[0].caption, "Сообщение");
+  EXPECT_EQ(H().Boxes()[0].text,
+            "Стандартные, социальные и имущественные вычеты предоставляются только налоговым резидентам: вычеты "
+            "нерезидента на сумму 16800.00 не учитываются.");
+  EXPECT_EQ(tx::Trim(FormNal->TaxableText[0]->Caption()), "360000.00");
+  EXPECT_EQ(tx::Trim(FormNal->TaxText[0]->Caption()), tx::Format("%.0f", tax));
+  EXPECT_EQ(Field("PEREDNAL1"), 0);
+  EXPECT_EQ(Field("IZLNAL1"), 0);
+}
+
 // A deduction typed in the row of an income it is not the usual one of (503 in a salary's
 // row, the expenses of a civil contract 403 in a royalty's) is taken from that income all
 // the same: within it, as typed and unsaid; above it, up to it, and "Расчет" says so.
