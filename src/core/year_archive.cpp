@@ -66,7 +66,7 @@ fs::path LeftoverNameBeside(const fs::path& target) {
 }
 
 // The tables below `yearFolder` that the program refuses to read (FileFault judges the
-// header as every opening does), by absolute path, with the engine's words. Links are not
+// header and the rows' marks as every opening does), by absolute path, with the engine's words. Links are not
 // followed, as the archive does not follow them.
 std::map<fs::path, std::string> RefusedTablesOf(const fs::path& yearFolder) {
   std::map<fs::path, std::string> out;

@@ -1038,6 +1038,32 @@ Layout Store::ReadLayout(const std::filesystem::path& path) {
   }
 }
 
+void Store::CheckFile(const std::filesystem::path& path) {
+  const std::string what = path.string();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) throw Error("Не найдена таблица " + what + ".");
+    throw Error("Не удается открыть таблицу " + what + ": " + Errno() + ".");
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  // No lock, as the header alone was read: the marks of the counted rows stay in place
+  // while another program writes, and what it appends is counted only once written.
+  const FileHeader h = ReadFileHeader(fd, what);
+  const std::size_t recLen = static_cast<std::size_t>(h.layout.recordLength);
+  // Whole rows of about a megabyte at a time: a large table costs no memory of its size.
+  const std::uint64_t step = std::max<std::uint64_t>(1, (std::size_t{1} << 20) / recLen);
+  std::string rows;
+  for (std::uint64_t first = 0; first < h.count; first += step) {
+    const std::uint64_t n = std::min<std::uint64_t>(step, h.count - first);
+    rows.resize(static_cast<std::size_t>(n) * recLen);
+    ReadAllAt(fd, rows.data(), rows.size(), static_cast<off_t>(h.bytes.size() + first * recLen), what);
+    CheckRowMarks(rows.data(), n, recLen, first, what);
+  }
+}
+
 void Store::CopyCounted(const std::filesystem::path& from, const std::filesystem::path& to, bool lock) {
   const std::string what = from.string();
   int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);

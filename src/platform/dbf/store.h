@@ -230,6 +230,10 @@ class Store : public std::enable_shared_from_this<Store> {
   static std::shared_ptr<Store> Load(const std::filesystem::path& path, std::optional<tx::CodePage> cp, bool readOnlyOk);
   // The layout of a DBF file from its header alone (the rows are not read).
   static Layout ReadLayout(const std::filesystem::path& path);
+  // Refuses the file `path` as its opening would: its header, and the marks its counted rows
+  // begin with (a stray byte shifts every row after it). Reads the rows a part at a time,
+  // without a lock. Throws dbf::Error naming the file; writes nothing.
+  static void CheckFile(const std::filesystem::path& path);
   // Writes `to` (whole or not at all, as a rewrite does) with the header and counted rows of
   // the table `from` and an end mark; refuses a damaged `from` by its own name first. `lock`:
   // under the read lock (false when this process has the table open).

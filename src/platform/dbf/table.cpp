@@ -1094,7 +1094,7 @@ void Table::CopyFile(const std::filesystem::path& from, const std::filesystem::p
 
 std::string Table::FileFault(const std::filesystem::path& path) {
   try {
-    Store::ReadLayout(path);
+    Store::CheckFile(path);
     return {};
   } catch (const Error& e) {
     return e.what();

@@ -253,9 +253,9 @@ class Table {
   // another name and stay once `from` is mended.
   static void CopyFile(const std::filesystem::path& from, const std::filesystem::path& to);
   // What an opening would refuse in the file `path` as the disk holds it now (its header
-  // damaged, no DBF table at all, the file unreadable), in the words of the dbf::Error it
-  // would throw; "" for a file an opening reads. Reads the header of the file also when the
-  // table is open here. Throws nothing.
+  // damaged, rows shifted by a stray byte, no DBF table at all, the file unreadable), in the
+  // words of the dbf::Error it would throw; "" for a file an opening reads. Reads the file
+  // also when the table is open here. Throws nothing.
   static std::string FileFault(const std::filesystem::path& path);
   // The same for a file that would hold `bytes` (a copy kept in an archive), named `what` in
   // the words; judged in memory, nothing is written to disk. Throws nothing.

@@ -14,6 +14,7 @@
 #include "platform/text/codepage.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/menus.h"
+#include "support/header_faults.h"
 #include "support/tempdir.h"
 #include "support_app/program_fixture.h"
 
@@ -389,10 +390,13 @@ TEST_F(ArchiveCommand, ADamagedArchiveOfTheDayIsToldAndKept) {
   EXPECT_TRUE(vcl::ActiveSplashes().empty());
 }
 
-// The ways a table's header is found damaged, each made on a table that was whole.
+// The ways a table is found damaged, each made on a table that was whole: its header, and
+// the faults another tool or a crash leaves (header_faults.h), a stray byte that shifts the
+// rows among them.
 struct Damage {
-  const char* what;
+  std::string what;
   std::function<void(std::string&)> apply;
+  std::function<bool(const std::string&)> applies = [](const std::string&) { return true; };
 };
 std::vector<Damage> Damages() {
   auto setU32 = [](std::string& b, std::size_t at, std::uint32_t v) {
@@ -407,13 +411,15 @@ std::vector<Damage> Damages() {
     for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[at + i]);
     return v;
   };
-  return {
+  std::vector<Damage> out = {
       {"a count of more rows than the file holds", [=](std::string& b) { setU32(b, 4, u32(b, 4) + 5); }},
       {"a record length that does not hold the fields", [=](std::string& b) { setU16(b, 10, 2); }},
       {"a file cut inside its header", [](std::string& b) { b.resize(20); }},
       {"an empty file", [](std::string& b) { b.clear(); }},
       {"an unknown version byte", [](std::string& b) { b[0] = 0x7A; }},
   };
+  for (const testsupport::HeaderFault& f : testsupport::HeaderFaults()) out.push_back({f.what, f.make, f.applies});
+  return out;
 }
 
 // A table the program refuses to read never replaces the copy the archive of the day holds,
@@ -427,12 +433,13 @@ TEST_F(ArchiveCommand, ADamagedTableNeverReplacesAGoodCopy) {
     WriteTable(year, "pn2012.dbf", {{{"IDENT", 1.0}}, {{"IDENT", 2.0}}, {{"IDENT", 3.0}}});
     WriteTable(year, "sps_ls.dbf", {Account("ИВАНОВ", "      1", 1.0)});
     const std::string good = testsupport::ReadFileBytes(year / "pn2012.dbf");
+    if (!d.applies(good)) continue;
     archive::WriteYearArchive(Dir(), 2024, D(2025, 3, 5));
 
     std::string damaged = good;
     d.apply(damaged);
     testsupport::WriteFileBytes(year / "pn2012.dbf", damaged);
-    EXPECT_THROW(dbf::Table::ReadFieldDefs(year / "pn2012.dbf"), dbf::Error);
+    EXPECT_THROW(dbf::Table::CopyFile(year / "pn2012.dbf", Dir() / "copy.dbf"), dbf::Error);
     WriteTable(year, "sps_ls.dbf", {Account("ИВАНОВ", "      1", 1.0), Account("ПЕТРОВ", "      2", 2.0)});
     WriteFileBytes(year / "new.dbf", damaged);  // damaged, no copy anywhere
     for (int day : {5, 6}) {  // the day's archive again; a fresh day's started from it
