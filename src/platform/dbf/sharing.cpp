@@ -909,6 +909,32 @@ struct RawTable {
   }
 };
 
+// Why `t` can no longer take the journal's rows of it, or "": another tool changed its
+// layout, or shifted its rows (a stray byte), since the journal was written. The rows the
+// table had before the change were each written whole, so each still begins with its mark
+// as an opening asks; the rows the change appended may be anything a crash left, and the
+// journal writes them again. A count past the file's rows is the journal's to mend.
+std::string ChangedSinceJournal(const RawTable& t, const JournalTable& jt) {
+  if (detail::GetU16(t.header + 8) != jt.headerLen || detail::GetU16(t.header + 10) != jt.recLen)
+    return "Таблица " + t.what + " изменилась после незавершенного изменения, и его нельзя закончить.";
+  struct stat st {};
+  if (::fstat(t.fd, &st) != 0) throw Error(detail::CannotRead(t.what, detail::Errno()));
+  const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+  const std::uint64_t inFile = size > jt.headerLen ? (size - jt.headerLen) / jt.recLen : 0;
+  const std::uint64_t had = std::min<std::uint64_t>({detail::GetU32(t.header + 4), jt.rowsBefore, inFile});
+  const std::uint64_t step = std::max<std::uint64_t>(1, (std::size_t{1} << 20) / jt.recLen);
+  std::string rows;
+  for (std::uint64_t first = 0; first < had; first += step) {
+    const std::uint64_t n = std::min<std::uint64_t>(step, had - first);
+    rows.resize(static_cast<std::size_t>(n * jt.recLen));
+    detail::ReadAllAt(t.fd, rows.data(), rows.size(), static_cast<off_t>(jt.headerLen + first * jt.recLen), t.what);
+    if (const std::string fault = detail::RowMarkFault(rows.data(), n, jt.recLen, first); !fault.empty())
+      return "Таблица " + t.what + " изменилась после незавершенного изменения (" + fault +
+             "), и его нельзя закончить.";
+  }
+  return {};
+}
+
 }  // namespace
 
 std::vector<std::string> RecoverFolder(const std::filesystem::path& folder) {
@@ -961,21 +987,27 @@ std::vector<std::string> RecoverFolder(const std::filesystem::path& folder) {
       throw Error("Журнал изменений " + jp.string() +
                   " не читается: незавершенное изменение таблиц не может быть закончено. Журнал оставлен в папке года; "
                   "сохраните его и обратитесь к администратору.");
+    // Every table is looked at before any takes a row: one another tool changed since stops
+    // the finishing before it writes anything.
     std::vector<std::unique_ptr<RawTable>> open;
+    for (const auto& jt : tables) {
+      auto t = std::make_unique<RawTable>();
+      if (!t->Open(TablePath(folder, jt.rel)))
+        throw Error("Не найдена таблица " + TablePath(folder, jt.rel).string() +
+                    ", изменение которой осталось незавершенным. Верните таблицу в папку года и откройте год заново.");
+      if (const std::string changed = ChangedSinceJournal(*t, jt); !changed.empty())
+        throw Error(changed + " Журнал оставлен в папке года.");
+      open.push_back(std::move(t));
+    }
     // The first table is the one the others' rows refer to when the change named one: the
     // rows it loses go in after the other tables, as at the change itself.
     std::vector<const std::pair<std::uint32_t, std::string>*> losses;
     off_t lossesStart = 0;
     std::uint32_t lossesLen = 0;
-    for (const auto& jt : tables) {
-      const bool first = leading && open.empty();
-      auto t = std::make_unique<RawTable>();
-      if (!t->Open(TablePath(folder, jt.rel)))
-        throw Error("Не найдена таблица " + TablePath(folder, jt.rel).string() +
-                    ", изменение которой осталось незавершенным. Верните таблицу в папку года и откройте год заново.");
-      if (detail::GetU16(t->header + 8) != jt.headerLen || detail::GetU16(t->header + 10) != jt.recLen)
-        throw Error("Таблица " + t->what +
-                    " изменилась после незавершенного изменения, и его нельзя закончить. Журнал оставлен в папке года.");
+    for (std::size_t ti = 0; ti < tables.size(); ++ti) {
+      const JournalTable& jt = tables[ti];
+      const bool first = leading && ti == 0;
+      RawTable* t = open[ti].get();
       const off_t start = jt.headerLen;
       auto at = [&](std::uint32_t row) { return start + static_cast<off_t>(row) * jt.recLen; };
       auto write = [&](const char* p, std::size_t n, off_t off) {
@@ -1013,7 +1045,6 @@ std::vector<std::string> RecoverFolder(const std::filesystem::path& folder) {
         if (r->second[0] != '*') write(r->second.data(), 1, at(r->first));
       if (os::Fsync(t->fd) != 0) throw Error(detail::ToDisk(t->what, detail::Errno()));
       written.push_back(std::filesystem::path(jt.rel).filename().string());
-      open.push_back(std::move(t));
     }
     if (!losses.empty()) {
       RawTable& t = *open.front();

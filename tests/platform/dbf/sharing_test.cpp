@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -20,6 +21,7 @@
 #include "platform/dbf/table.h"
 #include "platform/text/strings.h"
 #include "support/disk_table.h"
+#include "support/header_faults.h"
 
 using namespace dbftest;
 using testsupport::HavePythonModule;
@@ -999,6 +1001,75 @@ TEST(DbfTransaction, AProgramKilledAtAnyWriteOfACommitLeavesAllTablesBeforeOrAft
   }
   EXPECT_GT(sawBefore, 0);
   EXPECT_GT(sawAfter, 1) << "some kills fall after the journal was complete";
+}
+
+// A change killed once its journal was whole, and a table of it then damaged by another
+// tool (header_faults.h): the finishing at the next opening writes no row into a table whose
+// rows a stray byte shifted or whose layout changed. It refuses, naming the table, and leaves
+// every table and the journal as they were. A count past the rows is the journal's to mend:
+// the change is finished whole.
+TEST(DbfTransaction, AJournalIsNotFinishedIntoATableDamagedSince) {
+  TempDir ref;
+  MakeTable(ref.path(), "sps_ls.dbf", Accounts(), ThreeAccounts());
+  MakeTable(ref.path(), "pn2010.dbf", Accounts(), ThreeAccounts());
+  ASSERT_EQ(InChild([&] { ChangeTwoTables(ref.path(), true); }), 0);
+  const std::string after = Snapshot(ref.path(), "sps_ls.dbf") + Snapshot(ref.path(), "pn2010.dbf");
+  // The first kill that leaves a whole journal and no row written yet.
+  TempDir killed;
+  for (long n = 1;; ++n) {
+    ASSERT_LT(n, 60);
+    std::filesystem::remove_all(killed.path());
+    std::filesystem::create_directories(killed.path());
+    MakeTable(killed.path(), "sps_ls.dbf", Accounts(), ThreeAccounts());
+    MakeTable(killed.path(), "pn2010.dbf", Accounts(), ThreeAccounts());
+    const std::string rows = testsupport::ReadFileBytes(killed / "sps_ls.dbf");
+    ASSERT_EQ(InChild([&] {
+                dbf::testing::DieAtWrite(dbf::testing::WritesSoFar() + n);
+                ChangeTwoTables(killed.path(), true);
+              }),
+              86);
+    if (testsupport::ReadFileBytes(killed / "sps_ls.dbf").substr(32) != rows.substr(32)) continue;
+    TempDir copy;
+    std::filesystem::copy(killed.path(), copy.path(), std::filesystem::copy_options::recursive |
+                                                          std::filesystem::copy_options::overwrite_existing);
+    dbf::RecoverFolder(copy.path());
+    if (Snapshot(copy.path(), "sps_ls.dbf") + Snapshot(copy.path(), "pn2010.dbf") == after) break;
+  }
+  auto files = [](const std::filesystem::path& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      out[e.path().filename().string()] = testsupport::ReadFileBytes(e.path());
+    return out;
+  };
+  int refused = 0;
+  for (const testsupport::HeaderFault& f : testsupport::HeaderFaults()) {
+    for (const char* table : {"sps_ls.dbf", "pn2010.dbf"}) {
+      SCOPED_TRACE(f.what + " in " + table);
+      TempDir dir;
+      std::filesystem::copy(killed.path(), dir.path(), std::filesystem::copy_options::recursive |
+                                                          std::filesystem::copy_options::overwrite_existing);
+      std::string bytes = testsupport::ReadFileBytes(dir / table);
+      if (!f.applies(bytes)) continue;
+      f.make(bytes);
+      testsupport::WriteFileBytes(dir / table, bytes);
+      const auto before = files(dir.path());
+      if (f.what == "count past the rows") {
+        dbf::RecoverFolder(dir.path());
+        EXPECT_EQ(Snapshot(dir.path(), "sps_ls.dbf") + Snapshot(dir.path(), "pn2010.dbf"), after);
+        continue;
+      }
+      try {
+        dbf::RecoverFolder(dir.path());
+        ADD_FAILURE() << "finished into the damaged table";
+      } catch (const dbf::Error& e) {
+        EXPECT_NE(std::string(e.what()).find(table), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("Журнал оставлен в папке года"), std::string::npos) << e.what();
+        ++refused;
+      }
+      EXPECT_EQ(files(dir.path()), before);
+    }
+  }
+  EXPECT_GT(refused, 0);
 }
 
 // A change that names the accounts as its lead: a new account and its ledger row, a removed
