@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -706,6 +707,41 @@ TEST(DbfSharing, AnAppendKilledAtAnyWriteLeavesNoRowAnyReaderShows) {
     ASSERT_EQ(rc, 86);
     ASSERT_LT(n, 20);
   }
+}
+
+// A disk that fills up in the middle of an append's row: the append fails saying so, and so
+// does the same row posted again (as a step that posts what is pending does after the
+// failure), never taking the half row its own write left behind the end mark for another
+// program's data. Once its command is put back no reader sees any of it.
+TEST(DbfSharing, AnAppendCutShortByAFullDiskIsSaidAsSuchEachTime) {
+  TempDir dir;
+  MakeTable(dir.path(), "nal_sum.dbf", Accounts(), ThreeAccounts());
+  const std::string bytes = testsupport::ReadFileBytes(dir / "nal_sum.dbf");
+  ASSERT_EQ(InChild([&] {
+              ::signal(SIGXFSZ, SIG_IGN);
+              dbf::Table t;
+              OpenAt(t, dir.path(), "nal_sum.dbf");
+              dbf::BeginCommand();
+              rlimit r{static_cast<rlim_t>(bytes.size() + 20), RLIM_INFINITY};
+              if (::setrlimit(RLIMIT_FSIZE, &r) != 0) _exit(9);
+              t.Append();
+              t.FieldByName("IDENT").SetAsFloat(0.04);
+              t.FieldByName("FAM").SetAsString("Ковальчук");
+              for (int attempt = 0; attempt < 2; ++attempt) {
+                try {
+                  t.Post();
+                  _exit(3);
+                } catch (const dbf::Error& e) {
+                  if (std::string(e.what()).find("Не удается записать строку в таблицу") == std::string::npos) {
+                    std::fprintf(stderr, "%s\n", e.what());
+                    _exit(4 + attempt);
+                  }
+                }
+              }
+              dbf::FailCommand();
+            }),
+            0);
+  EXPECT_EQ(testsupport::ReadFileBytes(dir / "nal_sum.dbf"), bytes);
 }
 
 // A pack killed at any write may leave its new copy "<table>.tmp~": the next cleanup takes
