@@ -1129,10 +1129,9 @@ UncountedTail ForeignTail(const std::string& tail, std::size_t recLen) {
     }
     if (flag == 0x1A) {
       // The end mark alone, or a single append stopped before its row was marked: the row
-      // behind the old end mark, then the new end mark, and nothing after; or that row cut
-      // short (a full disk), less than a row and its end mark.
+      // behind the old end mark, then the new end mark, and nothing after.
       const std::string_view rest(tail.data() + at + 1, left - 1);
-      if (rest.size() < recLen || (left == recLen + 1 && rest.back() == 0x1A)) {
+      if (rest.empty() || (left == recLen + 1 && rest.back() == 0x1A)) {
         at = tail.size();
         continue;
       }

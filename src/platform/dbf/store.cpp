@@ -1274,7 +1274,18 @@ void Store::WriteRowToFile(std::uint32_t i, const char* rec, bool appended) {
   NoteAppend(i, 1);
   std::string body(rec + 1, recLen - 1);
   body += '\x1A';
-  if (!WriteStep() || !WriteAllAt(fd_, body.data(), body.size(), off + 1)) fail();
+  // A row a full disk cuts short is cut off again at once: until the put-back every write
+  // would take the half row behind the end mark for another program's data.
+  struct stat st {};
+  const off_t sizeBefore = ::fstat(fd_, &st) == 0 ? st.st_size : -1;
+  if (!WriteStep() || !WriteAllAt(fd_, body.data(), body.size(), off + 1)) {
+    const int err = errno;
+    const off_t keep = std::max<off_t>(sizeBefore, off + 1);
+    // A cut that fails leaves the half row to the put-back, which cuts it as well.
+    if (sizeBefore >= 0 && ::fstat(fd_, &st) == 0 && st.st_size > keep && ::ftruncate(fd_, keep) != 0) errno = err;
+    errno = err;
+    fail();
+  }
   const char star = '*';
   if (!WriteStep() || !WriteAllAt(fd_, &star, 1, off)) fail();
   PutU32(&header_[4], i + 1);
