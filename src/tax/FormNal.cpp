@@ -346,10 +346,30 @@ void TFormNal::FormShow() {
 }
 
 void TFormNal::ComputeAllGroups() {
+  // A code whose reversals exceed its income of the year would lower the tax on the rest of
+  // its group: the files refuse such a person, and no difference of that group is offered
+  // for the positions here either (it would state a tax withheld in excess that was not).
+  std::bitset<tax::kRateGroups> negative;
+  std::string lines;
+  if (Accounts() && DoxTable->Active()) {
+    const int year = core::State().ReportYear;
+    const bool resident = Accounts()->FieldByName("REZ").AsBoolean();
+    FilterIncomeToAccount(this, -1);
+    for (const tax::NegativeTotal& n : tax::NegativeIncomeTotals(*DoxTable)) {
+      if (n.amount >= 0 || n.group < 0 || n.group >= tax::kRateGroups) continue;
+      negative.set(static_cast<std::size_t>(n.group));
+      lines += tx::Format("Доход с кодом %s (ставка %i%%): %.2f\n", n.code, tax::GroupRate(n.group, year, resident),
+                          n.amount);
+    }
+  }
   for (int g = tax::kRateGroups - 1; g >= 0; --g) {
     ComputeIncomeTotalsForRate(this, g);
-    ReconcileRateGroup(g);
+    ReconcileRateGroup(g, !negative[static_cast<std::size_t>(g)]);
   }
+  if (!lines.empty())
+    vcl::MessageBox("Сумма дохода за год меньше нуля, сторно больше начисленного:\n" + lines +
+                        "Налог по этой ставке не сверен с удержанным. Исправьте строки дохода.",
+                    "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
 }
 
 int TFormNal::SettleUnfilledRows() {
@@ -520,7 +540,7 @@ void TFormNal::OkatoButtonClick() {
   if (FormOkat) FormOkat->ShowModal();
 }
 
-void TFormNal::ReconcileRateGroup(int group) {
+void TFormNal::ReconcileRateGroup(int group, bool offer) {
   dbf::Table* acc = Accounts();
   if (!acc || group < 0 || group >= tax::kRateGroups) return;
   const tax::GroupTaxBalance b = tax::RateGroupBalance(this, group);
@@ -545,7 +565,9 @@ void TFormNal::ReconcileRateGroup(int group) {
   };
 
   const double covered = b.Covered();
-  if (SameAmount(covered, b.computed)) {
+  if (!offer) {
+    // A group the window refuses to reconcile keeps its positions as they are.
+  } else if (SameAmount(covered, b.computed)) {
     // Paid as computed: nothing is left not withheld or withheld in excess, whatever an
     // earlier "Расчет" put there (a certificate would contradict itself otherwise). Equality
     // asks nothing.

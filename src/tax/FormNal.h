@@ -159,9 +159,10 @@ class TFormNal : public core::AppForm {
   // on its first row.
   int CountNoticesOfCurrentTab();
   // The check of computed against paid tax of one group: fills the group's three texts and
-  // offers to put a difference into "not withheld" or "over-withheld". Needs
-  // ComputeIncomeTotalsForRate of the group just before (and the deduction totals).
-  void ReconcileRateGroup(int group);
+  // offers to put a difference into "not withheld" or "over-withheld" (not when `offer` is
+  // false). Needs ComputeIncomeTotalsForRate of the group just before (and the deduction
+  // totals).
+  void ReconcileRateGroup(int group, bool offer = true);
   // At close: posts the rows being edited, deletes the account's income and deduction rows
   // that hold nothing but their owner (added and never filled in) and returns the number
   // of rows that hold an amount but lack their month or code.

@@ -441,6 +441,35 @@ TEST_P(NonResidentDeductions, CountNothingInTheWindow) {
   EXPECT_EQ(Field("IZLNAL1"), 0);
 }
 
+// A code whose reversals exceed its income of the year (a bonus of 10 000.00 in March taken
+// back as 15 000.00 in December, beside a salary of 60 000.00) would lower the tax on the
+// salary: the files refuse the person, and the window, when shown and at "Расчет", says so
+// and offers no tax withheld in excess for the positions (1 950 here, that was not).
+TEST_F(TaxFixture, AReversalAboveItsIncomeOfTheYearIsNotReconciled) {
+  WriteCard();
+  WriteTable(YearFolder(2024), "sps_ls.dbf",
+             {Account("Ли", "      1", 0.01, {{"REZ", true}, {"PD_NAL1", 9100.0}, {"VZ_NAL1", 9100.0}})});
+  WriteTable(YearFolder(2024), "NAL_SUM.DBF",
+             {Income(0.01, 0, 1, "2000", 60000), Income(0.01, 0, 3, "2012", 10000), Income(0.01, 0, 12, "2012", -15000)});
+  StartYearWithoutDeductions(2024);
+  GoTo(0.01);
+  const std::string said =
+      "Сумма дохода за год меньше нуля, сторно больше начисленного:\n"
+      "Доход с кодом 2012 (ставка 13%): -5000.00\n"
+      "Налог по этой ставке не сверен с удержанным. Исправьте строки дохода.";
+  H().ClearBoxes();
+  FormNal->Show();
+  ASSERT_EQ(H().Boxes().size(), 1u) << LastBox();
+  EXPECT_EQ(H().Boxes()[0].caption, "Ошибка");
+  EXPECT_EQ(H().Boxes()[0].text, said);
+  H().ClearBoxes();
+  FormNal->CalcButton->UserClick();
+  ASSERT_EQ(H().Boxes().size(), 1u) << LastBox();
+  EXPECT_EQ(H().Boxes()[0].text, said);
+  EXPECT_EQ(Field("IZLNAL1"), 0);
+  EXPECT_EQ(Field("PEREDNAL1"), 0);
+}
+
 // A deduction typed in the row of an income it is not the usual one of (503 in a salary's
 // row, the expenses of a civil contract 403 in a royalty's) is taken from that income all
 // the same: within it, as typed and unsaid; above it, up to it, and "Расчет" says so.
