@@ -274,7 +274,15 @@ std::vector<SetAsideTable> SetAsideUncountedRows(const std::filesystem::path& ye
   std::vector<std::filesystem::path> files;
   for (const std::filesystem::path& folder : {yearDir, os::ResolveName(yearDir, "OLD")}) TableFilesOf(folder, false, files);
   std::vector<SetAsideTable> out;
-  SetAsideIn(std::move(files), BakOf(yearDir), [](const std::filesystem::path& f) { return f.filename().string(); }, out);
+  // Named with the year's folder ("2024/OLD/old_org.dbf"): the program folder's templates
+  // of the same names are named in the same notice.
+  const std::filesystem::path programDir = yearDir.parent_path();
+  SetAsideIn(std::move(files), BakOf(yearDir),
+             [&](const std::filesystem::path& f) {
+               const std::filesystem::path rel = programDir.empty() ? f : f.lexically_relative(programDir);
+               return rel.empty() ? f.filename().string() : rel.generic_string();
+             },
+             out);
   return out;
 }
 

@@ -98,7 +98,7 @@ struct SetAsideTable {
   std::filesystem::path table;
   std::filesystem::path copy;
   dbf::UncountedTail tail;
-  std::string shown;  // the file name for a table of the year, "spr/OTDEL.DBF" for one of the program
+  std::string shown;  // as the program folder names it: "2024/OLD/old_org.dbf", "spr/OTDEL.DBF"
 };
 
 // Looks at every table of `yearDir` and of its OLD folder: one that holds rows or bytes past

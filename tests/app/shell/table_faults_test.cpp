@@ -201,9 +201,8 @@ TEST_P(TableFaults, RowsPastTheCountAreKeptAndNamedBeforeAnythingWrites) {
       ASSERT_GE(H().Boxes().size(), 1u);
       const auto& box = H().Boxes()[0];
       EXPECT_EQ(box.caption, "Предупреждение");
-      const std::string shown = std::string(GetParam().folder).rfind("2024", 0) == 0
-                                    ? std::string(GetParam().file)
-                                    : (fs::path(GetParam().folder) / GetParam().file).string();
+      // Named as the program folder names it: a year's table and a template of one name apart.
+      const std::string shown = (fs::path(GetParam().folder) / GetParam().file).generic_string();
       const std::string stem = fs::path(GetParam().file).stem().string();
       const fs::path copy = Dir() / "2024" / "BAK" / (stem + "-20250301.dbf");
       const std::uint32_t lost = uncounted == 1 ? 1 : rows;

@@ -87,10 +87,10 @@ TEST_F(UncountedRows, RowsAnotherToolLeftPastTheCountAreKeptInBakAndTold) {
   EXPECT_EQ(box.caption, "Предупреждение");
   const fs::path stgCopy = YearFolder(2024) / "BAK" / "SPS_STG-20250301.dbf";
   const fs::path lsCopy = YearFolder(2024) / "BAK" / "sps_ls-20250301.dbf";
-  EXPECT_NE(box.text.find("SPS_STG.DBF: строк 1 (байт "), std::string::npos) << box.text;
+  EXPECT_NE(box.text.find("2024/SPS_STG.DBF: строк 1 (байт "), std::string::npos) << box.text;
   EXPECT_NE(box.text.find(stgCopy.string()), std::string::npos) << box.text;
   const std::size_t lsTail = lsBytes.size() - CountedEnd(lsBytes) - 1;  // without the end mark
-  EXPECT_NE(box.text.find("sps_ls.dbf: байт " + std::to_string(lsTail)), std::string::npos) << box.text;
+  EXPECT_NE(box.text.find("2024/sps_ls.dbf: байт " + std::to_string(lsTail)), std::string::npos) << box.text;
   EXPECT_NE(box.text.find(lsCopy.string()), std::string::npos) << box.text;
 
   // The whole files are kept, the tables end after their counted rows.
@@ -202,7 +202,7 @@ TEST_F(UncountedRows, RowsPastTheCountOfATableAnotherProgramHasAreKeptBeforeAnAd
     ASSERT_EQ(H().Boxes().size(), 1u);
     const std::string text = H().Boxes()[0].text;
     const fs::path copy = YearFolder(2024) / "BAK" / "sps_ls-20250301.dbf";
-    EXPECT_NE(text.find("sps_ls.dbf: строк 2"), std::string::npos) << text;
+    EXPECT_NE(text.find("2024/sps_ls.dbf: строк 2"), std::string::npos) << text;
     EXPECT_NE(text.find(copy.string()), std::string::npos) << text;
     EXPECT_NE(text.find("открыта в другой программе"), std::string::npos) << text;
     EXPECT_TRUE(ReadFileBytes(copy) == bytes);
