@@ -38,7 +38,9 @@ class Dohod2Ndfl : public TaxFixture {
     WriteTable(YearFolder(2009), "NAL_SUM.DBF", income);
     WriteTable(YearFolder(2009), "SPS_VCH.DBF",
                {Deduction(0.01, "103", 400), Deduction(0.01, "311", 1000), Deduction(0.01, "312", 50),
-                Deduction(0.01, "104", 0)});
+                Deduction(0.01, "104", 0),
+                // A non-resident's, typed all the same: it lowers nothing.
+                Deduction(0.02, "103", 400)});
     StartYear(2009);
   }
   // Runs the writer; returns the register's rows as they stood when it was shown.
@@ -105,8 +107,10 @@ TEST_F(Dohod2Ndfl, CertificatesOfEachGroupWithIncomeAndTheirRegister) {
                       "<АдрТекст>Ташкент, ул. Навои, 1</АдрТекст>\n</АдрИно>\n"),
             std::string::npos);
   EXPECT_NE(text.find("<Ставка>30</Ставка>"), std::string::npos);
-  EXPECT_NE(text.find("<НИОблСумм>30</НИОблСумм>\n<НУОблСумм>0</НУОблСумм>\n<ВзыскИФНС>30</ВзыскИФНС>\n"),
+  EXPECT_NE(text.find("<ОблСумм>100.00</ОблСумм>\n<НИОблСумм>30</НИОблСумм>\n<НУОблСумм>0</НУОблСумм>\n"
+                      "<ВзыскИФНС>30</ВзыскИФНС>\n"),
             std::string::npos);
+  EXPECT_EQ(text.find("<СтандВыч>"), text.rfind("<СтандВыч>"));  // АНДРЕЕВ's only
   EXPECT_EQ(text.find("<НомСпр>00000045</НомСпр>"), std::string::npos);  // ВАСИЛЬЕВ has no income
   EXPECT_TRUE(tx::EndsWith(text, "</Справка>\n</НДФЛ2>\n"));
 
