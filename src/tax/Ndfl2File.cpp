@@ -183,8 +183,8 @@ void WriteNdfl2Header(core::AccountList& main, std::ostream& out, const NdflRequ
   WriteTaxLine(out, "</СвРекв>\n");
 }
 
-int WriteNdfl2Certificate(core::AccountList& main, std::ostream& out, const NdflRequisites& req) {
-  if (!FormNal) return 1;
+bool WriteNdfl2Certificate(core::AccountList& main, std::ostream& out, const NdflRequisites& req) {
+  if (!FormNal) return true;
   TFormNal& form = *FormNal;
   dbf::Table& acc = *main.AdsSpsLs;
   const int year = core::State().ReportYear;
@@ -251,9 +251,10 @@ int WriteNdfl2Certificate(core::AccountList& main, std::ostream& out, const Ndfl
     WriteTaxLine(out, "</СведДох>\n");
   }
   WriteTaxLine(out, year < 2018 ? "</Документ>\n" : "</НДФЛ-2>\n");
-  // A certificate without income is in the file: the register lists it too.
+  // A certificate without income is in the file as written, the register lists it too, and
+  // the writer is told: the person is named and the file written again without it.
   if (!anyBlock) AppendCertificateWithoutIncomeRow(main, req, number);
-  return 1;
+  return anyBlock;
 }
 
 void WriteNdfl2Trailer(std::ostream& out, int year) {
@@ -345,7 +346,7 @@ void WriteNdfl2Files(core::AccountList& main) {
               acc, code,
               [&] {
                 BeginPersonMark(marks, main.OutputFile, acc);
-                WriteNdfl2Certificate(main, main.OutputFile, req);
+                if (!WriteNdfl2Certificate(main, main.OutputFile, req)) marks.Note(CertificateWithoutIncomeProblem(acc));
                 marks.End(main.OutputFile);
               },
               perFile, &count);

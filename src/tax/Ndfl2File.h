@@ -21,8 +21,9 @@ std::string Ndfl2FormatVersion(int reportYear);
 void WriteNdfl2Header(core::AccountList& main, std::ostream& out, const NdflRequisites& req);
 
 // The certificate of the current account with its print rows (the print table open in
-// IndsTable); appends the account to FormIns.InsTable and numbers it. Returns 1.
-int WriteNdfl2Certificate(core::AccountList& main, std::ostream& out, const NdflRequisites& req);
+// IndsTable); appends the account to FormIns.InsTable and numbers it. False when it holds
+// no income block (the office refuses such a certificate: CertificateWithoutIncomeProblem).
+bool WriteNdfl2Certificate(core::AccountList& main, std::ostream& out, const NdflRequisites& req);
 
 // The closing lines of a file.
 void WriteNdfl2Trailer(std::ostream& out, int reportYear);

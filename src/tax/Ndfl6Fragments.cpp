@@ -85,8 +85,8 @@ std::string Ndfl6FragmentName(int year, const NdflRequisites& req, int correctio
   return os::IsPlainName(name) ? name : std::string();
 }
 
-int WriteNdfl6Certificate(core::AccountList& main, std::ostream& out) {
-  if (!FormNal) return 1;
+bool WriteNdfl6Certificate(core::AccountList& main, std::ostream& out) {
+  if (!FormNal) return true;
   const NdflRequisites req = ResolveNdflRequisites(main);
   TFormNal& form = *FormNal;
   dbf::Table& acc = *main.AdsSpsLs;
@@ -166,9 +166,10 @@ int WriteNdfl6Certificate(core::AccountList& main, std::ostream& out) {
     WriteTaxLine(out, "</СведДох>\n");
   }
   WriteTaxLine(out, "</СправДох>\n");
-  // A certificate without income is in the fragment: it is on paper too.
+  // A certificate without income is in the fragment as written, on paper too, and the writer
+  // is told: the person is named and the fragment written again without it.
   if (!anyBlock) AppendCertificateWithoutIncomeRow(main, req, number);
-  return 1;
+  return anyBlock;
 }
 
 void WriteNdfl6Fragments(core::AccountList& main) {
@@ -246,7 +247,8 @@ void WriteNdfl6Fragments(core::AccountList& main) {
                                        acc, code,
                                        [&] {
                                          BeginPersonMark(marks, main.OutputFile, acc);
-                                         WriteNdfl6Certificate(main, main.OutputFile);
+                                         if (!WriteNdfl6Certificate(main, main.OutputFile))
+                                           marks.Note(CertificateWithoutIncomeProblem(acc));
                                          marks.End(main.OutputFile);
                                        },
                                        0, &count);

@@ -20,8 +20,9 @@ std::string Ndfl6Kbk(int group, int reportYear, const std::string& kbkSetting);
 // The fragment's file name (no folder); empty when the requisites cannot name a file.
 std::string Ndfl6FragmentName(int reportYear, const NdflRequisites& req, int correction);
 
-// The certificate of the current account and its print rows. Returns 1.
-int WriteNdfl6Certificate(core::AccountList& main, std::ostream& out);
+// The certificate of the current account and its print rows. False when it holds no income
+// block (the office refuses such a certificate: CertificateWithoutIncomeProblem).
+bool WriteNdfl6Certificate(core::AccountList& main, std::ostream& out);
 
 // The whole command (also called by the work-mode panel).
 void WriteNdfl6Fragments(core::AccountList& main);

@@ -332,6 +332,11 @@ void BeginPersonMark(core::PersonMarks& marks, std::ostream& out, dbf::Table& ac
   marks.Begin(out, Field(acc, "TN"), Field(acc, "FAM"), acc.FieldByName("IDENT").AsFloat());
 }
 
+core::DataProblem CertificateWithoutIncomeProblem(dbf::Table& acc) {
+  return core::PersonProblem(Field(acc, "TN"), Field(acc, "FAM"), acc.FieldByName("IDENT").AsFloat(),
+                             "Сведения о доходах", "нет дохода за год, справка без дохода не принимается");
+}
+
 bool WriteTaxFileOfPersons(os::AtomicOutputFile& out, core::StatutoryFormatId id,
                            const std::function<void(core::PersonMarks&)>& write, std::ios::openmode reopen) {
   std::set<double> skipped = SkippedPersons;

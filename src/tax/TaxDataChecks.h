@@ -145,6 +145,10 @@ bool WriteTaxFileOfPersons(os::AtomicOutputFile& out, core::StatutoryFormatId id
 
 // Notes the current account's block (TN, surname and Ident) from the stream's position.
 void BeginPersonMark(core::PersonMarks& marks, std::ostream& out, dbf::Table& acc);
+// A certificate of the current account without any income block: the office's format check
+// refuses it (a certificate that is no correction must state income), so the person is
+// named and left out of the file on "Да".
+core::DataProblem CertificateWithoutIncomeProblem(dbf::Table& acc);
 
 
 }  // namespace tax

@@ -431,15 +431,16 @@ std::vector<Case> FileCases() {
                          "dialog PerOtch ok CSpinEdit1.Value = 1;; menu Spisok_ls Отчеты/НДФЛ/Сброс в файл/Подготовка файла",
                          "", {}, {Notice("\\.XML")}));
   // The income-tax certificates, one file per territory code: a certificate for every
-  // selected account, with income or not; the schema refuses an empty birth date.
+  // selected account with income; the accounts without any are named once the file is
+  // written (the office refuses a certificate without income), and so, where a schema is
+  // published, is an empty birth date.
   auto certificates = [&out](const char* name, StatutoryFormatId id, int year, const std::string& dialog,
                              const std::string& menu, const std::string& file, const std::string& element, Who must) {
     const bool checked = core::FindStatutoryFormat(id, year)->schema != nullptr;
-    std::vector<Box> boxes{Notice(file)};
-    if (checked) boxes.push_back(Question(kNoBirth, 0));
+    std::vector<Box> boxes{Notice(file), Question(checked ? Or(kNoBirth, kZero) : kZero, 0)};
     out.push_back(FileCase(name + std::to_string(year), id, year, std::to_string(year + 1) + "-01-20",
-                           "dialog PeriodOtchNdfl ok " + dialog + ";; " + (checked ? kYes : "") + "menu Spisok_ls " + menu,
-                           element, std::move(must), boxes));
+                           "dialog PeriodOtchNdfl ok " + dialog + ";; " + kYes + "menu Spisok_ls " + menu, element,
+                           std::move(must), boxes));
   };
   for (int year : {2010, 2012, 2014, 2016, 2017, 2019})
     certificates("Ndfl2_", Ndfl2, year, "CSpinEdit1.Value = 5; DirectoryEdit1.Text = ..; CheckBox2.Checked = True",

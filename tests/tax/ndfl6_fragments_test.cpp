@@ -391,13 +391,35 @@ TEST_F(Ndfl6, ACodeLeftWithoutPersonsIsNotNamedWhenItsFragmentIsMade) {
 
 // A person without income in the year gets a certificate without rate blocks; the register
 // and the certificates printed with the fragment list that person too, without a rate.
-TEST_F(Ndfl6, ACertificateWithoutIncomeIsOnThePaperToo) {
-  Open(2024, {Person("АНДРЕЕВ", "      1", 0.01), Person("БОРИСОВ", "      2", 0.02)}, {Income(0.02, 0, 1, "2000", 200)});
+// A selected person without income in the year would get a certificate without an income
+// block, which the office's format check refuses (a certificate that is no correction must
+// state income). The person is named once the fragment is written: "Нет" leaves no fragment,
+// "Да" writes it again without that person, on paper as in the file.
+TEST_F(Ndfl6, ACertificateWithoutIncomeIsNamedAndLeftOut) {
+  Open(2024, {Person("Ёлкин", "      1", 0.01), Person("БОРИСОВ", "      2", 0.02)}, {Income(0.02, 0, 1, "2000", 200)});
+  const std::string question =
+      "В данных есть ошибки, с ними файл 6-НДФЛ приложение 1 не будет принят!\n"
+      "ТН 1 Ёлкин: Сведения о доходах - нет дохода за год, справка без дохода не принимается\n"
+      "Да - сформировать файл без этих лиц, Нет - отказаться от формирования файла!";
+  H().QueueReply(vcl::IDNO);
   Run({{"CheckBox3.Checked", "True"}});
+  ASSERT_FALSE(H().Boxes().empty());
+  EXPECT_EQ(H().Boxes()[0].text, question);
+  EXPECT_FALSE(fs::exists(Fragment("2024-7701-770101001-45286575.tmp")));
+
+  H().ClearBoxes();
+  H().QueueReply(vcl::IDYES);
+  Run();
+  ASSERT_FALSE(H().Boxes().empty());
+  EXPECT_EQ(H().Boxes()[0].text, question);
+  for (std::size_t i = 1; i < H().Boxes().size(); ++i) EXPECT_FALSE(H().Boxes()[i].IsError()) << H().Boxes()[i].text;
   const std::string text = ReadCp1251(Fragment("2024-7701-770101001-45286575.tmp"));
-  const std::size_t andreev = text.find("<ФИО Фамилия=\"АНДРЕЕВ\"");
-  ASSERT_NE(andreev, std::string::npos) << text;
-  EXPECT_EQ(text.substr(andreev, text.find("</СправДох>", andreev) - andreev).find("<СведДох"), std::string::npos);
+  EXPECT_EQ(text.find("Ёлкин"), std::string::npos) << text;
+  EXPECT_NE(text.find("<ФИО Фамилия=\"БОРИСОВ\""), std::string::npos) << text;
+  // Every certificate states income, the number taken is the first.
+  EXPECT_EQ(text.find("<СправДох "), text.rfind("<СправДох "));
+  EXPECT_NE(text.find("<СправДох НомСпр=\"5\""), std::string::npos) << text;
+  EXPECT_NE(text.find("<СведДох "), std::string::npos);
   auto printed = [](const fs::path& frp) {
     std::string out;
     for (const auto& page : report::PreparedReport::Load(frp).Pages())
@@ -407,10 +429,8 @@ TEST_F(Ndfl6, ACertificateWithoutIncomeIsOnThePaperToo) {
   const fs::path forms = YearFolder(2024) / "ndfl6" / "45286575-770101001-7701-0";
   for (const char* form : {"1.frp", "2.frp"}) {
     const std::string paper = printed(forms / form);
-    EXPECT_NE(paper.find("АНДРЕЕВ"), std::string::npos) << form << "\n" << paper;
+    EXPECT_EQ(paper.find("Ёлкин"), std::string::npos) << form << "\n" << paper;
     EXPECT_NE(paper.find("БОРИСОВ"), std::string::npos) << form;
-    // No rate block of 0 %: the person alone.
-    EXPECT_EQ(paper.find("ставке 0 %"), std::string::npos) << form;
   }
 }
 

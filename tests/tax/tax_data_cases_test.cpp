@@ -122,6 +122,17 @@ class TaxDataCases : public TaxFixture {
                             "ТН 8 Петров: ИНН - \"7701234\" должен состоять из 12 цифр, ИНН не будет указан\n"
                             "Остальные сведения этих лиц войдут в файл.");
   }
+  // Once the file holding the account of zero rows is written: that account is named, its
+  // certificate would state no income (box `at`).
+  void ExpectWithoutIncomeBox(const std::string& format, std::size_t at = 2) {
+    ASSERT_GT(H().Boxes().size(), at);
+    const auto& box = H().Boxes()[at];
+    EXPECT_EQ(box.caption, "Подтверждение");
+    EXPECT_EQ(box.text, "В данных есть ошибки, с ними файл " + format +
+                            " не будет принят!\n"
+                            "ТН 5 Нулевой: Сведения о доходах - нет дохода за год, справка без дохода не принимается\n"
+                            "Да - сформировать файл без этих лиц, Нет - отказаться от формирования файла!");
+  }
   // After the problem box and the INN notice only the notice naming the files made (in the
   // order written) and, when the command archives the year, the archive's notice: any other
   // box is a fault.
@@ -170,11 +181,15 @@ class TaxDataCases : public TaxFixture {
 };
 
 // The persons written: every writable one of `okato` in surname order (with
-// `surnameAlone` also the person with a surname only, which РСВ takes from 2021).
-std::vector<std::string> Expected(const std::string& okato, bool withAmpersand = true, bool surnameAlone = false) {
+// `surnameAlone` also the person with a surname only, which РСВ takes from 2021; without
+// `withoutIncome` not the account whose income rows are all zero, which gets no income
+// certificate).
+std::vector<std::string> Expected(const std::string& okato, bool withAmpersand = true, bool surnameAlone = false,
+                                  bool withoutIncome = true) {
   std::vector<std::string> out;
   for (const Staff& s : StaffList())
-    if ((s.writable || (surnameAlone && s.tn == "7")) && s.okato == okato && (withAmpersand || s.tn != "6"))
+    if ((s.writable || (surnameAlone && s.tn == "7")) && s.okato == okato && (withAmpersand || s.tn != "6") &&
+        (withoutIncome || s.tn != "5"))
       out.push_back(Escaped(s.fam));
   std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
     return tx::ToCp1251(a) < tx::ToCp1251(b);
@@ -215,11 +230,13 @@ TEST_F(TaxDataCases, Ndfl2EveryVersionWithoutThePersonsTheSchemaCannotTake) {
       registers.push_back(text);
     });
     H().QueueReply(vcl::IDYES);
+    H().QueueReply(vcl::IDYES);  // the account of zero rows, named once its file is written
     H().QueueDialog("PeriodOtchNdfl", vcl::DialogAnswer::Ok(dialog));
     MainWindow->MainMenu1->FindItem("Отчеты/НДФЛ/Сброс в файл/Подготовка файла")->UserClick();
     report::SetPreviewHandler(nullptr);
     ExpectProblemBox("2-НДФЛ");
     ExpectInnNotice("2-НДФЛ");
+    ExpectWithoutIncomeBox("2-НДФЛ");
     // Each register heads with its file's codes and totals the income its file lists.
     ASSERT_EQ(registers.size(), 2u);
     const std::string both = registers[0] + registers[1];
@@ -229,7 +246,7 @@ TEST_F(TaxDataCases, Ndfl2EveryVersionWithoutThePersonsTheSchemaCannotTake) {
     EXPECT_NE(both.find("7000.00"), std::string::npos) << both;
     auto files = FilesMatching(Dir() / "out", "NO_NDFL2_.*\\.XML");
     ASSERT_EQ(files.size(), 2u);
-    ExpectNoOtherBox(files);
+    ExpectNoOtherBox(files, false, 3);
     std::vector<std::string> all;
     for (const fs::path& f : files) {
       auto v = testsupport::ValidateAgainstSchema(f, schema);
@@ -237,10 +254,10 @@ TEST_F(TaxDataCases, Ndfl2EveryVersionWithoutThePersonsTheSchemaCannotTake) {
       const std::string text = ReadCp1251(f);
       const bool sub = f.filename().string().find("_5001_") != std::string::npos;
       const std::string element = year >= 2018 ? "НДФЛ-2 " : "ПолучДох";
-      EXPECT_EQ(Sorted(Surnames(text, element)), Expected(sub ? "46000000" : "45286575")) << text;
+      EXPECT_EQ(Sorted(Surnames(text, element)), Expected(sub ? "46000000" : "45286575", true, false, false)) << text;
       if (!sub) {
-        // The amounts as the rows hold them; the account of zero rows has no income block,
-        // so a certificate without income is still a valid one; the 40-letter names whole.
+        // The amounts as the rows hold them (the account of zero rows has no certificate);
+        // the 40-letter names whole.
         EXPECT_EQ(Count(text, "<СведДох "), 5);
         EXPECT_NE(text.find("СумДоход=\"10000.00\""), std::string::npos);
         EXPECT_NE(text.find("СумДоход=\"5000.00\""), std::string::npos);
@@ -255,7 +272,7 @@ TEST_F(TaxDataCases, Ndfl2EveryVersionWithoutThePersonsTheSchemaCannotTake) {
       for (auto& s : Surnames(text, year >= 2018 ? "НДФЛ-2 " : "ПолучДох")) all.push_back(s);
     }
     EXPECT_EQ(Sorted(all), Sorted([] {
-                std::vector<std::string> v = Expected("45286575");
+                std::vector<std::string> v = Expected("45286575", true, false, false);
                 for (auto& s : Expected("46000000")) v.push_back(s);
                 return v;
               }()));
@@ -275,6 +292,7 @@ TEST_F(TaxDataCases, Ndfl6AppendixFragmentsOfEveryYear) {
         for (const auto& item : page.items) printed += item.text + "\n";
     });
     H().QueueReply(vcl::IDYES);
+    H().QueueReply(vcl::IDYES);  // the account of zero rows, named once its fragment is written
     H().QueueDialog("PeriodOtchNdfl",
                     vcl::DialogAnswer::Ok({{"CSpinEdit1.Value", "7"}, {"DateEdit1.Text", "20.01." + std::to_string(year + 1)},
                                            {"CheckBox3.Checked", "False"}}));
@@ -282,15 +300,15 @@ TEST_F(TaxDataCases, Ndfl6AppendixFragmentsOfEveryYear) {
     report::SetPreviewHandler(nullptr);
     ExpectProblemBox("6-НДФЛ (приложение 1)");
     ExpectInnNotice("6-НДФЛ (приложение 1)");
+    ExpectWithoutIncomeBox("6-НДФЛ приложение 1");
     // The certificates printed carry the numbers and statuses of the fragments.
     EXPECT_NE(printed.find("год № 7"), std::string::npos);
     EXPECT_NE(printed.find("год № 12"), std::string::npos);
-    EXPECT_NE(printed.find("год № 13"), std::string::npos);
-    EXPECT_EQ(printed.find("год № 14"), std::string::npos);
+    EXPECT_EQ(printed.find("год № 13"), std::string::npos);  // six certificates: no zero one
     EXPECT_NE(printed.find("Статус 1"), std::string::npos);
     auto files = FilesMatching(Dir() / "exp_ndfl", ".*");
     ASSERT_EQ(files.size(), 2u);
-    ExpectNoOtherBox(files);
+    ExpectNoOtherBox(files, false, 3);
     int certificates = 0;
     for (const fs::path& f : files) {
       if (year >= 2024) {
@@ -300,14 +318,15 @@ TEST_F(TaxDataCases, Ndfl6AppendixFragmentsOfEveryYear) {
       const std::string text = ReadCp1251(f);
       const std::vector<std::string> names = Surnames(text, "СправДох ");
       certificates += static_cast<int>(names.size());
-      EXPECT_TRUE(Sorted(names) == Expected("45286575") || Sorted(names) == Expected("46000000")) << text;
+      EXPECT_TRUE(Sorted(names) == Expected("45286575", true, false, false) || Sorted(names) == Expected("46000000"))
+          << text;
       for (const std::string number : {"7", "12"})
         if (text.find("НомСпр=\"" + number + "\"") != std::string::npos) {
           EXPECT_NE(printed.find("год № " + number), std::string::npos);
         }
       EXPECT_EQ(text.find("СумДоход=\"0.00\""), std::string::npos);
     }
-    EXPECT_EQ(certificates, 7);
+    EXPECT_EQ(certificates, 6);
     CloseProgram();
     fs::remove_all(Dir() / "exp_ndfl");
   }

@@ -120,10 +120,12 @@ class TaxStaffKinds : public TaxFixture {
   }
 
   // The boxes every run shows: Орлов named before writing ("Да"), the notice of the two INNs
-  // left out, then the two files made; nothing else.
+  // left out, Нулев (the account of zero rows) named once the file is written ("Да"), then
+  // the two files made; nothing else.
   void ExpectTheBoxes(const std::string& format) {
-    ASSERT_EQ(H().Boxes().size(), 3u) << LastBox();
-    ExpectMadeNotice(2, 2);
+    ASSERT_EQ(H().Boxes().size(), 4u) << LastBox();
+    ExpectWithoutIncome(2, format);
+    ExpectMadeNotice(3, 2);
     EXPECT_EQ(H().Boxes()[0].text, "В данных есть ошибки, с ними файл " + format +
                                        " не будет принят!\n"
                                        "ТН 6 Орлов: Доход с кодом 2000 (ставка 13%) - сумма за год меньше нуля "
@@ -135,6 +137,19 @@ class TaxStaffKinds : public TaxFixture {
                                        "ТН 3 Петров: ИНН - \"7701234\" должен состоять из 12 цифр, ИНН не будет указан\n"
                                        "ТН 4 Сидорова: ИНН - \"771234567890\" неверные контрольные цифры, ИНН не будет указан\n"
                                        "Остальные сведения этих лиц войдут в файл.");
+  }
+
+  // Нулев named at box `at`: a certificate without income is refused by the office.
+  void ExpectWithoutIncome(std::size_t at, std::string format) {
+    ASSERT_GT(H().Boxes().size(), at);
+    // The question after writing names the file by its format's own name.
+    if (format == "6-НДФЛ (приложение 1)") format = "6-НДФЛ приложение 1";
+    EXPECT_EQ(H().Boxes()[at].caption, "Подтверждение");
+    EXPECT_EQ(H().Boxes()[at].text, "В данных есть ошибки, с ними файл " + format +
+                                        " не будет принят!\n"
+                                        "ТН 8 Нулев: Сведения о доходах - нет дохода за год, справка без дохода не "
+                                        "принимается\n"
+                                        "Да - сформировать файл без этих лиц, Нет - отказаться от формирования файла!");
   }
 
   // The certificates of a file by surname: the text of each.
@@ -179,7 +194,7 @@ class TaxStaffKinds : public TaxFixture {
     std::set<std::string> ownNames, subNames;
     for (const auto& [name, block] : own) ownNames.insert(name);
     for (const auto& [name, block] : sub) subNames.insert(name);
-    EXPECT_EQ(ownNames, (std::set<std::string>{"Karimov", "Иванов", "Кузнецов", "Нулев", "Петров", "Сидорова"}));
+    EXPECT_EQ(ownNames, (std::set<std::string>{"Karimov", "Иванов", "Кузнецов", "Петров", "Сидорова"}));
     EXPECT_EQ(subNames, (std::set<std::string>{"Богатов", "Ёлкина-Гусева"}));
     for (const auto& [name, block] : own) EXPECT_EQ(block.find("СумДоход=\"-"), std::string::npos) << block;
     // A document without a series: its number alone.
@@ -201,8 +216,8 @@ class TaxStaffKinds : public TaxFixture {
               (std::vector<std::string>{"Месяц=\"01\" КодДоход=\"2000\" СумДоход=\"15000.00\"",
                                         "Месяц=\"06\" КодДоход=\"2012\" СумДоход=\"7000.00\""}));
     EXPECT_NE(netted.find("СумДохОбщ=\"22000.00\""), std::string::npos) << netted;
-    // The account of zero rows: a certificate without income.
-    EXPECT_EQ(own.at("Нулев").find("<СведДох"), std::string::npos);
+    // Every certificate states income: the account of zero rows has none.
+    for (const auto& [name, block] : own) EXPECT_NE(block.find("<СведДох"), std::string::npos) << name;
     // The 12 million: 13 % of five million, 15 % of the rest with its withheld tax.
     const std::string& rich = sub.at("Богатов");
     EXPECT_NE(rich.find("СумДохОбщ=\"5000000.00\" НалБаза=\"5000000.00\" НалИсчисл=\"650000\""), std::string::npos)
@@ -227,6 +242,7 @@ class TaxStaffKinds2020 : public TaxStaffKinds {
 
 TEST_F(TaxStaffKinds2020, Ndfl2FilesOfBothSubdivisions) {
   Begin();
+  H().QueueReply(vcl::IDYES);
   H().QueueReply(vcl::IDYES);
   H().QueueDialog("PeriodOtchNdfl",
                   vcl::DialogAnswer::Ok({{"DirectoryEdit1.Text", (Dir() / "out").string()}, {"CSpinEdit1.Value", "1"},
@@ -253,6 +269,7 @@ TEST_F(TaxStaffKinds2020, Ndfl2FilesOfBothSubdivisions) {
 
 TEST_F(TaxStaffKinds, Ndfl6AppendixFragmentsOfBothSubdivisions) {
   Begin();
+  H().QueueReply(vcl::IDYES);
   H().QueueReply(vcl::IDYES);
   H().QueueDialog("PeriodOtchNdfl", vcl::DialogAnswer::Ok({{"CSpinEdit1.Value", "1"}, {"DateEdit1.Text", "20.01.2025"},
                                                            {"CheckBox3.Checked", "True"}}));
@@ -333,14 +350,16 @@ TEST_F(TaxStaffKinds2020, ASubdivisionWhoseSignerIsRefusedLeavesTheOtherFileWhol
   Subdivision("Сидоров");
   Begin();
   H().QueueReply(vcl::IDYES);
+  H().QueueReply(vcl::IDYES);
   H().QueueDialog("PeriodOtchNdfl",
                   vcl::DialogAnswer::Ok({{"DirectoryEdit1.Text", (Dir() / "out").string()}, {"CSpinEdit1.Value", "1"},
                                          {"DateEdit1.Text", NextJanuary()}, {"CheckBox2.Checked", "False"}}));
   MainWindow->MainMenu1->FindItem("Отчеты/НДФЛ/Сброс в файл/Подготовка файла")->UserClick();
-  ASSERT_EQ(H().Boxes().size(), 4u) << LastBox();
-  ExpectMadeNotice(3, 1);
-  EXPECT_EQ(H().Boxes()[2].caption, "Ошибка");
-  EXPECT_EQ(H().Boxes()[2].text,
+  ASSERT_EQ(H().Boxes().size(), 5u) << LastBox();
+  ExpectWithoutIncome(2, "2-НДФЛ");  // the enterprise's own file, written first
+  ExpectMadeNotice(4, 1);
+  EXPECT_EQ(H().Boxes()[3].caption, "Ошибка");
+  EXPECT_EQ(H().Boxes()[3].text,
             "В данных есть ошибки, с ними файл 2-НДФЛ не будет принят!\n"
             "Данные подразделения \"Филиал в Химках\": ФИО ответственного лица (ОКТМО 46000000, КПП 500101001) - "
             "нет имени (нужны фамилия и имя)\n"
@@ -391,11 +410,13 @@ TEST_F(TaxStaffKinds, ASubdivisionWhosePersonsAreAllLeftOutIsNamed) {
     acc.Post();
   }
   H().QueueReply(vcl::IDYES);
+  H().QueueReply(vcl::IDYES);
   H().QueueDialog("PeriodOtchNdfl", vcl::DialogAnswer::Ok({{"CSpinEdit1.Value", "1"}, {"DateEdit1.Text", "20.01.2025"},
                                                            {"CheckBox3.Checked", "True"}}));
   MainWindow->MainMenu1->FindItem("Отчеты/НДФЛ/Сброс в файл/Приложение 1 НДФЛ6")->UserClick();
-  ASSERT_EQ(H().Boxes().size(), 4u) << LastBox();
-  ExpectMadeNotice(3, 1);
+  ASSERT_EQ(H().Boxes().size(), 5u) << LastBox();
+  ExpectWithoutIncome(3, "6-НДФЛ (приложение 1)");
+  ExpectMadeNotice(4, 1);
   EXPECT_EQ(H().Boxes()[2].caption, "Сообщение");
   EXPECT_EQ(H().Boxes()[2].text, "Файл 6-НДФЛ (приложение 1) не будет сформирован для подразделений:\n"
                                  "ОКТМО 46000000, КПП 500101001\n"
