@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <stdexcept>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -340,27 +341,27 @@ void TFrmPrd::LoadPayrollSettings(int mode) {
         AdsTun->Edit();
         settings::ApplyPayrollRequisites(*requisites, *AdsTun, *Spisok_ls);
         AdsTun->Post();
+        // Asked for by the user, the takeover fails whole when a file cannot be written; at
+        // a year's opening it is said and the opening goes on.
+        SaveSettingsFiles(mode == 1);
       } catch (...) {
         putBack();
         throw;
       }
-      SaveSettingsFiles();
       ShowCaptionLine();
     }
   }
   settings::ReadPayrollFlags(*Spisok_ls, os::ResolveName(st.ProgramDir, "tn_cr.amb"));
 }
 
-int TFrmPrd::SaveSettingsFiles() {
+int TFrmPrd::SaveSettingsFiles(bool orFail) {
   auto& st = core::State();
   auto failed = settings::WriteSettingsFiles(*Spisok_ls, st.SprDir, st.YearDir);
   ApplyDividendsMenu();
-  if (failed) {
-    vcl::MessageBox("Не удалось записать файл настроек " + failed->string() + "!", "Ошибка",
-                    vcl::MB_OK);
-    return 0;
-  }
-  return 1;
+  if (!failed) return 1;
+  if (orFail) throw std::runtime_error(failed->reason);  // names the file and why
+  vcl::MessageBox("Не удалось записать файл настроек " + failed->path.string() + "!", "Ошибка", vcl::MB_OK);
+  return 0;
 }
 
 std::function<void()> TFrmPrd::KeepSettings() {
@@ -408,6 +409,7 @@ void TFrmPrd::FormShow() {
 void TFrmPrd::FormClose(vcl::CloseAction&) {
   if (GetModalResult() == vcl::mrCancel) return;
   core::AccountList& s = *Spisok_ls;
+  auto putBack = KeepSettings();
   AdsTun->Edit();
   for (auto [edit, field] : CardPaths(*this)) AdsTun->FieldByName(field).SetAsString(tx::TrimRight(edit->Text()));
 
@@ -418,7 +420,14 @@ void TFrmPrd::FormClose(vcl::CloseAction&) {
   if (RadioSigner->ItemIndex() >= 0) s.SignerKind = RadioSigner->ItemIndex() + 1;
   // A stored code the list does not show (7) is kept while nothing else is chosen.
   if (RadioReorg->ItemIndex() >= 0) s.ReorganisationCode = RadioReorg->ItemIndex();
-  SaveSettingsFiles();
+  try {
+    SaveSettingsFiles(true);
+  } catch (...) {
+    // Nothing of the save stays: the card's typed values, the members, the files.
+    AdsTun->Cancel();
+    putBack();
+    throw;
+  }
 }
 
 void TFrmPrd::Button3Click() {

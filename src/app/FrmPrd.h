@@ -115,8 +115,10 @@ class TFrmPrd : public core::AppForm {
   void LoadPayrollSettings(int mode);
   // Writes tuning.amb, tunold.amb and tunbud.amb from the settings members and shows or
   // hides the main menu's dividends item. Returns 1; 0 (after a message) when a file could
-  // not be written.
-  int SaveSettingsFiles();
+  // not be written. With `orFail` a file that cannot be written throws instead (the write's
+  // error, naming the file and why): the user's save fails whole, its command putting back
+  // the card and the files.
+  int SaveSettingsFiles(bool orFail = false);
   // Takes the settings members as they stand and returns what puts them back (and the
   // dividends item with them): a save whose card cannot be written leaves the files as they
   // were, and the members must not go on with what was typed.

@@ -187,20 +187,20 @@ std::string BudgetCodesFileText(const core::AccountList& s) {
                 Value(s.BudgetOrgType), Value(s.InsuredCategoryCode)});
 }
 
-std::optional<fs::path> WriteSettingsFiles(const core::AccountList& s, const fs::path& sprDir,
-                                           const fs::path& yearDir) {
+std::optional<SettingsWriteFault> WriteSettingsFiles(const core::AccountList& s, const fs::path& sprDir,
+                                                     const fs::path& yearDir) {
   const std::pair<fs::path, std::string> files[] = {
       {os::ResolveName(sprDir, "tuning.amb"), TuningFileText(s)},
       {os::ResolveName(yearDir, "tunold.amb"), OldRequisitesFileText(s)},
       {os::ResolveName(sprDir, "tunbud.amb"), BudgetCodesFileText(s)},
   };
-  std::optional<fs::path> failed;
+  std::optional<SettingsWriteFault> failed;
   for (const auto& [path, text] : files) {
     try {
       dbf::NoteFileOfCommand(path);  // a card whose save fails leaves the files as they were
       os::WriteFile(path, text);
-    } catch (const std::exception&) {
-      if (!failed) failed = path;
+    } catch (const std::exception& e) {
+      if (!failed) failed = SettingsWriteFault{path, e.what()};
     }
   }
   return failed;

@@ -54,12 +54,17 @@ std::string TuningFileText(const core::AccountList& s);
 std::string OldRequisitesFileText(const core::AccountList& s);
 std::string BudgetCodesFileText(const core::AccountList& s);
 
+// The first settings file that could not be written, and why (the write's own words).
+struct SettingsWriteFault {
+  std::filesystem::path path;
+  std::string reason;
+};
 // Writes tuning.amb and tunbud.amb into `sprDir` and tunold.amb into `yearDir`, each file
-// replaced whole. Returns the path of the first file that could not be written, or nothing
-// when all three were written. Never throws for a write fault.
-std::optional<std::filesystem::path> WriteSettingsFiles(const core::AccountList& s,
-                                                        const std::filesystem::path& sprDir,
-                                                        const std::filesystem::path& yearDir);
+// replaced whole and noted for the running command (a failed command puts them back).
+// Returns the first file that could not be written, or nothing when all three were
+// written. Never throws for a write fault.
+std::optional<SettingsWriteFault> WriteSettingsFiles(const core::AccountList& s, const std::filesystem::path& sprDir,
+                                                     const std::filesystem::path& yearDir);
 
 // The 14 lines of tn_zp.amb, each trimmed, stripped of control characters and cut to the
 // length the program keeps of it.

@@ -290,15 +290,35 @@ TEST_F(Card, PayrollButtonAsksEvenForACompleteCardAndDropsWhatWasTyped) {
   EXPECT_EQ(FrmPrd->AdsTun->State(), dbf::TableState::Browse);
 }
 
-TEST_F(Card, SettingsFileThatCannotBeWrittenIsReported) {
+// A settings file that cannot be written (a full disk; here a folder in its way) fails the
+// save whole: the box names the file and why, and the card, the other settings files and the
+// settings the program goes on with stay as they were. The save used to keep the card's new
+// values and the files written before the fault, and go on with the typed settings.
+TEST_F(Card, ASaveWhoseSettingsFileCannotBeWrittenLeavesEverythingAsBefore) {
+  WriteCard({{"NAME", std::string("Лютик")}});
   StartYear(2025);
-  fs::create_directories(Spr() / "tuning.amb");
-  H().QueueDialog("FrmPrd", DialogAnswer::Ok({{"DBName.Text", "Ромашка"}}));
+  H().QueueDialog("FrmPrd", DialogAnswer::Ok({{"EditOgrn.Text", "1027700132195"}}));
   OpenCard();
-  ASSERT_EQ(H().Boxes().size(), 1u);
+  ASSERT_TRUE(H().Boxes().empty()) << H().Boxes().front().text;
+  const std::string budget = ReadFileBytes(Spr() / "tunbud.amb");
+  fs::remove(YearFolder(2025) / "tunold.amb");
+  fs::remove(Spr() / "tuning.amb");
+  fs::create_directories(Spr() / "tuning.amb");
+  H().QueueDialog("FrmPrd", DialogAnswer::Ok({{"DBName.Text", "Ромашка"}, {"EditOgrn.Text", "1111111111111"}}));
+  H().QueueDialog("FrmPrd", DialogAnswer::Cancel());  // should the card stay open after the error
+  OpenCard();
+  ASSERT_FALSE(H().Boxes().empty());
   EXPECT_EQ(H().Boxes()[0].caption, "Ошибка");
-  EXPECT_EQ(H().Boxes()[0].text.rfind("Не удалось записать файл настроек ", 0), 0u);
-  EXPECT_EQ(CardField("NAME"), "Ромашка");
+  // The file and why ("это папка, а не файл" here, "нет места на диске" on a full disk).
+  EXPECT_EQ(H().Boxes()[0].text.rfind("Не удается ", 0), 0u) << H().Boxes()[0].text;
+  EXPECT_NE(H().Boxes()[0].text.find((Spr() / "tuning.amb").string() + ": "), std::string::npos) << H().Boxes()[0].text;
+  EXPECT_NE(H().Boxes()[0].text.find("Действие не выполнено"), std::string::npos) << H().Boxes()[0].text;
+  EXPECT_EQ(CardField("NAME"), "Лютик");
+  EXPECT_EQ(FrmPrd->AdsTun->State(), dbf::TableState::Browse);
+  EXPECT_EQ(Spisok_ls->Ogrn, "1027700132195");
+  EXPECT_EQ(ReadFileBytes(Spr() / "tunbud.amb"), budget);
+  EXPECT_FALSE(fs::exists(YearFolder(2025) / "tunold.amb"));
+  EXPECT_TRUE(fs::is_directory(Spr() / "tuning.amb"));
 }
 
 // A save whose card cannot be written fails as a whole: the card, the settings files and the

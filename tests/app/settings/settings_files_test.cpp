@@ -145,7 +145,8 @@ TEST_F(SettingsFiles, WriteFailureIsReportedNotThrown) {
   fs::create_directories(dir.path() / "year");
   auto failed = settings::WriteSettingsFiles(s, dir.path() / "spr", dir.path() / "year");
   ASSERT_TRUE(failed.has_value());
-  EXPECT_EQ(failed->filename(), "tuning.amb");
+  EXPECT_EQ(failed->path.filename(), "tuning.amb");
+  EXPECT_FALSE(failed->reason.empty());
   // The other two were still written.
   EXPECT_TRUE(fs::exists(dir.path() / "spr" / "tunbud.amb"));
   EXPECT_TRUE(fs::exists(dir.path() / "year" / "tunold.amb"));
