@@ -149,8 +149,8 @@ void WriteEfsVoluntaryRegister(core::AccountList& main) {
   main.PackNumber = firstRegister;
 
   // The persons of the order the Fund would refuse (no surname, an insurance number missing
-  // or mistyped), named before writing: with "Да" the registers and their totals leave them
-  // out. No published schema checks this file afterwards.
+  // or mistyped) and the card's faults, named before writing: with "Да" the registers and
+  // their totals leave the persons out. No published schema checks this file afterwards.
   const EfsEmployer employer = ReadEfsEmployer(main);
   std::set<double> skipped;
   {
@@ -170,9 +170,8 @@ void WriteEfsVoluntaryRegister(core::AccountList& main) {
           return 1;
         },
         0, 0);
-    const core::ProblemAnswer answer = core::AskAboutDataProblems(problems, "ЕФС-1", persons > 0 && wrong == persons);
-    if (answer == core::ProblemAnswer::Stop) return;
-    skipped = core::SkippedAccounts(problems);
+    // With the card's own faults (an ОГРН of zeros, the head's name), as every file of ЕФС-1.
+    if (!EfsDataAccepted(employer, std::move(problems), "ЕФС-1", persons > 0 && wrong == persons, &skipped)) return;
   }
   auto leftOut = [&] { return !skipped.empty() && skipped.count(main.AdsSpsLs->FieldByName("IDENT").AsFloat()) > 0; };
 

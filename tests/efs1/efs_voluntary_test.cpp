@@ -190,6 +190,21 @@ TEST_F(EfsVoluntary, AnAllZeroInsuranceNumberIsNamed) {
   EXPECT_EQ(bytes.find("000-000-000 00"), std::string::npos);
 }
 
+// A card whose ОГРН is all zeros (or missing) makes no register, as it makes no other file
+// of ЕФС-1: the box names the card's fault. It used to write <ЕФС:ОГРН>0000000000000.
+TEST_F(EfsVoluntary, ACardWithAnOgrnOfZerosMakesNoRegister) {
+  Open({{"Андреев", "", {Order("15", 100, 50)}}});
+  Spisok_ls->Ogrn = "0000000000000";
+  Queue(5);
+  MainWindow->N331Click();
+  ASSERT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(H().Boxes()[0].caption, "Ошибка");
+  EXPECT_NE(H().Boxes()[0].text.find("Данные предприятия: ОГРН - состоит из одних нулей"), std::string::npos)
+      << H().Boxes()[0].text;
+  EXPECT_TRUE(fs::is_empty(out));
+  EXPECT_EQ(NextPack(), 7);
+}
+
 // An order without its date or the date of its execution makes no register: a date is never
 // written as day 0 of the date scale (1899-12-30). The box names what is missing.
 TEST_F(EfsVoluntary, AnOrderWithoutItsDatesMakesNoRegister) {
