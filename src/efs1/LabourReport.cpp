@@ -90,8 +90,10 @@ void WriteDismissalBasis(std::ostream& out, const pfr::LabourEvent& e) {
     Line(out, "<ЕФС:ОснованиеУвольнения>");
     Line(out, EfsElement("ЕФС:КодПричиныУвольнения", DismissalReasonCode(e.stat, e.punkt)));
     Line(out, EfsElement("ЕФС:Статья", tx::Trim(e.stat)));
-    if (auto point = tx::ParseInt(tx::Trim(e.punkt)); point && *point >= 1)
-      Line(out, tx::Format("<ЕФС:Пункт>%i</ЕФС:Пункт>", *point));
+    if (const pfr::LabourCodePoint p = pfr::LabourCodePointOf(e.punkt); !p.point.empty()) {
+      Line(out, EfsElement("ЕФС:Пункт", p.point));
+      if (!p.subPoint.empty()) Line(out, EfsElement("ЕФС:Подпункт", p.subPoint));
+    }
     Line(out, "</ЕФС:ОснованиеУвольнения>");
   }
   // The schema takes no empty reason.

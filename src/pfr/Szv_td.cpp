@@ -40,6 +40,29 @@ std::string ActPart(const std::string& text) {
   return t;
 }
 
+}  // namespace
+
+LabourCodePoint LabourCodePointOf(const std::string& typed) {
+  std::string t = tx::Trim(typed);
+  for (const char* prefix : {"п.", "п "})
+    if (t.rfind(prefix, 0) == 0) t = tx::Trim(t.substr(std::string(prefix).size()));
+  std::size_t end = 0;
+  while (end < t.size() && ((t[end] >= '0' && t[end] <= '9') ||
+                            (t[end] == '.' && end > 0 && end + 1 < t.size() && t[end + 1] >= '0' && t[end + 1] <= '9')))
+    ++end;
+  LabourCodePoint p;
+  if (end == 0 || t.substr(0, end).find_first_not_of("0.") == std::string::npos) return p;
+  p.point = t.substr(0, end);
+  // The letter after the number, however it was set off: "6а", "6 а", "6 \"а\"", "6а)".
+  std::string rest;
+  for (char c : t.substr(end))
+    if (c != ' ' && c != '"' && c != ')' && c != '(' && c != '.') rest += c;
+  if (tx::CharCount(rest) == 1) p.subPoint = rest;
+  return p;
+}
+
+namespace {
+
 void Application(std::ostream& out, const char* element, const char* status, const LabourBookApplication& a) {
   Line(out, tx::Format("<%s>", element));
   Line(out, "<Дата>" + tx::Date(static_cast<int>(a.date)).ToIso() + "</Дата>");
@@ -134,8 +157,10 @@ bool WritePersonLabourEvents(std::ostream& out, const LabourEventPerson& p, cons
         Line(out, "<ТипОснованияУвольнения>ТК РФ</ТипОснованияУвольнения>");
         Line(out, "<НормативныйДокумент>Трудовой кодекс Российской Федерации</НормативныйДокумент>");
         Line(out, EdpfrElement("Статья", tx::Trim(e.stat)));
-        if (auto point = tx::ParseInt(e.punkt); point && *point >= 1)
-          Line(out, tx::Format("<Пункт>%i</Пункт>", *point));
+        if (const LabourCodePoint p = LabourCodePointOf(e.punkt); !p.point.empty()) {
+          Line(out, EdpfrElement("Пункт", p.point));
+          if (!p.subPoint.empty()) Line(out, EdpfrElement("Подпункт", p.subPoint));
+        }
         Line(out, "</ОснованиеУвольнения>");
       }
       if (!tx::Trim(e.uvol).empty()) Line(out, EdpfrElement("Причина", e.uvol));

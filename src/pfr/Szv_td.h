@@ -30,6 +30,15 @@ std::vector<const LabourEvent*> ChooseLabourEvents(const LabourBook& book, int m
 // sub-point; otherwise the Labour Code's article and point.
 std::string LabourEventBasisText(const LabourEvent& e);
 
+// The point of a Labour Code dismissal as the book holds it (PUNKT): its number, and the
+// letter of its sub-point where it has one ("п. 6а" is point 6, sub-point "а"; "7.1" is
+// point 7.1). Empty without a number.
+struct LabourCodePoint {
+  std::string point;
+  std::string subPoint;
+};
+LabourCodePoint LabourCodePointOf(const std::string& typed);
+
 using LabourEventPerson = PersonFields;
 
 struct LabourEventSettings {

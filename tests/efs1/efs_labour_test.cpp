@@ -2,6 +2,8 @@
 // and the command with its file validated against the published schema.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <sstream>
 
 #include "core/layouts.h"
@@ -157,6 +159,18 @@ TEST(EfsLabour, DismissalBasis) {
             std::string::npos)
       << EventBlock(act);
   EXPECT_EQ(EventBlock(act).find("Часть"), std::string::npos);
+
+  // A point with the letter of its sub-point, and a point with a dot in its number.
+  for (const auto& [typed, code, point] :
+       {std::tuple{"п. 6а", "ппап6ч1с81тк", "<ЕФС:Пункт>6</ЕФС:Пункт>\r\n<ЕФС:Подпункт>а</ЕФС:Подпункт>"},
+        std::tuple{"7.1", "п7.1ч1с81тк", "<ЕФС:Пункт>7.1</ЕФС:Пункт>\r\n</ЕФС:ОснованиеУвольнения>"}}) {
+    pfr::LabourEvent e = Event(5, D(2024, 3, 29));
+    e.stat = "81";
+    e.punkt = typed;
+    const std::string block = EventBlock(e);
+    EXPECT_NE(block.find(std::string("<ЕФС:КодПричиныУвольнения>") + code), std::string::npos) << typed << "\n" << block;
+    EXPECT_NE(block.find(point), std::string::npos) << typed << "\n" << block;
+  }
 
   // Nothing of the basis, no reason: neither element.
   pfr::LabourEvent bare = Event(5, D(2024, 3, 29));

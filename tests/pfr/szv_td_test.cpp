@@ -2,6 +2,8 @@
 // its file validated against the published schema, and clearing the marks.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <cstring>
 
 #include "pfr/LabourBook.h"
@@ -202,6 +204,19 @@ class SzvTdCommand : public PfrFixture {
   std::vector<fs::path> Files() { return FilesMatching(out / "td-03-2021", "ПФР_087-001-012345_СЗВ-ТД_20210410_.*\\.XML"); }
   fs::path out;
 };
+
+// The point of a Labour Code dismissal as typed into the book: its number (a dot in it kept)
+// and the letter of its sub-point, each written in its own element; no number, no point.
+TEST(LabourCodePoint, NumberAndLetterApart) {
+  const std::tuple<const char*, const char*, const char*> cases[] = {
+      {"3", "3", ""},      {"6а", "6", "а"}, {"п. 6а", "6", "а"}, {"6 \"а\"", "6", "а"}, {"6а)", "6", "а"},
+      {"7.1", "7.1", ""}, {"", "", ""},     {"x", "", ""},        {"0", "", ""}};
+  for (const auto& [typed, point, sub] : cases) {
+    const pfr::LabourCodePoint p = pfr::LabourCodePointOf(typed);
+    EXPECT_EQ(p.point, point) << typed;
+    EXPECT_EQ(p.subPoint, sub) << typed;
+  }
+}
 
 TEST_F(SzvTdCommand, EventsOfTheMonthPrintedAndArchived) {
   Open();

@@ -300,19 +300,28 @@ struct WindowCase {
 
 void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
 
-class DeductionInTheWindow : public TaxFixture, public ::testing::WithParamInterface<WindowCase> {};
+// One resident, ТН 1, with `income`, his tax withheld and transferred, the year opened on
+// him.
+class IncomeWindow : public TaxFixture {
+ protected:
+  void OpenAccount(int year, const std::string& fam, double withheld, const std::vector<Row>& income) {
+    WriteCard();
+    WriteTable(YearFolder(year), "sps_ls.dbf",
+               {Account(fam, "      1", 0.01, {{"REZ", true}, {"PD_NAL1", withheld}, {"VZ_NAL1", withheld}})});
+    WriteTable(YearFolder(year), "NAL_SUM.DBF", income);
+    StartYearWithoutDeductions(year);
+    GoTo(0.01);
+  }
+};
+
+class DeductionInTheWindow : public IncomeWindow, public ::testing::WithParamInterface<WindowCase> {};
 
 TEST_P(DeductionInTheWindow, CountsItUpToItsIncomeAndSaysSo) {
   const WindowCase& c = GetParam();
-  WriteCard();
   std::vector<Row> income;
   for (int m = 1; m <= 12; ++m) income.push_back(Income(0.01, 0, m, "2000", 30000));
   income.push_back(Income(0.01, 0, 3, c.income, 3000, 4000, c.allowance));
-  WriteTable(YearFolder(c.year), "sps_ls.dbf",
-             {Account("ЖУКОВА", "      1", 0.01, {{"REZ", true}, {"PD_NAL1", 46800.0}, {"VZ_NAL1", 46800.0}})});
-  WriteTable(YearFolder(c.year), "NAL_SUM.DBF", income);
-  StartYearWithoutDeductions(c.year);
-  GoTo(0.01);
+  OpenAccount(c.year, "ЖУКОВА", 46800, income);
   FormNal->Show();
   H().ClearBoxes();
   FormNal->CalcButton->UserClick();
@@ -445,14 +454,9 @@ TEST_P(NonResidentDeductions, CountNothingInTheWindow) {
 // back as 15 000.00 in December, beside a salary of 60 000.00) would lower the tax on the
 // salary: the files refuse the person, and the window, when shown and at "Расчет", says so
 // and offers no tax withheld in excess for the positions (1 950 here, that was not).
-TEST_F(TaxFixture, AReversalAboveItsIncomeOfTheYearIsNotReconciled) {
-  WriteCard();
-  WriteTable(YearFolder(2024), "sps_ls.dbf",
-             {Account("Ли", "      1", 0.01, {{"REZ", true}, {"PD_NAL1", 9100.0}, {"VZ_NAL1", 9100.0}})});
-  WriteTable(YearFolder(2024), "NAL_SUM.DBF",
-             {Income(0.01, 0, 1, "2000", 60000), Income(0.01, 0, 3, "2012", 10000), Income(0.01, 0, 12, "2012", -15000)});
-  StartYearWithoutDeductions(2024);
-  GoTo(0.01);
+TEST_F(IncomeWindow, AReversalAboveItsIncomeOfTheYearIsNotReconciled) {
+  OpenAccount(2024, "Ли", 9100,
+              {Income(0.01, 0, 1, "2000", 60000), Income(0.01, 0, 3, "2012", 10000), Income(0.01, 0, 12, "2012", -15000)});
   const std::string said =
       "Сумма дохода за год меньше нуля, сторно больше начисленного:\n"
       "Доход с кодом 2012 (ставка 13%): -5000.00\n"
@@ -473,14 +477,9 @@ TEST_F(TaxFixture, AReversalAboveItsIncomeOfTheYearIsNotReconciled) {
 // A deduction typed in the row of an income it is not the usual one of (503 in a salary's
 // row, the expenses of a civil contract 403 in a royalty's) is taken from that income all
 // the same: within it, as typed and unsaid; above it, up to it, and "Расчет" says so.
-TEST_F(TaxFixture, ADeductionInTheRowOfAnotherIncomeCountsUpToThatIncome) {
-  WriteCard();
-  WriteTable(YearFolder(2021), "sps_ls.dbf",
-             {Account("ЖУКОВА", "      1", 0.01, {{"REZ", true}, {"PD_NAL1", 3380.0}, {"VZ_NAL1", 3380.0}})});
-  WriteTable(YearFolder(2021), "NAL_SUM.DBF",
-             {Income(0.01, 0, 3, "2000", 30000, 4000, "503"), Income(0.01, 0, 4, "2201", 3000, 4000, "403")});
-  StartYearWithoutDeductions(2021);
-  GoTo(0.01);
+TEST_F(IncomeWindow, ADeductionInTheRowOfAnotherIncomeCountsUpToThatIncome) {
+  OpenAccount(2021, "ЖУКОВА", 3380,
+              {Income(0.01, 0, 3, "2000", 30000, 4000, "503"), Income(0.01, 0, 4, "2201", 3000, 4000, "403")});
   FormNal->Show();
   H().ClearBoxes();
   FormNal->CalcButton->UserClick();

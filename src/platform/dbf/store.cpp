@@ -1021,34 +1021,34 @@ FileHeader ReadFileHeader(int fd, const std::string& what) {
   return {std::move(l), std::move(header), count};
 }
 
-Layout Store::ReadLayout(const std::filesystem::path& path) {
-  const std::string what = path.string();
-  int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) {
+namespace {
+
+// A table file opened to be read, closed when it goes; its absence or a refusal named.
+struct ReadOnlyFile {
+  int fd;
+  ReadOnlyFile(const std::filesystem::path& path, const std::string& what)
+      : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    if (fd >= 0) return;
     if (errno == ENOENT) throw Error("Не найдена таблица " + what + ".");
     throw Error("Не удается открыть таблицу " + what + ": " + Errno() + ".");
   }
-  try {
-    FileHeader h = ReadFileHeader(fd, what);
-    ::close(fd);
-    return std::move(h.layout);
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
+  ~ReadOnlyFile() { ::close(fd); }
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+};
+
+}  // namespace
+
+Layout Store::ReadLayout(const std::filesystem::path& path) {
+  const std::string what = path.string();
+  const ReadOnlyFile file(path, what);
+  return ReadFileHeader(file.fd, what).layout;
 }
 
 void Store::CheckFile(const std::filesystem::path& path) {
   const std::string what = path.string();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) throw Error("Не найдена таблица " + what + ".");
-    throw Error("Не удается открыть таблицу " + what + ": " + Errno() + ".");
-  }
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
+  const ReadOnlyFile file(path, what);
+  const int fd = file.fd;
   // No lock, as the header alone was read: the marks of the counted rows stay in place
   // while another program writes, and what it appends is counted only once written.
   const FileHeader h = ReadFileHeader(fd, what);
@@ -1066,15 +1066,8 @@ void Store::CheckFile(const std::filesystem::path& path) {
 
 void Store::CopyCounted(const std::filesystem::path& from, const std::filesystem::path& to, bool lock) {
   const std::string what = from.string();
-  int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) throw Error("Не найдена таблица " + what + ".");
-    throw Error("Не удается открыть таблицу " + what + ": " + Errno() + ".");
-  }
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
+  const ReadOnlyFile file(from, what);
+  const int fd = file.fd;
   std::string header, rows;
   {
     ReadLock reading(fd, what, lock);  // not half of another program's write
