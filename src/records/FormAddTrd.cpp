@@ -76,7 +76,7 @@ void SaveDismissalReasons(const std::filesystem::path& file, dbf::Table& reasons
   os::BinaryWriter w;
   w.Int32(n);
   w.Bytes(body.Data());
-  os::CreateFolder(file.parent_path());
+  os::CreateOutputFolder(file.parent_path());  // goes again when the write fails
   os::WriteFile(file, w.Data());
 }
 

@@ -171,7 +171,7 @@ int TFormTrKng::SaveLabourBook() {
     return 0;
   }
   std::string bytes = records::EncodeLabourBook(*TrdKng, PaperBookApplication, ElectronicBookApplication);
-  os::CreateFolder(bookPath_.parent_path());
+  os::CreateOutputFolder(bookPath_.parent_path());  // goes again when the save fails
   // A command that fails after it (an import of many events) puts the book back too.
   dbf::NoteFileOfCommand(bookPath_);
   os::WriteFile(bookPath_, bytes);

@@ -2,7 +2,14 @@
 // applications, and the cases where the file must not be written.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "book_fixture.h"
+#include "platform/dbf/sharing.h"
+#include "platform/os/files.h"
 #include "platform/vcl/application.h"
 #include "records/FormTrKng.h"
 
@@ -165,6 +172,36 @@ TEST_F(LabourBookWindow, SavingMakesTheMissingFolder) {
   Book b;
   ReadBook("300.stg", b);
   EXPECT_EQ(b.count, 1);
+}
+
+// A save that fails on a full disk leaves no TR folder it made for the book.
+TEST_F(LabourBookWindow, ASaveOnAFullDiskLeavesNoFolderItMade) {
+  OpenWith({Account("НОВЫЙ", "     300", 0.01)});
+  fs::remove_all(Dir() / "TR");
+  FormTrKng->LoadLabourBook();
+  AppendRows(Events(), {Event(1, D(2022, 2, 1), "кассир")});
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    dbf::testing::AfterFork();
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit none{0, RLIM_INFINITY};
+    if (::setrlimit(RLIMIT_FSIZE, &none) != 0) ::_exit(9);
+    bool failed = false;
+    {
+      os::OutputFolderScope folders;  // as around every command
+      try {
+        FormTrKng->SaveLabourBook();
+      } catch (const std::exception&) {
+        failed = true;
+      }
+    }
+    ::_exit(!failed ? 3 : fs::exists(Dir() / "TR") ? 2 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(fs::exists(Dir() / "TR"));
 }
 
 TEST_F(LabourBookWindow, NumberThatCannotNameAFileWritesNothing) {
