@@ -116,8 +116,30 @@ std::string FileTakenBackText(const fs::path& file, const std::string& reason) {
          "!!\nПроверьте, что на диске есть место и каталоги доступны для записи, и повторите команду!";
 }
 
+namespace {
+HeldNotices* g_held = nullptr;
+}  // namespace
+
+HeldNotices::HeldNotices() : outer_(g_held) { g_held = this; }
+
+HeldNotices::~HeldNotices() {
+  if (g_held == this) g_held = outer_;
+}
+
+void HeldNotices::Release() {
+  if (g_held == this) g_held = outer_;
+  auto held = std::move(held_);
+  held_.clear();
+  for (const auto& [heading, paths] : held) TellMade(heading, paths);
+}
+
 void TellMade(std::string_view heading, const std::vector<fs::path>& paths) {
   if (paths.empty()) return;
+  // The outermost scope shows them: an inner one hands its notices on when released.
+  if (g_held != nullptr) {
+    g_held->held_.emplace_back(std::string(heading), paths);
+    return;
+  }
   // What the command wrote for these files (the marks a run keeps for the end of the
   // command) is on the disk before the user is told they are made.
   dbf::SyncCommandWrites();

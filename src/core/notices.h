@@ -34,6 +34,25 @@ void TellMade(std::string_view heading, const std::vector<std::filesystem::path>
 // TellMade with "Сформирован файл" or, for several, "Сформированы файлы".
 void TellFilesMade(const std::vector<std::filesystem::path>& files);
 
+// The notices of a command whose files are followed by the year's archive: while one lives,
+// TellMade keeps its notices; Release shows them in order once the archive is made too. A
+// command that fails before (a full disk under the archive puts its files back) shows none
+// of them: it never says a file is made that it then takes back. Scopes nest; the
+// outermost shows.
+class HeldNotices {
+ public:
+  HeldNotices();
+  ~HeldNotices();  // drops what Release did not show
+  HeldNotices(const HeldNotices&) = delete;
+  HeldNotices& operator=(const HeldNotices&) = delete;
+  void Release();
+
+ private:
+  friend void TellMade(std::string_view heading, const std::vector<std::filesystem::path>& paths);
+  HeldNotices* outer_;
+  std::vector<std::pair<std::string, std::vector<std::filesystem::path>>> held_;
+};
+
 // A path as the notices show it.
 std::string ShownPath(const std::filesystem::path& p);
 

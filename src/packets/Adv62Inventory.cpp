@@ -241,6 +241,9 @@ void TFormSpsPchk::Button1Click() {
   e.count = totals.count;
   e.created = date;
   WritePackRegisterRow(reg, e);
+  // Said once the archive is made too: a full disk under it puts the file back.
+  core::HeldNotices notices;
   core::TellFilesMade({main.OutputFilePath});
   main.ArchiveYearData();
+  notices.Release();
 }

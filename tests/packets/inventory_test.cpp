@@ -116,6 +116,26 @@ TEST_F(Inventory, MarkedPacksOfOnePeriodAreListedPrintedAndRegistered) {
   EXPECT_FALSE(fs::is_empty(Dir() / "arc"));
 }
 
+// The year's archive that cannot be made after the inventory (a file where its folder goes;
+// a full disk alike) puts the inventory back: no box says it was made.
+TEST_F(Inventory, AnInventoryWhoseArchiveFailsIsNeverSaidMade) {
+  OpenYear(2012);
+  fs::remove_all(Dir() / "arc");
+  testsupport::WriteFileBytes(Dir() / "arc", "not a folder");
+  AddPacks({{6, false, 3, "НР", 100, 90, 10, 9, 2}});
+  const std::size_t rows = FileRows(YearFolder(2012), "sps_pch.dbf", {"PCHK"}).size();
+  PerOtch->XMLGroup->SetItemIndex(0);
+  PerOtch->DateEdit1->SetDate(D(2012, 7, 20));
+  FormSpsPchk->CSpinEdit1->SetValue(20);
+  H().ClearBoxes();
+  vcl::Guarded([] { FormSpsPchk->Button1Click(); });  // as a click runs it: one command
+  ASSERT_FALSE(H().Boxes().empty());
+  for (const auto& b : H().Boxes()) EXPECT_EQ(b.text.find("Сформирован"), std::string::npos) << b.text;
+  EXPECT_EQ(H().Boxes().back().caption, "Ошибка");
+  EXPECT_TRUE(OutFiles("PFR-700-Y-2012-.*-DCK-00020-.*").empty());
+  EXPECT_EQ(FileRows(YearFolder(2012), "sps_pch.dbf", {"PCHK"}).size(), rows);
+}
+
 TEST_F(Inventory, AsTheFirstCommandItIsDatedToday) {
   // No report dialog has been shown since the start: the date is today's, in the pack
   // header, the document and the register row alike (never the empty date 30.12.1899).
