@@ -322,9 +322,7 @@ TEST_P(DeductionInTheWindow, CountsItUpToItsIncomeAndSaysSo) {
   for (int m = 1; m <= 12; ++m) income.push_back(Income(0.01, 0, m, "2000", 30000));
   income.push_back(Income(0.01, 0, 3, c.income, 3000, 4000, c.allowance));
   OpenAccount(c.year, "ЖУКОВА", 46800, income);
-  FormNal->Show();
-  H().ClearBoxes();
-  FormNal->CalcButton->UserClick();
+  PressCalc();
   ASSERT_EQ(H().Boxes().size(), 1u) << LastBox();
   EXPECT_EQ(H().Boxes()[0].caption, "Сообщение");
   EXPECT_EQ(H().Boxes()[0].text,
@@ -436,9 +434,7 @@ TEST_P(NonResidentDeductions, CountNothingInTheWindow) {
   const double tax = c.year <= 2010 ? 108000 : 46800;
   OpenWithDeductions(tax);
   GoTo(0.01);
-  FormNal->Show();
-  H().ClearBoxes();
-  FormNal->CalcButton->UserClick();
+  PressCalc();
   ASSERT_EQ(H().Boxes().size(), 1u) << LastBox();
   EXPECT_EQ(H().Boxes()[0].caption, "Сообщение");
   EXPECT_EQ(H().Boxes()[0].text,
@@ -480,9 +476,7 @@ TEST_F(IncomeWindow, AReversalAboveItsIncomeOfTheYearIsNotReconciled) {
 TEST_F(IncomeWindow, ADeductionInTheRowOfAnotherIncomeCountsUpToThatIncome) {
   OpenAccount(2021, "ЖУКОВА", 3380,
               {Income(0.01, 0, 3, "2000", 30000, 4000, "503"), Income(0.01, 0, 4, "2201", 3000, 4000, "403")});
-  FormNal->Show();
-  H().ClearBoxes();
-  FormNal->CalcButton->UserClick();
+  PressCalc();
   ASSERT_EQ(H().Boxes().size(), 1u) << LastBox();
   EXPECT_EQ(H().Boxes()[0].text,
             "Вычет больше дохода, из которого он предоставлен, учтен в сумме этого дохода за месяц:\n"

@@ -68,6 +68,13 @@ class TaxFixture : public testsupport::ProgramFixture {
     H().ClearBoxes();
   }
 
+  // Shows "Суммы для НДФЛ" on the current account and presses "Расчет": the boxes are then
+  // those of "Расчет" alone.
+  void PressCalc() {
+    FormNal->Show();
+    H().ClearBoxes();
+    FormNal->CalcButton->UserClick();
+  }
   // The text and caption of the last message box ("" when none was shown).
   std::string LastBox() { return H().Boxes().empty() ? "" : H().Boxes().back().text; }
   // Box i is the notice that ends a command which made files: it names `count` files, each
