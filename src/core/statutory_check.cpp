@@ -151,6 +151,12 @@ DataProblem SubdivisionProblem(std::string_view subdivision, std::string_view fi
   return p;
 }
 
+std::string ListInWords(const std::vector<std::string>& words) {
+  std::string out;
+  for (std::size_t i = 0; i < words.size(); ++i) out += (i == 0 ? "" : i + 1 == words.size() ? " и " : ", ") + words[i];
+  return out;
+}
+
 std::string DescribeDataProblems(const std::vector<DataProblem>& problems) {
   std::string out;
   // The card first: it stops the command whatever the persons.
@@ -195,9 +201,7 @@ ProblemAnswer AskAboutDataProblems(const std::vector<DataProblem>& problems, std
   std::stable_sort(without.begin(), without.end(), [](const std::string& a, const std::string& b) {
     return (a == "лиц") > (b == "лиц");  // the persons first
   });
-  std::string leftOut;
-  for (std::size_t i = 0; i < without.size(); ++i)
-    leftOut += (i == 0 ? "" : i + 1 == without.size() ? " и " : ", ") + without[i];
+  const std::string leftOut = ListInWords(without);
   const int answer = vcl::MessageBox(
       head + list + "Да - сформировать файл без этих " + leftOut + ", Нет - отказаться от формирования файла!",
       "Подтверждение", vcl::MB_YESNO | vcl::MB_ICONQUESTION);
@@ -827,9 +831,7 @@ std::string DescribeCharacters(const CharSet& set) {
     for (char32_t c = U'A'; c <= U'z'; ++c)
       if ((c <= U'Z' || c >= U'a') && set.Has(c)) letters.push_back(Utf8(c));
     if (!letters.empty()) {
-      std::string list = letters[0];
-      for (std::size_t i = 1; i < letters.size(); ++i) list += (i + 1 == letters.size() ? " и " : ", ") + letters[i];
-      words.push_back((letters.size() == 1 ? "латинская " : "латинские ") + list);
+      words.push_back((letters.size() == 1 ? "латинская " : "латинские ") + ListInWords(letters));
     }
   }
   if (set.HasAny(U'0', U'9')) words.push_back("цифры");

@@ -88,6 +88,8 @@ enum class ProblemAnswer {
 // ответственного лица - нет имени". Every problem is listed: a person left out of a file is
 // named (a long list scrolls in the box).
 std::string DescribeDataProblems(const std::vector<DataProblem>& problems);
+// Words joined as a sentence lists them: "a", "a и b", "a, b и c".
+std::string ListInWords(const std::vector<std::string>& words);
 
 // Shows one message about the problems of the file `formatName` and returns the answer:
 // - none: shows nothing, None;

@@ -200,9 +200,7 @@ bool CheckCertificatesToPrint(core::AccountList& main, bool certificates) {
   for (const core::DataProblem& p : problems)
     if (!p.partLeftOut.empty() && std::find(parts.begin(), parts.end(), p.partLeftOut) == parts.end())
       parts.push_back(p.partLeftOut);
-  std::string without;
-  for (std::size_t i = 0; i < parts.size(); ++i)
-    without += (i == 0 ? "" : i + 1 == parts.size() ? " и " : ", ") + parts[i];
+  const std::string without = core::ListInWords(parts);
   if (vcl::MessageBox(head + (certificates ? "Да - напечатать справки без " : "Да - напечатать без ") + without +
                           ", Нет - отказаться от печати!",
                       "Подтверждение", vcl::MB_YESNO | vcl::MB_ICONQUESTION) != vcl::IDYES)

@@ -922,16 +922,8 @@ std::string ChangedSinceJournal(const RawTable& t, const JournalTable& jt) {
   const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
   const std::uint64_t inFile = size > jt.headerLen ? (size - jt.headerLen) / jt.recLen : 0;
   const std::uint64_t had = std::min<std::uint64_t>({detail::GetU32(t.header + 4), jt.rowsBefore, inFile});
-  const std::uint64_t step = std::max<std::uint64_t>(1, (std::size_t{1} << 20) / jt.recLen);
-  std::string rows;
-  for (std::uint64_t first = 0; first < had; first += step) {
-    const std::uint64_t n = std::min<std::uint64_t>(step, had - first);
-    rows.resize(static_cast<std::size_t>(n * jt.recLen));
-    detail::ReadAllAt(t.fd, rows.data(), rows.size(), static_cast<off_t>(jt.headerLen + first * jt.recLen), t.what);
-    if (const std::string fault = detail::RowMarkFault(rows.data(), n, jt.recLen, first); !fault.empty())
-      return "Таблица " + t.what + " изменилась после незавершенного изменения (" + fault +
-             "), и его нельзя закончить.";
-  }
+  if (const std::string fault = detail::FileRowMarkFault(t.fd, jt.headerLen, jt.recLen, had, t.what); !fault.empty())
+    return "Таблица " + t.what + " изменилась после незавершенного изменения (" + fault + "), и его нельзя закончить.";
   return {};
 }
 

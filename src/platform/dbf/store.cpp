@@ -908,6 +908,19 @@ std::string RowMarkFault(const char* rows, std::uint64_t count, std::size_t recL
   return {};
 }
 
+std::string FileRowMarkFault(int fd, std::uint64_t headerLen, std::size_t recLen, std::uint64_t count,
+                             const std::string& what) {
+  const std::uint64_t step = std::max<std::uint64_t>(1, (std::size_t{1} << 20) / recLen);
+  std::string rows;
+  for (std::uint64_t first = 0; first < count; first += step) {
+    const std::uint64_t n = std::min<std::uint64_t>(step, count - first);
+    rows.resize(static_cast<std::size_t>(n * recLen));
+    ReadAllAt(fd, rows.data(), rows.size(), static_cast<off_t>(headerLen + first * recLen), what);
+    if (std::string fault = RowMarkFault(rows.data(), n, recLen, first); !fault.empty()) return fault;
+  }
+  return {};
+}
+
 void CheckRowMarks(const char* rows, std::uint64_t count, std::size_t recLen, std::uint64_t first,
                    const std::string& what) {
   if (std::string fault = RowMarkFault(rows, count, recLen, first); !fault.empty()) RefuseDamaged(what, fault);
@@ -1052,16 +1065,9 @@ void Store::CheckFile(const std::filesystem::path& path) {
   // No lock, as the header alone was read: the marks of the counted rows stay in place
   // while another program writes, and what it appends is counted only once written.
   const FileHeader h = ReadFileHeader(fd, what);
-  const std::size_t recLen = static_cast<std::size_t>(h.layout.recordLength);
-  // Whole rows of about a megabyte at a time: a large table costs no memory of its size.
-  const std::uint64_t step = std::max<std::uint64_t>(1, (std::size_t{1} << 20) / recLen);
-  std::string rows;
-  for (std::uint64_t first = 0; first < h.count; first += step) {
-    const std::uint64_t n = std::min<std::uint64_t>(step, h.count - first);
-    rows.resize(static_cast<std::size_t>(n) * recLen);
-    ReadAllAt(fd, rows.data(), rows.size(), static_cast<off_t>(h.bytes.size() + first * recLen), what);
-    CheckRowMarks(rows.data(), n, recLen, first, what);
-  }
+  const std::string fault =
+      FileRowMarkFault(fd, h.bytes.size(), static_cast<std::size_t>(h.layout.recordLength), h.count, what);
+  if (!fault.empty()) RefuseDamaged(what, fault);
 }
 
 void Store::CopyCounted(const std::filesystem::path& from, const std::filesystem::path& to, bool lock) {
@@ -1274,9 +1280,10 @@ void Store::WriteRowToFile(std::uint32_t i, const char* rec, bool appended) {
   if (!WriteStep() || !WriteAllAt(fd_, body.data(), body.size(), off + 1)) {
     const int err = errno;
     const off_t keep = std::max<off_t>(sizeBefore, off + 1);
-    // A cut that fails leaves the half row to the put-back, which cuts it as well.
-    if (sizeBefore >= 0 && ::fstat(fd_, &st) == 0 && st.st_size > keep && ::ftruncate(fd_, keep) != 0) errno = err;
-    errno = err;
+    if (sizeBefore >= 0 && ::fstat(fd_, &st) == 0 && st.st_size > keep && ::ftruncate(fd_, keep) != 0) {
+      // The half row stays for the put-back, which cuts it as well.
+    }
+    errno = err;  // the write's reason, not the cut's
     fail();
   }
   const char star = '*';

@@ -79,6 +79,10 @@ FileHeader ReadFileHeader(int fd, const std::string& what);
 // for the first such row of `count` rows at `rows` (the first of them row `first`, from 0), or
 // "" when every row begins with its mark.
 std::string RowMarkFault(const char* rows, std::uint64_t count, std::size_t recLen, std::uint64_t first);
+// RowMarkFault of the first `count` rows of the file `fd` (header of `headerLen` bytes),
+// read a megabyte of whole rows at a time: a large table costs no memory of its size.
+std::string FileRowMarkFault(int fd, std::uint64_t headerLen, std::size_t recLen, std::uint64_t count,
+                             const std::string& what);
 // Throws DamagedTable naming `what` for RowMarkFault's fault.
 void CheckRowMarks(const char* rows, std::uint64_t count, std::size_t recLen, std::uint64_t first,
                    const std::string& what);
