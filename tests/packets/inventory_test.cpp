@@ -132,6 +132,8 @@ TEST_F(Inventory, AnInventoryWhoseArchiveFailsIsNeverSaidMade) {
   ASSERT_FALSE(H().Boxes().empty());
   for (const auto& b : H().Boxes()) EXPECT_EQ(b.text.find("Сформирован"), std::string::npos) << b.text;
   EXPECT_EQ(H().Boxes().back().caption, "Ошибка");
+  // The archive's own failure, not an earlier one.
+  EXPECT_NE(H().Boxes().back().text.find((Dir() / "arc").string()), std::string::npos) << H().Boxes().back().text;
   EXPECT_TRUE(OutFiles("PFR-700-Y-2012-.*-DCK-00020-.*").empty());
   EXPECT_EQ(FileRows(YearFolder(2012), "sps_pch.dbf", {"PCHK"}).size(), rows);
 }
