@@ -102,8 +102,12 @@ InventoryPlan PlanInventory(dbf::Table& reg, int packNumber) {
     plan.refusal = "Не выделено ни одной пачки!";
     return plan;
   }
+  // The number of an earlier inventory of the period is taken again, and that inventory
+  // replaced; the number of a pack of data is not: its file has the inventory's name and
+  // would be written over.
   for (reg.First(); !reg.Eof(); reg.Next()) {
-    if (reg.FieldByName("PCHK").AsInteger() == packNumber && reg.FieldByName("KVART").AsInteger() != plan.period) {
+    if (reg.FieldByName("PCHK").AsInteger() != packNumber) continue;
+    if (reg.FieldByName("KVART").AsInteger() != plan.period || tx::Trim(reg.FieldByName("TYPE").AsString()) != "АДВ6") {
       plan.refusal = "Этот номер пачки уже использовался в этом году!";
       plan.numberTaken = true;
       return plan;

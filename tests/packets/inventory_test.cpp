@@ -187,6 +187,10 @@ TEST_F(Inventory, RefusalsComeBeforeAnyFile) {
       {"nothing marked", {{6, false, 1, "НР", 0, 0, 0, 0, 1, false}}, 9, "Не выделено ни одной пачки!"},
       {"a number of another period", {{6, false, 1, "НР", 0, 0, 0, 0, 1}, {5, false, 9, "НР", 0, 0, 0, 0, 1, false}}, 9,
        "Этот номер пачки уже использовался в этом году!"},
+      {"a pack of the same period", {{6, false, 1, "НР", 0, 0, 0, 0, 1}, {6, false, 9, "НР", 5, 0, 0, 0, 3, false}}, 9,
+       "Этот номер пачки уже использовался в этом году!"},
+      {"a marked pack of its own", {{6, false, 1, "НР", 0, 0, 0, 0, 1}, {6, false, 9, "ХЛ", 5, 0, 0, 0, 3}}, 9,
+       "Этот номер пачки уже использовался в этом году!"},
   };
   OpenYear(2012);
   for (const Case& c : cases) {
