@@ -212,12 +212,7 @@ std::optional<DataProblem> SnilsProblem(std::string_view tn, std::string_view su
                                         std::string_view stored) {
   const std::string snils = NormalizeSnils(stored);
   if (snils.empty()) return PersonProblem(tn, surname, ident, "СНИЛС", "не заполнено");
-  bool form = snils.size() == 14;
-  for (std::size_t i = 0; form && i < snils.size(); ++i) {
-    const char c = snils[i];
-    form = i == 3 || i == 7 ? c == '-' : i == 11 ? c == ' ' : c >= '0' && c <= '9';
-  }
-  if (!form) return PersonProblem(tn, surname, ident, "СНИЛС", Quoted(snils) + " - неверный формат");
+  if (!SnilsInForm(snils)) return PersonProblem(tn, surname, ident, "СНИЛС", Quoted(snils) + " - неверный формат");
   // Its control number fits (the small numbers are not controlled), but no such number is
   // ever issued.
   if (snils.find_first_not_of("0- ") == std::string::npos)

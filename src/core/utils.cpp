@@ -45,12 +45,26 @@ std::string NormalizeSnils(std::string_view stored) {
   return s.substr(0, at) + " " + s.substr(next);
 }
 
-std::string StoredSnils(std::string_view text) {
-  const std::string s = NormalizeSnils(text);
+bool SnilsInForm(std::string_view s) {
   bool form = s.size() == 14;
   for (std::size_t i = 0; form && i < s.size(); ++i)
     form = i == 3 || i == 7 ? s[i] == '-' : i == 11 ? s[i] == ' ' : s[i] >= '0' && s[i] <= '9';
-  return form ? s : std::string(text);
+  return form;
+}
+
+std::string StoredSnils(std::string_view text) {
+  const std::string s = NormalizeSnils(text);
+  if (SnilsInForm(s)) return s;
+  // Eleven digits parted otherwise ("200 000 007 25", "200.000.007.25", "123-456-78964") are
+  // the same number too.
+  std::string digits;
+  for (char c : tx::TrimView(text)) {
+    if (c >= '0' && c <= '9')
+      digits += c;
+    else if (c != ' ' && c != '-' && c != '.')
+      return std::string(text);
+  }
+  return digits.size() == 11 ? NormalizeSnils(digits) : std::string(text);
 }
 
 std::string PersonKey(std::string_view text) { return tx::Trim(text); }

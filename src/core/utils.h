@@ -41,10 +41,13 @@ int InsuranceStoredControl(std::string_view stored);
 bool InsuranceNumberValid(std::string_view stored);
 
 // An insurance number as the accounts keep it: "NNN-NNN-NNN NN" when `text` is the number in
-// a notation of it (eleven digits alone, "NNN-NNN-NNN-NN", the form itself, blanks around),
+// a notation of it (eleven digits alone or parted by blanks, hyphens or dots, the form itself,
+// blanks around),
 // else `text` as it is (an empty, partial or otherwise mistyped number is kept for the user
 // to see and mend).
 std::string StoredSnils(std::string_view text);
+// True when `s` is "NNN-NNN-NNN NN".
+bool SnilsInForm(std::string_view s);
 
 // Personnel numbers and insurance numbers are the keys a person is found by. The blanks that
 // pad a key's text are no part of it, on either side: the program and the payroll program

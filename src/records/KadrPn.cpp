@@ -518,7 +518,9 @@ int CheckInsuranceNumber() {
     BeginEdit(*acc);
     acc->FieldByName("STR_NOM").SetAsString(stored);
   }
-  if (records::InsuranceNumberValid(stored)) return 1;
+  // A number in no notation of it is refused as one whose control digits do not agree: the
+  // reports would leave the person out.
+  if ((tx::Trim(stored).empty() || SnilsInForm(stored)) && records::InsuranceNumberValid(stored)) return 1;
   vcl::MessageBox("Неверный страховой номер! ", "Ошибка", vcl::MB_OK);
   BeginEdit(*acc);
   acc->FieldByName("STR_NOM").SetAsString("");

@@ -37,6 +37,18 @@ TEST(NormalizeSnils, BlankBeforeControlDigits) {
   EXPECT_EQ(TrimRightSpaces("  12  "), "  12");
 }
 
+// As the accounts keep a number typed or imported in any notation of it; what is none stays
+// as typed, for the user to mend.
+TEST(StoredSnils, EveryNotationOfElevenDigits) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"20000000725", "200-000-007 25"},    {"200 000 007 25", "200-000-007 25"}, {"200.000.007.25", "200-000-007 25"},
+      {"200-000-007-25", "200-000-007 25"}, {" 123-456-78964 ", "123-456-789 64"}, {"200 000 007 2", "200 000 007 2"},
+      {"200/000/007 25", "200/000/007 25"}, {"200-000-007 256", "200-000-007 256"}, {"", ""},
+  };
+  for (const auto& [typed, stored] : cases) EXPECT_EQ(StoredSnils(typed), stored) << typed;
+  EXPECT_TRUE(SameInsuranceNumber("200 000 007 25", "20000000725"));
+}
+
 TEST(Periods, PositionsCodesAndNumbers) {
   EXPECT_EQ(PeriodCodeOfListPosition(5), 7);
   EXPECT_EQ(PeriodNumberOf(5, 2012), 3);
