@@ -14,6 +14,22 @@
 
 bool TSpisok_ls::LocateAccount(int mode, const std::string& value) {
   dbf::Table& t = *AdsSpsLs;
+  // A whole insurance number is found in whichever notation it is typed or stored (eleven
+  // digits alone, "NNN-NNN-NNN NN"); a part of one by its beginning.
+  if (const std::string whole = StoredSnils(value); mode == 6 && SnilsInForm(whole)) {
+    std::int64_t hit = 0;
+    const dbf::Bookmark start = t.GetBookmark();
+    {
+      core::AccountHooksHeld quiet(t);
+      dbf::ControlsHeld still({&t});
+      for (t.First(); !t.Eof() && hit == 0; t.Next())
+        if (SameInsuranceNumber(t.FieldByName("STR_NOM").AsString(), whole)) hit = t.RecNo();
+      if (t.BookmarkValid(start)) t.GotoBookmark(start);
+    }
+    if (hit == 0) return false;
+    t.SetRecNo(hit);
+    return true;
+  }
   if (mode != 4) {
     const char* field = mode == 6 ? "STR_NOM" : "FAM";
     dbf::LocateOptions opt;

@@ -103,6 +103,34 @@ TEST_F(Search, TabDecidesTheKindAndMessagesNameIt) {
   EXPECT_EQ(Current(), "ИВАНОВ");
 }
 
+// A whole insurance number is found whichever notation it is typed in and the account keeps:
+// eleven digits alone (as the payroll import or another program leaves it) or the form.
+TEST_F(Search, AnInsuranceNumberIsFoundInEitherNotation) {
+  dbf::Table& t = T();
+  t.Append();
+  t.FieldByName("FAM").SetAsString("СМИТ&ВЕССОН");
+  t.FieldByName("STR_NOM").SetAsString("20000003529");
+  t.FieldByName("IDENT").SetAsFloat(0.06);
+  t.Post();
+  const std::pair<const char*, const char*> cases[] = {
+      {"200-000-035 29", "СМИТ&ВЕССОН"}, {"20000003529", "СМИТ&ВЕССОН"}, {"11223344595", "ПЕТРОВ"},
+      {"112 233 445 95", "ПЕТРОВ"},      {"987-654", "ИВАНОВ"},
+  };
+  for (const auto& [typed, found] : cases) {
+    SCOPED_TRACE(typed);
+    t.First();
+    H().ClearBoxes();
+    Find("По стр.номеру", {{"FMEdit.Text", typed}});
+    EXPECT_EQ(Current(), found);
+    EXPECT_TRUE(H().Boxes().empty());
+  }
+  t.First();
+  Find("По стр.номеру", {{"FMEdit.Text", "112-233-445 96"}});
+  EXPECT_EQ(Current(), "АНДРЕЕВ");
+  ASSERT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(H().Boxes()[0].text, "Страховой номер 112-233-445 96 не найден");
+}
+
 TEST_F(Search, CancelMovesNothing) {
   T().Last();
   H().QueueDialog("FormFnd", vcl::DialogAnswer::Cancel({{"FMEdit.Text", "ИВ"}}));
