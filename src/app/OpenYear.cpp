@@ -1,8 +1,10 @@
 // Opening a reporting year: folders, template copies, carry-over question, OLD folder,
 // vers.amb and the year's forms.
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "app/Forms.h"
 #include "app/Period.h"
@@ -120,6 +122,36 @@ bool ClaimCarryOver(const std::filesystem::path& yearDir) {
   return CarryOverHold().TryHold(os::ResolveName(yearDir, kCarryOverMark));
 }
 
+namespace {
+
+// Another program carrying last year's accounts over holds the mark until it is done: the
+// opening waits for it under the wait panel, within the bound, as for a long write of the
+// account table. A year opened meanwhile would show last year's list, and a later opening
+// would carry it over under the user's work. False when the bound passed.
+bool ClaimCarryOverOrWait(const fs::path& yearDir, std::int16_t& pending) {
+  const fs::path mark = os::ResolveName(yearDir, kCarryOverMark);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_yearOpenWaitMs);
+  std::optional<vcl::Splash> waiting;
+  for (;;) {
+    if (ClaimCarryOver(yearDir)) {
+      pending = 1;
+      return true;
+    }
+    if (!os::FileExists(mark)) return true;
+    if (std::chrono::steady_clock::now() >= until) {
+      waiting.reset();
+      vcl::MessageBox("Лицевые счета прошлого года переносит в год " + yearDir.filename().string() +
+                          " другая программа, и перенос еще не закончился. Год не открыт: повторите открытие позже.",
+                      "Предупреждение", vcl::MB_OK);
+      return false;
+    }
+    if (!waiting) waiting.emplace("Подождите!Другая программа переносит лицевые счета прошлого года!");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+}  // namespace
+
 void EndCarryOver(const std::filesystem::path& yearDir) {
   if (!CarryOverHold().Held()) return;
   os::DeleteFile(os::ResolveName(yearDir, kCarryOverMark));
@@ -165,7 +197,7 @@ void TPeriod::OpenReportYear() {
   os::RemoveLeftovers(ProgramDir, true);
   // Last year's accounts wait for the carry-over: just copied, or a start was stopped before
   // it finished. Carried over at the first opening of the account table.
-  if (ClaimCarryOver(YearDir)) CarryOverPending = 1;
+  if (!ClaimCarryOverOrWait(YearDir, CarryOverPending)) return;
   OldDir = YearDir / "old";
   fs::path oldFolder = os::ResolveName(YearDir, "OLD");
   if (!os::FolderExists(oldFolder)) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/select.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -177,6 +178,79 @@ TEST_F(CarryOverKill, AFullDiskAtAnyWriteOfTheCarryOverLeavesItForTheNextStart) 
     ASSERT_LT(n, 300);
   }
   EXPECT_GE(faults, 5) << "every account the carry-over changes is a write that can fail";
+}
+
+// Another program that holds the carry-over's mark (it carries the accounts over at this
+// moment) is waited for under the wait panel, and once it lets go the accounts are carried
+// over; when it takes longer than the bound, nothing opens and the box says why. Never last
+// year's list shown as the new year's.
+TEST_F(CarryOverKill, AnOpeningWaitsForTheCarryOverAnotherProgramHolds) {
+  long n = 1;
+  for (;; ++n) {
+    ASSERT_LT(n, 300) << "no kill left the carry-over pending";
+    StartIn2025([&] { os::DieAtWrite(n); });
+    if (fs::exists(YearFolder(2025) / "carry-over.pending")) break;
+    fs::remove_all(YearFolder(2025));
+  }
+  const fs::path mark = YearFolder(2025) / "carry-over.pending";
+  // The other program: holds the mark for `ms`, or until released.
+  auto other = [&mark](int ms, int& release) {
+    int ready[2], go[2];
+    if (pipe(ready) != 0 || pipe(go) != 0) return pid_t{-1};
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(ready[0]);
+      close(go[1]);
+      os::HeldFile held;
+      if (!held.TryHold(mark)) _exit(3);
+      char c = 'r';
+      if (write(ready[1], &c, 1) != 1) _exit(3);
+      struct timeval tv {ms / 1000, (ms % 1000) * 1000};
+      fd_set fds;
+      FD_ZERO(&fds);
+      FD_SET(go[0], &fds);
+      select(go[0] + 1, &fds, nullptr, nullptr, &tv);
+      _exit(0);
+    }
+    close(ready[1]);
+    close(go[0]);
+    char c;
+    if (read(ready[0], &c, 1) != 1) return pid_t{-1};
+    close(ready[0]);
+    release = go[1];
+    return pid;
+  };
+
+  int release = -1;
+  Start();
+  {
+    SetYearOpenWait(400);
+    pid_t pid = other(60000, release);
+    ASSERT_GT(pid, 0);
+    OpenYear(2025);
+    SetYearOpenWait(10 * 60 * 1000);
+    close(release);
+    waitpid(pid, nullptr, 0);
+    ASSERT_EQ(H().Boxes().size(), 1u);
+    EXPECT_EQ(H().Boxes()[0].caption, "Предупреждение");
+    EXPECT_NE(H().Boxes()[0].text.find("переносит в год 2025 другая программа"), std::string::npos)
+        << H().Boxes()[0].text;
+    EXPECT_EQ(Spisok_ls, nullptr) << "no main window with last year's accounts";
+    EXPECT_TRUE(fs::exists(mark));
+    H().ClearBoxes();
+  }
+  pid_t pid = other(800, release);
+  ASSERT_GT(pid, 0);
+  OpenYear(2025);
+  close(release);
+  waitpid(pid, nullptr, 0);
+  EXPECT_TRUE(H().Boxes().empty());
+  ASSERT_NE(Spisok_ls, nullptr);
+  EXPECT_EQ(Spisok_ls->AdsSpsLs->RecordCount(), 3);
+  EXPECT_EQ(Accounts2025(), (std::vector<std::string>{"Ёлкина-О'Нил", "Smith & Co", "Ли"}));
+  EXPECT_FALSE(fs::exists(mark));
+  ASSERT_FALSE(H().SplashTexts().empty());
+  EXPECT_EQ(H().SplashTexts()[0], "Подождите!Другая программа переносит лицевые счета прошлого года!");
 }
 
 TEST_F(CarryOverKill, AYearFolderLeftEmptyByAnEarlierVersionIsMadeAgain) {
