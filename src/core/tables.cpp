@@ -31,7 +31,8 @@ bool CopyTemplateIfMissing(const std::string& fileName, const std::filesystem::p
   if (!os::FileExists(tmpl)) return false;
   // A damaged template is refused by its own name: its copy would carry the damage into the
   // year, be refused there under the copy's name and stay once the template is mended.
-  CopyTableFile(tmpl, folder / fileName);
+  os::RefuseLinkOut(folder);
+  dbf::Table::CopyFileIfMissing(tmpl, folder / fileName);
   return true;
 }
 

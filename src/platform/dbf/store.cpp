@@ -133,38 +133,71 @@ std::string BuildHeader(const Layout& l, tx::CodePage cp) {
   return h;
 }
 
+// Moves `tmp` to `path` unless a file is there already: 0, EEXIST when one is (`tmp` left),
+// or the reason it failed. A file system that knows neither way takes a plain rename.
+int RenameNoReplace(const std::filesystem::path& tmp, const std::filesystem::path& path) {
+  if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno == EEXIST) return EEXIST;
+  if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+    if (::link(tmp.c_str(), path.c_str()) == 0) {
+      ::unlink(tmp.c_str());
+      return 0;
+    }
+    if (errno == EEXIST) return EEXIST;
+  }
+  return ::rename(tmp.c_str(), path.c_str()) == 0 ? 0 : errno;
+}
+
 // Writes header + rows + EOF into a new file beside `path` and renames it over `path`. With
 // `keep` the new file's descriptor comes back holding the open lock exclusively (and the
 // write lock too when `writeLocked`), taken before the rename so that no other program
-// gets between; else -1.
+// gets between; else -1. With `onlyNew` a file another program put at `path` meanwhile is
+// kept, and -2 comes back: it may be open there already.
 int WriteWholeFile(const std::filesystem::path& path, const std::string& header, const char* data, std::size_t bytes,
-                   bool keep = false, bool writeLocked = false) {
+                   bool keep = false, bool writeLocked = false, bool onlyNew = false) {
   std::filesystem::path tmp = path;
   tmp += ".tmp~";
-  int fd = WriteStep() ? ::open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
+  // Emptied only once held: another program writing the same new copy (two programs making
+  // a year's missing tables at once) keeps what it wrote until it has renamed it.
+  int fd = WriteStep() ? ::open(tmp.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644) : -1;
   // The new file is held alone from here on, so that RemoveLeftRewrites of another program
   // leaves it; one that program holds or took away meanwhile is made again.
-  for (int attempt = 0; fd >= 0 && attempt < 100; ++attempt) {
+  for (int attempt = 0; fd >= 0; ++attempt) {
     struct stat a {}, b {};
     const int rc = TryLock(fd, kOpenLock, true);
     if (rc != EAGAIN && (rc != 0 || (::fstat(fd, &a) == 0 && ::stat(tmp.c_str(), &b) == 0 &&
                                      a.st_ino == b.st_ino && a.st_dev == b.st_dev)))
       break;
     ::close(fd);
+    if (attempt >= 5000) {
+      fd = -1;
+      errno = EBUSY;
+      break;
+    }
     ::usleep(1000);
-    fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   }
   if (fd < 0) throw Error("Не удается записать новую копию таблицы " + path.string() + ": " + Errno() + ".");
   if (keep && writeLocked) TryLock(fd, kWriteLock, true);
-  bool ok = WriteStep() && WriteAllAt(fd, header.data(), header.size(), 0) &&
+  bool ok = ::ftruncate(fd, 0) == 0 && WriteStep() && WriteAllAt(fd, header.data(), header.size(), 0) &&
             (bytes == 0 || WriteAllAt(fd, data, bytes, static_cast<off_t>(header.size())));
   char eof = 0x1A;
   ok = ok && WriteAllAt(fd, &eof, 1, static_cast<off_t>(header.size() + bytes));
   std::string err = ok ? "" : Errno();
   if (ok && os::Fsync(fd) != 0) ok = false, err = Errno();
   if (ok && !WriteStep()) ok = false, err = Errno();
-  if (ok) NoteReplacing(path);  // the file there stays for the command until it ends
-  if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false, err = Errno();
+  if (ok && onlyNew) {
+    if (const int rc = RenameNoReplace(tmp, path); rc == EEXIST) {
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      return -2;
+    } else if (rc != 0) {
+      ok = false, err = tx::SystemReason(rc);
+    }
+  } else {
+    if (ok) NoteReplacing(path);  // the file there stays for the command until it ends
+    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false, err = Errno();
+  }
   if (!ok) {
     ::close(fd);
     ::unlink(tmp.c_str());
@@ -1070,7 +1103,7 @@ void Store::CheckFile(const std::filesystem::path& path) {
   if (!fault.empty()) RefuseDamaged(what, fault);
 }
 
-void Store::CopyCounted(const std::filesystem::path& from, const std::filesystem::path& to, bool lock) {
+bool Store::CopyCounted(const std::filesystem::path& from, const std::filesystem::path& to, bool lock, bool onlyNew) {
   const std::string what = from.string();
   const ReadOnlyFile file(from, what);
   const int fd = file.fd;
@@ -1084,7 +1117,7 @@ void Store::CopyCounted(const std::filesystem::path& from, const std::filesystem
     ReadAllAt(fd, rows.data(), rows.size(), static_cast<off_t>(header.size()), what);
     CheckRowMarks(rows.data(), h.count, recLen, 0, what);
   }
-  WriteWholeFile(to, header, rows.data(), rows.size());
+  return WriteWholeFile(to, header, rows.data(), rows.size(), false, false, onlyNew) != -2;
 }
 
 std::shared_ptr<Store> Store::Load(const std::filesystem::path& path, std::optional<tx::CodePage> cp, bool readOnlyOk) {

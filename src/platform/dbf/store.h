@@ -240,8 +240,10 @@ class Store : public std::enable_shared_from_this<Store> {
   static void CheckFile(const std::filesystem::path& path);
   // Writes `to` (whole or not at all, as a rewrite does) with the header and counted rows of
   // the table `from` and an end mark; refuses a damaged `from` by its own name first. `lock`:
-  // under the read lock (false when this process has the table open).
-  static void CopyCounted(const std::filesystem::path& from, const std::filesystem::path& to, bool lock);
+  // under the read lock (false when this process has the table open). `onlyNew`: a file
+  // another program put at `to` meanwhile is kept, and false comes back.
+  static bool CopyCounted(const std::filesystem::path& from, const std::filesystem::path& to, bool lock,
+                          bool onlyNew = false);
   static std::shared_ptr<Store> Memory(const std::vector<FieldDef>& defs, tx::CodePage cp);
   // Writes a new empty DBF file (through a temporary file renamed over `path`).
   // `othersMayHaveIt`: refuse (InUse) while another program has the file open; false when

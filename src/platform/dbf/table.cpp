@@ -1083,13 +1083,25 @@ std::vector<FieldDef> Table::ReadFieldDefs(const std::filesystem::path& path) {
   return Store::ReadLayout(p).defs;
 }
 
-void Table::CopyFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+namespace {
+
+void CopyTableFile(const std::filesystem::path& from, const std::filesystem::path& to, bool onlyNew) {
   auto p = detail::ResolveCaseInsensitive(from.parent_path(), from.filename().string());
   // A table open here is read as its file holds it once its edits are there; the locks on it
   // are this process's own.
   auto open = OpenHere(p);
   if (open) open->Sync();
-  Store::CopyCounted(p, to, !open);
+  detail::Store::CopyCounted(p, to, !open, onlyNew);
+}
+
+}  // namespace
+
+void Table::CopyFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+  CopyTableFile(from, to, false);
+}
+
+void Table::CopyFileIfMissing(const std::filesystem::path& from, const std::filesystem::path& to) {
+  CopyTableFile(from, to, true);
 }
 
 std::string Table::FileFault(const std::filesystem::path& path) {

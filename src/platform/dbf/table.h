@@ -252,6 +252,9 @@ class Table {
   // name (DamagedTable) and nothing is written: a copy would carry the damage on under
   // another name and stay once `from` is mended.
   static void CopyFile(const std::filesystem::path& from, const std::filesystem::path& to);
+  // The same when `to` is missing: a file another program put there meanwhile (two programs
+  // making a year's missing tables at once) is kept, as it may be open there already.
+  static void CopyFileIfMissing(const std::filesystem::path& from, const std::filesystem::path& to);
   // What an opening would refuse in the file `path` as the disk holds it now (its header
   // damaged, rows shifted by a stray byte, no DBF table at all, the file unreadable), in the
   // words of the dbf::Error it would throw; "" for a file an opening reads. Reads the file

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -120,6 +121,54 @@ TEST(DbfSharing, TwoProgramsAddingAccountsAtOnceKeepEveryRowWithDistinctIdents) 
                         (dir / "sps_ls.dbf").string() + " 2>&1");
     EXPECT_EQ(r.output, std::to_string(2 * kEach) + "\n");
   }
+}
+
+// Two programs opening a new year at once both make its missing tables from the templates:
+// neither may read the other's copy half made (it said "файл слишком короткий" and told the
+// user to restore a table that was whole), and a copy already there is never replaced, as
+// the other program may have it open.
+TEST(DbfSharing, TwoProgramsCopyingOneMissingTableAtOnceEachSeeItWhole) {
+  TempDir dir;
+  std::vector<Row> rows;
+  for (int i = 0; i < 3000; ++i)
+    rows.push_back({{"IDENT", dbf::Value(i + 0.01)}, {"FAM", dbf::Value(std::string("Ёлкина-О'Нил"))}, {"POZ", dbf::Value(double(i))}});
+  const auto tmpl = MakeTable(dir.path(), "pay.dbf", Accounts(), rows);
+  std::filesystem::create_directory(dir / "y");
+  constexpr int kTables = 60;
+  auto maker = [&] {
+    for (int i = 0; i < kTables; ++i) {
+      const auto to = dir / "y" / ("t" + std::to_string(i) + ".dbf");
+      if (!std::filesystem::exists(to)) dbf::Table::CopyFileIfMissing(tmpl, to);
+      dbf::Table t;
+      OpenAt(t, dir / "y", to.filename().string());
+      if (t.PhysicalRecordCount() != 3000) _exit(3);
+      const struct stat before = [&] { struct stat st {}; ::stat(to.c_str(), &st); return st; }();
+      struct stat now {};
+      // The file this program has open is the one the folder keeps.
+      for (int k = 0; k < 20; ++k) {
+        ::usleep(200);
+        if (::stat(to.c_str(), &now) != 0 || now.st_ino != before.st_ino) _exit(4);
+      }
+    }
+  };
+  pid_t a = fork();
+  if (a == 0) {
+    dbf::testing::AfterFork();
+    try {
+      maker();
+    } catch (const std::exception& e) {
+      fprintf(stderr, "%s\n", e.what());
+      _exit(2);
+    }
+    _exit(0);
+  }
+  const int rcB = InChild(maker);
+  int status = 0;
+  waitpid(a, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(rcB, 0);
+  for (const auto& e : std::filesystem::directory_iterator(dir / "y"))
+    EXPECT_TRUE(e.path().extension() == ".dbf") << e.path() << " left";
 }
 
 TEST(DbfSharing, StepsThatNeedTheTableAloneFailWhileAnotherProgramHasItOpen) {
