@@ -128,8 +128,10 @@ std::string RefusedTablesText(const fs::path& archive, const fs::path& programDi
   return text;
 }
 
-std::filesystem::path WriteYearArchive(const std::filesystem::path& programDir, int reportYear,
-                                       tx::Date today, std::vector<RefusedTable>* refused) {
+namespace {
+
+std::filesystem::path WriteYearArchiveOnce(const std::filesystem::path& programDir, int reportYear, tx::Date today,
+                                           std::vector<RefusedTable>* refused) {
   std::filesystem::path arc = os::ResolveName(programDir, "arc");
   // The installation lays the folder there; one deleted by hand is made again rather than
   // failing every report that archives afterwards (and goes again when this archive fails).
@@ -173,6 +175,22 @@ std::filesystem::path WriteYearArchive(const std::filesystem::path& programDir, 
   MirrorYear(zip, yearFolder, programDir, refused);
   zip.Close();
   return target;
+}
+
+}  // namespace
+
+std::filesystem::path WriteYearArchive(const std::filesystem::path& programDir, int reportYear,
+                                       tx::Date today, std::vector<RefusedTable>* refused) {
+  // Another program working in the year makes and deletes files of a moment (the journal of
+  // a change): one gone before it was read is no file of the year, and the year is archived
+  // again.
+  for (int attempt = 1;; ++attempt) {
+    try {
+      return WriteYearArchiveOnce(programDir, reportYear, today, refused);
+    } catch (const os::ZipFileGone&) {
+      if (attempt == 5) throw;
+    }
+  }
 }
 
 }  // namespace archive

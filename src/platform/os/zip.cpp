@@ -200,6 +200,7 @@ class BlockDeflater {
 struct Deflating {
   std::vector<std::unique_ptr<PendingFile>> files;
   std::vector<std::unique_ptr<BlockDeflater>> deflaters;
+  bool gone = false;  // a file was deleted before it could be read
 };
 
 }  // namespace
@@ -357,6 +358,7 @@ void DeflateGroupFrom(PendingFile& first) {
     if (!p.Started()) {
       p.fd = ::open(p.file.c_str(), O_RDONLY | O_CLOEXEC);
       if (p.fd < 0) {
+        if (errno == ENOENT) p.all->gone = true;
         p.Fail(ZIP_ER_OPEN, errno);
         continue;
       }
@@ -811,7 +813,7 @@ void ZipArchive::AddFolder(const fs::path& folder, const fs::path& base) {
   for (const Item& item : items) {
     if (item.is_folder)
       AddFolderEntry(item.name);
-    else if (!impl_->KeepEarlierEntry(item.path, item.name))
+    else if (!impl_->KeepEarlierEntry(item.path, item.name) && FileExists(item.path))  // not deleted since
       AddFile(item.path, item.name);
   }
 }
@@ -860,10 +862,13 @@ void ZipArchive::Close() {
   const bool existed = ::stat(impl_->path.c_str(), &before) == 0;
   if (zip_close(impl_->za) < 0) {
     std::string reason = ZipReason(impl_->za);
+    const bool gone = impl_->deflating.gone;
     zip_discard(impl_->za);
     impl_->za = nullptr;
     impl_->deflating = Deflating{};
-    throw Error("Не удается записать архив ZIP " + impl_->path.string() + ": " + reason + ".");
+    const std::string text = "Не удается записать архив ZIP " + impl_->path.string() + ": " + reason + ".";
+    if (gone) throw ZipFileGone(text);
+    throw Error(text);
   }
   impl_->za = nullptr;
   impl_->deflating = Deflating{};  // libzip has let go of the files and their buffers

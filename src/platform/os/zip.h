@@ -43,6 +43,13 @@ namespace os {
 
 enum class ZipNames { Oem, Utf8 };
 
+// Close failed because a file added from a folder was gone by the time it was read (another
+// program's short-lived file): the same folder archived again is whole.
+class ZipFileGone : public Error {
+ public:
+  using Error::Error;
+};
+
 class ZipArchive {
  public:
   // Opens `path`, or prepares a new archive when no file has that name.
@@ -94,7 +101,8 @@ class ZipArchive {
 
   // Writes the archive and closes it (an archive that already held everything as it is keeps
   // its bytes and only takes the time of now). Throws on failure (the earlier archive, if
-  // any, stays unchanged); the object may then only be destroyed.
+  // any, stays unchanged); the object may then only be destroyed. ZipFileGone when a file
+  // was deleted between its adding and its reading.
   void Close();
 
  private:

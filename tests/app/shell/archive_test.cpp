@@ -1,6 +1,10 @@
 // The ZIP archive of a year's folder ("Архивация").
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -115,6 +119,46 @@ TEST(YearArchive, EverythingOfTheYearFolderAndNothingElse) {
   EXPECT_TRUE(fs::exists(dir / "2024/sps_stg.dbf.tmp~"));  // removed at year opening, not here
   EXPECT_EQ(Entry(zip, "2024/OLD/old_stg.dbf"), TableBytes("old"));
   EXPECT_EQ(RunCommand("unzip -tq " + Quote(zip)).exitCode, 0);
+}
+
+// Another program working in the year writes a change's journal and deletes it a moment
+// later: one listed and gone before it is read is no file of the year, and the archive is
+// made whole, without it. It failed, saying a file or folder was not found.
+TEST(YearArchive, AFileAnotherProgramDeletesMeanwhileIsLeftOut) {
+  testsupport::TempDir dir;
+  WriteFileBytes(dir / "2024/sps_ls.dbf", TableBytes("accounts"));
+  for (int i = 0; i < 40; ++i) WriteFileBytes(dir / ("2024/otch/" + std::to_string(i) + "/1.frp"), std::string(20000, 'p'));
+  // The zip layer itself: a file deleted between its adding and its reading.
+  {
+    WriteFileBytes(dir / "2024/tx-99999-1.dbj", "journal");
+    os::ZipArchive zip(dir / "one.zip", os::ZipNames::Utf8);
+    zip.AddFolder(dir / "2024", dir.path());
+    fs::remove(dir / "2024/tx-99999-1.dbj");
+    EXPECT_THROW(zip.Close(), os::ZipFileGone);
+  }
+  // The year's archive, while another program makes and deletes journals.
+  const pid_t other = fork();
+  if (other == 0) {
+    for (int i = 0;; ++i) {
+      const fs::path j = dir / "2024" / ("tx-99999-" + std::to_string(i) + ".dbj");
+      testsupport::WriteFileBytes(j, "journal");
+      ::usleep(3000);
+      ::unlink(j.c_str());
+      ::usleep(15000);
+    }
+  }
+  int made = 0;
+  for (int day = 1; day <= 28; ++day) {
+    try {
+      const fs::path zip = archive::WriteYearArchive(dir.path(), 2024, D(2025, 2, day));
+      made += RunCommand("unzip -tq " + Quote(zip)).exitCode == 0;
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "day " << day << ": " << e.what();
+    }
+  }
+  ::kill(other, SIGKILL);
+  ::waitpid(other, nullptr, 0);
+  EXPECT_EQ(made, 28);
 }
 
 TEST(YearArchive, SecondArchiveOfTheDayHoldsTheNewerCopies) {
