@@ -278,8 +278,10 @@ void TSpisok_ls::AdsSpsLsAfterOpen() {
       continue;
     }
     AdsSpsLs->Edit();
-    for (const char* f : {"COUNT_STG", "POZ", "PCHK", "SX_D", "SX_M", "BL_D", "BL_M"})
-      AdsSpsLs->FieldByName(f).SetAsInteger(0);
+    for (const char* f : {"COUNT_STG", "POZ", "PCHK", "SX_D", "SX_M", "BL_M"}) AdsSpsLs->FieldByName(f).SetAsInteger(0);
+    // From 2017 the field holds the kind of state or municipal service, the person's own and
+    // not a count of the year: it stays.
+    if (st.ReportYear - 1 < 2017) AdsSpsLs->FieldByName("BL_D").SetAsInteger(0);
     for (int m = 1; m <= 12; ++m) {
       AdsSpsLs->FieldByName("SUMMA" + std::to_string(m)).SetAsFloat(0.0);
       AdsSpsLs->FieldByName("SUM_B" + std::to_string(m)).SetAsFloat(0.0);

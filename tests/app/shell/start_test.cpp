@@ -98,7 +98,7 @@ TEST_F(OpenYearTest, CarryOverDropsDismissedAndZeroesSums) {
   Row gone = Account("УШЕДШИЙ", "      1", 0.01, {{"DATE_UVOL", *tx::Date::FromYmd(2024, 12, 31)}});
   Row stays = Account("РАБОТАЕТ", "      2", 0.02,
                       {{"DATE_UVOL", *tx::Date::FromYmd(2025, 1, 1)}, {"SUMMA3", 1500.0}, {"POZ", 7.0},
-                       {"COUNT_STG", 2.0}});
+                       {"COUNT_STG", 2.0}, {"BL_D", 3.0}, {"BL_M", 2.0}});
   Row noDate = Account("БЕЗДАТЫ", "      3", 0.03, {{"SUM_B12", 10.0}});
   WriteTable(YearFolder(2024), "sps_ls.dbf", {gone, stays, noDate});
   Start();
@@ -127,10 +127,28 @@ TEST_F(OpenYearTest, CarryOverDropsDismissedAndZeroesSums) {
     EXPECT_EQ(t.FieldByName("SUMMA3").AsFloat(), 0.0);
     EXPECT_EQ(t.FieldByName("SUM_B12").AsFloat(), 0.0);
     EXPECT_EQ(t.FieldByName("POZ").AsInteger(), 0);
+    EXPECT_EQ(t.FieldByName("BL_M").AsInteger(), 0);
   }
   EXPECT_EQ(names, (std::vector<std::string>{"РАБОТАЕТ", "БЕЗДАТЫ"}));
+  // The kind of state service ("Замещения лицом должности гос.гражданской службы РФ") is the
+  // person's, not a count of the year.
+  t.First();
+  EXPECT_EQ(t.FieldByName("BL_D").AsInteger(), 3);
   EXPECT_TRUE(H().SplashTexts().size() >= 1);
   EXPECT_EQ(H().SplashTexts()[0], "Подождите!Идет перенос Лицевых счетов!");
+}
+
+// Before 2017 the field is the days of incapacity of the year, which start again at zero.
+TEST_F(OpenYearTest, CarryOverIntoAnOlderYearZeroesTheDaysOfIncapacity) {
+  WriteTable(YearFolder(2013), "sps_ls.dbf", {Account("БОЛЕЛ", "      1", 0.01, {{"BL_D", 12.0}, {"SX_D", 4.0}})});
+  Start();
+  H().QueueReply(vcl::IDYES);
+  OpenYear(2014);
+  auto& t = *Spisok_ls->AdsSpsLs;
+  ASSERT_EQ(t.RecordCount(), 1);
+  t.First();
+  EXPECT_EQ(t.FieldByName("BL_D").AsInteger(), 0);
+  EXPECT_EQ(t.FieldByName("SX_D").AsInteger(), 0);
 }
 
 TEST_F(OpenYearTest, AnsweringNoKeepsTheEmptyTemplateButCopiesSubdivisions) {
