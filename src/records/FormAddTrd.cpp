@@ -301,6 +301,13 @@ void TFormAddTrd::WriteEvent(bool add) {
   set("PD_UVOL", Edit14->Text());
   set("CH_UVOL", Edit15->Text());
   set("DOK_UV", Edit11->Text());
+  // A dismissal keeps the basis chosen last: the other one's fields, only hidden when the
+  // choice changed, would be opened and reported again in its place.
+  if (ComboBox1->ItemIndex() == kDismissal) {
+    static const std::vector<const char*> otherAct = {"DOK_UV", "ST_UVOL", "PN_UVOL", "PD_UVOL", "CH_UVOL"};
+    static const std::vector<const char*> labourCodeFields = {"STAT", "PUNKT"};
+    for (const char* f : RadioGroup1->ItemIndex() != 1 ? otherAct : labourCodeFields) set(f, "");
+  }
   t.FieldByName("PR_SOV").SetAsBoolean(CheckBox1->Checked());
   set("SEVER", ComboBox3->Text());
   t.FieldByName("DLIT").SetAsInteger(std::max(0, ComboBox4->ItemIndex()));

@@ -117,6 +117,36 @@ TEST_F(EventEditor, ChangingADismissalShowsItsBasis) {
   }
 }
 
+// The basis chosen last is what the book keeps: the other one's fields, hidden by the choice,
+// are emptied, or the next opening (and the files) took the other act again.
+TEST_F(EventEditor, ADismissalKeepsOnlyTheBasisChosenLast) {
+  Open({}, {{{"VID", 5.0}, {"DN", D(2022, 3, 1)}, {"UVOL", std::string("сокращение")},
+             {"DOK_UV", std::string("Федеральный закон N 79-ФЗ")}, {"ST_UVOL", std::string("39")},
+             {"PN_UVOL", std::string("1")}}});
+  Events().First();
+  H().QueueDialog("FormAddTrd", DialogAnswer::Ok({{"RadioGroup1.ItemIndex", "0"}, {"Edit9.Text", "77"},
+                                                  {"Edit10.Text", "3"}}));
+  FormAddTrd->EditLabourEvent(1);
+  Events().First();
+  EXPECT_EQ(Events().FieldByName("STAT").AsString(), "77");
+  EXPECT_EQ(Events().FieldByName("PUNKT").AsString(), "3");
+  for (const char* f : {"DOK_UV", "ST_UVOL", "PN_UVOL", "PD_UVOL", "CH_UVOL"})
+    EXPECT_EQ(Events().FieldByName(f).AsString(), "") << f;
+  EXPECT_EQ(Events().FieldByName("UVOL").AsString(), "сокращение");
+  H().QueueDialog("FormAddTrd", DialogAnswer::Cancel());
+  FormAddTrd->EditLabourEvent(1);
+  EXPECT_EQ(FormAddTrd->RadioGroup1->ItemIndex(), 0);
+  // And back to the other act: the article and point of the Labour Code go.
+  H().QueueDialog("FormAddTrd", DialogAnswer::Ok({{"RadioGroup1.ItemIndex", "1"}, {"Edit11.Text", "Закон N 79-ФЗ"},
+                                                  {"Edit12.Text", "37"}}));
+  FormAddTrd->EditLabourEvent(1);
+  Events().First();
+  EXPECT_EQ(Events().FieldByName("STAT").AsString(), "");
+  EXPECT_EQ(Events().FieldByName("PUNKT").AsString(), "");
+  EXPECT_EQ(Events().FieldByName("DOK_UV").AsString(), "Закон N 79-ФЗ");
+  EXPECT_EQ(Events().FieldByName("ST_UVOL").AsString(), "37");
+}
+
 TEST_F(EventEditor, NewDismissalReasonIsRememberedOnce) {
   Open({});
   const std::vector<std::pair<std::string, std::string>> typed = {
