@@ -18,6 +18,7 @@
 #include "ledgers/Pens2020.h"
 #include "platform/dbf/sharing.h"
 #include "platform/os/files.h"
+#include "platform/os/xml_schema.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
@@ -227,13 +228,9 @@ bool FirstNameOptional(int year) { return year >= 2021; }
 // A payer category that gets a month line: not empty and not beginning below "2".
 bool HasCategory(const std::string& code) { return !code.empty() && static_cast<unsigned char>(code[0]) >= '2'; }
 
-// The payer categories the program knows for the year: the codes of the year's copy of
-// pay.dbf in spr (from the format of that year). Empty before 2020 (the year's schema holds
-// them) and when the program folder has no copy of that year (nothing to hold a code
-// against).
-std::set<std::string> KnownCategories(int year) {
+// The codes of the year's copy of pay.dbf in spr; empty without one.
+std::set<std::string> PayCategories(int year) {
   std::set<std::string> out;
-  if (year < 2020) return out;
   const fs::path folder = os::Join(core::State().ProgramDir, "spr\\" + std::to_string(year));
   if (!os::FolderExists(folder) || !os::FileExists(os::ResolveName(folder, "pay.dbf"))) return out;
   dbf::Table t("ConvTable");
@@ -244,6 +241,28 @@ std::set<std::string> KnownCategories(int year) {
     if (!code.empty()) out.insert(code);
   }
   t.Close();
+  return out;
+}
+
+// The payer categories the layout of the year takes, when the program holds the year to its
+// schema's list (from 2025: МС is no longer among them); empty otherwise.
+std::set<std::string> SchemaCategories(int year) {
+  const core::StatutoryFormat* f = core::FindStatutoryFormat(core::StatutoryFormatId::RsvSection3, year);
+  if (!f || !f->schema || f->standIn != core::StandIn::None) return {};
+  const std::vector<std::string> values = os::SchemaAttributeValues(core::SchemaPath(*f), "КодКатЛиц");
+  return {values.begin(), values.end()};
+}
+
+// The payer categories the program knows for the year: the codes of the year's copy of
+// pay.dbf in spr (from the format of that year), less those the year's schema does not take.
+// Empty before 2020 (the year's schema holds them) and when the program folder has no copy of
+// that year and the schema no list (nothing to hold a code against).
+std::set<std::string> KnownCategories(int year) {
+  if (year < 2020) return {};
+  const std::set<std::string> schema = SchemaCategories(year);
+  std::set<std::string> out = PayCategories(year);
+  if (out.empty()) return schema;
+  if (!schema.empty()) std::erase_if(out, [&](const std::string& c) { return schema.count(c) == 0; });
   return out;
 }
 

@@ -268,6 +268,33 @@ TEST_F(Rsv3, MonthsOfPayWithoutAKnownCategoryAreNamedBeforeWriting) {
   EXPECT_TRUE(v.valid) << v.errors;
 }
 
+// From 2025 the layout no longer takes the small business's category МС, which the year's
+// list of codes still offers: the reduced-tariff lines under it are named and left out, and
+// the person is written with the rest of the pay. The schema's refusal dropped the person
+// whole.
+TEST_F(Rsv3, AReducedCategoryTheYearsLayoutDoesNotTakeLeavesOnlyItsLinesOut) {
+  UseShippedSpr();
+  Open(2025, {Person("БОРИСОВ", "      2", 0.02)},
+       {{{"IDENT", 0.02}, {"TP1", std::string("НР")}, {"NS1", 16242.0}, {"SUM1", 16242.0}}},
+       {{{"IDENT", 0.02}, {"NLS1", 4872.60}}}, {}, {},
+       {{{"IDENT", 0.02}, {"TP1", std::string("МС")}, {"NS1", 33758.0}, {"SUM1", 33758.0}, {"NLS1", 5063.70}}});
+  H().QueueReply(vcl::IDYES);
+  Run({{"RadioGroup1.ItemIndex", "0"}, {"DateEdit1.Text", "10.04.2025"}}, {});
+  ASSERT_FALSE(H().Boxes().empty());
+  EXPECT_EQ(H().Boxes()[0].text,
+            "В данных есть ошибки: часть сведений не войдет в файл РСВ (раздел 3)!\n"
+            "ТН 2 БОРИСОВ: Январь - код категории пониженного тарифа \"МС\" не входит в перечень кодов 2025 года: "
+            "выплаты 33758.00, база 33758.00, взносы 5063.70 по пониженному тарифу не войдут в файл\n"
+            "Да - сформировать файл без этих выплат по пониженному тарифу, Нет - отказаться от формирования файла!");
+  const fs::path fragment = Dir() / "exp_rsv" / "01-2025.tmp";
+  const std::string text = ReadCp1251(fragment);
+  EXPECT_EQ(text.find("\"МС\""), std::string::npos) << text;
+  EXPECT_NE(text.find("<СвВыплМК Месяц=\"1\" КодКатЛиц=\"НР\" СумВыпл=\"16242.00\""), std::string::npos) << text;
+  auto v = ValidateInCalculation(fragment, 2025);
+  EXPECT_TRUE(v.valid) << v.errors;
+  for (const auto& box : H().Boxes()) EXPECT_EQ(box.text.find("Да - сформировать файл без этих лиц"), std::string::npos) << box.text;
+}
+
 // A person none of whose months has a payer category gets a block without month lines, and
 // so without its additional-tariff lines: those are named with the months before writing, and
 // "Да" writes the file without them; a person with a category keeps them.

@@ -502,16 +502,17 @@ xmlNodePtr FindNamedXsd(xmlNodePtr node, const char* local, std::string_view nam
   return nullptr;
 }
 
-void CollectPatterns(xmlNodePtr node, std::vector<std::string>& out) {
+// The values of the facets `facet` ("pattern", "enumeration") below `node`, in the order written.
+void CollectFacets(xmlNodePtr node, const char* facet, std::vector<std::string>& out) {
   for (xmlNodePtr c = node->children; c != nullptr; c = c->next) {
     if (c->type != XML_ELEMENT_NODE) continue;
-    if (IsXsd(c, "pattern")) {
+    if (IsXsd(c, facet)) {
       if (xmlChar* v = xmlGetProp(c, reinterpret_cast<const xmlChar*>("value"))) {
         out.push_back(Str(v));
         xmlFree(v);
       }
     }
-    CollectPatterns(c, out);
+    CollectFacets(c, facet, out);
   }
 }
 
@@ -523,8 +524,17 @@ std::vector<std::string> SchemaAttributePatterns(const fs::path& file, std::stri
   std::vector<std::string> out;
   if (xmlNodePtr root = xmlDocGetRootElement(doc)) {
     if (xmlNodePtr t = FindNamedXsd(root, "complexType", type))
-      if (xmlNodePtr a = FindNamedXsd(t, "attribute", attribute)) CollectPatterns(a, out);
+      if (xmlNodePtr a = FindNamedXsd(t, "attribute", attribute)) CollectFacets(a, "pattern", out);
   }
+  xmlFreeDoc(doc);
+  return out;
+}
+
+std::vector<std::string> SchemaAttributeValues(const fs::path& file, std::string_view attribute) {
+  xmlDocPtr doc = ReadSchemaDoc(file);
+  std::vector<std::string> out;
+  if (xmlNodePtr root = xmlDocGetRootElement(doc))
+    if (xmlNodePtr a = FindNamedXsd(root, "attribute", attribute)) CollectFacets(a, "enumeration", out);
   xmlFreeDoc(doc);
   return out;
 }

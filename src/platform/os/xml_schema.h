@@ -204,6 +204,11 @@ bool XsdPatternMatches(std::string_view pattern, std::string_view value);
 std::vector<std::string> SchemaAttributePatterns(const std::filesystem::path& file, std::string_view type,
                                                  std::string_view attribute);
 
+// The values the first declaration of attribute `attribute` in the schema file `file` lists
+// (its xs:enumeration facets), in the order written; empty when it lists none. Throws
+// os::Error when the file cannot be read or parsed.
+std::vector<std::string> SchemaAttributeValues(const std::filesystem::path& file, std::string_view attribute);
+
 // How many times the first declaration of element `element` in the schema file `file` may
 // occur (its maxOccurs); nothing when it is unbounded, 1 by default, or not declared there.
 // Throws os::Error when the file cannot be read or parsed.
