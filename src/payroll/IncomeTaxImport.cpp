@@ -10,6 +10,7 @@
 #include "core/program_state.h"
 #include "payroll/ExportFields.h"
 #include "payroll/ImportSteps.h"
+#include "platform/dbf/sharing.h"
 #include "platform/os/files.h"
 #include "platform/text/codepage.h"
 #include "platform/text/format.h"
@@ -431,6 +432,12 @@ int ImportIncomeTaxData(int takeAll) {
   }
   bool damaged = false;
   try {
+    // The whole file or nothing: a program stopped half way leaves no person taken, so that
+    // taking the file again (which adds to the sums before 2014) counts nobody twice. The
+    // new accounts reach sps_ls.dbf before their rows reach the other tables.
+    dbf::Transaction tx(core::State().YearDir);
+    tx.Lead(acc);
+    dbf::WriteLock accounts(acc);
     PrepareAccountList(run);
     PointImport(imp, folder, "fr01.dbf");
     // Every row finds the account the rows before it made, also in an empty account list.
@@ -452,11 +459,21 @@ int ImportIncomeTaxData(int takeAll) {
         imp.Close();
         vcl::MessageBox(DamagedExportMessage("fr01.dbf", fault), kWarning, vcl::MB_OK);
       } else {
+        // The file taken goes with the change: taken again after a stop it would add its
+        // sums a second time.
+        tx.WhenCertain([&] {
+          try {
+            os::DeleteFile(os::ResolveName(folder, "fr01.dbf"));
+          } catch (const std::exception&) {
+            // left for the deletion after the run, which says why
+          }
+        });
         Walk(row, run, year);
       }
     }
     for (dbf::Table* t : {&dox, &vch}) PostPending(*t);
     FinishAccountList(run);
+    tx.Commit();
     splash.reset();
   } catch (...) {
     if (imp.Active()) imp.Close();

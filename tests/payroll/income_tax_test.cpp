@@ -2,10 +2,15 @@
 // or replaced, notices, subdivisions, the rate side files and the runs of rows.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "app/Spisok_ls.h"
 #include "payroll/Import.h"
 #include "payroll/payroll_fixture.h"
+#include "platform/dbf/sharing.h"
 #include "platform/os/files.h"
+#include "platform/text/format.h"
 #include "platform/vcl/application.h"
 #include "reportout/PerOtch.h"
 #include "tax/FormNal.h"
@@ -322,6 +327,76 @@ TEST_F(IncomeTax, APersonnelNumberThatCannotNameAFileKeepsItsTaxOutOfTheFolder) 
             "Табельный номер \"../x\" не годится для имени файла: суммы налога по ставкам 30% и 15% не сохранены!");
   EXPECT_FALSE(os::FileExists(Dir() / "x.rez"));
   EXPECT_FALSE(AccountOf(2016, "../x").empty());
+}
+
+// A program stopped at any write of the import leaves the year as before or as after it:
+// before 2014 the import adds to the stored sums, so a file half taken and taken again counted
+// the first persons twice.
+TEST_F(IncomeTax, AnImportKilledAtAnyWriteTakesAllOrNothing) {
+  std::vector<Row> rows{Tax("      1", 0, {{"SUM_DOX1", 5.0}, {"PD_NAL", 1.0}})};
+  for (int i = 1; i <= 8; ++i)
+    rows.push_back(Tax(std::to_string(7000 + i), 0, {{"FAM", std::string("Ёлкин-") + std::to_string(i)}, {"SUM_DOX1", 100.0 * i}}));
+  Export("fr01.dbf", 2012, rows, 146);
+  Table(2012, "NAL_SUM.DBF", {{{"IDENT", 0.01}, {"PRZ", 0.0}, {"MES", 1.0}, {"DOXOD", std::string("2000")}, {"SUM_DOX", 20042.01}}});
+  Card();
+  Accounts(2012, {Account("ИВАНОВ", "      1", 0.01, Named())});
+  const fs::path pristine = Dir().parent_path() / (Dir().filename().string() + "-pristine");
+  fs::remove_all(pristine);
+  fs::create_directories(pristine);
+  fs::copy(YearFolder(2012), pristine / "year", fs::copy_options::recursive);
+  fs::copy(Import(), pristine / "import", fs::copy_options::recursive);
+  auto restore = [&] {
+    fs::remove_all(YearFolder(2012));
+    fs::remove_all(Import());
+    fs::copy(pristine / "year", YearFolder(2012), fs::copy_options::recursive);
+    fs::copy(pristine / "import", Import(), fs::copy_options::recursive);
+  };
+  // The accounts and the income of the year as the files hold them.
+  auto state = [&] {
+    std::string out = std::to_string(Rows(2012, "sps_ls.dbf").size()) + " accounts;";
+    double income = 0;
+    for (const Row& r : Rows(2012, "NAL_SUM.DBF")) income += Num(r.at("SUM_DOX"));
+    return out + tx::Format(" income %.2f", income);
+  };
+  auto run = [&](long dieAt) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      dbf::testing::AfterFork();
+      StartYear(2012);
+      PerOtch->RadioGroup2->SetItemIndex(0);
+      H().QueueReply(vcl::IDOK);
+      if (dieAt > 0) dbf::testing::DieAtWrite(dbf::testing::WritesSoFar() + dieAt);
+      payroll::ImportIncomeTaxData(1);
+      dbf::EndCommand();
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  };
+  const std::string before = state();
+  ASSERT_EQ(run(0), 0);
+  const std::string after = state();
+  ASSERT_EQ(after, "9 accounts; income 23647.01");
+  int kills = 0;
+  for (long n = 1;; ++n) {
+    restore();
+    const int rc = run(n);
+    if (rc == 0) break;
+    ASSERT_EQ(rc, 86) << "write " << n;
+    ++kills;
+    dbf::RecoverFolder(YearFolder(2012));
+    const std::string now = state();
+    EXPECT_TRUE(now == before || now == after) << "killed at write " << n << ": " << now;
+    // The user takes the file again when it is still offered.
+    if (os::FileExists(Import() / "fr01.dbf")) {
+      ASSERT_EQ(run(0), 0);
+      EXPECT_EQ(state(), after) << "taken again after the kill at write " << n;
+    }
+    ASSERT_LT(n, 400);
+  }
+  EXPECT_GT(kills, 3);
+  fs::remove_all(pristine);
 }
 
 TEST_F(IncomeTax, RefusedDialogOrMissingFileChangesNothing) {

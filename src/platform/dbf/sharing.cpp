@@ -368,6 +368,7 @@ struct TxState {
   // ends, is no part of it and goes to the files at once.
   bool over = false;
   std::weak_ptr<Store> lead;  // the table the others' rows refer to (Transaction::Lead)
+  std::function<void()> certain;  // Transaction::WhenCertain
 };
 
 namespace {
@@ -684,7 +685,7 @@ Transaction::Transaction(const std::filesystem::path& folder) {
     ++g_tx->depth;
     return;
   }
-  g_tx = new TxState{folder, {}, 1, false, {}};
+  g_tx = new TxState{folder, {}, 1, false, {}, {}};
   outer_ = true;
   detail::NextGeneration();  // walks inside read what other programs wrote
 }
@@ -706,6 +707,10 @@ Transaction::~Transaction() {
   if (!done_) RollbackAll(*g_tx);
   delete g_tx;
   g_tx = nullptr;
+}
+
+void Transaction::WhenCertain(std::function<void()> step) {
+  if (g_tx) g_tx->certain = std::move(step);
 }
 
 void Transaction::Commit() {
@@ -777,6 +782,7 @@ void Transaction::Commit() {
         os::Fsync(jfd) != 0)
       throw Error(detail::JournalFault(journal.string(), detail::Errno()));
     complete = true;
+    if (tx.certain) tx.certain();
     // The command's record in the order the tables are written, so that a failed command
     // puts the lead's losses back first and takes its gains back last.
     detail::NoteJournal(journal);

@@ -169,6 +169,11 @@ class Transaction {
   // Makes the open table `t` the one the other tables' rows refer to (see above); in a
   // nested transaction, for the outer one. The last call holds.
   void Lead(Table& t);
+  // `step` (which must not throw) runs in Commit once the change is sure to be made, before
+  // the tables are written: what must go with the change, such as the file it was taken
+  // from, goes there, so that a program stopped at any moment leaves both or neither. The
+  // last call holds.
+  void WhenCertain(std::function<void()> step);
   // Writes the changes. On a fault it throws dbf::Error and the files stay as before (the
   // rows in memory are put back as well).
   void Commit();
