@@ -528,8 +528,9 @@ TEST_F(EfsServiceReport, CancellingFormOfALaterYear) {
   EXPECT_EQ(Files().size(), 1u);
 }
 
-// The heading of the forms says what the file says: a correction filed in 2025 for 2024
-// reports in 2025 and names 2024 as the corrected year.
+// The heading of the forms says what the file says: a correction or a cancellation filed in
+// 2025 for 2024 reports in 2025 and names 2024 as the corrected year; a cancelling file has
+// no print rows, and its type, name and accruals are still printed.
 TEST_F(EfsServiceReport, HeadingOfTheFormsAsTheFileGivesIt) {
   struct Case {
     int type;
@@ -544,6 +545,10 @@ TEST_F(EfsServiceReport, HeadingOfTheFormsAsTheFileGivesIt) {
        {"<ОтчетныйПериод>2025</ОтчетныйПериод>\r\n<Тип>3</Тип>\r\n<КоррОтмПериод>2024</КоррОтмПериод>"},
        {"\"Отчетный период (год): 2025   Корректируемый период: 2024\"", "\"Тип сведений: Корректирующая\""},
        {"\"Отчетный период (год): 2025    Тип сведений: Корректирующая    Корректируемый период: 2024\""}},
+      {kTypeCancelling,
+       {"<ДНП>\r\n<ОтчетныйПериод>2025</ОтчетныйПериод>\r\n<Тип>3</Тип>\r\n<КоррОтмПериод>2024</КоррОтмПериод>"},
+       {"\"Отчетный период (год): 2025   Корректируемый период: 2024\"", "\"Тип сведений: Отменяющая\""},
+       {"\"Отчетный период (год): 2025    Тип сведений: Отменяющая    Корректируемый период: 2024\""}},
   };
   Open({{"Андреев", {Year()}, every}}, {{{"FILE", std::string("pn2012.dbf")}, {"IDENT", 0.01}, {"NLS1", 220.0}}});
   Spisok_ls->ShortName = "Школа и сад";
