@@ -198,6 +198,16 @@ void AddOlderLayouts(std::vector<OlderLayout>& out) {
   bud.fromYear = 2024;
   out.push_back(bud);
 
+  // The ЕФС-1 1.3 print table before its rows carried the person's number. A print table
+  // holds nothing to keep: the report that fills it makes it again in today's layout
+  // (reportout::OpenEmptyPrintTable).
+  OlderLayout efs13;
+  efs13.fileName = "efs13.DBF";
+  efs13.what = "ЕФС-1 1.3 print rows without the person's number NOM_ZL";
+  efs13.fields.assign(Todays("efs13.DBF").begin(), Todays("efs13.DBF").end() - 1);
+  efs13.upgrade = UpgradeKind::ReplaceFromYear;
+  out.push_back(efs13);
+
   // The recorded accruals as the ledgers from 2013 keep them: the standard tariff only.
   OlderLayout pn;
   pn.fileName = "pn2012.dbf";

@@ -133,7 +133,10 @@ Fields BudgetPrintFields() {
                 N("STVK", 5, 3), N("TRUD", 1), Amount("BASE"), N("CHAS", 8, 2),
                 N("CHAS_R", 8, 2), N("YEAR", 4), N("MONTH", 2), D("DATA_N"), D("DATA_F"),
                 C("ZVAN_N", 10), C("ZVAN_P", 20), C("SPEC_U", 4), C("SPEC_N", 4), N("N_STG", 1),
-                C("KOD1", 10), Amount("SUM1"), C("KOD2", 10), Amount("SUM2")}});
+                C("KOD1", 10), Amount("SUM1"), C("KOD2", 10), Amount("SUM2"),
+                // The person's number in the file: the form groups on it, since neither a
+                // personnel number (often none) nor a name tells two persons apart.
+                Count("NOM_ZL")}});
 }
 
 }  // namespace

@@ -56,8 +56,10 @@ constexpr const char* kCopiedFields[] = {"POZ",  "PODRAZD", "OTDEL",  "DOLG",   
                                          "BASE", "CHAS",    "CHAS_R", "YEAR",   "MONTH",  "DATA_N", "DATA_F",
                                          "ZVAN_N", "ZVAN_P", "SPEC_U", "SPEC_N"};
 
-void AppendBudgetPrintRow(dbf::Table& print, const EfsPerson& p, dbf::Table& record, int reportYear) {
+void AppendBudgetPrintRow(dbf::Table& print, const EfsPerson& p, int personNumber, dbf::Table& record,
+                          int reportYear) {
   print.Append();
+  if (dbf::Field* f = print.FindField("NOM_ZL")) f->SetAsInteger(personNumber);
   auto text = [&](const char* name, const std::string& v) {
     if (dbf::Field* f = print.FindField(name)) f->SetAsString(v);
   };
@@ -94,8 +96,8 @@ std::vector<BudgetLine> ReadLines(dbf::Table& lines) {
   return out;
 }
 
-void WriteRecord(std::ostream& out, const EfsPerson& p, const BudgetTables& tables, const BudgetSettings& s,
-                 dbf::Table* print, std::vector<std::string>* emptyDates) {
+void WriteRecord(std::ostream& out, const EfsPerson& p, int personNumber, const BudgetTables& tables,
+                 const BudgetSettings& s, dbf::Table* print, std::vector<std::string>* emptyDates) {
   dbf::Table& r = *tables.records;
   const int poz = Whole(r, "POZ");
   Line(out, "<УЗиЗП>");
@@ -190,7 +192,7 @@ void WriteRecord(std::ostream& out, const EfsPerson& p, const BudgetTables& tabl
   // empty in the lower rows.
   const std::size_t rows = std::max<std::size_t>({sums.size(), hours.size(), 1});
   for (std::size_t i = 0; i < rows; ++i) {
-    AppendBudgetPrintRow(*print, p, r, s.reportYear);
+    AppendBudgetPrintRow(*print, p, personNumber, r, s.reportYear);
     if (i < sums.size()) {
       print->FieldByName("KOD1").SetAsString(sums[i].kod);
       print->FieldByName("SUM1").SetAsFloat(sums[i].summa);
@@ -238,7 +240,7 @@ void WriteEfsBudgetPerson(std::ostream& out, const EfsPerson& p, const BudgetTab
       if (Whole(r, "MONTH") == s.month) month.push_back(r.GetBookmark());
     for (const dbf::Bookmark& b : month) {
       r.GotoBookmark(b);
-      WriteRecord(out, p, tables, s, print, emptyDates);
+      WriteRecord(out, p, documentCounter, tables, s, print, emptyDates);
     }
   }
   Line(out, "</СЗПГос>");

@@ -229,6 +229,14 @@ void WriteEfsServiceReport(core::AccountList& main) {
   // (a full disk) leaves no file, said once; the file takes its name last. The list of
   // accounts is kept with the ОДВ-1 print, which only preferential grounds have.
   const bool grounded = AnyGroundCode(grounds);
+  // The heading as the file gives it (a correction reports in the year it is filed and
+  // names the corrected one); a cancelling file prints no rows to read it from.
+  FileHeading = {.FormType = type,
+                 .ReportYear = IsCorrection(type) ? correctionYear : year,
+                 .CorrectedYear = IsCorrection(type) ? year : 0,
+                 .ShortName = main.ShortName,
+                 .Accrued = settings.totals.accrued > 0,
+                 .Tariff = settings.totals.tariff > 0};
   pfr::FileRunEnd end{
       .archiveKind = "stag", .fileName = file->fileName, .leftOut = grounded ? &skipped : nullptr, .emptyPrint = false};
   pfr::FinishFileRun(main, fileHold, file->path, print, end, [&](const std::optional<fs::path>& archive) {

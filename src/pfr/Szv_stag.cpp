@@ -553,6 +553,14 @@ void CreateSzvStagReport(core::AccountList& main) {
   }
   splash.reset();
 
+  // The heading as the file gives it: a СЗВ-КОРР reports in the year it is filed and names
+  // the corrected one; a cancelling one prints no rows to read it from.
+  FileHeading = {.FormType = formType,
+                 .ReportYear = correcting ? filingYear : year,
+                 .CorrectedYear = correcting ? year : 0,
+                 .ShortName = main.ShortName,
+                 .Accrued = settings.totals.accrued > 0,
+                 .Tariff = settings.totals.tariff > 0};
   // The file is complete: it is printed and archived, then put under its name. A fault on
   // the way leaves no file (said once).
   FileRunEnd end{.archiveKind = "stag",

@@ -117,10 +117,24 @@ void OutputFileHold::CopyTo(const fs::path& to) {
 void OpenEmptyPrintTable(dbf::Table& t, const std::string& fileName) {
   const fs::path folder = core::State().ReportDir;
   if (t.Active()) t.Close();
-  if (!os::FileExists(os::ResolveName(folder, fileName))) {
+  const fs::path existing = os::ResolveName(folder, fileName);
+  if (!os::FileExists(existing)) {
     const core::TableLayout& l = core::LayoutOf(fileName);
     os::CreateFolder(folder);
     dbf::Table::CreateFile(folder / fileName, l.fields, l.codePage);
+  } else if (core::FindOlderLayout(fileName, dbf::Table::ReadFieldDefs(existing))) {
+    // A print table an earlier version made lacks fields the forms now read; its rows are
+    // emptied anyway, so it is made again in today's layout, in one rename.
+    const core::TableLayout& l = core::LayoutOf(fileName);
+    const fs::path work = existing.parent_path() / (existing.filename().string() + ".new");
+    try {
+      dbf::Table::CreateFile(work, l.fields, l.codePage);
+      os::ReplaceFile(work, existing);
+    } catch (...) {
+      std::error_code ignored;
+      fs::remove(work, ignored);
+      throw;
+    }
   }
   core::PointAt(t, folder, fileName);
   t.SetIndexName("");

@@ -90,7 +90,7 @@ class OutputFileHold {
 };
 
 // Points `t` at the print table `fileName` of the report folder (made from its declared
-// layout when the installation lacks it), opens it without an index and empties it. The
+// layout when the installation lacks it or holds it in an older layout), opens it without an index and empties it. The
 // table's filter is left as it is. While another program has the table open it throws
 // dbf::InUse, the table closed.
 void OpenEmptyPrintTable(dbf::Table& t, const std::string& fileName);

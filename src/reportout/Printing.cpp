@@ -24,6 +24,7 @@ double Contribution28Total = 0.0;
 double FundedPartTotal = 0.0;
 int PayerCount = 0;
 PacketHeaderText PacketHeader;
+FileHeadingText FileHeading;
 
 namespace {
 
@@ -72,6 +73,12 @@ const std::map<std::string, Source>& ValueTable() {
     t["tarif"] = [] { return Answer(Value(PacketHeader.TariffSign)); };
     t["sum_nak"] = [] { return Answer(Value(FundedPartTotal)); };
     t["type_otch"] = [] { return Answer(Value(PacketHeader.FormKind)); };
+    t["tp_form"] = [] { return Answer(Value(FileHeading.FormType)); };
+    t["year_otch"] = [] { return Answer(Value(FileHeading.ReportYear)); };
+    t["year_korr"] = [] { return Answer(Value(FileHeading.CorrectedYear)); };
+    t["nm_rbd"] = [] { return Answer(Value(FileHeading.ShortName)); };
+    t["nach_vz"] = [] { return Answer(Value::Bool(FileHeading.Accrued)); };
+    t["dp_vz"] = [] { return Answer(Value::Bool(FileHeading.Tariff)); };
     t["dolg_ot"] = [] { return Card("DL_OTHET"); };
     t["fio_ot"] = [] { return Card("OTHET"); };
     t["fio_bux"] = [] { return Card("BUHG"); };

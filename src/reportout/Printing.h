@@ -32,6 +32,18 @@ struct PacketHeaderText {
 };
 extern PacketHeaderText PacketHeader;
 
+// The heading of a file's print form as the file gives it, set by the file's command before
+// it prints: a cancelling file has no print rows to read it from.
+struct FileHeadingText {
+  int FormType = 0;       // tp_form: the type as the command numbers it
+  int ReportYear = 0;     // year_otch: the year the file reports in
+  int CorrectedYear = 0;  // year_korr: the year it corrects or cancels, 0 for none
+  std::string ShortName;  // nm_rbd: the employer's short name
+  bool Accrued = false;   // nach_vz: contributions accrued
+  bool Tariff = false;    // dp_vz: contributions at the additional tariff accrued
+};
+extern FileHeadingText FileHeading;
+
 // Gives both reports of the main window the value and function handlers below, and the
 // report engine a message box for its errors. Harmless to call again.
 void InstallReportHandlers(core::AccountList& form);

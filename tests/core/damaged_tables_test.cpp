@@ -31,6 +31,7 @@ using dbf::FieldType;
 bool ConvertsWithout(const std::string& table, const std::string& field);
 const std::map<std::string, std::set<std::string>> kOlderLayouts = {
     {"SPS_BUD.DBF", {"RESERVE"}},
+    {"EFS13.DBF", {"NOM_ZL"}},
     {"SPS_STG.DBF", {"VSL3", "KD_STV", "NM_RB", "IDENT_PDR", "DOLGN", "STAG0"}},
     {"SPS_LGOT.DBF",
      {"IDENT_STG", "TERR_USL", "POZ_SPS", "OSN_STG", "STAG3", "OSN_VSL", "VSL1", "VSL2", "VSL3", "KD_STV", "NM_RB",

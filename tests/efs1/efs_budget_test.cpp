@@ -10,6 +10,7 @@
 #include "efs1/BudgetReport.h"
 #include "efs1_fixture.h"
 #include "ledgers/FormSpsBudg.h"
+#include "platform/vcl/application.h"
 #include "reportout/FormSpkMonth.h"
 
 namespace {
@@ -228,7 +229,7 @@ class EfsBudgetReport : public Efs1Fixture {
   }
   // The accounts, each born on 2 January 1980 unless it says otherwise (a file takes no
   // person without a birth date).
-  void Open(int year, std::vector<Row> accounts) {
+  void Open(int year, std::vector<Row> accounts, std::vector<Row> moreSums = {}) {
     WriteCard();
     InstallTemplates({"efs13.frf", "efs131.frf"});
     for (Row& a : accounts) a.emplace("DAT_BORN", D(1980, 1, 2));
@@ -236,8 +237,9 @@ class EfsBudgetReport : public Efs1Fixture {
     WriteTable(YearFolder(year), "sps_bud.dbf",
                {Budget(0.01, 3, 1, D(year, 3, 1)), Budget(0.01, 4, 1, D(year, 4, 1)), Budget(0.02, 3, 1, D(year, 3, 1)),
                 Budget(0.02, 3, 2, D(year, 3, 10))});
-    WriteTable(YearFolder(year), "sum_bud.dbf",
-               {{{"IDENT", 0.01}, {"MONTH", 3.0}, {"POZ", 1.0}, {"KOD", "ОВ-01"}, {"SUMMA", 30000.0}}});
+    std::vector<Row> sums = {{{"IDENT", 0.01}, {"MONTH", 3.0}, {"POZ", 1.0}, {"KOD", "ОВ-01"}, {"SUMMA", 30000.0}}};
+    sums.insert(sums.end(), moreSums.begin(), moreSums.end());
+    WriteTable(YearFolder(year), "sum_bud.dbf", sums);
     StartYear(year);
     Spisok_ls->BudgetOrgType = "1.01";
   }
@@ -293,6 +295,55 @@ TEST_F(EfsBudgetReport, MarkedAccountsOfTheMonth) {
   EXPECT_NE(form.find("Всего лиц: 3"), std::string::npos);
   EXPECT_NE(form.find("ОВ-01"), std::string::npos);
   EXPECT_EQ(ReportRows("efs13.DBF"), 0);
+}
+
+// Two persons next in surname order with one personnel number, or both without one (as
+// contractors often are), stay two persons on paper as in the file: each under their own
+// heading with their own payment and total. A print table an earlier version made, without
+// the person's number, is made again in today's layout.
+TEST_F(EfsBudgetReport, PersonsOfOnePersonnelNumberArePrintedApart) {
+  struct Case {
+    const char* what;
+    std::string tn;
+    int year;
+    bool olderPrintTable;
+  };
+  for (const Case& c : {Case{"both without a number", "", 2024, false}, Case{"one number", Tn(5), 2025, true},
+                        Case{"the form before 2024", "", 2023, false}}) {
+    SCOPED_TRACE(c.what);
+    const std::vector<Row> accounts = {
+        Account("Яковлева", c.tn, 0.01, {{"PRIZ", true}, {"IMA", "Яна"}, {"STR_NOM", "112-233-445 95"}}),
+        Account("Андреев", c.tn, 0.02, {{"PRIZ", true}, {"IMA", "Андрей"}, {"STR_NOM", "112-233-446 96"}})};
+    if (c.olderPrintTable) {
+      std::vector<dbf::FieldDef> older = core::LayoutOf("efs13.DBF").fields;
+      older.pop_back();
+      fs::create_directories(Dir() / "report");
+      dbf::Table::CreateFile(Dir() / "report" / "efs13.DBF", older, core::LayoutOf("efs13.DBF").codePage);
+    }
+    Open(c.year, accounts, {{{"IDENT", 0.02}, {"MONTH", 3.0}, {"POZ", 1.0}, {"KOD", "ОВ-02"}, {"SUMMA", 5000.0}}});
+    Queue(3, 1);
+    MainWindow->N1310Click();
+    ASSERT_EQ(EfsFiles(out, "20250405").size(), 1u);
+    fs::remove(EfsFiles(out, "20250405")[0]);
+    auto archives = FilesMatching(YearFolder(c.year) / "efs13" / "03", "2025-03-01-.*");
+    ASSERT_EQ(archives.size(), 1u);
+    const std::string form = os::ReadFile(archives[0] / "1.frp");
+    for (const char* heading : {"\"АНДРЕЕВ АНДРЕЙ ", "\"ЯКОВЛЕВА ЯНА "})
+      EXPECT_NE(form.find(heading), std::string::npos) << heading << "\n" << form;
+    // Each person's total is their own payment, not the two together.
+    EXPECT_NE(form.find("\"5000.00\""), std::string::npos) << form;
+    EXPECT_EQ(form.find("35000.00"), std::string::npos) << form;
+    EXPECT_LT(form.find("ОВ-02"), form.find("ЯКОВЛЕВА"));
+    EXPECT_GT(form.find("ОВ-01"), form.find("ЯКОВЛЕВА"));
+    EXPECT_NE(form.find("Всего лиц: 2"), std::string::npos);
+    std::vector<dbf::FieldDef> now = dbf::Table::ReadFieldDefs(Dir() / "report" / "efs13.DBF");
+    EXPECT_EQ(now.size(), core::LayoutOf("efs13.DBF").fields.size());
+    EXPECT_EQ(ReportRows("efs13.DBF"), 0);
+    fs::remove_all(archives[0]);
+    H().ClearBoxes();
+    vcl::App().DestroyForms();
+    fs::current_path(Dir());
+  }
 }
 
 TEST_F(EfsBudgetReport, NoMarkedAccountWritesTheFrameOnly) {

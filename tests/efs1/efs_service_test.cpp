@@ -528,6 +528,54 @@ TEST_F(EfsServiceReport, CancellingFormOfALaterYear) {
   EXPECT_EQ(Files().size(), 1u);
 }
 
+// The heading of the forms says what the file says: a correction or a cancellation filed in
+// 2025 for 2024 reports in 2025 and names 2024 as the corrected year; a cancelling file has
+// no print rows, and its type, name and accruals are still printed.
+TEST_F(EfsServiceReport, HeadingOfTheFormsAsTheFileGivesIt) {
+  struct Case {
+    int type;
+    std::vector<std::string> file, form, grounds;
+  };
+  const Case cases[] = {
+      {kTypeOriginal,
+       {"<ОтчетныйПериод>2024</ОтчетныйПериод>\r\n<Тип>1</Тип>\r\n<СтажевыйПериод>"},
+       {"\"Отчетный период (год): 2024\"", "\"Тип сведений: Исходная\""},
+       {"\"Отчетный период (год): 2024    Тип сведений: Исходная\""}},
+      {kTypeCorrecting,
+       {"<ОтчетныйПериод>2025</ОтчетныйПериод>\r\n<Тип>3</Тип>\r\n<КоррОтмПериод>2024</КоррОтмПериод>"},
+       {"\"Отчетный период (год): 2025   Корректируемый период: 2024\"", "\"Тип сведений: Корректирующая\""},
+       {"\"Отчетный период (год): 2025    Тип сведений: Корректирующая    Корректируемый период: 2024\""}},
+      {kTypeCancelling,
+       {"<ДНП>\r\n<ОтчетныйПериод>2025</ОтчетныйПериод>\r\n<Тип>3</Тип>\r\n<КоррОтмПериод>2024</КоррОтмПериод>"},
+       {"\"Отчетный период (год): 2025   Корректируемый период: 2024\"", "\"Тип сведений: Отменяющая\""},
+       {"\"Отчетный период (год): 2025    Тип сведений: Отменяющая    Корректируемый период: 2024\""}},
+  };
+  Open({{"Андреев", {Year()}, every}}, {{{"FILE", std::string("pn2012.dbf")}, {"IDENT", 0.01}, {"NLS1", 220.0}}});
+  Spisok_ls->ShortName = "Школа и сад";
+  Grounds("1;Цех № 1;Сварщик;1.00;1;Сварка;Приказ\r\n", "1;27-СМ;;\r\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    Queue(c.type);
+    if (c.type != kTypeOriginal) H().QueueDialog("FormKorPer", vcl::DialogAnswer::Ok({{"ComboBox1.Text", "2025"}}));
+    MainWindow->N159Click();
+    auto files = Files();
+    ASSERT_EQ(files.size(), 1u);
+    const std::string bytes = os::ReadFile(files[0]);
+    for (const std::string& text : c.file) EXPECT_NE(bytes.find(text), std::string::npos) << text << "\n" << bytes;
+    auto archives = Archives();
+    ASSERT_EQ(archives.size(), 1u);
+    const std::string form = os::ReadFile(archives[0] / "1.frp");
+    std::vector<std::string> texts = c.form;
+    texts.insert(texts.end(), {"\"Школа и сад\"", "\"Начислены взносы на ОПС: да   Начислены взносы по дополнительному тарифу: нет\"",
+                               "\"Всего застрахованных лиц: 1\""});
+    for (const std::string& text : texts) EXPECT_NE(form.find(text), std::string::npos) << text << "\n" << form;
+    const std::string grounds = os::ReadFile(archives[0] / "2.frp");
+    for (const std::string& text : c.grounds) EXPECT_NE(grounds.find(text), std::string::npos) << text << "\n" << grounds;
+    fs::remove(files[0]);
+    fs::remove_all(archives[0]);
+  }
+}
+
 TEST_F(EfsServiceReport, RefusalsAndDroppedAccounts) {
   const std::vector<double> half = {1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0};
   Open({{"Андреев", {Year()}, half}, {"Борисов", {}, {}}},

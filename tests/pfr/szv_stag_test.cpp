@@ -210,7 +210,12 @@ TEST_F(SzvStag, CancellingCorrectionFiledInALaterYear) {
   auto v = ValidatePublished(files[0], "СЗВ-КОРР");
   EXPECT_TRUE(v.valid) << v.errors << bytes;
   EXPECT_EQ(Previewed(), (std::vector<std::string>{"krr2017.frf", "odv1.frf"}));
-  EXPECT_EQ(Archives().size(), 1u);
+  ASSERT_EQ(Archives().size(), 1u);
+  // The form has no rows: its heading comes as the file gives it, the persons it cancels counted.
+  const std::string form = os::ReadFile(Archives()[0] / "1.frp");
+  for (const char* text : {"\"Отчетный год 2023, корректируемый год 2021\"", "\"Тип сведений: ОТМН\"",
+                           "\"Всего застрахованных лиц: 1\""})
+    EXPECT_NE(form.find(text), std::string::npos) << text << "\n" << form;
 }
 
 // The head signs the form: a card without the head's post is named before writing.

@@ -134,6 +134,7 @@ TEST_F(Printing, EveryReportValueAnswersItsNameOnly) {
   PacketHeader.CategoryCode = "НР";
   PacketHeader.StatementDate = "01.04.2025";
   PacketHeader.TariffSign = "С";
+  FileHeading = {.FormType = 3, .ReportYear = 2025, .CorrectedYear = 2024, .ShortName = "Школа", .Accrued = true};
   PerOtch->DateEdit1->SetDate(*tx::Date::FromYmd(2025, 4, 5));
   PerOtch->CSpinEdit1->SetValue(11);
 
@@ -146,7 +147,8 @@ TEST_F(Printing, EveryReportValueAnswersItsNameOnly) {
       {"INN_R", "7702"}, {"KPP_R", "1"}, {"STR_R", "2"}, {"NAME_R", "3"}, {"inn_o", "4"},
       {"kpp_o", "5"}, {"str_o", "6"}, {"name_o", "Прежнее"}, {"OKFS", "16"}, {"OKGU", "4210014"},
       {"OKPO", "12345678"}, {"OKVED", " 62.01 "}, {"OGRN", "1027700000000"}, {"e_mail", "a@b.ru"},
-      {"kat_ip", "НР"}};
+      {"kat_ip", "НР"}, {"tp_form", "3"}, {"year_otch", "2025"}, {"year_korr", "2024"}, {"nm_rbd", "Школа"},
+      {"nach_vz", "True"}, {"dp_vz", "False"}};
   for (const auto& [name, text] : expected) {
     report::Value v;
     ASSERT_TRUE(frReport1GetValue(name, v)) << name;
