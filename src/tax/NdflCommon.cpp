@@ -236,11 +236,15 @@ GroupFigures ComputeGroupFigures(core::AccountList& main, TFormNal& form, int gr
 
   // A deduction above the dividends lowers their base to nothing, never the salary's.
   const double dividendBase = std::max(0.0, form.DividendTaxableTotal);
+  // The tax of the group's own income, without the dividends reported in its block: the
+  // fixed advance payments lower only this one.
+  double ownComputed = 0;
   if (g.InAccountFields()) {
-    f.computed = TaxOf(f.base, rate) + TaxOf(dividendBase, rate);
+    ownComputed = TaxOf(f.base, rate);
+    f.computed = ownComputed + TaxOf(dividendBase, rate);
     if (main.MonthlyNdfl && rate != 13) {
-      f.computed = a("PD_NAL");
-      if (year >= 2018 && f.computed == 0) f.computed = form.GroupComputedTax;
+      ownComputed = f.computed = a("PD_NAL");
+      if (year >= 2018 && f.computed == 0) ownComputed = f.computed = form.GroupComputedTax;
       if (year >= 2015)
         f.computed += form.DividendWithheld != 0 ? form.DividendWithheld : form.DividendComputedTax;
     }
@@ -265,7 +269,7 @@ GroupFigures ComputeGroupFigures(core::AccountList& main, TFormNal& form, int gr
     const double avans = acc.FieldByName("AVANS_PL1").AsFloat();
     if (g.advance == core::AdvancePayments::First) {
       f.advance = avans;
-      const double due = f.computed - a("PD_NAL");
+      const double due = ownComputed - a("PD_NAL");
       if (f.advance > 0 && due < f.advance) f.advance = due;
       if (f.advance < 0) f.advance = 0;
       groupZeroAdvance = f.advance;

@@ -195,4 +195,135 @@ TEST_F(TaxFixture, NoCertificateIsPrintedWhenEveryPersonsTaxDoesNotAddUp) {
   EXPECT_TRUE(Previews().empty());
 }
 
+// Dividends stated within the main group's block (2015-2022, not sent apart): the block's
+// fixed advance payments lower only the tax of the pay, never the dividends' tax (the window
+// and the register by subdivisions credit them so too).
+struct MergedCase {
+  const char* name;
+  Command command;  // Ndfl2 or Ndfl6
+  int year;
+  std::vector<std::string> patent;    // in ПАТЕНТОВ's certificate
+  std::vector<std::string> debtor;    // in НЕДОУДЕРЖАНОВ's certificate
+};
+
+void PrintTo(const MergedCase& c, std::ostream* os) { *os << c.name; }
+
+class MergedDividendSums : public TaxFixture, public ::testing::WithParamInterface<MergedCase> {
+ protected:
+  // ПАТЕНТОВ: a patent worker with pay of 10 000.00 (tax 1 300, none withheld), dividends of
+  // 50 000.00 (6 500 withheld) and advance payments of 5 000; НЕДОУДЕРЖАНОВ: the same pay
+  // and dividends, 500 of the dividends' tax not withheld from 3 846.15.
+  void Open() {
+    const MergedCase& c = GetParam();
+    fs::create_directories(Dir() / "out");
+    WriteCard({{"EXPORT", (Dir() / "out").string()}});
+    InstallTemplates();
+    auto person = [&](const std::string& fam, const std::string& tn, double ident, Row more) {
+      Row r = Account(fam, tn, ident,
+                      {{"PRIZ", true}, {"REZ", true}, {"IMA", std::string("Иван")}, {"OTCH", std::string("Иванович")},
+                       {"DAT_BORN", D(1980, 5, 17)}, {"GRAGD", 643.0}, {"TYPE_DOC", std::string("21")},
+                       {"SERIA", std::string("45 01")}, {"NOMER", std::string("123456")}, {"TP_NDFL", 1.0},
+                       {"OKATO", std::string("45286575")}});
+      for (auto& [k, v] : more) r[k] = v;
+      return r;
+    };
+    WriteTable(YearFolder(c.year), "sps_ls.dbf",
+               {person("ПАТЕНТОВ", "      1", 0.01,
+                       {{"TP_NDFL", 5.0}, {"GRAGD", 860.0}, {"TYPE_DOC", std::string("10")},
+                        {"SERIA", std::string("FA")}, {"NOMER", std::string("1234567")}, {"AVANS_PL1", 5000.0},
+                        {"PD_NAL3", 6500.0}, {"VZ_NAL3", 6500.0}}),
+                person("НЕДОУДЕРЖАНОВ", "      2", 0.02,
+                       {{"PD_NAL1", 1300.0}, {"VZ_NAL1", 1300.0}, {"PD_NAL3", 6000.0}, {"VZ_NAL3", 6000.0},
+                        {"PEREDNAL3", 500.0}, {"OLDDNAL3", 3846.15}})});
+    WriteTable(YearFolder(c.year), "NAL_SUM.DBF",
+               {Income(0.01, 0, 3, "2000", 10000), Income(0.01, 2, 5, "1010", 50000),
+                Income(0.02, 0, 3, "2000", 10000), Income(0.02, 2, 5, "1010", 50000)});
+    StartYearWithoutDeductions(c.year);
+    Spisok_ls->SeparateDividends = 0;
+  }
+  // Runs the command, shown: the file's text; `printed` gets the print rows as
+  // "surname advance not-withheld" lines.
+  std::string Run(std::string& printed) {
+    const MergedCase& c = GetParam();
+    Sets dialog = NdflRunAnswers(Dir() / "out", c.year, 5);
+    dialog.push_back({"CheckBox3.Checked", "False"});
+    printed.clear();
+    report::SetPreviewHandler([&](const report::PreparedReport&) {
+      if (!printed.empty()) return;
+      dbf::Table& t = *Spisok_ls->IndsTable;
+      for (t.First(); !t.Eof(); t.Next())
+        printed += tx::Format("%s %.0f %.0f\n", tx::Trim(t.FieldByName("FAM").AsString()),
+                              t.FieldByName("NAL_IN").AsFloat(), t.FieldByName("PEREDNAL").AsFloat());
+    });
+    H().QueueDialog("PeriodOtchNdfl", vcl::DialogAnswer::Ok(dialog));
+    MainWindow->MainMenu1
+        ->FindItem(c.command == Command::Ndfl2 ? "Отчеты/НДФЛ/Сброс в файл/Подготовка файла"
+                                               : "Отчеты/НДФЛ/Сброс в файл/Приложение 1 НДФЛ6")
+        ->UserClick();
+    report::SetPreviewHandler(nullptr);
+    for (const auto& b : H().Boxes()) EXPECT_NE(b.caption, "Подтверждение") << b.text;
+    const std::vector<fs::path> files = IncomeTaxFilesMade(Dir() / "out");
+    EXPECT_EQ(files.size(), 1u);
+    if (files.size() != 1) return "";
+    const core::StatutoryFormat* format = core::FindStatutoryFormat(
+        c.command == Command::Ndfl2 ? core::StatutoryFormatId::Ndfl2 : core::StatutoryFormatId::Ndfl6Appendix, c.year);
+    os::SchemaValidation v;
+    EXPECT_EQ(core::ValidateStatutoryFile(format, files[0], v),
+              format && format->schema ? core::FileCheck::Valid : core::FileCheck::NoSchema);
+    return ReadCp1251(files[0]);
+  }
+  // The part of a file from a person's name to the next person's.
+  static std::string CertificateOf(const std::string& text, const std::string& fam) {
+    const std::size_t at = text.find("Фамилия=\"" + fam + "\"");
+    if (at == std::string::npos) return "";
+    return text.substr(at, text.find("Фамилия=\"", at + 1) - at);
+  }
+  void TearDown() override {
+    report::SetPreviewHandler(nullptr);
+    TaxFixture::TearDown();
+  }
+};
+
+TEST_P(MergedDividendSums, AdvanceAgainstThePayAloneAndTheDividendsDebtInTheBlock) {
+  const MergedCase& c = GetParam();
+  Open();
+  std::string printed;
+  const std::string text = Run(printed);
+  ASSERT_FALSE(text.empty());
+  const std::string patent = CertificateOf(text, "ПАТЕНТОВ"), debtor = CertificateOf(text, "НЕДОУДЕРЖАНОВ");
+  for (const std::string& e : c.patent) EXPECT_NE(patent.find(e), std::string::npos) << e << "\n" << patent;
+  for (const std::string& e : c.debtor) EXPECT_NE(debtor.find(e), std::string::npos) << e << "\n" << debtor;
+  // The print states what the file does.
+  EXPECT_NE(printed.find("ПАТЕНТОВ 1300 0\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("НЕДОУДЕРЖАНОВ 0 500\n"), std::string::npos) << printed;
+
+  // The register by subdivisions credits the advance payments as the file states them.
+  double credited = -1;
+  report::SetPreviewHandler([&](const report::PreparedReport&) {
+    credited = 0;
+    dbf::Table& t = *Spisok_ls->IndsTable;
+    for (t.First(); !t.Eof(); t.Next()) credited += t.FieldByName("AVANS").AsFloat();
+  });
+  H().QueueDialog("PeriodOtchNdfl", vcl::DialogAnswer::Ok(NdflRunAnswers(Dir() / "out", c.year, 5)));
+  MainWindow->N131Click();
+  report::SetPreviewHandler(nullptr);
+  EXPECT_EQ(credited, 1300);
+}
+
+const MergedCase kMergedCases[] = {
+    {"Ndfl2_2019", Command::Ndfl2, 2019,
+     {"СумДохОбщ=\"60000.00\" НалБаза=\"60000.00\" НалИсчисл=\"7800\" АвансПлатФикс=\"1300\" НалУдерж=\"6500\""},
+     {"НалИсчисл=\"7800\" АвансПлатФикс=\"0\" НалУдерж=\"7300\"", "НалНеУдерж=\"500\""}},
+    {"Ndfl6_2021", Command::Ndfl6, 2021,
+     {"СумДохОбщ=\"60000.00\" НалБаза=\"60000.00\" НалИсчисл=\"7800\" АвансПлатФикс=\"1300\"",
+      "<СумДохНеУд СумДохНеУдерж=\"0.00\" СумНеУдНал=\"0\"/>"},
+     {"НалИсчисл=\"7800\" АвансПлатФикс=\"0\" СумНалПрибЗач=\"0\" НалУдерж=\"7300\""}},
+    {"Ndfl6_2022", Command::Ndfl6, 2022,
+     {"НалИсчисл=\"7800\" АвансПлатФикс=\"1300\""},
+     {"НалИсчисл=\"7800\" АвансПлатФикс=\"0\""}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, MergedDividendSums, ::testing::ValuesIn(kMergedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
