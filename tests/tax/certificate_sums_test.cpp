@@ -197,7 +197,8 @@ TEST_F(TaxFixture, NoCertificateIsPrintedWhenEveryPersonsTaxDoesNotAddUp) {
 
 // Dividends stated within the main group's block (2015-2022, not sent apart): the block's
 // fixed advance payments lower only the tax of the pay, never the dividends' tax (the window
-// and the register by subdivisions credit them so too).
+// and the register by subdivisions credit them so too), and the dividends' income and tax
+// not withheld stand in the block with the pay's.
 struct MergedCase {
   const char* name;
   Command command;  // Ndfl2 or Ndfl6
@@ -317,10 +318,11 @@ const MergedCase kMergedCases[] = {
     {"Ndfl6_2021", Command::Ndfl6, 2021,
      {"СумДохОбщ=\"60000.00\" НалБаза=\"60000.00\" НалИсчисл=\"7800\" АвансПлатФикс=\"1300\"",
       "<СумДохНеУд СумДохНеУдерж=\"0.00\" СумНеУдНал=\"0\"/>"},
-     {"НалИсчисл=\"7800\" АвансПлатФикс=\"0\" СумНалПрибЗач=\"0\" НалУдерж=\"7300\""}},
+     {"НалИсчисл=\"7800\" АвансПлатФикс=\"0\" СумНалПрибЗач=\"0\" НалУдерж=\"7300\"",
+      "<СумДохНеУд СумДохНеУдерж=\"3846.15\" СумНеУдНал=\"500\"/>"}},
     {"Ndfl6_2022", Command::Ndfl6, 2022,
      {"НалИсчисл=\"7800\" АвансПлатФикс=\"1300\""},
-     {"НалИсчисл=\"7800\" АвансПлатФикс=\"0\""}},
+     {"НалИсчисл=\"7800\" АвансПлатФикс=\"0\"", "<СумДохНеУд СумДохНеУдерж=\"3846.15\" СумНеУдНал=\"500\"/>"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, MergedDividendSums, ::testing::ValuesIn(kMergedCases),
