@@ -165,7 +165,7 @@ bool WriteNdfl6Certificate(core::AccountList& main, std::ostream& out) {
     } else {
       const RateSideValues& side = *form.SideValues(group);
       notWithheldIncome = side.Debt;
-      notWithheldTax = side.NotWithheld;
+      notWithheldTax = RoundHalfUp(side.NotWithheld);
     }
     WriteTaxLine(out, tx::Format("<СумДохНеУд СумДохНеУдерж=\"%0.2f\" СумНеУдНал=\"%i\"/>\n", notWithheldIncome,
                                  static_cast<int>(notWithheldTax)));

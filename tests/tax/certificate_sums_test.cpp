@@ -5,6 +5,7 @@
 // (the difference the window's "Расчет" put there) is written as it stands.
 #include <cmath>
 
+#include "core/rate_groups.h"
 #include "core/statutory_check.h"
 #include "platform/os/xml_schema.h"
 #include "support/xsd.h"
@@ -27,7 +28,10 @@ struct Case {
   int year;
   int group;  // the rate group of the income: 0 the main one, 2 the dividends
   const char* schema = nullptr;  // published schema of the file, when there is one
+  std::vector<std::string> expected = {};  // in the file, where a test of the table asks
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class CertificateSums : public TaxFixture, public ::testing::WithParamInterface<Case> {
  protected:
@@ -111,10 +115,11 @@ class CertificateSums : public TaxFixture, public ::testing::WithParamInterface<
       auto v = testsupport::ValidateAgainstSchema(files[0], c.schema);
       EXPECT_TRUE(v.valid) << v.errors;
     } else if (c.command == Command::Ndfl6) {
+      // Held to the schema of its year where one is published.
+      const core::StatutoryFormat* format = core::FindStatutoryFormat(core::StatutoryFormatId::Ndfl6Appendix, c.year);
       os::SchemaValidation v;
-      EXPECT_EQ(core::ValidateStatutoryFile(
-                    core::FindStatutoryFormat(core::StatutoryFormatId::Ndfl6Appendix, c.year), files[0], v),
-                core::FileCheck::Valid);
+      EXPECT_EQ(core::ValidateStatutoryFile(format, files[0], v),
+                format && format->schema ? core::FileCheck::Valid : core::FileCheck::NoSchema);
     }
     return ReadCp1251(files[0]);
   }
@@ -171,6 +176,67 @@ const Case kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Commands, CertificateSums, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A tax stored with kopecks is stated in whole roubles rounded half up, as the computed tax
+// is: КОПЕЙКИН's income of 10 003.85 gives the tax 1 301, of which 1 298.50 withheld and
+// 2.50 not withheld are 1 299 and 3 in every file (not 1 298 and 2), the dividends within
+// the 13 % block too.
+class KopecksOfStoredTax : public CertificateSums {
+ protected:
+  void Open() {
+    const Case& c = GetParam();
+    fs::create_directories(Dir() / "out");
+    WriteCard({{"EXPORT", (Dir() / "out").string()}});
+    InstallTemplates();
+    const std::string n = std::to_string(core::RateGroupOf(c.group, c.year)->fieldNumber);
+    WriteTable(YearFolder(c.year), "sps_ls.dbf",
+               {Account("КОПЕЙКИН", "      1", 0.01,
+                        {{"PRIZ", true}, {"REZ", true}, {"IMA", std::string("Иван")}, {"OTCH", std::string("Иванович")},
+                         {"DAT_BORN", D(1980, 5, 17)}, {"GRAGD", 643.0}, {"TYPE_DOC", std::string("21")},
+                         {"SERIA", std::string("45 01")}, {"NOMER", std::string("123456")}, {"TP_NDFL", 1.0},
+                         {"OKATO", std::string("45286575")}, {"PD_NAL" + n, 1298.5}, {"VZ_NAL" + n, 1298.5},
+                         {"PEREDNAL" + n, 2.5}})});
+    WriteTable(YearFolder(c.year), "NAL_SUM.DBF",
+               {Income(0.01, c.group, 1, c.group == core::kGroupDividends ? "1010" : "2000", 10003.85)});
+    StartYearWithoutDeductions(c.year);
+    Spisok_ls->SeparateDividends = c.command == Command::ProfitAppendix;
+    Spisok_ls->Okved = "85.11";
+  }
+};
+
+TEST_P(KopecksOfStoredTax, AreWholeRoublesRoundedHalfUp) {
+  const Case& c = GetParam();
+  Open();
+  const std::string made = Run();
+  ASSERT_FALSE(made.empty());
+  for (const auto& b : H().Boxes()) EXPECT_NE(b.caption, "Подтверждение") << b.text;
+  for (const std::string& e : c.expected) EXPECT_NE(made.find(e), std::string::npos) << e << "\n" << made;
+}
+
+const Case kKopeckCases[] = {
+    {"Ndfl2_2012", Command::Ndfl2, 2012, 0, nullptr,
+     {"НалИсчисл=\"1301\" НалУдерж=\"1299\" НалПеречисл=\"1299\" НалУдержЛиш=\"0\" НалНеУдерж=\"3\""}},
+    {"Ndfl2_2019", Command::Ndfl2, 2019, 0, "fns/NO_NDFL2_1_399_00_05_06_01.xsd",
+     {"НалИсчисл=\"1301\" АвансПлатФикс=\"0\" НалУдерж=\"1299\" НалПеречисл=\"1299\" НалУдержЛиш=\"0\" "
+      "НалНеУдерж=\"3\""}},
+    {"Ndfl2_2019_Dividends", Command::Ndfl2, 2019, 2, "fns/NO_NDFL2_1_399_00_05_06_01.xsd",
+     {"НалИсчисл=\"1301\" АвансПлатФикс=\"0\" НалУдерж=\"1299\" НалПеречисл=\"1299\" НалУдержЛиш=\"0\" "
+      "НалНеУдерж=\"3\""}},
+    {"Ndfl6_2021_Dividends", Command::Ndfl6, 2021, 2, nullptr,
+     {"НалИсчисл=\"1301\" АвансПлатФикс=\"0\" СумНалПрибЗач=\"0\" НалУдерж=\"1299\" НалПеречисл=\"1299\"",
+      "СумНеУдНал=\"3\""}},
+    {"Ndfl6_2024", Command::Ndfl6, 2024, 0, nullptr,
+     {"НалИсчисл=\"1301\" АвансПлатФикс=\"0\" СумНалПрибЗач=\"0\" СумНалИнГос=\"0\" НалУдерж=\"1299\"",
+      "СумНеУдНал=\"3\""}},
+    {"ProfitAppendix_2018", Command::ProfitAppendix, 2018, 2, nullptr,
+     {"НалИсчисл=\"1301\" НалУдерж=\"1299\" НалУплач=\"1299\" НалУдержЛиш=\"0\" НалНеУдерж=\"3\""}},
+    {"Dohod2Ndfl_2009", Command::Dohod2Ndfl, 2009, 0, nullptr,
+     {"<НИОблСумм>1301</НИОблСумм>\n<НУОблСумм>1299</НУОблСумм>\n<ВозврСуммПЛ>1299</ВозврСуммПЛ>\n"
+      "<ВзыскИФНС>3</ВзыскИФНС>\n"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, KopecksOfStoredTax, ::testing::ValuesIn(kKopeckCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Where every selected person's certificate would contradict itself, there is nothing to
