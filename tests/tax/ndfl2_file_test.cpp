@@ -299,6 +299,38 @@ TEST_F(Ndfl2File, OlderFormatsTotalsLine) {
   }
 }
 
+// The files of 2010-2014 require a birth date as the later ones do, though no schema checks
+// them as they are written: a person without one is named before the file, "Нет" writes
+// nothing and "Да" writes the file without him.
+TEST_F(Ndfl2File, BeforeTwoThousandFifteenAPersonWithoutABirthDateIsNamed) {
+  for (const int year : {2010, 2012, 2014}) {
+    SCOPED_TRACE(year);
+    Open(year, {Person("ИВАНОВ", "      1", 0.01), Person("БЕЗДАТОВ", "      2", 0.02, {{"DAT_BORN", tx::Date()}})},
+         {Income(0.01, 0, 1, "2000", 100), Income(0.02, 0, 1, "2000", 200)});
+    H().QueueReply(vcl::IDNO);
+    Run();
+    ASSERT_FALSE(H().Boxes().empty());
+    const auto& question = H().Boxes()[0];
+    EXPECT_EQ(question.caption, "Подтверждение");
+    EXPECT_NE(question.text.find("ТН 2 БЕЗДАТОВ: Дата рождения - не заполнено"), std::string::npos) << question.text;
+    EXPECT_EQ(question.text.find("ИВАНОВ"), std::string::npos) << question.text;
+    EXPECT_NE(question.text.find("Да - сформировать файл без этих лиц"), std::string::npos) << question.text;
+    EXPECT_TRUE(Files(Dir() / "out").empty());
+
+    H().ClearBoxes();
+    H().QueueReply(vcl::IDYES);
+    Run();
+    auto files = Files(Dir() / "out");
+    ASSERT_EQ(files.size(), 1u);
+    const std::string text = ReadCp1251(files[0]);
+    EXPECT_NE(text.find("Фамилия=\"ИВАНОВ\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("БЕЗДАТОВ"), std::string::npos) << text;
+    EXPECT_EQ(text.find("ДатаРожд=\"\""), std::string::npos) << text;
+    CloseProgram();
+    fs::remove_all(Dir() / "out");
+  }
+}
+
 TEST_F(Ndfl2File, AssignedNumbersAndTheMissingOne) {
   Open(2019, {Person("АНДРЕЕВ", "      1", 0.01, {{"PZ_NDFL", 17.0}}), Person("БОРИСОВ", "     22", 0.02)},
        {Income(0.01, 0, 1, "2000", 100), Income(0.02, 0, 1, "2000", 100)});
