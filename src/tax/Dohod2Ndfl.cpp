@@ -188,12 +188,13 @@ int WriteDohod2NdflCertificates(core::AccountList& main, std::ostream& out) {
     print.FieldByName("NALOG").SetAsFloat(field("PD_NAL"));
     WriteTaxLine(out, tx::Format("<ОблСумм>%0.2f</ОблСумм>\n", base));
     WriteTaxLine(out, tx::Format("<НИОблСумм>%0.0f</НИОблСумм>\n", TaxOf(base, rate)));
-    WriteTaxLine(out, tx::Format("<НУОблСумм>%0.0f</НУОблСумм>\n", field("PD_NAL")));
+    // The stored tax in whole roubles, half up as the computed tax (1300.50 is 1301).
+    WriteTaxLine(out, tx::Format("<НУОблСумм>%0.0f</НУОблСумм>\n", RoundHalfUp(field("PD_NAL"))));
     const std::pair<const char*, const char*> optional[] = {
         {"ВозврСуммПЛ", "VZ_NAL"}, {"ЗачСуммПЛ", "ZCH_NAL"}, {"УдСуммПЛ", "OLDUNAL"},
         {"ДолгНП", "OLDDNAL"},     {"ДолгНА", "IZLNAL"},     {"ВзыскИФНС", "PEREDNAL"}};
     for (const auto& [element, stem] : optional) {
-      const double v = field(stem);
+      const double v = RoundHalfUp(field(stem));
       if (v != 0) WriteTaxLine(out, tx::Format("<%s>%0.0f</%s>\n", element, v, element));
     }
     WriteTaxLine(out, "</СГДНалПер>\n");

@@ -823,10 +823,11 @@ void CollectDividendTotals(TFormNal* form, int group) {
     ++form->DividendRecordCount;
   }
   auto field = [&](const char* stem) { return acc->FieldByName(tx::Format("%s%i", stem, dividends.fieldNumber)).AsFloat(); };
-  form->DividendWithheld = Whole(field("PD_NAL"));
-  form->DividendTransferred = Whole(field("VZ_NAL"));
-  form->DividendOverWithheld = Whole(field("IZLNAL"));
-  form->DividendNotWithheld = Whole(field("PEREDNAL"));
+  // Whole roubles half up, as the certificates state the group's own stored tax.
+  form->DividendWithheld = Whole(RoundHalfUp(field("PD_NAL")));
+  form->DividendTransferred = Whole(RoundHalfUp(field("VZ_NAL")));
+  form->DividendOverWithheld = Whole(RoundHalfUp(field("IZLNAL")));
+  form->DividendNotWithheld = Whole(RoundHalfUp(field("PEREDNAL")));
 }
 
 void GroupDividendsByIncomeCode(TFormNal* form, int group) {

@@ -297,8 +297,17 @@ void WriteNdfl2Files(core::AccountList& main) {
   // main group's block unless they go apart.
   const std::bitset<kRateGroups> groups = CertificateGroups(year < 2015 || !main.SeparateDividends);
   if (!CheckTaxData(main, "2-НДФЛ", Ndfl2CardProblems(year), true, IncomeCheck::AllGroups, nullptr, false,
-                    RequiredNames::SurnameAndName,
-                    [&](dbf::Table& acc) { return CertificateTaxProblems(acc, groups); }))
+                    RequiredNames::SurnameAndName, [&](dbf::Table& acc) {
+                      std::vector<core::DataProblem> p = CertificateTaxProblems(acc, groups);
+                      // The formats before 2015 require the birth date too, and no schema of
+                      // theirs checks the file as it is written.
+                      if (year < 2015 && acc.FieldByName("DAT_BORN").AsDate().IsEmpty())
+                        p.push_back(core::PersonProblem(tx::Trim(acc.FieldByName("TN").AsString()),
+                                                        tx::Trim(acc.FieldByName("FAM").AsString()),
+                                                        acc.FieldByName("IDENT").AsFloat(), "Дата рождения",
+                                                        "не заполнено"));
+                      return p;
+                    }))
     return;
   SayCodesWithoutPersons(main, "2-НДФЛ");
 

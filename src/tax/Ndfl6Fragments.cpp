@@ -155,10 +155,17 @@ bool WriteNdfl6Certificate(core::AccountList& main, std::ostream& out) {
     if (g.InAccountFields()) {
       notWithheldIncome = acc.FieldByName(tx::Format("OLDDNAL%i", g.fieldNumber)).AsFloat();
       notWithheldTax = RoundHalfUp(acc.FieldByName(tx::Format("PEREDNAL%i", g.fieldNumber)).AsFloat());
+      // Dividends within the block bring their income and tax not withheld along, as its
+      // totals take their tax.
+      if (year < 2023 && group == core::kGroupMain && !main.SeparateDividends) {
+        const int d = core::RateGroupOf(core::kGroupDividends, year)->fieldNumber;
+        notWithheldIncome += acc.FieldByName(tx::Format("OLDDNAL%i", d)).AsFloat();
+        notWithheldTax += RoundHalfUp(acc.FieldByName(tx::Format("PEREDNAL%i", d)).AsFloat());
+      }
     } else {
       const RateSideValues& side = *form.SideValues(group);
       notWithheldIncome = side.Debt;
-      notWithheldTax = side.NotWithheld;
+      notWithheldTax = RoundHalfUp(side.NotWithheld);
     }
     WriteTaxLine(out, tx::Format("<СумДохНеУд СумДохНеУдерж=\"%0.2f\" СумНеУдНал=\"%i\"/>\n", notWithheldIncome,
                                  static_cast<int>(notWithheldTax)));

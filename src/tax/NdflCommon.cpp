@@ -223,7 +223,11 @@ GroupFigures ComputeGroupFigures(core::AccountList& main, TFormNal& form, int gr
   dbf::Table& acc = *main.AdsSpsLs;
   const int year = core::State().ReportYear;
   const core::RateGroup& g = *core::RateGroupOf(group, year);
-  auto a = [&](const char* stem) { return acc.FieldByName(tx::Format("%s%i", stem, g.fieldNumber)).AsFloat(); };
+  // The stored tax in whole roubles, rounded half up as the computed tax is: 1300.50
+  // withheld is 1301 beside a computed 1301.
+  auto a = [&](const char* stem) {
+    return RoundHalfUp(acc.FieldByName(tx::Format("%s%i", stem, g.fieldNumber)).AsFloat());
+  };
   GroupFigures f;
   f.base = form.GroupTaxableTotal - form.StdDeductionTotal - form.PropertyDeductionTotal;
   if (f.base <= 0) f.base = 0;
@@ -236,11 +240,15 @@ GroupFigures ComputeGroupFigures(core::AccountList& main, TFormNal& form, int gr
 
   // A deduction above the dividends lowers their base to nothing, never the salary's.
   const double dividendBase = std::max(0.0, form.DividendTaxableTotal);
+  // The tax of the group's own income, without the dividends reported in its block: the
+  // fixed advance payments lower only this one.
+  double ownComputed = 0;
   if (g.InAccountFields()) {
-    f.computed = TaxOf(f.base, rate) + TaxOf(dividendBase, rate);
+    ownComputed = TaxOf(f.base, rate);
+    f.computed = ownComputed + TaxOf(dividendBase, rate);
     if (main.MonthlyNdfl && rate != 13) {
-      f.computed = a("PD_NAL");
-      if (year >= 2018 && f.computed == 0) f.computed = form.GroupComputedTax;
+      ownComputed = f.computed = a("PD_NAL");
+      if (year >= 2018 && f.computed == 0) ownComputed = f.computed = form.GroupComputedTax;
       if (year >= 2015)
         f.computed += form.DividendWithheld != 0 ? form.DividendWithheld : form.DividendComputedTax;
     }
@@ -252,27 +260,27 @@ GroupFigures ComputeGroupFigures(core::AccountList& main, TFormNal& form, int gr
     f.taxableTotal = f.base + dividendBase;
   } else {
     f.computed = TaxOf(f.base, rate);
-    if (main.MonthlyNdfl) f.computed = side->Withheld != 0 ? side->Withheld : form.GroupComputedTax;
-    f.withheld = side->Withheld;
-    f.transferred = side->Transferred;
-    f.overWithheld = side->OverWithheld;
-    f.notWithheld = side->NotWithheld;
+    f.withheld = RoundHalfUp(side->Withheld);
+    if (main.MonthlyNdfl) f.computed = f.withheld != 0 ? f.withheld : form.GroupComputedTax;
+    f.transferred = RoundHalfUp(side->Transferred);
+    f.overWithheld = RoundHalfUp(side->OverWithheld);
+    f.notWithheld = RoundHalfUp(side->NotWithheld);
     f.incomeTotal = form.GroupIncomeTotal;
     f.taxableTotal = f.base;
   }
 
   if (year >= 2015) {
-    const double avans = acc.FieldByName("AVANS_PL1").AsFloat();
+    const double avans = RoundHalfUp(acc.FieldByName("AVANS_PL1").AsFloat());
     if (g.advance == core::AdvancePayments::First) {
       f.advance = avans;
-      const double due = f.computed - a("PD_NAL");
+      const double due = ownComputed - a("PD_NAL");
       if (f.advance > 0 && due < f.advance) f.advance = due;
       if (f.advance < 0) f.advance = 0;
       groupZeroAdvance = f.advance;
     } else if (g.advance == core::AdvancePayments::Rest) {
       f.advance = avans - groupZeroAdvance;
       if (f.advance < 0) f.advance = 0;
-      const double due = f.computed - side->Transferred;
+      const double due = f.computed - f.transferred;
       if (f.advance > 0 && due < f.advance) f.advance = due;
       if (f.advance < 0) f.advance = 0;
     }

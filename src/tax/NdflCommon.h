@@ -105,7 +105,9 @@ struct GroupFigures {
   std::optional<double> offset;  // СумНалПрибЗач, where the file states it (6-НДФЛ)
 };
 // `groupZeroAdvance` is what group 0 took of the fixed advance payments (read by group 3,
-// set by group 0). Loads the side files of groups 3..5.
+// set by group 0); group 0 takes them up to the tax of its own income still due, never
+// against the dividends its block reports (as the window and the register count them).
+// Loads the side files of groups 3..5.
 GroupFigures ComputeGroupFigures(core::AccountList& main, TFormNal& form, int group, double rate,
                                  double& groupZeroAdvance);
 // The print rows (forma_3.DBF in IndsTable) of one rate block of a certificate as the file

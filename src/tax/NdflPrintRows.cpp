@@ -7,6 +7,7 @@
 
 #include "core/account_list.h"
 #include "core/program_state.h"
+#include "core/rate_groups.h"
 #include "core/utils.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
@@ -276,6 +277,7 @@ int FillNdflPrintRows(core::AccountList& main) {
   const int year = core::State().ReportYear;
   ComputeDeductionTotals(&form);
   bool personStarted = false;
+  double groupZeroAdvance = 0;
   for (int group = 0; group < kRateGroups; ++group) {
     if (group != core::kGroupMain) {
       form.StdDeductionTotal = 0;
@@ -287,6 +289,9 @@ int FillNdflPrintRows(core::AccountList& main) {
     // income; a row the netting emptied is not printed (a row of 0 as recorded still is).
     std::vector<IncomeEntry> entries = NettedIncomeEntries(*form.DoxTable);
     std::erase_if(entries, [](const IncomeEntry& e) { return e.amount == 0 && e.recorded != 0; });
+    const core::AdvancePayments advances = core::RateGroupOf(group, year)->advance;
+    const bool advanceColumn = year >= 2015 && advances != core::AdvancePayments::None;
+    double advance = 0;
     int slot = 0;
     int k = 0;
     for (const IncomeEntry& e : entries) {
@@ -300,6 +305,20 @@ int FillNdflPrintRows(core::AccountList& main) {
         AppendNdflPersonRow(main, group, req.okato, req.kpp, req.taxOffice, req.signerName,
                             req.signerDocument, req.signerOrganisation, req.signerKind);
         WriteNdflGroupColumns(main, form, group, rate);
+        if (advanceColumn) {
+          // The fixed advance payments as the certificate files credit them, not the whole
+          // sum paid: up to the group's tax still due (computed less withheld in group 0,
+          // less transferred in the 30 % group), what group 0 took not offered again.
+          if (k == 0) {
+            const bool first = advances == core::AdvancePayments::First;
+            const double paid = RoundHalfUp(t.FieldByName(first ? "NALOG" : "VZ_NAL").AsFloat());
+            const double offered =
+                RoundHalfUp(acc.FieldByName("AVANS_PL1").AsFloat()) - (first ? 0 : groupZeroAdvance);
+            advance = std::max(0.0, std::min(offered, t.FieldByName("NAL_ISCH").AsFloat() - paid));
+            if (first) groupZeroAdvance = advance;
+          }
+          t.FieldByName("NAL_IN").SetAsFloat(advance);
+        }
         slot = 0;
       }
       const std::string n = std::to_string(slot + 1);

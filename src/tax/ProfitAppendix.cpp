@@ -5,6 +5,7 @@
 #include "core/statutory_check.h"
 #include "core/program_state.h"
 #include "core/statutory_formats.h"
+#include "core/utils.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
@@ -76,7 +77,8 @@ void WriteProfitAppendixCertificate(core::AccountList& main, std::ostream& out) 
   const double base = form.GroupTaxableTotal < 0 ? 0 : form.GroupTaxableTotal;
   const core::RateGroup& dividends = *core::RateGroupOf(core::kGroupDividends, core::State().ReportYear);
   const int n = dividends.fieldNumber;
-  auto field = [&](const char* stem) { return acc.FieldByName(tx::Format("%s%i", stem, n)).AsFloat(); };
+  // The stored tax in whole roubles, half up as the computed tax (1300.50 is 1301).
+  auto field = [&](const char* stem) { return RoundHalfUp(acc.FieldByName(tx::Format("%s%i", stem, n)).AsFloat()); };
   // The dividends' rate of the year (9 % before 2015), as the window computes their tax.
   WriteTaxLine(out, tx::Format("<ДохНалПер Ставка=\"%i\" СумДохОбщ=\"%0.2f\" НалБаза=\"%0.2f\" НалИсчисл=\"%0.0f\" "
                                "НалУдерж=\"%0.0f\" НалУплач=\"%0.0f\" НалУдержЛиш=\"%0.0f\" НалНеУдерж=\"%0.0f\"/>\n",

@@ -433,11 +433,12 @@ std::vector<Case> FileCases() {
   // The income-tax certificates, one file per territory code: a certificate for every
   // selected account with income; the accounts without any are named once the file is
   // written (the office refuses a certificate without income), and so, where a schema is
-  // published, is an empty birth date.
+  // published, is an empty birth date; the 2-НДФЛ files of the years without one name it
+  // before they are written.
   auto certificates = [&out](const char* name, StatutoryFormatId id, int year, const std::string& dialog,
                              const std::string& menu, const std::string& file, const std::string& element, Who must) {
-    const bool checked = core::FindStatutoryFormat(id, year)->schema != nullptr;
-    std::vector<Box> boxes{Notice(file), Question(checked ? Or(kNoBirth, kZero) : kZero, 0)};
+    const bool births = core::FindStatutoryFormat(id, year)->schema != nullptr || (id == Ndfl2 && year < 2015);
+    std::vector<Box> boxes{Notice(file), Question(births ? Or(kNoBirth, kZero) : kZero, 0)};
     out.push_back(FileCase(name + std::to_string(year), id, year, std::to_string(year + 1) + "-01-20",
                            "dialog PeriodOtchNdfl ok " + dialog + ";; " + kYes + "menu Spisok_ls " + menu, element,
                            std::move(must), boxes));

@@ -132,9 +132,10 @@ TEST_F(IncomeTotals, DividendsJoinTheMainGroupFrom2015UnlessSentApart) {
       EXPECT_DOUBLE_EQ(FormNal->DividendTaxableTotal, 1500.00);
       EXPECT_DOUBLE_EQ(FormNal->DividendAllowanceTotal, 0.55);
       EXPECT_EQ(FormNal->DividendComputedTax, 130 + 65);
-      EXPECT_EQ(FormNal->DividendWithheld, 1234);
-      EXPECT_EQ(FormNal->DividendTransferred, 10);
-      EXPECT_EQ(FormNal->DividendNotWithheld, 4);
+      // The stored tax in whole roubles rounded half up: 1234.99, 10.50 and 4.70.
+      EXPECT_EQ(FormNal->DividendWithheld, 1235);
+      EXPECT_EQ(FormNal->DividendTransferred, 11);
+      EXPECT_EQ(FormNal->DividendNotWithheld, 5);
       EXPECT_EQ(Rows(*FormNal->DivData, {"MES", "DOXOD", "SUM_DOX", "SKIDKA"}),
                 (std::vector<std::vector<std::string>>{{"3", "1010", "1000.55", "601"}, {"6", "1010", "500", ""}}));
     } else {

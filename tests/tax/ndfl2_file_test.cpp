@@ -198,7 +198,8 @@ TEST_F(Ndfl2File, Year2016DeductionsNoticesAndAdvancePayments) {
   const std::string text = ReadCp1251(files[0]);
   ExpectValid(files[0]);
   // The dividends are inside the 13 % block after its own income; computed: 13 % of 2600
-  // plus 13 % of 1000 = 338 + 130; advance min(500, 468 - 100) = 368.
+  // plus 13 % of 1000 = 338 + 130; the advance lowers the pay's tax alone: min(500, 338 - 100)
+  // = 238.
   EXPECT_NE(text.find("<СвСумДох Месяц=\"02\" КодДоход=\"2000\" СумДоход=\"4000.00\"></СвСумДох>\n"
                       "<СвСумДох Месяц=\"03\" КодДоход=\"1010\" СумДоход=\"1000.00\"></СвСумДох>\n</ДохВыч>\n"
                       "<НалВычССИ>\n<ПредВычССИ КодВычет=\"126\" СумВычет=\"1400.00\"></ПредВычССИ>\n"
@@ -206,7 +207,7 @@ TEST_F(Ndfl2File, Year2016DeductionsNoticesAndAdvancePayments) {
                       "<УведСоцВыч НомерУвед=\"12\" ДатаУвед=\"01.03.2016\" ИФНСУвед=\"7702\"></УведСоцВыч>\n"
                       "<УведИмущВыч НомерУвед=\"11\" ДатаУвед=\"01.02.2016\" ИФНСУвед=\"7701\"></УведИмущВыч>\n"
                       "</НалВычССИ>\n"
-                      "<СумИтНалПер СумДохОбщ=\"9000.00\" НалБаза=\"3600.00\" НалИсчисл=\"468\" АвансПлатФикс=\"368\" "
+                      "<СумИтНалПер СумДохОбщ=\"9000.00\" НалБаза=\"3600.00\" НалИсчисл=\"468\" АвансПлатФикс=\"238\" "
                       "НалУдерж=\"100\" НалПеречисл=\"0\" НалУдержЛиш=\"0\" НалНеУдерж=\"0\">\n"
                       "<УведФиксПлат НомерУвед=\"13\" ДатаУвед=\"15.01.2016\" ИФНСУвед=\"7703\"></УведФиксПлат>\n"
                       "</СумИтНалПер>\n"),
@@ -295,6 +296,38 @@ TEST_F(Ndfl2File, OlderFormatsTotalsLine) {
     CloseProgram();
     fs::remove_all(Dir() / "out");
     fs::create_directories(Dir() / "out");
+  }
+}
+
+// The files of 2010-2014 require a birth date as the later ones do, though no schema checks
+// them as they are written: a person without one is named before the file, "Нет" writes
+// nothing and "Да" writes the file without him.
+TEST_F(Ndfl2File, BeforeTwoThousandFifteenAPersonWithoutABirthDateIsNamed) {
+  for (const int year : {2010, 2012, 2014}) {
+    SCOPED_TRACE(year);
+    Open(year, {Person("ИВАНОВ", "      1", 0.01), Person("БЕЗДАТОВ", "      2", 0.02, {{"DAT_BORN", tx::Date()}})},
+         {Income(0.01, 0, 1, "2000", 100), Income(0.02, 0, 1, "2000", 200)});
+    H().QueueReply(vcl::IDNO);
+    Run();
+    ASSERT_FALSE(H().Boxes().empty());
+    const auto& question = H().Boxes()[0];
+    EXPECT_EQ(question.caption, "Подтверждение");
+    EXPECT_NE(question.text.find("ТН 2 БЕЗДАТОВ: Дата рождения - не заполнено"), std::string::npos) << question.text;
+    EXPECT_EQ(question.text.find("ИВАНОВ"), std::string::npos) << question.text;
+    EXPECT_NE(question.text.find("Да - сформировать файл без этих лиц"), std::string::npos) << question.text;
+    EXPECT_TRUE(Files(Dir() / "out").empty());
+
+    H().ClearBoxes();
+    H().QueueReply(vcl::IDYES);
+    Run();
+    auto files = Files(Dir() / "out");
+    ASSERT_EQ(files.size(), 1u);
+    const std::string text = ReadCp1251(files[0]);
+    EXPECT_NE(text.find("Фамилия=\"ИВАНОВ\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("БЕЗДАТОВ"), std::string::npos) << text;
+    EXPECT_EQ(text.find("ДатаРожд=\"\""), std::string::npos) << text;
+    CloseProgram();
+    fs::remove_all(Dir() / "out");
   }
 }
 

@@ -168,6 +168,18 @@ TEST_F(NdflPrint, NoticesOfTheYear) {
                          {"1", "", "", "", "", "", "С-1", "С-2", "7703", ""}}));
 }
 
+// The fixed advance payments are printed as far as the certificate files credit them, in
+// every print of the rows: 60 000 paid cover the 39 000 of the 13 % group and the 3 000 of
+// the 30 % group, not 60 000 in each.
+TEST_F(NdflPrint, AdvancePaymentsUpToTheTaxTheyCover) {
+  Open(2024, {Person("РАХИМОВ", "      1", 0.01, {{"AVANS_PL1", 60000.0}, {"TP_NDFL", 5.0}, {"GRAGD", 860.0}})},
+       {Income(0.01, 0, 1, "2000", 300000), Income(0.01, 3, 1, "2000", 10000)});
+  for (const int kind : {0, 1, 2, 3, 4}) {
+    SCOPED_TRACE(kind);
+    EXPECT_EQ(Print(kind, {"PR", "NAL_IN"}), (Table{{"0", "39000.00"}, {"3", "3000.00"}}));
+  }
+}
+
 TEST_F(NdflPrint, CancelOrNothingToPrintShowsNothing) {
   Open(2024, {Person("ИВАНОВ", "      1", 0.01)}, {});
   H().QueueDialog("PeriodOtchNdfl", vcl::DialogAnswer::Cancel());
