@@ -72,6 +72,37 @@ const Table& Cp1251Table() {
   return t;
 }
 
+// A letter or sign the code page lacks, written as the nearest one every code page has rather
+// than as "?": a Latin letter without its accent ("Müller" as "Muller", "Łukasz" as "Lukasz"),
+// the typographic quotes and dashes as the plain ones ("«ПТО» — 1" as "\"ПТО\" - 1"). 0 when
+// there is none.
+char BestFit(char32_t cp) {
+  // U+00C0..U+00FF, then U+0100..U+017F; 0 where no letter stands near.
+  static constexpr char kLatin1[] = "AAAAAAACEEEEIIIIDNOOOOOxOUUUUY\0saaaaaaaceeeeiiiidnooooo\0ouuuuy\0y";
+  static constexpr char kExtendedA[] =
+      "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIiIiJjKkkLlLlLlLlLlNnNnNnnNnOoOoOoOoRrRrRrSsSsSsSsTtTtTtUuUuUuUuUuUuWwYyYZzZzZzs";
+  static_assert(sizeof(kLatin1) == 64 + 1 && sizeof(kExtendedA) == 128 + 1);
+  if (cp >= 0xC0 && cp <= 0xFF) return kLatin1[cp - 0xC0];
+  if (cp >= 0x100 && cp <= 0x17F) return kExtendedA[cp - 0x100];
+  switch (cp) {
+    case U'\u00AB': case U'\u00BB': case U'\u201C': case U'\u201D': case U'\u201E': case U'\u2033':
+      return '"';
+    case U'\u2018': case U'\u2019': case U'\u201A': case U'\u2032':
+      return '\'';
+    case U'\u2010': case U'\u2011': case U'\u2012': case U'\u2013': case U'\u2014': case U'\u2015': case U'\u2212':
+      return '-';
+    default:
+      return 0;
+  }
+}
+
+// The byte of `cp` in the code page of `t`, its best fit, or "?".
+char Unmapped(char32_t cp) {
+  if (IsOtherSpace(cp)) return ' ';
+  const char fit = BestFit(cp);
+  return fit != 0 ? fit : '?';
+}
+
 // Appends `utf8` encoded to `out`; with `crlf` every "\n" as "\r\n".
 void EncodeInto(const Table& t, std::string_view utf8, std::string& out, bool crlf) {
   // Written through a pointer into a string sized for the worst case (one byte a byte, two
@@ -100,7 +131,7 @@ void EncodeInto(const Table& t, std::string_view utf8, std::string& out, bool cr
       const char32_t cp = (static_cast<char32_t>(c & 0x1F) << 6) | (static_cast<unsigned char>(p[1]) & 0x3F);
       if (cp < Table::kLow) {
         const int b = t.low[cp];
-        *o++ = b < 0 ? '?' : static_cast<char>(b);
+        *o++ = b < 0 ? Unmapped(cp) : static_cast<char>(b);
         p += 2;
         continue;
       }
@@ -110,12 +141,12 @@ void EncodeInto(const Table& t, std::string_view utf8, std::string& out, bool cr
     p = utf8.data() + pos;
     if (cp < Table::kLow) {
       const int b = t.low[cp];
-      *o++ = b < 0 ? '?' : static_cast<char>(b);
+      *o++ = b < 0 ? Unmapped(cp) : static_cast<char>(b);
       continue;
     }
     auto it = t.fromUnicode.find(cp);
     // A space the code page lacks (a thin space pasted into a name) is a blank, not a sign.
-    *o++ = it != t.fromUnicode.end() ? static_cast<char>(it->second) : IsOtherSpace(cp) ? ' ' : '?';
+    *o++ = it != t.fromUnicode.end() ? static_cast<char>(it->second) : Unmapped(cp);
   }
   out.resize(static_cast<std::size_t>(o - out.data()));
 }

@@ -49,9 +49,21 @@ TEST(CodePage, UnmappableBecomesQuestionMarkWithoutCutting) {
   EXPECT_EQ(tx::ToCp1251(std::string("x\xC3y", 3)), "x?y");  // broken UTF-8
   EXPECT_EQ(tx::ToCp866(std::string("\xE2\x82", 2)), "??");  // truncated sequence
   // Two-byte letters either side of the Cyrillic block, and one cut at the end.
-  EXPECT_EQ(tx::ToCp1251("ĀёӿԀ"), "?\xB8??");
+  EXPECT_EQ(tx::ToCp1251("ЀёӿԀ"), "?\xB8??");
   EXPECT_EQ(tx::ToCp1251(std::string("ж\xD0", 3)), "\xE6?");
   EXPECT_EQ(tx::ToCp1251(std::string("\xD0ж", 3)), "?\xE6");
+}
+
+// A Latin letter with an accent, or a typographic quote or dash, that the code page lacks is
+// written as the nearest letter or sign it has: a name or a post kept in a DOS table reads
+// "Muller", "\"ПТО\"", not "M?LLER", "?ПТО?".
+TEST(CodePage, LettersAndSignsTheCodePageLacksTakeTheNearestOne) {
+  EXPECT_EQ(tx::FromCp866(tx::ToCp866("Müller Łukasz Ðorđević-Ñúñez")), "Muller Lukasz Dordevic-Nunez");
+  EXPECT_EQ(tx::FromCp866(tx::ToCp866("ИНЖЕНЕР «ПТО» — ГЛАВНЫЙ №1 „а“ ‘б’ −2")), "ИНЖЕНЕР \"ПТО\" - ГЛАВНЫЙ №1 \"а\" 'б' -2");
+  // What the code page has stays itself: cp1251 holds the guillemets and the dashes.
+  EXPECT_EQ(tx::FromCp1251(tx::ToCp1251("«ПТО» — Müller")), "«ПТО» — Muller");
+  // No letter near: still a sign.
+  EXPECT_EQ(tx::ToCp866("þ÷"), "??");
 }
 
 // The no-break space is a byte of both code pages (DOS tables hold it as FF); a space the
