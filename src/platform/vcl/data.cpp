@@ -189,7 +189,7 @@ bool DataLink::WriteText(std::string_view typed, std::string_view fieldName) {
         f->Clear();
         return true;
       }
-      auto v = tx::ParseDouble(t);
+      auto v = CalcEdit::ParseTyped(t);  // thousands grouped by blanks too
       if (!v) return false;
       f->SetAsFloat(*v);
       return true;

@@ -8,6 +8,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
@@ -155,6 +156,48 @@ TEST_F(QtGrids, IncomeTaxSumsTakeTypedIncomeDeductionsAndNotices) {
   EXPECT_EQ(Stored("SPS_VCH.DBF", {"KOD_VCH", "SUM_VCH"}), (std::vector<std::vector<std::string>>{{"127", "2800.00"}}));
   EXPECT_EQ(Stored("doc_vch.DBF", {"DATA_UV", "N_NAL", "N_UV"}),
             (std::vector<std::vector<std::string>>{{"01.02.2024", "7701", "45-Ф"}}));
+}
+
+// A date cleared in its cell is stored empty, and an amount pasted as it is copied from a
+// document ("1 234,56", thousands grouped by a blank) is taken whole: the date's mask kept
+// the editor open on Enter, and the number's check refused the paste without a word.
+TEST_F(QtGrids, ACellTakesADateClearedAndAnAmountPastedWithItsThousandsBlank) {
+  TaxYear();
+  QtDriver d;
+  // Opens the editor of the cell (row, field) with the cell's own text in it, all selected.
+  auto open = [](vcl::DBGrid& g, int row, const std::string& field) {
+    auto* view = qobject_cast<QTableView*>(vcl::qt::WidgetOf(g));
+    const auto cols = g.ShownColumns();
+    int col = -1;
+    for (std::size_t i = 0; i < cols.size(); ++i)
+      if (tx::EqualsNoCase(cols[i].fieldName, field)) col = static_cast<int>(i);
+    const QModelIndex idx = view->model()->index(row, col);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(idx).center());
+    Press(Qt::Key_F2);
+    auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (line) line->selectAll();
+    return std::pair{view, line};
+  };
+  d.OnForm("FormNal", [&](vcl::Form&) {
+    auto [dates, date] = open(*FormNal->GridUved, 0, "DATA_UV");
+    ASSERT_NE(date, nullptr) << "F2 opened no editor on the date";
+    Press(Qt::Key_Delete);
+    Press(Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), dates) << "Enter left the cleared date's editor open";
+    auto [sums, sum] = open(*FormNal->GridDoh, 1, "SUM_DOX");
+    ASSERT_NE(sum, nullptr) << "F2 opened no editor on the amount";
+    QApplication::clipboard()->setText("1 234,56");
+    Press(Qt::Key_V, Qt::ControlModifier);
+    Press(Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), sums);
+    QtDriver::Click(*FormNal, "CloseButton");
+  });
+  d.OnBox("Данные сохранены!");
+  d.Run([] { Menu("Лицевой счет/Суммы/Суммы НДФЛ"); });
+  EXPECT_TRUE(d.Problems().empty()) << d.ProblemText();
+  EXPECT_EQ(Stored("doc_vch.DBF", {"DATA_UV", "N_UV"}), (std::vector<std::vector<std::string>>{{"", "1"}}));
+  EXPECT_EQ(Stored("NAL_SUM.DBF", {"MES", "SUM_DOX"}),
+            (std::vector<std::vector<std::string>>{{"1.00", "10000.00"}, {"2.00", "1234.56"}}));
 }
 
 // An advance typed into the window that the disk does not take when the window closes (the

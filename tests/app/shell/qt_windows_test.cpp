@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -145,6 +147,56 @@ TEST_F(QtUserWindows, TheFirstKeyTypedInTheCardIsNotLost) {
   d.Run([] { Menu("Лицевой счет/Кадровые данные"); });
   EXPECT_TRUE(d.Problems().empty()) << d.ProblemText();
   EXPECT_EQ(first, "Бухгалте");
+}
+
+// Dates and an insurance number as a person edits them in the card: a dismissal date
+// cleared is stored empty (the date's mask kept the old one while the field showed none), a
+// date typed short comes back in sight as it is kept, and a number pasted from a spreadsheet
+// cell, a blank before it and a line break after, is taken whole (the field's width cut its
+// last digit, and the card then emptied the account's number).
+TEST_F(QtUserWindows, TheCardTakesADateClearedAndANumberPastedAsCopied) {
+  WriteTable(YearFolder(2024), "sps_ls.dbf",
+             {Account("ИВАНОВ", "      1", 0.01,
+                      {{"IMA", std::string("ИВАН")}, {"STR_NOM", Snils(5)},
+                       {"DATE_POST", *tx::Date::FromYmd(2020, 1, 9)}, {"DATE_UVOL", *tx::Date::FromYmd(2024, 12, 31)}})});
+  Open();
+  QApplication::clipboard()->setText(QString::fromStdString(" " + Snils(9) + "\n"));
+  QtDriver d;
+  std::string shortShown;
+  d.OnForm("KadrPn", [&](vcl::Form& f) {
+    auto line = [&f](const char* name) {
+      QWidget* w = vcl::qt::WidgetOf(*f.FindComponent(name));
+      auto* le = qobject_cast<QLineEdit*>(w);
+      return le ? le : w->findChild<QLineEdit*>();
+    };
+    QLineEdit* dismissal = line("DBDateEdit5");
+    QTest::mouseClick(dismissal, Qt::LeftButton);
+    dismissal->selectAll();
+    Press(Qt::Key_Delete);
+    Press(Qt::Key_Tab);
+    QLineEdit* hired = line("DBDateEdit3");
+    QTest::mouseClick(hired, Qt::LeftButton);
+    hired->selectAll();
+    Type("010224");
+    Press(Qt::Key_Tab);
+    shortShown = hired->text().toStdString();
+    QLineEdit* snils = line("DBEdit15");
+    QTest::mouseClick(snils, Qt::LeftButton);
+    snils->selectAll();
+    Press(Qt::Key_V, Qt::ControlModifier);
+    Press(Qt::Key_Tab);
+    QtDriver::Click(f, "Button1");  // "Сохранить"
+  });
+  d.Run([] { Menu("Лицевой счет/Кадровые данные"); });
+  EXPECT_TRUE(d.Problems().empty()) << d.ProblemText();
+  EXPECT_TRUE(d.Boxes().empty());
+  EXPECT_EQ(shortShown, "09.01.2020") << "a date typed short is put back in sight";
+  const auto rows = ReadRows(YearFolder(2024), "sps_ls.dbf", {"DATE_UVOL", "DATE_POST", "STR_NOM"});
+  ASSERT_EQ(rows.size(), 1u);
+  const tx::Date* dismissed = std::get_if<tx::Date>(&rows[0].at("DATE_UVOL"));
+  EXPECT_TRUE(dismissed == nullptr || dismissed->IsEmpty()) << dismissed->ToDmy();
+  EXPECT_EQ(std::get<tx::Date>(rows[0].at("DATE_POST")), *tx::Date::FromYmd(2020, 1, 9));
+  EXPECT_EQ(tx::Trim(std::get<std::string>(rows[0].at("STR_NOM"))), Snils(9));
 }
 
 // Another program deletes the account while its card is open; the surname typed and

@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
@@ -747,6 +748,25 @@ class ButtonPeer : public WidgetPeer {
   }
 };
 
+// A line whose paste is the clipboard's text trimmed and on one line: a number copied from a
+// document or a spreadsheet cell comes with blanks and a line break around it, and the
+// field's width cut its last characters off instead.
+class PasteLineEdit : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->matches(QKeySequence::Paste) && !isReadOnly()) {
+      QString text = QApplication::clipboard()->text();
+      text.replace(QRegularExpression("[\\r\\n\\t]+"), " ");
+      insert(text.trimmed());
+      return;
+    }
+    QLineEdit::keyPressEvent(e);
+  }
+};
+
 class EditPeer : public WidgetPeer {
  public:
   using WidgetPeer::WidgetPeer;
@@ -754,7 +774,7 @@ class EditPeer : public WidgetPeer {
 
  protected:
   QLineEdit* MakeLine(QWidget* parent) {
-    auto* le = new QLineEdit(parent);
+    auto* le = new PasteLineEdit(parent);
     line_ = le;
     auto& e = static_cast<Edit&>(c_);
     QObject::connect(le, &QLineEdit::textEdited, le, [this, &e](const QString& t) {
@@ -1066,7 +1086,9 @@ class DatePeer : public LeaveEditPeer<DateEdit, &DateEdit::UserSetDate> {
 
  protected:
   void Shape(QLineEdit* le) override {
-    le->setInputMask("99.99.9999;_");
+    // Digits allowed, not required: a date cleared, or typed short, still ends the editing
+    // and reaches the control (which takes an empty one and puts a wrong one back in sight).
+    le->setInputMask("00.00.0000;_");
     le->setMaximumWidth(110);
   }
 };
@@ -1556,10 +1578,11 @@ class CellDelegate : public QStyledItemDelegate {
       // A pick list's items are what the program offers; only a free line is checked.
       if (editor != line) return editor;
       if (m_.Numeric(c)) {
-        static const QRegularExpression number(R"(^\s*-?\d*([.,]\d*)?\s*$)");
+        // Thousands grouped by blanks, as a copied amount has them ("1 234,56").
+        static const QRegularExpression number(R"(^\s*-?[\d \x{00A0}]*([.,]\d*)?\s*$)");
         line->setValidator(new QRegularExpressionValidator(number, line));
       } else if (m_.IsDate(c)) {
-        line->setInputMask("99.99.9999;_");
+        line->setInputMask("00.00.0000;_");
       }
     }
     return editor;
