@@ -212,13 +212,14 @@ std::optional<std::vector<StateRun>> BuildStateServiceRuns(const std::vector<Sta
       continue;
     }
     StateRun& run = runs.back();
-    const tx::Date next = run.end.AddDays(1);
-    if (p.start > next) {
+    // A period without an end goes on to the end of the year (the person still works): a
+    // run that has one takes every later period, and one that reaches it keeps it open.
+    if (!run.end.IsEmpty() && p.start > run.end.AddDays(1)) {
       begin = true;  // this period opens the next run
       continue;
     }
     // Contiguous, inside, or overlapping the run's end: the run covers every day of it.
-    if (p.end > run.end) run.end = p.end;
+    if (p.end.IsEmpty() || (!run.end.IsEmpty() && p.end > run.end)) run.end = p.end;
     ++i;
   }
   for (const StatePeriod& p : periods) {

@@ -63,6 +63,27 @@ TEST(StateServiceRuns, JoinContiguousPeriodsAndKeepOtherCodesBeside) {
   EXPECT_EQ((*runs)[1].stag3, "ДЕТИ");
 }
 
+// A period without an end (the person still works) keeps the run open: the run took the
+// first period's end and the rest of the year was lost.
+TEST(StateServiceRuns, APeriodWithoutAnEndKeepsTheRunOpen) {
+  struct Case {
+    const char* what;
+    std::vector<records::StatePeriod> periods;
+  };
+  const Case cases[] = {
+      {"touching", {P(D(2024, 1, 1), D(2024, 3, 31)), P(D(2024, 4, 1), tx::Date())}},
+      {"overlapping", {P(D(2024, 1, 1), D(2024, 6, 30)), P(D(2024, 4, 1), D(2024, 9, 30)), P(D(2024, 10, 1), tx::Date())}},
+      {"open first", {P(D(2024, 1, 1), tx::Date()), P(D(2024, 5, 1), D(2024, 8, 31))}},
+  };
+  for (const Case& c : cases) {
+    auto runs = records::BuildStateServiceRuns(c.periods, "ЗГГС");
+    ASSERT_TRUE(runs) << c.what;
+    ASSERT_EQ(runs->size(), 1u) << c.what;
+    EXPECT_EQ((*runs)[0].start, D(2024, 1, 1)) << c.what;
+    EXPECT_TRUE((*runs)[0].end.IsEmpty()) << c.what;
+  }
+}
+
 // A period that starts inside a run and ends after it lengthens the run: no day is lost.
 TEST(StateServiceRuns, OverlappingPeriodLengthensTheRun) {
   auto runs = records::BuildStateServiceRuns(
