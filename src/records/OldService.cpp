@@ -22,7 +22,23 @@ ServiceLength DateDifference(tx::Date start, tx::Date end) {
   return {end.Year() - start.Year(), end.Month() - start.Month(), end.Day() - start.Day()};
 }
 
-ServiceLength PeriodLength(tx::Date start, tx::Date end) { return DateDifference(start, end.AddDays(1)); }
+ServiceLength PeriodLength(tx::Date start, tx::Date end) {
+  if (start.IsEmpty() || end.IsEmpty() || end < start) return DateDifference(start, end.AddDays(1));
+  // The days of the first month from the start, the whole months, the days of the last month
+  // through the end: a day added to the end instead made a period ending on the 31st a day
+  // short (02.01-31.01 was 29 days) and one ending in February days long.
+  const bool fromFirst = start.Day() == 1;
+  const bool toLast = end.Day() == tx::DaysInMonth(end.Year(), end.Month());
+  const int startMonth = start.Year() * 12 + start.Month() - 1, endMonth = end.Year() * 12 + end.Month() - 1;
+  if (startMonth == endMonth) {
+    if (fromFirst && toLast) return {0, 1, 0};
+    return {0, 0, end.Day() - start.Day() + 1};
+  }
+  const int head = fromFirst ? 0 : tx::DaysInMonth(start.Year(), start.Month()) - start.Day() + 1;
+  const int tail = toLast ? 0 : end.Day();
+  const int months = (toLast ? endMonth : endMonth - 1) - (fromFirst ? startMonth : startMonth + 1) + 1;
+  return {months / 12, months % 12, head + tail};
+}
 
 void NormalizeServiceLength(int& years, int& months, int& days) {
   // Whole steps, so that any sum of componentwise differences comes out in range.

@@ -126,8 +126,8 @@ struct ServiceLength {
 
 // Componentwise difference of two dates (end - start); components may be negative.
 ServiceLength DateDifference(tx::Date start, tx::Date end);
-// The length a period counts: from its first day through its last, i.e. the difference
-// between the day after the end and the start.
+// The length a period counts: from its first day through its last, as the days of its first
+// month, its whole months and the days of its last month.
 ServiceLength PeriodLength(tx::Date start, tx::Date end);
 // Brings days into 0..29 and months into 0..11 (30 days a month, 12 months a year).
 void NormalizeServiceLength(ServiceLength& l);

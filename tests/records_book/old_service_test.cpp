@@ -92,6 +92,13 @@ TEST(ServiceLengthTest, DifferencesSumsAndNormalization) {
   EXPECT_EQ(records::PeriodLength(D(1990, 3, 1), D(1995, 6, 15)), (ServiceLength{5, 3, 15}));
   EXPECT_EQ(records::PeriodLength(D(1990, 1, 1), D(1990, 12, 31)), (ServiceLength{1, 0, 0}));
   EXPECT_EQ(records::PeriodLength(D(1991, 1, 1), D(1991, 6, 30)), (ServiceLength{0, 6, 0}));
+  // The days of the first and the last month as the calendar has them, a period ending on the
+  // 31st or in February too.
+  EXPECT_EQ(records::PeriodLength(D(1992, 1, 2), D(1992, 1, 31)), (ServiceLength{0, 0, 30}));
+  EXPECT_EQ(records::PeriodLength(D(1985, 8, 15), D(1991, 12, 31)), (ServiceLength{6, 4, 17}));
+  EXPECT_EQ(records::PeriodLength(D(1991, 2, 10), D(1991, 2, 28)), (ServiceLength{0, 0, 19}));
+  EXPECT_EQ(records::PeriodLength(D(1991, 2, 1), D(1991, 2, 28)), (ServiceLength{0, 1, 0}));
+  EXPECT_EQ(records::PeriodLength(D(1990, 11, 20), D(1991, 3, 5)), (ServiceLength{0, 3, 16}));
 
   struct Case {
     ServiceLength in, out;
