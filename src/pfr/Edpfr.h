@@ -9,7 +9,8 @@
 //
 // File format: UTF-8 without a byte order mark, one element or tag per line, no indentation,
 // every line ended by CR LF. A line is composed in the Windows Cyrillic code page and only
-// then converted to UTF-8, so a character that code page lacks arrives as "?". Every text
+// then converted to UTF-8, so a character that code page lacks arrives as its nearest letter
+// or sign ("ä" as "a", tx::Encode), else as "?". Every text
 // taken from the data goes through XmlText (element content) or XmlAttribute before it is
 // put into a line.
 #include <ostream>

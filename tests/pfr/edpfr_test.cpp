@@ -85,9 +85,10 @@ TEST(EdpfrLine, EscapingAndBytes) {
   // tab is a blank nobody sees: each is a blank, as on paper.
   EXPECT_EQ(XmlText(std::string("a\x01") + "b\r\nc\td"), "a b  c d");
 
-  // UTF-8 without BOM, CR LF; a character the Windows Cyrillic code page lacks becomes "?".
+  // UTF-8 without BOM, CR LF; a character the Windows Cyrillic code page lacks becomes its
+  // nearest letter (an accented Latin one its plain letter), else "?".
   EXPECT_EQ(EdpfrLineBytes("<Имя>Ёлка №1</Имя>"), "<Имя>Ёлка №1</Имя>\r\n");
-  EXPECT_EQ(EdpfrLineBytes("╬ ä №"), "? ? №\r\n");
+  EXPECT_EQ(EdpfrLineBytes("╬ ä №"), "? a №\r\n");
 }
 
 TEST(EdpfrName, FileNamesAndRegistrationNumber) {
