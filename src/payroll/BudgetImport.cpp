@@ -3,6 +3,7 @@
 // export's months are replaced by the export's records and payments.
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "core/account_list.h"
 #include "core/program_state.h"
@@ -80,8 +81,8 @@ void Walk(const Columns& row, ImportRunState& run) {
   dbf::Table& acc = *Spisok_ls->AdsSpsLs;
   bool first = true;
   bool passedOver = false;
-  int recordMonth = 0;
-  std::set<int> replaced;  // months of the person whose stored records are gone
+  std::set<int> replaced;                 // months of the person whose stored records are gone
+  std::set<std::pair<int, int>> records;  // the person's records made: month and position
   for (imp.First(); !imp.Eof(); imp.Next()) {
     CountImportRow(imp);
     const std::string tn = row.Text("TN");
@@ -91,6 +92,7 @@ void Walk(const Columns& row, ImportRunState& run) {
       run.CurrentTn = tn;
       passedOver = false;
       replaced.clear();
+      records.clear();
       AccountOptions opt;
       const AccountMatch match = FindOrCreateAccount(run, tn, row.Text("KOD_PENS"), opt);
       if (match == AccountMatch::Conflict) {
@@ -110,12 +112,10 @@ void Walk(const Columns& row, ImportRunState& run) {
     if (replaced.insert(month).second) ReplaceMonth(month);
     const int dog = row.Integer("DOG");
     const int position = dog == 1 ? 2 : 1;
-    // A row of another month than the current record's starts a record of its own month, so
-    // that no payment is left without the record it belongs to.
-    if (newPerson || dog == 1 || month != recordMonth) {
-      AppendRecord(row, position);
-      recordMonth = month;
-    }
+    // One record for each month and position of the person, made by its first row: the rows
+    // come by start date, so a contract begun before the main job comes first, and each of
+    // its payment rows would otherwise give the contract again and the main job nothing.
+    if (records.insert({month, position}).second) AppendRecord(row, position);
     const double amount = row.Number("SUMMA");
     if (amount > 0) AddBudgetSum(row.Text("KOD"), amount, position, month);
   }

@@ -213,10 +213,22 @@ std::string ExportDamage(dbf::Table& imp, const std::string& file, int reportYea
     // The months of the export's own period: its half-year in 2010, its quarter after.
     imp.First();
     const int period = exp.Integer("KVRT");
-    if (reportYear == 2010 && period >= 1 && period <= 2)
-      first = 6 * period - 5, last = 6 * period;
-    else if (reportYear >= 2011 && period >= 1 && period <= 4)
-      first = 3 * period - 2, last = 3 * period;
+    const bool halfYear = reportYear == 2010;
+    const int months = halfYear ? 6 : 3;
+    if (period < 1 || period > 12 / months) {
+      // An export without its period (KVRT left empty by another DBF tool) is refused for
+      // that, not for the columns of a year it does not carry; a KVRT of another kind is
+      // told as such.
+      ExportReads own;
+      own.file = file;
+      own.fields = {"YEAR", "KVRT"};
+      if (std::string fault = ExportFieldFault(exp, own, reportYear); !fault.empty()) return fault;
+      const std::string what = halfYear ? "полугодие" : "квартал";
+      if (period == 0) return std::string(halfYear ? "в нем не указано " : "в нем не указан ") + what + " (поле KVRT)";
+      return std::string(halfYear ? "в нем неверно указано " : "в нем неверно указан ") + what + " (поле KVRT: " +
+             std::to_string(period) + ")";
+    }
+    first = months * (period - 1) + 1, last = months * period;
   }
   return ExportFieldFault(exp, ReadsOf(file, reportYear), reportYear, first, last);
 }

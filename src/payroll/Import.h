@@ -55,7 +55,8 @@ struct ImportPersonState {
 // Why the export `file` ("pf.dbf", "pf_stg.dbf", "fr01.dbf", ...), open in `imp`, cannot be
 // taken in `reportYear`, in the words the banners show ("в нем нет поля SUM5"); "" when
 // nothing is wrong. The monthly columns are wanted for every month the export carries and
-// for the months of its own period (the half-year or quarter of KVRT) when it has one.
+// for the months of its own period (the half-year or quarter of KVRT) when it has one; a
+// pf.dbf whose KVRT names no period is damaged for that ("в нем не указан квартал (поле KVRT)").
 std::string ExportDamage(dbf::Table& imp, const std::string& file, int reportYear);
 
 // Before the user is asked to take the open export `imp`: when ExportDamage finds it

@@ -660,6 +660,12 @@ void ServiceRebuild::RowPeriods(ImportPersonState& p, const std::string& tn) {
   }
   // A period without an end runs to the end of the window.
   const tx::Date end = f ? std::min(f, p.WindowEnd) : p.WindowEnd;
+  // A row whose days an earlier row already gave (the same period twice, a continuation
+  // certificate inside the first) adds none, and the days covered stay as they are.
+  if (end < p.Cursor) {
+    Store(p, tn);
+    return;
+  }
   if (code != "УВОЛЕН") Append(p, p.Cursor, end, code, 1);
   p.Cursor = end.AddDays(1);
   p.LastEnd = end;

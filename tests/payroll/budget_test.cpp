@@ -82,8 +82,9 @@ TEST_F(BudgetImport, RecordsAndPositionsOfAPerson) {
   EXPECT_EQ(Texts()[0], "Принять данные для ЕФС-1 раздел 1.3 за 03 месяц!");
   EXPECT_EQ(Records(2024, 0.01), (std::vector<Record>{{3, 1}, {3, 2}}));
   EXPECT_EQ(Sums(2024, 0.01), (std::map<std::pair<int, int>, double>{{{3, 1}, 150.0}, {{3, 2}, 30.0}}));
-  // Every row with dog 1 starts a record; a zero or negative amount adds no payment.
-  EXPECT_EQ(Records(2024, 0.02), (std::vector<Record>{{3, 2}, {3, 2}, {3, 2}, {3, 2}}));
+  // The rows of one month and position make one record; a zero or negative amount adds no
+  // payment.
+  EXPECT_EQ(Records(2024, 0.02), (std::vector<Record>{{3, 2}}));
   EXPECT_EQ(Sums(2024, 0.02), (std::map<std::pair<int, int>, double>{{{3, 2}, 30.0}}));
   Row rec = Rows(2024, "sps_bud.dbf")[0];
   EXPECT_EQ(Text(rec.at("OTDEL")), "БУХГАЛТЕРИЯ");
@@ -93,6 +94,39 @@ TEST_F(BudgetImport, RecordsAndPositionsOfAPerson) {
   EXPECT_EQ(Num(rec.at("N_STG")), 1);
   EXPECT_EQ(DateOf(rec.at("DATA_F")), D(2024, 3, 31));
   EXPECT_FALSE(ExportLeft("budg.dbf"));
+}
+
+// The rows come by start date: a contract (dog 1) begun before the main job comes first.
+// Each month and position of the person still has one record, made from its own first row,
+// and every payment lies under its own record.
+TEST_F(BudgetImport, ARecordForEachMonthAndPositionWhateverComesFirst) {
+  auto job = [](int month, int day, double amount, const char* kod) {
+    return Pay("      1", month, 0, amount,
+               {{"DATA_N", D(2024, month, day)}, {"OTDEL", std::string("Терапия")}, {"STVK", 1.0}, {"CHAS", 120.0},
+                {"KOD", std::string(kod)}});
+  };
+  auto contract = [](int month, double amount, const char* kod) {
+    return Pay("      1", month, 1, amount,
+               {{"OTDEL", std::string("Договор")}, {"STVK", 0.0}, {"CHAS", 0.0}, {"KOD", std::string(kod)}});
+  };
+  Export("budg.dbf", 2024,
+         {job(3, 10, 20000, "ОВ-01"), job(3, 10, 3000, "ДВ-02"), contract(3, 5000, "ОВ-01"),
+          contract(3, 700, "ДВ-01"), job(4, 5, 200, "ОВ-01"), contract(4, 100, "ОВ-01"), contract(4, 50, "ДВ-01")});
+  Open(2024);
+  EXPECT_EQ(Accept(), 1);
+  EXPECT_EQ(Records(2024, 0.01), (std::vector<Record>{{3, 1}, {3, 2}, {4, 1}, {4, 2}}));
+  EXPECT_EQ(Sums(2024, 0.01), (std::map<std::pair<int, int>, double>{
+                                  {{3, 1}, 23000.0}, {{3, 2}, 5700.0}, {{4, 1}, 200.0}, {{4, 2}, 150.0}}));
+  for (const Row& rec : Rows(2024, "sps_bud.dbf")) {
+    const int month = int(Num(rec.at("MONTH")));
+    const bool isMain = Num(rec.at("POZ")) == 1;
+    SCOPED_TRACE(std::to_string(month) + (isMain ? " main" : " contract"));
+    EXPECT_EQ(Text(rec.at("OTDEL")), isMain ? "Терапия" : "Договор");
+    EXPECT_EQ(Num(rec.at("DOG")), isMain ? 0 : 1);
+    EXPECT_EQ(DateOf(rec.at("DATA_N")), D(2024, month, isMain ? (month == 3 ? 10 : 5) : 1));
+    EXPECT_DOUBLE_EQ(Num(rec.at("STVK")), isMain ? 1.0 : 0.0);
+    EXPECT_DOUBLE_EQ(Num(rec.at("CHAS")), isMain ? 120.0 : 0.0);
+  }
 }
 
 // Another DBF tool may write the export in windows-1251 and say so in its header: its names

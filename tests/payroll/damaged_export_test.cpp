@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <set>
 
 #include "app/Spisok_ls.h"
@@ -124,6 +125,54 @@ TEST_F(DamagedExport, APensionFundExportIsRefusedWholeAndKept) {
       EXPECT_DOUBLE_EQ(Num(bs.at("SUM4")) + Num(bs.at("SUM5")) + Num(bs.at("SUM6")), 600000.0);
       EXPECT_EQ(DateOf(a.at("DATE_POST")), D(2015, 3, 1));
     }
+  }
+}
+
+// KVRT left blank or 0 by another DBF tool, every column there: the export is refused for
+// its period, named as the era counts it (the half-year in 2010), not for the columns of a
+// month it does not carry; the banner and its command say the same.
+TEST_F(DamagedExport, AnExportWithoutItsPeriodIsRefusedForIt) {
+  struct Case {
+    int year;
+    std::optional<double> kvrt;  // none: left blank
+    bool ownMonthsOnly;          // the months of its period alone, as the payroll program writes it
+    const char* fault;
+  } cases[] = {
+      {2024, std::nullopt, true, "в нем не указан квартал (поле KVRT)"},
+      {2024, 0.0, false, "в нем не указан квартал (поле KVRT)"},
+      {2015, 0.0, true, "в нем не указан квартал (поле KVRT)"},
+      {2024, 5.0, true, "в нем неверно указан квартал (поле KVRT: 5)"},
+      {2010, std::nullopt, true, "в нем не указано полугодие (поле KVRT)"},
+      {2010, 3.0, false, "в нем неверно указано полугодие (поле KVRT: 3)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.year) + " " + c.fault);
+    Again();
+    Card();
+    Accounts(c.year, {Account("ИВАНОВ", "      1", 0.01, {{"IMA", std::string("ИВАН")}})});
+    // The second quarter, the first half-year in 2010.
+    auto fields = LayoutFields("pf.dbf", c.year);
+    for (int m = 1; c.ownMonthsOnly && m <= 12; ++m)
+      if (m > 6 || (c.year > 2010 && m < 4)) fields = WithoutMonth(fields, c.year, m);
+    for (int i = 1; fields.size() < 105; ++i)
+      fields.push_back({"RES" + std::to_string(i), dbf::FieldType::Character, 1, 0});
+    Row row = PfRow(c.year, 2, "      1", "ИВАНОВ", {{"IMA", std::string("ПЁТР")}, {"SUM4", 1000.0}});
+    if (c.kvrt)
+      row["KVRT"] = *c.kvrt;
+    else
+      row.erase("KVRT");
+    ExportWith("pf.dbf", fields, {row});
+    const std::string before = testsupport::ReadFileBytes(Import() / "pf.dbf");
+    StartYear(c.year);
+    EXPECT_EQ(Spisok_ls->Label2->Caption(),
+              std::string("Выгрузка pf.dbf повреждена и не может быть принята: ") + c.fault);
+    EXPECT_FALSE(Spisok_ls->Button1->Visible());
+    // What the menu runs from 2014 on, and the banner's "Принять" in every year.
+    H().ClearBoxes();
+    EXPECT_FALSE(payroll::AcceptPensionFundExport());
+    EXPECT_EQ(Texts(), std::vector<std::string>{payroll::DamagedExportMessage("pf.dbf", c.fault)});
+    EXPECT_EQ(testsupport::ReadFileBytes(Import() / "pf.dbf"), before);
+    EXPECT_EQ(Text(AccountOf(c.year, "      1").at("IMA")), "ИВАН");
   }
 }
 

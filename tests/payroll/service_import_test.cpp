@@ -95,6 +95,22 @@ TEST_F(ServiceImport, WholeYearCivilServiceAndContracts) {
   EXPECT_TRUE(Periods(2024, 0.02).empty());
 }
 
+// A sick-leave certificate given twice, and a continuation certificate inside the first,
+// add no period of their own: none ends before it starts, and COUNT_STG counts what is stored.
+TEST_F(ServiceImport, ARowCoveredByAnEarlierOneAddsNoPeriod) {
+  auto sick = [](int from, int to) {
+    return Stg("      1",
+               {{"DATA_N", D(2024, 4, from)}, {"DATA_F", D(2024, 4, to)}, {"TP_BL", std::string("ВРНЕТРУД")}});
+  };
+  Export("pf_stg.dbf", 2024, {sick(10, 20), sick(10, 20), sick(12, 15)});
+  Open();
+  Accept();
+  EXPECT_EQ(Periods(2024, 0.01), (std::vector<Period>{{1, D(2024, 1, 1), D(2024, 4, 9), "", ""},
+                                                      {2, D(2024, 4, 10), D(2024, 4, 20), "ВРНЕТРУД", ""},
+                                                      {3, D(2024, 4, 21), D(2024, 12, 31), "", ""}}));
+  EXPECT_EQ(Num(AccountOf(2024, "      1").at("COUNT_STG")), 3);
+}
+
 // The civil-service type and the person's INN are read from every export of the service:
 // one without them is refused as damaged and kept, rather than the stored type overwritten
 // with 0 or the INN left stale without a word.
