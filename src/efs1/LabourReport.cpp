@@ -177,10 +177,9 @@ pfr::LabourBook LabourBookOfWindow(TFormTrKng& w) {
     book.events.push_back(std::move(e));
   }
   book.eventCount = static_cast<int>(book.events.size());
-  // The window keeps the events in date order; a stable sort keeps that and the order of
-  // events of one date.
-  std::stable_sort(book.events.begin(), book.events.end(),
-                   [](const pfr::LabourEvent& a, const pfr::LabourEvent& b) { return a.dn < b.dn; });
+  // The window keeps the events in date order; a stable sort keeps that, and of one date puts
+  // a hiring first and a dismissal last, whatever order they were typed in.
+  std::stable_sort(book.events.begin(), book.events.end(), pfr::LabourEvent::Before);
   return book;
 }
 

@@ -82,8 +82,7 @@ LabourBook ReadLabourBook(const fs::path& file) {
     book.events.push_back(std::move(e));
   }
   book.eventCount = static_cast<int>(book.events.size());
-  std::stable_sort(book.events.begin(), book.events.end(),
-                   [](const LabourEvent& a, const LabourEvent& b) { return a.dn < b.dn; });
+  std::stable_sort(book.events.begin(), book.events.end(), LabourEvent::Before);
   return book;
 }
 

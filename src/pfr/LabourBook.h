@@ -32,6 +32,11 @@ struct LabourEvent {
   int dlit = 0;
 
   tx::Date Date() const { return tx::Date(static_cast<int>(dn)); }
+  // Events of one date in the order they happen: the hiring first, the dismissal last.
+  static bool Before(const LabourEvent& a, const LabourEvent& b) {
+    const auto rank = [](int vid) { return vid == 1 ? 0 : vid == 5 ? 2 : 1; };
+    return a.dn != b.dn ? a.dn < b.dn : rank(a.vid) < rank(b.vid);
+  }
   tx::Date DocumentDate() const { return tx::Date(static_cast<int>(dataD)); }
 };
 

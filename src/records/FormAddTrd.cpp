@@ -266,9 +266,10 @@ void TFormAddTrd::FillForChange() {
   Edit10->SetText(text("PUNKT"));
   Edit11->SetText(text("DOK_UV"));
   Edit12->SetText(text("ST_UVOL"));
-  Edit13->SetText(text("PN_UVOL"));
-  Edit14->SetText(text("PD_UVOL"));
-  Edit15->SetText(text("CH_UVOL"));
+  // "Часть", "Пункт", "Подпункт" of the act, as the files and the payroll import read them.
+  Edit13->SetText(text("CH_UVOL"));
+  Edit14->SetText(text("PN_UVOL"));
+  Edit15->SetText(text("PD_UVOL"));
   RadioGroup1->SetItemIndex(tx::Trim(text("DOK_UV")).empty() ? 0 : 1);
   GroupBox1->SetVisible(ComboBox1->ItemIndex() == kDismissal);
 }
@@ -297,16 +298,22 @@ void TFormAddTrd::WriteEvent(bool add) {
   set("KD_FNK", FunctionCode());
   set("OKZ", Edit4->Text());
   set("ST_UVOL", Edit12->Text());
-  set("PN_UVOL", Edit13->Text());
-  set("PD_UVOL", Edit14->Text());
-  set("CH_UVOL", Edit15->Text());
+  set("CH_UVOL", Edit13->Text());
+  set("PN_UVOL", Edit14->Text());
+  set("PD_UVOL", Edit15->Text());
   set("DOK_UV", Edit11->Text());
   // A dismissal keeps the basis chosen last: the other one's fields, only hidden when the
   // choice changed, would be opened and reported again in its place.
+  // Another kind of event has no dismissal: what was typed in the group before the kind
+  // changed would be printed as its reason.
+  static const std::vector<const char*> otherAct = {"DOK_UV", "ST_UVOL", "PN_UVOL", "PD_UVOL", "CH_UVOL"};
+  static const std::vector<const char*> labourCodeFields = {"STAT", "PUNKT"};
   if (ComboBox1->ItemIndex() == kDismissal) {
-    static const std::vector<const char*> otherAct = {"DOK_UV", "ST_UVOL", "PN_UVOL", "PD_UVOL", "CH_UVOL"};
-    static const std::vector<const char*> labourCodeFields = {"STAT", "PUNKT"};
     for (const char* f : RadioGroup1->ItemIndex() != 1 ? otherAct : labourCodeFields) set(f, "");
+  } else {
+    for (const auto* fields : {&otherAct, &labourCodeFields})
+      for (const char* f : *fields) set(f, "");
+    set("UVOL", "");
   }
   t.FieldByName("PR_SOV").SetAsBoolean(CheckBox1->Checked());
   set("SEVER", ComboBox3->Text());

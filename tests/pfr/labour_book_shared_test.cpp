@@ -31,6 +31,26 @@ TEST(ReportLabourBook, RoundTripsThroughTheSharedFileLayout) {
   EXPECT_TRUE(back.paper.present);
 }
 
+// Events of one date are read in the order they happen, whatever order they were typed in:
+// a hiring first and a dismissal last (a transfer typed before the hiring of its day was
+// reported before it).
+TEST(ReportLabourBook, EventsOfOneDateComeHiringFirstAndDismissalLast) {
+  testsupport::TempDir dir;
+  LabourBook book;
+  const double day = tx::Date::FromYmd(2021, 3, 10)->Serial();
+  for (auto [vid, dn] : std::initializer_list<std::pair<int, double>>{{5, day}, {2, day}, {1, day}, {1, day - 30}}) {
+    LabourEvent e;
+    e.vid = vid;
+    e.dn = dn;
+    book.events.push_back(e);
+  }
+  WriteLabourBook(dir / "1.stg", book);
+  const LabourBook back = ReadLabourBook(dir / "1.stg");
+  std::vector<std::pair<int, double>> order;
+  for (const LabourEvent& e : back.events) order.push_back({e.vid, e.dn});
+  EXPECT_EQ(order, (std::vector<std::pair<int, double>>{{1, day - 30}, {1, day}, {2, day}, {5, day}}));
+}
+
 TEST(ReportLabourBook, AFileOfUnknownLayoutIsNeverWrittenOver) {
   testsupport::TempDir dir;
   const std::string foreign = "999 not a labour book at all, but somebody's data";

@@ -147,6 +147,34 @@ TEST_F(EventEditor, ADismissalKeepsOnlyTheBasisChosenLast) {
   EXPECT_EQ(Events().FieldByName("ST_UVOL").AsString(), "37");
 }
 
+// The part, point and sub-point of another act are kept where the files and the payroll
+// import read them (they went into each other's fields), and an event of another kind keeps
+// nothing of a dismissal typed before the kind changed (its print showed it as the reason).
+TEST_F(EventEditor, AnActsPartPointAndSubPointAndNoDismissalOnAnotherKind) {
+  Open({});
+  H().QueueDialog("FormAddTrd", DialogAnswer::Ok({{"ComboBox1.ItemIndex", "4"}, {"RadioGroup1.ItemIndex", "1"},
+                                                  {"Edit11.Text", "Федеральный закон № 79-ФЗ"}, {"Edit12.Text", "37"},
+                                                  {"Edit13.Text", "1"}, {"Edit14.Text", "2"}, {"Edit15.Text", "3"}}));
+  FormAddTrd->EditLabourEvent(0);
+  Events().First();
+  EXPECT_EQ(Events().FieldByName("CH_UVOL").AsString(), "1");
+  EXPECT_EQ(Events().FieldByName("PN_UVOL").AsString(), "2");
+  EXPECT_EQ(Events().FieldByName("PD_UVOL").AsString(), "3");
+  H().QueueDialog("FormAddTrd", DialogAnswer::Cancel());
+  FormAddTrd->EditLabourEvent(1);
+  EXPECT_EQ(FormAddTrd->Edit13->Text(), "1");
+  EXPECT_EQ(FormAddTrd->Edit14->Text(), "2");
+  EXPECT_EQ(FormAddTrd->Edit15->Text(), "3");
+
+  H().QueueDialog("FormAddTrd", DialogAnswer::Ok({{"ComboBox1.ItemIndex", "4"}, {"Edit8.Text", "Прогул"},
+                                                  {"Edit9.Text", "81"}, {"Edit10.Text", "6а"},
+                                                  {"ComboBox1.ItemIndex", "1"}}));
+  FormAddTrd->EditLabourEvent(0);
+  ASSERT_TRUE(Events().Locate("VID", {2.0}));
+  for (const char* f : {"UVOL", "STAT", "PUNKT", "DOK_UV", "ST_UVOL", "CH_UVOL", "PN_UVOL", "PD_UVOL"})
+    EXPECT_EQ(Events().FieldByName(f).AsString(), "") << f;
+}
+
 TEST_F(EventEditor, NewDismissalReasonIsRememberedOnce) {
   Open({});
   const std::vector<std::pair<std::string, std::string>> typed = {
