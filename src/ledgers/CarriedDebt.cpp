@@ -229,13 +229,18 @@ void PrintThrough(core::AccountList& main, dbf::Table& table, const std::string&
     main.frReport1.ShowPreview();
 }
 
-void PointAtDebtFile(dbf::Table& t) {
+void PointAtDebtFile(dbf::Table& t, const char* name = "vpl_dl.dbf") {
   t.Close();
   t.SetIndexName("");
   t.SetFilter("");
   t.SetFiltered(false);
-  core::PointAt(t, ExportFolder(), "vpl_dl.dbf");
+  core::PointAt(t, ExportFolder(), name);
 }
+
+// The export is filled under this name and takes its own when whole: a program stopped half
+// way leaves no part of the debts where the next year's import reads all of them. A work file
+// a stopped run left goes as a table rewrite's does.
+constexpr const char* kDebtWorkFile = "vpl_dl.dbf.tmp~";
 
 }  // namespace
 
@@ -250,15 +255,17 @@ void ExportCarriedDebt(core::AccountList& main) {
   const auto folder = ExportFolder();
   os::CreateFolder(folder);
   const auto target = os::ResolveName(folder, "vpl_dl.dbf");
+  const auto work = folder / kDebtWorkFile;
   const auto templ = os::ResolveName(core::State().ProgramDir, "vpl_dl.dbf");
   // An export that fails on the way takes its file back, or the next year's import would read
   // a part of the debts as all of them.
   dbf::NoteFileOfCommand(target);
+  dbf::NoteFileOfCommand(work);
   if (os::FileExists(templ))
-    core::CopyTableFile(templ, target);
+    core::CopyTableFile(templ, work);
   else
-    dbf::Table::CreateFile(target, core::LayoutOf("vpl_dl.dbf").fields);
-  PointAtDebtFile(out);
+    dbf::Table::CreateFile(work, core::LayoutOf("vpl_dl.dbf").fields);
+  PointAtDebtFile(out, kDebtWorkFile);
   out.Open();
   struct Closer {
     dbf::Table& t;
@@ -275,6 +282,10 @@ void ExportCarriedDebt(core::AccountList& main) {
     return 1;
   }, 0, 0);
   if (out.State() != dbf::TableState::Browse) out.Post();
+  out.Close();
+  os::ReplaceFile(work, target);
+  PointAtDebtFile(out);
+  out.Open();
   PrintThrough(main, out, year > 2012 ? "vpl_dl2.frf" : "vpl_dl.frf");
   // The next year's import reads it from there.
   core::TellFilesMade({target});

@@ -2,6 +2,9 @@
 // import into the next one, the refusals, and the clearing of every account's debt.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "app/Spisok_ls.h"
 #include "core/layouts.h"
 #include "ledgers/CarriedDebt.h"
@@ -188,6 +191,46 @@ TEST_F(CarriedDebt, AFirstExportThatFailsLeavesNoFile) {
     EXPECT_FALSE(fs::exists(DebtFile())) << "an export that failed left its file";
   }
   EXPECT_GT(failed, 2);
+}
+
+// An export killed at any write leaves the debts whole or no file: a part of them under the
+// file's name was taken by the next year's import as all of them.
+TEST_F(CarriedDebt, AnExportKilledAtAnyWriteLeavesAWholeFileOrNone) {
+  Pay(2011);
+  std::vector<Row> accounts;
+  std::vector<Row> sums;
+  for (int i = 1; i <= 12; ++i) {
+    const double ident = i / 100.0;
+    accounts.push_back(Account("Лёвина-" + std::to_string(i), tx::Format("%7i", i), ident,
+                               {{"PRIZ", true}, {"PR_SUM2", 10.0 * i}, {"DAT_BORN", born}}));
+    sums.push_back({{"IDENT", ident}});
+  }
+  WriteTable(YearFolder(2011), "sps_ls.dbf", accounts);
+  WriteTable(YearFolder(2011), "pn_sum.dbf", sums);
+  int kills = 0;
+  for (long n = 1;; ++n) {
+    ASSERT_LT(n, 200);
+    fs::remove_all(Dir() / "export");
+    const pid_t pid = fork();
+    if (pid == 0) {
+      dbf::testing::AfterFork();
+      StartYear(2011);
+      dbf::testing::DieAtWrite(dbf::testing::WritesSoFar() + n);
+      Menu("N89");
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const bool finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (fs::exists(DebtFile())) {
+      EXPECT_EQ(Rows(DebtFile()).size(), 12u) << "killed at write " << n;
+    } else {
+      EXPECT_FALSE(finished) << "a finished export left no file";
+    }
+    if (finished) break;
+    ++kills;
+  }
+  EXPECT_GT(kills, 10);
 }
 
 class DebtImport : public CarriedDebt {
