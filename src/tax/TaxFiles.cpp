@@ -83,9 +83,15 @@ void WriteTaxSignerBlock(std::ostream& out, const TaxSigner& signer) {
 }
 
 std::string ReorganisationLine(const core::AccountList& main, int reportYear) {
-  if (reportYear <= 2016 || main.ReorganisationCode <= 0) return "";
-  return tx::Format("<СвРеоргЮЛ ФормРеорг=\"%i\" ИННЮЛ=\"%s\" КПП=\"%s\"></СвРеоргЮЛ>\n",
-                    main.ReorganisationCode - 1, Xml(tx::Trim(main.ReorgInn)), Xml(tx::Trim(main.ReorgKpp)));
+  // The card's list is "нет", then the codes 0, 1, 2, 3, 5 and 6: there is no code 4.
+  static constexpr int kCodes[] = {0, 1, 2, 3, 5, 6};
+  const int item = main.ReorganisationCode;
+  if (reportYear <= 2016 || item <= 0 || item > static_cast<int>(std::size(kCodes))) return "";
+  const int code = kCodes[item - 1];
+  // A liquidated organisation has no successor: its INN and KPP are not stated.
+  if (code == 0) return "<СвРеоргЮЛ ФормРеорг=\"0\"></СвРеоргЮЛ>\n";
+  return tx::Format("<СвРеоргЮЛ ФормРеорг=\"%i\" ИННЮЛ=\"%s\" КПП=\"%s\"></СвРеоргЮЛ>\n", code,
+                    Xml(tx::Trim(main.ReorgInn)), Xml(tx::Trim(main.ReorgKpp)));
 }
 
 void WriteReorganisationLine(std::ostream& out, const core::AccountList& main, int reportYear) {

@@ -90,6 +90,17 @@ TEST_F(TaxFiles, OrganisationNameLosesItsQuotesAndReorganisationLine) {
   EXPECT_EQ(Lines([](std::ostream& o) { tax::WriteReorganisationLine(o, *Spisok_ls, 2016); }), "");
   EXPECT_EQ(Lines([](std::ostream& o) { tax::WriteReorganisationLine(o, *Spisok_ls, 2017); }),
             "<СвРеоргЮЛ ФормРеорг=\"2\" ИННЮЛ=\"7700000001\" КПП=\"770001001\"></СвРеоргЮЛ>\n");
+  // The list has no code 4: its items "5 - присоединение" and "6 - разделение с одновременным
+  // присоединением" are the codes 5 and 6 (they were written as 4 and 5), and "0 - ликвидация"
+  // states no successor's INN and KPP, as the layout's control asks.
+  const std::pair<int, const char*> items[] = {
+      {1, "<СвРеоргЮЛ ФормРеорг=\"0\"></СвРеоргЮЛ>\n"},
+      {5, "<СвРеоргЮЛ ФормРеорг=\"5\" ИННЮЛ=\"7700000001\" КПП=\"770001001\"></СвРеоргЮЛ>\n"},
+      {6, "<СвРеоргЮЛ ФормРеорг=\"6\" ИННЮЛ=\"7700000001\" КПП=\"770001001\"></СвРеоргЮЛ>\n"}};
+  for (const auto& [item, line] : items) {
+    Spisok_ls->ReorganisationCode = item;
+    EXPECT_EQ(Lines([](std::ostream& o) { tax::WriteReorganisationLine(o, *Spisok_ls, 2019); }), line) << item;
+  }
 }
 
 TEST_F(TaxFiles, FolderSubfolderAndAFileNamedByTheCard) {
