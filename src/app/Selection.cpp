@@ -128,8 +128,9 @@ int TSpisok_ls::SelectByCategory() {
 }
 
 int TSpisok_ls::SelectByDepartment() {
-  return Mark(*this, AdsSpsLs->FieldByName("OTDEL").AsString() ==
-                         tx::TrimRight(selection::DepartmentKey(SelectionArgument)));
+  // The number as the card and the list of departments store it (typed, "12"), or as the
+  // payroll import does (right-aligned, "     12"): the same department.
+  return Mark(*this, tx::Trim(AdsSpsLs->FieldByName("OTDEL").AsString()) == tx::Trim(SelectionArgument));
 }
 
 int TSpisok_ls::SelectBySubdivision() {

@@ -286,8 +286,9 @@ void WriteHeadBlock(std::ostream& out, HeadVariant variant, const EnterpriseCard
 }
 
 FullName SplitFullName(std::string_view written) {
-  // Split at the blanks the file shows: a no-break space between two parts is one of them.
-  const std::string text = tx::ControlsAsBlanks(written);
+  // Split at the blanks the file shows: a no-break space between two parts is one of them,
+  // and two blanks are one.
+  const std::string text = tx::NameParts(written);
   const std::string_view full = text;
   FullName n;
   std::size_t first = full.find(' ');

@@ -215,7 +215,7 @@ std::vector<core::DataProblem> SignerProblems(const TaxSigner& signer, std::stri
   auto problem = [&](std::string_view f, std::string_view what) {
     return subdivision.empty() ? core::CardProblem(f, what) : core::SubdivisionProblem(subdivision, f, what);
   };
-  const std::string name = tx::Trim(tx::ControlsAsBlanks(signer.name));
+  const std::string name = tx::NameParts(signer.name);
   // FormatFioAttributes: the surname ends at the first blank, the first name at the next.
   if (!name.empty()) {
     const std::size_t blank = name.find(' ');

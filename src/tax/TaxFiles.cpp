@@ -45,8 +45,9 @@ std::string XmlOrgName() {
 }
 
 std::string FormatFioAttributes(std::string_view fullName) {
-  // Split at the blanks the file shows: a no-break space between two parts is one of them.
-  std::string text = tx::ControlsAsBlanks(fullName);
+  // Split at the blanks the file shows: a no-break space between two parts is one of them,
+  // and two blanks are one.
+  std::string text = tx::NameParts(fullName);
   std::string fam, ima, otch;
   const std::size_t first = text.find(' ');
   if (first == std::string::npos) {

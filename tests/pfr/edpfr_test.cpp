@@ -91,6 +91,17 @@ TEST(EdpfrLine, EscapingAndBytes) {
   EXPECT_EQ(EdpfrLineBytes("╬ ä №"), "? a №\r\n");
 }
 
+// The head's full name as typed with two blanks somewhere: the parts are still surname, name
+// and patronymic (a name was lost and the patronymic took it, or began with a blank).
+TEST(EdpfrLine, AFullNameWithDoubledBlanksKeepsItsParts) {
+  for (const char* typed : {"Салтыков-Щедрин  Михаил Евграфович", " Салтыков-Щедрин Михаил  Евграфович "}) {
+    const FullName n = SplitFullName(typed);
+    EXPECT_EQ(n.surname, "Салтыков-Щедрин") << typed;
+    EXPECT_EQ(n.name, "Михаил") << typed;
+    EXPECT_EQ(n.patronymic, "Евграфович") << typed;
+  }
+}
+
 TEST(EdpfrName, FileNamesAndRegistrationNumber) {
   EnterpriseCard c = Card();
   tx::Date d = *tx::Date::FromYmd(2021, 4, 5);

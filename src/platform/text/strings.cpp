@@ -166,6 +166,18 @@ std::string ControlsAsBlanks(std::string_view s) {
   return out;
 }
 
+std::string NameParts(std::string_view s) {
+  const std::string text = ControlsAsBlanks(s);
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
+    out += c;
+  }
+  if (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
 bool IsUnseenChar(char32_t c) {
   return IsControlChar(c) || c == 0xA0 || c == 0xAD || (c >= 0x2000 && c <= 0x200F) ||
          (c >= 0x2028 && c <= 0x202F) || (c >= 0x205F && c <= 0x206F) || c == 0x3000 || c == 0xFEFF;

@@ -43,6 +43,10 @@ bool IsOtherSpace(char32_t c);
 // and on paper, and the checks before writing hold a value to the formats as it is written.
 // Trimming takes such characters off the ends as it takes blanks.
 std::string ControlsAsBlanks(std::string_view s);
+// The parts of a full name as the files write it: ControlsAsBlanks, then trimmed and every run
+// of blanks one blank ("Петрова Анна  Сергеевна" is three parts, not a patronymic beginning
+// with a blank).
+std::string NameParts(std::string_view s);
 // The same appended to `to`.
 void AppendControlsAsBlanks(std::string& to, std::string_view s);
 // A character a reader cannot see in a message: a control character, a space other than

@@ -75,7 +75,10 @@ TEST_F(SelectionCommands, FieldCriteria) {
   }
 }
 
-TEST_F(SelectionCommands, DepartmentNumberIsRightAlignedInSeven) {
+// A department's number is the same whatever blanks pad it: the card and the list of
+// departments keep it as typed ("12"), the payroll import right-aligned ("     12"); the
+// departments typed in the program's own windows were never found.
+TEST_F(SelectionCommands, DepartmentNumberIsFoundWhateverBlanksPadIt) {
   WriteTable(YearFolder(2025), "sps_ls.dbf",
              {Account("ДВЕНАДЦАТЬ", "      1", 0.01, {{"OTDEL", "     12"}}),
               Account("СТО", "      2", 0.02, {{"OTDEL", "    112"}}),
@@ -83,8 +86,8 @@ TEST_F(SelectionCommands, DepartmentNumberIsRightAlignedInSeven) {
   StartYear(2025);
   H().QueueDialog("FormFnd", vcl::DialogAnswer::Ok({{"FMEdit.Text", " 12 "}}));
   Choose("По номеру отдела");
-  EXPECT_EQ(Marked(), std::set<std::string>{"ДВЕНАДЦАТЬ"});
-  EXPECT_EQ(Count(), 1);
+  EXPECT_EQ(Marked(), (std::set<std::string>{"ДВЕНАДЦАТЬ", "ВЛЕВО"}));
+  EXPECT_EQ(Count(), 2);
   EXPECT_EQ(SelectionArgument, "12");
 }
 

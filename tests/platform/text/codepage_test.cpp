@@ -1,4 +1,5 @@
 #include "platform/text/codepage.h"
+#include "platform/text/strings.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,13 @@ TEST(CodePage, LettersAndSignsTheCodePageLacksTakeTheNearestOne) {
   EXPECT_EQ(tx::FromCp1251(tx::ToCp1251("«ПТО» — Müller")), "«ПТО» — Muller");
   // No letter near: still a sign.
   EXPECT_EQ(tx::ToCp866("þ÷"), "??");
+}
+
+// A full name's parts as the files split it: two blanks are one, none at the ends.
+TEST(NameParts, RunsOfBlanksAreOne) {
+  EXPECT_EQ(tx::NameParts("  Салтыков-Щедрин  Михаил\u00a0 Евграфович "), "Салтыков-Щедрин Михаил Евграфович");
+  EXPECT_EQ(tx::NameParts("Ли"), "Ли");
+  EXPECT_EQ(tx::NameParts(" \t "), "");
 }
 
 // The no-break space is a byte of both code pages (DOS tables hold it as FF); a space the
