@@ -15,9 +15,24 @@ IniFile IniFile::Load(const std::filesystem::path& path) {
   if (!in) return ini;
   std::string line;
   Section* cur = nullptr;
+  bool first = true;
   while (std::getline(in, line)) {
+    // A file saved by an editor that marks UTF-8 begins with the mark: its first section is
+    // still a section.
+    if (first && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+    first = false;
     std::string_view l = tx::TrimView(line);
-    if (l.empty() || l[0] == ';' || l[0] == '#') continue;
+    if (l.empty()) continue;
+    if (l[0] == ';' || l[0] == '#') {
+      // Comments are the user's: kept where they stand (before any section, in one without a
+      // name, which is saved without a heading).
+      if (!cur) {
+        ini.sections_.push_back({"", {}});
+        cur = &ini.sections_.back();
+      }
+      cur->entries.emplace_back("", std::string(l));
+      continue;
+    }
     if (l.front() == '[' && l.back() == ']') {
       ini.sections_.push_back({std::string(tx::TrimView(l.substr(1, l.size() - 2))), {}});
       cur = &ini.sections_.back();
@@ -34,8 +49,8 @@ IniFile IniFile::Load(const std::filesystem::path& path) {
 void IniFile::Save(const std::filesystem::path& path) const {
   std::ostringstream out;
   for (const auto& s : sections_) {
-    out << '[' << s.name << "]\r\n";
-    for (const auto& [k, v] : s.entries) out << k << '=' << v << "\r\n";
+    if (!s.name.empty()) out << '[' << s.name << "]\r\n";
+    for (const auto& [k, v] : s.entries) out << (k.empty() ? v : k + '=' + v) << "\r\n";
     out << "\r\n";
   }
   try {
@@ -49,7 +64,7 @@ std::optional<std::string> IniFile::Read(std::string_view section, std::string_v
   for (const auto& s : sections_) {
     if (!tx::EqualsNoCase(s.name, section)) continue;
     for (const auto& [k, v] : s.entries) {
-      if (tx::EqualsNoCase(k, key)) return v;
+      if (!k.empty() && tx::EqualsNoCase(k, key)) return v;
     }
   }
   return std::nullopt;

@@ -408,6 +408,23 @@ TEST_F(VclForms, WindowPlacementIsKeptInTheIniFile) {
   EXPECT_EQ(vcl::IniFile::Load(ini).Read("Other", "Left"), "5");
 }
 
+// A settings file an editor saved with the UTF-8 mark keeps its first section, and the user's
+// comments stay where they stand when the program writes the file: the section of the update
+// server was lost at the next save of a window's place.
+TEST(IniFile, TheUtf8MarkAndCommentsOfAHandEditedFileAreKept) {
+  testsupport::TempDir dir;
+  auto ini = dir / "Tolmarix.ini";
+  testsupport::WriteFileBytes(ini, "\xEF\xBB\xBF; сервер обновлений\r\n[Update]\r\n# адрес\r\nServer=http://upd.example.ru/x\r\n");
+  auto file = vcl::IniFile::Load(ini);
+  EXPECT_EQ(file.Read("Update", "Server"), "http://upd.example.ru/x");
+  file.Write("Spisok_ls", "Left", "0");
+  file.Save(ini);
+  EXPECT_EQ(testsupport::ReadFileBytes(ini),
+            "; сервер обновлений\r\n\r\n[Update]\r\n# адрес\r\nServer=http://upd.example.ru/x\r\n\r\n"
+            "[Spisok_ls]\r\nLeft=0\r\n\r\n");
+  EXPECT_EQ(vcl::IniFile::Load(ini).Read("Update", "Server"), "http://upd.example.ru/x");
+}
+
 // A walk that reached its total, then a writer's persons counted without one under the same
 // splash (3 000 certificates after the check of 3 000 accounts): the walk's last count shows,
 // the persons after it a few times a second as any steps, not each.
