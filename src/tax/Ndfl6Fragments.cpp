@@ -71,6 +71,30 @@ std::vector<Ndfl6Fragment> GroupCodesByFragment(core::AccountList& main, int yea
   return out;
 }
 
+// What the office refuses in the codes a fragment is written under (the payroll program heads
+// its calculation with them): an ОКТМО of 8 or 11 digits, a КПП of the layout's form, a tax
+// office of 4 digits. The subdivision list takes any text.
+std::vector<core::DataProblem> FragmentRequisitesProblems(const NdflRequisites& req) {
+  auto digits = [](const std::string& s, std::initializer_list<std::size_t> lengths) {
+    return std::find(lengths.begin(), lengths.end(), s.size()) != lengths.end() &&
+           s.find_first_not_of("0123456789") == std::string::npos;
+  };
+  auto kpp = [&digits](const std::string& s) {
+    if (s.size() != 9 || !digits(s.substr(0, 4), {4}) || !digits(s.substr(6), {3}) || s.substr(0, 2) == "00") return false;
+    return std::all_of(s.begin() + 4, s.begin() + 6, [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'); });
+  };
+  const std::string okato = tx::Trim(req.okato), kppValue = tx::Trim(req.kpp), office = tx::Trim(req.taxOffice);
+  const std::string where = "с ОКТМО \"" + okato + "\", КПП \"" + kppValue + "\", кодом налогового органа \"" + office + "\"";
+  std::vector<core::DataProblem> out;
+  if (!digits(okato, {8, 11}))
+    out.push_back(core::SubdivisionProblem(where, "ОКТМО", okato.empty() ? "не заполнено" : "должен состоять из 8 или 11 цифр"));
+  if (!kpp(kppValue))
+    out.push_back(core::SubdivisionProblem(where, "КПП", kppValue.empty() ? "не заполнено" : "должен состоять из 9 знаков в форме NNNNPPNNN"));
+  if (!digits(office, {4}))
+    out.push_back(core::SubdivisionProblem(where, "Код налогового органа", office.empty() ? "не заполнено" : "должен состоять из 4 цифр"));
+  return out;
+}
+
 }  // namespace
 
 std::string Ndfl6Kbk(int group, int year, const std::string& kbk) {
@@ -225,6 +249,11 @@ void WriteNdfl6Fragments(core::AccountList& main) {
       vcl::MessageBox("Коды подразделения непригодны для имени файла: " + req.taxOffice + "-" + req.kpp + "-" +
                           req.okato + "!",
                       "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
+      continue;
+    }
+    // Codes the office refuses fail their fragment alone: the other codes get theirs.
+    if (const std::vector<core::DataProblem> problems = FragmentRequisitesProblems(req); !problems.empty()) {
+      core::AskAboutDataProblems(problems, "6-НДФЛ (приложение 1)");
       continue;
     }
     main.FileGuid = tx::Format("NO_NDFL2_%s_%s_%s%s_%s_%s", req.taxOffice, req.taxOffice, Card("INN"), Card("KPP"),

@@ -7,6 +7,7 @@
 #include "support/file_limit.h"
 #include "reportout/PeriodOtchNdfl.h"
 #include "support/xsd.h"
+#include "records/FormPodrazd.h"
 #include "tax/Ndfl6Fragments.h"
 #include "tax/Print.h"
 #include "tax_fixture.h"
@@ -387,6 +388,36 @@ TEST_F(Ndfl6, ACodeLeftWithoutPersonsIsNotNamedWhenItsFragmentIsMade) {
   const std::string text = ReadCp1251(Fragment("2024-7701-770101001-45286575.tmp"));
   EXPECT_NE(text.find("Фамилия=\"БОРИСОВ\""), std::string::npos);
   EXPECT_EQ(text.find("АНДРЕЕВ"), std::string::npos);
+}
+
+// A subdivision whose codes the office refuses (an ОКТМО left empty, a КПП of eight digits, a
+// tax office of three) fails its fragment alone, named with what is wrong; the enterprise's own
+// fragment is made. The fragment was written and said to be made.
+TEST_F(Ndfl6, ASubdivisionWithCodesTheOfficeRefusesGetsNoFragment) {
+  Open(2024, {Person("АНДРЕЕВ", "      1", 0.01), Person("БОРИСОВ", "      2", 0.02, {{"OKATO", std::string("9")}})},
+       {Income(0.01, 0, 1, "2000", 100), Income(0.02, 0, 1, "2000", 200)});
+  // Typed into the list of subdivisions.
+  dbf::Table& subdivisions = *FormPodrazd->OkatoTable;
+  if (!subdivisions.Active()) subdivisions.Open();
+  subdivisions.First();
+  subdivisions.Edit();
+  subdivisions.FieldByName("OKATO").SetAsString("");
+  subdivisions.FieldByName("KPP").SetAsString("50010100");
+  subdivisions.FieldByName("N_NAL").SetAsString("500");
+  subdivisions.Post();
+  Run({{"CheckBox3.Checked", "True"}});
+  bool named = false;
+  for (const std::string& text : ShownTexts())
+    named = named || (text.find("ОКТМО - не заполнено") != std::string::npos &&
+                      text.find("КПП - должен состоять из 9 знаков") != std::string::npos &&
+                      text.find("Код налогового органа - должен состоять из 4 цифр") != std::string::npos);
+  std::string all;
+  for (const std::string& text : ShownTexts()) all += text + "\n---\n";
+  EXPECT_TRUE(named) << all;
+  EXPECT_TRUE(FilesMatching(Dir() / "exp_ndfl", "2024-500-.*").empty());
+  const std::string text = ReadCp1251(Fragment("2024-7701-770101001-45286575.tmp"));
+  EXPECT_NE(text.find("Фамилия=\"АНДРЕЕВ\""), std::string::npos);
+  EXPECT_EQ(text.find("БОРИСОВ"), std::string::npos);
 }
 
 // A person without income in the year gets a certificate without rate blocks; the register
