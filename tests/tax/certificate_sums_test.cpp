@@ -285,14 +285,8 @@ class MergedDividendSums : public TaxFixture, public ::testing::WithParamInterfa
     fs::create_directories(Dir() / "out");
     WriteCard({{"EXPORT", (Dir() / "out").string()}});
     InstallTemplates();
-    auto person = [&](const std::string& fam, const std::string& tn, double ident, Row more) {
-      Row r = Account(fam, tn, ident,
-                      {{"PRIZ", true}, {"REZ", true}, {"IMA", std::string("Иван")}, {"OTCH", std::string("Иванович")},
-                       {"DAT_BORN", D(1980, 5, 17)}, {"GRAGD", 643.0}, {"TYPE_DOC", std::string("21")},
-                       {"SERIA", std::string("45 01")}, {"NOMER", std::string("123456")}, {"TP_NDFL", 1.0},
-                       {"OKATO", std::string("45286575")}});
-      for (auto& [k, v] : more) r[k] = v;
-      return r;
+    auto person = [](const std::string& fam, const std::string& tn, double ident, Row more) {
+      return TaxPerson(fam, tn, ident, std::move(more));
     };
     WriteTable(YearFolder(c.year), "sps_ls.dbf",
                {person("ПАТЕНТОВ", "      1", 0.01,

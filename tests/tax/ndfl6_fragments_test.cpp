@@ -43,13 +43,7 @@ class Ndfl6 : public TaxFixture {
   }
   fs::path Fragment(const std::string& name) { return Dir() / "exp_ndfl" / name; }
   static Row Person(const std::string& fam, const std::string& tn, double ident, Row more = {}) {
-    Row r = Account(fam, tn, ident,
-                    {{"PRIZ", true}, {"REZ", true}, {"IMA", std::string("Иван")}, {"OTCH", std::string("Иванович")},
-                     {"DAT_BORN", D(1980, 5, 17)}, {"GRAGD", 643.0}, {"TYPE_DOC", std::string("21")},
-                     {"SERIA", std::string("45 01")}, {"NOMER", std::string("123456")}, {"TP_NDFL", 1.0},
-                     {"OKATO", std::string("45286575")}});
-    for (auto& [k, v] : more) r[k] = v;
-    return r;
+    return TaxPerson(fam, tn, ident, std::move(more));
   }
   // The fragment inside a calculation of 2024 as the payroll program makes it.
   testsupport::XsdResult ValidateInCalculation(const fs::path& fragment) {

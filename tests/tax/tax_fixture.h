@@ -60,6 +60,17 @@ class TaxFixture : public testsupport::ProgramFixture {
             {"N_NAL", office}};
   }
   static tx::Date D(int y, int m, int d) { return *tx::Date::FromYmd(y, m, d); }
+  // A selected resident with the personal data a certificate states (passport, birth date,
+  // citizenship, the card's territory), and `more` over it.
+  static Row TaxPerson(const std::string& fam, const std::string& tn, double ident, Row more = {}) {
+    Row r = Account(fam, tn, ident,
+                    {{"PRIZ", true}, {"REZ", true}, {"IMA", std::string("Иван")}, {"OTCH", std::string("Иванович")},
+                     {"DAT_BORN", D(1980, 5, 17)}, {"GRAGD", 643.0}, {"TYPE_DOC", std::string("21")},
+                     {"SERIA", std::string("45 01")}, {"NOMER", std::string("123456")}, {"TP_NDFL", 1.0},
+                     {"OKATO", std::string("45286575")}});
+    for (auto& [k, v] : more) r[k] = v;
+    return r;
+  }
 
   // Ends the run so that another year can be started in the same test.
   void CloseProgram() {

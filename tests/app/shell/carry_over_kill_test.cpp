@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/select.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
+#include <memory>
 
 #include "app/Period.h"
 #include "app/Spisok_ls.h"
@@ -17,6 +17,7 @@
 #include "platform/os/files.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
+#include "support/other_process.h"
 #include "support_app/program_fixture.h"
 
 namespace {
@@ -194,43 +195,23 @@ TEST_F(CarryOverKill, AnOpeningWaitsForTheCarryOverAnotherProgramHolds) {
   }
   const fs::path mark = YearFolder(2025) / "carry-over.pending";
   // The other program: holds the mark for `ms`, or until released.
-  auto other = [&mark](int ms, int& release) {
-    int ready[2], go[2];
-    if (pipe(ready) != 0 || pipe(go) != 0) return pid_t{-1};
-    const pid_t pid = fork();
-    if (pid == 0) {
-      close(ready[0]);
-      close(go[1]);
-      os::HeldFile held;
-      if (!held.TryHold(mark)) _exit(3);
-      char c = 'r';
-      if (write(ready[1], &c, 1) != 1) _exit(3);
-      struct timeval tv {ms / 1000, (ms % 1000) * 1000};
-      fd_set fds;
-      FD_ZERO(&fds);
-      FD_SET(go[0], &fds);
-      select(go[0] + 1, &fds, nullptr, nullptr, &tv);
-      _exit(0);
-    }
-    close(ready[1]);
-    close(go[0]);
-    char c;
-    if (read(ready[0], &c, 1) != 1) return pid_t{-1};
-    close(ready[0]);
-    release = go[1];
-    return pid;
+  auto other = [&mark](int ms) {
+    return std::make_unique<testsupport::OtherProcess>(
+        [&mark](const std::function<void()>& holdOn) {
+          os::HeldFile held;
+          if (!held.TryHold(mark)) _exit(3);
+          holdOn();
+        },
+        ms);
   };
 
-  int release = -1;
   Start();
   {
     SetYearOpenWait(400);
-    pid_t pid = other(60000, release);
-    ASSERT_GT(pid, 0);
+    auto holder = other(60000);
     OpenYear(2025);
     SetYearOpenWait(10 * 60 * 1000);
-    close(release);
-    waitpid(pid, nullptr, 0);
+    holder->Release();
     ASSERT_EQ(H().Boxes().size(), 1u);
     EXPECT_EQ(H().Boxes()[0].caption, "Предупреждение");
     EXPECT_NE(H().Boxes()[0].text.find("переносит в год 2025 другая программа"), std::string::npos)
@@ -239,11 +220,9 @@ TEST_F(CarryOverKill, AnOpeningWaitsForTheCarryOverAnotherProgramHolds) {
     EXPECT_TRUE(fs::exists(mark));
     H().ClearBoxes();
   }
-  pid_t pid = other(800, release);
-  ASSERT_GT(pid, 0);
+  auto holder = other(800);
   OpenYear(2025);
-  close(release);
-  waitpid(pid, nullptr, 0);
+  holder->Release();
   EXPECT_TRUE(H().Boxes().empty());
   ASSERT_NE(Spisok_ls, nullptr);
   EXPECT_EQ(Spisok_ls->AdsSpsLs->RecordCount(), 3);

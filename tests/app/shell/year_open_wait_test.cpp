@@ -15,6 +15,7 @@
 #include "app/Spisok_ls.h"
 #include "platform/dbf/sharing.h"
 #include "platform/vcl/application.h"
+#include "support/other_process.h"
 #include "support_app/program_fixture.h"
 
 namespace {
@@ -24,48 +25,20 @@ using testsupport::ProgramFixture;
 
 // Another program holding the write lock of the year's account table, for `holdMs` or until
 // released.
-class Writer {
+class Writer : public testsupport::OtherProcess {
  public:
-  Writer(const fs::path& yearDir, int holdMs) {
-    int ready[2], go[2];
-    if (pipe(ready) != 0 || pipe(go) != 0) throw std::runtime_error("pipe");
-    pid_ = fork();
-    if (pid_ == 0) {
-      dbf::testing::AfterFork();
-      close(ready[0]);
-      close(go[1]);
-      dbf::Table t("Other");
-      t.SetDatabaseName(yearDir);
-      t.SetTableName("sps_ls.dbf");
-      t.Open();
-      dbf::WriteLock lock(t);
-      char c = 'r';
-      if (write(ready[1], &c, 1) != 1) _exit(3);
-      struct timeval tv {holdMs / 1000, (holdMs % 1000) * 1000};
-      fd_set fds;
-      FD_ZERO(&fds);
-      FD_SET(go[0], &fds);
-      select(go[0] + 1, &fds, nullptr, nullptr, &tv);
-      _exit(0);
-    }
-    close(ready[1]);
-    close(go[0]);
-    char c;
-    if (read(ready[0], &c, 1) != 1) throw std::runtime_error("the other program did not lock the table");
-    close(ready[0]);
-    release_ = go[1];
-  }
-  ~Writer() { Release(); }
-  void Release() {
-    if (pid_ < 0) return;
-    close(release_);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int release_ = -1;
+  Writer(const fs::path& yearDir, int holdMs)
+      : OtherProcess(
+            [yearDir](const std::function<void()>& holdOn) {
+              dbf::testing::AfterFork();
+              dbf::Table t("Other");
+              t.SetDatabaseName(yearDir);
+              t.SetTableName("sps_ls.dbf");
+              t.Open();
+              dbf::WriteLock lock(t);
+              holdOn();
+            },
+            holdMs) {}
 };
 
 class YearOpenWait : public ProgramFixture {
