@@ -245,8 +245,9 @@ std::optional<core::DataProblem> SharedLabourBooks::Problem(std::string_view tn,
                              "такой же у другого лицевого счета (" + list + "): трудовая книжка одна на два счета");
 }
 
-int ClearLabourEventMarks(const fs::path& file) {
+int ClearLabourEventMarks(const fs::path& file, bool* unreadable) {
   LabourBook book = ReadLabourBook(file);
+  if (unreadable) *unreadable = !book.readable;
   if (!book.readable) return 0;  // never write an empty book over a file we cannot read
   int cleared = 0;
   for (LabourEvent& e : book.events)
@@ -399,14 +400,21 @@ void ClearLabourEventMarksOfSelected(core::AccountList& main) {
                       vcl::MB_OKCANCEL | vcl::MB_ICONQUESTION) != vcl::IDOK)
     return;
   const fs::path programDir = core::State().ProgramDir;
+  std::string unreadable;  // books left as they are, their marks with them
   main.ForEachSelectedAccount(
       nullptr,
       [&]() -> int {
-        if (auto path = LabourBookPath(programDir, main.AdsSpsLs->FieldByName("TN").AsString()))
-          ClearLabourEventMarks(*path);
+        if (auto path = LabourBookPath(programDir, main.AdsSpsLs->FieldByName("TN").AsString())) {
+          bool damaged = false;
+          ClearLabourEventMarks(*path, &damaged);
+          if (damaged) unreadable += (unreadable.empty() ? "" : ", ") + path->filename().string();
+        }
         return 1;
       },
       0, 0);
+  if (!unreadable.empty())
+    Say("Файлы трудовых книжек повреждены или не распознаны, выделение с их записей не снято: " + unreadable,
+        "Предупреждение");
 }
 
 void ShowLabourBookWindow() {

@@ -75,8 +75,9 @@ bool WritePersonLabourEvents(std::ostream& out, const LabourEventPerson& person,
                              const LabourEventSettings& s, dbf::Table* print, int& documentCounter);
 
 // Clears the marks of every event of the book file and writes it back (an empty book when
-// there was no file). Returns the number of marks cleared.
-int ClearLabourEventMarks(const std::filesystem::path& file);
+// there was no file). Returns the number of marks cleared. A book that cannot be read is left
+// as it is (0, and `unreadable` set when given).
+int ClearLabourEventMarks(const std::filesystem::path& file, bool* unreadable = nullptr);
 
 // The accounts of the list whose personnel number another account also has (SameTn):
 // the book file is named by the number alone (LabourBookPath), so one book serves them all

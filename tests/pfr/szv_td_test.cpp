@@ -340,6 +340,25 @@ TEST_F(SzvTdCommand, AccountsSharingAPersonnelNumberAreNamedAndLeftOut) {
   EXPECT_TRUE(v.valid) << v.errors << bytes;
 }
 
+// A book that cannot be read keeps its marks (it is never written over) and the command says
+// which, as the reports do; the other selected books are cleared.
+TEST_F(SzvTdCommand, ClearingTheMarksNamesTheBooksItCannotRead) {
+  Open();
+  // Андреев's book cut short: its header counts one event more than the file holds.
+  const std::string whole = os::ReadFile(Dir() / "TR" / "2.stg");
+  const std::string cut = whole.substr(0, whole.size() - 10);
+  { std::ofstream(Dir() / "TR" / "2.stg", std::ios::binary | std::ios::trunc) << cut; }
+  ASSERT_FALSE(ReadLabourBook(Dir() / "TR" / "2.stg").readable);
+  H().QueueReply(vcl::IDOK);
+  MainWindow->N141Click();
+  ASSERT_EQ(H().Boxes().size(), 2u);
+  EXPECT_EQ(H().Boxes()[1].caption, "Предупреждение");
+  EXPECT_EQ(H().Boxes()[1].text,
+            "Файлы трудовых книжек повреждены или не распознаны, выделение с их записей не снято: 2.stg");
+  EXPECT_EQ(os::ReadFile(Dir() / "TR" / "2.stg"), cut);
+  for (const LabourEvent& e : ReadLabourBook(Dir() / "TR" / "1.stg").events) EXPECT_FALSE(e.pr);
+}
+
 // Clearing the marks goes book by book. When a book cannot be written (a full disk: files
 // may not grow past a limit that a long book passes), the command fails with one box and the
 // books it had cleared before are put back as they were.
