@@ -334,6 +334,7 @@ void WriteEfsLabourReport(core::AccountList& main) {
     if (!hold) hold.emplace(accounts);
     accounts.SetIndexName("tag_fam");
     pfr::OpenEmptyPrintTable(print, "trd2020.DBF");
+    const pfr::SharedLabourBooks shared(accounts);
     core::SelectedWalkCount count(accounts);
     for (accounts.First(); !accounts.Eof(); accounts.Next()) {
       if (!accounts.FieldByName("PRIZ").AsBoolean()) continue;
@@ -348,6 +349,7 @@ void WriteEfsLabourReport(core::AccountList& main) {
                                                 DocumentCounter, &emptyDates);
       if (auto wrong = core::SnilsProblem(person.tn, person.fam, person.ident, person.snils); written && wrong)
         marks.Note(*wrong);
+      if (auto one = shared.Problem(person.tn, person.fam, person.ident); written && one) marks.Note(*one);
       if (auto inn = core::InnNotice(person.tn, person.fam, person.ident, person.inn); written && inn)
         innLeftOut.push_back(std::move(*inn));
       NoteEmptyDates(marks, person, emptyDates);

@@ -1,5 +1,9 @@
 // The labour-book export trd.dbf: every row by itself writes some personal fields of its
 // account and adds (or, when the user agrees, overwrites) one event in the person's book.
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "core/account_list.h"
 #include "core/utils.h"
 #include "payroll/ExportFields.h"
@@ -34,7 +38,8 @@ void TakeAccountFields(const Columns& row) {
   acc.Post();
 }
 
-void TakeEvent(const Columns& row) {
+// False when the book refused the event (a damaged book, a number that names no file).
+bool TakeEvent(const Columns& row) {
   dbf::Table& book = *FormTrKng->TrdKng;
   auto text = [&](const char* to, const char* from, std::size_t width) {
     book.FieldByName(to).SetAsString(std::string(tx::LeftChars(row.Text(from), width)));
@@ -45,7 +50,7 @@ void TakeEvent(const Columns& row) {
   if (book.Locate("DN;VID", {dbf::Value(day), dbf::Value(static_cast<double>(vid))})) {
     if (vcl::MessageBox("Такая строка в ТД уже существует!Перезаписать?", kConfirm, vcl::MB_OKCANCEL) ==
         vcl::IDCANCEL)
-      return;
+      return true;
     book.Edit();
   } else {
     book.Append();
@@ -68,7 +73,7 @@ void TakeEvent(const Columns& row) {
   }
   if (vid == kContractStart || vid == kContractEnd) book.FieldByName("KD_FNK").SetAsString("ДГПХ");
   book.Post();
-  FormTrKng->SaveLabourBook();
+  return FormTrKng->SaveLabourBook() != 0;
 }
 
 }  // namespace
@@ -78,9 +83,20 @@ void ImportLabourBookData() {
   RowImportSpec spec;
   spec.file = "trd.dbf";
   spec.cdx = "trd.cdx";
-  spec.take = [](const Columns& row, const ImportRunState&, AccountMatch) {
+  std::vector<std::string> refused;  // the personnel numbers of rows whose event no book took
+  spec.take = [&refused](const Columns& row, const ImportRunState&, AccountMatch) {
     TakeAccountFields(row);
-    TakeEvent(row);
+    if (!TakeEvent(row)) {
+      const std::string tn = tx::Trim(row.Text("TN"));
+      if (std::find(refused.begin(), refused.end(), tn) == refused.end()) refused.push_back(tn);
+    }
+  };
+  spec.notTaken = [&refused]() -> std::string {
+    if (refused.empty()) return "";
+    std::string list;
+    for (const std::string& tn : refused) list += (list.empty() ? "" : ", ") + tn;
+    return "Мероприятия не записаны в трудовые книжки ТН: " + list +
+           ". Остальные строки приняты, файл приема trd.dbf сохранен для повторного приема.";
   };
   ImportRunState run;
   RunRowImport(spec, run);

@@ -51,7 +51,9 @@ void RunRowImport(const RowImportSpec& spec, ImportRunState& run) {
       }
     }
   });
-  DeleteExport(imp, damaged ? std::filesystem::path() : folder, spec.file, spec.cdx);
+  const std::string notTaken = spec.notTaken ? spec.notTaken() : std::string();
+  DeleteExport(imp, damaged || !notTaken.empty() ? std::filesystem::path() : folder, spec.file, spec.cdx);
+  if (!notTaken.empty()) vcl::MessageBox(notTaken, kWarning, vcl::MB_OK);
 }
 
 void TakeNamesSilently(const Columns& row) {

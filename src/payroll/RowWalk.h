@@ -23,10 +23,14 @@ struct RowImportSpec {
   // damaged (the message names the column), no row is taken and the file is kept.
   // The account of the row in edit state; `match` says whether it was made by this row.
   std::function<void(const Columns& row, const ImportRunState&, AccountMatch match)> take;
+  // Asked after the walk: the rows `take` could not store, in words for the user; when it
+  // says anything the export is kept for them (the rows taken stay taken) and the text
+  // ends the import in a warning box. Null or "": every row was stored.
+  std::function<std::string()> notTaken;
 };
 
 // The run; the export is deleted at its end, also when refused for another employer (but
-// kept when refused as damaged). A row of another employer
+// kept when refused as damaged, or when rows were not taken: see notTaken). A row of another employer
 // ends the walk; an export without INNO (pf.dbf before 2010) is taken whatever the employer.
 void RunRowImport(const RowImportSpec& spec, ImportRunState& run);
 

@@ -9,6 +9,7 @@
 #include "core/program_state.h"
 #include "core/statutory_check.h"
 #include "core/tables.h"
+#include "core/utils.h"
 #include "pfr/CommandSupport.h"
 #include "pfr/MonthSelection.h"
 #include "platform/dbf/sharing.h"
@@ -220,8 +221,33 @@ void AppendLabourEventPrintRow(dbf::Table& t, const LabourEventPerson& p, const 
   t.Post();
 }
 
-int ClearLabourEventMarks(const fs::path& file) {
+SharedLabourBooks::SharedLabourBooks(dbf::Table& accounts) {
+  for (accounts.First(); !accounts.Eof(); accounts.Next()) {
+    const std::string key = PersonKey(accounts.FieldByName("TN").AsString());
+    if (key.empty()) continue;
+    std::string name = tx::Trim(accounts.FieldByName("FAM").AsString());
+    if (const std::string ima = tx::Trim(accounts.FieldByName("IMA").AsString()); !ima.empty()) name += " " + ima;
+    accounts_[key].emplace_back(accounts.FieldByName("IDENT").AsFloat(), name);
+  }
+}
+
+std::optional<core::DataProblem> SharedLabourBooks::Problem(std::string_view tn, std::string_view surname,
+                                                            double ident) const {
+  const auto it = accounts_.find(PersonKey(tn));
+  if (it == accounts_.end() || it->second.size() < 2) return std::nullopt;
+  std::vector<std::string> others;
+  for (const auto& [otherIdent, name] : it->second)
+    if (otherIdent != ident) others.push_back(name);
+  if (others.empty()) return std::nullopt;
+  std::string list;
+  for (const std::string& name : others) list += (list.empty() ? "" : ", ") + name;
+  return core::PersonProblem(tn, surname, ident, "Табельный номер",
+                             "такой же у другого лицевого счета (" + list + "): трудовая книжка одна на два счета");
+}
+
+int ClearLabourEventMarks(const fs::path& file, bool* unreadable) {
   LabourBook book = ReadLabourBook(file);
+  if (unreadable) *unreadable = !book.readable;
   if (!book.readable) return 0;  // never write an empty book over a file we cannot read
   int cleared = 0;
   for (LabourEvent& e : book.events)
@@ -309,6 +335,7 @@ void WriteLabourEventReport(core::AccountList& main, int printKind) {
         if (!hold) hold.emplace(accounts);
         accounts.SetIndexName("tag_fam");
         OpenEmptyPrintTable(print, "trd2020.DBF");
+        const SharedLabourBooks shared(accounts);
         core::SelectedWalkCount count(accounts);
         for (accounts.First(); !accounts.Eof(); accounts.Next()) {
           if (!accounts.FieldByName("PRIZ").AsBoolean()) continue;
@@ -324,6 +351,7 @@ void WriteLabourEventReport(core::AccountList& main, int printKind) {
           const bool written = WritePersonLabourEvents(out, person, book, settings, &print, DocumentCounter);
           if (auto wrong = core::SnilsProblem(person.tn, person.fam, ident, person.snils); written && wrong)
             marks.Note(*wrong);
+          if (auto one = shared.Problem(person.tn, person.fam, ident); written && one) marks.Note(*one);
           marks.End(out);
         }
         hold.reset();
@@ -372,14 +400,21 @@ void ClearLabourEventMarksOfSelected(core::AccountList& main) {
                       vcl::MB_OKCANCEL | vcl::MB_ICONQUESTION) != vcl::IDOK)
     return;
   const fs::path programDir = core::State().ProgramDir;
+  std::string unreadable;  // books left as they are, their marks with them
   main.ForEachSelectedAccount(
       nullptr,
       [&]() -> int {
-        if (auto path = LabourBookPath(programDir, main.AdsSpsLs->FieldByName("TN").AsString()))
-          ClearLabourEventMarks(*path);
+        if (auto path = LabourBookPath(programDir, main.AdsSpsLs->FieldByName("TN").AsString())) {
+          bool damaged = false;
+          ClearLabourEventMarks(*path, &damaged);
+          if (damaged) unreadable += (unreadable.empty() ? "" : ", ") + path->filename().string();
+        }
         return 1;
       },
       0, 0);
+  if (!unreadable.empty())
+    Say("Файлы трудовых книжек повреждены или не распознаны, выделение с их записей не снято: " + unreadable,
+        "Предупреждение");
 }
 
 void ShowLabourBookWindow() {

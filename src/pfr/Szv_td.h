@@ -6,9 +6,15 @@
 // and a copy of the file. Also clearing the report marks of the selected persons' events
 // and opening the labour-book window.
 #include <functional>
+#include <map>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
+
+#include "core/statutory_check.h"
 
 #include "pfr/Edpfr.h"
 #include "pfr/PersonFields.h"
@@ -69,8 +75,24 @@ bool WritePersonLabourEvents(std::ostream& out, const LabourEventPerson& person,
                              const LabourEventSettings& s, dbf::Table* print, int& documentCounter);
 
 // Clears the marks of every event of the book file and writes it back (an empty book when
-// there was no file). Returns the number of marks cleared.
-int ClearLabourEventMarks(const std::filesystem::path& file);
+// there was no file). Returns the number of marks cleared. A book that cannot be read is left
+// as it is (0, and `unreadable` set when given).
+int ClearLabourEventMarks(const std::filesystem::path& file, bool* unreadable = nullptr);
+
+// The accounts of the list whose personnel number another account also has (SameTn):
+// the book file is named by the number alone (LabourBookPath), so one book serves them all
+// and its events cannot be told to be one's rather than another's.
+class SharedLabourBooks {
+ public:
+  // Reads every account of the table; its cursor moves.
+  explicit SharedLabourBooks(dbf::Table& accounts);
+  // The account `ident` as the check before writing names it ("Табельный номер - такой же
+  // у другого лицевого счета ..."); nothing when its number is its own.
+  std::optional<core::DataProblem> Problem(std::string_view tn, std::string_view surname, double ident) const;
+
+ private:
+  std::map<std::string, std::vector<std::pair<double, std::string>>> accounts_;  // by PersonKey of TN
+};
 
 // The commands: N139Click (kind 0, СЗВ-ТД), N142Click (kind 1, СТД-Р), N141Click, N138Click.
 void WriteLabourEventReport(core::AccountList& main, int printKind);

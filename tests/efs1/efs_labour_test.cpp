@@ -325,6 +325,35 @@ TEST_F(EfsLabourReport, MarkedPersonsWithEventsInSurnameOrder) {
   EXPECT_EQ(EfsFiles(out, "20240405").size(), 2u);
 }
 
+// Two accounts with one personnel number (padded differently) have one book file: its events
+// are no more one's than the other's. The selected one with events is named in the question
+// before writing; "Да" leaves it out, the others written.
+TEST_F(EfsLabourReport, AccountsSharingAPersonnelNumberAreNamedAndLeftOut) {
+  Open({Account("Яковлева", "1", 0.01, {{"PRIZ", true}, {"IMA", "Яна"}, {"STR_NOM", "112-233-445 95"}}),
+        Account("Андреев", Tn(2), 0.02, {{"PRIZ", true}, {"IMA", "Андрей"}, {"STR_NOM", "112-233-446 96"}}),
+        Account("Гаврилова", Tn(1), 0.03, {{"PRIZ", false}, {"IMA", "Галина"}, {"STR_NOM", "123-456-789 64"}})});
+  pfr::LabourBook a;
+  a.events = {Event(1, D(2024, 3, 4))};
+  Book("1", a);
+  Book("2", a);
+  H().QueueReply(vcl::IDYES);
+  Queue(3);
+  MainWindow->N154Click();
+  ASSERT_GE(H().Boxes().size(), 1u);
+  EXPECT_EQ(H().Boxes()[0].caption, "Подтверждение");
+  EXPECT_NE(H().Boxes()[0].text.find("Яковлева: Табельный номер - такой же у другого лицевого счета (Гаврилова "
+                                     "Галина): трудовая книжка одна на два счета\n"),
+            std::string::npos)
+      << H().Boxes()[0].text;
+  EXPECT_EQ(H().Boxes()[0].text.find("Андреев"), std::string::npos);
+  auto files = EfsFiles(out, "20240405");
+  ASSERT_EQ(files.size(), 1u);
+  const std::string bytes = os::ReadFile(files[0]);
+  EXPECT_NE(bytes.find("Андреев"), std::string::npos);
+  EXPECT_EQ(bytes.find("Яковлева"), std::string::npos);
+  EXPECT_EQ(bytes.find("Гаврилова"), std::string::npos);
+}
+
 // A month without events has nothing to report: no file (an empty СЗВ is a report of no
 // one), no print, no archive, no separate folder; the message names the month and where
 // events come from, since a hire date typed into the personnel card is none.

@@ -126,11 +126,25 @@ TEST_F(LabourBookImport, AnotherEmployerOnTheThirdRow) {
   EXPECT_FALSE(ExportLeft("trd.dbf"));
 }
 
-TEST_F(LabourBookImport, APersonnelNumberThatCannotNameAFileWritesNoBook) {
-  Run({Event("../x", D(2024, 3, 1), 1)});
+// A row whose event no book takes (a number that names no file, a damaged book, which is
+// never written over) is said as it comes and once more at the end; the export is kept for
+// those rows, the others are taken.
+TEST_F(LabourBookImport, RowsWhoseEventNoBookTakesKeepTheExport) {
+  StoredBook("3", {{{"DN", D(2020, 1, 1)}, {"VID", 1.0}}});
+  const std::string whole = os::ReadFile(BookFile("3"));
+  const std::string cut = whole.substr(0, whole.size() - 10);
+  os::WriteFile(BookFile("3"), cut);
+  Run({Event("../x", D(2024, 3, 1), 1), Event("      3", D(2024, 3, 1), 1), Event("      7", D(2024, 3, 2), 1),
+       Event("      3", D(2024, 3, 5), 2)});
   EXPECT_FALSE(AccountOf(2024, "../x").empty());
   EXPECT_FALSE(os::FileExists(Dir() / "x.stg"));
-  EXPECT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(os::ReadFile(BookFile("3")), cut);
+  EXPECT_EQ(Book("7").size(), 1u);
+  ASSERT_EQ(H().Boxes().size(), 4u);
+  EXPECT_EQ(H().Boxes()[3].caption, "Предупреждение");
+  EXPECT_EQ(H().Boxes()[3].text, "Мероприятия не записаны в трудовые книжки ТН: 3, ../x. Остальные строки приняты, "
+                                 "файл приема trd.dbf сохранен для повторного приема.");
+  EXPECT_TRUE(ExportLeft("trd.dbf"));
 }
 
 TEST_F(LabourBookImport, MissingExport) {

@@ -2,6 +2,7 @@
 // its file validated against the published schema, and clearing the marks.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <tuple>
 
 #include <cstring>
@@ -170,15 +171,17 @@ class SzvTdCommand : public PfrFixture {
     out = Dir() / "out";
     fs::create_directories(out);
   }
-  void Open() {
+  void Open(std::vector<testsupport::Row> more = {}) {
     WriteCard();
     InstallTemplates({"sv_td.frf", "sv_std.frf"});
-    WriteTable(YearFolder(2021), "sps_ls.dbf",
-               {Account("Яковлев", Tn(1), 0.01, {{"PRIZ", true}, {"IMA", "Яков"}, {"STR_NOM", "112-233-445 95"},
+    std::vector<testsupport::Row> accounts = {
+                Account("Яковлев", Tn(1), 0.01, {{"PRIZ", true}, {"IMA", "Яков"}, {"STR_NOM", "112-233-445 95"},
                                                 {"DAT_BORN", D(1980, 1, 2)}}),
                 Account("Андреев", Tn(2), 0.02, {{"PRIZ", true}, {"IMA", "Андрей"}, {"OTCH", "Ильич"},
                                                 {"STR_NOM", "123-456-789 64"}, {"DAT_BORN", D(1975, 5, 6)}}),
-                Account("Борисов", Tn(3), 0.03, {{"PRIZ", true}, {"IMA", "Борис"}, {"STR_NOM", "112-233-446 96"}})});
+                Account("Борисов", Tn(3), 0.03, {{"PRIZ", true}, {"IMA", "Борис"}, {"STR_NOM", "112-233-446 96"}})};
+    accounts.insert(accounts.end(), more.begin(), more.end());
+    WriteTable(YearFolder(2021), "sps_ls.dbf", accounts);
     LabourBook a;
     a.paper = {D(2020, 6, 1).Serial() * 1.0, true, true};
     LabourEvent dismissal = Event(5, D(2021, 3, 31));
@@ -304,6 +307,56 @@ TEST_F(SzvTdCommand, NoEventsNoFileAndClearingTheMarks) {
   EXPECT_TRUE(ReadLabourBook(Dir() / "TR" / "3.stg").events.empty());
   // The unselected account's marks stay.
   EXPECT_TRUE(ReadLabourBook(Dir() / "TR" / "2.stg").events[2].pr);
+}
+
+// Two accounts with one personnel number (padded differently) have one book file: its events
+// are no more one's than the other's. Both are named in the question before writing; "Да"
+// leaves them out, "Нет" writes nothing.
+TEST_F(SzvTdCommand, AccountsSharingAPersonnelNumberAreNamedAndLeftOut) {
+  Open({Account("Гаврилов", "1", 0.04, {{"PRIZ", true}, {"IMA", "Гаврила"}, {"STR_NOM", "112-233-447 97"}})});
+  const std::vector<std::string> listed = {
+      "Гаврилов: Табельный номер - такой же у другого лицевого счета (Яковлев Яков): трудовая книжка одна на два счета\n",
+      "Яковлев: Табельный номер - такой же у другого лицевого счета (Гаврилов Гаврила): трудовая книжка одна на два "
+      "счета\n"};
+  for (int answer : {vcl::IDNO, vcl::IDYES}) {
+    SCOPED_TRACE(answer);
+    H().ClearBoxes();
+    Queue();
+    H().QueueReply(answer);
+    MainWindow->N139Click();
+    ASSERT_GE(H().Boxes().size(), 1u);
+    EXPECT_EQ(H().Boxes()[0].caption, "Подтверждение");
+    for (const std::string& line : listed)
+      EXPECT_NE(H().Boxes()[0].text.find(line), std::string::npos) << line << H().Boxes()[0].text;
+    EXPECT_EQ(H().Boxes()[0].text.find("Андреев"), std::string::npos);
+  }
+  auto files = Files();
+  ASSERT_EQ(files.size(), 1u);
+  const std::string bytes = os::ReadFile(files[0]);
+  EXPECT_NE(bytes.find("Андреев"), std::string::npos);
+  EXPECT_EQ(bytes.find("Яковлев"), std::string::npos);
+  EXPECT_EQ(bytes.find("Гаврилов"), std::string::npos);
+  auto v = ValidatePublished(files[0], "СЗВ-ТД");
+  EXPECT_TRUE(v.valid) << v.errors << bytes;
+}
+
+// A book that cannot be read keeps its marks (it is never written over) and the command says
+// which, as the reports do; the other selected books are cleared.
+TEST_F(SzvTdCommand, ClearingTheMarksNamesTheBooksItCannotRead) {
+  Open();
+  // Андреев's book cut short: its header counts one event more than the file holds.
+  const std::string whole = os::ReadFile(Dir() / "TR" / "2.stg");
+  const std::string cut = whole.substr(0, whole.size() - 10);
+  { std::ofstream(Dir() / "TR" / "2.stg", std::ios::binary | std::ios::trunc) << cut; }
+  ASSERT_FALSE(ReadLabourBook(Dir() / "TR" / "2.stg").readable);
+  H().QueueReply(vcl::IDOK);
+  MainWindow->N141Click();
+  ASSERT_EQ(H().Boxes().size(), 2u);
+  EXPECT_EQ(H().Boxes()[1].caption, "Предупреждение");
+  EXPECT_EQ(H().Boxes()[1].text,
+            "Файлы трудовых книжек повреждены или не распознаны, выделение с их записей не снято: 2.stg");
+  EXPECT_EQ(os::ReadFile(Dir() / "TR" / "2.stg"), cut);
+  for (const LabourEvent& e : ReadLabourBook(Dir() / "TR" / "1.stg").events) EXPECT_FALSE(e.pr);
 }
 
 // Clearing the marks goes book by book. When a book cannot be written (a full disk: files
