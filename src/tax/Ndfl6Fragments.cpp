@@ -89,7 +89,7 @@ std::vector<core::DataProblem> FragmentRequisitesProblems(const NdflRequisites& 
   if (!digits(okato, {8, 11}))
     out.push_back(core::SubdivisionProblem(where, "ОКТМО", okato.empty() ? "не заполнено" : "должен состоять из 8 или 11 цифр"));
   if (!kpp(kppValue))
-    out.push_back(core::SubdivisionProblem(where, "КПП", kppValue.empty() ? "не заполнено" : "должен состоять из 9 знаков в форме NNNNPPNNN"));
+    out.push_back(core::SubdivisionProblem(where, "КПП", kppValue.empty() ? "не заполнено" : "должен состоять из 9 знаков: 4 цифры, 2 цифры или заглавные буквы, 3 цифры"));
   if (!digits(office, {4}))
     out.push_back(core::SubdivisionProblem(where, "Код налогового органа", office.empty() ? "не заполнено" : "должен состоять из 4 цифр"));
   return out;

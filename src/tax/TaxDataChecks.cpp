@@ -217,11 +217,8 @@ std::vector<core::DataProblem> SignerProblems(const TaxSigner& signer, std::stri
   };
   const std::string name = tx::NameParts(signer.name);
   // FormatFioAttributes: the surname ends at the first blank, the first name at the next.
-  if (!name.empty()) {
-    const std::size_t blank = name.find(' ');
-    const std::string rest = blank == std::string::npos ? std::string() : name.substr(blank + 1);
-    if (rest.empty() || rest[0] == ' ') out.push_back(problem(field, "нет имени (нужны фамилия и имя)"));
-  }
+  if (!name.empty() && name.find(' ') == std::string::npos)
+    out.push_back(problem(field, "нет имени (нужны фамилия и имя)"));
   if (signer.kind == 2 && tx::Trim(signer.document).empty())
     out.push_back(problem("Документ, подтверждающий полномочия представителя", "не заполнено"));
   return out;
