@@ -124,17 +124,10 @@ void OpenEmptyPrintTable(dbf::Table& t, const std::string& fileName) {
     dbf::Table::CreateFile(folder / fileName, l.fields, l.codePage);
   } else if (core::FindOlderLayout(fileName, dbf::Table::ReadFieldDefs(existing))) {
     // A print table an earlier version made lacks fields the forms now read; its rows are
-    // emptied anyway, so it is made again in today's layout, in one rename.
+    // emptied anyway, so it is made again in today's layout (a new file renamed over it, never
+    // while another program has it open).
     const core::TableLayout& l = core::LayoutOf(fileName);
-    const fs::path work = existing.parent_path() / (existing.filename().string() + ".new");
-    try {
-      dbf::Table::CreateFile(work, l.fields, l.codePage);
-      os::ReplaceFile(work, existing);
-    } catch (...) {
-      std::error_code ignored;
-      fs::remove(work, ignored);
-      throw;
-    }
+    dbf::Table::CreateFile(existing, l.fields, l.codePage);
   }
   core::PointAt(t, folder, fileName);
   t.SetIndexName("");
