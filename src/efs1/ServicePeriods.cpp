@@ -168,7 +168,8 @@ bool WriteEfsServicePerson(std::ostream& out, const EfsPerson& p, const std::vec
   EfsServiceGroup g;
   // Writes the open group's period and its own ЛьготныйСтаж; the caller closes the element.
   auto writeGroup = [&]() {
-    if ((g.start.Year() != s.reportYear || g.end.Year() != s.reportYear) && warn)
+    const bool reversed = !g.start.IsEmpty() && !g.end.IsEmpty() && g.end < g.start;
+    if ((g.start.Year() != s.reportYear || g.end.Year() != s.reportYear || reversed) && warn)
       warn("ЛС ТН: " + tx::Trim(p.tn) + " " + tx::Trim(p.fam) + " Не верный стажевый период!");
     Line(out, "<СтажевыйПериод>");
     Line(out, "<Период>");

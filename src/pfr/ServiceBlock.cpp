@@ -302,7 +302,9 @@ bool WritePersonServiceBlock(std::ostream& out, const ServicePerson& person, con
   bool ended = false;
   // Writes the open group; with `items` its opening row's preferential items follow it.
   auto writeGroup = [&](bool yearCheck, const std::vector<ServiceConditions>* items) {
-    if (yearCheck && (g.start.Year() != s.reportYear || g.end.Year() != s.reportYear) && warn)
+    // A period ending before it starts (another tool's row) is said wherever it lies.
+    const bool reversed = !g.start.IsEmpty() && !g.end.IsEmpty() && g.end < g.start;
+    if (((yearCheck && (g.start.Year() != s.reportYear || g.end.Year() != s.reportYear)) || reversed) && warn)
       warn("ЛС ТН: " + tx::Trim(person.tn) + " " + tx::Trim(person.fam) + " Не верный стажевый период!");
     if (cancelling) {
       ended = true;

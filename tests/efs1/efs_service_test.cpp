@@ -220,6 +220,9 @@ TEST(EfsServicePeriods, PersonByTypeDismissalAndYear) {
             &warnings);
   EXPECT_EQ(Periods(outside), (std::vector<std::string>{"2023-12-01..2024-01-31", "2024-03-01..2025-01-31+1"}));
   EXPECT_EQ(warnings, (std::vector<std::string>(2, "ЛС ТН: 7 Петров Не верный стажевый период!")));
+  warnings.clear();
+  Write({Period(D(2024, 6, 30), D(2024, 5, 1))}, Settings(), &warnings);
+  EXPECT_EQ(warnings, (std::vector<std::string>(1, "ЛС ТН: 7 Петров Не верный стажевый период!")));
 
   // Without periods: nothing, and the person is not counted.
   std::ostringstream none;

@@ -227,6 +227,13 @@ TEST_F(PersonBlock, PeriodsOutsideTheYearAreReportedButWritten) {
   const std::string last = Write({Row(D(2020, 12, 1), D(2021, 3, 31))});
   EXPECT_TRUE(warnings.empty());
   EXPECT_NE(last.find("<УТ2:С>2020-12-01</УТ2:С>"), std::string::npos);
+  // A period ending before it starts (another tool's row) is said, the last one too.
+  for (const auto& rows : {std::vector<ServiceRow>{Row(D(2021, 6, 30), D(2021, 5, 1))},
+                           std::vector<ServiceRow>{Row(D(2021, 6, 30), D(2021, 5, 1)), Row(D(2021, 7, 1), D(2021, 9, 30))}}) {
+    warnings.clear();
+    Write(rows);
+    EXPECT_EQ(warnings, std::vector<std::string>{"ЛС ТН: 7 Петров Не верный стажевый период!"});
+  }
 }
 
 TEST_F(PersonBlock, CorrectingTypesAndTheDismissalDate) {
