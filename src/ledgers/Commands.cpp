@@ -70,15 +70,15 @@ int OpenLedgerEditor(core::AccountList& main, const EraTablesFactory& eraTables)
   if (main.KorrTable && main.KorrTable->Active()) EnsureLedgerRow(*main.KorrTable, ident);
 
   bool ok = set.editor->ShowModal() == vcl::mrOk;
-  // The ledger is kept on "Сохранить" and dropped on any other way out. The corrections
-  // grid, the tables kept on cancel and the debt of the previous year that the 2010-2012
-  // editor keeps in the account record are posted at once rather than left pending until
-  // some later move. The account's tables are written together: a program stopped half way
+  // The ledger is kept on "Сохранить" and dropped on any other way out, the debt of the
+  // previous year that the 2010-2012 editor keeps in the account record with it. The
+  // corrections grid and the tables kept on cancel are posted at once rather than left
+  // pending until some later move. The account's tables are written together: a program stopped half way
   // leaves its bases, contributions and tariffs all as they were or all saved.
   // The account list first, as every change of several tables has it first, so that two
   // programs never wait for each other's tables.
   dbf::Transaction tx(core::State().YearDir);
-  SettleEdits(accounts, ok || set.accountKeptOnCancel);
+  SettleEdits(accounts, ok);
   SettleEdits(*set.main, ok);
   for (dbf::Table* t : set.rows) SettleEdits(*t, ok);
   for (dbf::Table* t : set.keptOnCancel) SettleEdits(*t, true);
@@ -94,7 +94,6 @@ LedgerEditorTables ProgramEraTables(int year, std::vector<std::unique_ptr<dbf::T
     if (!Pens2010) return set;
     set.editor = Pens2010;
     set.main = Pens2010->Pn2010;
-    set.accountKeptOnCancel = true;
     return set;
   }
   if (year == 2013) {
@@ -106,8 +105,7 @@ LedgerEditorTables ProgramEraTables(int year, std::vector<std::unique_ptr<dbf::T
     if (!Pens2014) return set;
     set.editor = Pens2014;
     set.main = Pens2014->Pn2010;
-    set.rows = {Pens2014->Dop_pn};
-    set.keptOnCancel = {Pens2014->LgVzn};
+    set.rows = {Pens2014->Dop_pn, Pens2014->LgVzn};
     set.corrections = Pens2014->KorrTable;
   } else {
     if (!Pens2017) return set;

@@ -27,29 +27,26 @@ struct LedgerEditorTables {
   vcl::Form* editor = nullptr;
   dbf::Table* main = nullptr;          // the ledger; a missing row is announced first
   std::vector<dbf::Table*> rows;       // further tables whose row is made silently
-  // Rows made silently whose edits stay whatever the result: lg2014.dbf of 2014-2016 and
-  // the reduced tariffs (ml2020.dbf), which have their own window and answer.
+  // Rows made silently whose edits stay whatever the result: the reduced tariffs
+  // (ml2020.dbf), which have their own window and answer.
   std::vector<dbf::Table*> keptOnCancel;
   dbf::Table* flags = nullptr;         // lg2017.dbf: a new row gets its twelve flags false
   dbf::Table* corrections = nullptr;   // the editor's own kr2014.dbf (no row is made)
-  // The account record's edits (the debt of the previous year, PR_SUM2 and PR_SUM3, that
-  // the 2010-2012 editor shows) stay whatever the result, like the tables kept on cancel.
-  bool accountKeptOnCancel = false;
 };
 using EraTablesFactory = std::function<LedgerEditorTables(int reportYear)>;
 
 // The command for the current account of `main`. With no account: "Нет ни одного ЛС!".
 // Before 2010 the sums editor of the account record; otherwise the era's editor from
 // `eraTables`. On "Сохранить" (modal result OK) every prepared table and the account record
-// are posted when they hold a change; on any other result they are cancelled, except the
-// tables `keptOnCancel` (and the account record with `accountKeptOnCancel`), which are posted
-// at once. The editor's corrections grid posts its rows whatever the result.
+// (with the debt of the previous year the 2010-2012 editor shows from it) are posted when
+// they hold a change; on any other result they are cancelled, except the tables
+// `keptOnCancel`, which are posted at once. The editor's corrections grid posts its rows whatever the result.
 // Returns 1 when an editor was shown, else 0.
 int OpenLedgerEditor(core::AccountList& main, const EraTablesFactory& eraTables);
 
-// The eras of the program: 2010-2012 Pens2010 (pn_sum.dbf, the debt in the account record
-// kept on cancel); 2013 Pens2013 (bs2013.dbf,
-// pn2012.dbf); 2014-2016 Pens2014 (bs2013.dbf, pn2012.dbf, lg2014.dbf kept on cancel); from
+// The eras of the program: 2010-2012 Pens2010 (pn_sum.dbf, the debt in the account record);
+// 2013 Pens2013 (bs2013.dbf, pn2012.dbf); 2014-2016 Pens2014 (bs2013.dbf, pn2012.dbf,
+// lg2014.dbf); from
 // 2017 Pens2017 (bs2017.dbf, pn2012.dbf, lg2014.dbf, lg2017.dbf, and from 2020 ml2020.dbf
 // kept on cancel), with the editor's own kr2014.dbf from 2014. Every table is the era's editor's component; `owned`
 // is left as it is (kept for callers that still pass it).

@@ -91,10 +91,9 @@ TEST_F(SumsCommand, MissingLedgerRowIsAnnouncedOnceAndMadeWithTheCorrectionRow) 
   EXPECT_EQ(RowCount(2011, "sps_kr.dbf"), 1u);
 }
 
-// "Отказаться" drops the ledger's edits only: the debt of the previous year, which the
-// editor shows from the account record, is kept and written at once, as the tables the later
-// eras' editors keep on cancel are.
-TEST_F(SumsCommand, CancelDropsTheLedgerAndKeepsTheCarriedDebt) {
+// "Отказаться" drops every edit of the editor: the ledger's and the debt of the previous
+// year, which the editor shows from the account record. "Сохранить" keeps both.
+TEST_F(SumsCommand, CancelDropsTheLedgerAndTheCarriedDebt) {
   Open(2011);
   H().QueueDialog("Pens2010", DialogAnswer::Cancel({{"EditSum1.Value", "1000"},
                                                     {"EditPrSum2.Value", "5"},
@@ -103,10 +102,12 @@ TEST_F(SumsCommand, CancelDropsTheLedgerAndKeepsTheCarriedDebt) {
   EXPECT_EQ(Spisok_ls->AdsSpsLs->State(), dbf::TableState::Browse);
   EXPECT_EQ(Pens2010->Pn2010->State(), dbf::TableState::Browse);
   EXPECT_DOUBLE_EQ(FirstNumber(YearFolder(2011), "pn_sum.dbf", "SUM1"), 0);
-  EXPECT_DOUBLE_EQ(FirstNumber(YearFolder(2011), "sps_ls.dbf", "PR_SUM2"), 5);
-  EXPECT_DOUBLE_EQ(FirstNumber(YearFolder(2011), "sps_ls.dbf", "PR_SUM3"), 7.25);
+  EXPECT_DOUBLE_EQ(FirstNumber(YearFolder(2011), "sps_ls.dbf", "PR_SUM2"), 100);
+  EXPECT_DOUBLE_EQ(FirstNumber(YearFolder(2011), "sps_ls.dbf", "PR_SUM3"), 0);
 
-  // Shown again, the editor counts the kept debt into every quarter's balance.
+  H().QueueDialog("Pens2010", DialogAnswer::Ok({{"EditPrSum2.Value", "5"}, {"EditPrSum3.Value", "7.25"}}));
+  Run();
+  // Shown again, the editor counts the saved debt into every quarter's balance.
   H().QueueDialog("Pens2010", DialogAnswer::Cancel());
   Run();
   for (vcl::Label* l : {Pens2010->Label27, Pens2010->Label33}) EXPECT_EQ(l->Caption(), "        5.00");

@@ -243,7 +243,7 @@ TEST_F(EraEditors, CorrectionsDialogFromTheEditor) {
   EXPECT_EQ(Num(Rows(2021, "sps_kr.dbf", {"STR2"})[0], "STR2"), 15);
 }
 
-TEST_F(EraEditors, Editor2014CancelDropsTheLedgerAndKeepsTheTariffPayments) {
+TEST_F(EraEditors, Editor2014CancelDropsTheLedgerAndTheTariffPayments) {
   Open(2015);
   H().QueueDialog("Pens2014", DialogAnswer::Ok({{"ComboTp1.KeyValue", "ОБЩ"},
                                                {"EditSum1.Value", "1000"},
@@ -253,11 +253,12 @@ TEST_F(EraEditors, Editor2014CancelDropsTheLedgerAndKeepsTheTariffPayments) {
   EXPECT_EQ(Num(Rows(2015, "bs2013.dbf", {"NNS2"})[0], "NNS2"), 40);
   EXPECT_EQ(Num(Rows(2015, "lg2014.dbf", {"S3423"})[0], "S3423"), 30);
 
-  // "Отказаться" drops the ledger only: the payments of lg2014.dbf are kept, written at once.
+  // "Отказаться" drops the payments of lg2014.dbf, typed on the editor's own pages, with the
+  // ledger.
   H().QueueDialog("Pens2014", DialogAnswer::Cancel({{"EditS342_3.Value", "99"}, {"EditNNS_2.Value", "1"}}));
   Sums();
   EXPECT_EQ(Pens2014->LgVzn->State(), dbf::TableState::Browse);
-  EXPECT_EQ(Num(Rows(2015, "lg2014.dbf", {"S3423"})[0], "S3423"), 99);
+  EXPECT_EQ(Num(Rows(2015, "lg2014.dbf", {"S3423"})[0], "S3423"), 30);
   Spisok_ls->AdsSpsLs->Last();
   EXPECT_EQ(Num(Rows(2015, "bs2013.dbf", {"NNS2"})[0], "NNS2"), 40);
   // The 2014 map: NNS on 109-112, S342 on 127-130.
