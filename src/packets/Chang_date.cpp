@@ -1,7 +1,15 @@
 #include "packets/Chang_date.h"
 
+#include <array>
+#include <utility>
+
 #include "core/account_list.h"
+#include "packets/CertificateExchange.h"
+#include "platform/text/format.h"
+#include "platform/text/strings.h"
+#include "platform/vcl/application.h"
 #include "records/Otdel.h"
+#include "records/PersonalData.h"
 
 TChang_date* Chang_date = nullptr;
 
@@ -104,6 +112,7 @@ TChang_date::TChang_date() : AppForm("Chang_date", "Изменившиеся д�
   Button5 = Add<vcl::Button>(StPan, "Button5", "Согласиться");
   Button5->SetDefault(true);
   Button5->SetModalResult(vcl::mrOk);
+  Button5->OnClick = [this] { Button5Click(); };
   Button6 = Add<vcl::Button>(StPan, "Button6", "Отказаться");
   Button6->SetCancel(true);
   Button6->SetModalResult(vcl::mrCancel);
@@ -120,4 +129,35 @@ void TChang_date::FormActivate() {
   }
   SetCaption("Изменившиеся данные: " + who);
   CheckBox1->SetChecked(false);
+}
+
+void TChang_date::Button5Click() {
+  std::string refusal;
+  int page = -1;
+  // The account keeps an address as one text of comma-separated parts, split again by
+  // position: a comma inside a part would shift every later one, a longer flat or text be cut.
+  static const char* const kParts[8] = {"Регион", "Район", "Город", "Населенный пункт",
+                                        "Улица",  "Дом",   "Корпус", "Квартира"};
+  const std::pair<const char*, std::array<vcl::Edit*, 8>> addresses[2] = {
+      {"Адрес регистрации", {OblEd, RaiEd, TownEd, NasEd, StrEd, HousEd, KrpEd, FltEd}},
+      {"Адрес проживания", {OblEd1, RaiEd1, TownEd1, NasEd1, StrEd1, HousEd1, KrpEd1, FltEd1}}};
+  for (int a = 0; a < 2 && refusal.empty(); ++a) {
+    const auto& [name, edits] = addresses[a];
+    std::string parts[8];
+    for (int k = 0; k < 8; ++k) {
+      parts[k] = edits[k]->Text();
+      if (refusal.empty() && parts[k].find(',') != std::string::npos)
+        refusal = tx::Format("%s: поле \"%s\" не может содержать запятую!", name, kParts[k]);
+    }
+    if (refusal.empty() && tx::CharCount(tx::Trim(parts[7])) > records::kFlatWidth)
+      refusal = tx::Format("%s: поле \"%s\" длиннее %i символов!", name, kParts[7],
+                           static_cast<int>(records::kFlatWidth));
+    if (refusal.empty() && tx::CharCount(packets::BuildAddressText(parts)) > records::kAddressWidth)
+      refusal = records::kAddressTooLong;
+    if (!refusal.empty()) page = a + 1;
+  }
+  if (refusal.empty()) return;
+  vcl::MessageBox(refusal, "Ошибка", vcl::MB_OK);
+  if (page >= 0) PageControl1->SetActivePageIndex(page);
+  SetModalResult(vcl::mrNone);
 }

@@ -60,6 +60,10 @@ class TChang_date : public core::AppForm {
   vcl::Button* Button6;  // "Отказаться"
 
   void FormActivate();
+  // "Согласиться": an address the account cannot hold as typed (a comma inside a part, a
+  // flat longer than the card's, a text over the field's width) is refused with a box and
+  // the dialog stays open.
+  void Button5Click();
 };
 
 // The instance while one exists.

@@ -33,7 +33,7 @@ std::string WithoutBlanks(std::string_view s) {
   return out;
 }
 
-const char* const kTooLong = "Адрес длиннее 200 символов! Сократите адрес.";
+const char* const kTooLong = records::kAddressTooLong;
 
 }  // namespace
 

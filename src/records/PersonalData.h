@@ -48,5 +48,7 @@ std::string FormatExportAddress(dbf::Table& account, int kind);
 inline constexpr std::size_t kAddressWidth = 200;
 // Width of the flat part in the card.
 inline constexpr std::size_t kFlatWidth = 5;
+// The refusal of an address text the fields cannot hold.
+inline constexpr const char* kAddressTooLong = "Адрес длиннее 200 символов! Сократите адрес.";
 
 }  // namespace records

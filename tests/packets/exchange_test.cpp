@@ -122,6 +122,74 @@ TEST_F(Exchange, DuplicateWritesTheCertificateDataAndTheSubmissionMark) {
   EXPECT_EQ(FileRows(Dir() / "report", "DESCR.DBF", {"DUB"}), (std::vector<std::vector<std::string>>{{"2"}}));
 }
 
+// What "Изменившиеся данные" cannot store as typed is refused on "Согласиться": a box says
+// why and the dialog stays open; the corrected data is then written and stored. The account's
+// address is one text of comma-separated parts, at most 200 characters, the flat at most 5.
+TEST_F(Exchange, ChangesThatCannotBeStoredKeepTheDialogOpen) {
+  OpenTwo();
+  std::string longPart;
+  for (int i = 0; i < 50; ++i) longPart += "Д";
+  const std::string tooLong = "Адрес длиннее 200 символов! Сократите адрес.";
+  using Sets = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    const char* what;
+    Sets typed;       // refused
+    Sets corrected;   // then accepted
+    const char* box;
+    const char* field;
+    std::string stored;
+  };
+  const Case cases[] = {
+      {"registration address over 200 characters",
+       {{"OblEd.Text", longPart}, {"RaiEd.Text", longPart}, {"TownEd.Text", longPart}, {"StrEd.Text", longPart},
+        {"HousEd.Text", "15"}},
+       {{"RaiEd.Text", ""}},
+       tooLong.c_str(),
+       "ADR_REG",
+       "," + longPart + ",," + longPart + ",," + longPart + ",15,,"},
+      {"actual address over 200 characters",
+       {{"OblEd1.Text", longPart}, {"RaiEd1.Text", longPart}, {"TownEd1.Text", longPart}, {"NasEd1.Text", longPart}},
+       {{"TownEd1.Text", ""}},
+       tooLong.c_str(),
+       "ADR_PRG",
+       "," + longPart + "," + longPart + ",," + longPart + ",,,,"},
+      {"comma in the street",
+       {{"OblEd.Text", "МОСКВА Г"}, {"StrEd.Text", "Б. ДМИТРОВКА, СТР. 2 УЛ"}, {"HousEd.Text", "7/5"}, {"FltEd.Text", "12"}},
+       {{"StrEd.Text", "Б. ДМИТРОВКА УЛ"}, {"KrpEd.Text", "СТР. 2"}},
+       "Адрес регистрации: поле \"Улица\" не может содержать запятую!",
+       "ADR_REG",
+       ",МОСКВА Г,,,,Б. ДМИТРОВКА УЛ,7/5,СТР. 2,12"},
+      {"comma in the house of the actual address",
+       {{"TownEd1.Text", "ТУЛА Г"}, {"HousEd1.Text", "7,5"}},
+       {{"HousEd1.Text", "7/5"}},
+       "Адрес проживания: поле \"Дом\" не может содержать запятую!",
+       "ADR_PRG",
+       ",,,ТУЛА Г,,,7/5,,"},
+      {"flat over 5 characters",
+       {{"TownEd.Text", "ТУЛА Г"}, {"FltEd.Text", "123456"}},
+       {{"FltEd.Text", "12345"}},
+       "Адрес регистрации: поле \"Квартира\" длиннее 5 символов!",
+       "ADR_REG",
+       ",,,ТУЛА Г,,,,,12345"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    H().ClearBoxes();
+    H().QueueDialog("PerOtchDataPchk", DialogAnswer::Ok());
+    H().QueueDialog("Chang_date", DialogAnswer::Ok(c.typed));
+    H().QueueDialog("Chang_date", DialogAnswer::Ok(c.corrected));
+    H().QueueDialog("Chang_date", DialogAnswer::Cancel());
+    MainWindow->N37Click();
+    EXPECT_TRUE(H().PendingAnswers().empty());
+    H().ClearQueues();
+    const auto texts = ShownTexts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts[0], c.box);
+    EXPECT_EQ(H().Boxes()[0].caption, "Ошибка");
+    EXPECT_EQ(AccountRows(2008, {c.field})[0][0], c.stored);
+  }
+}
+
 TEST_F(Exchange, EveryPersonSkippedLeavesAnEmptyPack) {
   OpenTwo();
   H().QueueDialog("PerOtchDataPchk", DialogAnswer::Ok());
