@@ -204,10 +204,15 @@ void TSpisok_ls::WriteQuestionnairePack() {
   DocumentCounter = 0;
   PeriodCode = 0;
   PackTotals.Sum = PackTotals.Sum2 = PackTotals.Str = PackTotals.Nkp = 0;
+  if (RefusedWithoutSelection(*this)) return;
   if (!AskNextPackNumber()) return;
   PackNumber = static_cast<int>(PerOtch->CSpinEdit1->Value());
   if (OpenPacketFile(*this, kQuestionnaire, 0) == -1) return;
   ForEachSelectedAccount(nullptr, [this] { return WriteQuestionnaireDocument(*this); }, 0, 0);
+  if (DocumentCounter == 0) {
+    DropEmptyPack(*this);
+    return;
+  }
   WriteXmlLine(OutputFile, "</ПачкаВходящихДокументов>");
   WriteXmlLine(OutputFile, "</ФайлПФР>");
   PreviewReport("\\ankt.frf", *IndsTable, 0, 0);

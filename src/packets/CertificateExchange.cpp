@@ -250,6 +250,11 @@ int WriteChangeApplication(core::AccountList& main) {
 
 void FinishApplicationPack(core::AccountList& main, const std::string& templateName, int descriptionType) {
   const int year = core::State().ReportYear;
+  // Every person skipped: no pack, and its number stays free.
+  if (DocumentCounter == 0) {
+    DropEmptyPack(main);
+    return;
+  }
   if (PerOtch && PerOtch->XMLGroup->ItemIndex() == 1) {
     WriteXmlLine(main.OutputFile, "</ПачкаВходящихДокументов>");
     WriteXmlLine(main.OutputFile, "</ФайлПФР>");
@@ -270,6 +275,7 @@ void FinishApplicationPack(core::AccountList& main, const std::string& templateN
 
 void RunApplicationPack(core::AccountList& main, int kind, int addressUpdate, const std::string& templateName,
                         int descriptionType) {
+  if (RefusedWithoutSelection(main)) return;
   PeriodCode = 0;
   ApplicationPacketKind = kind;
   main.AddressUpdateMode = addressUpdate;

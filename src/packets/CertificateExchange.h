@@ -27,13 +27,14 @@ int WriteChangeApplication(core::AccountList& main);
 
 // Closes the pack: the two closing lines, the inventory count set to the documents really
 // written, the print `templateName` of CHECK.DBF, the description of `descriptionType`, and
-// the card's next pack number after the one used.
+// the card's next pack number after the one used. A pack with no document (every person
+// skipped) is dropped instead (DropEmptyPack): no file, and the number stays free.
 void FinishApplicationPack(core::AccountList& main, const std::string& templateName, int descriptionType);
 
 // A whole command: the pack of `kind` over the selected accounts (`addressUpdate` 1: the
 // stored addresses, no dialog per person), closed with the print `templateName` and the
-// description `descriptionType` unless the walk was cancelled. AddressUpdateMode is 0
-// afterwards, also after a cancel.
+// description `descriptionType` unless the walk was cancelled. With no account selected it
+// refuses before any dialog. AddressUpdateMode is 0 afterwards, also after a cancel.
 void RunApplicationPack(core::AccountList& main, int kind, int addressUpdate, const std::string& templateName,
                         int descriptionType);
 

@@ -187,6 +187,7 @@ void CalculateOldService(core::AccountList& main) {
 void BuildSzvKPackets(core::AccountList& main) {
   using namespace packets;
   if (core::State().ReportYear < 2003 || !PerOtch || !OrgForm || !FrmStg || !LgotStg) return;
+  if (RefusedWithoutSelection(main)) return;
   if (PerOtch->ShowInMode(0) != vcl::mrOk) return;
   const std::string correction = tx::Trim(PerOtch->ComboBox2->Text());
   PacketHeader.CorrectionKind = correction;
@@ -214,6 +215,10 @@ void BuildSzvKPackets(core::AccountList& main) {
   a.First();
   DocumentCounter = 0;
   main.ForEachSelectedAccount(nullptr, [&main, &formKind] { return WriteSzvkDocument(main, formKind); }, 0, 0);
+  if (DocumentCounter == 0) {
+    DropEmptyPack(main);
+    return;
+  }
   main.OutputFile.flush();
 
   a.SetFilter("Priz==true");

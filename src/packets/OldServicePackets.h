@@ -27,7 +27,8 @@ int WriteSzvkDocument(core::AccountList& main, const std::string& formKind);
 void EditOldServiceOfAccount(core::AccountList& main);
 // "Расчет старого стажа": the pre-2002 service totals of the selected accounts.
 void CalculateOldService(core::AccountList& main);
-// "Сведения о трудовом стаже (СЗВ-К)": the СЗВ-К packets of the selected accounts.
+// "Сведения о трудовом стаже (СЗВ-К)": the СЗВ-К packets of the selected accounts; none
+// selected is refused before the dialog, and a pack with no document is not made.
 void BuildSzvKPackets(core::AccountList& main);
 
 }  // namespace packets

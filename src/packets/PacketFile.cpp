@@ -120,6 +120,17 @@ bool AskNextPackNumber() {
   return PerOtchDataPchk->ShowModal() == vcl::mrOk;
 }
 
+bool RefusedWithoutSelection(const core::AccountList& main) {
+  if (main.SelectedCount != 0) return false;
+  vcl::MessageBox("Не выделен ни один Лицевой счет!", "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
+  return true;
+}
+
+void DropEmptyPack(core::AccountList& main) {
+  main.OutputFile.discard();
+  vcl::MessageBox("Ни одного документа не записано, пачка не сформирована.", "Сообщение", vcl::MB_OK);
+}
+
 namespace {
 
 constexpr const char* kWarning = "Предупреждение";

@@ -69,6 +69,14 @@ std::string MakePacketFileName(core::AccountList& main);
 // next number, also put into PerOtch's spin; false when cancelled or a window is missing.
 bool AskNextPackNumber();
 
+// A pack command with no account selected: "Не выделен ни один Лицевой счет!" and true,
+// before any dialog or file.
+bool RefusedWithoutSelection(const core::AccountList& main);
+// Ends a pack that holds no document: its file is dropped (the target stays as it was) and
+// the user is told nothing was written. The caller neither describes the pack nor takes its
+// number.
+void DropEmptyPack(core::AccountList& main);
+
 }  // namespace packets
 
 // Opens the packet file of the current pack in the card's output folder, writes its header

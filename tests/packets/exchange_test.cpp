@@ -190,20 +190,57 @@ TEST_F(Exchange, ChangesThatCannotBeStoredKeepTheDialogOpen) {
   }
 }
 
-TEST_F(Exchange, EveryPersonSkippedLeavesAnEmptyPack) {
+// No document means no pack: no file, no description, and the pack number stays free.
+TEST_F(Exchange, EveryPersonSkippedWritesNoPack) {
   OpenTwo();
   H().QueueDialog("PerOtchDataPchk", DialogAnswer::Ok());
   H().QueueDialog("Chang_date", DialogAnswer::Cancel());
   H().QueueDialog("Chang_date", DialogAnswer::Cancel());
   MainWindow->N37Click();
-  const auto files = OutFiles();
-  ASSERT_EQ(files.size(), 1u);
-  const auto lines = XmlLines(files[0]);
-  EXPECT_EQ(lines[34], "<Количество>0</Количество>");
-  EXPECT_EQ(lines.size(), 41u);  // header, inventory and the two closing lines
-  EXPECT_EQ(PreviewNames(), (std::vector<std::string>{"descr7.frf"}));
-  EXPECT_EQ(FileRows(Dir() / "report", "DESCR.DBF", {"OBM"}), (std::vector<std::vector<std::string>>{{"0"}}));
+  EXPECT_TRUE(H().PendingAnswers().empty());
+  EXPECT_TRUE(OutFiles().empty());
+  EXPECT_EQ(ShownTexts(), (std::vector<std::string>{"Ни одного документа не записано, пачка не сформирована."}));
+  EXPECT_TRUE(PreviewNames().empty());
+  EXPECT_EQ(NextPackNumber(), 15);
   EXPECT_FALSE(Spisok_ls->OutputFile.is_open());
+}
+
+// With no account selected the pack commands refuse before any dialog or file; a selection
+// count left from before that finds no marked account writes no pack either.
+TEST_F(Exchange, NoSelectedPersonMakesNoPack) {
+  Open(2008, {Person("АНДРЕЕВА", 1, {{"PRIZ", false}}), Person("БОРИСОВ", 2, {{"PRIZ", false}})});
+  ASSERT_EQ(Spisok_ls->SelectedCount, 0);
+  const std::string none = "Не выделен ни один Лицевой счет!";
+  const std::string nothing = "Ни одного документа не записано, пачка не сформирована.";
+  struct Case {
+    const char* what;
+    void (TSpisok_ls::*command)();
+    int selectedCount;
+    std::vector<std::string> dialogs;
+    std::string box;
+  };
+  const Case cases[] = {{"АДВ-1", &TSpisok_ls::N26Click, 0, {}, none},
+                        {"АДВ-1, stale count", &TSpisok_ls::N26Click, 1, {"PerOtchDataPchk"}, nothing},
+                        {"АДВ-2", &TSpisok_ls::N37Click, 0, {}, none},
+                        {"АДВ-2, stale count", &TSpisok_ls::N37Click, 1, {"PerOtchDataPchk"}, nothing},
+                        {"АДВ-3", &TSpisok_ls::N38Click, 0, {}, none},
+                        {"address update", &TSpisok_ls::N57Click, 0, {}, none}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    H().ClearBoxes();
+    const std::size_t shown = H().ModalForms().size();
+    Spisok_ls->SelectedCount = c.selectedCount;
+    for (const auto& d : c.dialogs) H().QueueDialog(d, DialogAnswer::Ok());
+    (MainWindow->*c.command)();
+    EXPECT_TRUE(H().PendingAnswers().empty());
+    H().ClearQueues();
+    EXPECT_EQ(std::vector<std::string>(H().ModalForms().begin() + static_cast<long>(shown), H().ModalForms().end()),
+              c.dialogs);
+    EXPECT_EQ(ShownTexts(), std::vector<std::string>{c.box});
+    EXPECT_TRUE(OutFiles().empty());
+    EXPECT_EQ(NextPackNumber(), 15);
+    EXPECT_EQ(Spisok_ls->AddressUpdateMode, 0);
+  }
 }
 
 }  // namespace

@@ -349,6 +349,39 @@ TEST_F(OldService, SzvkDocumentOfEachSelectedPerson) {
   EXPECT_EQ(Acc().IndexName(), index);
 }
 
+// With no account selected СЗВ-К refuses before its dialog; a selection count left from
+// before that finds no marked account writes no pack either.
+TEST_F(OldService, NoSelectedPersonMakesNoSzvkPack) {
+  OpenYear2005();
+  for (Acc().First(); !Acc().Eof(); Acc().Next()) {
+    Acc().Edit();
+    Acc().FieldByName("PRIZ").SetAsBoolean(false);
+    Acc().Post();
+  }
+  struct Case {
+    int selectedCount;
+    Lines dialogs;
+    std::string box;
+  };
+  const Case cases[] = {{0, {}, "Не выделен ни один Лицевой счет!"},
+                        {1, {"PerOtch"}, "Ни одного документа не записано, пачка не сформирована."}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.selectedCount);
+    H().ClearBoxes();
+    const std::size_t shown = H().ModalForms().size();
+    Spisok_ls->SelectedCount = c.selectedCount;
+    for (const auto& d : c.dialogs)
+      H().QueueDialog(d, vcl::DialogAnswer::Ok({{"XMLGroup.ItemIndex", "0"}, {"CSpinEdit1.Value", "8"}}));
+    MainWindow->N65Click();
+    EXPECT_TRUE(H().PendingAnswers().empty());
+    H().ClearQueues();
+    EXPECT_EQ(Lines(H().ModalForms().begin() + static_cast<long>(shown), H().ModalForms().end()), c.dialogs);
+    EXPECT_EQ(ShownTexts(), Lines{c.box});
+    EXPECT_TRUE(OutFiles().empty());
+    EXPECT_TRUE(PreviewNames().empty());
+  }
+}
+
 // The account menu's hidden item opens the pre-2002 employers of the current account, on the
 // OLD tables while the form is up and back on the year's service tables afterwards; the
 // death certificate (АДВ-8) has a hidden item that does nothing.
