@@ -108,7 +108,7 @@ void WriteApplication(core::AccountList& main, TChang_date& d, int kind) {
     if (!otch.empty()) Element(out, "Отчество", tx::Upper(otch));
     X(out, "</ФИО>");
   }
-  if (!Given(d.SexEdit).empty()) Element(out, "Пол", tx::Upper(Given(d.SexEdit)));
+  if (!d.Sex().empty()) Element(out, "Пол", d.Sex());
   if (d.DateBorn->Date().Serial() != 0) Element(out, "ДатаРождения", d.DateBorn->Date().ToDmy('.'));
   const std::string kindText = tx::Trim(d.TypeBorn->Text());
   if (!kindText.empty() || !Given(d.TownBorn).empty() || !Given(d.RaionBorn).empty() || !Given(d.OblBorn).empty() ||
@@ -164,11 +164,8 @@ void StoreApplication(core::AccountList& main, TChang_date& d, int kind) {
   const tx::Date born = d.DateBorn->Date();
   if (!born.IsEmpty() && born.Year() >= 1900) row.FieldByName("DATE_R").SetAsDate(born);
   if (born.Serial() > 0) a.FieldByName("DAT_BORN").SetAsDate(born);
-  const std::string sex = Given(d.SexEdit);
-  if (!sex.empty()) {
-    // The application writes the Cyrillic letter, so either "M" means a man.
-    a.FieldByName("SEX").SetAsBoolean(sex == "M" || sex == "М");
-  }
+  const std::string sex = d.Sex();
+  if (!sex.empty()) a.FieldByName("SEX").SetAsBoolean(sex == "М");
   row.FieldByName("SEX").SetAsString(sex);
 
   const std::pair<const char*, vcl::Edit*> placeEdits[] = {

@@ -131,9 +131,16 @@ void TChang_date::FormActivate() {
   CheckBox1->SetChecked(false);
 }
 
+std::string TChang_date::Sex() const {
+  const std::string sex = tx::Upper(tx::Trim(SexEdit->Text()));
+  return sex == "M" ? "М" : sex;
+}
+
 void TChang_date::Button5Click() {
   std::string refusal;
   int page = -1;
+  const std::string sex = Sex();
+  if (!sex.empty() && sex != "М" && sex != "Ж") refusal = "Пол указывается буквой М или Ж!";
   // The account keeps an address as one text of comma-separated parts, split again by
   // position: a comma inside a part would shift every later one, a longer flat or text be cut.
   static const char* const kParts[8] = {"Регион", "Район", "Город", "Населенный пункт",

@@ -60,10 +60,13 @@ class TChang_date : public core::AppForm {
   vcl::Button* Button6;  // "Отказаться"
 
   void FormActivate();
-  // "Согласиться": an address the account cannot hold as typed (a comma inside a part, a
-  // flat longer than the card's, a text over the field's width) is refused with a box and
-  // the dialog stays open.
+  // "Согласиться": a sex other than М or Ж, or an address the account cannot hold as typed
+  // (a comma inside a part, a flat longer than the card's, a text over the field's width),
+  // is refused with a box and the dialog stays open.
   void Button5Click();
+  // The sex typed, as the application writes it: "М", "Ж", another letter as typed, or empty.
+  // A Latin M is the Cyrillic one.
+  std::string Sex() const;
 };
 
 // The instance while one exists.

@@ -190,6 +190,28 @@ TEST_F(Exchange, ChangesThatCannotBeStoredKeepTheDialogOpen) {
   }
 }
 
+// The sex is М or Ж: a Latin "m" (the same key look) is the Cyrillic М in the application
+// and the account; any other letter is refused and the dialog stays open.
+TEST_F(Exchange, SexIsTheCyrillicLetter) {
+  OpenTwo();
+  H().QueueDialog("PerOtchDataPchk", DialogAnswer::Ok());
+  for (const char* refused : {"F", "Х"}) H().QueueDialog("Chang_date", DialogAnswer::Ok({{"SexEdit.Text", refused}}));
+  H().QueueDialog("Chang_date", DialogAnswer::Ok({{"SexEdit.Text", "m"}}));
+  H().QueueDialog("Chang_date", DialogAnswer::Cancel());
+  MainWindow->N37Click();
+  EXPECT_TRUE(H().PendingAnswers().empty());
+  const auto texts = ShownTexts();
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0], "Пол указывается буквой М или Ж!");
+  EXPECT_EQ(texts[1], texts[0]);
+  const auto files = OutFiles();
+  ASSERT_EQ(files.size(), 1u);
+  const auto lines = XmlLines(files[0]);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "<Пол>М</Пол>"), 1);
+  EXPECT_EQ(AccountRows(2008, {"SEX"})[0][0], "True");
+  EXPECT_EQ(FileRows(Dir() / "report", "CHECK.DBF", {"SEX"}), (std::vector<std::vector<std::string>>{{"М"}}));
+}
+
 // No document means no pack: no file, no description, and the pack number stays free.
 TEST_F(Exchange, EveryPersonSkippedWritesNoPack) {
   OpenTwo();
