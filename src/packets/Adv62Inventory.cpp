@@ -1,6 +1,8 @@
 #include "packets/Adv62Inventory.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "core/account_list.h"
 #include "core/notices.h"
@@ -119,49 +121,60 @@ InventoryPlan PlanInventory(dbf::Table& reg, int packNumber) {
 InventorySums WriteInventorySection(std::ostream& out, dbf::Table& reg, bool correcting, int year, dbf::Table* print,
                                     const InventoryPlan& plan, const std::string& shortName,
                                     const std::string& regNumber) {
-  InventorySums section, run;
-  std::string runCategory;
-  int number = 1;
-  bool written = false;
+  // A category has one line, after all its packs, however the register holds them: the
+  // packs are taken category by category, each category where its first pack comes, its
+  // packs in record order.
+  struct PackRow {
+    std::string category, type, ima;
+    InventorySums sums;
+  };
+  std::vector<std::string> categories;
+  std::vector<std::vector<PackRow>> byCategory;
   for (reg.First(); !reg.Eof(); reg.Next()) {
     if (!Marked(reg) || IsCorrectionPack(reg) != correcting) continue;
-    const std::string category = tx::Trim(reg.FieldByName("TYPE").AsString());
-    if (!written || category != runCategory) {
-      if (written) WriteLine(out, correcting, year, number++, LineKind::Category, runCategory, run, "");
-      runCategory = category;
-      run = InventorySums{};
+    PackRow r{tx::Trim(reg.FieldByName("TYPE").AsString()), reg.FieldByName("TYPE").AsString(),
+              reg.FieldByName("IMA").AsString(), SumsOf(reg)};
+    auto at = std::find(categories.begin(), categories.end(), r.category);
+    if (at == categories.end()) {
+      categories.push_back(r.category);
+      byCategory.emplace_back();
+      at = categories.end() - 1;
     }
-    const InventorySums pack = SumsOf(reg);
-    const std::string fileName = tx::Trim(reg.FieldByName("IMA").AsString());
-    if (print) {
-      dbf::Table& p = *print;
-      p.Append();
-      p.FieldByName("CNT_OSN").SetAsInteger(plan.originals);
-      p.FieldByName("CNT_CORR").SetAsInteger(plan.corrections);
-      p.FieldByName("TYPE").SetAsString(reg.FieldByName("TYPE").AsString());
-      p.FieldByName("IMA").SetAsString(reg.FieldByName("IMA").AsString());
-      p.FieldByName("STR").SetAsFloat(pack.str);
-      p.FieldByName("U_STR").SetAsFloat(pack.uStr);
-      p.FieldByName("NKP").SetAsFloat(pack.nkp);
-      p.FieldByName("U_NKP").SetAsFloat(pack.uNkp);
-      p.FieldByName("CNT").SetAsInteger(pack.count);
-      p.FieldByName("PERIOD").SetAsInteger(plan.period);
-      p.FieldByName("PRZ").SetAsBoolean(correcting);
-      p.FieldByName("YEAR").SetAsInteger(year);
-      p.FieldByName("NM_RBD").SetAsString(shortName);
-      p.FieldByName("KOD_RBD").SetAsString(regNumber);
-      p.FieldByName("POZ").SetAsInteger(number);
-      p.Post();
+    byCategory[static_cast<std::size_t>(at - categories.begin())].push_back(std::move(r));
+  }
+
+  InventorySums section;
+  int number = 1;
+  for (std::size_t c = 0; c < categories.size(); ++c) {
+    InventorySums run;
+    for (const PackRow& pack : byCategory[c]) {
+      if (print) {
+        dbf::Table& p = *print;
+        p.Append();
+        p.FieldByName("CNT_OSN").SetAsInteger(plan.originals);
+        p.FieldByName("CNT_CORR").SetAsInteger(plan.corrections);
+        p.FieldByName("TYPE").SetAsString(pack.type);
+        p.FieldByName("IMA").SetAsString(pack.ima);
+        p.FieldByName("STR").SetAsFloat(pack.sums.str);
+        p.FieldByName("U_STR").SetAsFloat(pack.sums.uStr);
+        p.FieldByName("NKP").SetAsFloat(pack.sums.nkp);
+        p.FieldByName("U_NKP").SetAsFloat(pack.sums.uNkp);
+        p.FieldByName("CNT").SetAsInteger(pack.sums.count);
+        p.FieldByName("PERIOD").SetAsInteger(plan.period);
+        p.FieldByName("PRZ").SetAsBoolean(correcting);
+        p.FieldByName("YEAR").SetAsInteger(year);
+        p.FieldByName("NM_RBD").SetAsString(shortName);
+        p.FieldByName("KOD_RBD").SetAsString(regNumber);
+        p.FieldByName("POZ").SetAsInteger(number);
+        p.Post();
+      }
+      run.Add(pack.sums);
+      section.Add(pack.sums);
+      WriteLine(out, correcting, year, number++, LineKind::Pack, pack.category, pack.sums, tx::Trim(pack.ima));
     }
-    run.Add(pack);
-    section.Add(pack);
-    WriteLine(out, correcting, year, number++, LineKind::Pack, category, pack, fileName);
-    written = true;
+    WriteLine(out, correcting, year, number++, LineKind::Category, categories[c], run, "");
   }
-  if (written) {
-    WriteLine(out, correcting, year, number++, LineKind::Category, runCategory, run, "");
-    WriteLine(out, correcting, year, number, LineKind::Employer, "", section, "");
-  }
+  if (!categories.empty()) WriteLine(out, correcting, year, number, LineKind::Employer, "", section, "");
   return section;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The АДВ-6-2 inventory ("Опись сведений, передаваемых страхователем", report years 2010
 // to 2013): the packs marked in the packet register for one report period, listed in a
-// ФайлПФР 07.00 pack of their own (kind 15) with subtotals per run of one category and a
+// ФайлПФР 07.00 pack of their own (kind 15) with a subtotal per category and a
 // total for the employer, printed from ADV62.DBF (adv62.frf), entered in the register as
 // a pack of its type "АДВ6", and the year folder archived.
 //
@@ -39,8 +39,9 @@ struct InventorySums {
 };
 
 // Writes one section (the original packs, or with `correcting` the correcting ones) of the
-// marked rows of `reg` in record order: a line per pack, a line per run of one category
-// after its last pack, the employer line last. When `print` is given, a row per pack is
+// marked rows of `reg`: category by category, in the order of each category's first pack,
+// a line per pack in record order and the category's line after its last pack; the
+// employer line last. When `print` is given, a row per pack is
 // appended to it (ADV62.DBF: the counts, the pack, the period, the year, the short name
 // and registration number). Returns the section's totals.
 InventorySums WriteInventorySection(std::ostream& out, dbf::Table& reg, bool correcting, int reportYear,

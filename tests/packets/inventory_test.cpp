@@ -160,18 +160,65 @@ TEST_F(Inventory, AsTheFirstCommandItIsDatedToday) {
   EXPECT_EQ(rows[1], (std::vector<std::string>{"20", "21.07.2012"}));
 }
 
-TEST_F(Inventory, RunsOfOneCategoryAreNumberedInRecordOrder) {
+// Each section has one line per category, after all its packs, however the register holds
+// them: the categories in the order their first pack comes, the packs of one category in
+// record order.
+TEST_F(Inventory, OneLinePerCategoryInTheOrderOfItsFirstPack) {
   OpenYear(2011);
   AddPacks({{7, false, 1, "НР", 1, 0, 0, 0, 1},
-            {7, false, 2, "НР", 1, 0, 0, 0, 1},
-            {7, false, 3, "ВЖНР", 1, 0, 0, 0, 1},
-            {7, false, 4, "НР", 1, 0, 0, 0, 1}});
+            {7, true, 2, "ВЖНР", 1, 0, 0, 0, 16},
+            {7, false, 3, "НР", 1, 0, 0, 0, 2},
+            {7, true, 4, "НР", 1, 0, 0, 0, 32},
+            {7, false, 5, "ВЖНР", 1, 0, 0, 0, 4},
+            {7, true, 6, "ВЖНР", 1, 0, 0, 0, 64},
+            {7, false, 7, "НР", 1, 0, 0, 0, 8}});
   FormSpsPchk->CSpinEdit1->SetValue(9);
   FormSpsPchk->Button1Click();
   const auto lines = XmlLines(OutFiles()[0]);
-  EXPECT_EQ(Values(lines, "ПорядковыйНомер"), (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8"}));
-  EXPECT_EQ(Values(lines, "КодКатегории"), (std::vector<std::string>{"НР", "НР", "НР", "ВЖНР", "ВЖНР", "НР", "НР"}));
-  EXPECT_TRUE(Values(lines, "ДоначисленоНаСтраховую").empty());
+  using Texts = std::vector<std::string>;
+  struct Section {
+    const char* line;
+    Texts kinds, numbers, categories, counts, files;
+  };
+  const Section sections[] = {
+      {"СведенияОбИсходныхСведениях",
+       {"ПО ПАЧКЕ", "ПО ПАЧКЕ", "ПО ПАЧКЕ", "ПО КАТЕГОРИИ", "ПО ПАЧКЕ", "ПО КАТЕГОРИИ", "ПО СТРАХОВАТЕЛЮ"},
+       {"1", "2", "3", "4", "5", "6", "7"},
+       {"НР", "НР", "НР", "НР", "ВЖНР", "ВЖНР"},
+       {"1", "2", "8", "11", "4", "4", "15"},
+       {"pack1.XML", "pack3.XML", "pack7.XML", "pack5.XML"}},
+      {"СведенияОкорректирующихСведениях",
+       {"ПО ПАЧКЕ", "ПО ПАЧКЕ", "ПО КАТЕГОРИИ", "ПО ПАЧКЕ", "ПО КАТЕГОРИИ", "ПО СТРАХОВАТЕЛЮ"},
+       {"1", "2", "3", "4", "5", "6"},
+       {"ВЖНР", "ВЖНР", "ВЖНР", "НР", "НР"},
+       {"16", "64", "80", "32", "32", "112"},
+       {"pack2.XML", "pack6.XML", "pack4.XML"}},
+  };
+  for (const Section& sec : sections) {
+    SCOPED_TRACE(sec.line);
+    // The lines of the section, one after another.
+    Texts part;
+    bool in = false;
+    for (const auto& l : lines) {
+      if (l == "<" + std::string(sec.line) + ">") in = true;
+      if (in) part.push_back(l);
+      if (l == "</" + std::string(sec.line) + ">") in = false;
+    }
+    EXPECT_EQ(Values(part, "ТипСтрокиОсведениях"), sec.kinds);
+    EXPECT_EQ(Values(part, "ПорядковыйНомер"), sec.numbers);
+    EXPECT_EQ(Values(part, "КодКатегории"), sec.categories);
+    EXPECT_EQ(Values(part, "КоличествоЗЛ"), sec.counts);
+    EXPECT_EQ(Values(part, "ИмяФайла"), sec.files);
+  }
+  // The print rows follow the lines.
+  EXPECT_EQ(FileRows(Dir() / "report", "ADV62.DBF", {"POZ", "TYPE", "PRZ", "CNT"}),
+            (std::vector<std::vector<std::string>>{{"1", "НР", "False", "1"},
+                                                   {"2", "НР", "False", "2"},
+                                                   {"3", "НР", "False", "8"},
+                                                   {"5", "ВЖНР", "False", "4"},
+                                                   {"1", "ВЖНР", "True", "16"},
+                                                   {"2", "ВЖНР", "True", "64"},
+                                                   {"4", "НР", "True", "32"}}));
 }
 
 TEST_F(Inventory, RefusalsComeBeforeAnyFile) {
