@@ -64,6 +64,33 @@ void DeleteShownRows(dbf::Table& t) {
   }
 }
 
+void MoveRecordLines(dbf::Table& lines, double ident, int fromMonth, int fromPosition, int toMonth,
+                     int toPosition) {
+  if (!lines.Active() || (fromMonth == toMonth && fromPosition == toPosition)) return;
+  const std::string filter = lines.Filter();
+  const bool filtered = lines.Filtered();
+  auto restore = [&] {
+    if (lines.State() != dbf::TableState::Browse) lines.Cancel();
+    lines.SetFilter(filter);
+    lines.SetFiltered(filtered);
+  };
+  try {
+    FilterRecordRows(lines, ident, fromMonth, fromPosition);
+    // Each row leaves the view when it is posted under the new key.
+    while (!lines.IsEmpty()) {
+      lines.First();
+      lines.Edit();
+      lines.FieldByName("MONTH").SetAsInteger(toMonth);
+      lines.FieldByName("POZ").SetAsInteger(toPosition);
+      lines.Post();
+    }
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+}
+
 bool OpenBudgetRecords(dbf::Table& budg, int year, const fs::path& yearDir, const fs::path& programDir) {
   OpenWithTag(budg, yearDir, "sps_bud.dbf", "sps_bd1", "Data_n");
   const core::OlderLayout* older = core::FindOlderLayout("sps_bud.dbf", budg.FieldDefs());

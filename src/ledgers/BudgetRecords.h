@@ -21,6 +21,12 @@ void FilterRecordRows(dbf::Table& rows, double ident, int month, int position);
 // Deletes every row of the current view of `t` (its filter applied).
 void DeleteShownRows(dbf::Table& t);
 
+// Gives the rows of `lines` (sum_bud or chs_bud) that belong to the record IDENT+`fromMonth`+
+// `fromPosition` the key `toMonth`+`toPosition`, as the record moves there; the filter of
+// `lines` is left as it was. A different key is expected: the moved rows leave the view.
+void MoveRecordLines(dbf::Table& lines, double ident, int fromMonth, int fromPosition, int toMonth,
+                     int toPosition);
+
 // Opens sps_bud.dbf of `yearDir` on `budg` with the tag sps_bd1 ("Data_n", deleted rows
 // hidden) current. In a reporting year from 2024 a table of the old layout (declared in
 // core::OlderLayouts) is replaced by

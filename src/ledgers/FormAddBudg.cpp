@@ -8,6 +8,7 @@
 #include "core/program_state.h"
 #include "ledgers/BudgetRecords.h"
 #include "ledgers/FormSpsBudg.h"
+#include "platform/dbf/sharing.h"
 #include "platform/text/format.h"
 #include "records/Otdel.h"
 
@@ -215,39 +216,58 @@ void TFormAddBudg::EditBudgetRecord(int mode) {
     throw std::runtime_error(tx::Format("\"%s\" не является числом!", ComboVred->Text().c_str()));
 
   const int month = static_cast<int>(SpinMonth->Value());
-  if (mode == 1) {
-    b.Edit();
-  } else {
-    const int poz = ledgers::NextFreePosition(b, month, integer("POZ"));
-    b.Append();
-    b.FieldByName("IDENT").SetAsFloat(Spisok_ls->AdsSpsLs->FieldByName("IDENT").AsFloat());
-    b.FieldByName("POZ").SetAsInteger(poz);
+  const double ident = b.FieldByName("IDENT").AsFloat();
+  const int oldMonth = integer("MONTH");
+  const int oldPoz = integer("POZ");
+  // A record changed into another month keeps its position there when it is free and takes
+  // the next free one otherwise: two records of one key would share their payments and hours.
+  const bool moved = mode == 1 && month != oldMonth;
+  const int poz = mode == 1 ? (moved ? ledgers::NextFreePosition(b, month, oldPoz - 1) : oldPoz)
+                            : ledgers::NextFreePosition(b, month, oldPoz);
+  try {
+    // The record and the payments and hours that go with it are written together.
+    dbf::Transaction tx(core::State().YearDir);
+    if (mode == 1) {
+      b.Edit();
+    } else {
+      b.Append();
+      b.FieldByName("IDENT").SetAsFloat(Spisok_ls->AdsSpsLs->FieldByName("IDENT").AsFloat());
+    }
+    auto set = [&b](const char* f, const std::string& v) { b.FieldByName(f).SetAsString(v); };
+    auto setInt = [&b](const char* f, long long v) { b.FieldByName(f).SetAsInteger(static_cast<int>(v)); };
+    setInt("MONTH", month);
+    setInt("POZ", poz);
+    b.FieldByName("DATA_N").SetAsDate(DateStart->Date());
+    b.FieldByName("DATA_F").SetAsDate(DateEnd->Date());
+    set("PODRAZD", EditPodrazd->Text());
+    set("DOLG", EditDolg->Text());
+    set("KAT_P", EditKatP->Text());
+    setInt("ZVAN", std::max(0, RadioZvan->ItemIndex()));
+    set("ZVAN_N", EditZvanN->Text());
+    set("ZVAN_P", EditZvanP->Text());
+    set("SPEC_U", ComboSpecU->Text());
+    setInt("SPEC_N", SpinSpecN->Value());
+    setInt("DOG", std::max(0, RadioDog->ItemIndex()));
+    setInt("DOG_D", std::max(0, RadioDogD->ItemIndex()));
+    set("KVAL", EditKval->Text());
+    setInt("KVALU", SpinKvalU->Value());
+    setInt("KVALK", std::max(0, RadioKvalK->ItemIndex()));
+    b.FieldByName("VRED").SetAsFloat(*vred);
+    setInt("TRUD", std::max(0, RadioTrud->ItemIndex()));
+    b.FieldByName("STVK").SetAsFloat(CalcStvk->Value());
+    b.FieldByName("BASE").SetAsFloat(CalcBase->Value());
+    b.FieldByName("CHAS").SetAsFloat(CalcChas->Value());
+    b.FieldByName("CHAS_R").SetAsFloat(CalcChasR->Value());
+    set("OTDEL", LabelOtdel->Caption());
+    if (withHeadcount) setInt("N_STG", CheckNStg->Checked() ? 1 : 0);
+    if (moved)
+      for (dbf::Table* t : {FormSpsBudg->SumBud, FormSpsBudg->ChsBud})
+        ledgers::MoveRecordLines(*t, ident, oldMonth, oldPoz, month, poz);
+    b.Post();
+    tx.Commit();
+  } catch (...) {
+    // The transaction has put the rows back; the record is left as it was shown.
+    if (b.State() != dbf::TableState::Browse) b.Cancel();
+    throw;
   }
-  auto set = [&b](const char* f, const std::string& v) { b.FieldByName(f).SetAsString(v); };
-  auto setInt = [&b](const char* f, long long v) { b.FieldByName(f).SetAsInteger(static_cast<int>(v)); };
-  setInt("MONTH", month);
-  b.FieldByName("DATA_N").SetAsDate(DateStart->Date());
-  b.FieldByName("DATA_F").SetAsDate(DateEnd->Date());
-  set("PODRAZD", EditPodrazd->Text());
-  set("DOLG", EditDolg->Text());
-  set("KAT_P", EditKatP->Text());
-  setInt("ZVAN", std::max(0, RadioZvan->ItemIndex()));
-  set("ZVAN_N", EditZvanN->Text());
-  set("ZVAN_P", EditZvanP->Text());
-  set("SPEC_U", ComboSpecU->Text());
-  setInt("SPEC_N", SpinSpecN->Value());
-  setInt("DOG", std::max(0, RadioDog->ItemIndex()));
-  setInt("DOG_D", std::max(0, RadioDogD->ItemIndex()));
-  set("KVAL", EditKval->Text());
-  setInt("KVALU", SpinKvalU->Value());
-  setInt("KVALK", std::max(0, RadioKvalK->ItemIndex()));
-  b.FieldByName("VRED").SetAsFloat(*vred);
-  setInt("TRUD", std::max(0, RadioTrud->ItemIndex()));
-  b.FieldByName("STVK").SetAsFloat(CalcStvk->Value());
-  b.FieldByName("BASE").SetAsFloat(CalcBase->Value());
-  b.FieldByName("CHAS").SetAsFloat(CalcChas->Value());
-  b.FieldByName("CHAS_R").SetAsFloat(CalcChasR->Value());
-  set("OTDEL", LabelOtdel->Caption());
-  if (withHeadcount) setInt("N_STG", CheckNStg->Checked() ? 1 : 0);
-  b.Post();
 }

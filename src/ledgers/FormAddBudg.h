@@ -39,8 +39,10 @@ class TFormAddBudg : public core::AppForm {
 
   void FormShow();
   // Mode 1 changes the current Budg row, mode 0 saves the dialog's values as a new row
-  // (a copy) with the next free position of the account and month. Nothing is changed when
-  // the dialog is not left with "Продолжить".
+  // (a copy) with the next free position of the account and month. A record changed into
+  // another month keeps its position there when free, else takes the next free one, and its
+  // payments and hours move with it, all written together. Nothing is changed when the
+  // dialog is not left with "Продолжить".
   void EditBudgetRecord(int mode);
   // Shows the department of the typed number.
   void EditPodrazdChange();

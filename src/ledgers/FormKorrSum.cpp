@@ -3,6 +3,7 @@
 #include "core/account_list.h"
 #include "core/program_state.h"
 #include "core/tables.h"
+#include "platform/text/strings.h"
 
 TFormKorrSum* FormKorrSum = nullptr;
 
@@ -23,11 +24,13 @@ double CurrentIdent() {
   return Spisok_ls ? Spisok_ls->AdsSpsLs->FieldByName("IDENT").AsFloat() : 0;
 }
 
-void AppendAndPost(dbf::Table* t) {
+// A new row holds the account until something is typed into it; only then is it kept, so a
+// row added and left empty never reaches the table (it had month 0 and showed as a blank row).
+void AppendRow(dbf::Table* t) {
   if (!t || !t->Active()) return;
+  if (ledgers::NewCorrectionUntouched(*t)) return;  // the new row nothing was typed into yet
   t->Append();
   t->FieldByName("IDENT").SetAsFloat(CurrentIdent());
-  t->Post();
 }
 
 void DeleteCurrent(dbf::Table* t) {
@@ -96,6 +99,14 @@ TFormKorrSum::TFormKorrSum()
   // Insert, and Down on the last row, add a row as the grid's "Добавить" does.
   DBGridEh1->OnAddRow = [this] { Button1Click(); };
   DBGridEh2->OnAddRow = [this] { Button3Click(); };
+  // Down on a new row nothing was typed into keeps it the only new one (the grid would post
+  // it before adding the next).
+  for (vcl::DBGrid* g : {DBGridEh1, DBGridEh2}) {
+    g->OnKeyDown = [g](vcl::Word& key, vcl::ShiftState shift) {
+      dbf::Table* t = g->Table();
+      if (key == vcl::VK_DOWN && shift == vcl::ssNone && t && ledgers::NewCorrectionUntouched(*t)) key = 0;
+    };
+  }
   Button4->OnClick = [this] { Button4Click(); };
   Button6->OnClick = [this] { Button6Click(); };
   OnShow = [this] { FormShow(); };
@@ -136,11 +147,11 @@ void TFormKorrSum::FormClose(vcl::CloseAction&) {
   ledgers::SettleCorrectionEdits(*Spisok_ls->KorrDopTable);
 }
 
-void TFormKorrSum::Button1Click() { AppendAndPost(DataSource1->DataSet()); }
+void TFormKorrSum::Button1Click() { AppendRow(DataSource1->DataSet()); }
 
 void TFormKorrSum::Button2Click() { DeleteCurrent(DataSource1->DataSet()); }
 
-void TFormKorrSum::Button3Click() { AppendAndPost(DataSource2->DataSet()); }
+void TFormKorrSum::Button3Click() { AppendRow(DataSource2->DataSet()); }
 
 void TFormKorrSum::Button4Click() { DeleteCurrent(DataSource2->DataSet()); }
 
@@ -164,9 +175,18 @@ bool FilterEarningsCorrections() {
   return true;
 }
 
+bool NewCorrectionUntouched(dbf::Table& t) {
+  if (!t.Active() || t.State() != dbf::TableState::Insert) return false;
+  for (int i = 0; i < t.DataFieldCount(); ++i) {
+    dbf::Field& f = t.FieldAt(i);
+    if (!tx::EqualsNoCase(f.Name(), "IDENT") && !f.IsNull()) return false;
+  }
+  return true;
+}
+
 void SettleCorrectionEdits(dbf::Table& t) {
   if (!t.Active() || t.State() == dbf::TableState::Browse) return;
-  if (t.Modified())
+  if (t.Modified() && !NewCorrectionUntouched(t))
     t.Post();
   else
     t.Cancel();

@@ -2,8 +2,9 @@
 // Corrections of the reported earnings of the current account: the month rows of the main
 // window's KorrTable2017 (SPS_kor.DBF: payments, bases, additionally accrued and paid
 // contributions) and, in 2013-2016, of KorrDopTable (SPS_ko_dp.DBF: payments at additional
-// tariffs by special-assessment class). Cells are edited in place; "Продолжить" posts what
-// is pending and closes. The СЗВ-КОРР report reads the same rows through
+// tariffs by special-assessment class). Cells are edited in place; "Добавить" begins a row
+// of the account that is kept once something is typed into it; "Продолжить" posts what is
+// pending and closes. The СЗВ-КОРР report reads the same rows through
 // FilterEarningsCorrections.
 #include "core/appform.h"
 #include "platform/vcl/controls.h"
@@ -44,7 +45,11 @@ namespace ledgers {
 // record counts over the account's rows only. Returns true.
 bool FilterEarningsCorrections();
 
-// Posts the pending edit of `t` when it changed the row, drops an untouched one.
+// True while `t` holds a new row (from "Добавить") nothing was typed into: no field but
+// IDENT has a value.
+bool NewCorrectionUntouched(dbf::Table& t);
+// Posts the pending edit of `t` when it changed the row, drops an untouched one (a new row
+// nothing was typed into included).
 void SettleCorrectionEdits(dbf::Table& t);
 
 }  // namespace ledgers

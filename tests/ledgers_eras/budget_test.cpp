@@ -1,6 +1,8 @@
 // Budget-sphere pay records: the set-up of sps_bud.dbf (and of its old layout from 2024),
 // the record commands of the window, and the record editor.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "app/Spisok_ls.h"
 #include "core/layouts.h"
@@ -9,6 +11,8 @@
 #include "ledgers/FormSpsBudg.h"
 #include "ledgers/FormSumBud.h"
 #include "records/FormSprav.h"
+#include "platform/dbf/sharing.h"
+#include "platform/text/format.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/menus.h"
 #include "support_app/program_fixture.h"
@@ -64,6 +68,11 @@ class Budget : public ProgramFixture {
   // beside one numbered 1; each record has one payment and one hours row, and so does
   // account 0.02 in March, position 2.
   void OpenWithRecords(int year) {
+    WriteRecords(year);
+    StartYear(year);
+    ASSERT_TRUE(Spisok_ls->AdsSpsLs->Locate("IDENT", {dbf::Value(0.01)}));
+  }
+  void WriteRecords(int year) {
     WriteTable(YearFolder(year), "sps_ls.dbf", {Account("ИВАНОВ", "      1", 0.01), Account("ПЕТРОВ", "      2", 0.02)});
     auto record = [year](double ident, int month, int poz, int day, Row more = {}) {
       Row r{{"IDENT", ident}, {"MONTH", double(month)}, {"POZ", double(poz)}, {"YEAR", double(year)},
@@ -85,10 +94,31 @@ class Budget : public ProgramFixture {
     WriteTable(Dir() / "spr", "kod_vpl.dbf",
                {{{"NAME", std::string("Оклад")}, {"TIP", std::string("1")}},
                 {{"NAME", std::string("Премия")}, {"TIP", std::string("2")}}});
-    StartYear(year);
-    ASSERT_TRUE(Spisok_ls->AdsSpsLs->Locate("IDENT", {dbf::Value(0.01)}));
   }
   void Records() { MainWindow->MainMenu1->FindItem("Лицевой счет/Бюджетные данные ЕФС-1 1.3")->UserClick(); }
+  // "ident/month/poz code" of every row of `file`, in file order.
+  std::vector<std::string> Keys(int year, const std::string& file) {
+    std::vector<std::string> out;
+    for (const Line& l : Lines(year, file)) out.push_back(tx::Format("%.2f/%i/%i %s", l.ident, l.month, l.poz, l.kod.c_str()));
+    return out;
+  }
+  std::vector<std::string> RecordKeys(int year) {
+    std::vector<std::string> out;
+    for (auto& r : Read(YearFolder(year) / "sps_bud.dbf", {"IDENT", "MONTH", "POZ"}))
+      out.push_back(tx::Format("%.2f/%i/%i", std::get<double>(r["IDENT"]), static_cast<int>(std::get<double>(r["MONTH"])),
+                               static_cast<int>(std::get<double>(r["POZ"]))));
+    return out;
+  }
+  // The tables of OpenWithRecords again, in a fresh program.
+  void Reopen(int year) {
+    vcl::App().DestroyForms();
+    fs::current_path(Dir());
+    fs::remove_all(YearFolder(year));
+    H().ClearBoxes();
+    OpenWithRecords(year);
+  }
+  const std::vector<std::string> kRecords{"0.01/3/1", "0.01/3/2", "0.01/4/0", "0.01/4/1", "0.02/3/2"};
+  const std::vector<std::string> kLines{"0.01/3/1 A1", "0.01/3/2 A2", "0.01/4/0 B0", "0.01/4/1 B1", "0.02/3/2 C2"};
 };
 
 TEST_F(Budget, OldLayoutFrom2024IsReplacedAndItsRowsKeptInBak) {
@@ -266,6 +296,91 @@ TEST_F(Budget, ChangingARecord) {
   EXPECT_EQ(std::get<double>(rows[0]["TRUD"]), 2);
   EXPECT_EQ(std::get<double>(rows[0]["STVK"]), 0.5);
   EXPECT_EQ(std::get<double>(rows[0]["N_STG"]), 1);
+}
+
+// A record changed into another month keeps its position there when it is free and takes
+// the next free one otherwise; its payments and hours go with it. Left under the old key they
+// belonged to no record, and a key another record of the month holds made the two share
+// their payments ("Удалить" of one took both).
+TEST_F(Budget, ARecordMovedToAnotherMonthTakesAFreePositionAndItsRows) {
+  struct Case {
+    int row;  // grid order by start date: 3/1, 3/2, 4/0, 4/1
+    int month;
+    const char* record;  // its key afterwards
+    size_t index;        // its place in the files
+  };
+  const Case cases[] = {
+      {3, 3, "0.01/3/3", 3},  // positions 1 and 2 of March are taken
+      {0, 4, "0.01/4/2", 0},  // position 1 of April is taken
+      {1, 5, "0.01/5/2", 1},  // May is free; the other account's 3/2 is no clash
+      {2, 3, "0.01/3/0", 2},  // a record numbered 0 keeps its number
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    Reopen(2024);
+    const std::string row = std::to_string(c.row);
+    H().QueueDialog("FormAddBudg", DialogAnswer::Ok({{"SpinMonth.Value", std::to_string(c.month)}}));
+    H().QueueDialog("FormSpsBudg", DialogAnswer::Click("N1", {{"DBGridEh1.Row", row}}));
+    H().QueueDialog("FormSumBud", DialogAnswer::Cancel());
+    H().QueueDialog("FormSpsBudg", DialogAnswer::Click("N2", {{"DBGridEh1.Row", row}}));
+    H().QueueDialog("FormSpsBudg", DialogAnswer::Cancel());
+    Records();
+    EXPECT_TRUE(H().Boxes().empty());
+    std::vector<std::string> records = kRecords, lines = kLines;
+    records[c.index] = c.record;
+    lines[c.index] = c.record + kLines[c.index].substr(kLines[c.index].find(' '));
+    EXPECT_EQ(RecordKeys(2024), records);
+    EXPECT_EQ(Keys(2024, "sum_bud.dbf"), lines);
+    EXPECT_EQ(Keys(2024, "chs_bud.dbf"), lines);
+    // "Суммы" of the moved record shows its own payment only.
+    dbf::Table& sums = *FormSpsBudg->SumBud;
+    ASSERT_EQ(sums.RecordCount(), 1);
+    EXPECT_EQ(sums.FieldByName("KOD").AsString(), kLines[c.index].substr(kLines[c.index].find(' ') + 1));
+  }
+}
+
+// A move killed at any write leaves the record, its payments and its hours all as they were
+// or all moved (once the folder is recovered, as the next start does): never a record whose
+// rows stayed under the old key, or rows under a key whose record has not moved yet.
+TEST_F(Budget, AMoveKilledAtAnyWriteLeavesAllOldOrAllMoved) {
+  const std::vector<std::string> moved{"0.01/3/1 A1", "0.01/3/2 A2", "0.01/4/0 B0", "0.01/3/3 B1", "0.02/3/2 C2"};
+  std::vector<std::string> movedRecords = kRecords;
+  movedRecords[3] = "0.01/3/3";
+  int kills = 0;
+  for (long n = 1;; ++n) {
+    SCOPED_TRACE("killed at write " + std::to_string(n));
+    ASSERT_LT(n, 100);
+    fs::remove_all(YearFolder(2024));
+    WriteRecords(2024);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      dbf::testing::AfterFork();
+      StartYear(2024);
+      Spisok_ls->AdsSpsLs->Locate("IDENT", {dbf::Value(0.01)});
+      H().QueueDialog("FormAddBudg", DialogAnswer::Ok({{"SpinMonth.Value", "3"}}));
+      H().QueueDialog("FormSpsBudg", DialogAnswer::Click("N1", {{"DBGridEh1.Row", "3"}}));
+      H().QueueDialog("FormSpsBudg", DialogAnswer::Cancel());
+      dbf::testing::DieAtWrite(dbf::testing::WritesSoFar() + n);
+      Records();
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const bool finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    dbf::RecoverFolder(YearFolder(2024));
+    const bool isMoved = RecordKeys(2024) == movedRecords;
+    if (!isMoved) {
+      EXPECT_EQ(RecordKeys(2024), kRecords);
+    }
+    EXPECT_EQ(Keys(2024, "sum_bud.dbf"), isMoved ? moved : kLines);
+    EXPECT_EQ(Keys(2024, "chs_bud.dbf"), isMoved ? moved : kLines);
+    if (finished) {
+      EXPECT_TRUE(isMoved);
+      break;
+    }
+    ++kills;
+  }
+  EXPECT_GE(kills, 3);
 }
 
 TEST_F(Budget, EditorShowsTheRecordAndCancelLeavesIt) {

@@ -117,13 +117,13 @@ TEST_F(Corrections, TheAccountsRowsInMonthOrderCountedAlone) {
   EXPECT_TRUE(Spisok_ls->KorrDopTable->Filtered());
 }
 
-TEST_F(Corrections, AddedRowIsPostedAtOnceAndFilledInTheGrid) {
+TEST_F(Corrections, AddedRowIsKeptOnceTypedIntoAndFilledInTheGrid) {
   Open(2016);
   ledgers::FilterEarningsCorrections();
-  // The new row has month 0 and so comes first in month order.
+  // The new row is the grid's last until it is posted, then it takes its place in month order.
   H().QueueDialog("FormKorrSum", DialogAnswer::Click("Button1"));
-  H().QueueDialog("FormKorrSum", DialogAnswer::Cancel({{"DBGridEh1.Cell[0,MONTH]", "4"},
-                                                      {"DBGridEh1.Cell[0,SUMMA1]", "400"}}));
+  H().QueueDialog("FormKorrSum", DialogAnswer::Cancel({{"DBGridEh1.Cell[2,MONTH]", "4"},
+                                                      {"DBGridEh1.Cell[2,SUMMA1]", "400"}}));
   FormKorrSum->ShowModal();
   auto rows = KorRows(2016);
   ASSERT_EQ(rows.size(), 4u);
@@ -132,14 +132,47 @@ TEST_F(Corrections, AddedRowIsPostedAtOnceAndFilledInTheGrid) {
   EXPECT_EQ(std::get<double>(rows[3]["SUMMA1"]), 400);
   EXPECT_EQ(Spisok_ls->KorrTable2017->State(), dbf::TableState::Browse);
   EXPECT_TRUE(FormKorrSum->Panel1->Visible());
+  Spisok_ls->KorrTable2017->First();
+  EXPECT_EQ(Spisok_ls->KorrTable2017->FieldByName("MONTH").AsInteger(), 2);
 
-  // "Добавить" and "Продолжить" without typing: the row holds only the account.
+  // A row added and left empty never reaches the tables (it was kept with only the account,
+  // month 0, and shown as an empty row); however it is left, and however often "Добавить" is
+  // pressed on it, there is one new row at most.
+  using Answers = std::vector<DialogAnswer>;
+  const std::pair<const char*, Answers> untouched[] = {
+      {"Добавить, Продолжить", {DialogAnswer::Click("Button1"), DialogAnswer::Cancel()}},
+      {"lower Добавить, Продолжить", {DialogAnswer::Click("Button3"), DialogAnswer::Cancel()}},
+      {"Добавить twice", {DialogAnswer::Click("Button1"), DialogAnswer::Click("Button1"), DialogAnswer::Cancel()}},
+      {"Down on the new row", {DialogAnswer::Click("Button1"), DialogAnswer::Cancel({{"DBGridEh1.Key", "Down"}})}},
+      {"Добавить, Удалить", {DialogAnswer::Click("Button1"), DialogAnswer::Click("Button2"), DialogAnswer::Cancel()}},
+  };
+  for (const auto& [name, answers] : untouched) {
+    SCOPED_TRACE(name);
+    for (const DialogAnswer& a : answers) H().QueueDialog("FormKorrSum", a);
+    FormKorrSum->ShowModal();
+    EXPECT_EQ(KorRows(2016).size(), 4u);
+    EXPECT_EQ(ReadRows(YearFolder(2016), "SPS_ko_dp.DBF", {"IDENT"}).size(), 0u);
+    EXPECT_EQ(Spisok_ls->KorrTable2017->State(), dbf::TableState::Browse);
+    EXPECT_EQ(Spisok_ls->KorrDopTable->State(), dbf::TableState::Browse);
+    EXPECT_EQ(Spisok_ls->KorrTable2017->RecordCount(), 3);
+  }
+
+  // "Добавить" twice and a value typed: one new row of the account, with what was typed; so
+  // in the lower grid.
   H().QueueDialog("FormKorrSum", DialogAnswer::Click("Button1"));
-  H().QueueDialog("FormKorrSum", DialogAnswer::Cancel());
+  H().QueueDialog("FormKorrSum", DialogAnswer::Click("Button1"));
+  H().QueueDialog("FormKorrSum", DialogAnswer::Click("Button3"));
+  H().QueueDialog("FormKorrSum", DialogAnswer::Cancel({{"DBGridEh1.Cell[3,SUMMA1]", "7"},
+                                                      {"DBGridEh2.Cell[0,TYP]", "В3.1"}}));
   FormKorrSum->ShowModal();
   rows = KorRows(2016);
   ASSERT_EQ(rows.size(), 5u);
-  EXPECT_EQ(std::get<double>(rows[4]["MONTH"]), 0);
+  EXPECT_EQ(std::get<double>(rows[4]["IDENT"]), 0.01);
+  EXPECT_EQ(std::get<double>(rows[4]["SUMMA1"]), 7);
+  auto dop = ReadRows(YearFolder(2016), "SPS_ko_dp.DBF", {"IDENT", "TYP"});
+  ASSERT_EQ(dop.size(), 1u);
+  EXPECT_EQ(std::get<double>(dop[0]["IDENT"]), 0.01);
+  EXPECT_EQ(std::get<std::string>(dop[0]["TYP"]), "В3.1");
 }
 
 TEST_F(Corrections, DeleteTakesTheGridsRowOnly) {
