@@ -2219,12 +2219,17 @@ QLineEdit* LineOf(QWidget* editor) {
 }
 
 // A value typed into `window` and not yet handed over, because the focus has not left its
-// line: Enter and Esc, the close button and the menu bar run their commands with the focus
-// where it is. The line is read as when it is left.
+// line or cell: Enter and Esc, the close button and the menu bar run their commands with the
+// focus where it is. The line is read as when it is left; an open cell keeps its text.
 void CommitPendingEdit(QWidget* window) {
   QWidget* focus = window ? window->focusWidget() : nullptr;
   if (!focus || focus->window() != window) return;
-  if (auto* line = dynamic_cast<LeaveLineEdit*>(focus)) line->Commit();
+  if (auto* line = dynamic_cast<LeaveLineEdit*>(focus)) return line->Commit();
+  if (auto [view, editor] = CellEditorOf(focus); view) {
+    QPointer<QAbstractItemView> guard = view;
+    CommitEditor(view, editor);
+    if (guard) view->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 // What a person does to a window: dropped while long work repaints.
