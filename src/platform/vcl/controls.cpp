@@ -199,8 +199,9 @@ double RoundTo(double v, int decimals) {
   double scale = std::pow(10.0, decimals);
   double x = v * scale;
   // A value such as 2.675 is stored a hair below its decimal text; a few units of the last
-  // place push the half the way it is written.
-  double eps = std::max(1e-9, std::fabs(x) * 1e-14);
+  // place push the half the way it is written. Capped: at fifteen digits a share of the value
+  // would itself be kopecks.
+  double eps = std::clamp(std::fabs(x) * 1e-14, 1e-9, 1e-3);
   double r = x >= 0 ? std::floor(x + 0.5 + eps) : -std::floor(-x + 0.5 + eps);
   double out = r / scale;
   return out == 0 ? 0.0 : out;  // no "-0.00"

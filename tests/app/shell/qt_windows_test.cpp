@@ -1,12 +1,14 @@
 // The program's real windows as a user meets them: the main window comes back where it was
 // left, the start window makes room for the year list, dialogs open above the main window
 // and a list without buttons closes on Esc, the first key typed in a card is not lost, a card
-// whose account another program deleted says so when it is saved.
+// whose account another program deleted says so when it is saved, a value typed and not
+// left yet is kept by Enter, Esc, the close button and the menu bar.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -16,8 +18,10 @@
 #include "app/Forms.h"
 #include "app/Period.h"
 #include "app/Spisok_ls.h"
+#include "core/program_state.h"
 #include "core/tables.h"
 #include "platform/dbf/programs.h"
+#include "platform/text/format.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/ini.h"
@@ -26,8 +30,10 @@
 #include "qt_driver.h"
 #include "qt_program.h"
 #include "records/KadrPn.h"
+#include "reportout/FormSpkMonth.h"
 #include "support/tempdir.h"
 #include "support_app/program_fixture.h"
+#include "tax/FormChsl.h"
 
 namespace {
 
@@ -233,6 +239,133 @@ TEST_F(QtUserWindows, ACardWhoseAccountAnotherProgramDeletedSaysItsChangesAreNot
   EXPECT_EQ(testsupport::ReadFileBytes(file), deleted);
   EXPECT_NE(tx::Trim(Spisok_ls->AdsSpsLs->FieldByName("FAM").AsString()), surname);
   EXPECT_FALSE(Spisok_ls->AdsSpsLs->IsDeleted());
+}
+
+// A value typed into a date or amount line, or into a grid's cell, is handed over when the
+// focus leaves it. Enter, Esc, the window's close button and the menu bar leave it where it
+// is: the window's command must still see what was typed (before, it ran on the old value
+// and the typing was lost, with "Данные сохранены!" said over it). Esc in an open cell still
+// drops the cell's typing, and Esc in a dialog whose "Отказаться" discards still discards.
+TEST_F(QtUserWindows, AValueTypedAndNotLeftIsKeptByEnterEscTheCloseButtonAndTheMenuBar) {
+  WriteTable(YearFolder(2024), "sps_ls.dbf",
+             {Account("ИВАНОВ", "      7", 0.01,
+                      {{"IMA", std::string("ИВАН")}, {"REZ", true}, {"PD_NAL1", 2418.0}, {"VZ_NAL1", 2418.0}})});
+  WriteTable(YearFolder(2024), "NAL_SUM.DBF",
+             {{{"IDENT", 0.01}, {"PRZ", 0.0}, {"MES", 1.0}, {"DOXOD", std::string("2000")}, {"SUM_DOX", 10000.0}},
+              {{"IDENT", 0.01}, {"PRZ", 0.0}, {"MES", 2.0}, {"DOXOD", std::string("2000")}, {"SUM_DOX", 10000.0}}});
+  WriteTable(YearFolder(2024), "SPS_VCH.DBF", {{{"IDENT", 0.01}, {"KOD_VCH", std::string("126")}, {"SUM_VCH", 1400.0}}});
+  WriteTable(YearFolder(2024), "dobr.dbf",
+             {{{"IDENT", 0.01}, {"NOMER", std::string("12")}, {"SUM_R", 100.0}, {"SUM_S", 200.0}}});
+  Open();
+  // The first row of the account in a year table, as the file holds it.
+  auto stored = [this](const char* file, const char* field) {
+    return [this, file, field]() -> std::string {
+      for (const testsupport::Row& r : ReadRows(YearFolder(2024), file, {field, "IDENT"})) {
+        if (std::get<double>(r.at("IDENT")) != 0.01) continue;
+        const dbf::Value& v = r.at(field);
+        if (auto* d = std::get_if<double>(&v)) return tx::Format("%.2f", *d);
+        return "empty";
+      }
+      return "no row";
+    };
+  };
+  auto headcount = [] { return std::to_string(tax::ReadHeadcountFile(core::State().YearDir)); };
+  auto menu = [](const char* path) { return [path] { Menu(path); }; };
+  enum class Leave { Enter, Esc, EscTwice, CloseButton, MenuBarExit };
+  struct Case {
+    const char* what;
+    std::function<void()> command;  // opens the window
+    const char* form;
+    const char* control;  // the line, or the grid of the cell
+    const char* cell;     // the cell's field; null for a line
+    const char* typed;
+    Leave leave;
+    const char* box;  // what the window says as it closes; null for nothing
+    std::function<std::string()> read;
+    std::string want;
+  };
+  const char* sums = "Лицевой счет/Суммы/Суммы НДФЛ";
+  const Case cases[] = {
+      {"income tax advance, Enter", menu(sums), "FormNal", "DBAVANS_PL1", nullptr, "1200", Leave::Enter,
+       "Данные сохранены!", stored("sps_ls.dbf", "AVANS_PL1"), "1200.00"},
+      {"income tax advance, Esc", menu(sums), "FormNal", "DBAVANS_PL1", nullptr, "1300", Leave::Esc,
+       "Данные сохранены!", stored("sps_ls.dbf", "AVANS_PL1"), "1300.00"},
+      {"income tax advance, close button", menu(sums), "FormNal", "DBAVANS_PL1", nullptr, "1400",
+       Leave::CloseButton, "Данные сохранены!", stored("sps_ls.dbf", "AVANS_PL1"), "1400.00"},
+      {"income cell, Esc drops it and Esc closes", menu(sums), "FormNal", "GridDoh", "SUM_DOX", "555",
+       Leave::EscTwice, "Данные сохранены!", stored("NAL_SUM.DBF", "SUM_DOX"), "10000.00"},
+      {"income cell, close button", menu(sums), "FormNal", "GridDoh", "SUM_DOX", "777", Leave::CloseButton,
+       "Данные сохранены!", stored("NAL_SUM.DBF", "SUM_DOX"), "777.00"},
+      {"voluntary contribution cell, \"Выход\" in the menu bar", menu("Лицевой счет/Добровольные взносы"),
+       "FormDpSt", "DBGridEh1", "SUM_R", "150", Leave::MenuBarExit, nullptr, stored("dobr.dbf", "SUM_R"),
+       "150.00"},
+      {"headcount, Esc discards", menu("Отчеты/НДФЛ/Редактирование среднесписочной численности"), "FormChsl",
+       "RxCalcEdit1", nullptr, "14", Leave::Esc, nullptr, headcount, "0"},
+      {"headcount, Enter", menu("Отчеты/НДФЛ/Редактирование среднесписочной численности"), "FormChsl",
+       "RxCalcEdit1", nullptr, "15", Leave::Enter, nullptr, headcount, "15"},
+      {"monthly report's month, Enter",
+       [] {
+         FormSpkMonth->MonthDialogMode = 0;
+         FormSpkMonth->ShowModal();
+       },
+       "FormSpkMonth", "DateEdit1", nullptr, "05022024", Leave::Enter, nullptr,
+       [] { return FormSpkMonth->DateEdit1->Date().ToDmy(); }, "05.02.2024"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QtDriver d;
+    d.OnForm(c.form, [&](vcl::Form& f) {
+      vcl::Component* ctl = f.FindComponent(c.control);
+      ASSERT_NE(ctl, nullptr) << c.control;
+      QWidget* w = vcl::qt::WidgetOf(*ctl);
+      if (c.cell) {
+        auto& grid = static_cast<vcl::DBGrid&>(*ctl);
+        auto* view = qobject_cast<QTableView*>(w);
+        const auto cols = grid.ShownColumns();
+        int col = -1;
+        for (std::size_t i = 0; i < cols.size(); ++i)
+          if (tx::EqualsNoCase(cols[i].fieldName, c.cell)) col = static_cast<int>(i);
+        ASSERT_GE(col, 0) << c.cell;
+        const QModelIndex idx = view->model()->index(0, col);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(idx).center());
+        Type(c.typed);
+        ASSERT_NE(QApplication::focusWidget(), view) << "typing opened no editor";
+      } else {
+        auto* line = qobject_cast<QLineEdit*>(w) ? qobject_cast<QLineEdit*>(w) : w->findChild<QLineEdit*>();
+        ASSERT_NE(line, nullptr) << c.control;
+        QTest::mouseClick(line, Qt::LeftButton);
+        line->selectAll();
+        Type(c.typed);
+      }
+      switch (c.leave) {
+        case Leave::Enter: Press(Qt::Key_Return); break;
+        case Leave::EscTwice:
+          Press(Qt::Key_Escape);
+          ASSERT_TRUE(f.Visible() && f.GetModalResult() == vcl::mrNone) << "Esc in the open cell closed the window";
+          [[fallthrough]];
+        case Leave::Esc: Press(Qt::Key_Escape); break;
+        case Leave::CloseButton:
+          vcl::qt::WidgetOf(f)->close();
+          QCoreApplication::processEvents();
+          break;
+        case Leave::MenuBarExit: {
+          auto* bar = vcl::qt::WidgetOf(f)->findChild<QMenuBar*>();
+          ASSERT_NE(bar, nullptr);
+          QAction* exit = nullptr;
+          for (QAction* a : bar->actions())
+            if (a->text() == "Выход") exit = a;
+          ASSERT_NE(exit, nullptr);
+          QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(exit).center());
+          QCoreApplication::processEvents();
+          break;
+        }
+      }
+    });
+    if (c.box) d.OnBox(c.box);
+    d.Run(c.command);
+    EXPECT_TRUE(d.Problems().empty()) << d.ProblemText();
+    EXPECT_EQ(c.read(), c.want);
+  }
 }
 
 }  // namespace

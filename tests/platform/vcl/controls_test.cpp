@@ -45,6 +45,9 @@ TEST(VclNumbers, CalculatorRoundingAndPictures) {
   EXPECT_DOUBLE_EQ(vcl::RoundTo(-2.5, 0), -3.0);
   EXPECT_DOUBLE_EQ(vcl::RoundTo(12345678.675, 2), 12345678.68);
   EXPECT_DOUBLE_EQ(vcl::RoundTo(0.123456, 4), 0.1235);
+  // Fifteen digits and more: the rounding adds no kopecks of its own.
+  for (double v : {12345678901234.0, -12345678901234.0, 9999999999999.99, 123456789012345.0})
+    EXPECT_EQ(vcl::RoundTo(v, 2), v) << std::fixed << v;
   struct Case {
     const char* picture;
     double v;

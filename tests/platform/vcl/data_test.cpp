@@ -282,6 +282,16 @@ TEST_F(VclData, CheckDateAndCalculatorEditsWriteTheirTypes) {
   EXPECT_DOUBLE_EQ(list->DBCalcEdit1->Value(), 1234567.5);
 }
 
+// An amount too long for its field is refused with the number as it was typed.
+TEST_F(VclData, AnAmountThatDoesNotFitIsQuotedAsTyped) {
+  const std::size_t boxes = h->Boxes().size();
+  list->DBCalcEdit1->UserSet("Value", "12345678901234");
+  ASSERT_EQ(h->Boxes().size(), boxes + 1);
+  const std::string& said = h->Boxes().back().text;
+  EXPECT_NE(said.find(": число 12345678901234 не помещается в поле SUMMA1 (N(12,2))"), std::string::npos) << said;
+  EXPECT_DOUBLE_EQ(list->AdsSpsLs.FieldByName("SUMMA1").AsFloat(), 1000);
+}
+
 TEST_F(VclData, LookupOffersTheListAndWritesTheKey) {
   auto* k = list->KatPay;
   EXPECT_EQ(k->Items(), (std::vector<std::string>{"Наемные работники", "Предприниматели"}));

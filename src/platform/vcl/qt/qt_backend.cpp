@@ -243,6 +243,7 @@ QWidget* W(const Control* c) {
 }
 
 void FillMenu(QMenu* menu, MenuItem* item);
+void CommitPendingEdit(QWidget* window);
 
 void WidgetPeer::Popup(const QPoint& pos) {
   PopupMenu* pm = c_.GetPopupMenu();
@@ -282,7 +283,11 @@ void AddMenuItem(QMenu* menu, QMenuBar* bar, MenuItem* it) {
     a->setChecked(true);
   }
   if (!it->Hint().empty()) a->setToolTip(Q(it->Hint()));
-  QObject::connect(a, &QAction::triggered, [it] { Safe([it] { it->UserClick(); }); });
+  // A menu takes no focus: what was typed in the window is handed over before the command.
+  QObject::connect(a, &QAction::triggered, [it] {
+    if (Form* f = it->OwnerForm()) CommitPendingEdit(WidgetOf(*f));
+    Safe([it] { it->UserClick(); });
+  });
 }
 
 void FillMenu(QMenu* menu, MenuItem* item) {
@@ -323,6 +328,8 @@ class FormWindow : public QWidget {
   }
   void closeEvent(QCloseEvent* e) override {
     e->ignore();
+    // The close button takes no focus either; a window that saves on close saves what was typed.
+    CommitPendingEdit(this);
     Safe([this] { form_.UserClose(); });
   }
 
@@ -1018,6 +1025,11 @@ class SpinPeer : public WidgetPeer {
 class LeaveLineEdit : public QLineEdit {
  public:
   using QLineEdit::QLineEdit;
+  // Hands what was typed to the control as leaving the edit does, for a command that runs
+  // with the focus still here; nothing when nothing was typed.
+  void Commit() {
+    if (isModified()) emit editingFinished();
+  }
 
  protected:
   void focusInEvent(QFocusEvent* e) override {
@@ -2206,6 +2218,20 @@ QLineEdit* LineOf(QWidget* editor) {
   return nullptr;
 }
 
+// A value typed into `window` and not yet handed over, because the focus has not left its
+// line or cell: Enter and Esc, the close button and the menu bar run their commands with the
+// focus where it is. The line is read as when it is left; an open cell keeps its text.
+void CommitPendingEdit(QWidget* window) {
+  QWidget* focus = window ? window->focusWidget() : nullptr;
+  if (!focus || focus->window() != window) return;
+  if (auto* line = dynamic_cast<LeaveLineEdit*>(focus)) return line->Commit();
+  if (auto [view, editor] = CellEditorOf(focus); view) {
+    QPointer<QAbstractItemView> guard = view;
+    CommitEditor(view, editor);
+    if (guard) view->setFocus(Qt::OtherFocusReason);
+  }
+}
+
 // What a person does to a window: dropped while long work repaints.
 bool IsUserAction(QObject* o, QEvent::Type t) {
   switch (t) {
@@ -2265,6 +2291,16 @@ class EventFilter : public QObject {
     d->move(std::clamp(d->x() - grow / 2, area.left(), std::max(area.left(), area.right() + 1 - outer)), d->y());
   }
 
+  // A key that may run a command of the window rather than edit the text: Enter (the default
+  // button), Esc (the cancel button), a function key, a menu's shortcut.
+  static bool RunsCommand(Control& ctl, Form& form, Word vk, ShiftState shift) {
+    if (vk == VK_RETURN || vk == VK_ESCAPE || (vk >= VK_F1 && vk <= VK_F12)) return true;
+    const ShortCut sc{vk, shift};
+    for (Control* c = &ctl; c; c = c->Parent())
+      if (PopupMenu* pm = c->GetPopupMenu(); pm && pm->FindShortCut(sc)) return true;
+    return form.Menu() && form.Menu()->FindShortCut(sc);
+  }
+
   // A combo box, lookup box or list box that takes no text of its own.
   static bool PicksByTyping(const Control* ctl) {
     if (auto* cb = dynamic_cast<const ComboBox*>(ctl)) return cb->Style() == ComboStyle::DropDownList;
@@ -2319,6 +2355,7 @@ class EventFilter : public QObject {
     }
     if (dynamic_cast<Memo*>(ctl) && vk == VK_RETURN) return false;
     if (vk) {
+      if (RunsCommand(*ctl, *form, vk, shift)) CommitPendingEdit(widget->window());
       bool consumed = false;
       Safe([&] { consumed = ctl->UserKey(vk, shift); });
       if (consumed) return true;
