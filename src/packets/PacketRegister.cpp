@@ -56,12 +56,17 @@ bool FindPackRow(dbf::Table& reg, int packNumber) {
   return reg.Locate("PCHK", {dbf::Value(static_cast<double>(packNumber))});
 }
 
-bool ConfirmPackNumberReuse(dbf::Table& reg, int packNumber, const std::string& formName, int periodCode) {
+bool ConfirmPackNumberReuse(dbf::Table& reg, int packNumber, const std::string& formName, int periodCode,
+                            std::optional<bool> correction) {
   if (!FindPackRow(reg, packNumber)) return true;
   const int stored = reg.FieldByName("KVART").AsInteger();
-  if (stored == periodCode) return true;
+  // A correction taking the number of an original (or the reverse) would replace its file,
+  // save copy and row unasked, even within one period.
+  const bool otherKind = correction && *correction != reg.FieldByName("PR_OTM").AsBoolean();
+  if (stored == periodCode && !otherKind) return true;
+  const std::string form = otherKind ? tx::Trim(reg.FieldByName("TP_FORM").AsString()) : formName;
   const std::string text =
-      tx::Format("С номером пачки %i уже создавалась форма %s за квартал %i!Продолжить?", packNumber, formName, stored);
+      tx::Format("С номером пачки %i уже создавалась форма %s за квартал %i!Продолжить?", packNumber, form, stored);
   return vcl::MessageBox(text, "Подтверждение", vcl::MB_OKCANCEL) == vcl::IDOK;
 }
 

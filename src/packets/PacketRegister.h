@@ -12,6 +12,7 @@
 // The routines take the register table as an argument, so that they work on the register
 // of the open year (FormSpsPchk->TableSpsPchk, see OpenYearRegister) or of any other.
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/dbf/table.h"
@@ -36,10 +37,13 @@ dbf::Table* OpenYearRegister();
 bool FindPackRow(dbf::Table& reg, int packNumber);
 
 // True when `packNumber` may be used for the period `periodCode`: no row holds it, or its
-// row is of that period. A row of another period asks
+// row is of that period (and, when `correction` is given, of that kind: a correction or an
+// original, PR_OTM). Any other row asks
 // "С номером пачки %i уже создавалась форма %s за квартал %i!Продолжить?" (OK/Cancel,
-// "Подтверждение") with the row's period code; the answer decides.
-bool ConfirmPackNumberReuse(dbf::Table& reg, int packNumber, const std::string& formName, int periodCode);
+// "Подтверждение") with the row's period code, and the row's form (TP_FORM) for %s when it is
+// of the other kind; the answer decides.
+bool ConfirmPackNumberReuse(dbf::Table& reg, int packNumber, const std::string& formName, int periodCode,
+                            std::optional<bool> correction = std::nullopt);
 
 // The pack number to preset for the packs of `quarter` (0 the year, 1 to 4; others count
 // as 0): the first pack number of that period in record order; with none, the last number

@@ -224,6 +224,24 @@ PackRegisterEntry QuarterlyEntry(core::AccountList& main, const PassContext& p, 
 
 }  // namespace
 
+bool ConfirmQuarterlyPackNumber(core::AccountList& main) {
+  const PassContext p = StartPass();
+  int registerYear = p.year;
+  const PackRegisterEntry e = QuarterlyEntry(main, p, "", false, registerYear);
+  const auto& st = core::State();
+  if (registerYear == st.ReportYear) {
+    dbf::Table* reg = OpenYearRegister();
+    return !reg || ConfirmPackNumberReuse(*reg, e.packNumber, "", e.periodCode, e.correction);
+  }
+  const fs::path folder = os::ResolveName(st.ProgramDir, std::to_string(registerYear));
+  if (!os::FolderExists(folder) || !os::FileExists(os::ResolveName(folder, RegisterFileName(folder)))) return true;
+  dbf::Table other("TableSpsPchk");
+  OpenRegister(other, folder);
+  const bool go = ConfirmPackNumberReuse(other, e.packNumber, "", e.periodCode, e.correction);
+  other.Close();
+  return go;
+}
+
 }  // namespace packets
 
 void PatchPackTotals2010(core::AccountList& main, const std::string& category, double a, double b, double c, double d,

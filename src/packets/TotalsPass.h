@@ -37,6 +37,11 @@ std::filesystem::path WrittenPacket(core::AccountList& main);
 // folder does not exist the row cannot go anywhere: that is said, and false returned.
 bool WritePackRegisterEntry(int registerYear, const PackRegisterEntry& entry);
 
+// Before a quarterly pack numbered main.PackNumber is made: ConfirmPackNumberReuse in the
+// register its row will go to, with the period code and the kind (correction or original)
+// that row will carry. A year without a folder or without a register has no row to ask about.
+bool ConfirmQuarterlyPackNumber(core::AccountList& main);
+
 // Pass kinds of PatchPackTotals.
 enum PassKind { kPassSzv41 = 0, kPassSzv1 = 1, kPassSzv42 = 2, kPassAdv11 = 3 };
 

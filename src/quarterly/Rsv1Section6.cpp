@@ -273,11 +273,11 @@ class Section6Frame {
   Section6Frame(core::AccountList& main, bool pens) : main_(main), pens_(pens) {}
 
  protected:
-  // Asks whether the pack number may be used for the period, opens the pack and empties the
-  // print bands. False when the user declines or the file cannot be opened.
+  // Asks whether the pack number may be used for the period (of filing for a correction) and
+  // kind of pack, opens the pack and empties the print bands. False when the user declines or
+  // the file cannot be opened.
   bool OpenPack() {
-    if (dbf::Table* reg = packets::OpenYearRegister())
-      if (!packets::ConfirmPackNumberReuse(*reg, main_.PackNumber, "", PeriodCode)) return false;
+    if (!packets::ConfirmQuarterlyPackNumber(main_)) return false;
     if (OpenPacketFile(main_, packets::kRsv1Section6, 0) == -1) return false;
     for (dbf::Table* t : {main_.SumVznData, main_.KorrData, main_.DopVznData, main_.StgReport}) core::EmptyMemoryTable(*t);
     return true;

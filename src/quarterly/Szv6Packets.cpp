@@ -231,14 +231,14 @@ bool Szv6Run::WriteDocument(const std::string& code, int flag, bool haveStored) 
   ::DocumentSumZ = sums.accruedFunded;
   ::DocumentPaidR = sums.paidInsurance;
   ::DocumentPaidZ = sums.paidFunded;
-  // The funded part always counts in the pack's totals; a cancelling document states no
-  // sums and leaves the insurance part out.
+  // A cancelling document states no sums and adds none to the pack's totals: its register
+  // row and the inventory show nothing accrued or paid, for either part.
   auto& t = ::PackTotals;
-  t.Nkp += sums.accruedFunded;
-  t.UpNkp += sums.paidFunded;
   if (!cancelling_) {
     t.Str += sums.accruedInsurance;
     t.UpStr += sums.paidInsurance;
+    t.Nkp += sums.accruedFunded;
+    t.UpNkp += sums.paidFunded;
     WriteContributionSums(out, code, sums.accruedInsurance, sums.paidInsurance, sums.accruedFunded, sums.paidFunded);
   } else {
     sums.monthsWithData = 0;

@@ -120,6 +120,42 @@ TEST_F(Register, ReuseOfANumberOfAnotherPeriodIsAsked) {
   EXPECT_TRUE(FormSpsPchk->ConfirmPackNumberReuse(12, "РСВ-1", 7));
 }
 
+// Given the kind of the pack to be made, a number held by a pack of the other kind is asked
+// about within one period too, naming that pack's form.
+TEST_F(Register, ReuseOfANumberOfAnotherKindOfPackIsAsked) {
+  OpenYear(2014);
+  for (auto [pack, correction] : {std::pair{12, false}, std::pair{14, true}}) {
+    Reg().Append();
+    Reg().FieldByName("PCHK").SetAsInteger(pack);
+    Reg().FieldByName("KVART").SetAsInteger(6);
+    Reg().FieldByName("PR_OTM").SetAsBoolean(correction);
+    Reg().FieldByName("TP_FORM").SetAsString(correction ? "КОРР" : "ИСХД");
+    Reg().Post();
+  }
+  struct Case {
+    int pack, code;
+    std::optional<bool> correction;
+    const char* question;  // "" none
+  } cases[] = {
+      {12, 6, false, ""},
+      {12, 6, std::nullopt, ""},
+      {13, 6, true, ""},
+      {14, 6, true, ""},
+      {12, 6, true, "С номером пачки 12 уже создавалась форма ИСХД за квартал 6!Продолжить?"},
+      {14, 6, false, "С номером пачки 14 уже создавалась форма КОРР за квартал 6!Продолжить?"},
+      {14, 7, false, "С номером пачки 14 уже создавалась форма КОРР за квартал 6!Продолжить?"},
+      {14, 7, true, "С номером пачки 14 уже создавалась форма РСВ-1 за квартал 6!Продолжить?"},
+  };
+  for (const Case& c : cases) {
+    H().ClearBoxes();
+    if (*c.question) H().QueueReply(vcl::IDCANCEL);
+    EXPECT_EQ(ConfirmPackNumberReuse(Reg(), c.pack, "РСВ-1", c.code, c.correction), !*c.question) << c.pack;
+    std::vector<std::string> asked;
+    for (const auto& b : H().Boxes()) asked.push_back(b.text);
+    EXPECT_EQ(asked, *c.question ? std::vector<std::string>{c.question} : std::vector<std::string>{}) << c.pack;
+  }
+}
+
 TEST_F(Register, RowOfAPackIsAddedThenUpdatedKeepingItsMark) {
   OpenYear(2012);
   PackRegisterEntry e = PackFive("ИСХД");

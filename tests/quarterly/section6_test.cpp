@@ -325,6 +325,90 @@ TEST_F(Section6, SplitPackAsksBeforeTakingANumberOfAnotherQuarter) {
   EXPECT_FALSE(Acc().Filtered());
 }
 
+// A correction's register row carries the period it is filed in, in the register of the
+// year it is filed in: its pack number is checked there, and a number held by a pack of the
+// other kind (an original for a correction, a correction for an original) is asked about even
+// within one period. Declined, the pack holding the number keeps its file, save copy and row.
+TEST_F(Section6, ANumberOfAnotherPeriodOrKindOfPackIsAskedFirst) {
+  fs::create_directories(YearFolder(2016));
+  OpenYear(2015);
+  QueueRun(2, 6);
+  MainWindow->N611Click();
+  ASSERT_EQ(Packs(2).size(), 1u);
+  const fs::path saved = Dir() / "save" / "06-2015" / PackName(2015, 6);
+  const std::string original = os::ReadFile(Packs(2)[0]), originalSaved = os::ReadFile(saved);
+  // Pack 8 is an original of the third quarter.
+  dbf::Table& reg = *packets::OpenYearRegister();
+  reg.Append();
+  reg.FieldByName("PCHK").SetAsInteger(8);
+  reg.FieldByName("KVART").SetAsInteger(7);
+  reg.FieldByName("TP_FORM").SetAsString("ИСХД");
+  reg.FieldByName("PR_OTM").SetAsBoolean(false);
+  reg.Post();
+  // Pack 6 of 2016 is an original of its first quarter.
+  {
+    dbf::Table later("TableSpsPchk");
+    packets::OpenRegister(later, YearFolder(2016));
+    later.Append();
+    later.FieldByName("PCHK").SetAsInteger(6);
+    later.FieldByName("KVART").SetAsInteger(5);
+    later.FieldByName("TP_FORM").SetAsString("ИСХД");
+    later.FieldByName("PR_OTM").SetAsBoolean(false);
+    later.Post();
+    later.Close();
+  }
+  const std::vector<std::string> fields = {"PCHK", "KVART", "PR_OTM", "TP_FORM"};
+  const auto register2015 = Register(2015, fields, "pch2014.dbf");
+  const auto register2016 = Register(2016, fields, "pch2014.dbf");
+
+  struct Step {
+    const char* what;
+    int quarter, pack, correction;  // correction: 0 none, 1 КОРР, 2 ОТМН of the second quarter
+    const char* filedYear;
+    int filedPosition;  // 5 the third quarter, 3 the first
+    const char* question;  // "" none asked
+    int reply;
+    bool made;
+  } steps[] = {
+      {"a correction filed in the third quarter on the original's number", 2, 6, 1, "2015", 5,
+       "С номером пачки 6 уже создавалась форма ИСХД за квартал 6!Продолжить?", vcl::IDCANCEL, false},
+      {"on the number of an original of the period it is filed in", 2, 8, 1, "2015", 5,
+       "С номером пачки 8 уже создавалась форма ИСХД за квартал 7!Продолжить?", vcl::IDCANCEL, false},
+      {"on a free number", 2, 9, 1, "2015", 5, "", 0, true},
+      {"the same correction again", 2, 9, 1, "2015", 5, "", 0, true},
+      {"an original of the third quarter on the correction's number", 3, 9, 0, "", 0,
+       "С номером пачки 9 уже создавалась форма КОРР за квартал 7!Продолжить?", vcl::IDCANCEL, false},
+      {"a cancellation filed in 2016 on the number of an original there", 2, 6, 2, "2016", 3,
+       "С номером пачки 6 уже создавалась форма ИСХД за квартал 5!Продолжить?", vcl::IDCANCEL, false},
+  };
+  for (const Step& s : steps) {
+    H().ClearBoxes();
+    const auto third = Packs(3), first2016 = Packs(1, 2016);
+    QueueRun(s.quarter, s.pack, 0, s.correction);
+    if (s.correction != 0) QueueCorrectionPeriod(s.filedYear, s.filedPosition);
+    if (*s.question) H().QueueReply(s.reply);
+    MainWindow->N611Click();
+    std::vector<std::string> questions;
+    for (const std::string& b : Boxes())
+      if (b.rfind("С номером пачки", 0) == 0) questions.push_back(b);
+    EXPECT_EQ(questions, *s.question ? std::vector<std::string>{s.question} : std::vector<std::string>{}) << s.what;
+    EXPECT_TRUE(H().PendingAnswers().empty()) << s.what;
+    if (s.made) {
+      EXPECT_EQ(Packs(3), (std::vector<fs::path>{Out() / "pf-03-2015" / PackName(2015, s.pack)})) << s.what;
+    } else {
+      EXPECT_EQ(Packs(3), third) << s.what;
+      EXPECT_EQ(Packs(1, 2016), first2016) << s.what;
+    }
+    EXPECT_EQ(os::ReadFile(Packs(2)[0]), original) << s.what;
+    EXPECT_EQ(os::ReadFile(saved), originalSaved) << s.what;
+    EXPECT_EQ(Register(2016, fields, "pch2014.dbf"), register2016) << s.what;
+  }
+  // The correction made has its own row; the others are as they were.
+  auto expected = register2015;
+  expected.push_back({"9", "7", "True", "КОРР"});
+  EXPECT_EQ(Register(2015, fields, "pch2014.dbf"), expected);
+}
+
 TEST_F(Section6, NoSelectedAccountRefuses) {
   OpenYear();
   Spisok_ls->SelectedCount = 0;

@@ -5,6 +5,8 @@
 
 #include "core/layouts.h"
 #include "core/program_state.h"
+#include "packets/FormSpsPchk.h"
+#include "packets/PacketRegister.h"
 #include "packets/PacketState.h"
 #include "quarterly/QuarterlyRun.h"
 #include "quarterly/QuarterlyState.h"
@@ -216,9 +218,9 @@ TEST_F(Szv6, CorrectionPeriodRefusals) {
   EXPECT_TRUE(H().PendingAnswers().empty());
 }
 
-// A cancelling document states no sums; its pack still adds up the funded part (accrued and
-// paid), which goes into the register row, while the insurance part is left out.
-TEST_F(Szv6, CancellingPackCarriesNoSumsAndAddsOnlyTheFundedPart) {
+// A cancelling document states no sums, and its pack adds none up: the register row has
+// nothing accrued or paid, for the insurance part nor for the funded part.
+TEST_F(Szv6, CancellingPackCarriesNoSumsAndAddsNone) {
   fs::create_directories(YearFolder(2012));
   OpenQuarter(2011, PayOf({"НР"}));
   QueuePerOtch(3, 5, 0, 2);
@@ -233,10 +235,47 @@ TEST_F(Szv6, CancellingPackCarriesNoSumsAndAddsOnlyTheFundedPart) {
   EXPECT_FALSE(Has(doc, "<АдресЗЛ>"));
   EXPECT_FALSE(Has(doc, "<СтажевыйПериод>"));
   EXPECT_EQ(Register(2012, {"PCHK", "TP_FORM", "STR", "NKP", "U_STR", "U_NKP"})[0],
-            (std::vector<std::string>{"5", "ОТМН", "0.00", "1800.00", "0.00", "1800.00"}));
+            (std::vector<std::string>{"5", "ОТМН", "0.00", "0.00", "0.00", "0.00"}));
   EXPECT_EQ(PrintRows("PENS2.DBF", {"FAM", "T_FRM", "ADRR", "SUMM_Z"}),
             (std::vector<std::vector<std::string>>{{"БОРИСОВ", "2", "", ""}}));
   ExpectOnlyNoSumsSaidFor(3);
+}
+
+// The АДВ-6-2 of cancelling packs filed in the open year states nothing added or paid on
+// either part, in the pack, category and employer lines alike.
+TEST_F(Szv6, InventoryOfCancellingPacksHasNoSums) {
+  fs::create_directories(Dir() / "arc");
+  OpenQuarter(2011, PayOf({"НР"}));
+  QueuePerOtch(3, 5, 0, 2);
+  QueueCorrectionPeriod("2011", 6);
+  MainWindow->N621Click();
+  ExpectOnlyNoSumsSaidFor(3);
+  dbf::Table& reg = *packets::OpenYearRegister();
+  for (reg.First(); !reg.Eof(); reg.Next()) {
+    reg.Edit();
+    reg.FieldByName("PRZ").SetAsBoolean(true);
+    reg.Post();
+  }
+  EXPECT_EQ(Register(2011, {"PCHK", "KVART", "TP_FORM", "STR", "NKP", "U_STR", "U_NKP"}),
+            (std::vector<std::vector<std::string>>{{"5", "8", "ОТМН", "0.00", "0.00", "0.00", "0.00"},
+                                                   {"6", "8", "ОТМН", "0.00", "0.00", "0.00", "0.00"}}));
+  PerOtch->DateEdit1->SetDate(D(2012, 1, 20));
+  FormSpsPchk->CSpinEdit1->SetValue(20);
+  FormSpsPchk->Button1Click();
+  const auto files = OutFiles("PFR-700-Y-2011-.*-DCK-00020-.*");
+  ASSERT_EQ(files.size(), 1u);
+  const auto doc = Block(XmlLines(files[0]), "<ОПИСЬ_СВЕДЕНИЙ_ПЕРЕДАВАЕМЫХ_СТРАХОВАТЕЛЕМ>",
+                         "</ОПИСЬ_СВЕДЕНИЙ_ПЕРЕДАВАЕМЫХ_СТРАХОВАТЕЛЕМ>");
+  ASSERT_FALSE(doc.empty());
+  for (const char* element : {"ДоначисленоНаСтраховую", "ДоуплаченоНаСтраховую", "ДоначисленоНаНакопительную",
+                              "ДоуплаченоНаНакопительную"}) {
+    std::vector<std::string> values;
+    const std::string open = std::string("<") + element + ">";
+    for (const std::string& l : doc)
+      if (l.rfind(open, 0) == 0) values.push_back(l);
+    EXPECT_EQ(values.size(), 4u) << element;  // two packs, their category, the employer
+    for (const std::string& v : values) EXPECT_EQ(v, open + "0</" + element + ">");
+  }
 }
 
 TEST_F(Szv6, RetireeDocumentsStopAtThePensionDate) {
