@@ -295,22 +295,9 @@ bool MergeIncomeTax(const MergeRequest& r) {
     dox.Delete();
   }
 
+  // The deleted duplicates' rate side files go with them (DeleteAccount), unless another
+  // account, the base among them, has their personnel number.
   FinishDuplicates(r);
-  // The rate side files of the deleted duplicates would otherwise wait for the next account
-  // of their personnel number.
-  std::set<std::string> baseFiles;
-  for (int g : mergedSideGroups) baseFiles.insert(tx::Upper(core::SideFileName(baseTn, g)));
-  if (r.deleteDuplicates)
-    for (double ident : accounts) {
-      if (ident == r.base) continue;
-      for (int g : mergedSideGroups) {
-        std::string name = core::SideFileName(tnOf[ident], g);
-        if (name.empty() || baseFiles.count(tx::Upper(name))) continue;
-        const fs::path file = os::ResolveName(yearDir, name);
-        dbf::NoteFileOfCommand(file);
-        os::DeleteFile(file);
-      }
-    }
   return true;
 }
 

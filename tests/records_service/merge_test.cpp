@@ -271,8 +271,9 @@ TEST_F(IncomeMerge, KeptDuplicateKeepsItsIncomeTaxAndSideFiles) {
 }
 
 // The merge and the income-tax data name the side files by one rule: what the merge wrote
-// for the base is what the person's tax data reads for the groups 3 and 4, and the
-// dividends' file (group 5) is neither merged nor deleted.
+// for the base is what the person's tax data reads for the groups 3 and 4. The dividends'
+// file (group 5) is not merged; it goes with the deleted duplicate, as all its data does,
+// and waits for no later account of its number.
 TEST_F(IncomeMerge, TheMergedSideFilesAreWhatTheIncomeTaxDataReads) {
   SetUpAccounts();
   WriteSide("1.15d", {3, 3, 0, 0, 0});
@@ -282,7 +283,7 @@ TEST_F(IncomeMerge, TheMergedSideFilesAreWhatTheIncomeTaxDataReads) {
   EXPECT_EQ(std::make_tuple(rate30.Withheld, rate30.Transferred, rate30.Debt), std::make_tuple(110.0, 100.0, 5.0));
   EXPECT_EQ(tax::ReadSideFile(YearFolder(2024), "      2", 4).Debt, 7.0);
   EXPECT_TRUE(tax::ReadSideFile(YearFolder(2024), "      2", 5).AllZero());
-  EXPECT_EQ(ReadSide("1.15d"), (std::array<double, 5>{3, 3, 0, 0, 0}));
+  EXPECT_FALSE(fs::exists(YearFolder(2024) / "1.15d"));
 }
 
 // A personnel number that could lead a side file out of the year folder stops the merge
