@@ -1,4 +1,8 @@
 // Adding and deleting personal accounts.
+#include <cstdint>
+#include <string>
+#include <variant>
+
 #include "app/Spisok_ls.h"
 #include "core/program_state.h"
 #include "core/tables.h"
@@ -10,11 +14,13 @@
 #include "ledgers/Pens2020.h"
 #include "platform/dbf/sharing.h"
 #include "platform/text/format.h"
+#include "platform/text/strings.h"
 #include "platform/vcl/application.h"
 #include "records/FrmStg.h"
 #include "records/LgotStg.h"
 #include "tax/FormNal.h"
 #include "tax/FormOkat.h"
+#include "tax/IncomeTax.h"
 
 namespace {
 
@@ -43,6 +49,19 @@ void DeleteLedgerRow(const core::TableOwner* editor, const char* component, doub
   t->SetFiltered(false);
   while (t->Locate("IDENT", {dbf::Value(ident)})) t->Delete();
   t->SetFiltered(filtered);
+}
+
+// Whether an account of the list other than row `self` (deleted rows aside, whatever the
+// view) has personnel number `tn`: its rate side files are then that account's too.
+bool OtherAccountHasTn(dbf::Table& accounts, const std::string& tn, std::int64_t self) {
+  const int field = accounts.FieldByName("TN").Index();
+  const std::string key = tx::Upper(tx::Trim(tn));
+  for (std::int64_t row = 1; row <= accounts.PhysicalRecordCount(); ++row) {
+    if (row == self || accounts.RowDeleted(row)) continue;
+    const dbf::Value v = accounts.RowCellValue(row, field);
+    if (const auto* text = std::get_if<std::string>(&v); text && tx::Upper(tx::Trim(*text)) == key) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -143,6 +162,12 @@ void TSpisok_ls::DeleteAccount() {
   // pre-2002 service among them: the next account may take this Ident again and must find
   // none of this person's rows.
   core::DeleteRowsOfAccount(ident);
+  // The rate side files are keyed by the personnel number: left behind, the next account
+  // given this number would take over the deleted person's tax. They go with the tables
+  // (put back when the deletion fails), unless another account still has the number.
+  const std::string tn = AdsSpsLs->FieldByName("TN").AsString();
+  if (!tx::Trim(tn).empty() && !OtherAccountHasTn(*AdsSpsLs, tn, AdsSpsLs->RecNo()))
+    tax::DeleteSideFiles(core::State().YearDir, tn);
 
   const bool selected = AdsSpsLs->FieldByName("PRIZ").AsBoolean();
   AdsSpsLs->Delete();

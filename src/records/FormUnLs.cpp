@@ -127,16 +127,20 @@ int TFormUnLs::MergeDuplicateAccounts(int kind) {
   // accounts leave sps_ls.dbf after their rows have left the other tables.
   dbf::Transaction tx(core::State().YearDir);
   tx.Lead(accounts);
+  kept_.clear();
   switch (kind) {
-    case 0: done = records::MergePensionLedgers(r); break;
+    case 0: done = records::MergePensionLedgers(r, &kept_); break;
     case 1: done = MergeIncomeTax(); break;
     case 2: done = MergeBudgetData(); break;
     default: break;
   }
   tx.Commit();
+  // Told once the tables are written, not while the merge holds them.
+  if (const std::string text = records::KeptDuplicatesText(kept_); done && !text.empty())
+    vcl::MessageBox(text, "Предупреждение", vcl::MB_OK);
   return done ? 1 : 0;
 }
 
 bool TFormUnLs::MergeIncomeTax() { return records::MergeIncomeTax(Request()); }
 
-bool TFormUnLs::MergeBudgetData() { return records::MergeBudgetData(Request()); }
+bool TFormUnLs::MergeBudgetData() { return records::MergeBudgetData(Request(), &kept_); }

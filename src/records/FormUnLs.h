@@ -5,8 +5,10 @@
 // the income-tax data of the year (kind 1) or the budget-sphere pay records of one month
 // (kind 2). The other accounts are deleted ("Удалить ЛС" = "Да") or stay as they were,
 // their amounts included ("Нет"); the budget-sphere records of the month move to the base
-// account either way.
+// account either way. With "Да" a duplicate that holds sums of other months than those
+// merged stays, without the merged ones, and the user is told.
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "core/appform.h"
@@ -50,9 +52,17 @@ struct MergeRequest {
 // fault changes nothing; it ends with the base account current. The pension merge works
 // on the ledgers from 2017 (and the reduced tariffs from 2020) and refuses (false) without
 // them. The income merge refuses when a personnel number cannot name the rate side files.
-bool MergePensionLedgers(const MergeRequest& r);
+// The pension and budget merges keep a duplicate the user asked to delete when it holds
+// sums of months outside the merged quarter or month (the pension ledgers' merged columns,
+// the budget-sphere records): its merged months go to the base and leave it, the others
+// stay. Its personnel number is added to `kept`.
+bool MergePensionLedgers(const MergeRequest& r, std::vector<std::string>* kept = nullptr);
 bool MergeIncomeTax(const MergeRequest& r);
-bool MergeBudgetData(const MergeRequest& r);
+bool MergeBudgetData(const MergeRequest& r, std::vector<std::string>* kept = nullptr);
+
+// What the user is told of the duplicates a merge kept (their personnel numbers); empty
+// when none.
+std::string KeptDuplicatesText(const std::vector<std::string>& tns);
 
 }  // namespace records
 
@@ -86,6 +96,8 @@ class TFormUnLs : public core::AppForm {
 
  private:
   records::MergeRequest Request() const;
+  // The personnel numbers of the duplicates the running merge kept.
+  std::vector<std::string> kept_;
 };
 
 extern TFormUnLs* FormUnLs;

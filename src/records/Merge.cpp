@@ -38,17 +38,6 @@ bool GoToAccount(double ident) {
   return a.Locate("IDENT", {dbf::Value(ident)});
 }
 
-// Removes the duplicates (not the base) with all their rows when the user asked for it;
-// duplicates the user keeps stay as they were, their amounts included. Ends on the base
-// account.
-void FinishDuplicates(const MergeRequest& r) {
-  if (r.deleteDuplicates)
-    for (double ident : r.accounts)
-      if (ident != r.base && GoToAccount(ident)) Spisok_ls->DeleteAccount();
-  GoToAccount(r.base);
-  Spisok_ls->ShowAccountCount();
-}
-
 // Each duplicate once, the base included, in list order.
 std::vector<double> Distinct(const std::vector<double>& idents) {
   std::vector<double> out;
@@ -56,6 +45,26 @@ std::vector<double> Distinct(const std::vector<double>& idents) {
   for (double i : idents)
     if (seen.insert(i).second) out.push_back(i);
   return out;
+}
+
+// Removes the duplicates (not the base) with all their rows when the user asked for it;
+// duplicates the user keeps stay as they were, their amounts included. A duplicate in
+// `holdsOtherMonths` stays too: it holds sums of months the merge did not take (a person
+// dismissed and taken on again under another number), which its deletion would lose; its
+// personnel number goes to `kept`. Ends on the base account.
+void FinishDuplicates(const MergeRequest& r, const std::set<double>& holdsOtherMonths = {},
+                      std::vector<std::string>* kept = nullptr) {
+  if (r.deleteDuplicates)
+    for (double ident : Distinct(r.accounts)) {
+      if (ident == r.base || !GoToAccount(ident)) continue;
+      if (!holdsOtherMonths.count(ident)) {
+        Spisok_ls->DeleteAccount();
+      } else if (kept) {
+        kept->push_back(tx::Trim(Accounts().FieldByName("TN").AsString()));
+      }
+    }
+  GoToAccount(r.base);
+  Spisok_ls->ShowAccountCount();
 }
 
 // --- pension ledgers --------------------------------------------------------------------
@@ -161,12 +170,28 @@ class FilterGuard {
 
 }  // namespace
 
-bool MergePensionLedgers(const MergeRequest& r) {
+bool MergePensionLedgers(const MergeRequest& r, std::vector<std::string>* kept) {
   if (!Spisok_ls) return false;
   std::vector<Ledger> ledgers = PensionLedgers(r.tables);
   if (ledgers.empty()) return false;
   const std::vector<double> accounts = Distinct(r.accounts);
   const int firstMonth = r.quarter * 3 + 1;
+  auto inQuarter = [&](int month) { return month >= firstMonth && month < firstMonth + 3; };
+
+  // A duplicate to delete that has sums in the ledgers outside the quarter is kept.
+  std::set<double> holdsOtherMonths;
+  if (r.deleteDuplicates)
+    for (double ident : accounts) {
+      if (ident == r.base) continue;
+      for (const Ledger& l : ledgers) {
+        if (!core::LocateLedgerRow(*l.table, ident)) continue;
+        for (const std::string& stem : l.stems)
+          for (int m = 1; m <= 12; ++m) {
+            const dbf::Field* f = inQuarter(m) ? nullptr : l.table->FindField(core::MonthColumn(stem, m));
+            if (f && f->AsFloat() != 0) holdsOtherMonths.insert(ident);
+          }
+      }
+    }
 
   // sums[table][stem][month of the quarter]
   std::vector<std::vector<std::array<double, 3>>> sums(ledgers.size());
@@ -192,8 +217,20 @@ bool MergePensionLedgers(const MergeRequest& r) {
           f->SetAsFloat(Round2(sums[t][s][m]));
     tab.Post();
   }
+  // Its quarter is in the base now: a duplicate kept gives it up, so that no month counts
+  // twice.
+  for (double ident : holdsOtherMonths)
+    for (const Ledger& l : ledgers) {
+      dbf::Table& tab = *l.table;
+      if (!core::LocateLedgerRow(tab, ident)) continue;
+      tab.Edit();
+      for (const std::string& stem : l.stems)
+        for (int m = firstMonth; m < firstMonth + 3; ++m)
+          if (dbf::Field* f = tab.FindField(core::MonthColumn(stem, m))) f->SetAsFloat(0);
+      tab.Post();
+    }
 
-  FinishDuplicates(r);
+  FinishDuplicates(r, holdsOtherMonths, kept);
   return true;
 }
 
@@ -295,26 +332,13 @@ bool MergeIncomeTax(const MergeRequest& r) {
     dox.Delete();
   }
 
+  // The deleted duplicates' rate side files go with them (DeleteAccount), unless another
+  // account, the base among them, has their personnel number.
   FinishDuplicates(r);
-  // The rate side files of the deleted duplicates would otherwise wait for the next account
-  // of their personnel number.
-  std::set<std::string> baseFiles;
-  for (int g : mergedSideGroups) baseFiles.insert(tx::Upper(core::SideFileName(baseTn, g)));
-  if (r.deleteDuplicates)
-    for (double ident : accounts) {
-      if (ident == r.base) continue;
-      for (int g : mergedSideGroups) {
-        std::string name = core::SideFileName(tnOf[ident], g);
-        if (name.empty() || baseFiles.count(tx::Upper(name))) continue;
-        const fs::path file = os::ResolveName(yearDir, name);
-        dbf::NoteFileOfCommand(file);
-        os::DeleteFile(file);
-      }
-    }
   return true;
 }
 
-bool MergeBudgetData(const MergeRequest& r) {
+bool MergeBudgetData(const MergeRequest& r, std::vector<std::string>* kept) {
   if (!Spisok_ls || !r.tables.budget || !r.tables.budget->Active()) return false;
   dbf::Table& budg = *r.tables.budget;
   std::vector<dbf::Table*> lines;
@@ -324,6 +348,17 @@ bool MergeBudgetData(const MergeRequest& r) {
   std::vector<std::unique_ptr<FilterGuard>> keepLines;
   for (dbf::Table* t : lines) keepLines.push_back(std::make_unique<FilterGuard>(*t));
   const int month = r.month;
+
+  // A duplicate to delete that has pay records of another month is kept; the records of the
+  // month move to the base all the same.
+  std::set<double> holdsOtherMonths;
+  if (r.deleteDuplicates)
+    for (double ident : Distinct(r.accounts)) {
+      if (ident == r.base) continue;
+      FilterTo(budg, tx::Format("Ident==%15.2f and month!=%i", ident, month));
+      budg.First();
+      if (!budg.Eof()) holdsOtherMonths.insert(ident);
+    }
 
   FilterTo(budg, tx::Format("Ident==%15.2f and month==%i", r.base, month));
   int next = 0;
@@ -354,8 +389,16 @@ bool MergeBudgetData(const MergeRequest& r) {
       budg.Post();
     }
   }
-  FinishDuplicates(r);
+  FinishDuplicates(r, holdsOtherMonths, kept);
   return true;
+}
+
+std::string KeptDuplicatesText(const std::vector<std::string>& tns) {
+  if (tns.empty()) return "";
+  std::string list;
+  for (const std::string& tn : tns) list += (list.empty() ? "" : ", ") + tn;
+  if (tns.size() == 1) return "ЛС ТН " + list + " не удален: у него есть суммы за другие месяцы.";
+  return "ЛС ТН " + list + " не удалены: у них есть суммы за другие месяцы.";
 }
 
 }  // namespace records

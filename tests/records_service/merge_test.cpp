@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <ostream>
+#include <set>
 #include <tuple>
 
 #include "ledgers/Pens2017.h"
@@ -62,23 +65,33 @@ class Merge : public ServiceFixture {
 
 class PensionMerge : public Merge {
  protected:
-  void SetUpAccounts() {
+  // The duplicates 0.01 and 0.03 hold sums of the second quarter and, in bs2017.dbf, those
+  // of `first` and `third`; `more` are further ledger tables.
+  void SetUpAccounts(Row first = {{"NS1", 7.0}}, Row third = {{"NS7", 9.0}},
+                     const std::map<std::string, std::vector<Row>>& more = {}) {
     WriteTable(YearFolder(2024), "sps_ls.dbf",
                {Person("ПЕРВЫЙ", "      1", 0.01), Person("БАЗОВЫЙ", "      2", 0.02), Person("ТРЕТИЙ", "      3", 0.03),
                 Account("ЧУЖОЙ", "      4", 0.04, {{"STR_NOM", std::string("111-222-333 44")}})});
-    WriteTable(YearFolder(2024), "bs2017.dbf",
-               {{{"IDENT", 0.01}, {"NS4", 100.0}, {"SUM6", 10.5}, {"NS1", 7.0}},
-                {{"IDENT", 0.02}, {"NS4", 200.0}, {"NS1", 50.0}, {"NSS5", 3.0}},
-                {{"IDENT", 0.03}, {"NS4", 0.25}, {"NS7", 9.0}}});
+    first.insert({{"IDENT", 0.01}, {"NS4", 100.0}, {"SUM6", 10.5}});
+    third.insert({{"IDENT", 0.03}, {"NS4", 0.25}});
+    WriteTable(YearFolder(2024), "bs2017.dbf", {first, {{"IDENT", 0.02}, {"NS4", 200.0}, {"NS1", 50.0}, {"NSS5", 3.0}}, third});
     WriteTable(YearFolder(2024), "lg2014.dbf", {{{"IDENT", 0.01}, {"S415", 40.0}}, {{"IDENT", 0.03}, {"S3416", 2.0}}});
     WriteTable(YearFolder(2024), "ml2020.dbf", {{{"IDENT", 0.03}, {"NLS4", 11.0}}});
+    for (const auto& [file, rows] : more) WriteTable(YearFolder(2024), file, rows);
     StartYear(2024);
     Select({0.01, 0.03});
+  }
+  // The sum of a column over the live accounts' rows: the year's total of the column.
+  double Total(const std::string& file, const std::string& column) {
+    double total = 0;
+    for (auto& r : ReadRows(2024, file, {"IDENT", column}))
+      if (HasAccount(Num(r["IDENT"]))) total += Num(r[column]);
+    return total;
   }
 };
 
 TEST_F(PensionMerge, QuarterGoesIntoTheBaseAndTheOthersAreDeleted) {
-  SetUpAccounts();
+  SetUpAccounts({}, {});
   H().QueueDialog("FormUnLs", DialogAnswer::Ok({{"ComboBox1.ItemIndex", "1"}, {"RadioGroup1.ItemIndex", "1"}}));
   MainWindow->N144Click();
   EXPECT_EQ(FormUnLs->UnitTable->RecordCount(), 3);
@@ -97,6 +110,7 @@ TEST_F(PensionMerge, QuarterGoesIntoTheBaseAndTheOthersAreDeleted) {
   EXPECT_EQ(base["NSS5"], 3.0);
   EXPECT_EQ(base["NS1"], 50.0);  // other months stay as they were
   EXPECT_EQ(base["NS7"], 0.0);
+  EXPECT_TRUE(H().Boxes().empty());
   // A base account without a row gets one.
   auto tariffs = RowOf("lg2014.dbf", 0.02, {"S415", "S3416"});
   EXPECT_EQ(tariffs["S415"], 40.0);
@@ -105,6 +119,78 @@ TEST_F(PensionMerge, QuarterGoesIntoTheBaseAndTheOthersAreDeleted) {
   EXPECT_TRUE(RowOf("bs2017.dbf", 0.01, {"NS4"}).empty());
   EXPECT_TRUE(RowOf("lg2014.dbf", 0.03, {"S3416"}).empty());
 }
+
+// A duplicate to delete that holds sums of months outside the quarter (a person dismissed
+// and taken on again under another number) is kept with them, and the user is told: its
+// quarter goes into the base and leaves it, so that every month of the year counts once
+// and no sum is lost.
+struct KeepCase {
+  const char* name;
+  Row first, third;  // the duplicates' further bs2017.dbf columns
+  std::map<std::string, std::vector<Row>> more;
+  std::set<double> kept;
+  const char* message;  // "": none
+};
+void PrintTo(const KeepCase& c, std::ostream* os) { *os << c.name; }
+
+class PensionMergeKeeps : public PensionMerge, public ::testing::WithParamInterface<KeepCase> {};
+
+TEST_P(PensionMergeKeeps, DuplicatesWithOtherMonths) {
+  const KeepCase& c = GetParam();
+  SetUpAccounts(c.first, c.third, c.more);
+  const std::vector<std::pair<std::string, std::string>> columns{
+      {"bs2017.dbf", "NS1"},  {"bs2017.dbf", "NS4"},    {"bs2017.dbf", "SUM6"}, {"bs2017.dbf", "NS7"},
+      {"bs2017.dbf", "NS12"}, {"bs2017.dbf", "NSS5"},   {"lg2014.dbf", "S415"}, {"lg2014.dbf", "S3416"},
+      {"ml2020.dbf", "NLS4"}, {"pn2012.dbf", "NLS12"}, {"lg2017.dbf", "S3111"}};
+  std::map<std::pair<std::string, std::string>, double> before;
+  for (const auto& col : columns)
+    if (fs::exists(YearFolder(2024) / col.first)) before[col] = Total(col.first, col.second);
+
+  H().QueueDialog("FormUnLs", DialogAnswer::Ok({{"ComboBox1.ItemIndex", "1"}, {"RadioGroup1.ItemIndex", "1"}}));
+  EXPECT_EQ(FormUnLs->MergeDuplicateAccounts(0), 1);
+  EXPECT_EQ(Accounts().FieldByName("IDENT").AsFloat(), 0.02);
+  for (double ident : {0.01, 0.03}) EXPECT_EQ(HasAccount(ident), c.kept.count(ident) == 1) << ident;
+  EXPECT_EQ(Spisok_ls->SelectedCount, static_cast<int>(c.kept.size()));
+  if (*c.message) {
+    ASSERT_EQ(H().Boxes().size(), 1u);
+    EXPECT_EQ(H().Boxes().back().text, c.message);
+    EXPECT_EQ(H().Boxes().back().caption, "Предупреждение");
+  } else {
+    EXPECT_TRUE(H().Boxes().empty());
+  }
+  // The quarter is in the base alone.
+  auto base = RowOf("bs2017.dbf", 0.02, {"NS4", "SUM6", "NS1"});
+  EXPECT_EQ(base["NS4"], 300.25);
+  EXPECT_EQ(base["SUM6"], 10.5);
+  EXPECT_EQ(base["NS1"], 50.0);
+  EXPECT_EQ(RowOf("lg2014.dbf", 0.02, {"S415"})["S415"], 40.0);
+  for (double ident : c.kept) {
+    auto kept = RowOf("bs2017.dbf", ident, {"NS4", "SUM6"});
+    EXPECT_EQ(kept["NS4"], 0.0) << ident;
+    EXPECT_EQ(kept["SUM6"], 0.0) << ident;
+    for (const auto& [col, v] : RowOf("lg2014.dbf", ident, {"S415", "S3416"})) EXPECT_EQ(v, 0.0) << col;
+    for (const auto& [col, v] : RowOf("ml2020.dbf", ident, {"NLS4"})) EXPECT_EQ(v, 0.0) << col;
+  }
+  // Every month of the year counts as often as before: once.
+  for (const auto& [col, total] : before) EXPECT_DOUBLE_EQ(Total(col.first, col.second), total) << col.first << " " << col.second;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PensionMergeKeeps,
+    ::testing::Values(
+        KeepCase{"OnlyTheQuarter", {}, {}, {}, {}, ""},
+        KeepCase{"OtherMonthsOfBoth", {{"NS1", 7.0}}, {{"NS7", 9.0}}, {}, {0.01, 0.03},
+                 "ЛС ТН 1, 3 не удалены: у них есть суммы за другие месяцы."},
+        KeepCase{"PayOfJanuaryToApril", {{"SUM1", 20000.0}, {"NS1", 20000.0}, {"NS2", 20000.0}, {"NS3", 20000.0}},
+                 {}, {}, {0.01}, "ЛС ТН 1 не удален: у него есть суммы за другие месяцы."},
+        KeepCase{"ZerosOutsideTheQuarter", {{"NS1", 0.0}}, {{"NS12", 0.0}}, {}, {}, ""},
+        KeepCase{"OtherMonthInTheContributions", {}, {},
+                 {{"pn2012.dbf", {{{"IDENT", 0.03}, {"NLS12", 5.0}}}}}, {0.03},
+                 "ЛС ТН 3 не удален: у него есть суммы за другие месяцы."},
+        KeepCase{"OtherMonthAtAnAdditionalTariff", {}, {},
+                 {{"lg2017.dbf", {{{"IDENT", 0.01}, {"S3111", 1.5}}}}}, {0.01},
+                 "ЛС ТН 1 не удален: у него есть суммы за другие месяцы."}),
+    [](const ::testing::TestParamInfo<KeepCase>& i) { return std::string(i.param.name); });
 
 // Accounts the user keeps keep their amounts: the merge writes the base account only, so
 // the quarter now counts in the base and in each kept duplicate.
@@ -271,8 +357,9 @@ TEST_F(IncomeMerge, KeptDuplicateKeepsItsIncomeTaxAndSideFiles) {
 }
 
 // The merge and the income-tax data name the side files by one rule: what the merge wrote
-// for the base is what the person's tax data reads for the groups 3 and 4, and the
-// dividends' file (group 5) is neither merged nor deleted.
+// for the base is what the person's tax data reads for the groups 3 and 4. The dividends'
+// file (group 5) is not merged; it goes with the deleted duplicate, as all its data does,
+// and waits for no later account of its number.
 TEST_F(IncomeMerge, TheMergedSideFilesAreWhatTheIncomeTaxDataReads) {
   SetUpAccounts();
   WriteSide("1.15d", {3, 3, 0, 0, 0});
@@ -282,7 +369,7 @@ TEST_F(IncomeMerge, TheMergedSideFilesAreWhatTheIncomeTaxDataReads) {
   EXPECT_EQ(std::make_tuple(rate30.Withheld, rate30.Transferred, rate30.Debt), std::make_tuple(110.0, 100.0, 5.0));
   EXPECT_EQ(tax::ReadSideFile(YearFolder(2024), "      2", 4).Debt, 7.0);
   EXPECT_TRUE(tax::ReadSideFile(YearFolder(2024), "      2", 5).AllZero());
-  EXPECT_EQ(ReadSide("1.15d"), (std::array<double, 5>{3, 3, 0, 0, 0}));
+  EXPECT_FALSE(fs::exists(YearFolder(2024) / "1.15d"));
 }
 
 // A personnel number that could lead a side file out of the year folder stops the merge
@@ -334,6 +421,43 @@ TEST_F(Merge, BudgetRecordsOfTheMonthMoveWithTheirSumsAndHours) {
   EXPECT_EQ(records, (std::vector<T>{{0.01, 4, 1}, {0.02, 3, 1}, {0.02, 3, 2}, {0.02, 3, 3}, {0.02, 3, 4},
                                      {0.02, 3, 5}}));
   EXPECT_TRUE(HasAccount(0.01));
+}
+
+// "Да": a duplicate that has pay records of other months is kept with them (the month's
+// move to the base all the same); one with the month's records only is deleted.
+TEST_F(Merge, BudgetDuplicateWithOtherMonthsIsKept) {
+  WriteTable(YearFolder(2024), "sps_ls.dbf",
+             {Person("ДУБЛЬ", "      1", 0.01), Person("БАЗА", "      2", 0.02), Person("ИМПОРТ", "      3", 0.03)});
+  auto rec = [](double ident, int month, int poz) {
+    return Row{{"IDENT", ident}, {"MONTH", double(month)}, {"POZ", double(poz)}};
+  };
+  auto line = [](double ident, int month, int poz, const std::string& kod, double sum) {
+    return Row{{"IDENT", ident}, {"MONTH", double(month)}, {"POZ", double(poz)}, {"KOD", kod}, {"SUMMA", sum}};
+  };
+  WriteTable(YearFolder(2024), "sps_bud.dbf",
+             {rec(0.02, 3, 1), rec(0.01, 1, 1), rec(0.01, 3, 1), rec(0.01, 4, 1), rec(0.03, 3, 1)});
+  WriteTable(YearFolder(2024), "sum_bud.dbf",
+             {line(0.01, 1, 1, "Я1", 81924.52), line(0.01, 3, 1, "М1", 100.0), line(0.01, 4, 1, "А1", 200.0),
+              line(0.03, 3, 1, "И1", 300.0), line(0.02, 3, 1, "Б1", 400.0)});
+  StartYear(2024);
+  H().QueueDialog("FormUnLs", DialogAnswer::Ok({{"ComboBox1.ItemIndex", "1"}, {"ComboBox2.ItemIndex", "2"}}));
+  EXPECT_EQ(FormUnLs->MergeDuplicateAccounts(2), 1);
+  EXPECT_EQ(Accounts().FieldByName("IDENT").AsFloat(), 0.02);
+  EXPECT_TRUE(HasAccount(0.01));
+  EXPECT_FALSE(HasAccount(0.03));
+  ASSERT_EQ(H().Boxes().size(), 1u);
+  EXPECT_EQ(H().Boxes().back().text, "ЛС ТН 1 не удален: у него есть суммы за другие месяцы.");
+  using T = std::tuple<double, int, int>;
+  std::map<std::string, T> sums;
+  for (auto& r : ReadRows(2024, "sum_bud.dbf", {"IDENT", "MONTH", "POZ", "KOD"}))
+    sums[Text(r["KOD"])] = {Num(r["IDENT"]), int(Num(r["MONTH"])), int(Num(r["POZ"]))};
+  EXPECT_EQ(sums, (std::map<std::string, T>{{"Б1", T{0.02, 3, 1}}, {"М1", T{0.02, 3, 2}}, {"И1", T{0.02, 3, 3}},
+                                            {"Я1", T{0.01, 1, 1}}, {"А1", T{0.01, 4, 1}}}));
+  std::vector<T> records;
+  for (auto& r : ReadRows(2024, "sps_bud.dbf", {"IDENT", "MONTH", "POZ"}))
+    records.emplace_back(Num(r["IDENT"]), int(Num(r["MONTH"])), int(Num(r["POZ"])));
+  std::sort(records.begin(), records.end());
+  EXPECT_EQ(records, (std::vector<T>{{0.01, 1, 1}, {0.01, 4, 1}, {0.02, 3, 1}, {0.02, 3, 2}, {0.02, 3, 3}}));
 }
 
 }  // namespace

@@ -8,11 +8,14 @@
 #include "app/Spisok_ls.h"
 #include "core/layouts.h"
 #include "ledgers/FormSpsBudg.h"
+#include "platform/dbf/sharing.h"
+#include "platform/os/files.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
 #include "records/FrmStg.h"
 #include "records/LgotStg.h"
 #include "tax/FormNal.h"
+#include "tax/IncomeTax.h"
 #include "support_app/program_fixture.h"
 
 namespace {
@@ -104,6 +107,117 @@ TEST_F(Accounts, CancelledDeletionKeepsTheAccount) {
   H().QueueReply(vcl::IDCANCEL);
   MainWindow->MainMenu1->FindItem("Лицевой счет/Удалить")->UserClick();
   EXPECT_EQ(T().RecordCount(), 1);
+}
+
+// The rate side files (<TN>.rez, .15, .15d) are keyed by the personnel number: a deleted
+// account takes its own with it, so that the next account given the number does not take
+// over the deleted person's tax, but leaves them while another account, shown or not, has
+// the number (padded otherwise). Deleted in turn, the last one takes them.
+struct SideFilesAccount {
+  const char* fam;
+  const char* tn;
+  double ident;
+};
+struct SideFilesCase {
+  const char* name;
+  std::vector<SideFilesAccount> accounts;
+  const char* filter;            // of the account list while deleting; "" none
+  std::vector<double> deleted;   // in this order
+  bool filesStay;
+};
+void PrintTo(const SideFilesCase& c, std::ostream* os) { *os << c.name; }
+
+class DeletedAccountSideFiles : public Accounts, public ::testing::WithParamInterface<SideFilesCase> {
+ protected:
+  void WriteSide(const std::string& name, double withheld) {
+    tax::RateSideValues v;
+    v.Withheld = v.Transferred = withheld;
+    os::WriteFile(YearFolder(2025) / name, tax::EncodeSideValues(v));
+  }
+  bool Has(const std::string& name) { return std::filesystem::exists(YearFolder(2025) / name); }
+  void WriteAccounts(const std::vector<SideFilesAccount>& accounts) {
+    std::vector<Row> rows;
+    for (const auto& a : accounts) rows.push_back(Account(a.fam, a.tn, a.ident));
+    WriteTable(YearFolder(2025), "sps_ls.dbf", rows);
+  }
+};
+
+TEST_P(DeletedAccountSideFiles, GoWithTheLastAccountOfTheirNumber) {
+  const SideFilesCase& c = GetParam();
+  WriteAccounts(c.accounts);
+  for (const char* name : {"50.rez", "50.15", "50.15d"}) WriteSide(name, 4500);
+  WriteSide("51.rez", 300);
+  StartYear(2025);
+  if (*c.filter) {
+    T().SetFilter(c.filter);
+    T().SetFiltered(true);
+  }
+  for (double ident : c.deleted) {
+    ASSERT_TRUE(T().Locate("IDENT", {dbf::Value(ident)}));
+    H().QueueReply(vcl::IDOK);
+    MainWindow->MainMenu1->FindItem("Лицевой счет/Удалить")->UserClick();
+    EXPECT_FALSE(T().Locate("IDENT", {dbf::Value(ident)}));
+  }
+  for (const char* name : {"50.rez", "50.15", "50.15d"}) EXPECT_EQ(Has(name), c.filesStay) << name;
+  EXPECT_TRUE(Has("51.rez"));
+  for (auto& b : H().Boxes()) EXPECT_EQ(b.text, "Вы действительно хотите удалить ЛС?");
+
+  // A new account given the number starts without tax of the 30 % and 15 % groups.
+  T().SetFiltered(false);
+  AnswerCard(vcl::mrOk);
+  MainWindow->MainMenu1->FindItem("Лицевой счет/Добавить")->UserClick();
+  T().Edit();
+  T().FieldByName("TN").SetAsString("      50");
+  T().Post();
+  for (int group : {3, 4, 5})
+    EXPECT_EQ(tax::ReadSideFile(YearFolder(2025), "50", group).AllZero(), !c.filesStay) << group;
+}
+
+// Two accounts of Сидорова under personnel number 50 (written otherwise) and Петров's, 51.
+const SideFilesAccount kSid1{"СИДОРОВА", "      50", 0.01}, kSid2{"СИДОРОВА", "50", 0.02},
+    kPetrov{"ПЕТРОВ", "      51", 0.03};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeletedAccountSideFiles,
+    ::testing::Values(SideFilesCase{"OwnNumber", {kSid1, kPetrov}, "", {0.01}, false},
+                      SideFilesCase{"NumberOfAnother", {kSid1, kSid2}, "", {0.01}, true},
+                      SideFilesCase{"NumberOfAnAccountNotShown", {kSid1, kSid2}, "Ident==0.01", {0.01}, true},
+                      SideFilesCase{"BothAccountsOfTheNumber", {kSid1, kSid2, kPetrov}, "", {0.02, 0.01}, false}),
+    [](const ::testing::TestParamInfo<SideFilesCase>& i) { return std::string(i.param.name); });
+
+// A deletion that fails (a full disk at any of its table writes) is put back with the side
+// files it deleted: the account keeps its tax.
+TEST_F(DeletedAccountSideFiles, ADeletionThatFailsPutsTheSideFilesBack) {
+  int failed = 0;
+  for (long n = 1;; ++n) {
+    SCOPED_TRACE("write " + std::to_string(n));
+    vcl::App().DestroyForms();
+    std::filesystem::current_path(Dir());
+    std::filesystem::remove_all(YearFolder(2025));
+    WriteAccounts({kSid1, kPetrov});
+    WriteSide("50.rez", 4500);
+    WriteSide("50.15d", 10);
+    StartYear(2025);
+    H().ClearBoxes();
+    ASSERT_TRUE(T().Locate("IDENT", {dbf::Value(0.01)}));
+    H().QueueReply(vcl::IDOK);
+    dbf::testing::FailAtWrite(dbf::testing::WritesSoFar() + n);
+    MainWindow->MainMenu1->FindItem("Лицевой счет/Удалить")->UserClick();
+    dbf::testing::FailAtWrite(0);
+    const bool error = H().Boxes().size() > 1;
+    if (!error) {
+      EXPECT_FALSE(Has("50.rez"));
+      EXPECT_FALSE(Has("50.15d"));
+      break;
+    }
+    ++failed;
+    EXPECT_EQ(H().Boxes().back().caption, "Ошибка");
+    EXPECT_TRUE(T().Locate("IDENT", {dbf::Value(0.01)}));
+    EXPECT_EQ(tax::ReadSideFile(YearFolder(2025), "50", 3).Withheld, 4500);
+    EXPECT_EQ(tax::ReadSideFile(YearFolder(2025), "50", 5).Withheld, 10);
+    ASSERT_LT(n, 200);
+  }
+  EXPECT_GE(failed, 1);
 }
 
 // The year tables whose rows belong to an account by IDENT, as the layouts declare them:
