@@ -1147,11 +1147,11 @@ std::shared_ptr<Store> Store::Load(const std::filesystem::path& path, std::optio
   s->complete_ = first == count;
   for (std::uint32_t i = 0; i < first; ++i)
     if (s->IsDeleted(i)) ++s->deleted_;
-  if (cp) {
-    s->cp_ = *cp;
-  } else {
-    s->cp_ = static_cast<unsigned char>(s->header_[29]) == kLdidCp1251 ? tx::CodePage::Cp1251 : tx::CodePage::Cp866;
-  }
+  // A file that says windows-1251 is read and written so whatever the caller expects (another
+  // tool saved it so); any other mark leaves the caller's code page, as DOS tools mark theirs
+  // in many ways or not at all.
+  if (static_cast<unsigned char>(s->header_[29]) == kLdidCp1251) s->cp_ = tx::CodePage::Cp1251;
+  else s->cp_ = cp.value_or(tx::CodePage::Cp866);
   return s;
 }
 

@@ -15,8 +15,8 @@
 // expression) throws dbf::Error with a message that names the table file. A failed call
 // leaves the file as it was.
 //
-// Text: values are UTF-8 to the caller and stored in the table's code page: SetCodePage
-// when called, else the file's code-page mark (0xC9 windows-1251, anything else cp866);
+// Text: values are UTF-8 to the caller and stored in the table's code page: windows-1251
+// when the file's code-page mark says so (0xC9), else SetCodePage when called, else cp866;
 // memory tables use windows-1251 unless SetCodePage says otherwise. Widths count
 // characters of that code page; a character it lacks is stored as "?". Numbers are doubles
 // to the caller. An empty date is day 0.

@@ -201,4 +201,58 @@ for r in dbfread.DBF(sys.argv[1], encoding='cp866', ignore_missing_memofile=True
   EXPECT_EQ(r.output, "Ёлкин|2024.5|2024.5|2024|2024.5|2024.5\nО'Нил|-0.01|-0.01|-1|-0.01|-0.01\n");
 }
 
+// A table another tool saved in windows-1251 says so in its header (0xC9, as python3-dbf
+// marks it): it is read and written in windows-1251 whatever code page the caller expects.
+// A table marked for DOS or not at all keeps the caller's.
+TEST(DbfPeer, ATableMarkedWindowsIsReadAndWrittenInWindowsWhateverTheCallerExpects) {
+  if (!HavePythonModule("dbf")) GTEST_SKIP() << "python3-dbf is not installed";
+  TempDir dir;
+  for (const char* cp : {"cp1251", "cp866"}) {
+    SCOPED_TRACE(cp);
+    auto r = Python(dir, "write.py", std::string(R"(import dbf, sys
+t = dbf.Table(sys.argv[1], 'TERR C(10)', codepage=')") + cp + R"(', dbf_type='db3')
+t.open(dbf.READ_WRITE)
+t.append(('РКС',))
+t.close()
+)", "STG.DBF");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    {
+      dbf::Table t;
+      t.SetDatabaseName(dir.path());
+      t.SetTableName("STG.DBF");
+      t.SetCodePage(tx::CodePage::Cp866);
+      t.Open();
+      t.First();
+      EXPECT_EQ(t.FieldByName("TERR").AsString(), "РКС");
+      t.Append();
+      t.FieldByName("TERR").SetAsString("МКС");
+      t.Post();
+      t.Close();
+    }
+    r = Python(dir, "read.py", R"(import dbf, sys
+t = dbf.Table(sys.argv[1]); t.open()
+print(t.codepage.name, '|'.join(r.terr.strip() for r in t))
+)", "STG.DBF");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output.substr(r.output.find(' ')), " РКС|МКС\n") << r.output;
+  }
+  // No mark: DOS text, read as the caller says.
+  auto r = Python(dir, "write.py", R"(import dbf, sys
+t = dbf.Table(sys.argv[1], 'TERR C(10)', codepage='cp866', dbf_type='db3')
+t.open(dbf.READ_WRITE)
+t.append(('РКС',))
+t.close()
+b = bytearray(open(sys.argv[1], 'rb').read()); b[29] = 0; open(sys.argv[1], 'wb').write(b)
+)", "STG.DBF");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  dbf::Table t;
+  t.SetDatabaseName(dir.path());
+  t.SetTableName("STG.DBF");
+  t.SetCodePage(tx::CodePage::Cp866);
+  t.Open();
+  t.First();
+  EXPECT_EQ(t.FieldByName("TERR").AsString(), "РКС");
+  EXPECT_EQ(t.CodePage(), tx::CodePage::Cp866);
+}
+
 }  // namespace
