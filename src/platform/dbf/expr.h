@@ -138,8 +138,12 @@ class Expression {
 void AppendKeyBytes(const Scalar& v, std::string& out);
 std::string NumberKey(double v);
 
-// Reads the stored bytes of a field the way expressions see them.
-double ParseStoredNumber(std::string_view raw, FieldType type);
+// Reads the stored bytes of a field the way expressions see them. The text of an N or F
+// field is read whole, also as other tools write it ("15000,50", "-   500.00", "20 407.11"),
+// and rounded to `decimals` places when it has more (-1: as it stands). nullopt for text
+// that reads as no number ("*****", letters); blanks are 0. ParseStoredNumber gives 0 for it.
+std::optional<double> ReadStoredNumber(std::string_view raw, FieldType type, int decimals = -1);
+double ParseStoredNumber(std::string_view raw, FieldType type, int decimals = -1);
 int ParseStoredDate(std::string_view raw, FieldType type);
 bool ParseStoredLogical(std::string_view raw);
 

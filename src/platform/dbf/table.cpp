@@ -733,7 +733,7 @@ double Field::AsFloat() const {
     case FieldType::Character: return tx::ParseDouble(tx::Decode(TrimPadding(*raw), im.store->cp())).value_or(0);
     case FieldType::DateTime: return AsDateTime();
     case FieldType::Memo: im.Fail("поля типа M не поддерживаются (поле " + Name() + ")");
-    default: return ParseStoredNumber(*raw, Type());
+    default: return ParseStoredNumber(*raw, Type(), im.L().defs[static_cast<std::size_t>(index_)].decimals);
   }
 }
 
@@ -746,7 +746,7 @@ std::optional<double> Field::AsNumber() const {
       if (!raw) return std::nullopt;
       const std::string_view digits = TrimPadding(*raw);
       if (digits.empty()) return std::nullopt;
-      return ParseStoredNumber(digits, type);
+      return ParseStoredNumber(digits, type, im.L().defs[static_cast<std::size_t>(index_)].decimals);
     }
   }
   if (IsNull()) return std::nullopt;
