@@ -150,8 +150,11 @@ std::optional<double> ReadStoredNumber(std::string_view raw, FieldType type, int
     case FieldType::Logical:
       return ParseStoredLogical(raw) ? 1 : 0;
     case FieldType::Date:
-    case FieldType::DateTime:
-      return ParseStoredDate(raw, type);
+    case FieldType::DateTime: {
+      const auto day = ReadStoredDate(raw, type);
+      if (!day) return std::nullopt;
+      return *day;
+    }
     default: {
       std::string_view s = TrimBlanks(raw);
       if (s.empty()) return 0;
@@ -198,6 +201,15 @@ int ParseStoredDate(std::string_view raw, FieldType type) {
   }
   if (type == FieldType::Date) return tx::Date::FromDbf(raw).Serial();
   return 0;
+}
+
+std::optional<int> ReadStoredDate(std::string_view raw, FieldType type) {
+  const int day = ParseStoredDate(raw, type);
+  if (day != 0 || type != FieldType::Date) return day;
+  // No day: blanks (or the zeros some tools write) are the empty date, anything else is none.
+  const std::string_view s = TrimBlanks(raw);
+  if (s.empty() || s.find_first_not_of('0') == std::string_view::npos) return 0;
+  return std::nullopt;
 }
 
 bool ParseStoredLogical(std::string_view raw) {
@@ -258,6 +270,7 @@ struct Expression::Node {
   int field = -1;
   FieldType ftype = FieldType::Character;
   int decimals = -1;  // of an N or F field
+  std::string name;   // of a field, for a refusal of its value
   tx::CodePage cp = tx::CodePage::Cp866;
   std::vector<std::shared_ptr<const Node>> kids;
 };
@@ -283,8 +296,18 @@ std::string_view TextOf(const Node& n, const RecordAccess& r, Scalar& tmp) {
   return tmp.text;
 }
 
-// A field's stored number, rounded to the field's places.
-double FieldNumber(const Node& n, const RecordAccess& r) { return ParseStoredNumber(r.Raw(n.field), n.ftype, n.decimals); }
+// A field's stored number or date; one that reads as none is refused by the row.
+double FieldNumber(const Node& n, const RecordAccess& r) {
+  const std::string_view raw = r.Raw(n.field);
+  if (const auto v = ReadStoredNumber(raw, n.ftype, n.decimals)) return *v;
+  RefuseUnreadable(r.Where(), r.RecNo(), n.name, n.ftype, raw);
+}
+
+int FieldDate(const Node& n, const RecordAccess& r) {
+  const std::string_view raw = r.Raw(n.field);
+  if (const auto v = ReadStoredDate(raw, n.ftype)) return *v;
+  RefuseUnreadable(r.Where(), r.RecNo(), n.name, n.ftype, raw);
+}
 
 double NumOf(const Node& n, const RecordAccess& r) {
   if (n.kind == Node::Field) return FieldNumber(n, r);
@@ -297,7 +320,7 @@ double NumOf(const Node& n, const RecordAccess& r) {
 }
 
 int DateOf(const Node& n, const RecordAccess& r) {
-  if (n.kind == Node::Field) return ParseStoredDate(r.Raw(n.field), n.ftype);
+  if (n.kind == Node::Field) return FieldDate(n, r);
   if (n.kind == Node::Lit) return n.lit.date;
   Scalar s;
   EvalNode(n, r, s);
@@ -548,7 +571,7 @@ void EvalNode(const Node& n, const RecordAccess& r, Scalar& out) {
           std::replace(out.text.begin(), out.text.end(), '\0', ' ');
           return;
         case ExprType::Number: out.number = FieldNumber(n, r); return;
-        case ExprType::Date: out.date = ParseStoredDate(raw, n.ftype); return;
+        case ExprType::Date: out.date = FieldDate(n, r); return;
         case ExprType::Logical: out.logical = ParseStoredLogical(raw); return;
       }
       return;
@@ -894,6 +917,7 @@ class Parser {
           n->field = static_cast<int>(i);
           n->ftype = fields_[i].type;
           if (n->ftype == FieldType::Numeric || n->ftype == FieldType::Float) n->decimals = fields_[i].decimals;
+          n->name = fields_[i].name;
           n->cp = cp_;
           switch (fields_[i].type) {
             case FieldType::Character: n->type = ExprType::Text; break;

@@ -517,6 +517,24 @@ TEST(StoredNumbers, OtherToolsFormsReadAsTheyAreMeantOrAsNone) {
   }
 }
 
+// A date field reads its day, blanks (or zeros) as the empty date, and a day no calendar has
+// as none.
+TEST(StoredDates, AnImpossibleDayReadsAsNone) {
+  const std::pair<const char*, std::optional<int>> cases[] = {
+      {"20240630", tx::Date::YmdOrEmpty(2024, 6, 30).Serial()},
+      {"20240229", tx::Date::YmdOrEmpty(2024, 2, 29).Serial()},
+      {"        ", 0},
+      {"00000000", 0},
+      {"20240631", std::nullopt},
+      {"20250229", std::nullopt},
+      {"20251301", std::nullopt},
+      {"31.12.25", std::nullopt},
+      {"2024063 ", std::nullopt},
+  };
+  for (const auto& [text, want] : cases)
+    EXPECT_EQ(dbf::ReadStoredDate(text, dbf::FieldType::Date), want) << text;
+}
+
 // Padding is blanks and zero bytes only, however long the run and wherever it starts: a
 // letter of windows-1251 ("ё" 0xB8, the non-breaking space 0xA0) or '@' stays.
 TEST(StoredText, PaddingIsTrimmedAsByteByByte) {
