@@ -18,6 +18,7 @@
 #include "platform/text/codepage.h"
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
+#include "support/tempdir.h"
 
 namespace scenariotest {
 
@@ -50,18 +51,44 @@ void FixtureCommand(const std::string& rest) {
   t.SetCodePage(layout.codePage);
   t.Open();
   t.Append();
+  // FIELD==text: the text goes into the field's bytes as another tool left it ("*****",
+  // "20240631"), which no setter of the program would store.
+  std::vector<std::pair<std::string, std::string>> asLeft;
   for (const std::string& part : tx::Split(assigns, ';')) {
     auto eq = part.find('=');
     if (eq == std::string::npos) continue;
     std::string name = tx::Trim(part.substr(0, eq));
     std::string value = part.substr(eq + 1);
+    if (!value.empty() && value[0] == '=') {
+      asLeft.emplace_back(tx::Upper(name), tx::Trim(value.substr(1)));
+      continue;
+    }
     if (!value.empty() && value[0] == ' ') value.erase(0, 1);
     dbf::Field& f = t.FieldByName(name);
     dbf::FieldDef def{f.Name(), f.Type(), f.Width(), f.Decimals()};
     f.SetValue(ParseValue(def, def.type == dbf::FieldType::Character ? value : tx::Trim(value)));
   }
   t.Post();
+  const std::size_t row = static_cast<std::size_t>(t.RecNo() - 1);
   t.Close();
+  if (asLeft.empty()) return;
+  std::string bytes = testsupport::ReadFileBytes(path);
+  auto u16 = [&](std::size_t at) {
+    return static_cast<std::size_t>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8);
+  };
+  const std::size_t rowAt = u16(8) + row * u16(10);
+  std::size_t offset = 1;
+  for (const dbf::FieldDef& f : dbf::Table::ReadFieldDefs(path)) {
+    for (const auto& [name, text] : asLeft) {
+      if (name != f.name) continue;
+      const std::size_t width = static_cast<std::size_t>(f.width);
+      if (text.size() > width) throw vcl::ScriptFailure("fixture: " + text + " is wider than " + name);
+      const std::string pad(width - text.size(), ' ');
+      bytes.replace(rowAt + offset, width, f.type == dbf::FieldType::Numeric ? pad + text : text + pad);
+    }
+    offset += static_cast<std::size_t>(f.width);
+  }
+  testsupport::WriteFileBytes(path, bytes);
 }
 
 // "text FILE LINES": the text file FILE (relative to the program folder) holds LINES, "\n"

@@ -56,12 +56,18 @@ double LeadingNumber(std::string_view s) {
   return v;
 }
 
+constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+constexpr std::uint64_t kPow10Whole[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
+                                         10000000ull, 100000000ull, 1000000000ull, 10000000000ull,
+                                         100000000000ull, 1000000000000ull, 10000000000000ull,
+                                         100000000000000ull, 1000000000000000ull};
+
 // "-123.45" and the like with at most 15 digits, read without from_chars: the digits make
 // an exact whole number and one division by an exact power of ten rounds it correctly, so
-// the value is the one from_chars gives. nullopt for anything else (from_chars decides).
-std::optional<double> ShortDecimal(std::string_view s) {
-  static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
-                                      1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+// the value is the one from_chars gives. Places past `decimals` (when not -1) are rounded
+// off on the digits themselves, half up as amounts are rounded to kopecks (-0.005 gives 0).
+// nullopt for anything else (from_chars decides).
+std::optional<double> ShortDecimal(std::string_view s, int decimals) {
   std::size_t i = 0;
   const bool neg = !s.empty() && s[0] == '-';
   if (neg) ++i;
@@ -82,11 +88,92 @@ std::optional<double> ShortDecimal(std::string_view s) {
   }
   // A dot needs digits on both sides, as stored numbers have them.
   if (digits == 0 || (dot && (fraction == 0 || fraction == digits))) return std::nullopt;
+  if (decimals >= 0 && fraction > decimals) {
+    const std::uint64_t cut = kPow10Whole[fraction - decimals];
+    const std::uint64_t rest = m % cut;
+    m = m / cut + ((neg ? rest > cut - rest : rest >= cut - rest) ? 1u : 0u);
+    fraction = decimals;
+  }
   const double v = static_cast<double>(m) / kPow10[fraction];
   return neg ? -v : v;
 }
 
+// Any other number text, read whole by from_chars: nullopt unless all of it is the number.
+std::optional<double> WholeNumber(std::string_view s, int decimals) {
+  double v = 0;
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+  if (decimals >= 0 && decimals <= 15 && std::fabs(v) < 1e15 / kPow10[decimals])
+    v = std::floor(v * kPow10[decimals] + 0.5) / kPow10[decimals];
+  return v;
+}
+
+// A number as other tools store it: a decimal comma, blanks between the sign and the digits
+// (right-aligned digits behind a left sign) or between groups of digits. The text in the
+// stored form, or "" when it is none of these.
+std::string AsStoredForm(std::string_view s) {
+  std::string t;
+  t.reserve(s.size());
+  std::size_t i = 0;
+  if (s[0] == '-') t += s[i++];
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == ' ') {
+      // Only before a digit, after the sign or a digit.
+      const bool afterOk = t.empty() || t == "-" || (t.back() >= '0' && t.back() <= '9');
+      std::size_t j = i;
+      while (j < s.size() && s[j] == ' ') ++j;
+      if (!afterOk || j == s.size() || s[j] < '0' || s[j] > '9') return {};
+      i = j - 1;
+    } else {
+      t += c == ',' ? '.' : c;
+    }
+  }
+  return t;
+}
+
 }  // namespace
+
+std::optional<double> ReadStoredNumber(std::string_view raw, FieldType type, int decimals) {
+  switch (type) {
+    case FieldType::Integer:
+    case FieldType::ShortInt:
+      return static_cast<double>(static_cast<std::int32_t>(ReadU32(raw)));
+    case FieldType::Double: {
+      if (raw.size() < 8) return 0;
+      double d = std::bit_cast<double>(detail::GetU64(raw.data()));
+      return std::isfinite(d) ? d : 0;
+    }
+    case FieldType::Currency:
+      if (raw.size() < 8) return 0;
+      return static_cast<double>(static_cast<std::int64_t>(detail::GetU64(raw.data()))) / 10000.0;
+    case FieldType::Logical:
+      return ParseStoredLogical(raw) ? 1 : 0;
+    case FieldType::Date:
+    case FieldType::DateTime: {
+      const auto day = ReadStoredDate(raw, type);
+      if (!day) return std::nullopt;
+      return *day;
+    }
+    default: {
+      std::string_view s = TrimBlanks(raw);
+      if (s.empty()) return 0;
+      if (s.front() == '+') s.remove_prefix(1);
+      if (auto quick = ShortDecimal(s, decimals)) return quick;
+      if (s.empty()) return std::nullopt;
+      if (auto whole = WholeNumber(s, decimals)) return whole;
+      const std::string t = AsStoredForm(s);
+      if (t.empty()) return std::nullopt;
+      if (auto quick = ShortDecimal(t, decimals)) return quick;
+      return WholeNumber(t, decimals);
+    }
+  }
+}
+
+double ParseStoredNumber(std::string_view raw, FieldType type, int decimals) {
+  return ReadStoredNumber(raw, type, decimals).value_or(0);
+}
+
 
 // ---------------------------------------------------------------------------------------
 // Stored forms
@@ -106,40 +193,6 @@ int DayNumber(double v) {
   return static_cast<int>(v);
 }
 
-double ParseStoredNumber(std::string_view raw, FieldType type) {
-  switch (type) {
-    case FieldType::Integer:
-    case FieldType::ShortInt:
-      return static_cast<double>(static_cast<std::int32_t>(ReadU32(raw)));
-    case FieldType::Double: {
-      if (raw.size() < 8) return 0;
-      double d = std::bit_cast<double>(detail::GetU64(raw.data()));
-      return std::isfinite(d) ? d : 0;
-    }
-    case FieldType::Currency:
-      if (raw.size() < 8) return 0;
-      return static_cast<double>(static_cast<std::int64_t>(detail::GetU64(raw.data()))) / 10000.0;
-    case FieldType::Logical:
-      return ParseStoredLogical(raw) ? 1 : 0;
-    case FieldType::Date:
-    case FieldType::DateTime:
-      return ParseStoredDate(raw, type);
-    default: {
-      std::string_view s = TrimBlanks(raw);
-      if (s.empty()) return 0;
-      if (s.front() == '+') s.remove_prefix(1);
-      if (auto quick = ShortDecimal(s)) return *quick;
-      double v = 0;
-      auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-      if (r.ec != std::errc()) {
-        // "1,5" or other damaged text: take what reads as a number.
-        return LeadingNumber(s);
-      }
-      return std::isfinite(v) ? v : 0;
-    }
-  }
-}
-
 int ParseStoredDate(std::string_view raw, FieldType type) {
   if (type == FieldType::DateTime) {
     std::int32_t jdn = static_cast<std::int32_t>(ReadU32(raw));
@@ -148,6 +201,15 @@ int ParseStoredDate(std::string_view raw, FieldType type) {
   }
   if (type == FieldType::Date) return tx::Date::FromDbf(raw).Serial();
   return 0;
+}
+
+std::optional<int> ReadStoredDate(std::string_view raw, FieldType type) {
+  const int day = ParseStoredDate(raw, type);
+  if (day != 0 || type != FieldType::Date) return day;
+  // No day: blanks (or the zeros some tools write) are the empty date, anything else is none.
+  const std::string_view s = TrimBlanks(raw);
+  if (s.empty() || s.find_first_not_of('0') == std::string_view::npos) return 0;
+  return std::nullopt;
 }
 
 bool ParseStoredLogical(std::string_view raw) {
@@ -207,6 +269,8 @@ struct Expression::Node {
   bool litNegated = false;
   int field = -1;
   FieldType ftype = FieldType::Character;
+  int decimals = -1;  // of an N or F field
+  std::string name;   // of a field, for a refusal of its value
   tx::CodePage cp = tx::CodePage::Cp866;
   std::vector<std::shared_ptr<const Node>> kids;
 };
@@ -232,8 +296,21 @@ std::string_view TextOf(const Node& n, const RecordAccess& r, Scalar& tmp) {
   return tmp.text;
 }
 
+// A field's stored number or date; one that reads as none is refused by the row.
+double FieldNumber(const Node& n, const RecordAccess& r) {
+  const std::string_view raw = r.Raw(n.field);
+  if (const auto v = ReadStoredNumber(raw, n.ftype, n.decimals)) return *v;
+  RefuseUnreadable(r.Where(), r.RecNo(), n.name, n.ftype, raw);
+}
+
+int FieldDate(const Node& n, const RecordAccess& r) {
+  const std::string_view raw = r.Raw(n.field);
+  if (const auto v = ReadStoredDate(raw, n.ftype)) return *v;
+  RefuseUnreadable(r.Where(), r.RecNo(), n.name, n.ftype, raw);
+}
+
 double NumOf(const Node& n, const RecordAccess& r) {
-  if (n.kind == Node::Field) return ParseStoredNumber(r.Raw(n.field), n.ftype);
+  if (n.kind == Node::Field) return FieldNumber(n, r);
   if (n.kind == Node::Lit) return n.lit.type == ExprType::Logical ? (n.lit.logical ? 1 : 0) : n.lit.number;
   Scalar s;
   EvalNode(n, r, s);
@@ -243,7 +320,7 @@ double NumOf(const Node& n, const RecordAccess& r) {
 }
 
 int DateOf(const Node& n, const RecordAccess& r) {
-  if (n.kind == Node::Field) return ParseStoredDate(r.Raw(n.field), n.ftype);
+  if (n.kind == Node::Field) return FieldDate(n, r);
   if (n.kind == Node::Lit) return n.lit.date;
   Scalar s;
   EvalNode(n, r, s);
@@ -493,8 +570,8 @@ void EvalNode(const Node& n, const RecordAccess& r, Scalar& out) {
           out.text.assign(raw);
           std::replace(out.text.begin(), out.text.end(), '\0', ' ');
           return;
-        case ExprType::Number: out.number = ParseStoredNumber(raw, n.ftype); return;
-        case ExprType::Date: out.date = ParseStoredDate(raw, n.ftype); return;
+        case ExprType::Number: out.number = FieldNumber(n, r); return;
+        case ExprType::Date: out.date = FieldDate(n, r); return;
         case ExprType::Logical: out.logical = ParseStoredLogical(raw); return;
       }
       return;
@@ -839,6 +916,8 @@ class Parser {
           n->kind = Node::Field;
           n->field = static_cast<int>(i);
           n->ftype = fields_[i].type;
+          if (n->ftype == FieldType::Numeric || n->ftype == FieldType::Float) n->decimals = fields_[i].decimals;
+          n->name = fields_[i].name;
           n->cp = cp_;
           switch (fields_[i].type) {
             case FieldType::Character: n->type = ExprType::Text; break;

@@ -7,7 +7,8 @@
 //
 // An expression is parsed once against a field list (names are resolved and types are
 // checked then) and evaluated many times. Parse throws dbf::Error naming the text and the
-// position of the fault; evaluation of a parsed expression never throws.
+// position of the fault; evaluation of a parsed expression throws only for a stored number
+// or date that reads as none ("*****", "20240631"): dbf::DamagedTable naming the row.
 //
 // Grammar (keywords and names in any case):
 //   or-expr   := and-expr { (OR | .OR.) and-expr }
@@ -66,6 +67,8 @@ class RecordAccess {
   virtual std::string_view Raw(int fieldIndex) const = 0;
   virtual bool Deleted() const = 0;
   virtual std::int64_t RecNo() const = 0;
+  // The table, as a refusal of a value it holds names it.
+  virtual std::string Where() const { return "в памяти"; }
 };
 
 // A value during evaluation. Text is in the code page the expression was parsed for.
@@ -138,9 +141,19 @@ class Expression {
 void AppendKeyBytes(const Scalar& v, std::string& out);
 std::string NumberKey(double v);
 
-// Reads the stored bytes of a field the way expressions see them.
-double ParseStoredNumber(std::string_view raw, FieldType type);
+// Reads the stored bytes of a field the way expressions see them. The text of an N or F
+// field is read whole, also as other tools write it ("15000,50", "-   500.00", "20 407.11"),
+// and rounded to `decimals` places when it has more (-1: as it stands). nullopt for a value
+// that reads as no number or no date ("*****", letters, "20240631"); blanks are 0 and the
+// empty date. The Parse forms give 0 for such a value (orders and searches).
+std::optional<double> ReadStoredNumber(std::string_view raw, FieldType type, int decimals = -1);
+std::optional<int> ReadStoredDate(std::string_view raw, FieldType type);
+double ParseStoredNumber(std::string_view raw, FieldType type, int decimals = -1);
 int ParseStoredDate(std::string_view raw, FieldType type);
+// Throws DamagedTable: row `row` (from 1) of the table `what` holds in `field` the text
+// `raw`, which ReadStoredNumber or ReadStoredDate does not read.
+[[noreturn]] void RefuseUnreadable(const std::string& what, std::int64_t row, const std::string& field, FieldType type,
+                                   std::string_view raw);
 bool ParseStoredLogical(std::string_view raw);
 
 // Whole numbers from doubles without overflow: rounded half away from zero and held in the

@@ -1103,6 +1103,34 @@ void Store::CheckFile(const std::filesystem::path& path) {
   if (!fault.empty()) RefuseDamaged(what, fault);
 }
 
+namespace {
+
+// A number or date of a live row that reads as none ("*****", the 31st of June) is refused
+// as a damaged row is: the copy would carry it on under another name, to be refused there
+// only when read (a new year made with it, half carried over).
+void CheckValues(const char* rows, std::uint64_t count, const Layout& l, const std::string& what) {
+  std::vector<std::size_t> checked;
+  for (std::size_t f = 0; f < l.defs.size(); ++f) {
+    const FieldType type = l.defs[f].type;
+    if (type == FieldType::Numeric || type == FieldType::Float || type == FieldType::Date) checked.push_back(f);
+  }
+  if (checked.empty()) return;
+  const std::size_t recLen = static_cast<std::size_t>(l.recordLength);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const char* row = rows + i * recLen;
+    if (row[0] == '*') continue;
+    for (const std::size_t f : checked) {
+      const FieldDef& def = l.defs[f];
+      const std::string_view raw(row + l.offsets[f], static_cast<std::size_t>(l.lengths[f]));
+      const bool readable = def.type == FieldType::Date ? ReadStoredDate(raw, def.type).has_value()
+                                                        : ReadStoredNumber(raw, def.type).has_value();
+      if (!readable) RefuseUnreadable(what, static_cast<std::int64_t>(i + 1), def.name, def.type, raw);
+    }
+  }
+}
+
+}  // namespace
+
 bool Store::CopyCounted(const std::filesystem::path& from, const std::filesystem::path& to, bool lock, bool onlyNew) {
   const std::string what = from.string();
   const ReadOnlyFile file(from, what);
@@ -1116,6 +1144,7 @@ bool Store::CopyCounted(const std::filesystem::path& from, const std::filesystem
     rows.resize(static_cast<std::size_t>(h.count) * recLen);
     ReadAllAt(fd, rows.data(), rows.size(), static_cast<off_t>(header.size()), what);
     CheckRowMarks(rows.data(), h.count, recLen, 0, what);
+    CheckValues(rows.data(), h.count, h.layout, what);
   }
   return WriteWholeFile(to, header, rows.data(), rows.size(), false, false, onlyNew) != -2;
 }
@@ -1147,11 +1176,11 @@ std::shared_ptr<Store> Store::Load(const std::filesystem::path& path, std::optio
   s->complete_ = first == count;
   for (std::uint32_t i = 0; i < first; ++i)
     if (s->IsDeleted(i)) ++s->deleted_;
-  if (cp) {
-    s->cp_ = *cp;
-  } else {
-    s->cp_ = static_cast<unsigned char>(s->header_[29]) == kLdidCp1251 ? tx::CodePage::Cp1251 : tx::CodePage::Cp866;
-  }
+  // A file that says windows-1251 is read and written so whatever the caller expects (another
+  // tool saved it so); any other mark leaves the caller's code page, as DOS tools mark theirs
+  // in many ways or not at all.
+  if (static_cast<unsigned char>(s->header_[29]) == kLdidCp1251) s->cp_ = tx::CodePage::Cp1251;
+  else s->cp_ = cp.value_or(tx::CodePage::Cp866);
   return s;
 }
 
@@ -1809,7 +1838,7 @@ void Store::Fill(const std::vector<Tag*>& tags) const {
   // condition leaves out, so that a cursor standing on such a row still knows its place
   // in the order.
   for (std::uint32_t i = 0; i < rows_; ++i) {
-    RowAccess r(layout_, Row(i), i + 1);
+    RowAccess r(layout_, Row(i), i + 1, this);
     for (std::size_t c = 0; c < conds.size(); ++c) holds[c] = conds[c]->Test(r);
     for (std::size_t k = 0; k < tags.size(); ++k) {
       Tag* t = tags[k];
@@ -1832,7 +1861,7 @@ void Store::Fill(const std::vector<Tag*>& tags) const {
 }
 
 void Store::UpdateTagRow(Tag& t, std::uint32_t row, bool isNew) {
-  RowAccess r(layout_, Row(row), row + 1);
+  RowAccess r(layout_, Row(row), row + 1, this);
   bool newIn = t.cond.Empty() || t.cond.Test(r);
   Scalar s;
   std::string key;
@@ -1953,3 +1982,20 @@ bool WriteAllAt(int fd, const char* p, std::size_t n, off_t off) {
 }
 
 }  // namespace dbf::detail
+
+namespace dbf {
+
+std::string detail::RowAccess::Where() const { return store_ ? store_->Describe() : std::string("в памяти"); }
+
+void RefuseUnreadable(const std::string& what, std::int64_t row, const std::string& field, FieldType type,
+                      std::string_view raw) {
+  std::string shown(detail::TrimPadding(tx::TrimView(raw)));
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
+  const bool date = type == FieldType::Date || type == FieldType::DateTime;
+  const std::string fault = "в строке " + std::to_string(row) + " поле " + field + " содержит \"" + shown + "\", а это не " +
+                            (date ? "дата" : "число");
+  throw DamagedTable(detail::Damaged(what, fault), fault);
+}
+
+}  // namespace dbf

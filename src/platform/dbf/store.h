@@ -87,18 +87,23 @@ std::string FileRowMarkFault(int fd, std::uint64_t headerLen, std::size_t recLen
 void CheckRowMarks(const char* rows, std::uint64_t count, std::size_t recLen, std::uint64_t first,
                    const std::string& what);
 
+class Store;
+
 // Reads one record of the row store as expressions see it.
 class RowAccess : public RecordAccess {
  public:
-  RowAccess(const Layout& l, const char* rec, std::int64_t recno) : l_(l), rec_(rec), recno_(recno) {}
+  RowAccess(const Layout& l, const char* rec, std::int64_t recno, const Store* store = nullptr)
+      : l_(l), rec_(rec), recno_(recno), store_(store) {}
   std::string_view Raw(int i) const override { return {rec_ + l_.offsets[i], static_cast<std::size_t>(l_.lengths[i])}; }
   bool Deleted() const override { return rec_[0] == '*'; }
   std::int64_t RecNo() const override { return recno_; }
+  std::string Where() const override;
 
  private:
   const Layout& l_;
   const char* rec_;
   std::int64_t recno_;
+  const Store* store_;
 };
 
 // An index tag: the key of every row and the included rows in key order.

@@ -260,7 +260,7 @@ struct Table::Impl {
     Tag* t = ActiveTag();
     if (t && !t->in[r]) return false;
     if (filtered && !filter.Empty()) {
-      RowAccess ra(L(), store->Row(r), r + 1);
+      RowAccess ra(L(), store->Row(r), r + 1, store.get());
       if (!filter.Test(ra)) return false;
     }
     return true;
@@ -645,6 +645,19 @@ std::optional<std::string_view> RawOf(const Table::Impl& im, int i, const char* 
   return std::string_view(p + im.store->layout().offsets[i], im.store->layout().lengths[i]);
 }
 
+// A stored number or date of field `i` that reads as none: refused by the table, the row
+// and the field, as a damaged table is (another tool's "*****", a 31st of June).
+[[noreturn]] void RefuseValue(const Table::Impl& im, int i, const char* const* row, std::string_view raw) {
+  const auto at = reinterpret_cast<std::uintptr_t>(row ? *row : im.RowPtr());
+  std::int64_t recno = im.state == TableState::Insert ? static_cast<std::int64_t>(im.store->rows()) + 1 : im.cur + 1;
+  if (const std::uint32_t rows = im.store->rows(); rows > 0) {
+    const auto first = reinterpret_cast<std::uintptr_t>(im.store->Row(0));
+    const auto len = static_cast<std::uintptr_t>(im.L().recordLength);
+    if (at >= first && at < first + rows * len) recno = static_cast<std::int64_t>((at - first) / len) + 1;
+  }
+  RefuseUnreadable(im.Name(), recno, im.L().defs[i].name, im.L().defs[i].type, raw);
+}
+
 }  // namespace
 
 #define TX_CALC_VALUE(im, idx) ((im).calcValues[(idx) - (im).DataCount()])
@@ -733,7 +746,9 @@ double Field::AsFloat() const {
     case FieldType::Character: return tx::ParseDouble(tx::Decode(TrimPadding(*raw), im.store->cp())).value_or(0);
     case FieldType::DateTime: return AsDateTime();
     case FieldType::Memo: im.Fail("поля типа M не поддерживаются (поле " + Name() + ")");
-    default: return ParseStoredNumber(*raw, Type());
+    default:
+      if (const auto v = ReadStoredNumber(*raw, Type(), im.L().defs[static_cast<std::size_t>(index_)].decimals)) return *v;
+      RefuseValue(im, index_, row_, *raw);
   }
 }
 
@@ -746,7 +761,8 @@ std::optional<double> Field::AsNumber() const {
       if (!raw) return std::nullopt;
       const std::string_view digits = TrimPadding(*raw);
       if (digits.empty()) return std::nullopt;
-      return ParseStoredNumber(digits, type);
+      if (const auto v = ReadStoredNumber(digits, type, im.L().defs[static_cast<std::size_t>(index_)].decimals)) return *v;
+      RefuseValue(im, index_, row_, *raw);
     }
   }
   if (IsNull()) return std::nullopt;
@@ -787,7 +803,9 @@ tx::Date Field::AsDate() const {
   if (!raw) return {};
   switch (Type()) {
     case FieldType::Date:
-    case FieldType::DateTime: return tx::Date(ParseStoredDate(*raw, Type()));
+    case FieldType::DateTime:
+      if (const auto day = ReadStoredDate(*raw, Type())) return tx::Date(*day);
+      RefuseValue(im, index_, row_, *raw);
     case FieldType::Character: return ParseDateText(tx::Decode(*raw, im.store->cp())).value_or(tx::Date());
     case FieldType::Logical: return {};
     case FieldType::Memo: im.Fail("поля типа M не поддерживаются (поле " + Name() + ")");
@@ -2233,7 +2251,7 @@ Value Table::Evaluate(const Expression& e) const {
   im.CheckActive();
   const char* p = im.RowPtr();
   if (!p) p = im.L().blank.data();
-  RowAccess r(im.L(), p, RecNo());
+  RowAccess r(im.L(), p, RecNo(), im.store.get());
   return e.Evaluate(r);
 }
 
@@ -2245,7 +2263,7 @@ bool Table::Matches(std::string_view text) const {
   const Impl& im = *impl_;
   const char* p = im.RowPtr();
   if (!p) return false;
-  RowAccess r(im.L(), p, RecNo());
+  RowAccess r(im.L(), p, RecNo(), im.store.get());
   return e.Test(r);
 }
 

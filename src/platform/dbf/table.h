@@ -15,8 +15,8 @@
 // expression) throws dbf::Error with a message that names the table file. A failed call
 // leaves the file as it was.
 //
-// Text: values are UTF-8 to the caller and stored in the table's code page: SetCodePage
-// when called, else the file's code-page mark (0xC9 windows-1251, anything else cp866);
+// Text: values are UTF-8 to the caller and stored in the table's code page: windows-1251
+// when the file's code-page mark says so (0xC9), else SetCodePage when called, else cp866;
 // memory tables use windows-1251 unless SetCodePage says otherwise. Widths count
 // characters of that code page; a character it lacks is stored as "?". Numbers are doubles
 // to the caller. An empty date is day 0.
@@ -248,9 +248,9 @@ class Table {
   // Copies the table file `from` to `to`, replacing it whole or not at all (synced): the
   // header, the rows it counts and an end mark. What lies past the counted rows (another
   // tool's unfinished append) stays in `from`, for its own opening to set aside. A damaged
-  // `from` (its header, or rows that do not begin with their marks) is refused by its own
-  // name (DamagedTable) and nothing is written: a copy would carry the damage on under
-  // another name and stay once `from` is mended.
+  // `from` (its header, rows that do not begin with their marks, a number or date of a live
+  // row that reads as none) is refused by its own name (DamagedTable) and nothing is written:
+  // a copy would carry the damage on under another name and stay once `from` is mended.
   static void CopyFile(const std::filesystem::path& from, const std::filesystem::path& to);
   // The same when `to` is missing: a file another program put there meanwhile (two programs
   // making a year's missing tables at once) is kept, as it may be open there already.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "platform/dbf/bytes.h"
 #include "platform/dbf/expr.h"
@@ -453,7 +454,7 @@ TEST(StoredNumbers, WrittenAsPrintfWouldPrintThem) {
 }
 
 // Stored numeric text is read back to the very double from_chars makes of it, sign of zero
-// included; damaged text still reads as its leading number.
+// included.
 TEST(StoredNumbers, ReadAsFromCharsReadsThem) {
   const char* texts[] = {"      0.00", "     -0.00", "  12345.67", "-1234567.89", "0.1",        "0.3",
                          "2.675",      "1.005",      "123456789012345", "1234567890123.45", "99999999.995",
@@ -468,10 +469,70 @@ TEST(StoredNumbers, ReadAsFromCharsReadsThem) {
     EXPECT_EQ(got, want) << t;
     EXPECT_EQ(std::signbit(got), std::signbit(want)) << t;
   }
-  const std::pair<const char*, double> damaged[] = {{"  +12.5", 12.5}, {"1,5", 1}, {"  12.", 12}, {"   .5", 0.5},
-                                                    {"          ", 0}, {"12-", 12},
-                                                    {"                 +3", 3}, {"               ", 0}};
-  for (const auto& [t, v] : damaged) EXPECT_EQ(dbf::ParseStoredNumber(t, dbf::FieldType::Numeric), v) << t;
+}
+
+// Numbers as other tools store them read as what they say (a decimal comma, blanks after the
+// sign or between groups of digits), rounded to the field's places as amounts are; text that
+// is no number reads as none, and as 0 where only an order or a search needs it.
+TEST(StoredNumbers, OtherToolsFormsReadAsTheyAreMeantOrAsNone) {
+  struct Case {
+    const char* text;
+    int decimals;
+    std::optional<double> want;
+  };
+  const Case cases[] = {
+      {"  +12.5", -1, 12.5},
+      {"  12.", -1, 12},
+      {"   .5", -1, 0.5},
+      {"          ", 2, 0},
+      {"                 +3", 0, 3},
+      {"15000,50", 2, 15000.5},
+      {"  20037,01", 2, 20037.01},
+      {"-   500.00", 2, -500},
+      {"-    20037.01", 2, -20037.01},
+      {"+  7", 0, 7},
+      {"20 407.11", 2, 20407.11},
+      {"  1 234 567,89", 2, 1234567.89},
+      {"20037.005", 2, 20037.01},
+      {"-20037.005", 2, -20037.00},
+      {"20037.004", 2, 20037.00},
+      {"0.125", 2, 0.13},
+      {"2.5", 0, 3},
+      {"12.3456", -1, 12.3456},
+      {"1234567890.12345678", 2, 1234567890.12},
+      {"***************", 2, std::nullopt},
+      {"*****", 0, std::nullopt},
+      {"12-", -1, std::nullopt},
+      {"12abc", 2, std::nullopt},
+      {"-", 2, std::nullopt},
+      {"1.2.3", 2, std::nullopt},
+      {"1,234.56", 2, std::nullopt},
+      {"5 .5", 2, std::nullopt},
+      {"inf", 2, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto got = dbf::ReadStoredNumber(c.text, dbf::FieldType::Numeric, c.decimals);
+    EXPECT_EQ(got, c.want) << c.text << " N(,"  << c.decimals << ")";
+    EXPECT_EQ(dbf::ParseStoredNumber(c.text, dbf::FieldType::Numeric, c.decimals), c.want.value_or(0)) << c.text;
+  }
+}
+
+// A date field reads its day, blanks (or zeros) as the empty date, and a day no calendar has
+// as none.
+TEST(StoredDates, AnImpossibleDayReadsAsNone) {
+  const std::pair<const char*, std::optional<int>> cases[] = {
+      {"20240630", tx::Date::YmdOrEmpty(2024, 6, 30).Serial()},
+      {"20240229", tx::Date::YmdOrEmpty(2024, 2, 29).Serial()},
+      {"        ", 0},
+      {"00000000", 0},
+      {"20240631", std::nullopt},
+      {"20250229", std::nullopt},
+      {"20251301", std::nullopt},
+      {"31.12.25", std::nullopt},
+      {"2024063 ", std::nullopt},
+  };
+  for (const auto& [text, want] : cases)
+    EXPECT_EQ(dbf::ReadStoredDate(text, dbf::FieldType::Date), want) << text;
 }
 
 // Padding is blanks and zero bytes only, however long the run and wherever it starts: a

@@ -2,6 +2,8 @@
 // python3-dbfread reads. Both run under /usr/bin/python3, where Debian puts its modules.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/dbf/fixtures.h"
 #include "platform/dbf/table.h"
 
@@ -199,6 +201,135 @@ for r in dbfread.DBF(sys.argv[1], encoding='cp866', ignore_missing_memofile=True
 )", "KINDS.DBF");
   ASSERT_EQ(r.exitCode, 0) << r.output;
   EXPECT_EQ(r.output, "Ёлкин|2024.5|2024.5|2024|2024.5|2024.5\nО'Нил|-0.01|-0.01|-1|-0.01|-0.01\n");
+}
+
+// Values another tool or a hand left in a table in forms of their own: python3-dbf writes the
+// table, the script puts the texts in place. Numbers read as they are meant, rounded to the
+// field's places; a number or date that reads as none ("*****", the 31st of June) is refused
+// as a damaged table is, with the table, the row and the field named, by the field's reader
+// and by a filter alike, and the file stays as it was. Blank fields stay 0 and empty.
+TEST(DbfPeer, NumbersAndDatesInOtherFormsReadAsMeantOrAreRefusedByTheRow) {
+  if (!HavePythonModule("dbf")) GTEST_SKIP() << "python3-dbf is not installed";
+  TempDir dir;
+  auto r = Python(dir, "write.py", R"(import dbf, struct, sys
+t = dbf.Table(sys.argv[1], 'FAM C(10); SUMMA N(15,2); DAT D', codepage='cp866', dbf_type='db3')
+t.open(dbf.READ_WRITE)
+for i in range(8):
+    t.append(('ROW%d' % (i + 1), 1, dbf.Date(2024, 1, 1)))
+t.close()
+put = {0: '15000,50', 1: '-   500.00', 2: '20 407.11', 3: '20037.005', 4: '*' * 15, 5: '', 6: '1.00', 7: '2.00'}
+dat = {5: '20240631', 6: '        ', 7: '20250229'}
+b = bytearray(open(sys.argv[1], 'rb').read())
+hl, rl = struct.unpack('<HH', b[8:12])
+for row, v in put.items():
+    b[hl + row * rl + 11:hl + row * rl + 26] = v.rjust(15).encode()
+for row, v in dat.items():
+    b[hl + row * rl + 26:hl + row * rl + 34] = v.encode()
+open(sys.argv[1], 'wb').write(b)
+)", "OTHER.DBF");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const std::string before = testsupport::ReadFileBytes(dir / "OTHER.DBF");
+  const std::string file = (dir / "OTHER.DBF").string();
+  auto refused = [&](const std::function<void()>& read, const std::string& row, const std::string& field) {
+    try {
+      read();
+      ADD_FAILURE() << "read " << field << " of row " << row;
+    } catch (const dbf::DamagedTable& e) {
+      const std::string m = e.what();
+      EXPECT_NE(m.find(file), std::string::npos) << m;
+      EXPECT_NE(m.find("в строке " + row + " поле " + field), std::string::npos) << m;
+    }
+  };
+  {
+    dbf::Table t;
+    t.SetDatabaseName(dir.path());
+    t.SetTableName("OTHER.DBF");
+    t.Open();
+    const std::pair<int, double> numbers[] = {{1, 15000.5}, {2, -500}, {3, 20407.11}, {4, 20037.01}, {6, 0}, {7, 1}};
+    for (const auto& [row, want] : numbers) {
+      t.SetRecNo(row);
+      EXPECT_EQ(t.FieldByName("SUMMA").AsFloat(), want) << row;
+    }
+    t.SetRecNo(6);
+    EXPECT_FALSE(t.FieldByName("SUMMA").AsNumber());
+    t.SetRecNo(7);
+    EXPECT_TRUE(t.FieldByName("DAT").AsDate().IsEmpty());
+    t.SetRecNo(5);
+    refused([&] { t.FieldByName("SUMMA").AsFloat(); }, "5", "SUMMA");
+    refused([&] { t.FieldByName("SUMMA").AsValue(); }, "5", "SUMMA");
+    t.SetRecNo(6);
+    refused([&] { t.FieldByName("DAT").AsDate(); }, "6", "DAT");
+    t.SetRecNo(8);
+    refused([&] { t.FieldByName("DAT").AsDate(); }, "8", "DAT");
+    // A filter reads the fields as the readers do.
+    t.SetFilter("SUMMA>20000");
+    refused([&] {
+      t.SetFiltered(true);
+      Walk(t);
+    }, "5", "SUMMA");
+    t.SetFiltered(false);
+    t.SetFilter("DAT>=CTOD('01.01.2024')");
+    refused([&] {
+      t.SetFiltered(true);
+      Walk(t);
+    }, "6", "DAT");
+    t.Close();
+  }
+  EXPECT_TRUE(testsupport::ReadFileBytes(dir / "OTHER.DBF") == before) << "the file was changed";
+}
+
+// A table another tool saved in windows-1251 says so in its header (0xC9, as python3-dbf
+// marks it): it is read and written in windows-1251 whatever code page the caller expects.
+// A table marked for DOS or not at all keeps the caller's.
+TEST(DbfPeer, ATableMarkedWindowsIsReadAndWrittenInWindowsWhateverTheCallerExpects) {
+  if (!HavePythonModule("dbf")) GTEST_SKIP() << "python3-dbf is not installed";
+  TempDir dir;
+  for (const char* cp : {"cp1251", "cp866"}) {
+    SCOPED_TRACE(cp);
+    auto r = Python(dir, "write.py", std::string(R"(import dbf, sys
+t = dbf.Table(sys.argv[1], 'TERR C(10)', codepage=')") + cp + R"(', dbf_type='db3')
+t.open(dbf.READ_WRITE)
+t.append(('РКС',))
+t.close()
+)", "STG.DBF");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    {
+      dbf::Table t;
+      t.SetDatabaseName(dir.path());
+      t.SetTableName("STG.DBF");
+      t.SetCodePage(tx::CodePage::Cp866);
+      t.Open();
+      t.First();
+      EXPECT_EQ(t.FieldByName("TERR").AsString(), "РКС");
+      t.Append();
+      t.FieldByName("TERR").SetAsString("МКС");
+      t.Post();
+      t.Close();
+    }
+    r = Python(dir, "read.py", R"(import dbf, sys
+t = dbf.Table(sys.argv[1]); t.open()
+print(t.codepage.name, '|'.join(r.terr.strip() for r in t))
+)", "STG.DBF");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output.substr(r.output.find(' ')), " РКС|МКС\n") << r.output;
+  }
+  // No mark: DOS text, read as the caller says.
+  auto r = Python(dir, "write.py", R"(import dbf, sys
+t = dbf.Table(sys.argv[1], 'TERR C(10)', codepage='cp866', dbf_type='db3')
+t.open(dbf.READ_WRITE)
+t.append(('РКС',))
+t.close()
+b = bytearray(open(sys.argv[1], 'rb').read()); b[29] = 0; open(sys.argv[1], 'wb').write(b)
+)", "STG.DBF");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  dbf::Table t;
+  t.SetDatabaseName(dir.path());
+  t.SetTableName("STG.DBF");
+  t.SetCodePage(tx::CodePage::Cp866);
+  t.Open();
+  t.First();
+  EXPECT_EQ(t.FieldByName("TERR").AsString(), "РКС");
+  EXPECT_EQ(t.CodePage(), tx::CodePage::Cp866);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // libFuzzer target: any text as an expression. Parsing ends in a tree or in dbf::Error;
-// evaluating a tree never fails, whatever the record holds.
+// evaluating a tree fails only with dbf::DamagedTable, for a stored number or date that
+// reads as none, whatever the record holds.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -43,12 +44,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto e = dbf::Expression::Parse(text, Fields());
     dbf::Scalar s;
     e.Eval(normal, s);
-    e.Eval(odd, s);
     (void)e.Evaluate(normal);
-    (void)e.Test(odd);
     (void)e.IndexableTerms();
     std::string key;
     dbf::AppendKeyBytes(s, key);
+    try {
+      e.Eval(odd, s);
+    } catch (const dbf::DamagedTable&) {
+    }
+    try {
+      (void)e.Test(odd);
+    } catch (const dbf::DamagedTable&) {
+    }
   } catch (const dbf::Error&) {
   }
   return 0;
