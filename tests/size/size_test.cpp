@@ -553,7 +553,8 @@ std::vector<Case> AccountCases() {
         ExpectAccounts(run, 2024, run.accounts - 1);
         if (AccountRows(run.Year(2024)).count(777)) run.Fault("ТН 777 is still there");
       });
-  // A second account of ТН 12, its insurance number typed as eleven digits.
+  // A second account of ТН 12, its insurance number typed as eleven digits. The pension merge
+  // takes the first account as the base: the second holds January alone and goes.
   const std::string duplicate = [] {
     std::string digits;
     for (char ch : sizetest::StaffOf(12, 2024).snils)
@@ -562,7 +563,7 @@ std::vector<Case> AccountCases() {
   }();
   Case& mergePf = add("MergePf", 2024,
                  std::string(kFind777).replace(std::string(kFind777).find("777"), 3, "12") +
-                     "dialog FormUnLs ok ComboBox1.ItemIndex = 1; RadioGroup1.ItemIndex = 0;; menu Spisok_ls Лицевой "
+                     "dialog FormUnLs ok ComboBox1.ItemIndex = 0; RadioGroup1.ItemIndex = 0;; menu Spisok_ls Лицевой "
                      "счет/Обьеденить ЛС (ПФ)",
                  {}, [](CaseRun& run) {
                    ExpectAccounts(run, 2024, run.accounts);
