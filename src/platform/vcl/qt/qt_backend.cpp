@@ -61,6 +61,7 @@
 #include <cstdlib>
 #include <exception>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -285,7 +286,7 @@ void AddMenuItem(QMenu* menu, QMenuBar* bar, MenuItem* it) {
   if (!it->Hint().empty()) a->setToolTip(Q(it->Hint()));
   // A menu takes no focus: what was typed in the window is handed over before the command.
   QObject::connect(a, &QAction::triggered, [it] {
-    if (Form* f = it->OwnerForm()) CommitPendingEdit(WidgetOf(*f));
+    if (Form* f = it->OwnerForm()) Safe([f] { CommitPendingEdit(WidgetOf(*f)); });
     Safe([it] { it->UserClick(); });
   });
 }
@@ -329,7 +330,7 @@ class FormWindow : public QWidget {
   void closeEvent(QCloseEvent* e) override {
     e->ignore();
     // The close button takes no focus either; a window that saves on close saves what was typed.
-    CommitPendingEdit(this);
+    Safe([this] { CommitPendingEdit(this); });
     Safe([this] { form_.UserClose(); });
   }
 
@@ -1493,17 +1494,29 @@ class GridModel : public QAbstractTableModel {
   bool setData(const QModelIndex& idx, const QVariant& v, int role) override {
     if (role != Qt::EditRole || !idx.isValid()) return false;
     const std::string text = S(v.toString());
-    // An unchanged cell leaves the row as it was (no edit state, nothing to post).
-    if (text == g_.CellText(idx.row(), idx.column())) return true;
     bool written = false;
+    bool unchanged = false;
     refused_ = QPersistentModelIndex();
     Safe([&] {
       try {
+        // An unchanged cell leaves the row as it was (no edit state, nothing to post). The shown
+        // value is read here, guarded: a damaged one cannot be shown and simply differs.
+        std::optional<std::string> shown;
+        try {
+          shown = g_.CellText(idx.row(), idx.column());
+        } catch (const dbf::DamagedTable&) {
+          // shown as blank, and whatever is typed replaces it
+        }
+        if (shown == text) {
+          unchanged = true;
+          return;
+        }
         written = g_.UserEditCell(idx.row(), idx.column(), text);
       } catch (const PropertyError&) {
         MessageBox("Неверное значение: " + text, "Ошибка", MB_OK | MB_ICONERROR);
       }
     });
+    if (unchanged) return true;
     if (!written) refused_ = idx;
     lastRefused_ = !written;
     return written;
@@ -2355,7 +2368,7 @@ class EventFilter : public QObject {
     }
     if (dynamic_cast<Memo*>(ctl) && vk == VK_RETURN) return false;
     if (vk) {
-      if (RunsCommand(*ctl, *form, vk, shift)) CommitPendingEdit(widget->window());
+      if (RunsCommand(*ctl, *form, vk, shift)) Safe([widget] { CommitPendingEdit(widget->window()); });
       bool consumed = false;
       Safe([&] { consumed = ctl->UserKey(vk, shift); });
       if (consumed) return true;

@@ -629,6 +629,34 @@ TEST_F(VclQtEditing, EscAndFunctionKeysInACellEditor) {
   EXPECT_EQ(form->GetModalResult(), vcl::mrCancel);
 }
 
+// Another tool left "*****" in a sum the grid shows by a picture: the cell shows blank, and a
+// value typed over it replaces it as in any other cell, by Enter or by leaving the cell.
+TEST_F(VclQtEditing, AValueTypedOverADamagedNumberReplacesIt) {
+  form->Grid->ColumnByField("SUM_DOX")->displayFormat = "0.00";
+  for (const char* leave : {"Enter", "Tab"}) {
+    SCOPED_TRACE(leave);
+    form->Sums.Close();
+    const std::filesystem::path file = dir.path() / "NAL_SUM.DBF";
+    std::string bytes = testsupport::ReadFileBytes(file);
+    const auto u16 = [&](std::size_t at) {
+      return static_cast<std::size_t>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8);
+    };
+    bytes.replace(u16(8) + u16(10) + 1 + 2 + 4, 12, "       *****");  // row 2: MES(2), DOXOD(4), SUM_DOX(12)
+    testsupport::WriteFileBytes(file, bytes);
+    form->Sums.Open();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(view->model()->data(view->model()->index(1, 2)).toString().isEmpty());
+    Select(1, 2);
+    Type("500");
+    ASSERT_NE(Editor(), nullptr);
+    QTest::keyClick(Editor(), std::string(leave) == "Enter" ? Qt::Key_Return : Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    if (form->Sums.State() != dbf::TableState::Browse) form->Sums.Post();
+    EXPECT_EQ(StoredRow(dir.path(), 1)["SUM_DOX"], "500.00");
+    EXPECT_EQ(form->Grid->CellText(1, 2), "500.00");
+  }
+}
+
 }  // namespace
 
 namespace {
