@@ -296,16 +296,20 @@ std::string_view TextOf(const Node& n, const RecordAccess& r, Scalar& tmp) {
   return tmp.text;
 }
 
-// A field's stored number or date; one that reads as none is refused by the row.
+// A field's stored number or date; one that reads as none is refused by the row. A deleted
+// row refuses nothing (no copy checks it, nobody sees or packs it), yet it has a key in every
+// index and may meet a filter: there it reads as 0 and the empty date.
 double FieldNumber(const Node& n, const RecordAccess& r) {
   const std::string_view raw = r.Raw(n.field);
   if (const auto v = ReadStoredNumber(raw, n.ftype, n.decimals)) return *v;
+  if (r.Deleted()) return 0;
   RefuseUnreadable(r.Where(), r.RecNo(), n.name, n.ftype, raw);
 }
 
 int FieldDate(const Node& n, const RecordAccess& r) {
   const std::string_view raw = r.Raw(n.field);
   if (const auto v = ReadStoredDate(raw, n.ftype)) return *v;
+  if (r.Deleted()) return 0;
   RefuseUnreadable(r.Where(), r.RecNo(), n.name, n.ftype, raw);
 }
 

@@ -8,7 +8,8 @@
 // An expression is parsed once against a field list (names are resolved and types are
 // checked then) and evaluated many times. Parse throws dbf::Error naming the text and the
 // position of the fault; evaluation of a parsed expression throws only for a stored number
-// or date that reads as none ("*****", "20240631"): dbf::DamagedTable naming the row.
+// or date of a live row that reads as none ("*****", "20240631"): dbf::DamagedTable naming
+// the row. In a deleted row such a value reads as 0 or the empty date.
 //
 // Grammar (keywords and names in any case):
 //   or-expr   := and-expr { (OR | .OR.) and-expr }

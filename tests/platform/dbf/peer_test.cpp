@@ -278,6 +278,73 @@ open(sys.argv[1], 'wb').write(b)
   EXPECT_TRUE(testsupport::ReadFileBytes(dir / "OTHER.DBF") == before) << "the file was changed";
 }
 
+// A deleted row refuses nothing, whatever another tool left in it: nobody sees, copies or packs
+// it, and where its key in an index or a filter meets an unreadable number or date, that reads
+// as 0 and the empty date. So at the opening, and when another program deletes a row and
+// leaves stars in it while the table is open.
+TEST(DbfPeer, UnreadableValuesOfADeletedRowRefuseNothing) {
+  if (!HavePythonModule("dbf")) GTEST_SKIP() << "python3-dbf is not installed";
+  TempDir dir;
+  auto r = Python(dir, "write.py", R"(import dbf, struct, sys
+t = dbf.Table(sys.argv[1], 'IDENT N(15,2); SUMMA N(12,2); DAT D', codepage='cp866', dbf_type='db3')
+t.open(dbf.READ_WRITE)
+for i in range(5):
+    t.append((i + 1, 100 * (i + 1), dbf.Date(2024, 1, i + 1)))
+dbf.delete(t[1])
+t.close()
+b = bytearray(open(sys.argv[1], 'rb').read())
+hl, rl = struct.unpack('<HH', b[8:12])
+b[hl + rl + 1:hl + rl + 16] = b'*' * 15
+b[hl + rl + 28:hl + rl + 36] = b'20240631'
+open(sys.argv[1], 'wb').write(b)
+)", "LS.DBF");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  dbf::Table t;
+  t.SetDatabaseName(dir.path());
+  t.SetTableName("LS.DBF");
+  t.AddIndex({"IDENT", "IDENT", ""});
+  t.AddIndex({"DAT", "DTOS(DAT)", "Deleted()!=true"});
+  t.AddIndex({"BYSUM", "SUMMA", "DAT>=CTOD('01.01.2024')"});
+  t.Open();
+  for (const char* tag : {"IDENT", "DAT", "BYSUM"}) {
+    SCOPED_TRACE(tag);
+    t.SetIndexName(tag);
+    EXPECT_EQ(Walk(t), (std::vector<long>{1, 3, 4, 5}));
+  }
+  t.SetIndexName("");
+  ASSERT_TRUE(t.Locate("IDENT", {dbf::Value(3.0)}));
+  EXPECT_EQ(t.RecNo(), 3);
+  t.SetFilter("IDENT==4");
+  t.SetFiltered(true);
+  EXPECT_EQ(Walk(t), (std::vector<long>{4}));
+  t.SetShowDeleted(true);
+  t.SetFilter("IDENT<3 .and. DAT<CTOD('02.01.2024')");
+  EXPECT_EQ(Walk(t), (std::vector<long>{1, 2}));
+  t.SetFiltered(false);
+  t.SetShowDeleted(false);
+
+  // Another program deletes row 4 and leaves stars in it; its change mark tells this one.
+  r = Python(dir, "delete.py", R"(import struct, sys
+b = bytearray(open(sys.argv[1], 'rb').read())
+hl, rl = struct.unpack('<HH', b[8:12])
+at = hl + 3 * rl
+b[at:at + 1] = b'*'
+b[at + 1:at + 16] = b'*' * 15
+b[at + 28:at + 36] = b'20240631'
+b[16:20] = struct.pack('<I', struct.unpack('<I', b[16:20])[0] + 1)
+open(sys.argv[1], 'wb').write(b)
+)", "LS.DBF");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  t.Refresh();
+  for (const char* tag : {"IDENT", "DAT", "BYSUM", ""}) {
+    SCOPED_TRACE(tag);
+    t.SetIndexName(tag);
+    EXPECT_EQ(Walk(t), (std::vector<long>{1, 3, 5}));
+  }
+  EXPECT_FALSE(t.Locate("IDENT", {dbf::Value(4.0)}));
+  t.Close();
+}
+
 // A table another tool saved in windows-1251 says so in its header (0xC9, as python3-dbf
 // marks it): it is read and written in windows-1251 whatever code page the caller expects.
 // A table marked for DOS or not at all keeps the caller's.
