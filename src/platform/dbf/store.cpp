@@ -1430,17 +1430,46 @@ double Store::LargestOf(std::size_t field) {
   return value;
 }
 
-void Store::ReplaceInMemory(std::uint32_t i, const char* rec) {
-  EnsureRows();
-  const std::size_t recLen = layout_.recordLength;
-  char* row = data_.data() + static_cast<std::size_t>(i) * recLen;
-  bool wasDel = IsDeleted(i);
-  // Which fields the change touches, so that only the tags reading them are worked out again.
+// Which fields a replacement of row i by `rec` touches (into changedFields_), so that only
+// the tags reading them are worked out again.
+void Store::MarkChangedFields(std::uint32_t i, const char* rec) {
+  const char* row = Row(i);
   changedFields_.resize(layout_.defs.size());
   for (std::size_t f = 0; f < layout_.defs.size(); ++f) {
     const std::size_t o = layout_.offsets[f];
     changedFields_[f] = std::memcmp(row + o, rec + o, layout_.lengths[f]) != 0;
   }
+}
+
+std::vector<Store::TagRowChange> Store::TagChangesOf(std::uint32_t i, const char* rec) {
+  EnsureRows();
+  MarkChangedFields(i, rec);
+  const bool wasDel = IsDeleted(i), isDel = rec[0] == '*';
+  std::vector<TagRowChange> changes;
+  ForEachLiveTag([&](Tag& t) {
+    bool touched = wasDel != isDel;
+    for (std::size_t k = 0; k < t.uses.size() && !touched; ++k) touched = changedFields_[t.uses[k]] != 0;
+    if (!touched) return;
+    TagRowChange c{&t, {}, false};
+    c.in = TagRowKey(t, rec, i, c.key);
+    changes.push_back(std::move(c));
+  });
+  return changes;
+}
+
+void Store::ReplaceInMemory(std::uint32_t i, const char* rec) {
+  // The new keys are worked out before anything changes: a value that reads as none refuses
+  // the row with the table in memory as it was, not half of its tags moved.
+  std::vector<TagRowChange> changes = TagChangesOf(i, rec);
+  ReplaceInMemory(i, rec, changes);
+}
+
+void Store::ReplaceInMemory(std::uint32_t i, const char* rec, std::vector<TagRowChange>& changes) {
+  EnsureRows();
+  const std::size_t recLen = layout_.recordLength;
+  char* row = data_.data() + static_cast<std::size_t>(i) * recLen;
+  const bool wasDel = IsDeleted(i), isDel = rec[0] == '*';
+  MarkChangedFields(i, rec);
   // A kept largest value stays good unless the row that held it now holds less.
   for (Largest& l : largest_) {
     if (l.version != version_ || !changedFields_[l.field]) continue;
@@ -1449,13 +1478,8 @@ void Store::ReplaceInMemory(std::uint32_t i, const char* rec) {
     else if (StoredNumber(row, l.field) >= l.value) l.version = 0;
   }
   std::memcpy(row, rec, recLen);
-  bool isDel = IsDeleted(i);
   if (wasDel != isDel) isDel ? ++deleted_ : --deleted_;
-  ForEachLiveTag([&](Tag& t) {
-    bool touched = wasDel != isDel;
-    for (std::size_t k = 0; k < t.uses.size() && !touched; ++k) touched = changedFields_[t.uses[k]] != 0;
-    if (touched) UpdateTagRow(t, i, false);
-  });
+  for (TagRowChange& c : changes) SetTagRow(*c.tag, i, c.key, c.in, false);
   for (Largest& l : largest_)
     if (l.version == version_) ++l.version;
   ++version_;
@@ -1531,6 +1555,9 @@ bool Store::Update(std::uint32_t i, const char* recIn, const char* base) {
     rec = merged.data();
   }
   if (std::memcmp(Row(i), rec, recLen) == 0) return true;
+  // A key the row cannot give (a value that reads as none) refuses it before it is written.
+  std::vector<TagRowChange> changes = TagChangesOf(i, rec);
+  const std::uint64_t seen = version_;
   if (inTx_) {
     if (i < txRows_ && !txBefore_.count(i)) txBefore_.emplace(i, std::string(Row(i), recLen));
   } else if (!pendingFrom_ || i < *pendingFrom_) {
@@ -1538,7 +1565,8 @@ bool Store::Update(std::uint32_t i, const char* recIn, const char* base) {
   }
   // A row a batch gathered and has not written yet reaches the file with the batch, as it
   // is by then.
-  ReplaceInMemory(i, rec);
+  if (version_ != seen) changes = TagChangesOf(i, rec);  // rows the write put back meanwhile
+  ReplaceInMemory(i, rec, changes);
   GatherTurn();
   return true;
 }
@@ -1860,15 +1888,24 @@ void Store::Fill(const std::vector<Tag*>& tags) const {
   for (Tag* t : tags) t->SortAll();
 }
 
-void Store::UpdateTagRow(Tag& t, std::uint32_t row, bool isNew) {
-  RowAccess r(layout_, Row(row), row + 1, this);
-  bool newIn = t.cond.Empty() || t.cond.Test(r);
+bool Store::TagRowKey(const Tag& t, const char* rec, std::uint32_t row, std::string& key) const {
+  RowAccess r(layout_, rec, row + 1, this);
+  const bool in = t.cond.Empty() || t.cond.Test(r);
   Scalar s;
-  std::string key;
   KeyBytes(t, r, s, key);
+  return in;
+}
+
+void Store::SetTagRow(Tag& t, std::uint32_t row, std::string& key, bool in, bool isNew) {
   if (static_cast<int>(key.size()) > t.width) Widen(t, static_cast<int>(key.size()), rows_);
   key.resize(t.width, ' ');
-  t.Take(row, key, newIn, isNew);
+  t.Take(row, key, in, isNew);
+}
+
+void Store::UpdateTagRow(Tag& t, std::uint32_t row, bool isNew) {
+  std::string key;
+  const bool in = TagRowKey(t, Row(row), row, key);
+  SetTagRow(t, row, key, in, isNew);
 }
 
 std::shared_ptr<Tag> Store::ParseTag(const IndexDef& def, bool hidden) const {

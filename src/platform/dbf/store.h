@@ -426,6 +426,11 @@ class Store : public std::enable_shared_from_this<Store> {
     for (auto& t : fieldIndexes_)
       if (t) f(*t);
   }
+  // The key and inclusion in `t` of row `row` holding `rec`; changes nothing, and throws
+  // DamagedTable for a value of a live row that reads as none.
+  bool TagRowKey(const Tag& t, const char* rec, std::uint32_t row, std::string& key) const;
+  // Puts them in (`key` is padded to the tag's width, the tag widened for a longer one).
+  void SetTagRow(Tag& t, std::uint32_t row, std::string& key, bool in, bool isNew);
   void UpdateTagRow(Tag& t, std::uint32_t row, bool isNew);
   void RebuildTags();
   void WriteRowToFile(std::uint32_t i, const char* rec, bool appended);
@@ -441,7 +446,19 @@ class Store : public std::enable_shared_from_this<Store> {
   // Reads every row again from `fd`, a file put back in place of the one this store had; the
   // store takes it over (the locks it holds are taken on it).
   void ReadAllFrom(int fd);
+  // A row's new key and inclusion in a tag, worked out before the row changes.
+  struct TagRowChange {
+    Tag* tag;
+    std::string key;
+    bool in;
+  };
+  void MarkChangedFields(std::uint32_t i, const char* rec);
+  // The changes of the tags that replacing row i by `rec` touches; changes no tag, and throws
+  // DamagedTable for a value of a live row that reads as none.
+  std::vector<TagRowChange> TagChangesOf(std::uint32_t i, const char* rec);
+  // Row i becomes `rec`: all of it, or (a throw) nothing.
   void ReplaceInMemory(std::uint32_t i, const char* rec);
+  void ReplaceInMemory(std::uint32_t i, const char* rec, std::vector<TagRowChange>& changes);
   void ReadRows(std::uint32_t first, std::uint32_t count, std::vector<char>& out) const;
   // A file is read at its load only as far as its first rows: a table that is opened and
   // never read further (the ledgers the opening of a year opens) costs no memory for its

@@ -345,6 +345,82 @@ open(sys.argv[1], 'wb').write(b)
   t.Close();
 }
 
+// A row that would hold a value that reads as none in a live row is refused whole: a recall
+// of a deleted row holding stars is refused before anything is written, and a row another
+// program changed so is refused by every refresh, the row, its keys in every tag and the
+// order of the rows staying as they were.
+TEST(DbfPeer, ARowThatWouldHoldAnUnreadableValueIsRefusedWhole) {
+  if (!HavePythonModule("dbf")) GTEST_SKIP() << "python3-dbf is not installed";
+  TempDir dir;
+  auto r = Python(dir, "write.py", R"(import dbf, struct, sys
+t = dbf.Table(sys.argv[1], 'FAM C(10); IDENT N(15,2)', codepage='cp866', dbf_type='db3')
+t.open(dbf.READ_WRITE)
+for row in (('Б', 1), ('В', 2), ('Г', 3), ('А', 4)):
+    t.append(row)
+dbf.delete(t[3])
+t.close()
+b = bytearray(open(sys.argv[1], 'rb').read())
+hl, rl = struct.unpack('<HH', b[8:12])
+b[hl + 3 * rl + 11:hl + 3 * rl + 26] = b'*' * 15
+open(sys.argv[1], 'wb').write(b)
+)", "LS.DBF");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const std::filesystem::path file = dir / "LS.DBF";
+  dbf::Table t;
+  t.SetDatabaseName(dir.path());
+  t.SetTableName("LS.DBF");
+  t.AddIndex({"FAM", "FAM", ""});
+  t.AddIndex({"IDENT", "IDENT", ""});
+  t.Open();
+  auto asBefore = [&](const std::string& fam2) {
+    t.SetShowDeleted(false);
+    for (const char* tag : {"FAM", "IDENT"}) {
+      SCOPED_TRACE(tag);
+      t.SetIndexName(tag);
+      EXPECT_EQ(Walk(t), (std::vector<long>{1, 2, 3}));
+    }
+    t.SetIndexName("");
+    ASSERT_TRUE(t.Locate("FAM", {dbf::Value(fam2)}));
+    EXPECT_EQ(t.RecNo(), 2);
+    EXPECT_EQ(t.FieldByName("IDENT").AsFloat(), 2);
+  };
+  auto refused = [&](const std::function<void()>& change, const std::string& row) {
+    try {
+      change();
+      ADD_FAILURE() << "taken";
+    } catch (const dbf::DamagedTable& e) {
+      EXPECT_NE(std::string(e.what()).find("в строке " + row + " поле IDENT"), std::string::npos) << e.what();
+    }
+  };
+
+  asBefore("В");  // the tags are filled
+  const std::string before = testsupport::ReadFileBytes(file);
+  t.SetShowDeleted(true);
+  t.SetRecNo(4);
+  refused([&] { t.Recall(); }, "4");
+  if (t.State() != dbf::TableState::Browse) t.Cancel();
+  EXPECT_TRUE(testsupport::ReadFileBytes(file) == before) << "the recall was written";
+  t.SetRecNo(4);
+  EXPECT_TRUE(t.IsDeleted());
+  asBefore("В");
+
+  r = Python(dir, "change.py", R"(import struct, sys
+b = bytearray(open(sys.argv[1], 'rb').read())
+hl, rl = struct.unpack('<HH', b[8:12])
+b[hl + rl + 1:hl + rl + 11] = 'Я'.encode('cp866').ljust(10)
+b[hl + rl + 11:hl + rl + 26] = b'*' * 15
+b[16:20] = struct.pack('<I', struct.unpack('<I', b[16:20])[0] + 1)
+open(sys.argv[1], 'wb').write(b)
+)", "LS.DBF");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    refused([&] { t.Refresh(); }, "2");
+    asBefore("В");
+  }
+  t.Close();
+}
+
 // A table another tool saved in windows-1251 says so in its header (0xC9, as python3-dbf
 // marks it): it is read and written in windows-1251 whatever code page the caller expects.
 // A table marked for DOS or not at all keeps the caller's.
