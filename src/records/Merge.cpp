@@ -397,8 +397,8 @@ std::string KeptDuplicatesText(const std::vector<std::string>& tns) {
   if (tns.empty()) return "";
   std::string list;
   for (const std::string& tn : tns) list += (list.empty() ? "" : ", ") + tn;
-  if (tns.size() == 1) return "ЛС ТН " + list + " не удален: у него есть суммы за другие месяцы.";
-  return "ЛС ТН " + list + " не удалены: у них есть суммы за другие месяцы.";
+  if (tns.size() == 1) return "ЛС ТН: " + list + " не удален: у него есть суммы за другие месяцы.";
+  return "ЛС ТН: " + list + " не удалены: у них есть суммы за другие месяцы.";
 }
 
 }  // namespace records

@@ -180,16 +180,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         KeepCase{"OnlyTheQuarter", {}, {}, {}, {}, ""},
         KeepCase{"OtherMonthsOfBoth", {{"NS1", 7.0}}, {{"NS7", 9.0}}, {}, {0.01, 0.03},
-                 "ЛС ТН 1, 3 не удалены: у них есть суммы за другие месяцы."},
+                 "ЛС ТН: 1, 3 не удалены: у них есть суммы за другие месяцы."},
         KeepCase{"PayOfJanuaryToApril", {{"SUM1", 20000.0}, {"NS1", 20000.0}, {"NS2", 20000.0}, {"NS3", 20000.0}},
-                 {}, {}, {0.01}, "ЛС ТН 1 не удален: у него есть суммы за другие месяцы."},
+                 {}, {}, {0.01}, "ЛС ТН: 1 не удален: у него есть суммы за другие месяцы."},
         KeepCase{"ZerosOutsideTheQuarter", {{"NS1", 0.0}}, {{"NS12", 0.0}}, {}, {}, ""},
         KeepCase{"OtherMonthInTheContributions", {}, {},
                  {{"pn2012.dbf", {{{"IDENT", 0.03}, {"NLS12", 5.0}}}}}, {0.03},
-                 "ЛС ТН 3 не удален: у него есть суммы за другие месяцы."},
+                 "ЛС ТН: 3 не удален: у него есть суммы за другие месяцы."},
         KeepCase{"OtherMonthAtAnAdditionalTariff", {}, {},
                  {{"lg2017.dbf", {{{"IDENT", 0.01}, {"S3111", 1.5}}}}}, {0.01},
-                 "ЛС ТН 1 не удален: у него есть суммы за другие месяцы."}),
+                 "ЛС ТН: 1 не удален: у него есть суммы за другие месяцы."}),
     [](const ::testing::TestParamInfo<KeepCase>& i) { return std::string(i.param.name); });
 
 // Accounts the user keeps keep their amounts: the merge writes the base account only, so
@@ -446,7 +446,7 @@ TEST_F(Merge, BudgetDuplicateWithOtherMonthsIsKept) {
   EXPECT_TRUE(HasAccount(0.01));
   EXPECT_FALSE(HasAccount(0.03));
   ASSERT_EQ(H().Boxes().size(), 1u);
-  EXPECT_EQ(H().Boxes().back().text, "ЛС ТН 1 не удален: у него есть суммы за другие месяцы.");
+  EXPECT_EQ(H().Boxes().back().text, "ЛС ТН: 1 не удален: у него есть суммы за другие месяцы.");
   using T = std::tuple<double, int, int>;
   std::map<std::string, T> sums;
   for (auto& r : ReadRows(2024, "sum_bud.dbf", {"IDENT", "MONTH", "POZ", "KOD"}))
