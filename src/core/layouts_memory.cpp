@@ -75,7 +75,7 @@ void AddMemoryLayouts(std::vector<TableLayout>& out) {
       {D("DATA"), C("TIME", 5), C("OKTMO", 11), C("KPP", 9), C("N_NAL", 4), C("FOLDER", 80)},
       "earlier created report: when, for which subdivision, and its archive folder");
   Add(out, "InsertData", {C("NAME", 50), I("POZ"), D("DATA")}, "saved selection of accounts");
-  Add(out, "InsTable", {C("TN", 7)}, "personnel number of an account of a list");
+  Add(out, "InsTable", {C("TN", 8)}, "personnel number of an account of a list");
   Add(out, "TAbleArx", {D("DATA")}, "date of a year archive");
 
   // Income tax.

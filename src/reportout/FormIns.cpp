@@ -28,9 +28,7 @@ void Say(const char* text) { vcl::MessageBox(text, kConfirm, vcl::MB_OK | vcl::M
 // accounts after it.
 std::string TnKey(std::string_view tn) { return PersonKey(tn); }
 
-std::string FirstSevenOfTn(dbf::Table& accounts) {
-  return std::string(tx::LeftChars(accounts.FieldByName("TN").AsRawString(), 7));
-}
+std::string TnOf(dbf::Table& accounts) { return accounts.FieldByName("TN").AsRawString(); }
 
 fs::path InsertFolder() { return os::ResolveName(core::State().ProgramDir, "insert"); }
 fs::path CataloguePath() { return os::ResolveName(InsertFolder(), "sps_ins.amb"); }
@@ -51,11 +49,16 @@ std::vector<std::string> ParseSelectionList(std::string_view text) {
     std::size_t end = text.find('\n', pos);
     std::string_view line = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    out.emplace_back(tx::LeftChars(line, 7));
+    out.emplace_back(line);
     if (end == std::string_view::npos) break;
     pos = end + 1;
   }
   return out;
+}
+
+std::string SelectionLine(std::string_view tn) {
+  const std::string key = TnKey(tn);
+  return key.size() <= 7 ? tx::Format("%7s", key) : key;
 }
 
 std::vector<CatalogueEntry> ParseCatalogue(std::string_view text) {
@@ -107,7 +110,7 @@ std::string SelectionText(TFormIns* form, int tableFlag, const std::set<double>&
             if (accounts.FieldByName("PRIZ").AsBoolean() &&
                 (leftOut.empty() || leftOut.count(accounts.FieldByName("IDENT").AsFloat()) == 0)) {
               list.Append();
-              list.FieldByName("TN").SetAsString(FirstSevenOfTn(accounts));
+              list.FieldByName("TN").SetAsString(reportout::SelectionLine(TnOf(accounts)));
               list.Post();
             }
             return 1;
@@ -166,7 +169,7 @@ int LoadSelection(TFormIns* form, const fs::path& path) {
     list.Append();
     list.FieldByName("TN").SetAsString(tn);
     list.Post();
-    if (!TnKey(tn).empty()) wanted.insert(TnKey(tn));
+    wanted.insert(TnKey(tn));  // a blank line stands for the accounts without a number
   }
   if (list.IsEmpty()) {
     Say(kNoneSelected);
@@ -179,7 +182,7 @@ int LoadSelection(TFormIns* form, const fs::path& path) {
   main.ForEachSelectedAccount(
       nullptr,
       [&] {
-        bool want = wanted.count(TnKey(FirstSevenOfTn(accounts))) > 0;
+        bool want = wanted.count(TnKey(TnOf(accounts))) > 0;
         dbf::Field& priz = accounts.FieldByName("PRIZ");
         if (priz.AsBoolean() != want) {
           accounts.Edit();

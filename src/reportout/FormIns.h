@@ -3,7 +3,7 @@
 // every report uses to keep and restore a selection of accounts as a list file.
 //
 // List file (1.amb of the report archive, insert\list<poz>.amb of the catalogue): one line
-// per account, its TN as held (the first seven characters, leading blanks kept), CR LF.
+// per account, its TN right-aligned in seven (an eight-character number whole), CR LF.
 // Catalogue insert\sps_ins.amb of the program folder: "poz;name;day number" lines in
 // windows-1251 (day number 0 for no date).
 #include <filesystem>
@@ -57,16 +57,20 @@ int SaveSelection(TFormIns* form, const std::filesystem::path& path, int tableFl
 void SaveArchivedSelection(TFormIns* form, const std::filesystem::path& path, int tableFlag,
                            const std::set<double>& leftOut = {});
 
-// Selects exactly the accounts whose TN is in the list file `path` (the others are
-// unselected) and shows the count; returns 1. A missing file says "Нет сохраненного
-// списка!", an empty one "Не выделено ни одного ЛС!"; both return 0 and change nothing.
+// Selects exactly the accounts whose TN is in the list file `path`, whatever blanks pad it
+// (a blank line: the accounts without a number; the others are unselected), and shows the
+// count; returns 1. A missing file says "Нет сохраненного списка!", an empty one "Не
+// выделено ни одного ЛС!"; both return 0 and change nothing.
 int LoadSelection(TFormIns* form, const std::filesystem::path& path);
 
 namespace reportout {
 
-// The numbers of a list file's text: the first seven characters of each line (the last
-// line also without a line break).
+// The numbers of a list file's text: each line whole (the last line also without a line
+// break); blanks around a number do not count when it is matched.
 std::vector<std::string> ParseSelectionList(std::string_view text);
+// The line of a list file for the TN `tn`: "%7s" of the trimmed number, so that lists of
+// earlier versions still read, and all eight characters of a longer one.
+std::string SelectionLine(std::string_view tn);
 
 struct CatalogueEntry {
   int poz = 0;

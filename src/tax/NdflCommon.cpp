@@ -480,7 +480,7 @@ void AddToSavedList(dbf::Table& acc) {
   if (!FormIns) return;
   dbf::Table& list = *FormIns->InsTable;
   list.Append();
-  list.FieldByName("TN").SetAsString(tx::LeftChars(acc.FieldByName("TN").AsRawString(), 7));
+  list.FieldByName("TN").SetAsString(reportout::SelectionLine(acc.FieldByName("TN").AsRawString()));
   list.Post();
 }
 

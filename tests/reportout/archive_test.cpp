@@ -174,6 +174,25 @@ TEST_F(Archive, BrowserListsNewestFirstPrintsCopiesAndSelectsAgain) {
   EXPECT_EQ(Spisok_ls->StatusBar1->PanelText(1), " 5 / 1");
 }
 
+// The numbers as the payroll import leaves them, right-aligned in all eight characters: the
+// report's list gives back its own accounts, not their neighbours in the last digit.
+TEST_F(Archive, ChoosingAccountsOfAReportGivesBackNumbersOfEightPlaces) {
+  Restart();
+  WriteTable(YearFolder(2025), "sps_ls.dbf",
+             {Account("А", "     123", 1, {{"PRIZ", true}}), Account("Б", "     120", 2),
+              Account("В", "     129", 3), Account("Г", "       1", 4, {{"PRIZ", true}}),
+              Account("Д", "12345678", 5, {{"PRIZ", true}}), Account("Е", "12345670", 6), Account("Ж", "", 7)});
+  StartYear(2025);
+  fs::path report = MakeReport("szvm", 3, At(2021, 4, 5, 9, 7));
+  EXPECT_EQ(os::ReadFile(report / "1.amb"), "    123\r\n      1\r\n12345678\r\n");
+  MainWindow->DBGridEh1->UserKey(vcl::VK_ADD, vcl::ssNone);
+  H().QueueDialog("FormOldOtch", vcl::DialogAnswer::Click("Button3", {{"RadioGroup1.ItemIndex", "2"}}));
+  Menu("Отчеты/Сопровождаемые сбросом в файл/Помесячный отчет (СЗВ-М)/Ранее созданные отчеты");
+  EXPECT_EQ(Selected(), (std::vector<std::string>{"123", "1", "12345678"}));
+  EXPECT_EQ(Spisok_ls->StatusBar1->PanelText(1), " 7 / 3");
+  EXPECT_TRUE(H().Boxes().empty());
+}
+
 TEST_F(Archive, ServiceReportsPrintBothFormsAndTaxReportsShowTheirKeys) {
   MakeReport("stag", 0, At(2022, 2, 1, 8, 30), {"1.frp", "2.frp"});
   report::ClearPreviewLog();

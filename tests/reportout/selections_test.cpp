@@ -18,7 +18,7 @@ TEST(SelectionFiles, ListLinesAndCatalogueEntries) {
   using reportout::ParseSelectionList;
   EXPECT_EQ(ParseSelectionList("     17\r\n   4711\r\n"), (std::vector<std::string>{"     17", "   4711"}));
   EXPECT_EQ(ParseSelectionList("     17\n   4711"), (std::vector<std::string>{"     17", "   4711"}));
-  EXPECT_EQ(ParseSelectionList("1234567890\n"), (std::vector<std::string>{"1234567"}));
+  EXPECT_EQ(ParseSelectionList("12345678\n\r\n"), (std::vector<std::string>{"12345678", ""}));
   EXPECT_TRUE(ParseSelectionList("").empty());
 
   auto entries = reportout::ParseCatalogue("3;Отдел кадров;44000\r\n4;Без даты;0\n5;Склад; цех 2;44001");
@@ -68,6 +68,46 @@ TEST_F(Selections, SavedListSelectsExactlyItsAccountsAgain) {
     ASSERT_EQ(LoadSelection(FormIns, list), 1) << c.file;
     EXPECT_EQ(Selected(), c.selected) << c.file;
   }
+  EXPECT_TRUE(H().Boxes().empty());
+}
+
+// The payroll import leaves every number right-aligned in all eight characters of TN, other
+// tools left-aligned: the list keeps the whole number, in the seven-character form earlier
+// lists have, and gives back that account alone (never 120-129 for 123, nobody for 1).
+TEST_F(Selections, EveryNumberOfTheFieldGoesIntoTheListWhole) {
+  Restart();
+  WriteTable(YearFolder(2025), "sps_ls.dbf",
+             {Account("А", "     123", 1), Account("Б", "     120", 2), Account("В", "     129", 3),
+              Account("Г", "45", 4), Account("Д", "     450", 5), Account("Е", "       1", 6),
+              Account("Ж", "      10", 7), Account("З", "12345678", 8), Account("И", "12345670", 9),
+              Account("К", "", 10), Account("Л", "    1234", 11)});
+  StartYear(2025);
+  dbf::Table& accounts = *Spisok_ls->AdsSpsLs;
+  struct Case {
+    double ident;
+    const char* line;  // as the list file holds it
+    const char* tn;    // the one account selected again (trimmed)
+  };
+  for (const Case& c : {Case{1, "    123", "123"}, Case{4, "     45", "45"}, Case{6, "      1", "1"},
+                        Case{8, "12345678", "12345678"}, Case{10, "", ""}, Case{11, "   1234", "1234"}}) {
+    for (accounts.First(); !accounts.Eof(); accounts.Next()) {
+      accounts.Edit();
+      accounts.FieldByName("PRIZ").SetAsBoolean(accounts.FieldByName("IDENT").AsFloat() == c.ident);
+      accounts.Post();
+    }
+    fs::path list = Dir() / "tn.amb";
+    ASSERT_EQ(SaveSelection(FormIns, list, 0), 1) << c.tn;
+    EXPECT_EQ(os::ReadFile(list), std::string(c.line) + "\r\n") << c.tn;
+    MainWindow->DBGridEh1->UserKey(vcl::VK_ADD, vcl::ssNone);
+    ASSERT_EQ(LoadSelection(FormIns, list), 1) << c.tn;
+    EXPECT_EQ(Selected(), (std::vector<std::string>{c.tn})) << c.tn;
+    EXPECT_EQ(Spisok_ls->SelectedCount, 1) << c.tn;
+  }
+  // A list of an earlier version (seven characters) selects the same accounts; a blank line
+  // the accounts without a number.
+  std::ofstream(Dir() / "old.amb", std::ios::binary) << "    123\r\n     45\r\n       \r\n";
+  ASSERT_EQ(LoadSelection(FormIns, Dir() / "old.amb"), 1);
+  EXPECT_EQ(Selected(), (std::vector<std::string>{"123", "45", ""}));
   EXPECT_TRUE(H().Boxes().empty());
 }
 

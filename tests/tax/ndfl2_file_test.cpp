@@ -71,9 +71,10 @@ class Ndfl2File : public TaxFixture {
 
 TEST_F(Ndfl2File, OneFilePerTerritoryCodeWithArchiveAndRunningNumbers) {
   Open(2019,
-       {Person("БОРИСОВ", "      2", 0.02, {{"OKATO", std::string("45286575")}, {"INN", std::string("771234567859")}}),
+       // The numbers as the payroll import (right in all eight) and another tool (left) leave them.
+       {Person("БОРИСОВ", "       2", 0.02, {{"OKATO", std::string("45286575")}, {"INN", std::string("771234567859")}}),
         Person("АНДРЕЕВ", "      1", 0.01, {{"OKATO", std::string("45286575")}, {"OTCH", std::string("")}}),
-        Person("ВЛАСОВ", "      3", 0.03, {{"OKATO", std::string("9")}, {"GRAGD", 0.0}}),
+        Person("ВЛАСОВ", "3", 0.03, {{"OKATO", std::string("9")}, {"GRAGD", 0.0}}),
         // Not selected, another code, between the two of one code: no split.
         Person("ААНЕВЫБРАН", "      4", 0.04, {{"OKATO", std::string("45286576")}, {"PRIZ", false}})},
        {Income(0.01, 0, 1, "2000", 10000), Income(0.01, 0, 2, "2000", 10000, 400, "503"),
@@ -171,6 +172,7 @@ TEST_F(Ndfl2File, OneFilePerTerritoryCodeWithArchiveAndRunningNumbers) {
     const fs::path& file = isOwn ? own : sub;
     EXPECT_TRUE(fs::exists(a / "1.frp"));
     EXPECT_EQ(os::ReadFile(a / (file.stem().string() + ".xml")), os::ReadFile(file));
+    // The list holds each whole number in the form of earlier lists, whatever its padding.
     EXPECT_EQ(os::ReadFile(a / "1.amb"), isOwn ? "      1\r\n      2\r\n" : "      3\r\n");
   }
   ASSERT_EQ(Previews().size(), 2u);
