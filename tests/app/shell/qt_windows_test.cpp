@@ -2,16 +2,20 @@
 // left, the start window makes room for the year list, dialogs open above the main window
 // and a list without buttons closes on Esc, the first key typed in a card is not lost, a card
 // whose account another program deleted says so when it is saved, a value typed and not
-// left yet is kept by Enter, Esc, the close button and the menu bar.
+// left yet is kept by Enter, Esc, the close button and the menu bar, Tab goes round every
+// field of a window.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QWindow>
 
@@ -20,6 +24,7 @@
 #include "app/Spisok_ls.h"
 #include "core/program_state.h"
 #include "core/tables.h"
+#include "packets/Chang_date.h"
 #include "platform/dbf/programs.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
@@ -365,6 +370,105 @@ TEST_F(QtUserWindows, AValueTypedAndNotLeftIsKeptByEnterEscTheCloseButtonAndTheM
     d.Run(c.command);
     EXPECT_TRUE(d.Problems().empty()) << d.ProblemText();
     EXPECT_EQ(c.read(), c.want);
+  }
+}
+
+// A widget for a message: the control it shows, or its class and name.
+std::string Named(QWidget* w) {
+  if (!w) return "(none)";
+  for (QWidget* p = w; p; p = p->parentWidget()) {
+    const QVariant v = p->property("vclComponent");
+    if (!v.isValid()) continue;
+    const std::string name = reinterpret_cast<vcl::Component*>(v.value<quintptr>())->Name();
+    return p == w ? name : name + "/" + w->metaObject()->className();
+  }
+  return std::string(w->metaObject()->className()) + ":" + w->objectName().toStdString();
+}
+
+// The same stop of Tab: of a group of radio buttons Tab comes to one (Qt's rule: the one
+// last focused), the arrows go to the others.
+bool OneStop(QWidget* a, QWidget* b) {
+  return a == b || (qobject_cast<QRadioButton*>(a) && qobject_cast<QRadioButton*>(b) && a->parentWidget() == b->parentWidget());
+}
+
+// Presses Tab (Shift+Tab when `back`) from the focus until the focus comes back there: the
+// widgets met on the way, each once in a row; empty when it never comes back. A grid that
+// goes from cell to cell on Tab keeps it there, and is left with Ctrl+Tab.
+std::vector<QWidget*> TabRound(bool back) {
+  QWidget* start = QApplication::focusWidget();
+  std::vector<QWidget*> met{start};
+  for (int i = 0; i < 300; ++i) {
+    QWidget* w = QApplication::focusWidget();
+    if (!w) break;
+    Qt::KeyboardModifiers mods = back ? Qt::ShiftModifier : Qt::NoModifier;
+    if (auto* view = qobject_cast<QAbstractItemView*>(w); view && view->tabKeyNavigation()) {
+      if (view->model() && view->model()->rowCount() > 0) {
+        QTest::keyClick(w, back ? Qt::Key_Backtab : Qt::Key_Tab, mods);
+        EXPECT_EQ(QApplication::focusWidget(), w) << "Tab left the cells of " << Named(w);
+      }
+      mods |= Qt::ControlModifier;
+    }
+    QTest::keyClick(w, back ? Qt::Key_Backtab : Qt::Key_Tab, mods);
+    QWidget* now = QApplication::focusWidget();
+    if (now == start) return met;
+    if (now != met.back()) met.push_back(now);
+  }
+  return {};
+}
+
+// Tab from the first field goes through every field and button of the window and back to
+// it, Shift+Tab the same way back: a page control's tab bar kept the focus once it came to
+// it, and the fields before were out of reach of the keyboard.
+TEST_F(QtUserWindows, TabGoesRoundEveryFieldOfAWindow) {
+  Open();
+  struct Case {
+    const char* form;
+    std::function<void()> command;
+    std::function<void(vcl::Form&)> close;
+    const char* box;  // what the window says as it closes; null for nothing
+    const char* asks = nullptr;  // a question before the window opens, answered OK
+  };
+  const Case cases[] = {
+      {"KadrPn", [] { Menu("Лицевой счет/Кадровые данные"); }, [](vcl::Form& f) { QtDriver::Click(f, "Button2"); },
+       nullptr},
+      {"Chang_date",
+       [] {
+         auto dlg = vcl::MakeForm<TChang_date>();
+         Chang_date = dlg.get();
+         dlg->ShowModal();
+         Chang_date = nullptr;
+       },
+       [](vcl::Form& f) { f.SetModalResult(vcl::mrCancel); }, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    QtDriver d;
+    std::size_t stops = 0;
+    if (c.asks) d.OnBox(c.asks);
+    d.OnForm(c.form, [&](vcl::Form& f) {
+      QWidget* win = vcl::qt::WidgetOf(f);
+      ASSERT_NE(QApplication::focusWidget(), nullptr);
+      const std::vector<QWidget*> ahead = TabRound(false);
+      ASSERT_FALSE(ahead.empty()) << "Tab does not come back to " << Named(QApplication::focusWidget());
+      stops = ahead.size();
+      for (QWidget* w : win->findChildren<QWidget*>()) {
+        if (!w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy()) continue;
+        const bool reached = std::any_of(ahead.begin(), ahead.end(), [w](QWidget* m) {
+          return OneStop(m, w) || m->isAncestorOf(w) || w->isAncestorOf(m);
+        });
+        EXPECT_TRUE(reached) << Named(w) << " is out of reach of Tab";
+      }
+      const std::vector<QWidget*> behind = TabRound(true);
+      ASSERT_EQ(behind.size(), ahead.size()) << "Shift+Tab does not go back the same way";
+      for (std::size_t i = 1; i < behind.size(); ++i)
+        EXPECT_TRUE(OneStop(behind[i], ahead[ahead.size() - i]))
+            << "Shift+Tab came to " << Named(behind[i]) << " for " << Named(ahead[ahead.size() - i]);
+      c.close(f);
+    });
+    if (c.box) d.OnBox(c.box);
+    d.Run(c.command);
+    EXPECT_TRUE(d.Problems().empty()) << d.ProblemText();
+    EXPECT_GT(stops, 3u);
   }
 }
 

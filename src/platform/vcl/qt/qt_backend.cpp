@@ -355,6 +355,30 @@ class FormWindow : public QWidget {
     if (e->type() == QEvent::WindowActivate) Safe([this] { form_.UserActivate(); });
     return QWidget::event(e);
   }
+  // Tab and Shift+Tab go round the form's stops (ChainFocus): from the last to the first and
+  // back. Qt's own chain keeps the widgets of containers (a page control's tab bar, a button
+  // edit's line) after the last stop, and from there would never come back to the first.
+  bool focusNextPrevChild(bool next) override { return StepFocus(next) || QWidget::focusNextPrevChild(next); }
+
+ public:
+  std::vector<QPointer<QWidget>> stops;
+  // The focus to the next (previous) stop that can take it; false when the focus is on none.
+  bool StepFocus(bool next) {
+    QWidget* focus = QApplication::focusWidget();
+    const int n = static_cast<int>(stops.size());
+    int at = -1;
+    for (int i = 0; i < n && focus; ++i)
+      if (stops[i] && (stops[i] == focus || stops[i]->isAncestorOf(focus))) at = i;
+    if (at < 0) return false;
+    for (int k = 1; k < n; ++k) {
+      QWidget* w = stops[(at + (next ? k : n - k)) % n];
+      if (w && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+        w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+      }
+    }
+    return true;
+  }
 
  public:
   // The form's Left and Top are where the window's frame is (what move() takes and pos()
@@ -1306,6 +1330,7 @@ class TabControlPeer : public ContainerPeer {
     static_cast<QFrame*>(host_.data())->setFrameShape(QFrame::StyledPanel);
     v->addWidget(bar_);
     v->addWidget(host_, 1);
+    w->setFocusProxy(bar_);  // the control focused (ActiveControl, a Tab stop) is its bar
     auto& tc = static_cast<TabControl&>(c_);
     QObject::connect(bar_.data(), &QTabBar::currentChanged, w, [this, &tc](int i) {
       if (syncing_ || i < 0) return;
@@ -2108,6 +2133,7 @@ void ChainFocus(Form& form) {
   std::vector<QWidget*> stops;
   CollectTabStops(form, true, stops);
   for (std::size_t i = 1; i < stops.size(); ++i) QWidget::setTabOrder(stops[i - 1], stops[i]);
+  if (auto* win = dynamic_cast<FormWindow*>(WidgetOf(form))) win->stops.assign(stops.begin(), stops.end());
 }
 
 void FormNeedsTabOrder(Control& c) {
