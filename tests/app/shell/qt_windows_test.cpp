@@ -417,9 +417,15 @@ std::vector<QWidget*> TabRound(bool back) {
 }
 
 // Tab from the first field goes through every field and button of the window and back to
-// it, Shift+Tab the same way back: a page control's tab bar kept the focus once it came to
-// it, and the fields before were out of reach of the keyboard.
+// it, Shift+Tab the same way back: a page control's tab bar or a grid's cells kept the focus
+// once it came to them, and the fields before were out of reach of the keyboard.
 TEST_F(QtUserWindows, TabGoesRoundEveryFieldOfAWindow) {
+  // The tax withheld is what the income gives: the window closes with no box about it.
+  WriteTable(YearFolder(2024), "sps_ls.dbf",
+             {Account("ИВАНОВ", "      1", 0.01,
+                      {{"IMA", std::string("ИВАН")}, {"REZ", true}, {"PD_NAL1", 1300.0}, {"VZ_NAL1", 1300.0}})});
+  WriteTable(YearFolder(2024), "NAL_SUM.DBF",
+             {{{"IDENT", 0.01}, {"PRZ", 0.0}, {"MES", 1.0}, {"DOXOD", std::string("2000")}, {"SUM_DOX", 10000.0}}});
   Open();
   struct Case {
     const char* form;
@@ -439,6 +445,10 @@ TEST_F(QtUserWindows, TabGoesRoundEveryFieldOfAWindow) {
          Chang_date = nullptr;
        },
        [](vcl::Form& f) { f.SetModalResult(vcl::mrCancel); }, nullptr},
+      {"FormNal", [] { Menu("Лицевой счет/Суммы/Суммы НДФЛ"); },
+       [](vcl::Form& f) { QtDriver::Click(f, "CloseButton"); }, "Данные сохранены!"},
+      {"FrmStg1", [] { Menu("Лицевой счет/Стаж"); }, [](vcl::Form& f) { f.SetModalResult(vcl::mrCancel); }, nullptr,
+       "Список стажа пуст! Добавить запись?"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.form);

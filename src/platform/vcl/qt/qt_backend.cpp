@@ -1741,6 +1741,8 @@ class GridPeer : public WidgetPeer {
     view->setEditTriggers(g.ReadOnly() ? QAbstractItemView::NoEditTriggers
                                        : QAbstractItemView::DoubleClicked |
                                              QAbstractItemView::EditKeyPressed);
+    // A grid of whole rows to look at has no cells to go through: Tab leaves it.
+    view->setTabKeyNavigation(!(g.ReadOnly() && g.RowSelect()));
     std::int64_t row = g.Row();
     if (row >= 0 && row < model_->rowCount({})) {
       int col = std::clamp(g.SelectedIndex(), 0, std::max(0, model_->columnCount({}) - 1));
@@ -2377,6 +2379,7 @@ class EventFilter : public QObject {
     ShiftState shift = ShiftOf(k->modifiers());
     auto* grid = dynamic_cast<DBGrid*>(ctl);
     if (grid) {
+      if (LeavesGrid(k)) return LeaveGrid(o, k);
       if (auto [view, editor] = CellEditorOf(o); view) return EditorKey(o, view, editor, *grid, *form, k);
     }
     if (dynamic_cast<Memo*>(ctl) && vk == VK_RETURN) return false;
@@ -2467,6 +2470,29 @@ class EventFilter : public QObject {
     }
     char32_t ch = 0;
     return !TypedChar(o, &grid, &form, k, ch);
+  }
+
+  // Ctrl+Tab and Ctrl+Shift+Tab: Tab goes from cell to cell in a grid, these leave it.
+  static bool LeavesGrid(const QKeyEvent* k) {
+    return (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && (k->modifiers() & Qt::ControlModifier);
+  }
+  // The cell being typed in is written first; a refused value keeps the cursor on its cell.
+  static bool LeaveGrid(QObject* o, QKeyEvent* k) {
+    const bool next = k->key() == Qt::Key_Tab && !(k->modifiers() & Qt::ShiftModifier);
+    auto [view, editor] = CellEditorOf(o);
+    if (!view) view = qobject_cast<QAbstractItemView*>(o);
+    if (!view) return false;
+    QPointer<QAbstractItemView> guard = view;
+    if (editor) {
+      QPointer<GridModel> model = dynamic_cast<GridModel*>(view->model());
+      if (model) model->ForgetRefusal();
+      CommitEditor(view, editor);
+      if (!guard) return true;
+      view->setFocus(Qt::OtherFocusReason);
+      if (model && model->LastRefused()) return true;
+    }
+    if (auto* win = dynamic_cast<FormWindow*>(view->window())) win->StepFocus(next);
+    return true;
   }
 
   // Opens the editor of the current cell with the typed character in it.
