@@ -3,7 +3,7 @@
 // and a list without buttons closes on Esc, the first key typed in a card is not lost, a card
 // whose account another program deleted says so when it is saved, a value typed and not
 // left yet is kept by Enter, Esc, the close button and the menu bar, Tab goes round every
-// field of a window.
+// field of a window, a refused value leaves the focus on the field to mend.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
@@ -479,6 +479,81 @@ TEST_F(QtUserWindows, TabGoesRoundEveryFieldOfAWindow) {
     d.Run(c.command);
     EXPECT_TRUE(d.Problems().empty()) << d.ProblemText();
     EXPECT_GT(stops, 3u);
+  }
+}
+
+// A value the window refuses (in a box) is mended where it was typed: the focus is back on
+// that field, on its page, not on the button that was pressed or the field Tab went to.
+TEST_F(QtUserWindows, ARefusedValueLeavesTheFocusOnItsField) {
+  Open();
+  auto line = [](vcl::Form& f, const char* name) {
+    QWidget* w = vcl::qt::WidgetOf(*f.FindComponent(name));
+    auto* le = qobject_cast<QLineEdit*>(w);
+    return le ? le : w->findChild<QLineEdit*>();
+  };
+  auto typeInto = [&](vcl::Form& f, const char* name, const QString& text) {
+    QLineEdit* le = line(f, name);
+    if (auto* pages = qobject_cast<QTabWidget*>(vcl::qt::WidgetOf(*f.FindComponent("PageControl1"))))
+      for (int p = 0; p < pages->count(); ++p)
+        if (pages->widget(p)->isAncestorOf(le)) pages->setCurrentIndex(p);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(le, Qt::LeftButton);
+    le->selectAll();
+    Type(text);
+  };
+  auto card = [] { Menu("Лицевой счет/Кадровые данные"); };
+  auto changes = [] {
+    auto dlg = vcl::MakeForm<TChang_date>();
+    Chang_date = dlg.get();
+    dlg->ShowModal();
+    Chang_date = nullptr;
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> command;
+    const char* form;
+    const char* field;  // where the value is typed, and the focus must come back
+    QString typed;
+    std::function<void(vcl::Form&)> leave;  // the key or button that brings the box
+    const char* box;
+    std::function<void(vcl::Form&)> close;
+    bool kept;  // the refused text stays to be mended (a wrong insurance number is cleared)
+  };
+  auto click = [](const char* button) { return [button](vcl::Form& f) { QtDriver::Click(f, button); }; };
+  auto tab = [](vcl::Form&) { Press(Qt::Key_Tab); };
+  auto cancel = [](vcl::Form& f) { f.SetModalResult(vcl::mrCancel); };
+  const Case cases[] = {
+      {"card, address too long", card, "KadrPn", "StrEd", "УЛИЦА " + QString(195, QChar(0x0411)), click("Button1"),
+       "Адрес длиннее", click("Button2"), true},
+      {"card, wrong insurance number", card, "KadrPn", "DBEdit15", "11223344596", tab, "Неверный страховой номер!",
+       click("Button2"), false},
+      {"changed data, sex", changes, "Chang_date", "SexEdit", "Х", click("Button5"), "Пол указывается буквой М или Ж!",
+       cancel, true},
+      {"changed data, comma in a street", changes, "Chang_date", "StrEd1", "ЛЕНИНА, 5", click("Button5"),
+       "не может содержать запятую", cancel, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QtDriver d;
+    std::string focus;
+    d.OnForm(c.form, [&](vcl::Form& f) {
+      typeInto(f, c.field, c.typed);
+      QLineEdit* field = line(f, c.field);
+      c.leave(f);
+      QApplication::setActiveWindow(vcl::qt::WidgetOf(f));
+      QCoreApplication::processEvents();
+      focus = Named(QApplication::focusWidget());
+      EXPECT_TRUE(field->isVisible()) << "the page of the field is not shown";
+      if (c.kept) {
+        EXPECT_EQ(field->text(), c.typed) << "the refused value is not kept";
+      }
+      c.close(f);
+    });
+    d.OnBox(c.box);
+    d.Run(c.command);
+    EXPECT_TRUE(d.Problems().empty()) << d.ProblemText();
+    EXPECT_EQ(d.Boxes().size(), 1u);
+    EXPECT_EQ(focus, c.field);
   }
 }
 
