@@ -140,7 +140,11 @@ void TChang_date::Button5Click() {
   std::string refusal;
   int page = -1;
   const std::string sex = Sex();
-  if (!sex.empty() && sex != "М" && sex != "Ж") refusal = "Пол указывается буквой М или Ж!";
+  vcl::Edit* fault = nullptr;  // the field to mend, the focus goes there after the box
+  if (!sex.empty() && sex != "М" && sex != "Ж") {
+    refusal = "Пол указывается буквой М или Ж!";
+    fault = SexEdit;
+  }
   // The account keeps an address as one text of comma-separated parts, split again by
   // position: a comma inside a part would shift every later one, a longer flat or text be cut.
   static const char* const kParts[8] = {"Регион", "Район", "Город", "Населенный пункт",
@@ -153,18 +157,28 @@ void TChang_date::Button5Click() {
     std::string parts[8];
     for (int k = 0; k < 8; ++k) {
       parts[k] = edits[k]->Text();
-      if (refusal.empty() && parts[k].find(',') != std::string::npos)
+      if (refusal.empty() && parts[k].find(',') != std::string::npos) {
         refusal = tx::Format("%s: поле \"%s\" не может содержать запятую!", name, kParts[k]);
+        fault = edits[k];
+      }
     }
-    if (refusal.empty() && tx::CharCount(tx::Trim(parts[7])) > records::kFlatWidth)
+    if (refusal.empty() && tx::CharCount(tx::Trim(parts[7])) > records::kFlatWidth) {
       refusal = tx::Format("%s: поле \"%s\" длиннее %i символов!", name, kParts[7],
                            static_cast<int>(records::kFlatWidth));
-    if (refusal.empty() && tx::CharCount(packets::BuildAddressText(parts)) > records::kAddressWidth)
+      fault = edits[7];
+    }
+    if (refusal.empty() && tx::CharCount(packets::BuildAddressText(parts)) > records::kAddressWidth) {
       refusal = records::kAddressTooLong;
+      // The longest part is the one to shorten.
+      fault = edits[0];
+      for (vcl::Edit* e : edits)
+        if (tx::CharCount(e->Text()) > tx::CharCount(fault->Text())) fault = e;
+    }
     if (!refusal.empty()) page = a + 1;
   }
   if (refusal.empty()) return;
   vcl::MessageBox(refusal, "Ошибка", vcl::MB_OK);
   if (page >= 0) PageControl1->SetActivePageIndex(page);
+  if (fault) fault->SetFocus();
   SetModalResult(vcl::mrNone);
 }

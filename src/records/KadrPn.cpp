@@ -352,6 +352,12 @@ void TKadrPn::Button1Click() {
     if (tx::CharCount(records::JoinAddress(PartsOf(*this, a))) > records::kAddressWidth) {
       vcl::MessageBox(kTooLong, "Ошибка", vcl::MB_OK);
       PageControl1->SetActivePageIndex(a + 1);
+      // The longest part is the one to shorten.
+      auto edits = AddressEdits(a);
+      vcl::Edit* longest = edits[0];
+      for (vcl::Edit* e : edits)
+        if (tx::CharCount(e->Text()) > tx::CharCount(longest->Text())) longest = e;
+      longest->SetFocus();
       SetModalResult(vcl::mrNone);
       return;
     }
@@ -440,7 +446,10 @@ void TKadrPn::DBEdit7Change() {
   acc->FieldByName("TN").SetAsString(tn);
 }
 
-void TKadrPn::DBEdit15Exit() { CheckInsuranceNumber(); }
+void TKadrPn::DBEdit15Exit() {
+  // A refused number is typed again where it was.
+  if (CheckInsuranceNumber() < 0) DBEdit15->SetFocus();
+}
 
 void TKadrPn::DBComboBox4Change() { Label69->SetCaption(FindDepartmentName(tx::Trim(DBComboBox4->Text()))); }
 

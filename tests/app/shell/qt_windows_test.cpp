@@ -2,16 +2,20 @@
 // left, the start window makes room for the year list, dialogs open above the main window
 // and a list without buttons closes on Esc, the first key typed in a card is not lost, a card
 // whose account another program deleted says so when it is saved, a value typed and not
-// left yet is kept by Enter, Esc, the close button and the menu bar.
+// left yet is kept by Enter, Esc, the close button and the menu bar, Tab goes round every
+// field of a window, a refused value leaves the focus on the field to mend.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QWindow>
 
@@ -20,6 +24,7 @@
 #include "app/Spisok_ls.h"
 #include "core/program_state.h"
 #include "core/tables.h"
+#include "packets/Chang_date.h"
 #include "platform/dbf/programs.h"
 #include "platform/text/format.h"
 #include "platform/text/strings.h"
@@ -365,6 +370,190 @@ TEST_F(QtUserWindows, AValueTypedAndNotLeftIsKeptByEnterEscTheCloseButtonAndTheM
     d.Run(c.command);
     EXPECT_TRUE(d.Problems().empty()) << d.ProblemText();
     EXPECT_EQ(c.read(), c.want);
+  }
+}
+
+// A widget for a message: the control it shows, or its class and name.
+std::string Named(QWidget* w) {
+  if (!w) return "(none)";
+  for (QWidget* p = w; p; p = p->parentWidget()) {
+    const QVariant v = p->property("vclComponent");
+    if (!v.isValid()) continue;
+    const std::string name = reinterpret_cast<vcl::Component*>(v.value<quintptr>())->Name();
+    return p == w ? name : name + "/" + w->metaObject()->className();
+  }
+  return std::string(w->metaObject()->className()) + ":" + w->objectName().toStdString();
+}
+
+// The same stop of Tab: of a group of radio buttons Tab comes to one (Qt's rule: the one
+// last focused), the arrows go to the others.
+bool OneStop(QWidget* a, QWidget* b) {
+  return a == b || (qobject_cast<QRadioButton*>(a) && qobject_cast<QRadioButton*>(b) && a->parentWidget() == b->parentWidget());
+}
+
+// Presses Tab (Shift+Tab when `back`) from the focus until the focus comes back there: the
+// widgets met on the way, each once in a row; empty when it never comes back. A grid that
+// goes from cell to cell on Tab keeps it there, and is left with Ctrl+Tab.
+std::vector<QWidget*> TabRound(bool back) {
+  QWidget* start = QApplication::focusWidget();
+  std::vector<QWidget*> met{start};
+  for (int i = 0; i < 300; ++i) {
+    QWidget* w = QApplication::focusWidget();
+    if (!w) break;
+    Qt::KeyboardModifiers mods = back ? Qt::ShiftModifier : Qt::NoModifier;
+    if (auto* view = qobject_cast<QAbstractItemView*>(w); view && view->tabKeyNavigation()) {
+      if (view->model() && view->model()->rowCount() > 0) {
+        QTest::keyClick(w, back ? Qt::Key_Backtab : Qt::Key_Tab, mods);
+        EXPECT_EQ(QApplication::focusWidget(), w) << "Tab left the cells of " << Named(w);
+      }
+      mods |= Qt::ControlModifier;
+    }
+    QTest::keyClick(w, back ? Qt::Key_Backtab : Qt::Key_Tab, mods);
+    QWidget* now = QApplication::focusWidget();
+    if (now == start) return met;
+    if (now != met.back()) met.push_back(now);
+  }
+  return {};
+}
+
+// Tab from the first field goes through every field and button of the window and back to
+// it, Shift+Tab the same way back: a page control's tab bar or a grid's cells kept the focus
+// once it came to them, and the fields before were out of reach of the keyboard.
+TEST_F(QtUserWindows, TabGoesRoundEveryFieldOfAWindow) {
+  // The tax withheld is what the income gives: the window closes with no box about it.
+  WriteTable(YearFolder(2024), "sps_ls.dbf",
+             {Account("ИВАНОВ", "      1", 0.01,
+                      {{"IMA", std::string("ИВАН")}, {"REZ", true}, {"PD_NAL1", 1300.0}, {"VZ_NAL1", 1300.0}})});
+  WriteTable(YearFolder(2024), "NAL_SUM.DBF",
+             {{{"IDENT", 0.01}, {"PRZ", 0.0}, {"MES", 1.0}, {"DOXOD", std::string("2000")}, {"SUM_DOX", 10000.0}}});
+  Open();
+  struct Case {
+    const char* form;
+    std::function<void()> command;
+    std::function<void(vcl::Form&)> close;
+    const char* box;  // what the window says as it closes; null for nothing
+    const char* asks = nullptr;  // a question before the window opens, answered OK
+  };
+  const Case cases[] = {
+      {"KadrPn", [] { Menu("Лицевой счет/Кадровые данные"); }, [](vcl::Form& f) { QtDriver::Click(f, "Button2"); },
+       nullptr},
+      {"Chang_date",
+       [] {
+         auto dlg = vcl::MakeForm<TChang_date>();
+         Chang_date = dlg.get();
+         dlg->ShowModal();
+         Chang_date = nullptr;
+       },
+       [](vcl::Form& f) { f.SetModalResult(vcl::mrCancel); }, nullptr},
+      {"FormNal", [] { Menu("Лицевой счет/Суммы/Суммы НДФЛ"); },
+       [](vcl::Form& f) { QtDriver::Click(f, "CloseButton"); }, "Данные сохранены!"},
+      {"FrmStg1", [] { Menu("Лицевой счет/Стаж"); }, [](vcl::Form& f) { f.SetModalResult(vcl::mrCancel); }, nullptr,
+       "Список стажа пуст! Добавить запись?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    QtDriver d;
+    std::size_t stops = 0;
+    if (c.asks) d.OnBox(c.asks);
+    d.OnForm(c.form, [&](vcl::Form& f) {
+      QWidget* win = vcl::qt::WidgetOf(f);
+      ASSERT_NE(QApplication::focusWidget(), nullptr);
+      const std::vector<QWidget*> ahead = TabRound(false);
+      ASSERT_FALSE(ahead.empty()) << "Tab does not come back to " << Named(QApplication::focusWidget());
+      stops = ahead.size();
+      for (QWidget* w : win->findChildren<QWidget*>()) {
+        if (!w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy()) continue;
+        const bool reached = std::any_of(ahead.begin(), ahead.end(), [w](QWidget* m) {
+          return OneStop(m, w) || m->isAncestorOf(w) || w->isAncestorOf(m);
+        });
+        EXPECT_TRUE(reached) << Named(w) << " is out of reach of Tab";
+      }
+      const std::vector<QWidget*> behind = TabRound(true);
+      ASSERT_EQ(behind.size(), ahead.size()) << "Shift+Tab does not go back the same way";
+      for (std::size_t i = 1; i < behind.size(); ++i)
+        EXPECT_TRUE(OneStop(behind[i], ahead[ahead.size() - i]))
+            << "Shift+Tab came to " << Named(behind[i]) << " for " << Named(ahead[ahead.size() - i]);
+      c.close(f);
+    });
+    if (c.box) d.OnBox(c.box);
+    d.Run(c.command);
+    EXPECT_TRUE(d.Problems().empty()) << d.ProblemText();
+    EXPECT_GT(stops, 3u);
+  }
+}
+
+// A value the window refuses (in a box) is mended where it was typed: the focus is back on
+// that field, on its page, not on the button that was pressed or the field Tab went to.
+TEST_F(QtUserWindows, ARefusedValueLeavesTheFocusOnItsField) {
+  Open();
+  auto line = [](vcl::Form& f, const char* name) {
+    QWidget* w = vcl::qt::WidgetOf(*f.FindComponent(name));
+    auto* le = qobject_cast<QLineEdit*>(w);
+    return le ? le : w->findChild<QLineEdit*>();
+  };
+  auto typeInto = [&](vcl::Form& f, const char* name, const QString& text) {
+    QLineEdit* le = line(f, name);
+    if (auto* pages = qobject_cast<QTabWidget*>(vcl::qt::WidgetOf(*f.FindComponent("PageControl1"))))
+      for (int p = 0; p < pages->count(); ++p)
+        if (pages->widget(p)->isAncestorOf(le)) pages->setCurrentIndex(p);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(le, Qt::LeftButton);
+    le->selectAll();
+    Type(text);
+  };
+  auto card = [] { Menu("Лицевой счет/Кадровые данные"); };
+  auto changes = [] {
+    auto dlg = vcl::MakeForm<TChang_date>();
+    Chang_date = dlg.get();
+    dlg->ShowModal();
+    Chang_date = nullptr;
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> command;
+    const char* form;
+    const char* field;  // where the value is typed, and the focus must come back
+    QString typed;
+    std::function<void(vcl::Form&)> leave;  // the key or button that brings the box
+    const char* box;
+    std::function<void(vcl::Form&)> close;
+    bool kept;  // the refused text stays to be mended (a wrong insurance number is cleared)
+  };
+  auto click = [](const char* button) { return [button](vcl::Form& f) { QtDriver::Click(f, button); }; };
+  auto tab = [](vcl::Form&) { Press(Qt::Key_Tab); };
+  auto cancel = [](vcl::Form& f) { f.SetModalResult(vcl::mrCancel); };
+  const Case cases[] = {
+      {"card, address too long", card, "KadrPn", "StrEd", "УЛИЦА " + QString(195, QChar(0x0411)), click("Button1"),
+       "Адрес длиннее", click("Button2"), true},
+      {"card, wrong insurance number", card, "KadrPn", "DBEdit15", "11223344596", tab, "Неверный страховой номер!",
+       click("Button2"), false},
+      {"changed data, sex", changes, "Chang_date", "SexEdit", "Х", click("Button5"), "Пол указывается буквой М или Ж!",
+       cancel, true},
+      {"changed data, comma in a street", changes, "Chang_date", "StrEd1", "ЛЕНИНА, 5", click("Button5"),
+       "не может содержать запятую", cancel, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QtDriver d;
+    std::string focus;
+    d.OnForm(c.form, [&](vcl::Form& f) {
+      typeInto(f, c.field, c.typed);
+      QLineEdit* field = line(f, c.field);
+      c.leave(f);
+      QApplication::setActiveWindow(vcl::qt::WidgetOf(f));
+      QCoreApplication::processEvents();
+      focus = Named(QApplication::focusWidget());
+      EXPECT_TRUE(field->isVisible()) << "the page of the field is not shown";
+      if (c.kept) {
+        EXPECT_EQ(field->text(), c.typed) << "the refused value is not kept";
+      }
+      c.close(f);
+    });
+    d.OnBox(c.box);
+    d.Run(c.command);
+    EXPECT_TRUE(d.Problems().empty()) << d.ProblemText();
+    EXPECT_EQ(d.Boxes().size(), 1u);
+    EXPECT_EQ(focus, c.field);
   }
 }
 

@@ -356,6 +356,30 @@ class FormWindow : public QWidget {
     if (e->type() == QEvent::WindowActivate) Safe([this] { form_.UserActivate(); });
     return QWidget::event(e);
   }
+  // Tab and Shift+Tab go round the form's stops (ChainFocus): from the last to the first and
+  // back. Qt's own chain keeps the widgets of containers (a page control's tab bar, a button
+  // edit's line) after the last stop, and from there would never come back to the first.
+  bool focusNextPrevChild(bool next) override { return StepFocus(next) || QWidget::focusNextPrevChild(next); }
+
+ public:
+  std::vector<QPointer<QWidget>> stops;
+  // The focus to the next (previous) stop that can take it; false when the focus is on none.
+  bool StepFocus(bool next) {
+    QWidget* focus = QApplication::focusWidget();
+    const int n = static_cast<int>(stops.size());
+    int at = -1;
+    for (int i = 0; i < n && focus; ++i)
+      if (stops[i] && (stops[i] == focus || stops[i]->isAncestorOf(focus))) at = i;
+    if (at < 0) return false;
+    for (int k = 1; k < n; ++k) {
+      QWidget* w = stops[(at + (next ? k : n - k)) % n];
+      if (w && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+        w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+      }
+    }
+    return true;
+  }
 
  public:
   // The form's Left and Top are where the window's frame is (what move() takes and pos()
@@ -1307,6 +1331,7 @@ class TabControlPeer : public ContainerPeer {
     static_cast<QFrame*>(host_.data())->setFrameShape(QFrame::StyledPanel);
     v->addWidget(bar_);
     v->addWidget(host_, 1);
+    w->setFocusProxy(bar_);  // the control focused (ActiveControl, a Tab stop) is its bar
     auto& tc = static_cast<TabControl&>(c_);
     QObject::connect(bar_.data(), &QTabBar::currentChanged, w, [this, &tc](int i) {
       if (syncing_ || i < 0) return;
@@ -1729,6 +1754,8 @@ class GridPeer : public WidgetPeer {
     view->setEditTriggers(g.ReadOnly() ? QAbstractItemView::NoEditTriggers
                                        : QAbstractItemView::DoubleClicked |
                                              QAbstractItemView::EditKeyPressed);
+    // A grid of whole rows to look at has no cells to go through: Tab leaves it.
+    view->setTabKeyNavigation(!(g.ReadOnly() && g.RowSelect()));
     std::int64_t row = g.Row();
     if (row >= 0 && row < model_->rowCount({})) {
       int col = std::clamp(g.SelectedIndex(), 0, std::max(0, model_->columnCount({}) - 1));
@@ -2121,6 +2148,7 @@ void ChainFocus(Form& form) {
   std::vector<QWidget*> stops;
   CollectTabStops(form, true, stops);
   for (std::size_t i = 1; i < stops.size(); ++i) QWidget::setTabOrder(stops[i - 1], stops[i]);
+  if (auto* win = dynamic_cast<FormWindow*>(WidgetOf(form))) win->stops.assign(stops.begin(), stops.end());
 }
 
 void FormNeedsTabOrder(Control& c) {
@@ -2364,6 +2392,7 @@ class EventFilter : public QObject {
     ShiftState shift = ShiftOf(k->modifiers());
     auto* grid = dynamic_cast<DBGrid*>(ctl);
     if (grid) {
+      if (LeavesGrid(k)) return LeaveGrid(o, k);
       if (auto [view, editor] = CellEditorOf(o); view) return EditorKey(o, view, editor, *grid, *form, k);
     }
     if (dynamic_cast<Memo*>(ctl) && vk == VK_RETURN) return false;
@@ -2454,6 +2483,29 @@ class EventFilter : public QObject {
     }
     char32_t ch = 0;
     return !TypedChar(o, &grid, &form, k, ch);
+  }
+
+  // Ctrl+Tab and Ctrl+Shift+Tab: Tab goes from cell to cell in a grid, these leave it.
+  static bool LeavesGrid(const QKeyEvent* k) {
+    return (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && (k->modifiers() & Qt::ControlModifier);
+  }
+  // The cell being typed in is written first; a refused value keeps the cursor on its cell.
+  static bool LeaveGrid(QObject* o, QKeyEvent* k) {
+    const bool next = k->key() == Qt::Key_Tab && !(k->modifiers() & Qt::ShiftModifier);
+    auto [view, editor] = CellEditorOf(o);
+    if (!view) view = qobject_cast<QAbstractItemView*>(o);
+    if (!view) return false;
+    QPointer<QAbstractItemView> guard = view;
+    if (editor) {
+      QPointer<GridModel> model = dynamic_cast<GridModel*>(view->model());
+      if (model) model->ForgetRefusal();
+      CommitEditor(view, editor);
+      if (!guard) return true;
+      view->setFocus(Qt::OtherFocusReason);
+      if (model && model->LastRefused()) return true;
+    }
+    if (auto* win = dynamic_cast<FormWindow*>(view->window())) win->StepFocus(next);
+    return true;
   }
 
   // Opens the editor of the current cell with the typed character in it.
