@@ -206,9 +206,18 @@ int ParseStoredDate(std::string_view raw, FieldType type) {
 std::optional<int> ReadStoredDate(std::string_view raw, FieldType type) {
   const int day = ParseStoredDate(raw, type);
   if (day != 0 || type != FieldType::Date) return day;
-  // No day: blanks (or the zeros some tools write) are the empty date, anything else is none.
+  // No day: blanks (or the zeros some tools write) are the empty date, and so is 30.12.1899,
+  // day 0 itself, which older Windows tools write for "no date"; anything else is none.
   const std::string_view s = TrimBlanks(raw);
   if (s.empty() || s.find_first_not_of('0') == std::string_view::npos) return 0;
+  if (s.size() == 8 && s.find_first_not_of("0123456789") == std::string_view::npos) {
+    auto digits = [s](std::size_t at, std::size_t n) {
+      int v = 0;
+      for (std::size_t i = at; i < at + n; ++i) v = v * 10 + (s[i] - '0');
+      return v;
+    };
+    if (tx::Date::FromYmd(digits(0, 4), digits(4, 2), digits(6, 2))) return 0;
+  }
   return std::nullopt;
 }
 

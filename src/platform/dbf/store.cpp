@@ -1176,11 +1176,33 @@ std::shared_ptr<Store> Store::Load(const std::filesystem::path& path, std::optio
   s->complete_ = first == count;
   for (std::uint32_t i = 0; i < first; ++i)
     if (s->IsDeleted(i)) ++s->deleted_;
-  // A file that says windows-1251 is read and written so whatever the caller expects (another
-  // tool saved it so); any other mark leaves the caller's code page, as DOS tools mark theirs
-  // in many ways or not at all.
-  if (static_cast<unsigned char>(s->header_[29]) == kLdidCp1251) s->cp_ = tx::CodePage::Cp1251;
-  else s->cp_ = cp.value_or(tx::CodePage::Cp866);
+  // A file that says windows-1251 is read and written so (another tool saved it so); any other
+  // mark leaves the caller's code page, as DOS tools mark theirs in many ways or not at all.
+  // Some tools mark DOS text windows-1251 as well, so where the caller expects DOS (or says
+  // nothing, as for most year tables) the text of the first rows decides: DOS stays where more
+  // of its bytes are DOS letters (0x80-0xAF, 0xE0-0xF1) than windows-1251 ones (0xC0-0xFF,
+  // Ё, ё); the capitals names are mostly in fall apart (0x80-0x9F against 0xC0-0xDF). Text
+  // with no letter beyond ASCII goes by the mark, so the tool that wrote the file reads the
+  // rows we add.
+  s->cp_ = cp.value_or(tx::CodePage::Cp866);
+  if (static_cast<unsigned char>(s->header_[29]) == kLdidCp1251) {
+    std::size_t dos = 0, windows = 0;
+    if (s->cp_ == tx::CodePage::Cp866) {
+      const Layout& l = s->layout_;
+      for (std::uint32_t i = 0; i < first; ++i)
+        for (std::size_t f = 0; f < l.defs.size(); ++f) {
+          if (l.defs[f].type != FieldType::Character) continue;
+          const char* p = s->Row(i) + l.offsets[f];
+          for (const char* e = p + l.lengths[f]; p < e; ++p) {
+            const unsigned c = static_cast<unsigned char>(*p);
+            if (c < 0x80) continue;
+            if (c <= 0xAF || (c >= 0xE0 && c <= 0xF1)) ++dos;
+            if (c >= 0xC0 || c == 0xA8 || c == 0xB8) ++windows;
+          }
+        }
+    }
+    if (windows >= dos) s->cp_ = tx::CodePage::Cp1251;
+  }
   return s;
 }
 

@@ -16,7 +16,9 @@
 // leaves the file as it was.
 //
 // Text: values are UTF-8 to the caller and stored in the table's code page: windows-1251
-// when the file's code-page mark says so (0xC9), else SetCodePage when called, else cp866;
+// when the file's code-page mark says so (0xC9) and, unless SetCodePage asks for
+// windows-1251 anyway, the text of its first rows does not read as cp866; else SetCodePage
+// when called, else cp866;
 // memory tables use windows-1251 unless SetCodePage says otherwise. Widths count
 // characters of that code page; a character it lacks is stored as "?". Numbers are doubles
 // to the caller. An empty date is day 0.

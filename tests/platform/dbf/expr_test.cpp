@@ -518,13 +518,15 @@ TEST(StoredNumbers, OtherToolsFormsReadAsTheyAreMeantOrAsNone) {
 }
 
 // A date field reads its day, blanks (or zeros) as the empty date, and a day no calendar has
-// as none.
+// as none. 30.12.1899, the "no date" older Windows tools write, is day 0: the empty date.
 TEST(StoredDates, AnImpossibleDayReadsAsNone) {
   const std::pair<const char*, std::optional<int>> cases[] = {
       {"20240630", tx::Date::YmdOrEmpty(2024, 6, 30).Serial()},
       {"20240229", tx::Date::YmdOrEmpty(2024, 2, 29).Serial()},
       {"        ", 0},
       {"00000000", 0},
+      {"18991230", 0},
+      {"18991231", 1},
       {"20240631", std::nullopt},
       {"20250229", std::nullopt},
       {"20251301", std::nullopt},

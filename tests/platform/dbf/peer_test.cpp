@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/dbf/fixtures.h"
 #include "platform/dbf/table.h"
 
 using namespace dbftest;
 using testsupport::HavePythonModule;
+using testsupport::ReadFileBytes;
 using testsupport::RunCommand;
 using testsupport::TempDir;
 using testsupport::WriteFileBytes;
@@ -422,57 +426,79 @@ open(sys.argv[1], 'wb').write(b)
 }
 
 // A table another tool saved in windows-1251 says so in its header (0xC9, as python3-dbf
-// marks it): it is read and written in windows-1251 whatever code page the caller expects.
-// A table marked for DOS or not at all keeps the caller's.
-TEST(DbfPeer, ATableMarkedWindowsIsReadAndWrittenInWindowsWhateverTheCallerExpects) {
+// marks it): it is read and written in windows-1251 though the caller expects DOS text, and
+// so is one marked so that holds no letter beyond ASCII (new rows go as the mark says). Some
+// tools mark DOS text 0xC9 too: where the text reads as DOS, it stays DOS, old rows and new,
+// also for a caller that asks for no code page. A table marked for DOS or not at all keeps
+// the caller's code page.
+TEST(DbfPeer, ATableMarkedWindowsIsReadAndWrittenInTheCodePageItsTextIsIn) {
   if (!HavePythonModule("dbf")) GTEST_SKIP() << "python3-dbf is not installed";
-  TempDir dir;
-  for (const char* cp : {"cp1251", "cp866"}) {
-    SCOPED_TRACE(cp);
-    auto r = Python(dir, "write.py", std::string(R"(import dbf, sys
-t = dbf.Table(sys.argv[1], 'TERR C(10)', codepage=')") + cp + R"(', dbf_type='db3')
+  struct Case {
+    const char* written;             // the code page python3-dbf writes the rows in
+    int mark;                        // byte 29 put in afterwards; -1 leaves python3-dbf's
+    std::vector<std::string> rows;
+    std::optional<tx::CodePage> caller;  // what SetCodePage asks for, if called
+    tx::CodePage want;
+  };
+  const auto dos = tx::CodePage::Cp866;
+  const auto none = std::nullopt;
+  const Case cases[] = {
+      {"cp1251", -1, {"РКС", "СМИТ&ВЕССОН"}, dos, tx::CodePage::Cp1251},
+      {"cp1251", -1, {"РКС", "СМИТ&ВЕССОН"}, none, tx::CodePage::Cp1251},
+      {"cp1251", -1, {"смит и вессон"}, dos, tx::CodePage::Cp1251},
+      {"cp1251", -1, {}, dos, tx::CodePage::Cp1251},
+      {"cp1251", -1, {"12345", "RKS"}, dos, tx::CodePage::Cp1251},
+      {"cp866", 0xC9, {"СМИТ&ВЕССОН", "РКС", "Ёлкин"}, dos, tx::CodePage::Cp866},
+      {"cp866", 0xC9, {"СМИТ&ВЕССОН", "РКС", "Ёлкин"}, none, tx::CodePage::Cp866},
+      {"cp866", 0xC9, {"смит и вессон"}, dos, tx::CodePage::Cp866},
+      {"cp866", -1, {"РКС"}, dos, tx::CodePage::Cp866},
+      {"cp866", 0, {"РКС"}, dos, tx::CodePage::Cp866},
+  };
+  for (const Case& c : cases) {
+    std::string joined;
+    for (const auto& row : c.rows) joined += row + "|";
+    SCOPED_TRACE(std::string(c.written) + " mark " + std::to_string(c.mark) + (c.caller ? "" : " no caller's") + ": " +
+                 joined);
+    TempDir dir;
+    std::string write = std::string(R"(import dbf, sys
+t = dbf.Table(sys.argv[1], 'NAME C(20)', codepage=')") + c.written + R"(', dbf_type='db3')
 t.open(dbf.READ_WRITE)
-t.append(('РКС',))
-t.close()
-)", "STG.DBF");
+)";
+    for (const auto& row : c.rows) write += "t.append(('" + row + "',))\n";
+    write += "t.close()\n";
+    if (c.mark >= 0)
+      write += "b = bytearray(open(sys.argv[1], 'rb').read()); b[29] = " + std::to_string(c.mark) +
+               "; open(sys.argv[1], 'wb').write(b)\n";
+    auto r = Python(dir, "write.py", write, "STG.DBF");
     ASSERT_EQ(r.exitCode, 0) << r.output;
     {
       dbf::Table t;
       t.SetDatabaseName(dir.path());
       t.SetTableName("STG.DBF");
-      t.SetCodePage(tx::CodePage::Cp866);
+      if (c.caller) t.SetCodePage(*c.caller);
       t.Open();
-      t.First();
-      EXPECT_EQ(t.FieldByName("TERR").AsString(), "РКС");
+      EXPECT_EQ(t.CodePage(), c.want);
+      std::vector<std::string> got;
+      for (t.First(); !t.Eof(); t.Next()) got.push_back(t.FieldByName("NAME").AsString());
+      EXPECT_EQ(got, c.rows);
       t.Append();
-      t.FieldByName("TERR").SetAsString("МКС");
+      t.FieldByName("NAME").SetAsString("МКС Ёлкин");
       t.Post();
       t.Close();
     }
+    // Read back in the code page of the text (the mark, where it is right).
+    const std::string page = c.want == tx::CodePage::Cp1251 ? "cp1251" : "cp866";
     r = Python(dir, "read.py", R"(import dbf, sys
-t = dbf.Table(sys.argv[1]); t.open()
-print(t.codepage.name, '|'.join(r.terr.strip() for r in t))
+t = dbf.Table(sys.argv[1], codepage=')" + page + R"('); t.open()
+print('|'.join(r.name.strip() for r in t))
 )", "STG.DBF");
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(r.output.substr(r.output.find(' ')), " РКС|МКС\n") << r.output;
+    EXPECT_EQ(r.output, joined + "МКС Ёлкин\n");
+    // The mark stays as it was: the file keeps saying what the tool that wrote it said.
+    if (c.mark >= 0) {
+      EXPECT_EQ(static_cast<unsigned char>(ReadFileBytes(dir / "STG.DBF")[29]), c.mark);
+    }
   }
-  // No mark: DOS text, read as the caller says.
-  auto r = Python(dir, "write.py", R"(import dbf, sys
-t = dbf.Table(sys.argv[1], 'TERR C(10)', codepage='cp866', dbf_type='db3')
-t.open(dbf.READ_WRITE)
-t.append(('РКС',))
-t.close()
-b = bytearray(open(sys.argv[1], 'rb').read()); b[29] = 0; open(sys.argv[1], 'wb').write(b)
-)", "STG.DBF");
-  ASSERT_EQ(r.exitCode, 0) << r.output;
-  dbf::Table t;
-  t.SetDatabaseName(dir.path());
-  t.SetTableName("STG.DBF");
-  t.SetCodePage(tx::CodePage::Cp866);
-  t.Open();
-  t.First();
-  EXPECT_EQ(t.FieldByName("TERR").AsString(), "РКС");
-  EXPECT_EQ(t.CodePage(), tx::CodePage::Cp866);
 }
 
 }  // namespace
