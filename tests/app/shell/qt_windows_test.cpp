@@ -2,16 +2,19 @@
 // left, the start window makes room for the year list, dialogs open above the main window
 // and a list without buttons closes on Esc, the first key typed in a card is not lost, a card
 // whose account another program deleted says so when it is saved, a value typed and not
-// left yet is kept by Enter, Esc, the close button and the menu bar.
+// left yet is kept by Enter, Esc, the close button and the menu bar, a code typed into a list
+// of names picks its own row.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QWindow>
 
@@ -365,6 +368,90 @@ TEST_F(QtUserWindows, AValueTypedAndNotLeftIsKeptByEnterEscTheCloseButtonAndTheM
     d.Run(c.command);
     EXPECT_TRUE(d.Problems().empty()) << d.ProblemText();
     EXPECT_EQ(c.read(), c.want);
+  }
+}
+
+// The text of a stored value as a person reads it: "" for none.
+std::string Shown(const dbf::Value& v) {
+  if (auto* s = std::get_if<std::string>(&v)) return tx::Trim(*s);
+  if (auto* d = std::get_if<double>(&v)) return tx::Format("%.0f", *d);
+  if (auto* t = std::get_if<tx::Date>(&v)) return t->IsEmpty() ? std::string() : t->ToDmy();
+  return "";
+}
+
+// A code typed into a list that shows names picks the row of that code: before, the first
+// name beginning with its first letter was taken ("РКСР" stored "РКС" of "Районы Крайнего
+// Севера"), or none at all ("27-2", "14", "398") and the old value stayed unseen. A text that
+// is neither a code nor a name leaves the value the typing began on (the box beeps), even
+// where its first letter began a name ("ОТМЯ" stored "ОТМН" of "Отменяющая").
+TEST_F(QtUserWindows, ACodeTypedIntoAListOfNamesPicksTheRowOfThatCode) {
+  WriteTable(YearFolder(2024), "sps_ls.dbf",
+             {Account("ИВАНОВ", "      1", 0.01,
+                      {{"IMA", std::string("ИВАН")}, {"STR_NOM", Snils(5)}, {"TYPE_DOC", std::string("21")},
+                       {"GRAGD", std::string("643")}, {"KAT_PAY", std::string("НР")},
+                       {"TYPE_FORM", std::string("ИСХД")}})});
+  UseShippedSpr();
+  Open();
+  struct Window {
+    const char* menu;
+    const char* form;
+    const char* opening;  // the box that comes before the window, or null
+    const char* save;
+    const char* file;
+  };
+  const Window service{"Лицевой счет/Стаж", "FrmStg1", "Список стажа пуст! Добавить запись?", "Button5", "SPS_STG.DBF"};
+  const Window card{"Лицевой счет/Кадровые данные", "KadrPn", nullptr, "Button1", "sps_ls.dbf"};
+  struct Case {
+    const Window* window;
+    int page;  // of the card's pages; -1: none
+    const char* control;
+    const char* typed;
+    const char* field;
+    const char* want;
+  };
+  const Case cases[] = {
+      {&service, -1, "DBLookupComboBox1", "РКСР", "TERR_USL", "РКСР"},
+      {&service, -1, "DBLookupComboBox2", "27-2", "OS_USL", "27-2"},
+      {&card, 0, "DBLookupComboBox5", "14", "TYPE_DOC", "14"},
+      {&card, 4, "DBLookupComboBox1", "398", "GRAGD", "398"},
+      {&card, 5, "DBLookupComboBox3", "впнр", "KAT_PAY", "ВПНР"},
+      {&card, 5, "DBLookupComboBox2", "ОТМЯ", "TYPE_FORM", "ИСХД"},  // no code, no name
+  };
+  for (const Window* w : {&service, &card}) {
+    SCOPED_TRACE(w->form);
+    QtDriver d;
+    if (w->opening) d.OnBox(w->opening, "OK");
+    d.OnForm(w->form, [&](vcl::Form& f) {
+      for (const Case& c : cases) {
+        if (c.window != w) continue;
+        SCOPED_TRACE(c.control);
+        if (c.page >= 0) {
+          auto* pages = qobject_cast<QTabWidget*>(vcl::qt::WidgetOf(*f.FindComponent("PageControl1")));
+          ASSERT_NE(pages, nullptr);
+          pages->setCurrentIndex(c.page);
+          QCoreApplication::processEvents();
+        }
+        auto* box = qobject_cast<QComboBox*>(vcl::qt::WidgetOf(*f.FindComponent(c.control)));
+        ASSERT_NE(box, nullptr);
+        ASSERT_FALSE(box->isEditable());
+        box->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        Type(QString::fromUtf8(c.typed));
+        Press(Qt::Key_Tab);
+      }
+      QtDriver::Click(f, w->save);
+    });
+    d.Run([w] { Menu(w->menu); });
+    EXPECT_TRUE(d.Problems().empty()) << d.ProblemText();
+    std::vector<const char*> fields;
+    for (const Case& c : cases)
+      if (c.window == w) fields.push_back(c.field);
+    const auto rows = ReadRows(YearFolder(2024), w->file, std::vector<std::string>(fields.begin(), fields.end()));
+    ASSERT_EQ(rows.size(), 1u);
+    for (const Case& c : cases) {
+      if (c.window != w) continue;
+      EXPECT_EQ(Shown(rows[0].at(c.field)), c.want) << c.typed << " typed into " << c.field;
+    }
   }
 }
 

@@ -3110,6 +3110,8 @@ void QtBackend::RepaintWhileBusy() {
 
 QWidget* QtBackend::SplashWindow() const { return splash_.data(); }
 
+void QtBackend::Beep() { QApplication::beep(); }
+
 void QtBackend::ProcessMessages() { QCoreApplication::processEvents(); }
 
 void QtBackend::Run() {
