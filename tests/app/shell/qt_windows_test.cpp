@@ -3,7 +3,7 @@
 // and a list without buttons closes on Esc, the first key typed in a card is not lost, a card
 // whose account another program deleted says so when it is saved, a value typed and not
 // left yet is kept by Enter, Esc, the close button and the menu bar, a code typed into a list
-// of names picks its own row.
+// of names picks its own row, a date that does not exist is refused where it was typed.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -452,6 +452,76 @@ TEST_F(QtUserWindows, ACodeTypedIntoAListOfNamesPicksTheRowOfThatCode) {
       if (c.window != w) continue;
       EXPECT_EQ(Shown(rows[0].at(c.field)), c.want) << c.typed << " typed into " << c.field;
     }
+  }
+}
+
+// A date typed whole that does not exist is refused where it was typed: the box says so and
+// the field keeps the focus and the text, to be mended; a click on "Сохранить" then saves
+// nothing. Before, it was dropped unseen: an empty date stayed empty, a stored one came back
+// (a dismissal typed 31.06 left the person employed).
+TEST_F(QtUserWindows, ADateThatDoesNotExistIsRefusedWhereItWasTyped) {
+  WriteTable(YearFolder(2024), "sps_ls.dbf",
+             {Account("ИВАНОВ", "      1", 0.01,
+                      {{"IMA", std::string("ИВАН")}, {"STR_NOM", Snils(5)},
+                       {"DATE_POST", *tx::Date::FromYmd(2020, 1, 9)}, {"DATE_UVOL", *tx::Date::FromYmd(2024, 12, 31)}})});
+  Open();
+  const fs::path file = YearFolder(2024) / "sps_ls.dbf";
+  const std::string before = testsupport::ReadFileBytes(file);
+  struct Case {
+    const char* control;
+    const char* field;
+    const char* typed;
+    const char* shown;   // the refused text, as it stays in the field
+    const char* mended;  // typed next
+    const char* want;
+  };
+  const Case cases[] = {
+      {"DBDateEdit1", "DAT_BORN", "31022024", "31.02.2024", "29021980", "29.02.1980"},  // was empty
+      {"DBDateEdit5", "DATE_UVOL", "31062024", "31.06.2024", "30062024", "30.06.2024"},
+  };
+  QtDriver d;
+  bool savedOnRefusal = true;
+  d.OnForm("KadrPn", [&](vcl::Form& f) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.control);
+      QWidget* w = vcl::qt::WidgetOf(*f.FindComponent(c.control));
+      auto* line = qobject_cast<QLineEdit*>(w) ? qobject_cast<QLineEdit*>(w) : w->findChild<QLineEdit*>();
+      ASSERT_NE(line, nullptr);
+      QTest::mouseClick(line, Qt::LeftButton);
+      line->selectAll();
+      Type(c.typed);
+      Press(Qt::Key_Tab);
+      EXPECT_EQ(vcl::qt::WidgetOf(f)->focusWidget(), line);
+      EXPECT_EQ(line->text().toStdString(), c.shown);
+      QApplication::setActiveWindow(vcl::qt::WidgetOf(f));  // as the window manager does after the box
+      QCoreApplication::processEvents();
+      ASSERT_EQ(QApplication::focusWidget(), line);
+      if (&c == &cases[1]) {
+        QtDriver::Click(f, "Button1");  // "Сохранить" with the date still wrong
+        QCoreApplication::processEvents();
+        savedOnRefusal = !f.Visible() || testsupport::ReadFileBytes(file) != before;
+        EXPECT_EQ(line->text().toStdString(), c.shown);
+        QApplication::setActiveWindow(vcl::qt::WidgetOf(f));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), line);
+      }
+      line->selectAll();
+      Type(c.mended);
+      Press(Qt::Key_Tab);
+    }
+    QtDriver::Click(f, "Button1");
+  });
+  d.OnBox("Неверная дата!");
+  d.OnBox("Неверная дата!");
+  d.OnBox("Неверная дата!");
+  d.Run([] { Menu("Лицевой счет/Кадровые данные"); });
+  EXPECT_TRUE(d.Problems().empty()) << d.ProblemText();
+  EXPECT_EQ(d.Boxes().size(), 3u);
+  EXPECT_FALSE(savedOnRefusal) << "the click on Сохранить went on with the old date";
+  const auto rows = ReadRows(YearFolder(2024), "sps_ls.dbf", {"DAT_BORN", "DATE_UVOL"});
+  ASSERT_EQ(rows.size(), 1u);
+  for (const Case& c : cases) {
+    EXPECT_EQ(Shown(rows[0].at(c.field)), c.want) << c.field;
   }
 }
 
