@@ -525,4 +525,57 @@ TEST_F(QtUserWindows, ADateThatDoesNotExistIsRefusedWhereItWasTyped) {
   }
 }
 
+// The budget record's editor refuses a harm class that is no number on "Продолжить" (Enter)
+// and stays open with the focus on it and the rest of the typing kept; mended, all of it is
+// written. Before, the box came after the editor had closed and the typing was lost.
+TEST_F(QtUserWindows, TheBudgetEditorRefusesAHarmClassThatIsNoNumberAndKeepsTheTyping) {
+  WriteTable(YearFolder(2024), "sps_ls.dbf", {Account("ИВАНОВ", "      7", 0.01, {{"IMA", std::string("ИВАН")}})});
+  WriteTable(YearFolder(2024), "sps_bud.dbf",
+             {{{"IDENT", 0.01}, {"MONTH", 3.0}, {"POZ", 1.0}, {"YEAR", 2024.0}, {"DOLG", std::string("111")},
+               {"VRED", 3.2}, {"STVK", 1.0}, {"BASE", 30000.0}}});
+  Open();
+  QtDriver d;
+  bool stayed = false, focusOnHarm = false;
+  std::string dolgKept;
+  d.OnForm("FormSpsBudg", [&](vcl::Form& f) {
+    vcl::qt::WidgetOf(*f.FindComponent("DBGridEh1"))->setFocus();
+    QCoreApplication::processEvents();
+    Press(Qt::Key_F4);
+    vcl::qt::WidgetOf(f)->close();
+    QCoreApplication::processEvents();
+  });
+  d.OnForm("FormAddBudg", [&](vcl::Form& f) {
+    QWidget* dolgW = vcl::qt::WidgetOf(*f.FindComponent("EditDolg"));
+    auto* dolg = qobject_cast<QLineEdit*>(dolgW) ? qobject_cast<QLineEdit*>(dolgW) : dolgW->findChild<QLineEdit*>();
+    ASSERT_NE(dolg, nullptr);
+    QTest::mouseClick(dolg, Qt::LeftButton);
+    dolg->selectAll();
+    Type("444");
+    auto* harm = qobject_cast<QComboBox*>(vcl::qt::WidgetOf(*f.FindComponent("ComboVred")));
+    ASSERT_NE(harm, nullptr);
+    harm->lineEdit()->setFocus();
+    harm->lineEdit()->selectAll();
+    Press(Qt::Key_Delete);
+    Press(Qt::Key_Return);  // "Продолжить"
+    QApplication::setActiveWindow(vcl::qt::WidgetOf(f));
+    QCoreApplication::processEvents();
+    stayed = f.Visible() && f.GetModalResult() == vcl::mrNone;
+    focusOnHarm = harm->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == harm;
+    dolgKept = dolg->text().toStdString();
+    if (!stayed) return;
+    Type("3,3");
+    Press(Qt::Key_Return);
+  });
+  d.OnBox("\"\" не является числом!");
+  d.Run([] { Menu("Лицевой счет/Бюджетные данные ЕФС-1 1.3"); });
+  EXPECT_TRUE(d.Problems().empty()) << d.ProblemText();
+  EXPECT_TRUE(stayed) << "the editor closed on the refused harm class";
+  EXPECT_TRUE(focusOnHarm);
+  EXPECT_EQ(dolgKept, "444");
+  const auto rows = ReadRows(YearFolder(2024), "sps_bud.dbf", {"DOLG", "VRED"});
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(Shown(rows[0].at("DOLG")), "444");
+  EXPECT_EQ(std::get<double>(rows[0].at("VRED")), 3.3);
+}
+
 }  // namespace
