@@ -10,6 +10,7 @@
 #include "ledgers/FormSpsBudg.h"
 #include "platform/dbf/sharing.h"
 #include "platform/text/format.h"
+#include "platform/vcl/application.h"
 #include "records/Otdel.h"
 
 TFormAddBudg* FormAddBudg = nullptr;
@@ -154,12 +155,24 @@ TFormAddBudg::TFormAddBudg() : AppForm("FormAddBudg", "Бюджетные дан
       PickCode(e);
     };
   }
+  Button1->OnClick = [this] { Button1Click(); };
   EditPodrazd->OnCloseUp = [this] { EditPodrazdChange(); };
   EditPodrazd->OnChange = [this] { EditPodrazdChange(); };
   OnShow = [this] { FormShow(); };
 }
 
 void TFormAddBudg::FormShow() { CheckNStg->SetVisible(core::State().ReportYear >= 2024); }
+
+namespace {
+std::string NotANumber(const std::string& text) { return tx::Format("\"%s\" не является числом!", text.c_str()); }
+}  // namespace
+
+void TFormAddBudg::Button1Click() {
+  if (ledgers::ParseHarmClass(ComboVred->Text())) return;
+  vcl::MessageBox(NotANumber(ComboVred->Text()), "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
+  SetModalResult(vcl::mrNone);
+  ComboVred->SetFocus();
+}
 
 void TFormAddBudg::EditPodrazdChange() { LabelOtdel->SetCaption(FindDepartmentName(EditPodrazd->Text())); }
 
@@ -209,11 +222,10 @@ void TFormAddBudg::EditBudgetRecord(int mode) {
 
   if (ShowModal() != vcl::mrOk) return;
 
-  // A harm class that is not a number is refused before the table is touched, so no half
-  // written record is left behind.
+  // "Продолжить" has refused a harm class that is not a number; should one come here all
+  // the same, nothing is written rather than half a record.
   const std::optional<double> vred = ledgers::ParseHarmClass(ComboVred->Text());
-  if (!vred)
-    throw std::runtime_error(tx::Format("\"%s\" не является числом!", ComboVred->Text().c_str()));
+  if (!vred) throw std::runtime_error(NotANumber(ComboVred->Text()));
 
   const int month = static_cast<int>(SpinMonth->Value());
   const double ident = b.FieldByName("IDENT").AsFloat();

@@ -44,6 +44,9 @@ class TFormAddBudg : public core::AppForm {
   // payments and hours move with it, all written together. Nothing is changed when the
   // dialog is not left with "Продолжить".
   void EditBudgetRecord(int mode);
+  // "Продолжить": a harm class that is no number is refused with the editor still open,
+  // the focus on it and the rest of the typing kept.
+  void Button1Click();
   // Shows the department of the typed number.
   void EditPodrazdChange();
   // The picker of a code edit (button or F3).

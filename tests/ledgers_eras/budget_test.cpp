@@ -13,6 +13,7 @@
 #include "records/FormSprav.h"
 #include "platform/dbf/sharing.h"
 #include "platform/text/format.h"
+#include "platform/text/strings.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/menus.h"
 #include "support_app/program_fixture.h"
@@ -396,16 +397,45 @@ TEST_F(Budget, EditorShowsTheRecordAndCancelLeavesIt) {
   EXPECT_EQ(std::get<double>(rows[0]["MONTH"]), 3);
 }
 
-TEST_F(Budget, HarmClassThatIsNoNumberIsRefusedBeforeAnythingIsWritten) {
+// A harm class that is not a number is refused on "Продолжить" with the editor still open,
+// the focus on it and the rest of the typing kept: mended, the record is written with all of
+// it; given up ("Отказаться"), nothing is. Before, the box came after the editor had closed,
+// and everything typed into it was lost.
+TEST_F(Budget, HarmClassThatIsNoNumberIsRefusedWithTheEditorOpen) {
   OpenWithRecords(2024);
-  H().QueueDialog("FormAddBudg", DialogAnswer::Ok({{"ComboVred.Text", "3,1а"}}));
-  H().QueueDialog("FormSpsBudg", DialogAnswer::Click("N5", {{"DBGridEh1.Row", "0"}}));
-  H().QueueDialog("FormSpsBudg", DialogAnswer::Cancel());
-  Records();
-  ASSERT_EQ(H().Boxes().size(), 1u);
-  EXPECT_EQ(H().Boxes()[0].caption, "Ошибка");
-  EXPECT_EQ(FormSpsBudg->Budg->State(), dbf::TableState::Browse);
-  EXPECT_EQ(Read(YearFolder(2024) / "sps_bud.dbf", {"IDENT"}).size(), 5u);
+  struct Case {
+    const char* what;
+    const char* item;  // N1 changes the record, N5 copies it
+    bool mended;
+    std::size_t records;
+    const char* dolg;  // of the first record, or of the copy
+    double vred;
+  };
+  const Case cases[] = {{"changed, mended", "N1", true, 5, "444", 3.3},
+                        {"copied, given up", "N5", false, 5, "444", 3.3},
+                        {"copied, mended", "N5", true, 6, "555", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    H().ClearBoxes();
+    H().QueueDialog("FormAddBudg", DialogAnswer::Ok({{"EditDolg.Text", c.dolg}, {"ComboVred.Text", "3,1а"}}));
+    if (c.mended) {
+      H().QueueDialog("FormAddBudg", DialogAnswer::Ok({{"ComboVred.Text", tx::Format("%g", c.vred)}}));
+    } else {
+      H().QueueDialog("FormAddBudg", DialogAnswer::Cancel());
+    }
+    H().QueueDialog("FormSpsBudg", DialogAnswer::Click(c.item, {{"DBGridEh1.Row", "0"}}));
+    H().QueueDialog("FormSpsBudg", DialogAnswer::Cancel());
+    Records();
+    ASSERT_EQ(H().Boxes().size(), 1u);
+    EXPECT_EQ(H().Boxes()[0].caption, "Ошибка");
+    EXPECT_EQ(H().Boxes()[0].text, "\"3,1а\" не является числом!");
+    EXPECT_EQ(FormSpsBudg->Budg->State(), dbf::TableState::Browse);
+    auto rows = Read(YearFolder(2024) / "sps_bud.dbf", {"DOLG", "VRED"});
+    ASSERT_EQ(rows.size(), c.records);
+    const Row& r = c.records == 6 ? rows[5] : rows[0];
+    EXPECT_EQ(tx::Trim(std::get<std::string>(r.at("DOLG"))), c.dolg);
+    EXPECT_EQ(std::get<double>(r.at("VRED")), c.vred);
+  }
 }
 
 TEST(BudgetText, HarmClassText) {

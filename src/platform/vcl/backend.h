@@ -57,6 +57,9 @@ class Backend {
     os::ShellOpen(target);
   }
 
+  // A short sound: a key did nothing (a typed text no list row answers to).
+  virtual void Beep() {}
+
   virtual void ProcessMessages() {}
   // The message loop; returns when Quit is called.
   virtual void Run() = 0;

@@ -4,6 +4,7 @@
 
 #include "platform/text/strings.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/backend.h"
 #include "platform/vcl/form.h"
 
 namespace vcl {
@@ -425,13 +426,52 @@ bool LookupComboBox::DoKeyDefault(Word key, ShiftState shift) {
   return false;
 }
 
+int LookupComboBox::TypedRow(std::string_view typed, bool* beginsKey) const {
+  if (beginsKey) *beginsKey = false;
+  if (typed.empty()) return -1;
+  const std::string want = tx::Upper(tx::Trim(typed));
+  dbf::Table* t = list_->Table();
+  const std::int64_t n = FieldIndexOf(t, keyField_) < 0 ? 0 : t->ViewCount();
+  for (std::int64_t i = 0; i < n; ++i) {
+    const std::string key = tx::Upper(KeyAt(i));
+    if (key == want) return static_cast<int>(i);
+    if (beginsKey && tx::StartsWith(key, want)) *beginsKey = true;
+  }
+  return TypedItem(Items(), want);
+}
+
 void LookupComboBox::DoCharDefault(char32_t ch) {
   if (readOnly_) return;
   const std::string want = typed_.Next(ch);
-  const int i = TypedItem(Items(), want);
-  if (i < 0) return;
+  if (typed_.Text().empty()) typedFrom_ = tx::Trim(key_);  // the value this typing began on
+  if (want.empty()) return;
+  // A code is typed whole, so a text that only begins one is kept for the next character.
+  // A text that is neither a code nor a name puts back the value the typing began on (its
+  // first letters may have picked a name) and the user hears it.
+  bool beginsKey = false;
+  const int i = TypedRow(want, &beginsKey);
+  if (i < 0 && !beginsKey) {
+    if (tx::Trim(key_) != typedFrom_) UserSelectKey(typedFrom_);
+    App().GetBackend().Beep();
+    return;
+  }
   typed_.Found(want);
-  if (i != ItemIndex()) UserSelect(i);
+  if (i >= 0 && i != ItemIndex()) UserSelect(i);
+}
+
+void LookupComboBox::UserSelectKey(const std::string& key) {
+  dbf::Table* t = list_->Table();
+  for (std::int64_t i = 0; t && FieldIndexOf(t, keyField_) >= 0 && i < t->ViewCount(); ++i) {
+    if (KeyAt(i) == key) return UserSelect(static_cast<int>(i));
+  }
+  // A value no row has (none at all, mostly) is written back as it was.
+  Guarded([&] {
+    if (!Usable() || readOnly_) return;
+    if (!DataField().empty() && !WriteText(key)) return;
+    key_ = key;
+    Changed();
+    if (OnChange) OnChange();
+  });
 }
 
 std::optional<std::string> LookupComboBox::GetProperty(std::string_view name) const {

@@ -260,7 +260,13 @@ class LookupComboBox : public Control, public DataLink {
 
   void LinkEvent(dbf::TableEvent e, int field) override;
   bool DoKeyDefault(Word key, ShiftState shift) override;
-  // Typed characters pick a list row by its shown text (TypeAhead, controls.h).
+  // The row a typed text picks: the row whose key it is (any case, blanks around aside),
+  // else the row its shown text picks (TypedItem, controls.h); -1 when none. `beginsKey`
+  // tells whether some key begins with the text.
+  int TypedRow(std::string_view typed, bool* beginsKey = nullptr) const;
+  // Typed characters pick a list row by its key, else by its shown text (TypeAhead,
+  // controls.h); a text that picks nothing puts back the value the typing began on, and
+  // beeps.
   void DoCharDefault(char32_t ch) override;
   std::optional<std::string> GetProperty(std::string_view name) const override;
   void SetProperty(std::string_view name, std::string_view value) override;
@@ -270,12 +276,14 @@ class LookupComboBox : public Control, public DataLink {
  private:
   class ListLink;
   std::string KeyAt(std::int64_t row) const;
+  void UserSelectKey(const std::string& key);
   std::unique_ptr<ListLink> list_;
   std::string keyField_;
   std::string listField_;
   std::string key_;
   bool readOnly_ = false;
   TypeAhead typed_;
+  std::string typedFrom_;
 };
 
 // Makes a lookup combo without data binding of its own (a plain lookup edit).

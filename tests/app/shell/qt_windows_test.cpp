@@ -3,12 +3,14 @@
 // and a list without buttons closes on Esc, the first key typed in a card is not lost, a card
 // whose account another program deleted says so when it is saved, a value typed and not
 // left yet is kept by Enter, Esc, the close button and the menu bar, Tab goes round every
-// field of a window, a refused value leaves the focus on the field to mend.
+// field of a window, a refused value leaves the focus on the field to mend, a code typed into
+// a list of names picks its own row, a date that does not exist is refused where it was typed.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QRadioButton>
@@ -555,6 +557,213 @@ TEST_F(QtUserWindows, ARefusedValueLeavesTheFocusOnItsField) {
     EXPECT_EQ(d.Boxes().size(), 1u);
     EXPECT_EQ(focus, c.field);
   }
+}
+
+// The text of a stored value as a person reads it: "" for none.
+std::string Shown(const dbf::Value& v) {
+  if (auto* s = std::get_if<std::string>(&v)) return tx::Trim(*s);
+  if (auto* d = std::get_if<double>(&v)) return tx::Format("%.0f", *d);
+  if (auto* t = std::get_if<tx::Date>(&v)) return t->IsEmpty() ? std::string() : t->ToDmy();
+  return "";
+}
+
+// A code typed into a list that shows names picks the row of that code: before, the first
+// name beginning with its first letter was taken ("РКСР" stored "РКС" of "Районы Крайнего
+// Севера"), or none at all ("27-2", "14", "398") and the old value stayed unseen. A text that
+// is neither a code nor a name leaves the value the typing began on (the box beeps), even
+// where its first letter began a name ("ОТМЯ" stored "ОТМН" of "Отменяющая").
+TEST_F(QtUserWindows, ACodeTypedIntoAListOfNamesPicksTheRowOfThatCode) {
+  WriteTable(YearFolder(2024), "sps_ls.dbf",
+             {Account("ИВАНОВ", "      1", 0.01,
+                      {{"IMA", std::string("ИВАН")}, {"STR_NOM", Snils(5)}, {"TYPE_DOC", std::string("21")},
+                       {"GRAGD", std::string("643")}, {"KAT_PAY", std::string("НР")},
+                       {"TYPE_FORM", std::string("ИСХД")}})});
+  UseShippedSpr();
+  Open();
+  struct Window {
+    const char* menu;
+    const char* form;
+    const char* opening;  // the box that comes before the window, or null
+    const char* save;
+    const char* file;
+  };
+  const Window service{"Лицевой счет/Стаж", "FrmStg1", "Список стажа пуст! Добавить запись?", "Button5", "SPS_STG.DBF"};
+  const Window card{"Лицевой счет/Кадровые данные", "KadrPn", nullptr, "Button1", "sps_ls.dbf"};
+  struct Case {
+    const Window* window;
+    int page;  // of the card's pages; -1: none
+    const char* control;
+    const char* typed;
+    const char* field;
+    const char* want;
+  };
+  const Case cases[] = {
+      {&service, -1, "DBLookupComboBox1", "РКСР", "TERR_USL", "РКСР"},
+      {&service, -1, "DBLookupComboBox2", "27-2", "OS_USL", "27-2"},
+      {&card, 0, "DBLookupComboBox5", "14", "TYPE_DOC", "14"},
+      {&card, 4, "DBLookupComboBox1", "398", "GRAGD", "398"},
+      {&card, 5, "DBLookupComboBox3", "впнр", "KAT_PAY", "ВПНР"},
+      {&card, 5, "DBLookupComboBox2", "ОТМЯ", "TYPE_FORM", "ИСХД"},  // no code, no name
+  };
+  for (const Window* w : {&service, &card}) {
+    SCOPED_TRACE(w->form);
+    QtDriver d;
+    if (w->opening) d.OnBox(w->opening, "OK");
+    d.OnForm(w->form, [&](vcl::Form& f) {
+      for (const Case& c : cases) {
+        if (c.window != w) continue;
+        SCOPED_TRACE(c.control);
+        if (c.page >= 0) {
+          auto* pages = qobject_cast<QTabWidget*>(vcl::qt::WidgetOf(*f.FindComponent("PageControl1")));
+          ASSERT_NE(pages, nullptr);
+          pages->setCurrentIndex(c.page);
+          QCoreApplication::processEvents();
+        }
+        auto* box = qobject_cast<QComboBox*>(vcl::qt::WidgetOf(*f.FindComponent(c.control)));
+        ASSERT_NE(box, nullptr);
+        ASSERT_FALSE(box->isEditable());
+        box->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        Type(QString::fromUtf8(c.typed));
+        Press(Qt::Key_Tab);
+      }
+      QtDriver::Click(f, w->save);
+    });
+    d.Run([w] { Menu(w->menu); });
+    EXPECT_TRUE(d.Problems().empty()) << d.ProblemText();
+    std::vector<const char*> fields;
+    for (const Case& c : cases)
+      if (c.window == w) fields.push_back(c.field);
+    const auto rows = ReadRows(YearFolder(2024), w->file, std::vector<std::string>(fields.begin(), fields.end()));
+    ASSERT_EQ(rows.size(), 1u);
+    for (const Case& c : cases) {
+      if (c.window != w) continue;
+      EXPECT_EQ(Shown(rows[0].at(c.field)), c.want) << c.typed << " typed into " << c.field;
+    }
+  }
+}
+
+// A date typed whole that does not exist is refused where it was typed: the box says so and
+// the field keeps the focus and the text, to be mended; a click on "Сохранить" then saves
+// nothing. Before, it was dropped unseen: an empty date stayed empty, a stored one came back
+// (a dismissal typed 31.06 left the person employed).
+TEST_F(QtUserWindows, ADateThatDoesNotExistIsRefusedWhereItWasTyped) {
+  WriteTable(YearFolder(2024), "sps_ls.dbf",
+             {Account("ИВАНОВ", "      1", 0.01,
+                      {{"IMA", std::string("ИВАН")}, {"STR_NOM", Snils(5)},
+                       {"DATE_POST", *tx::Date::FromYmd(2020, 1, 9)}, {"DATE_UVOL", *tx::Date::FromYmd(2024, 12, 31)}})});
+  Open();
+  const fs::path file = YearFolder(2024) / "sps_ls.dbf";
+  const std::string before = testsupport::ReadFileBytes(file);
+  struct Case {
+    const char* control;
+    const char* field;
+    const char* typed;
+    const char* shown;   // the refused text, as it stays in the field
+    const char* mended;  // typed next
+    const char* want;
+  };
+  const Case cases[] = {
+      {"DBDateEdit1", "DAT_BORN", "31022024", "31.02.2024", "29021980", "29.02.1980"},  // was empty
+      {"DBDateEdit5", "DATE_UVOL", "31062024", "31.06.2024", "30062024", "30.06.2024"},
+  };
+  QtDriver d;
+  bool savedOnRefusal = true;
+  d.OnForm("KadrPn", [&](vcl::Form& f) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.control);
+      QWidget* w = vcl::qt::WidgetOf(*f.FindComponent(c.control));
+      auto* line = qobject_cast<QLineEdit*>(w) ? qobject_cast<QLineEdit*>(w) : w->findChild<QLineEdit*>();
+      ASSERT_NE(line, nullptr);
+      QTest::mouseClick(line, Qt::LeftButton);
+      line->selectAll();
+      Type(c.typed);
+      Press(Qt::Key_Tab);
+      EXPECT_EQ(vcl::qt::WidgetOf(f)->focusWidget(), line);
+      EXPECT_EQ(line->text().toStdString(), c.shown);
+      QApplication::setActiveWindow(vcl::qt::WidgetOf(f));  // as the window manager does after the box
+      QCoreApplication::processEvents();
+      ASSERT_EQ(QApplication::focusWidget(), line);
+      if (&c == &cases[1]) {
+        QtDriver::Click(f, "Button1");  // "Сохранить" with the date still wrong
+        QCoreApplication::processEvents();
+        savedOnRefusal = !f.Visible() || testsupport::ReadFileBytes(file) != before;
+        EXPECT_EQ(line->text().toStdString(), c.shown);
+        QApplication::setActiveWindow(vcl::qt::WidgetOf(f));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), line);
+      }
+      line->selectAll();
+      Type(c.mended);
+      Press(Qt::Key_Tab);
+    }
+    QtDriver::Click(f, "Button1");
+  });
+  d.OnBox("Неверная дата!");
+  d.OnBox("Неверная дата!");
+  d.OnBox("Неверная дата!");
+  d.Run([] { Menu("Лицевой счет/Кадровые данные"); });
+  EXPECT_TRUE(d.Problems().empty()) << d.ProblemText();
+  EXPECT_EQ(d.Boxes().size(), 3u);
+  EXPECT_FALSE(savedOnRefusal) << "the click on Сохранить went on with the old date";
+  const auto rows = ReadRows(YearFolder(2024), "sps_ls.dbf", {"DAT_BORN", "DATE_UVOL"});
+  ASSERT_EQ(rows.size(), 1u);
+  for (const Case& c : cases) {
+    EXPECT_EQ(Shown(rows[0].at(c.field)), c.want) << c.field;
+  }
+}
+
+// The budget record's editor refuses a harm class that is no number on "Продолжить" (Enter)
+// and stays open with the focus on it and the rest of the typing kept; mended, all of it is
+// written. Before, the box came after the editor had closed and the typing was lost.
+TEST_F(QtUserWindows, TheBudgetEditorRefusesAHarmClassThatIsNoNumberAndKeepsTheTyping) {
+  WriteTable(YearFolder(2024), "sps_ls.dbf", {Account("ИВАНОВ", "      7", 0.01, {{"IMA", std::string("ИВАН")}})});
+  WriteTable(YearFolder(2024), "sps_bud.dbf",
+             {{{"IDENT", 0.01}, {"MONTH", 3.0}, {"POZ", 1.0}, {"YEAR", 2024.0}, {"DOLG", std::string("111")},
+               {"VRED", 3.2}, {"STVK", 1.0}, {"BASE", 30000.0}}});
+  Open();
+  QtDriver d;
+  bool stayed = false, focusOnHarm = false;
+  std::string dolgKept;
+  d.OnForm("FormSpsBudg", [&](vcl::Form& f) {
+    vcl::qt::WidgetOf(*f.FindComponent("DBGridEh1"))->setFocus();
+    QCoreApplication::processEvents();
+    Press(Qt::Key_F4);
+    vcl::qt::WidgetOf(f)->close();
+    QCoreApplication::processEvents();
+  });
+  d.OnForm("FormAddBudg", [&](vcl::Form& f) {
+    QWidget* dolgW = vcl::qt::WidgetOf(*f.FindComponent("EditDolg"));
+    auto* dolg = qobject_cast<QLineEdit*>(dolgW) ? qobject_cast<QLineEdit*>(dolgW) : dolgW->findChild<QLineEdit*>();
+    ASSERT_NE(dolg, nullptr);
+    QTest::mouseClick(dolg, Qt::LeftButton);
+    dolg->selectAll();
+    Type("444");
+    auto* harm = qobject_cast<QComboBox*>(vcl::qt::WidgetOf(*f.FindComponent("ComboVred")));
+    ASSERT_NE(harm, nullptr);
+    harm->lineEdit()->setFocus();
+    harm->lineEdit()->selectAll();
+    Press(Qt::Key_Delete);
+    Press(Qt::Key_Return);  // "Продолжить"
+    QApplication::setActiveWindow(vcl::qt::WidgetOf(f));
+    QCoreApplication::processEvents();
+    stayed = f.Visible() && f.GetModalResult() == vcl::mrNone;
+    focusOnHarm = harm->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == harm;
+    dolgKept = dolg->text().toStdString();
+    if (!stayed) return;
+    Type("3,3");
+    Press(Qt::Key_Return);
+  });
+  d.OnBox("\"\" не является числом!");
+  d.Run([] { Menu("Лицевой счет/Бюджетные данные ЕФС-1 1.3"); });
+  EXPECT_TRUE(d.Problems().empty()) << d.ProblemText();
+  EXPECT_TRUE(stayed) << "the editor closed on the refused harm class";
+  EXPECT_TRUE(focusOnHarm);
+  EXPECT_EQ(dolgKept, "444");
+  const auto rows = ReadRows(YearFolder(2024), "sps_bud.dbf", {"DOLG", "VRED"});
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(Shown(rows[0].at("DOLG")), "444");
+  EXPECT_EQ(std::get<double>(rows[0].at("VRED")), 3.3);
 }
 
 }  // namespace

@@ -1049,17 +1049,32 @@ class SpinPeer : public WidgetPeer {
 // more typing and the user's keys would be lost.
 class LeaveLineEdit : public QLineEdit {
  public:
-  using QLineEdit::QLineEdit;
+  explicit LeaveLineEdit(QWidget* parent) : QLineEdit(parent) {
+    connect(this, &QLineEdit::editingFinished, this, [this] { ++finishes_; });
+    connect(this, &QLineEdit::textChanged, this, [this] { refused_ = false; });
+  }
   // Hands what was typed to the control as leaving the edit does, for a command that runs
   // with the focus still here; nothing when nothing was typed.
   void Commit() {
     if (isModified()) emit editingFinished();
   }
+  // The text shown was refused (the user was told) and is kept to be mended.
+  void SetRefused() { refused_ = true; }
 
  protected:
   void focusInEvent(QFocusEvent* e) override {
     QLineEdit::focusInEvent(e);
     if (e->reason() != Qt::MouseFocusReason) ToFirstBlank();
+  }
+  // Qt ends the editing only of a text edited since it last did; a refused text left again
+  // unmended is refused again, else the control's old value would go on unseen.
+  void focusOutEvent(QFocusEvent* e) override {
+    const int before = finishes_;
+    const bool refused = refused_;
+    QLineEdit::focusOutEvent(e);
+    if (refused && refused_ && finishes_ == before && e->reason() != Qt::ActiveWindowFocusReason &&
+        e->reason() != Qt::PopupFocusReason)
+      emit editingFinished();
   }
   void keyPressEvent(QKeyEvent* e) override {
     if (!e->text().isEmpty() && e->text().front().isPrint()) ToFirstBlank();
@@ -1071,6 +1086,9 @@ class LeaveLineEdit : public QLineEdit {
     if (inputMask().isEmpty() || hasSelectedText() || isReadOnly()) return;
     if (!text().contains(QRegularExpression("[0-9]"))) setCursorPosition(0);
   }
+
+  int finishes_ = 0;
+  bool refused_ = false;
 };
 
 // Date and calculator edits are line edits whose text is read when the user leaves them:
@@ -1087,7 +1105,11 @@ class LeaveEditPeer : public WidgetPeer {
     QObject::connect(le, &QLineEdit::editingFinished, le, [this, le, &ctl] {
       if (syncing_) return;
       auto v = Ctl::ParseTyped(S(le->text()));
-      if (v) Safe([&] { (ctl.*UserSet)(*v); });
+      if (v) {
+        Safe([&] { (ctl.*UserSet)(*v); });
+      } else if (Refused(le)) {
+        return;  // the text stays as typed, to be mended
+      }
       Changed(Change::Properties);
     });
     Finish(le);
@@ -1095,6 +1117,8 @@ class LeaveEditPeer : public WidgetPeer {
 
  protected:
   virtual void Shape(QLineEdit* le) = 0;
+  // A text ParseTyped cannot read: true when the user was told and the edit keeps it.
+  virtual bool Refused(QLineEdit*) { return false; }
   void Sync(Change) override {
     auto* le = static_cast<QLineEdit*>(widget_.data());
     auto& ctl = static_cast<Ctl&>(c_);
@@ -1117,6 +1141,24 @@ class LeaveEditPeer : public WidgetPeer {
   }
 };
 
+// Drops the mouse's button presses and releases until the events now pending are handled: a
+// click that took the focus from an edit which refused it (a button's) is not carried out.
+class ClickEater : public QObject {
+ public:
+  static void ForThisTurn() {
+    auto* e = new ClickEater(qApp);
+    qApp->installEventFilter(e);
+    QTimer::singleShot(0, e, [e] { e->deleteLater(); });
+  }
+
+ protected:
+  using QObject::QObject;
+  bool eventFilter(QObject*, QEvent* e) override {
+    const QEvent::Type t = e->type();
+    return t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease || t == QEvent::MouseButtonDblClick;
+  }
+};
+
 class DatePeer : public LeaveEditPeer<DateEdit, &DateEdit::UserSetDate> {
  public:
   using LeaveEditPeer::LeaveEditPeer;
@@ -1128,6 +1170,24 @@ class DatePeer : public LeaveEditPeer<DateEdit, &DateEdit::UserSetDate> {
     le->setInputMask("00.00.0000;_");
     le->setMaximumWidth(110);
   }
+  // A date typed whole that does not exist (31.02) is not dropped unseen: a date of birth
+  // or of dismissal would keep its old value. The box says so and the focus comes back.
+  bool Refused(QLineEdit* le) override {
+    if (le->text().count(QRegularExpression("[0-9]")) < 8) return false;
+    if (telling_) return true;  // the box took the focus: the same text again
+    QPointer<QLineEdit> edit = le;
+    telling_ = true;
+    Safe([] { MessageBox("Неверная дата!", "Ошибка", MB_OK | MB_ICONERROR); });
+    telling_ = false;
+    if (!edit) return true;
+    static_cast<LeaveLineEdit*>(edit.data())->SetRefused();
+    if (edit->isVisible() && edit->isEnabled()) edit->setFocus(Qt::OtherFocusReason);
+    ClickEater::ForThisTurn();
+    return true;
+  }
+
+ private:
+  bool telling_ = false;
 };
 
 class CalcPeer : public LeaveEditPeer<CalcEdit, &CalcEdit::UserSetValue> {
@@ -3174,6 +3234,8 @@ void QtBackend::RepaintWhileBusy() {
 }
 
 QWidget* QtBackend::SplashWindow() const { return splash_.data(); }
+
+void QtBackend::Beep() { QApplication::beep(); }
 
 void QtBackend::ProcessMessages() { QCoreApplication::processEvents(); }
 

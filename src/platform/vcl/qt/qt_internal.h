@@ -74,6 +74,7 @@ class QtBackend : public Backend {
   // Starts xdg-open and watches it from the message loop: `failed` runs when it ends with
   // an error (no browser), so the user is told.
   void ShellOpen(const std::string& target, std::function<void()> failed) override;
+  void Beep() override;
   void ProcessMessages() override;
   void Run() override;
   void Quit() override;
