@@ -705,6 +705,29 @@ void FilterNoticesToAccount(TFormNal* form, int kind) {
   ApplyFilter(*form->TableUved, tax::PersonFilter(IdentOf(*acc), kind));
 }
 
+std::vector<DeductionCodeTotal> DeductionCodeTotals(TFormNal* form) {
+  std::vector<DeductionCodeTotal> out;
+  if (!form || !Account(form)) return out;
+  FilterDeductionsToAccount(form);
+  dbf::Table& t = *form->VchTable;
+  if (!t.Active()) return out;
+  dbf::Field& code = t.FieldByName("KOD_VCH");
+  dbf::Field& sum = t.FieldByName("SUM_VCH");
+  std::vector<std::int64_t> cents;
+  for (t.First(); !t.Eof(); t.Next()) {
+    const std::string c = code.AsString();
+    auto it = std::find_if(out.begin(), out.end(),
+                           [&](const DeductionCodeTotal& x) { return tx::Trim(x.code) == tx::Trim(c); });
+    if (it == out.end()) {
+      it = out.insert(out.end(), DeductionCodeTotal{c, 0});
+      cents.push_back(0);
+    }
+    cents[static_cast<std::size_t>(it - out.begin())] += std::llround(sum.AsFloat() * 100.0);
+  }
+  for (std::size_t i = 0; i < out.size(); ++i) out[i].sum = static_cast<double>(cents[i]) / 100.0;
+  return out;
+}
+
 void ComputeDeductionTotals(TFormNal* form) {
   if (!form) return;
   form->StdDeductionTotal = 0;
@@ -714,18 +737,17 @@ void ComputeDeductionTotals(TFormNal* form) {
   FilterDeductionsToAccount(form);
   dbf::Table& t = *form->VchTable;
   if (!t.Active()) return;
+  for (t.First(); !t.Eof(); t.Next()) ++form->DeductionRecordCount;
   // These deductions lower only a resident's income: a non-resident's rows stay in the
   // window and count nothing (NonResidentDeductionSum says what they state).
-  const bool resident = Account(form)->FieldByName("REZ").AsBoolean();
-  dbf::Field& code = t.FieldByName("KOD_VCH");
-  dbf::Field& sum = t.FieldByName("SUM_VCH");
-  for (t.First(); !t.Eof(); t.Next()) {
-    ++form->DeductionRecordCount;
-    if (!resident) continue;
-    if (tax::IsPropertyDeductionCode(code.AsString())) {
-      form->PropertyDeductionTotal += sum.AsFloat();
+  if (!Account(form)->FieldByName("REZ").AsBoolean()) return;
+  for (const DeductionCodeTotal& d : DeductionCodeTotals(form)) {
+    // A code taken back beyond what was given would add to the base.
+    if (d.sum <= 0) continue;
+    if (tax::IsPropertyDeductionCode(d.code)) {
+      form->PropertyDeductionTotal += d.sum;
     } else {
-      form->StdDeductionTotal += sum.AsFloat();
+      form->StdDeductionTotal += d.sum;
     }
   }
 }
