@@ -350,24 +350,27 @@ void TFormNal::ComputeAllGroups() {
   // its group: the files refuse such a person, and no difference of that group is offered
   // for the positions here either (it would state a tax withheld in excess that was not).
   std::bitset<tax::kRateGroups> negative;
-  std::string lines;
+  // So does a deduction of an income code taken back beyond what was given.
+  std::string lines, allowanceLines;
   if (Accounts() && DoxTable->Active()) {
     const int year = core::State().ReportYear;
     const bool resident = Accounts()->FieldByName("REZ").AsBoolean();
     FilterIncomeToAccount(this, -1);
     for (const tax::NegativeTotal& n : tax::NegativeIncomeTotals(*DoxTable)) {
-      if (n.amount >= 0 || n.group < 0 || n.group >= tax::kRateGroups) continue;
-      negative.set(static_cast<std::size_t>(n.group));
-      lines += tx::Format("Доход с кодом %s (ставка %i%%): %.2f\n", n.code, tax::GroupRate(n.group, year, resident),
-                          n.amount);
+      if (n.group < 0 || n.group >= tax::kRateGroups) continue;
+      const std::string where = tx::Format("Доход с кодом %s (ставка %i%%)", n.code, tax::GroupRate(n.group, year, resident));
+      if (n.amount < 0) lines += tx::Format("%s: %.2f\n", where, n.amount);
+      if (n.allowance < 0) allowanceLines += tx::Format("%s: вычет %.2f\n", where, n.allowance);
+      if (n.amount < 0 || n.allowance < 0) negative.set(static_cast<std::size_t>(n.group));
     }
   }
   for (int g = tax::kRateGroups - 1; g >= 0; --g) {
     ComputeIncomeTotalsForRate(this, g);
     ReconcileRateGroup(g, !negative[static_cast<std::size_t>(g)]);
   }
-  if (!lines.empty())
-    vcl::MessageBox("Сумма дохода за год меньше нуля, сторно больше начисленного:\n" + lines +
+  if (!lines.empty() || !allowanceLines.empty())
+    vcl::MessageBox((lines.empty() ? "" : "Сумма дохода за год меньше нуля, сторно больше начисленного:\n" + lines) +
+                        (allowanceLines.empty() ? "" : "Сумма вычета за год меньше нуля:\n" + allowanceLines) +
                         "Налог по этой ставке не сверен с удержанным. Исправьте строки дохода.",
                     "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
 }

@@ -600,4 +600,32 @@ TEST_F(IncomeWindow, ADeductionCodeBelowZeroCountsNothing) {
   EXPECT_EQ(Field("PEREDNAL1"), 0);
 }
 
+// A deduction of an income taken back with none given (503 of -4 000.00 in a row of material
+// aid of 0 in April, beside a salary of 20 000.00) would raise the base to 24 000.00: the
+// window says so, as the files' check does, and leaves the positions alone.
+class DeductionReversalInTheWindow : public IncomeWindow, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DeductionReversalInTheWindow, IsNotReconciled) {
+  const int year = GetParam();
+  OpenAccount(year, "Ли", 2600, {Income(0.01, 0, 1, "2000", 20000), Income(0.01, 0, 4, "2760", 0, -4000, "503")});
+  const std::string said =
+      "Сумма вычета за год меньше нуля:\n"
+      "Доход с кодом 2760 (ставка 13%): вычет -4000.00\n"
+      "Налог по этой ставке не сверен с удержанным. Исправьте строки дохода.";
+  H().ClearBoxes();
+  FormNal->Show();
+  ASSERT_EQ(H().Boxes().size(), 1u) << LastBox();
+  EXPECT_EQ(H().Boxes()[0].caption, "Ошибка");
+  EXPECT_EQ(H().Boxes()[0].text, said);
+  H().ClearBoxes();
+  H().QueueReply(vcl::IDYES);
+  FormNal->CalcButton->UserClick();
+  ASSERT_FALSE(H().Boxes().empty());
+  EXPECT_EQ(H().Boxes()[0].text, said);
+  EXPECT_EQ(Field("PEREDNAL1"), 0);
+  EXPECT_EQ(Field("IZLNAL1"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Years, DeductionReversalInTheWindow, ::testing::Values(2016, 2021, 2024));
+
 }  // namespace
