@@ -149,12 +149,12 @@ int WriteDohod2NdflCertificates(core::AccountList& main, std::ostream& out) {
     const double standardUsed = std::min(form.StdDeductionTotal, form.GroupTaxableTotal);
     if (group == core::kGroupMain && form.DeductionRecordCount > 0 && form.StdDeductionTotal != 0) {
       WriteTaxLine(out, "<СтандВыч>\n");
-      dbf::Table& vch = *form.VchTable;
-      for (vch.First(); !vch.Eof(); vch.Next()) {
-        const double sum = vch.FieldByName("SUM_VCH").AsFloat();
-        const std::string code = vch.FieldByName("KOD_VCH").AsString();
-        // Property and social deductions go into their own block, never here as well.
-        if (sum == 0 || IsPropertyDeductionCode(code)) continue;
+      for (const DeductionCodeTotal& d : DeductionCodeTotals(&form)) {
+        const double sum = d.sum;
+        const std::string& code = d.code;
+        // Property and social deductions go into their own block, never here as well; a
+        // code below 0 counts nothing.
+        if (sum <= 0 || IsPropertyDeductionCode(code)) continue;
         WriteTaxLine(out, "<ПравоВыч>\n");
         Line(out, "КодВычет", code);
         WriteTaxLine(out, tx::Format("<СумВычет>%0.2f</СумВычет>\n", sum));

@@ -350,24 +350,27 @@ void TFormNal::ComputeAllGroups() {
   // its group: the files refuse such a person, and no difference of that group is offered
   // for the positions here either (it would state a tax withheld in excess that was not).
   std::bitset<tax::kRateGroups> negative;
-  std::string lines;
+  // So does a deduction of an income code taken back beyond what was given.
+  std::string lines, allowanceLines;
   if (Accounts() && DoxTable->Active()) {
     const int year = core::State().ReportYear;
     const bool resident = Accounts()->FieldByName("REZ").AsBoolean();
     FilterIncomeToAccount(this, -1);
     for (const tax::NegativeTotal& n : tax::NegativeIncomeTotals(*DoxTable)) {
-      if (n.amount >= 0 || n.group < 0 || n.group >= tax::kRateGroups) continue;
-      negative.set(static_cast<std::size_t>(n.group));
-      lines += tx::Format("Доход с кодом %s (ставка %i%%): %.2f\n", n.code, tax::GroupRate(n.group, year, resident),
-                          n.amount);
+      if (n.group < 0 || n.group >= tax::kRateGroups) continue;
+      const std::string where = tx::Format("Доход с кодом %s (ставка %i%%)", n.code, tax::GroupRate(n.group, year, resident));
+      if (n.amount < 0) lines += tx::Format("%s: %.2f\n", where, n.amount);
+      if (n.allowance < 0) allowanceLines += tx::Format("%s: вычет %.2f\n", where, n.allowance);
+      if (n.amount < 0 || n.allowance < 0) negative.set(static_cast<std::size_t>(n.group));
     }
   }
   for (int g = tax::kRateGroups - 1; g >= 0; --g) {
     ComputeIncomeTotalsForRate(this, g);
     ReconcileRateGroup(g, !negative[static_cast<std::size_t>(g)]);
   }
-  if (!lines.empty())
-    vcl::MessageBox("Сумма дохода за год меньше нуля, сторно больше начисленного:\n" + lines +
+  if (!lines.empty() || !allowanceLines.empty())
+    vcl::MessageBox((lines.empty() ? "" : "Сумма дохода за год меньше нуля, сторно больше начисленного:\n" + lines) +
+                        (allowanceLines.empty() ? "" : "Сумма вычета за год меньше нуля:\n" + allowanceLines) +
                         "Налог по этой ставке не сверен с удержанным. Исправьте строки дохода.",
                     "Ошибка", vcl::MB_OK | vcl::MB_ICONERROR);
 }
@@ -705,6 +708,29 @@ void FilterNoticesToAccount(TFormNal* form, int kind) {
   ApplyFilter(*form->TableUved, tax::PersonFilter(IdentOf(*acc), kind));
 }
 
+std::vector<DeductionCodeTotal> DeductionCodeTotals(TFormNal* form) {
+  std::vector<DeductionCodeTotal> out;
+  if (!form || !Account(form)) return out;
+  FilterDeductionsToAccount(form);
+  dbf::Table& t = *form->VchTable;
+  if (!t.Active()) return out;
+  dbf::Field& code = t.FieldByName("KOD_VCH");
+  dbf::Field& sum = t.FieldByName("SUM_VCH");
+  std::vector<std::int64_t> cents;
+  for (t.First(); !t.Eof(); t.Next()) {
+    const std::string c = code.AsString();
+    auto it = std::find_if(out.begin(), out.end(),
+                           [&](const DeductionCodeTotal& x) { return tx::Trim(x.code) == tx::Trim(c); });
+    if (it == out.end()) {
+      it = out.insert(out.end(), DeductionCodeTotal{c, 0});
+      cents.push_back(0);
+    }
+    cents[static_cast<std::size_t>(it - out.begin())] += std::llround(sum.AsFloat() * 100.0);
+  }
+  for (std::size_t i = 0; i < out.size(); ++i) out[i].sum = static_cast<double>(cents[i]) / 100.0;
+  return out;
+}
+
 void ComputeDeductionTotals(TFormNal* form) {
   if (!form) return;
   form->StdDeductionTotal = 0;
@@ -714,18 +740,17 @@ void ComputeDeductionTotals(TFormNal* form) {
   FilterDeductionsToAccount(form);
   dbf::Table& t = *form->VchTable;
   if (!t.Active()) return;
+  for (t.First(); !t.Eof(); t.Next()) ++form->DeductionRecordCount;
   // These deductions lower only a resident's income: a non-resident's rows stay in the
   // window and count nothing (NonResidentDeductionSum says what they state).
-  const bool resident = Account(form)->FieldByName("REZ").AsBoolean();
-  dbf::Field& code = t.FieldByName("KOD_VCH");
-  dbf::Field& sum = t.FieldByName("SUM_VCH");
-  for (t.First(); !t.Eof(); t.Next()) {
-    ++form->DeductionRecordCount;
-    if (!resident) continue;
-    if (tax::IsPropertyDeductionCode(code.AsString())) {
-      form->PropertyDeductionTotal += sum.AsFloat();
+  if (!Account(form)->FieldByName("REZ").AsBoolean()) return;
+  for (const DeductionCodeTotal& d : DeductionCodeTotals(form)) {
+    // A code taken back beyond what was given would add to the base.
+    if (d.sum <= 0) continue;
+    if (tax::IsPropertyDeductionCode(d.code)) {
+      form->PropertyDeductionTotal += d.sum;
     } else {
-      form->StdDeductionTotal += sum.AsFloat();
+      form->StdDeductionTotal += d.sum;
     }
   }
 }

@@ -199,7 +199,17 @@ void FilterNoticesToAccount(TFormNal* form, int kind);
 // the deduction table stays filtered to it. A non-resident's rows are counted in
 // DeductionRecordCount only: the standard, social and property deductions lower a
 // resident's income alone, so the totals stay 0.
+// A code whose rows add up to less than 0 (a deduction taken back with none given) counts 0:
+// it never raises the base; the checks before the files name it (NegativeDeductionProblems).
 void ComputeDeductionTotals(TFormNal* form);
+// The current account's deduction rows added up by code, in the order the codes first occur:
+// the files and prints state one row a code, a reversal typed as a row of its own netted in.
+// The table stays filtered to the account.
+struct DeductionCodeTotal {
+  std::string code;
+  double sum = 0;
+};
+std::vector<DeductionCodeTotal> DeductionCodeTotals(TFormNal* form);
 // What the deduction rows of the current account state when it is a non-resident's (and
 // ComputeDeductionTotals counts none of it); 0 for a resident. The table stays filtered.
 double NonResidentDeductionSum(TFormNal* form);

@@ -161,13 +161,10 @@ bool HasDeductions(const TFormNal& form) {
 }
 
 void WriteDeductionRows(TFormNal& form, std::ostream& out, EmptyElement style) {
-  FilterDeductionsToAccount(&form);
-  dbf::Table& vch = *form.VchTable;
-  for (vch.First(); !vch.Eof(); vch.Next()) {
-    const double sum = vch.FieldByName("SUM_VCH").AsFloat();
-    if (sum == 0) continue;
-    WriteTaxLine(out, tx::Format("<ПредВычССИ КодВычет=\"%s\" СумВычет=\"%0.2f\"", Xml(vch.FieldByName("KOD_VCH").AsString()),
-                                 sum) +
+  // One row a code, as the totals count it: a code below 0 counts nothing.
+  for (const DeductionCodeTotal& d : DeductionCodeTotals(&form)) {
+    if (d.sum <= 0) continue;
+    WriteTaxLine(out, tx::Format("<ПредВычССИ КодВычет=\"%s\" СумВычет=\"%0.2f\"", Xml(d.code), d.sum) +
                           EmptyElementEnd("ПредВычССИ", style));
   }
 }

@@ -190,13 +190,13 @@ void WriteNdflGroupColumns(core::AccountList& main, TFormNal& form, int group, d
   auto a = [&](const char* stem) { return acc.FieldByName(tx::Format("%s%i", stem, g.fieldNumber)).AsFloat(); };
 
   if (group == core::kGroupMain && form.StdDeductionTotal + form.PropertyDeductionTotal > 0) {
-    FilterDeductionsToAccount(&form);
-    dbf::Table& vch = *form.VchTable;
+    // One column a code, as the totals count it: a code below 0 counts nothing.
     int i = 0;
-    for (vch.First(); !vch.Eof() && i < 12; vch.Next()) {
-      ++i;
-      t.FieldByName(tx::Format("S_V%i", i)).SetAsFloat(vch.FieldByName("SUM_VCH").AsFloat());
-      SetText(t, tx::Format("KOD%i", i), vch.FieldByName("KOD_VCH").AsString());
+    for (const DeductionCodeTotal& d : DeductionCodeTotals(&form)) {
+      if (d.sum < 0) continue;
+      if (++i > 12) break;
+      t.FieldByName(tx::Format("S_V%i", i)).SetAsFloat(d.sum);
+      SetText(t, tx::Format("KOD%i", i), d.code);
     }
   }
   const double base = form.GroupTaxableTotal - form.StdDeductionTotal - form.PropertyDeductionTotal;

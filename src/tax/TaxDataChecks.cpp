@@ -69,6 +69,13 @@ std::vector<core::DataProblem> NegativeIncomeProblems(dbf::Table& acc, IncomeChe
       out.push_back(
           core::PersonProblem(tn, fam, ident, where, tx::Format("сумма вычета за год меньше нуля (%.2f)", n.allowance)));
   }
+  // A standard, social or property deduction taken back beyond what was given counts 0 in the
+  // totals; the certificate would state less than the rows hold.
+  if (which == IncomeCheck::AllGroups && resident && FormNal->VchTable->Active())
+    for (const DeductionCodeTotal& d : DeductionCodeTotals(FormNal))
+      if (d.sum < 0)
+        out.push_back(core::PersonProblem(tn, fam, ident, "Вычет с кодом " + tx::Trim(d.code),
+                                          tx::Format("сумма вычета за год меньше нуля (%.2f)", d.sum)));
   return out;
 }
 

@@ -71,7 +71,8 @@ enum class IncomeCheck {
   Dividends,  // the dividends (profit declaration appendix)
 };
 // The income codes of the current account whose year total (amount or allowance) is
-// below 0, one problem a code and rate group.
+// below 0, one problem a code and rate group; with AllGroups also a resident's deduction
+// codes (SPS_VCH) whose year total is below 0.
 std::vector<core::DataProblem> NegativeIncomeProblems(dbf::Table& acc, IncomeCheck which);
 // The rate groups a certificate states: every group, the dividends (group 2) only when
 // `dividends` (the certificate states them on their own or within the main group).

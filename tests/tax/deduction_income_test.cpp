@@ -54,7 +54,68 @@ const char* const kDividendLine =
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-class DeductionWithinIncome : public TaxFixture, public ::testing::WithParamInterface<Case> {
+// Runs a command of the income-tax files and prints.
+class NdflCommand : public TaxFixture {
+ protected:
+  // Runs `command` of `year`: the file's text, or for a print the print rows of ЖУКОВА as
+  // "base tax deduction-code:deduction ..." lines; "" when nothing was made.
+  std::string RunCommand(Command command, int year) {
+    const Sets dialog = NdflRunAnswers(Dir() / "out", year, 5);
+    std::string printed;
+    report::SetPreviewHandler([&](const report::PreparedReport&) {
+      dbf::Table& t = *Spisok_ls->IndsTable;
+      if (command == Command::SubdivisionRegister) {
+        for (t.First(); !t.Eof(); t.Next())
+          if (t.FieldByName("PROC").AsFloat() == 13)
+            printed += tx::Format("%.2f %.0f\n", t.FieldByName("SUM_OB").AsFloat(), t.FieldByName("RAS_NAL").AsFloat());
+        return;
+      }
+      for (t.First(); !t.Eof(); t.Next()) {
+        if (tx::Trim(t.FieldByName("FAM").AsString()) != "ЖУКОВА") continue;
+        printed += tx::Format("%.2f %.0f", t.FieldByName("OBDX").AsFloat(), t.FieldByName("NAL_ISCH").AsFloat());
+        for (const char* n : {"1", "2"})
+          if (!tx::Trim(t.FieldByName(std::string("KOD_SKD") + n).AsString()).empty())
+            printed += tx::Format(" %s:%.2f", tx::Trim(t.FieldByName(std::string("KOD_SKD") + n).AsString()),
+                                  t.FieldByName(std::string("SUM_SKD") + n).AsFloat());
+        printed += "\n";
+      }
+    });
+    H().QueueDialog("PeriodOtchNdfl", vcl::DialogAnswer::Ok(dialog));
+    switch (command) {
+      case Command::Ndfl2: MainWindow->MainMenu1->FindItem("Отчеты/НДФЛ/Сброс в файл/Подготовка файла")->UserClick(); break;
+      case Command::Ndfl6: MainWindow->MainMenu1->FindItem("Отчеты/НДФЛ/Сброс в файл/Приложение 1 НДФЛ6")->UserClick(); break;
+      case Command::Certificates: MainWindow->N210Click(); break;
+      case Command::EmployeeCertificate: MainWindow->N222Click(); break;
+      case Command::Register: MainWindow->N211Click(); break;
+      case Command::CheckList: MainWindow->N212Click(); break;
+      case Command::PageTwo: MainWindow->N623Click(); break;
+      case Command::SubdivisionRegister: MainWindow->N131Click(); break;
+      case Command::ProfitAppendix: MainWindow->N221Click(); break;
+    }
+    report::SetPreviewHandler(nullptr);
+    if (IsPrint(command)) return printed;
+    const std::vector<fs::path> files = IncomeTaxFilesMade(Dir() / "out");
+    EXPECT_LE(files.size(), 1u);
+    if (files.size() != 1) return "";
+    if (command != Command::ProfitAppendix) {
+      const core::StatutoryFormatId id =
+          command == Command::Ndfl2 ? core::StatutoryFormatId::Ndfl2 : core::StatutoryFormatId::Ndfl6Appendix;
+      // Checked against the schema of its year where one is published.
+      const core::StatutoryFormat* format = core::FindStatutoryFormat(id, year);
+      os::SchemaValidation v;
+      EXPECT_EQ(core::ValidateStatutoryFile(format, files[0], v),
+                format && format->schema ? core::FileCheck::Valid : core::FileCheck::NoSchema)
+          << v.errors.size();
+    }
+    return ReadCp1251(files[0]);
+  }
+  void TearDown() override {
+    report::SetPreviewHandler(nullptr);
+    TaxFixture::TearDown();
+  }
+};
+
+class DeductionWithinIncome : public NdflCommand, public ::testing::WithParamInterface<Case> {
  protected:
   // ЖУКОВА: a salary of 30 000.00 a month and the case's income with a deduction above it,
   // her tax withheld as the law computes it; КОЗЛОВ: material aid of 5 000.00 with 503 of
@@ -86,63 +147,7 @@ class DeductionWithinIncome : public TaxFixture, public ::testing::WithParamInte
     Spisok_ls->SeparateDividends = c.command == Command::ProfitAppendix;
     Spisok_ls->Okved = "85.11";
   }
-  // Runs the case's command: the file's text, or for a print the print rows of ЖУКОВА as
-  // "base tax deduction-code:deduction ..." lines; "" when nothing was made.
-  std::string Run() {
-    const Case& c = GetParam();
-    const Sets dialog = NdflRunAnswers(Dir() / "out", c.year, 5);
-    std::string printed;
-    report::SetPreviewHandler([&](const report::PreparedReport&) {
-      dbf::Table& t = *Spisok_ls->IndsTable;
-      if (c.command == Command::SubdivisionRegister) {
-        for (t.First(); !t.Eof(); t.Next())
-          if (t.FieldByName("PROC").AsFloat() == 13)
-            printed += tx::Format("%.2f %.0f\n", t.FieldByName("SUM_OB").AsFloat(), t.FieldByName("RAS_NAL").AsFloat());
-        return;
-      }
-      for (t.First(); !t.Eof(); t.Next()) {
-        if (tx::Trim(t.FieldByName("FAM").AsString()) != "ЖУКОВА") continue;
-        printed += tx::Format("%.2f %.0f", t.FieldByName("OBDX").AsFloat(), t.FieldByName("NAL_ISCH").AsFloat());
-        for (const char* n : {"1", "2"})
-          if (!tx::Trim(t.FieldByName(std::string("KOD_SKD") + n).AsString()).empty())
-            printed += tx::Format(" %s:%.2f", tx::Trim(t.FieldByName(std::string("KOD_SKD") + n).AsString()),
-                                  t.FieldByName(std::string("SUM_SKD") + n).AsFloat());
-        printed += "\n";
-      }
-    });
-    H().QueueDialog("PeriodOtchNdfl", vcl::DialogAnswer::Ok(dialog));
-    switch (c.command) {
-      case Command::Ndfl2: MainWindow->MainMenu1->FindItem("Отчеты/НДФЛ/Сброс в файл/Подготовка файла")->UserClick(); break;
-      case Command::Ndfl6: MainWindow->MainMenu1->FindItem("Отчеты/НДФЛ/Сброс в файл/Приложение 1 НДФЛ6")->UserClick(); break;
-      case Command::Certificates: MainWindow->N210Click(); break;
-      case Command::EmployeeCertificate: MainWindow->N222Click(); break;
-      case Command::Register: MainWindow->N211Click(); break;
-      case Command::CheckList: MainWindow->N212Click(); break;
-      case Command::PageTwo: MainWindow->N623Click(); break;
-      case Command::SubdivisionRegister: MainWindow->N131Click(); break;
-      case Command::ProfitAppendix: MainWindow->N221Click(); break;
-    }
-    report::SetPreviewHandler(nullptr);
-    if (IsPrint(c.command)) return printed;
-    const std::vector<fs::path> files = IncomeTaxFilesMade(Dir() / "out");
-    EXPECT_LE(files.size(), 1u);
-    if (files.size() != 1) return "";
-    if (c.command != Command::ProfitAppendix) {
-      const core::StatutoryFormatId id =
-          c.command == Command::Ndfl2 ? core::StatutoryFormatId::Ndfl2 : core::StatutoryFormatId::Ndfl6Appendix;
-      // Checked against the schema of its year where one is published.
-      const core::StatutoryFormat* format = core::FindStatutoryFormat(id, c.year);
-      os::SchemaValidation v;
-      EXPECT_EQ(core::ValidateStatutoryFile(format, files[0], v),
-                format && format->schema ? core::FileCheck::Valid : core::FileCheck::NoSchema)
-          << v.errors.size();
-    }
-    return ReadCp1251(files[0]);
-  }
-  void TearDown() override {
-    report::SetPreviewHandler(nullptr);
-    TaxFixture::TearDown();
-  }
+  std::string Run() { return RunCommand(GetParam().command, GetParam().year); }
 };
 
 TEST_P(DeductionWithinIncome, CountsUpToItsIncomeAndIsNamedBeforehand) {
@@ -485,5 +490,142 @@ TEST_F(IncomeWindow, ADeductionInTheRowOfAnotherIncomeCountsUpToThatIncome) {
             "Исправьте сумму вычета в строке дохода.");
   EXPECT_EQ(tx::Trim(FormNal->TaxableText[0]->Caption()), "26000.00");
 }
+
+// A deduction code whose rows add up to less than 0 (a child deduction of 1 400.00 taken back
+// with none given) would add to the base: it counts 0, the check before a certificate names
+// ЖУКОВА and the code, and "Да" leaves her out. Rows of a code that net above 0 (16 800.00 and
+// -1 400.00) count their total, stated as one row of the code. КОЗЛОВ's 126 of 16 800.00 is
+// stated as typed.
+struct NegativeDeductionCase {
+  const char* name;
+  Command command;
+  int year;
+  std::vector<std::pair<const char*, double>> hers;  // ЖУКОВА's deduction rows
+  double herTax;                                     // withheld, as computed
+  std::vector<std::string> expected;                 // in the file or print; none: she is left out
+};
+
+void PrintTo(const NegativeDeductionCase& c, std::ostream* os) { *os << c.name; }
+
+class NegativeDeductions : public NdflCommand, public ::testing::WithParamInterface<NegativeDeductionCase> {
+ protected:
+  void Open() {
+    const NegativeDeductionCase& c = GetParam();
+    fs::create_directories(Dir() / "out");
+    WriteCard({{"EXPORT", (Dir() / "out").string()}});
+    InstallTemplates();
+    WriteTable(YearFolder(c.year), "sps_ls.dbf",
+               {TaxPerson("ЖУКОВА", "      1", 0.01, {{"PD_NAL1", c.herTax}, {"VZ_NAL1", c.herTax}}),
+                TaxPerson("КОЗЛОВ", "      2", 0.02, {{"PD_NAL1", 44616.0}, {"VZ_NAL1", 44616.0}})});
+    std::vector<Row> income;
+    for (int m = 1; m <= 12; ++m) {
+      income.push_back(Income(0.01, 0, m, "2000", 30000));
+      income.push_back(Income(0.02, 0, m, "2000", 30000));
+    }
+    WriteTable(YearFolder(c.year), "NAL_SUM.DBF", income);
+    std::vector<Row> deductions{Deduction(0.02, "126", 16800)};
+    for (const auto& [code, sum] : c.hers) deductions.push_back(Deduction(0.01, code, sum));
+    WriteTable(YearFolder(c.year), "SPS_VCH.DBF", deductions);
+    if (c.year >= 2015) WriteTable(YearFolder(c.year), "doc_vch.DBF", {});
+    StartYear(c.year);
+    Spisok_ls->Okved = "85.11";
+  }
+};
+
+TEST_P(NegativeDeductions, NeverRaiseTheBase) {
+  const NegativeDeductionCase& c = GetParam();
+  Open();
+  const bool leftOut = c.expected.empty();
+  H().QueueReply(vcl::IDYES);
+  const std::string made = RunCommand(c.command, c.year);
+  for (const auto& b : H().Boxes()) EXPECT_FALSE(b.IsError()) << b.text;
+  const bool asked = !H().Boxes().empty() && H().Boxes()[0].caption == "Подтверждение";
+  EXPECT_EQ(asked, leftOut) << LastBox();
+  if (leftOut && asked) {
+    EXPECT_NE(H().Boxes()[0].text.find("ТН 1 ЖУКОВА: Вычет с кодом 126 - сумма вычета за год меньше нуля (-1400.00)\n"),
+              std::string::npos)
+        << H().Boxes()[0].text;
+    EXPECT_EQ(H().Boxes()[0].text.find("КОЗЛОВ"), std::string::npos) << H().Boxes()[0].text;
+  }
+  if (IsPrint(c.command) && leftOut) {
+    EXPECT_EQ(made, "");  // her rows
+    return;
+  }
+  ASSERT_FALSE(made.empty());
+  for (const std::string& e : c.expected) EXPECT_NE(made.find(e), std::string::npos) << e << "\n" << made;
+  EXPECT_EQ(made.find("-1400"), std::string::npos) << made;
+  if (IsPrint(c.command)) return;
+  EXPECT_EQ(made.find("ЖУКОВА") == std::string::npos, leftOut) << made;
+  EXPECT_NE(made.find("КОЗЛОВ"), std::string::npos) << made;
+  EXPECT_NE(made.find("НалБаза=\"343200.00\" НалИсчисл=\"44616\""), std::string::npos) << made;
+}
+
+const std::vector<std::pair<const char*, double>> kTakenBack{{"126", -1400}};
+const std::vector<std::pair<const char*, double>> kNetted{{"126", 16800}, {"126", -1400}};
+
+const NegativeDeductionCase kNegativeDeductionCases[] = {
+    {"Ndfl2_2016_TakenBack", Command::Ndfl2, 2016, kTakenBack, 46800, {}},
+    {"Ndfl6_2021_TakenBack", Command::Ndfl6, 2021, kTakenBack, 46800, {}},
+    {"Ndfl6_2024_TakenBack", Command::Ndfl6, 2024, kTakenBack, 46800, {}},
+    {"Ndfl2_2016_Netted", Command::Ndfl2, 2016, kNetted, 44798,
+     {"НалБаза=\"344600.00\" НалИсчисл=\"44798\"", "КодВычет=\"126\" СумВычет=\"15400.00\""}},
+    {"Ndfl6_2021_Netted", Command::Ndfl6, 2021, kNetted, 44798,
+     {"НалБаза=\"344600.00\" НалИсчисл=\"44798\"", "КодВычет=\"126\" СумВычет=\"15400.00\""}},
+    {"Ndfl6_2024_Netted", Command::Ndfl6, 2024, kNetted, 44798,
+     {"НалБаза=\"344600.00\" НалИсчисл=\"44798\"", "КодВычет=\"126\" СумВычет=\"15400.00\""}},
+    {"EmployeeCertificate_2021_TakenBack", Command::EmployeeCertificate, 2021, kTakenBack, 46800, {}},
+        // The register keeps every person: hers is 360 000.00 and 46 800 beside КОЗЛОВ's.
+    {"SubdivisionRegister_2024_TakenBack", Command::SubdivisionRegister, 2024, kTakenBack, 46800,
+     {"703200.00 91416"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Commands, NegativeDeductions, ::testing::ValuesIn(kNegativeDeductionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The window counts such a code 0 as well: the base stays her income, nothing is left not
+// withheld.
+TEST_F(IncomeWindow, ADeductionCodeBelowZeroCountsNothing) {
+  WriteCard();
+  WriteTable(YearFolder(2016), "sps_ls.dbf",
+             {Account("ЖУКОВА", "      1", 0.01, {{"REZ", true}, {"PD_NAL1", 2600.0}, {"VZ_NAL1", 2600.0}})});
+  WriteTable(YearFolder(2016), "NAL_SUM.DBF", {Income(0.01, 0, 1, "2000", 20000)});
+  WriteTable(YearFolder(2016), "SPS_VCH.DBF", {Deduction(0.01, "126", -1400)});
+  WriteTable(YearFolder(2016), "doc_vch.DBF", {});
+  StartYear(2016);
+  GoTo(0.01);
+  PressCalc();
+  EXPECT_TRUE(H().Boxes().empty()) << LastBox();
+  EXPECT_EQ(tx::Trim(FormNal->TaxableText[0]->Caption()), "20000.00");
+  EXPECT_EQ(tx::Trim(FormNal->TaxText[0]->Caption()), "2600");
+  EXPECT_EQ(Field("PEREDNAL1"), 0);
+}
+
+// A deduction of an income taken back with none given (503 of -4 000.00 in a row of material
+// aid of 0 in April, beside a salary of 20 000.00) would raise the base to 24 000.00: the
+// window says so, as the files' check does, and leaves the positions alone.
+class DeductionReversalInTheWindow : public IncomeWindow, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DeductionReversalInTheWindow, IsNotReconciled) {
+  const int year = GetParam();
+  OpenAccount(year, "Ли", 2600, {Income(0.01, 0, 1, "2000", 20000), Income(0.01, 0, 4, "2760", 0, -4000, "503")});
+  const std::string said =
+      "Сумма вычета за год меньше нуля:\n"
+      "Доход с кодом 2760 (ставка 13%): вычет -4000.00\n"
+      "Налог по этой ставке не сверен с удержанным. Исправьте строки дохода.";
+  H().ClearBoxes();
+  FormNal->Show();
+  ASSERT_EQ(H().Boxes().size(), 1u) << LastBox();
+  EXPECT_EQ(H().Boxes()[0].caption, "Ошибка");
+  EXPECT_EQ(H().Boxes()[0].text, said);
+  H().ClearBoxes();
+  H().QueueReply(vcl::IDYES);
+  FormNal->CalcButton->UserClick();
+  ASSERT_FALSE(H().Boxes().empty());
+  EXPECT_EQ(H().Boxes()[0].text, said);
+  EXPECT_EQ(Field("PEREDNAL1"), 0);
+  EXPECT_EQ(Field("IZLNAL1"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Years, DeductionReversalInTheWindow, ::testing::Values(2016, 2021, 2024));
 
 }  // namespace
