@@ -45,9 +45,7 @@ class CertificateSums : public TaxFixture, public ::testing::WithParamInterface<
   // ВЛАСОВ with 300 not withheld of it.
   void Open() {
     const Case& c = GetParam();
-    fs::create_directories(Dir() / "out");
-    WriteCard({{"EXPORT", (Dir() / "out").string()}});
-    InstallTemplates();
+    CardWritingIntoOut();
     const std::string n = std::to_string(c.group + 1);
     auto person = [&](const std::string& fam, const std::string& tn, double ident, double withheld,
                       double notWithheld) {
@@ -186,9 +184,7 @@ class KopecksOfStoredTax : public CertificateSums {
  protected:
   void Open() {
     const Case& c = GetParam();
-    fs::create_directories(Dir() / "out");
-    WriteCard({{"EXPORT", (Dir() / "out").string()}});
-    InstallTemplates();
+    CardWritingIntoOut();
     const std::string n = std::to_string(core::RateGroupOf(c.group, c.year)->fieldNumber);
     WriteTable(YearFolder(c.year), "sps_ls.dbf",
                {Account("КОПЕЙКИН", "      1", 0.01,
@@ -282,9 +278,7 @@ class MergedDividendSums : public TaxFixture, public ::testing::WithParamInterfa
   // and dividends, 500 of the dividends' tax not withheld from 3 846.15.
   void Open() {
     const MergedCase& c = GetParam();
-    fs::create_directories(Dir() / "out");
-    WriteCard({{"EXPORT", (Dir() / "out").string()}});
-    InstallTemplates();
+    CardWritingIntoOut();
     auto person = [](const std::string& fam, const std::string& tn, double ident, Row more) {
       return TaxPerson(fam, tn, ident, std::move(more));
     };

@@ -122,9 +122,7 @@ class DeductionWithinIncome : public NdflCommand, public ::testing::WithParamInt
   // 4 000.00, within it.
   void Open() {
     const Case& c = GetParam();
-    fs::create_directories(Dir() / "out");
-    WriteCard({{"EXPORT", (Dir() / "out").string()}});
-    InstallTemplates();
+    CardWritingIntoOut();
     auto person = [&](const std::string& fam, const std::string& tn, double ident, double withheld) {
       return Account(fam, tn, ident,
                      {{"PRIZ", true}, {"REZ", true}, {"IMA", std::string("Анна")}, {"OTCH", std::string("Ивановна")},
@@ -371,9 +369,7 @@ class NonResidentDeductions : public DeductionWithinIncome {
  protected:
   void OpenWithDeductions(double hisTax) {
     const Case& c = GetParam();
-    fs::create_directories(Dir() / "out");
-    WriteCard({{"EXPORT", (Dir() / "out").string()}});
-    InstallTemplates();
+    CardWritingIntoOut();
     auto person = [&](const std::string& fam, const std::string& tn, double ident, bool resident, double citizenship,
                       double withheld) {
       return Account(fam, tn, ident,
@@ -511,9 +507,7 @@ class NegativeDeductions : public NdflCommand, public ::testing::WithParamInterf
  protected:
   void Open() {
     const NegativeDeductionCase& c = GetParam();
-    fs::create_directories(Dir() / "out");
-    WriteCard({{"EXPORT", (Dir() / "out").string()}});
-    InstallTemplates();
+    CardWritingIntoOut();
     WriteTable(YearFolder(c.year), "sps_ls.dbf",
                {TaxPerson("ЖУКОВА", "      1", 0.01, {{"PD_NAL1", c.herTax}, {"VZ_NAL1", c.herTax}}),
                 TaxPerson("КОЗЛОВ", "      2", 0.02, {{"PD_NAL1", 44616.0}, {"VZ_NAL1", 44616.0}})});

@@ -46,6 +46,12 @@ class TaxFixture : public testsupport::ProgramFixture {
       if (e.path().extension() == ".frf")
         fs::copy_file(e.path(), Dir() / "report" / e.path().filename(), fs::copy_options::overwrite_existing);
   }
+  // The card writing the files into the test folder's "out", and every template.
+  void CardWritingIntoOut() {
+    fs::create_directories(Dir() / "out");
+    WriteCard({{"EXPORT", (Dir() / "out").string()}});
+    InstallTemplates();
+  }
   static Row Income(double ident, int group, int month, const std::string& code, double sum, double allowance = 0,
                     const std::string& allowanceCode = "") {
     return {{"IDENT", ident},       {"PRZ", static_cast<double>(group)}, {"MES", static_cast<double>(month)},
