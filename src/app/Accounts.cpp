@@ -166,7 +166,8 @@ void TSpisok_ls::DeleteAccount() {
   // given this number would take over the deleted person's tax. They go with the tables
   // (put back when the deletion fails), unless another account still has the number.
   const std::string tn = AdsSpsLs->FieldByName("TN").AsString();
-  if (!tx::Trim(tn).empty() && !OtherAccountHasTn(*AdsSpsLs, tn, AdsSpsLs->RecNo()))
+  // The list is walked only for a person who has one (most have none).
+  if (tax::HasSideFiles(core::State().YearDir, tn) && !OtherAccountHasTn(*AdsSpsLs, tn, AdsSpsLs->RecNo()))
     tax::DeleteSideFiles(core::State().YearDir, tn);
 
   const bool selected = AdsSpsLs->FieldByName("PRIZ").AsBoolean();

@@ -125,6 +125,15 @@ void DeleteSideFiles(const std::filesystem::path& yearDir, std::string_view tn) 
   }
 }
 
+bool HasSideFiles(const std::filesystem::path& yearDir, std::string_view tn) {
+  for (int group = 0; group < kRateGroups; ++group) {
+    const std::string name = SideFileName(tn, group);
+    std::error_code ec;
+    if (!name.empty() && std::filesystem::exists(os::ResolveName(yearDir, name), ec)) return true;
+  }
+  return false;
+}
+
 int TaxpayerStatus(int tpNdfl) {
   if (tpNdfl == 0) return 2;
   return tpNdfl > 1 ? tpNdfl + 1 : tpNdfl;

@@ -59,6 +59,8 @@ bool WriteSideFile(const std::filesystem::path& yearDir, std::string_view tn, in
                    const RateSideValues& v);
 // Deletes every side file of a person; missing files are no error.
 void DeleteSideFiles(const std::filesystem::path& yearDir, std::string_view tn);
+// Whether the person has a side file of any group.
+bool HasSideFiles(const std::filesystem::path& yearDir, std::string_view tn);
 
 // Статус of the taxpayer in the tax-office files from TP_NDFL: 0 gives 2, 1 gives 1, above
 // 1 the value plus 1.
